@@ -1,0 +1,26 @@
+#include "app/root_app.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+RootApp* RootApp::instance()
+{
+    static RootApp* app = new RootApp();
+    return app;
+}
+
+RootApp* RootApp::create(QQmlEngine*, QJSEngine*)
+{
+    auto* app = instance();
+    // The object lives for the process; QML must not take ownership.
+    QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
+    return app;
+}
+
+void RootApp::setScreen(const QString& screen)
+{
+    if (m_screen == screen)
+        return;
+    m_screen = screen;
+    emit screenChanged();
+}

@@ -1,0 +1,22 @@
+#include "support/test_env.h"
+
+TestEnv::TestEnv() { installFresh(); }
+
+TestEnv::~TestEnv() { Environment::uninstall(); }
+
+void TestEnv::restart()
+{
+    Environment::uninstall();
+    installFresh();
+}
+
+void TestEnv::installFresh()
+{
+    Environment::Parts parts;
+    parts.appDataDir = m_dir.filePath(QStringLiteral("appdata"));
+    parts.documentsDir = m_dir.filePath(QStringLiteral("documents"));
+    auto clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
+    m_clock = clock.get();
+    parts.clock = std::move(clock);
+    Environment::install(std::make_unique<Environment>(std::move(parts)));
+}
