@@ -14,7 +14,7 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-contrib
-  xvfb xauth tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
+  xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0
 )
 

@@ -1,4 +1,5 @@
 #include "app/app_startup.h"
+#include "platform/environment.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -8,9 +9,15 @@ Q_IMPORT_QML_PLUGIN(KorvalindePlugin)
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    AppStartup startup;
-    if (!startup.prepare(app))
-        return 1;
-    startup.run();
-    return app.exec();
+    int exitCode = 0;
+    {
+        AppStartup startup;
+        if (!startup.prepare(app))
+            return 1;
+        startup.run();
+        exitCode = app.exec();
+    }
+    // The preferences database must close while Qt SQL is still alive, not at static destruction.
+    Environment::uninstall();
+    return exitCode;
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde
 
 // Shown while the start-up gate prepares the cloud runtime.
 Rectangle {
@@ -17,7 +18,7 @@ Rectangle {
         Label {
             objectName: "bootLine"
             Layout.alignment: Qt.AlignHCenter
-            text: "Preparing your workspace…"
+            text: AppText.preparingWorkspace
             color: "#64748B"
             font.pixelSize: 15
         }

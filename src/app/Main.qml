@@ -12,14 +12,25 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     title: "Korvalinde"
+    // Controls take their formats and standard texts from the chosen language.
+    locale: Qt.locale(AppText.languageCode)
     color: "#F5F8FC"
     Material.theme: Material.Light
     Material.accent: "#146CBE"
     Material.primary: "#146CBE"
 
     Loader {
+        id: screenLoader
+        objectName: "screenLoader"
         anchors.fill: parent
-        sourceComponent: RootApp.screen === "boot" ? bootScreen : gatePlaceholder
+        sourceComponent: {
+            switch (RootApp.screen) {
+            case "setup": return setupPage
+            case "signIn": return signInPage
+            case "shell": return shellPage
+            default: return bootScreen
+            }
+        }
     }
 
     Component {
@@ -28,7 +39,26 @@ ApplicationWindow {
     }
 
     Component {
-        id: gatePlaceholder
-        GatePlaceholder {}
+        id: setupPage
+        CloudSetupPlaceholder {}
+    }
+
+    Component {
+        id: signInPage
+        SignInPlaceholder {}
+    }
+
+    Component {
+        id: shellPage
+        HomePage { initialIndex: RootApp.shellModule }
+    }
+
+    // A module page that leads to another module replaces the shell with a new one there.
+    Connections {
+        target: RootApp
+        function onShellReopened() {
+            screenLoader.active = false
+            screenLoader.active = true
+        }
     }
 }

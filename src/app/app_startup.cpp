@@ -1,15 +1,22 @@
 #include "app/app_startup.h"
 
+#include "app/app_fonts.h"
 #include "app/root_app.h"
+#include "app/startup_gate.h"
+#include "core/app_error.h"
+#include "core/saas/auth/deep_link_service.h"
+#include "core/saas/auth/local_auth_callback_server.h"
+#include "core/localization/app_locale_controller.h"
+#include "core/saas/saas_runtime.h"
 #include "platform/environment.h"
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcStartup, "korvalinde.startup")
 
@@ -24,10 +31,7 @@ bool AppStartup::prepare(QGuiApplication& app)
     app.setWindowIcon(QIcon(QStringLiteral(":/assets/branding/korvalinde_app_icon.png")));
     if (!Environment::isInstalled())
         Environment::install(Environment::createDefault());
-    const QDir fonts(QStringLiteral(":/assets/fonts"));
-    for (const auto& f : fonts.entryList({QStringLiteral("*.ttf")}))
-        QFontDatabase::addApplicationFont(fonts.filePath(f));
-    QGuiApplication::setFont(QFont(QStringLiteral("Roboto")));
+    AppFonts::load();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     return true;
 }
@@ -37,6 +41,7 @@ void AppStartup::run() { runSteps(); }
 bool AppStartup::openRootWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setUiLanguage(AppLocaleController::instance().languageCode());
     bool failed = false;
     QObject::connect(m_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this, [&failed] { failed = true; });
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml")));
@@ -45,11 +50,50 @@ bool AppStartup::openRootWindow()
 
 QCoro::Task<void> AppStartup::runSteps()
 {
+    // The language first: the boot screen already shows a translated line.
+    co_await AppLocaleController::instance().initialize();
+    applyLanguage();
+    connect(&AppLocaleController::instance(), &AppLocaleController::changed, this, &AppStartup::applyLanguage);
+
+    // Sign-in links can arrive from here on: through the URL scheme, then the loopback page.
+    co_await DeepLinkService::start();
+    if (DeepLinkService::handedToRunningCopy()) {
+        // The copy already running took the link this one was started with.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        co_return;
+    }
+    co_await LocalAuthCallbackServer::start();
+
     m_root = RootApp::instance();
     if (!openRootWindow()) {
         qCCritical(lcStartup) << "The main window could not be created";
         QCoreApplication::exit(1);
         co_return;
     }
-    m_root->setScreen(RootApp::GateScreen);
+    try {
+        co_await SaasRuntime::initialize();
+    } catch (const std::exception& error) {
+        qCWarning(lcStartup).noquote() << QStringLiteral("Cloud runtime start-up failed: ") + errorText(error);
+    } catch (...) {
+        qCWarning(lcStartup) << "Cloud runtime start-up failed";
+    }
+    auto* gate = new StartupGate(m_root, this);
+    co_await gate->run();
+}
+
+void AppStartup::applyLanguage()
+{
+    const auto& controller = AppLocaleController::instance();
+    QLocale::setDefault(controller.locale());
+    // The toolkit's own texts (standard dialog buttons and the like), where its catalogue is installed.
+    if (m_toolkitTranslator)
+        QCoreApplication::removeTranslator(m_toolkitTranslator.get());
+    m_toolkitTranslator = std::make_unique<QTranslator>();
+    if (m_toolkitTranslator->load(controller.locale(), QStringLiteral("qt"), QStringLiteral("_"),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_toolkitTranslator.get());
+    if (m_engine) {
+        m_engine->setUiLanguage(controller.languageCode());
+        m_engine->retranslate();
+    }
 }

@@ -9,6 +9,7 @@
 
 class QGuiApplication;
 class QQmlApplicationEngine;
+class QTranslator;
 #include "app/root_app.h"
 
 // Prepares the process (identity, environment, fonts, style), opens the root window and
@@ -29,7 +30,10 @@ public:
 private:
     QCoro::Task<void> runSteps();
     bool openRootWindow();
+    // Default locale, toolkit translations and the engine's UI language follow the chosen language.
+    void applyLanguage();
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<RootApp> m_root;
+    std::unique_ptr<QTranslator> m_toolkitTranslator;
 };

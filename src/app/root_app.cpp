@@ -24,3 +24,15 @@ void RootApp::setScreen(const QString& screen)
     m_screen = screen;
     emit screenChanged();
 }
+
+void RootApp::showShell(int module)
+{
+    const bool reopen = m_screen == ShellScreen;
+    if (m_shellModule != module) {
+        m_shellModule = module;
+        emit shellModuleChanged();
+    }
+    setScreen(ShellScreen);
+    if (reopen)
+        emit shellReopened();
+}

@@ -8,27 +8,42 @@ class QQmlEngine;
 class QJSEngine;
 
 // The root application object: which top-level screen the window shows. QML binds to it;
-// the start-up steps and the gates drive it.
+// the start-up steps and the gates drive it. There is one screen at a time, so switching to
+// the shell twice never leaves two shells open.
 class RootApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(int shellModule READ shellModule NOTIFY shellModuleChanged)
 public:
     // "boot" while the start-up gate runs, then the screen the gates choose.
     static inline const QString BootScreen = QStringLiteral("boot");
-    static inline const QString GateScreen = QStringLiteral("gate");
+    static inline const QString SetupScreen = QStringLiteral("setup");
+    static inline const QString SignInScreen = QStringLiteral("signIn");
+    static inline const QString ShellScreen = QStringLiteral("shell");
 
     static RootApp* instance();
     static RootApp* create(QQmlEngine*, QJSEngine*);
 
     QString screen() const { return m_screen; }
+    int shellModule() const { return m_shellModule; }
     void setScreen(const QString& screen);
+
+    // The named routes: "/saas-setup", "/login" and "/home" (the shell at a module).
+    Q_INVOKABLE void showSetup() { setScreen(SetupScreen); }
+    Q_INVOKABLE void showSignIn() { setScreen(SignInScreen); }
+    // Every call opens a new shell at the module; one already shown is replaced.
+    Q_INVOKABLE void showShell(int module = 0);
 
 signals:
     void screenChanged();
+    void shellModuleChanged();
+    // The shell was asked for while it was shown: a new one replaces it.
+    void shellReopened();
 
 private:
     RootApp() = default;
     QString m_screen = BootScreen;
+    int m_shellModule = 0;
 };

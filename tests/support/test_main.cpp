@@ -1,3 +1,5 @@
+#include "platform/environment.h"
+
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
@@ -10,10 +12,14 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("QT_QUICK_CONTROLS_STYLE").isEmpty())
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("KorvalindeTests"));
     app.setApplicationName(QStringLiteral("KorvalindeTests"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    Environment::uninstall();
+    return result;
 }

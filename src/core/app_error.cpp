@@ -1,0 +1,32 @@
+#include "core/app_error.h"
+
+AppError::AppError(Kind kind, QString message)
+    : m_kind(kind), m_message(std::move(message)), m_what(text().toUtf8())
+{
+}
+
+QString AppError::prefixOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Format:
+        return QStringLiteral("FormatException: ");
+    case Kind::State:
+        return QStringLiteral("Bad state: ");
+    case Kind::Network:
+    case Kind::Generic:
+        break;
+    }
+    return QStringLiteral("Exception: ");
+}
+
+QString AppError::text() const
+{
+    return prefixOf(m_kind) + m_message;
+}
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* app = dynamic_cast<const AppError*>(&error))
+        return app->text();
+    return QString::fromUtf8(error.what());
+}

@@ -1,0 +1,26 @@
+#include "core/saas/auth/auth_wait.h"
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+AuthWait::Fn& slot()
+{
+    static AuthWait::Fn fn;
+    return fn;
+}
+
+} // namespace
+
+QCoro::Task<void> AuthWait::wait(std::chrono::milliseconds duration)
+{
+    if (const Fn fn = slot())
+        co_await fn(duration);
+    else
+        co_await QCoro::sleepFor(duration);
+}
+
+void AuthWait::setWait(Fn fn)
+{
+    slot() = std::move(fn);
+}

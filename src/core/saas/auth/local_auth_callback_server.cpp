@@ -1,0 +1,111 @@
+#include "core/saas/auth/local_auth_callback_server.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+
+#include <memory>
+
+namespace {
+
+class CallbackHttpServer final : public QAbstractHttpServer {
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        auto responder = makeResponder(request, socket);
+        responder.write(LocalAuthCallbackServer::page(),
+                        {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                        QHttpServerResponder::StatusCode::Ok);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+};
+
+struct ServerState {
+    bool started = false;
+    quint16 configuredPort = LocalAuthCallbackServer::DefaultPort;
+    quint16 boundPort = 0;
+    std::unique_ptr<CallbackHttpServer> server;
+};
+
+ServerState& state()
+{
+    static ServerState s;
+    return s;
+}
+
+} // namespace
+
+QCoro::Task<void> LocalAuthCallbackServer::start()
+{
+    ServerState& s = state();
+    if (s.started)
+        co_return;
+    s.started = true;
+    auto server = std::make_unique<CallbackHttpServer>();
+    const quint16 bound = server->listen(QHostAddress::LocalHost, s.configuredPort);
+    if (bound == 0)
+        co_return; // the port is taken: no loopback callback in this process
+    s.boundPort = bound;
+    s.server = std::move(server);
+}
+
+bool LocalAuthCallbackServer::serverStarted()
+{
+    return state().started;
+}
+bool LocalAuthCallbackServer::listening()
+{
+    return state().server != nullptr;
+}
+
+QUrl LocalAuthCallbackServer::redirectUri()
+{
+    const ServerState& s = state();
+    const quint16 port = s.configuredPort == 0 ? s.boundPort : s.configuredPort;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("localhost"));
+    url.setPort(port);
+    return url;
+}
+
+void LocalAuthCallbackServer::setPort(quint16 port)
+{
+    state().configuredPort = port;
+}
+quint16 LocalAuthCallbackServer::port()
+{
+    return state().configuredPort;
+}
+
+QByteArray LocalAuthCallbackServer::page()
+{
+    return QStringLiteral(
+               "<!DOCTYPE html>\n"
+               "<html lang=\"en\">\n"
+               "<head>\n"
+               "<meta charset=\"utf-8\">\n"
+               "<title>Vantorel</title>\n"
+               "<style>body{font-family:\"Segoe UI\",Arial,sans-serif;text-align:center;color:#0B1F3A;"
+               "padding:60px;}</style>\n"
+               "</head>\n"
+               "<body>\n"
+               "<h2>Returning to Vantorel\u2026</h2>\n"
+               "<p>You can close this tab if the application opens automatically.</p>\n"
+               "<script>window.location.replace(\"vantorel://auth/callback\" + window.location.search + "
+               "window.location.hash);</script>\n"
+               "</body>\n"
+               "</html>\n")
+        .toUtf8();
+}
+
+void LocalAuthCallbackServer::resetProcessState()
+{
+    ServerState& s = state();
+    s.server.reset();
+    s.started = false;
+    s.boundPort = 0;
+}

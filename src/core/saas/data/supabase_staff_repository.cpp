@@ -1,0 +1,165 @@
+#include "core/saas/data/supabase_staff_repository.h"
+
+#include "core/app_error.h"
+#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "platform/backend/backend_client.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const QString MembersTable = QStringLiteral("organization_members");
+const QString ProfileJoin = QStringLiteral("profiles!organization_members_user_id_profiles_fkey");
+
+QList<QVariantMap> mapRows(const QJsonArray& rows)
+{
+    QList<QVariantMap> result;
+    for (const QJsonValue& row : rows) {
+        if (row.isObject())
+            result.append(row.toObject().toVariantMap());
+    }
+    return result;
+}
+
+} // namespace
+
+bool SupabaseStaffRepository::isAssignableRole(const QString& role)
+{
+    static const QStringList roles{
+        QStringLiteral("owner"),      QStringLiteral("admin"),
+        QStringLiteral("manager"),    QStringLiteral("maintenance_staff"),
+        QStringLiteral("front_desk"), QStringLiteral("inspector"),
+        QStringLiteral("technician"),
+    };
+    return roles.contains(role.trimmed().toLower());
+}
+
+QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listCurrentCompanyStaff()
+{
+    co_return co_await readMembersWithPhotos([](const Row&) { return true; });
+}
+
+QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listMaintenanceStaff()
+{
+    co_return co_await readMembersWithPhotos([](const Row& row) {
+        return row.value(QStringLiteral("role")).toString().toLower() == QLatin1String("maintenance_staff") &&
+               row.value(QStringLiteral("status")).toString().toLower() == QLatin1String("active");
+    });
+}
+
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::readMembersWithPhotos(std::function<bool(const Row&)> keep)
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        co_return {};
+    const std::optional<QString> organization = co_await TenantSession::instance().activeOrganizationId();
+    if (!organization || organization->isEmpty())
+        co_return {};
+    const QJsonArray rows = co_await client->from(MembersTable)
+                                .select(QStringLiteral("id, user_id, role, status, created_at, ") +
+                                        ProfileJoin + QStringLiteral("(full_name, avatar_path)"))
+                                .eq(QStringLiteral("organization_id"), *organization)
+                                .order(QStringLiteral("created_at"))
+                                .execute();
+    QList<Row> members = mapRows(rows);
+    QList<Row> result;
+    for (Row& row : members) {
+        if (!keep(row))
+            continue;
+        co_await attachPhoto(row); // one member after the other
+        result.append(std::move(row));
+    }
+    co_return result;
+}
+
+// The photo's bytes and a signed address; either becomes null when its request fails.
+QCoro::Task<void> SupabaseStaffRepository::attachPhoto(Row& row)
+{
+    const QVariant profiles = row.value(QStringLiteral("profiles"));
+    if (profiles.typeId() != QMetaType::QVariantMap)
+        co_return;
+    const QVariant avatar = profiles.toMap().value(QStringLiteral("avatar_path"));
+    const QString path = avatar.typeId() == QMetaType::QString ? avatar.toString() : QString();
+    BackendClient* client = SaasRuntime::client();
+    if (path.trimmed().isEmpty() || !client)
+        co_return;
+    const StorageBucket bucket = client->storage().from(AssetsBucket);
+    QVariant bytes;
+    try {
+        bytes = co_await bucket.download(path);
+    } catch (const std::exception&) {
+    }
+    QVariant url;
+    try {
+        url = (co_await bucket.createSignedUrl(path, PhotoUrlSeconds)).toString();
+    } catch (const std::exception&) {
+    }
+    row.insert(QStringLiteral("_photoBytes"), bytes);
+    row.insert(QStringLiteral("photo_url"), url);
+}
+
+QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listAssignableStaff()
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        co_return {};
+    const std::optional<QString> organization = co_await TenantSession::instance().activeOrganizationId();
+    if (!organization || organization->isEmpty())
+        co_return {};
+    const QJsonArray rows = co_await client->from(MembersTable)
+                                .select(QStringLiteral("id, user_id, role, status, created_at, ") +
+                                        ProfileJoin + QStringLiteral("(full_name)"))
+                                .eq(QStringLiteral("organization_id"), *organization)
+                                .eq(QStringLiteral("status"), QStringLiteral("active"))
+                                .order(QStringLiteral("created_at"))
+                                .execute();
+    QList<Row> members = mapRows(rows);
+    QList<Row> result;
+    for (Row& row : members) {
+        if (isAssignableRole(row.value(QStringLiteral("role")).toString()))
+            result.append(std::move(row));
+    }
+    co_return result;
+}
+
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::listCurrentCompanyStaffWithInviteEmails(QString organizationId)
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        co_return {};
+    QJsonObject args;
+    args.insert(QStringLiteral("p_organization_id"), organizationId);
+    const QJsonValue reply = co_await client->rpc(QStringLiteral("list_org_staff_with_invite_emails"), args);
+    if (!reply.isArray())
+        throw AppError::format(QStringLiteral("The staff list reply is not a list."));
+    QList<Row> result = mapRows(reply.toArray());
+    for (Row& row : result) {
+        const QVariant fullName = row.take(QStringLiteral("full_name"));
+        QVariantMap profile;
+        profile.insert(QStringLiteral("full_name"), fullName.isNull() ? QVariant(QString()) : fullName);
+        row.insert(QStringLiteral("profiles"), profile);
+    }
+    co_return result;
+}
+
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::listCurrentlyOnlineStaff(QString organizationId)
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        co_return {};
+    const QDateTime since = Environment::current().clock().nowUtc().addSecs(-OnlineWindowSeconds);
+    const QJsonArray rows = co_await client->from(QStringLiteral("staff_presence"))
+                                .select(QStringLiteral("user_id, last_seen_at"))
+                                .eq(QStringLiteral("organization_id"), organizationId)
+                                .gte(QStringLiteral("last_seen_at"), since.toString(Qt::ISODateWithMs))
+                                .order(QStringLiteral("last_seen_at"))
+                                .execute();
+    co_return mapRows(rows);
+}

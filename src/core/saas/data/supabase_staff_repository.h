@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// Reads the company's people: members with their profile names and photos, the members work
+// can be assigned to, the maintenance staff, the member list with invitation e-mails and the
+// members online in the last 90 seconds. Rows are maps keyed by column name; the member's
+// profile is the nested map "profiles". Every read gives the empty list without a ready
+// cloud; query errors pass to the caller. Holds no state.
+class SupabaseStaffRepository {
+public:
+    using Row = QVariantMap;
+    static constexpr int OnlineWindowSeconds = 90;
+    static constexpr int PhotoUrlSeconds = 3600;
+    static inline const QString AssetsBucket = QStringLiteral("organization-assets");
+
+    // All members of the active organization, newest first. A member whose profile has a photo
+    // also gets "_photoBytes" (the bytes, or null) and "photo_url" (a signed address valid an
+    // hour, or null).
+    QCoro::Task<QList<Row>> listCurrentCompanyStaff();
+    // Members of the active organization whose role is "maintenance_staff" and whose status is
+    // "active" (any case), with photos as above.
+    QCoro::Task<QList<Row>> listMaintenanceStaff();
+    // Active members of the active organization whose role may receive work, newest first,
+    // with "profiles" holding "full_name".
+    QCoro::Task<QList<Row>> listAssignableStaff();
+    // The remote procedure's rows ("email" among them) with "full_name" moved into "profiles".
+    // Throws AppError when the reply is not a list.
+    QCoro::Task<QList<Row>> listCurrentCompanyStaffWithInviteEmails(QString organizationId);
+    // "user_id" and "last_seen_at" of the presence rows of the last 90 seconds, newest first.
+    QCoro::Task<QList<Row>> listCurrentlyOnlineStaff(QString organizationId);
+
+    // The roles that may receive work ("concierge" may not).
+    static bool isAssignableRole(const QString& role);
+
+private:
+    static QCoro::Task<QList<Row>> readMembersWithPhotos(std::function<bool(const Row&)> keep);
+    static QCoro::Task<void> attachPhoto(Row& row);
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/saas/tenant/app_access_level.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// Maps the signed-in user's membership role to an access level. Without a ready cloud the
+// local administrator works as a manager.
+class AccessControl {
+public:
+    static AccessControl& instance();
+
+    // The level of the active organization's membership; fails with the query's error
+    // while the server cannot be reached.
+    QCoro::Task<AppAccessLevel> currentLevel();
+
+    // The role, trimmed and lower-cased, looked up in the role table; unknown roles and the
+    // empty role are residents.
+    static AppAccessLevel normalize(const QString& role);
+    static QString labelFor(const QString& role);
+    static QString labelOf(AppAccessLevel level);
+
+private:
+    AccessControl() = default;
+};

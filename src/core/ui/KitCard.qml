@@ -1,0 +1,10 @@
+import QtQuick
+import Korvalinde
+
+// The white, line-bordered rounded panel the kit's cards sit on.
+Rectangle {
+    color: "white"
+    radius: 18
+    border.width: 1
+    border.color: AppPalette.line
+}

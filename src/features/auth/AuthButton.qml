@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Korvalinde
+
+// The buttons of the sign-in and set-up pages: "filled" (brand blue, white text), "outlined"
+// (brand blue text, light blue border) or "text". An optional leading icon; while busy a small
+// ring takes the icon's place, or the whole label's when ringOnly is set.
+Button {
+    id: control
+
+    property string kind: "filled"
+    property string iconName
+    property bool busy: false
+    property bool ringOnly: false
+
+    readonly property color brand: "#146CBE"
+    readonly property color foreground: kind === "filled" ? "white"
+                                      : enabled ? brand : Qt.rgba(0x13 / 255, 0x24 / 255, 0x3A / 255, 0.38)
+
+    implicitHeight: kind === "text" ? 40 : 46
+    topInset: 0
+    bottomInset: 0
+    leftPadding: kind === "text" ? 12 : 20
+    rightPadding: kind === "text" ? 12 : 20
+    font.pixelSize: 14
+    font.weight: Font.ExtraBold
+    font.letterSpacing: 0.4
+    // The labels are written as they should read.
+    font.capitalization: Font.MixedCase
+    hoverEnabled: true
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+
+            BusyIndicator {
+                objectName: "buttonRing"
+                visible: control.busy
+                running: control.busy
+                width: 20
+                height: 20
+                padding: 0
+                anchors.verticalCenter: parent.verticalCenter
+                Material.accent: control.kind === "filled" ? "white" : control.brand
+            }
+            MaterialIcon {
+                visible: !control.busy && control.iconName !== ""
+                name: control.iconName
+                size: 18
+                color: control.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                visible: !(control.busy && control.ringOnly)
+                text: control.text
+                font: control.font
+                color: control.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: control.implicitHeight
+        radius: 12
+        color: {
+            if (control.kind !== "filled")
+                return control.down ? Qt.rgba(0x14 / 255, 0x6C / 255, 0xBE / 255, 0.12)
+                     : control.hovered && control.enabled ? Qt.rgba(0x14 / 255, 0x6C / 255, 0xBE / 255, 0.06)
+                     : "transparent"
+            // A busy button keeps its colour, dimmed, so its white ring stays visible.
+            if (!control.enabled)
+                return control.busy ? Qt.rgba(0x14 / 255, 0x6C / 255, 0xBE / 255, 0.6) : "#C9D3DE"
+            return control.down ? Qt.darker(control.brand, 1.15) : control.hovered ? Qt.darker(control.brand, 1.07)
+                                                                                   : control.brand
+        }
+        border.width: control.kind === "outlined" ? 1 : 0
+        border.color: control.enabled ? "#9DB8D8" : "#DCE5F0"
+    }
+}

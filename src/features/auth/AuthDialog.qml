@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import QtQuick.Layouts
+import Korvalinde
+
+// A modal message with an icon, a title, a sentence and one button that closes it. A press
+// beside it or Escape closes it too; `closed` tells every way.
+Dialog {
+    id: dialog
+
+    property string iconName
+    property color iconColor: "#146CBE"
+    property string heading
+    property string message
+    property string buttonText
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 420, 420)
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 24
+    Material.background: "white"
+
+    background: Rectangle {
+        radius: 24
+        color: "white"
+        layer.enabled: true
+        layer.effect: ElevationEffect { elevation: 24 }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 14
+
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: dialog.iconName
+            size: 32
+            color: dialog.iconColor
+        }
+        Text {
+            objectName: "dialogTitle"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.heading
+            color: "#13243A"
+            font.pixelSize: 22
+            font.weight: Font.Black
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "dialogMessage"
+            Layout.fillWidth: true
+            text: dialog.message
+            color: "#64748B"
+            font.pixelSize: 14
+            lineHeight: 1.2
+            wrapMode: Text.Wrap
+        }
+        AuthButton {
+            objectName: "dialogButton"
+            Layout.alignment: Qt.AlignRight
+            kind: "text"
+            text: dialog.buttonText
+            onClicked: dialog.close()
+        }
+    }
+}

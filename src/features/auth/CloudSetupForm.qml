@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// The form half of the cloud set-up panel, bound to the page's state.
+Item {
+    id: root
+
+    required property CloudSetupPageState setup
+    readonly property alias urlField: urlField
+    readonly property alias keyField: keyField
+
+    implicitHeight: content.implicitHeight + 2 * 32
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 32
+        spacing: 12
+
+        Text {
+            Layout.fillWidth: true
+            text: "Cloud configuration"
+            color: "#13243A"
+            font.pixelSize: 24
+            font.weight: Font.Black
+            wrapMode: Text.Wrap
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 10
+            text: "Enter the Supabase Project URL and publishable key from your project."
+            color: "#64748B"
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        AuthField {
+            id: urlField
+            objectName: "urlField"
+            Layout.fillWidth: true
+            label: "Supabase Project URL"
+            iconName: "link"
+            hint: root.setup.urlHint
+            text: root.setup.urlText
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            EnterKey.type: Qt.EnterKeyNext
+            onTextEdited: root.setup.urlText = text
+            onAccepted: keyField.forceActiveFocus()
+        }
+        AuthButton {
+            objectName: "pasteUrlButton"
+            Layout.alignment: Qt.AlignRight
+            kind: "outlined"
+            iconName: "content_paste"
+            text: "PASTE URL"
+            enabled: !root.setup.busy
+            onClicked: root.setup.pasteInto(CloudSetupPageState.Url)
+        }
+        AuthField {
+            id: keyField
+            objectName: "keyField"
+            Layout.fillWidth: true
+            label: "Publishable key"
+            iconName: "key"
+            hint: root.setup.keyHint
+            text: root.setup.keyText
+            echoMode: root.setup.keyHidden ? TextInput.Password : TextInput.Normal
+            inputMethodHints: root.setup.keyHidden
+                              ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                              : Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            EnterKey.type: Qt.EnterKeyDone
+            onTextEdited: root.setup.keyText = text
+            onAccepted: {
+                if (!root.setup.busy)
+                    root.setup.testConnection()
+            }
+            trailing: EyeButton {
+                objectName: "keyVisibilityButton"
+                hidden: root.setup.keyHidden
+                tip: root.setup.keyHidden ? "Show key" : "Hide key"
+                onClicked: root.setup.keyHidden = !root.setup.keyHidden
+            }
+        }
+        AuthButton {
+            objectName: "pasteKeyButton"
+            Layout.alignment: Qt.AlignRight
+            kind: "outlined"
+            iconName: "content_paste"
+            text: "PASTE KEY"
+            enabled: !root.setup.busy
+            onClicked: root.setup.pasteInto(CloudSetupPageState.Key)
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            implicitHeight: noticeRow.implicitHeight + 28
+            radius: 12
+            color: "#EAF4FF"
+            border.width: 1
+            border.color: "#DCE5F0"
+
+            RowLayout {
+                id: noticeRow
+                anchors.fill: parent
+                anchors.margins: 14
+                spacing: 10
+
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignTop
+                    name: "shield"
+                    size: 20
+                    color: "#146CBE"
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Only use your Supabase publishable key here. Never paste a service-role or secret key into the application."
+                    color: "#13243A"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        StatusBanner {
+            objectName: "successBanner"
+            Layout.fillWidth: true
+            visible: root.setup.testResult === CloudSetupPageState.Passed
+            success: true
+            text: "Connection test successful."
+        }
+        StatusBanner {
+            objectName: "errorBanner"
+            Layout.fillWidth: true
+            visible: root.setup.errorMessage !== ""
+            success: false
+            text: root.setup.errorMessage
+        }
+        AuthButton {
+            objectName: "testButton"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            kind: "outlined"
+            iconName: "network_check"
+            busy: root.setup.busy
+            text: "TEST CONNECTION"
+            enabled: !root.setup.busy
+            onClicked: root.setup.testConnection()
+        }
+        AuthButton {
+            objectName: "connectButton"
+            Layout.fillWidth: true
+            kind: "filled"
+            iconName: "cloud_upload"
+            text: root.setup.busy ? "CONNECTING…" : "CONNECT CLOUD & CONTINUE"
+            enabled: !root.setup.busy
+            onClicked: root.setup.connectCloud()
+        }
+        AuthButton {
+            objectName: "localModeButton"
+            Layout.fillWidth: true
+            kind: "text"
+            text: "CONTINUE IN LOCAL MODE"
+            enabled: !root.setup.busy
+            onClicked: root.setup.chooseLocalMode()
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            horizontalAlignment: Text.AlignHCenter
+            text: "You can configure cloud mode later from the application settings."
+            color: "#64748B"
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvalinde
+
+// The dark introduction half of the cloud set-up panel: what connecting does and the three steps.
+Item {
+    id: root
+
+    // Side by side, the half takes the panel's left corners; stacked, its top corners.
+    property bool sideBySide: true
+    property real cornerRadius: 22
+
+    implicitHeight: content.implicitHeight + 2 * 36
+
+    GradientPanel {
+        anchors.fill: parent
+        startColor: "#13243A"
+        hasMiddle: false
+        endColor: "#0D4F8C"
+        topLeftRadius: root.cornerRadius
+        topRightRadius: root.sideBySide ? 0 : root.cornerRadius
+        bottomLeftRadius: root.sideBySide ? root.cornerRadius : 0
+    }
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 36
+        spacing: 0
+
+        Rectangle {
+            Layout.preferredWidth: 66
+            Layout.preferredHeight: 66
+            radius: 20
+            color: Qt.rgba(1, 1, 1, 0.14)
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.2)
+
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "cloud"
+                size: 34
+                color: "white"
+            }
+        }
+        Text {
+            Layout.topMargin: 24
+            Layout.fillWidth: true
+            text: "Connect your workspace"
+            color: "white"
+            font.pixelSize: 28
+            font.weight: Font.Black
+            wrapMode: Text.Wrap
+        }
+        Text {
+            Layout.topMargin: 8
+            Layout.fillWidth: true
+            text: "First-time SaaS setup"
+            color: "#B9D7F5"
+            font.pixelSize: 14
+            font.weight: Font.ExtraBold
+        }
+        Text {
+            Layout.topMargin: 16
+            Layout.fillWidth: true
+            text: "Connect Korvalinde to your company cloud workspace so your staff, properties, inspections and work orders can be securely synchronized."
+            color: "#D8E7F8"
+            font.pixelSize: 14
+            lineHeight: 1.25
+            wrapMode: Text.Wrap
+        }
+        SetupStep {
+            Layout.topMargin: 28
+            Layout.fillWidth: true
+            number: 1
+            text: "Create a Supabase project"
+        }
+        SetupStep {
+            Layout.topMargin: 12
+            Layout.fillWidth: true
+            number: 2
+            text: "Copy Project URL + publishable key"
+        }
+        SetupStep {
+            Layout.topMargin: 12
+            Layout.fillWidth: true
+            number: 3
+            text: "Test connection and connect"
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+}

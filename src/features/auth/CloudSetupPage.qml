@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material.impl
+import QtQuick.Layouts
+import Korvalinde
+
+// The first-time choice between the company cloud workspace and local mode. `finished` means a
+// mode was chosen: the authentication gate takes over.
+FocusScope {
+    id: page
+
+    signal finished()
+
+    readonly property alias setup: pageState
+
+    objectName: "cloudSetupPage"
+
+    CloudSetupPageState {
+        id: pageState
+        onFocusReleased: page.forceActiveFocus()
+        onFieldPasted: (field) => {
+            const input = field === CloudSetupPageState.Url ? form.urlField : form.keyField
+            input.forceActiveFocus()
+            input.cursorPosition = input.text.length
+        }
+        onCloudConnected: connectedDialog.open()
+        onFinished: page.finished()
+    }
+
+    GradientPanel {
+        anchors.fill: parent
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, panel.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        // The raised look: a shadow under the panel.
+        Rectangle {
+            x: panel.x
+            y: panel.y
+            width: panel.width
+            height: panel.height
+            radius: panel.radius
+            color: "white"
+            layer.enabled: true
+            layer.effect: ElevationEffect { elevation: 6 }
+        }
+
+        Rectangle {
+            id: panel
+            readonly property bool sideBySide: width >= 820
+
+            width: Math.min(1080, flick.width - 48)
+            height: halves.implicitHeight
+            x: (flick.width - width) / 2
+            y: Math.max(24, (flick.contentHeight - height) / 2)
+            radius: 22
+            color: "white"
+
+            GridLayout {
+                id: halves
+                width: parent.width
+                columns: panel.sideBySide ? 2 : 1
+                columnSpacing: 0
+                rowSpacing: 0
+
+                CloudSetupIntro {
+                    Layout.preferredWidth: panel.sideBySide ? panel.width / 2 : panel.width
+                    Layout.fillHeight: true
+                    sideBySide: panel.sideBySide
+                    cornerRadius: panel.radius
+                }
+                CloudSetupForm {
+                    id: form
+                    Layout.preferredWidth: panel.sideBySide ? panel.width / 2 : panel.width
+                    Layout.fillHeight: true
+                    setup: pageState
+                }
+            }
+        }
+    }
+
+    AuthDialog {
+        id: connectedDialog
+        objectName: "connectedDialog"
+        iconName: "cloud_done"
+        iconColor: "#00A896"
+        heading: "Cloud connected"
+        message: "Your SaaS workspace is configured. You can now sign in or create a company account."
+        buttonText: "CONTINUE"
+        onClosed: pageState.connectedDialogClosed()
+    }
+
+    Component.onCompleted: Qt.callLater(() => form.urlField.forceActiveFocus())
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import Korvalinde
+
+// The show/hide button at the end of a hidden field.
+ToolButton {
+    id: control
+
+    property bool hidden: true
+    property string tip
+
+    implicitWidth: 44
+    implicitHeight: 44
+    focusPolicy: Qt.NoFocus
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.text: tip
+    ToolTip.delay: 500
+
+    contentItem: Item {
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: control.hidden ? "visibility" : "visibility_off"
+            size: 22
+            color: "#64748B"
+        }
+    }
+}

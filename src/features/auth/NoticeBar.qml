@@ -1,0 +1,49 @@
+import QtQuick
+
+// A short message at the bottom of its parent for a given time, one at a time.
+Rectangle {
+    id: root
+
+    function show(message, durationMs) {
+        noticeText.text = message
+        hideTimer.interval = durationMs > 0 ? durationMs : 4000
+        hideTimer.restart()
+        root.opacity = 1
+    }
+
+    objectName: "noticeBar"
+    anchors.horizontalCenter: parent.horizontalCenter
+    anchors.bottom: parent.bottom
+    anchors.bottomMargin: 24
+    width: Math.min(parent.width - 32, Math.max(280, noticeText.implicitWidth + 40))
+    height: noticeText.implicitHeight + 28
+    radius: 8
+    color: "#1F2D3D"
+    opacity: 0
+    visible: opacity > 0
+    z: 100
+    Behavior on opacity { NumberAnimation { duration: 150 } }
+
+    Text {
+        id: noticeText
+        objectName: "noticeText"
+        anchors.fill: parent
+        anchors.margins: 14
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        color: "white"
+        font.pixelSize: 14
+        wrapMode: Text.Wrap
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    Timer {
+        id: hideTimer
+        onTriggered: root.opacity = 0
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.opacity = 0
+    }
+}

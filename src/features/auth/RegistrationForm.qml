@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// The registration card's contents, bound to the page's state.
+ColumnLayout {
+    id: root
+
+    required property RegistrationPageState registration
+
+    signal backRequested()
+
+    spacing: 14
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.bottomMargin: 14
+        spacing: 14
+
+        Rectangle {
+            Layout.preferredWidth: 46
+            Layout.preferredHeight: 46
+            Layout.alignment: Qt.AlignTop
+            radius: 14
+            color: "#EAF4FF"
+
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "business"
+                color: "#146CBE"
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            Text {
+                Layout.fillWidth: true
+                text: "Start your workspace"
+                color: "#13243A"
+                font.pixelSize: 20
+                font.weight: Font.Black
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "Set up the company profile that will power your branded records."
+                color: "#64748B"
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+    AuthField {
+        objectName: "fullNameField"
+        Layout.fillWidth: true
+        label: "Your full name"
+        iconName: "person"
+        text: root.registration.fullName
+        onTextEdited: root.registration.fullName = text
+    }
+    AuthField {
+        objectName: "companyNameField"
+        Layout.fillWidth: true
+        label: "Company name"
+        iconName: "domain"
+        text: root.registration.companyName
+        onTextEdited: root.registration.companyName = text
+    }
+    AuthField {
+        objectName: "workEmailField"
+        Layout.fillWidth: true
+        label: "Work email"
+        iconName: "email"
+        text: root.registration.email
+        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+        onTextEdited: root.registration.email = text
+    }
+    AuthField {
+        objectName: "newPasswordField"
+        Layout.fillWidth: true
+        label: "Password"
+        iconName: "lock"
+        echoMode: TextInput.Password
+        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        text: root.registration.password
+        onTextEdited: root.registration.password = text
+    }
+    AuthField {
+        objectName: "confirmPasswordField"
+        Layout.fillWidth: true
+        label: "Confirm password"
+        iconName: "lock_reset"
+        echoMode: TextInput.Password
+        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        text: root.registration.confirmPassword
+        onTextEdited: root.registration.confirmPassword = text
+    }
+    Text {
+        objectName: "registrationError"
+        Layout.fillWidth: true
+        visible: root.registration.error !== ""
+        text: root.registration.error
+        color: "#D64550"
+        font.pixelSize: 13
+        font.weight: Font.Bold
+        wrapMode: Text.Wrap
+    }
+    AuthButton {
+        objectName: "createAccountSubmit"
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        kind: "filled"
+        iconName: "arrow_forward"
+        text: root.registration.busy ? "CREATING…" : "CREATE ACCOUNT"
+        enabled: !root.registration.busy
+        onClicked: root.registration.registerCompany()
+    }
+    AuthButton {
+        objectName: "backToSignInButton"
+        Layout.fillWidth: true
+        kind: "text"
+        text: "BACK TO SIGN IN"
+        onClicked: root.backRequested()
+    }
+}

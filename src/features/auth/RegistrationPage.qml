@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// Company account registration, opened on top of the sign-in page. `finished`: the page closes
+// (back, or a registration that went through); `notice`: a message for the page below.
+FocusScope {
+    id: page
+
+    signal finished()
+    signal notice(string text, int durationMs)
+
+    readonly property alias registration: pageState
+
+    objectName: "registrationPage"
+
+    RegistrationPageState {
+        id: pageState
+        onAccountCreated: checkEmailDialog.open()
+        onNotice: (text, durationMs) => page.notice(text, durationMs)
+        onFinished: page.finished()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#F5F8FC"
+    }
+
+    ToolBar {
+        id: bar
+        width: parent.width
+        height: 56
+        background: Rectangle {
+            color: "white"
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: "#DCE5F0"
+            }
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            spacing: 4
+
+            ToolButton {
+                objectName: "registrationBackButton"
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                onClicked: page.finished()
+                contentItem: Item {
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "arrow_back"
+                        color: "#13243A"
+                    }
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "Create Company Account"
+                color: "#13243A"
+                font.pixelSize: 20
+                font.weight: Font.ExtraBold
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        contentWidth: width
+        contentHeight: Math.max(height, card.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Rectangle {
+            id: card
+            width: Math.min(720, flick.width - 48)
+            height: form.implicitHeight + 2 * 28
+            x: (flick.width - width) / 2
+            y: Math.max(24, (flick.contentHeight - height) / 2)
+            radius: 18
+            color: "white"
+            border.width: 1
+            border.color: "#DCE5F0"
+
+            RegistrationForm {
+                id: form
+                anchors.fill: parent
+                anchors.margins: 28
+                registration: pageState
+                onBackRequested: page.finished()
+            }
+        }
+    }
+
+    AuthDialog {
+        id: checkEmailDialog
+        objectName: "checkEmailDialog"
+        iconName: "mark_email_read"
+        iconColor: "#146CBE"
+        heading: "Check your email"
+        message: "Your company account was created. Open the confirmation email and click the verification button. Korvalinde will reopen automatically on supported devices; then sign in to continue."
+        buttonText: "BACK TO SIGN IN"
+        onClosed: pageState.confirmationDialogClosed()
+    }
+}

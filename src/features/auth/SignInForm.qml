@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// The form half of the sign-in card, bound to the page's state.
+Item {
+    id: root
+
+    required property SignInPageState signIn
+
+    signal registrationRequested()
+    signal setupRequested()
+
+    implicitHeight: content.implicitHeight + 2 * 36
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 36
+        spacing: 14
+
+        Text {
+            Layout.fillWidth: true
+            text: "Welcome back"
+            color: "#13243A"
+            font.pixelSize: 24
+            font.weight: Font.Black
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            text: "Sign in to your property operations workspace."
+            color: "#64748B"
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        AuthField {
+            objectName: "emailField"
+            Layout.fillWidth: true
+            label: "Email"
+            iconName: "email"
+            text: root.signIn.email
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            onTextEdited: root.signIn.email = text
+        }
+        AuthField {
+            objectName: "passwordField"
+            Layout.fillWidth: true
+            label: "Password"
+            iconName: "lock"
+            text: root.signIn.password
+            echoMode: root.signIn.obscurePassword ? TextInput.Password : TextInput.Normal
+            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            onTextEdited: root.signIn.password = text
+            trailing: EyeButton {
+                objectName: "passwordVisibilityButton"
+                hidden: root.signIn.obscurePassword
+                onClicked: root.signIn.obscurePassword = !root.signIn.obscurePassword
+            }
+        }
+        Rectangle {
+            objectName: "signInErrorBox"
+            Layout.fillWidth: true
+            visible: root.signIn.error !== ""
+            implicitHeight: errorRow.implicitHeight + 24
+            radius: 12
+            color: "#FFEEF0"
+
+            RowLayout {
+                id: errorRow
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 10
+
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignTop
+                    name: "error_outline"
+                    size: 20
+                    color: "#D64550"
+                }
+                Text {
+                    objectName: "signInError"
+                    Layout.fillWidth: true
+                    text: root.signIn.error
+                    color: "#D64550"
+                    font.pixelSize: 13
+                    font.weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        AuthButton {
+            objectName: "signInButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            Layout.topMargin: 4
+            kind: "filled"
+            text: "SIGN IN"
+            busy: root.signIn.busy
+            ringOnly: true
+            enabled: !root.signIn.busy
+            onClicked: root.signIn.login()
+        }
+        AuthButton {
+            objectName: "createAccountButton"
+            Layout.fillWidth: true
+            kind: "outlined"
+            text: "CREATE COMPANY ACCOUNT"
+            onClicked: root.registrationRequested()
+        }
+        AuthButton {
+            objectName: "forgotPasswordButton"
+            Layout.fillWidth: true
+            kind: "text"
+            text: "Forgot password?"
+            font.weight: Font.Bold
+            font.letterSpacing: 0
+            onClicked: root.signIn.resetPassword()
+        }
+        AuthButton {
+            objectName: "cloudSetupButton"
+            Layout.fillWidth: true
+            kind: "text"
+            iconName: "cloud"
+            text: "CLOUD WORKSPACE SETUP"
+            onClicked: root.setupRequested()
+        }
+    }
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// Where a user signs in. The registration and the cloud set-up open on top of it and come back
+// to it with its inputs unchanged. `signedIn`: the shell takes over; `setupFinished`: a mode
+// was chosen on the set-up page, so the authentication gate decides afresh.
+FocusScope {
+    id: page
+
+    signal signedIn()
+    signal setupFinished()
+
+    readonly property alias signIn: pageState
+    readonly property alias stack: stack
+
+    objectName: "signInPage"
+
+    SignInPageState {
+        id: pageState
+        onSignedIn: page.signedIn()
+        onNotice: (text, durationMs) => notice.show(text, durationMs)
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: signInScreen
+    }
+
+    Component {
+        id: signInScreen
+
+        Item {
+            GradientPanel {
+                anchors.fill: parent
+            }
+
+            Flickable {
+                id: flick
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: Math.max(height, card.height + 48)
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                Rectangle {
+                    id: card
+                    readonly property bool sideBySide: width >= 760
+
+                    width: Math.min(1040, flick.width - 48)
+                    height: halves.implicitHeight
+                    x: (flick.width - width) / 2
+                    y: Math.max(24, (flick.contentHeight - height) / 2)
+                    radius: 18
+                    color: "white"
+                    border.width: 1
+                    border.color: "#DCE5F0"
+
+                    GridLayout {
+                        id: halves
+                        width: parent.width
+                        columns: card.sideBySide ? 2 : 1
+                        columnSpacing: 0
+                        rowSpacing: 0
+
+                        SignInBrandPanel {
+                            Layout.preferredWidth: card.sideBySide ? card.width / 2 : card.width
+                            Layout.fillHeight: true
+                            sideBySide: card.sideBySide
+                            cornerRadius: card.radius
+                        }
+                        SignInForm {
+                            Layout.preferredWidth: card.sideBySide ? card.width / 2 : card.width
+                            Layout.fillHeight: true
+                            signIn: pageState
+                            onRegistrationRequested: stack.push(registrationPage)
+                            onSetupRequested: stack.push(setupPage)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: registrationPage
+
+        RegistrationPage {
+            onFinished: stack.pop()
+            onNotice: (text, durationMs) => notice.show(text, durationMs)
+        }
+    }
+
+    Component {
+        id: setupPage
+
+        CloudSetupPage {
+            onFinished: {
+                stack.pop()
+                page.setupFinished()
+            }
+        }
+    }
+
+    NoticeBar {
+        id: notice
+    }
+}

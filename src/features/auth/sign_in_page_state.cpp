@@ -1,0 +1,141 @@
+#include "features/auth/sign_in_page_state.h"
+
+#include "core/app_error.h"
+#include "core/saas/auth/auth_service.h"
+#include "core/saas/auth/invitation_activation_exception.h"
+#include "core/saas/auth/local_administrator.h"
+#include "core/saas/saas_runtime.h"
+#include "platform/backend/backend_error.h"
+
+#include <QPointer>
+
+SignInPageState::SignInPageState(QObject* parent) : QObject(parent), m_auth(std::make_shared<AuthService>()) {}
+
+SignInPageState::~SignInPageState() = default;
+
+void SignInPageState::setEmail(const QString& email)
+{
+    if (m_email == email)
+        return;
+    m_email = email;
+    emit emailChanged();
+}
+
+void SignInPageState::setPassword(const QString& password)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    emit passwordChanged();
+}
+
+void SignInPageState::setObscurePassword(bool obscure)
+{
+    if (m_obscurePassword == obscure)
+        return;
+    m_obscurePassword = obscure;
+    emit obscurePasswordChanged();
+}
+
+void SignInPageState::login()
+{
+    if (!m_busy)
+        runLogin();
+}
+
+void SignInPageState::resetPassword() { runResetPassword(); }
+
+QCoro::Task<void> SignInPageState::runLogin()
+{
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    setError({});
+    // Only the local administrator can sign in without the cloud; anyone else learns why at once.
+    if (!SaasRuntime::cloudReady() && !LocalAdministrator::matchesEmail(m_email)) {
+        setError(LocalModeMessage);
+        setBusy(false);
+        co_return;
+    }
+    QPointer<SignInPageState> self(this);
+    const auto auth = m_auth;
+    bool accepted = false;
+    QString failure;
+    try {
+        accepted = co_await auth->login(m_email, m_password);
+    } catch (const std::exception& error) {
+        failure = friendlyLoginError(error);
+    } catch (...) {
+        failure = UnreachableMessage;
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!failure.isNull())
+        setError(failure);
+    else if (accepted)
+        emit signedIn();
+    else
+        setError(InvalidMessage);
+}
+
+QCoro::Task<void> SignInPageState::runResetPassword()
+{
+    if (!SaasRuntime::cloudReady()) {
+        emit notice(QStringLiteral("Password recovery is available in cloud mode."), NoticeMs);
+        co_return;
+    }
+    const QString email = m_email.trimmed();
+    if (email.isEmpty()) {
+        emit notice(QStringLiteral("Enter your email first."), NoticeMs);
+        co_return;
+    }
+    QPointer<SignInPageState> self(this);
+    const auto auth = m_auth;
+    QString failure;
+    try {
+        co_await auth->resetPassword(email);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    } catch (...) {
+        failure = UnreachableMessage;
+    }
+    if (!self)
+        co_return;
+    emit notice(failure.isNull() ? QStringLiteral("Password reset email sent.") : failure, NoticeMs);
+}
+
+QString SignInPageState::friendlyLoginError(const std::exception& error)
+{
+    if (dynamic_cast<const InvitationActivationException*>(&error))
+        return InvitationActivationException::text();
+    const auto* backend = dynamic_cast<const BackendError*>(&error);
+    if (!backend || backend->service != QLatin1String("auth"))
+        return UnreachableMessage;
+    const QString message = backend->message.toLower();
+    if (message.contains(QLatin1String("invalid login credentials")))
+        return QStringLiteral("Invalid email or password. If you just accepted an invitation, use the password you "
+                              "created there, or reset your password.");
+    if (message.contains(QLatin1String("email not confirmed")))
+        return QStringLiteral("Confirm the invitation email before signing in.");
+    // The service's rate limit answers 429 whatever its wording ("Request rate limit reached").
+    if (message.contains(QLatin1String("too many requests")) || backend->status == 429)
+        return QStringLiteral("Too many sign-in attempts. Wait a few minutes, then try again.");
+    return UnreachableMessage;
+}
+
+void SignInPageState::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void SignInPageState::setError(const QString& error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    emit errorChanged();
+}

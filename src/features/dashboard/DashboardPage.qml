@@ -1,0 +1,9 @@
+import QtQuick
+import Korvalinde
+
+// The dashboard's place in the shell.
+ModulePlaceholder {
+    objectName: "dashboardPage"
+    title: AppText.dashboard
+    line: "Operational figures of the property at a glance."
+}

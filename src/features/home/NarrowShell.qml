@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// The frame of narrow windows: a slim top bar over the module page, and the navigation drawer.
+Item {
+    id: root
+    objectName: "narrowShell"
+
+    required property HomePageState shell
+    required property var pageFor
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "narrowTopBar"
+            Layout.fillWidth: true
+            implicitHeight: 58
+            color: "white"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                spacing: 8
+
+                ShellIconButton {
+                    objectName: "openNavigationButton"
+                    iconName: "menu"
+                    tip: "Open navigation"
+                    onClicked: drawer.open()
+                }
+
+                BrandMark {
+                    size: 34
+                    logo: ""
+                }
+
+                Text {
+                    objectName: "narrowTitle"
+                    Layout.fillWidth: true
+                    text: root.shell.title
+                    color: AppPalette.ink
+                    font.pixelSize: 18
+                    font.weight: Font.Black
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+
+                ShellIconButton {
+                    objectName: "narrowSignOutButton"
+                    iconName: "logout"
+                    tip: "Sign out"
+                    iconColor: AppPalette.slate
+                    onClicked: root.shell.signOut()
+                }
+            }
+
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: AppPalette.line
+            }
+        }
+
+        Loader {
+            objectName: "shellPageHost"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: root.pageFor(root.shell.pageKey)
+        }
+    }
+
+    NavigationDrawer {
+        id: drawer
+        shell: root.shell
+        width: root.width * 0.86
+        height: root.height
+        onVendorsRequested: vendorsDialog.open()
+    }
+
+    Dialog {
+        id: vendorsDialog
+        objectName: "vendorsDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 380
+        height: 330
+        modal: true
+        padding: 16
+
+        VendorContactsSidebar {
+            anchors.fill: parent
+            canManage: root.shell.isManager
+            expanded: true
+            onToggle: vendorsDialog.close()
+        }
+    }
+}

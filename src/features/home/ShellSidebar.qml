@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// The wide frame's sidebar: product header, company card, level chip, the modules the level
+// sees, the vendor contacts panel and the footer. Every flag and action belongs to the shell.
+Rectangle {
+    id: root
+    objectName: "shellSidebar"
+
+    required property HomePageState shell
+    readonly property bool collapsed: shell.sidebarCollapsed
+
+    width: collapsed ? 76 : 248
+    Behavior on width { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    radius: 22
+    color: "white"
+    border.width: 1
+    border.color: AppPalette.line
+    clip: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: root.collapsed ? 10 : 14
+        spacing: 10
+
+        SidebarHeader {
+            Layout.fillWidth: true
+            collapsed: root.collapsed
+            onToggle: root.shell.toggleSidebarCollapsed()
+        }
+
+        SidebarCompanyCard {
+            Layout.fillWidth: true
+            collapsed: root.collapsed
+            companyName: root.shell.companyName
+            buildingName: root.shell.buildingName
+            logo: root.shell.logoBase64
+        }
+
+        RowLayout {
+            objectName: "levelChipRow"
+            visible: !root.collapsed
+            Layout.fillWidth: true
+            spacing: 8
+
+            Rectangle {
+                objectName: "levelChip"
+                implicitWidth: chipRow.implicitWidth + 16
+                implicitHeight: 28
+                radius: 10
+                color: "#F1F5F9"
+                border.width: 1
+                border.color: AppPalette.line
+                Layout.maximumWidth: 160
+
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    MaterialIcon {
+                        name: "verified_user"
+                        size: 15
+                        color: AppPalette.brandBlue
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "levelChipLabel"
+                        text: root.shell.levelLabel
+                        color: AppPalette.ink
+                        font.pixelSize: 11
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, 124)
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+
+            Text {
+                text: "WORKSPACE"
+                color: AppPalette.slate
+                font.pixelSize: 10
+                font.weight: Font.Black
+                font.letterSpacing: 0.8
+            }
+        }
+
+        ListView {
+            id: moduleList
+            objectName: "sidebarModuleList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 4
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.shell.allowedIndices
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            delegate: SidebarItem {
+                required property int modelData
+                objectName: "sidebarItem-" + modelData
+                width: moduleList.width
+                label: root.shell.titleValues[modelData]
+                iconName: root.shell.moduleIcon(modelData)
+                color: root.shell.moduleColor(modelData)
+                selected: modelData === root.shell.index
+                collapsed: root.collapsed
+                onClicked: root.shell.select(modelData)
+            }
+        }
+
+        VendorContactsSidebar {
+            visible: !root.collapsed && !root.shell.isResident
+            Layout.fillWidth: true
+            Layout.preferredHeight: expanded ? 162 : 38
+            canManage: root.shell.isManager
+            expanded: root.shell.vendorsExpanded
+            onToggle: root.shell.toggleVendorsExpanded()
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: AppPalette.line
+        }
+
+        RowLayout {
+            objectName: "sidebarFooter"
+            visible: !root.collapsed
+            Layout.fillWidth: true
+            spacing: 6
+
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: chip.implicitHeight
+                clip: true
+
+                SaasStatusChip {
+                    id: chip
+                    anchors.verticalCenter: parent.verticalCenter
+                    // Scaled down to fit beside the sign-out button.
+                    scale: Math.min(1, parent.width / Math.max(1, implicitWidth))
+                    transformOrigin: Item.Left
+                }
+            }
+
+            ShellIconButton {
+                objectName: "sidebarSignOutButton"
+                implicitWidth: 42
+                implicitHeight: 42
+                iconName: "logout"
+                tip: "Sign out"
+                iconColor: AppPalette.slate
+                onClicked: root.shell.signOut()
+            }
+        }
+
+        ShellIconButton {
+            objectName: "sidebarFooterExpandButton"
+            visible: root.collapsed
+            Layout.alignment: Qt.AlignHCenter
+            iconName: "chevron_right"
+            tip: "Expand sidebar"
+            onClicked: root.shell.toggleSidebarCollapsed()
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde
+
+// The product header of the sidebar. Expanded: the product logo, the collapse button and the
+// product lines; collapsed: the product mark and the expand button.
+ColumnLayout {
+    id: root
+
+    property bool collapsed: false
+    signal toggle()
+
+    spacing: 6
+
+    RowLayout {
+        visible: !root.collapsed
+        Layout.fillWidth: true
+        spacing: 2
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: 82
+
+            Image {
+                id: productLogo
+                objectName: "productLogo"
+                anchors.fill: parent
+                source: "qrc:/assets/branding/korvalinde_logo.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
+                visible: status !== Image.Error
+            }
+
+            BrandMark {
+                anchors.centerIn: parent
+                visible: productLogo.status === Image.Error
+                size: 70
+                logo: ""
+            }
+        }
+
+        ShellIconButton {
+            objectName: "collapseSidebarButton"
+            Layout.alignment: Qt.AlignVCenter
+            iconName: "chevron_left"
+            tip: "Collapse sidebar"
+            onClicked: root.toggle()
+        }
+    }
+
+    Text {
+        visible: !root.collapsed
+        Layout.fillWidth: true
+        text: "Property operations, inspections & maintenance"
+        color: AppPalette.slate
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+
+    Text {
+        visible: !root.collapsed
+        Layout.fillWidth: true
+        text: "Version 1.0.1+33"
+        color: AppPalette.slate
+        font.pixelSize: 11
+        horizontalAlignment: Text.AlignHCenter
+    }
+
+    Item {
+        visible: root.collapsed
+        Layout.fillWidth: true
+        implicitHeight: 48
+
+        BrandMark {
+            objectName: "collapsedProductMark"
+            anchors.centerIn: parent
+            size: 28
+            logo: ""
+        }
+    }
+
+    ShellIconButton {
+        objectName: "expandSidebarButton"
+        visible: root.collapsed
+        Layout.alignment: Qt.AlignHCenter
+        iconName: "chevron_right"
+        tip: "Expand sidebar"
+        onClicked: root.toggle()
+    }
+}

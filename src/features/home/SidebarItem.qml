@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import Korvalinde
+
+// One module of the sidebar: its tile, and its title when the sidebar is expanded. The
+// collapsed item is only the tile, with the title as tooltip.
+AbstractButton {
+    id: root
+
+    property string label
+    property string iconName
+    property color color: AppPalette.brandBlue
+    property bool selected: false
+    property bool collapsed: false
+    // Only the collapsed item, which shows no label, names its module in a tooltip.
+    readonly property string tooltip: collapsed ? label : ""
+
+    implicitHeight: collapsed ? 48 : 54
+    Behavior on implicitHeight { NumberAnimation { duration: 180 } }
+    hoverEnabled: true
+    Accessible.name: label
+    ToolTip.visible: tooltip !== "" && hovered
+    ToolTip.text: tooltip
+    ToolTip.delay: 300
+
+    background: Rectangle {
+        radius: 14
+        color: root.selected && !root.collapsed ? AppPalette.tint(root.color)
+                                                : root.hovered ? "#F1F5F9" : "transparent"
+    }
+
+    contentItem: Item {
+        Rectangle {
+            id: tile
+            objectName: "sidebarTile"
+            width: 38
+            height: 38
+            radius: 12
+            anchors.verticalCenter: parent.verticalCenter
+            x: root.collapsed ? (parent.width - width) / 2 : 8
+            color: root.selected ? root.color : AppPalette.tint(root.color)
+
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: root.iconName
+                size: 21
+                color: root.selected ? "white" : root.color
+            }
+        }
+
+        Text {
+            objectName: "sidebarLabel"
+            visible: !root.collapsed
+            anchors.left: tile.right
+            anchors.leftMargin: 12
+            anchors.right: bar.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
+            color: root.selected ? AppPalette.ink : AppPalette.slate
+            font.pixelSize: 14
+            font.weight: root.selected ? Font.Bold : Font.Medium
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+
+        Rectangle {
+            id: bar
+            objectName: "sidebarSelectionBar"
+            visible: root.selected && !root.collapsed
+            width: 5
+            height: 26
+            radius: 3
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            color: root.color
+        }
+    }
+}

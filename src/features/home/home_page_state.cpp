@@ -1,0 +1,250 @@
+#include "features/home/home_page_state.h"
+
+#include "app/root_app.h"
+#include "core/localization/app_locale_controller.h"
+#include "core/localization/app_strings.h"
+#include "core/saas/auth/auth_service.h"
+#include "core/saas/data/staff_presence_service.h"
+#include "core/saas/tenant/access_control.h"
+#include "features/home/shell_modules.h"
+
+#include <QPointer>
+
+HomePageState::HomePageState(QObject* parent) : QObject(parent)
+{
+    // Titles follow the chosen language.
+    connect(&AppLocaleController::instance(), &AppLocaleController::changed, this, &HomePageState::titleChanged);
+}
+
+HomePageState::~HomePageState()
+{
+    if (m_presence)
+        m_presence->dispose();
+}
+
+void HomePageState::setPresenceDrivers(AppLifecycle* lifecycle, TimerFactory* timers)
+{
+    m_lifecycle = lifecycle;
+    m_timers = timers;
+}
+
+void HomePageState::setInitialIndex(int index)
+{
+    if (m_initialIndex == index)
+        return;
+    m_initialIndex = index;
+    emit initialIndexChanged();
+}
+
+void HomePageState::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_index = ShellModules::clampIndex(m_initialIndex);
+    emit pageChanged();
+    emit titleChanged();
+    reloadSettings();
+    readLevel();
+    m_presence = std::make_unique<StaffPresenceService>(m_lifecycle, m_timers);
+    QPointer<HomePageState> self(this);
+    m_presence->start([self] {
+        if (self)
+            self->signOut();
+    });
+}
+
+QCoro::Task<void> HomePageState::readLevel()
+{
+    QPointer<HomePageState> self(this);
+    AppAccessLevel level = AppAccessLevel::residentPortal;
+    try {
+        level = co_await AccessControl::instance().currentLevel();
+    } catch (...) {
+        // An unreadable level gives the least access.
+    }
+    if (self)
+        applyLevel(level);
+}
+
+void HomePageState::applyLevel(AppAccessLevel level)
+{
+    m_level = level;
+    const int corrected = ShellModules::correctedIndex(level, m_index);
+    const bool moved = corrected != m_index;
+    m_index = corrected;
+    emit levelChanged();
+    if (moved) {
+        emit pageChanged();
+        emit titleChanged();
+    }
+}
+
+void HomePageState::reloadSettings() { readSettings(++m_settingsGeneration); }
+
+QCoro::Task<void> HomePageState::readSettings(int generation)
+{
+    QPointer<HomePageState> self(this);
+    PropertySettingsView settings;
+    try {
+        auto source = PropertySettingsSource::create();
+        settings = co_await source->load();
+    } catch (...) {
+        settings = PropertySettingsView{}; // the defaults
+    }
+    // Only the newest read counts; an older one finishing late is dropped.
+    if (!self || generation != m_settingsGeneration)
+        co_return;
+    m_settings = settings;
+    emit settingsChanged();
+}
+
+void HomePageState::select(int index)
+{
+    if (!m_level || !ShellModules::isAllowed(*m_level, index))
+        return;
+    choose(index);
+}
+
+void HomePageState::backToInspections() { choose(ShellModules::Inspections); }
+
+void HomePageState::choose(int index)
+{
+    const bool changed = index != m_index || m_parkingOpen;
+    m_index = m_level ? ShellModules::correctedIndex(*m_level, index) : index;
+    m_parkingOpen = false;
+    reloadSettings();
+    if (changed) {
+        emit pageChanged();
+        emit titleChanged();
+    }
+}
+
+void HomePageState::openParking()
+{
+    if (m_parkingOpen)
+        return;
+    m_parkingOpen = true;
+    emit pageChanged();
+    emit titleChanged();
+}
+
+void HomePageState::closeParking()
+{
+    if (!m_parkingOpen)
+        return;
+    m_parkingOpen = false;
+    emit pageChanged();
+    emit titleChanged();
+}
+
+void HomePageState::toggleSidebarCollapsed()
+{
+    m_sidebarCollapsed = !m_sidebarCollapsed;
+    emit sidebarCollapsedChanged();
+}
+
+void HomePageState::toggleVendorsExpanded()
+{
+    m_vendorsExpanded = !m_vendorsExpanded;
+    emit vendorsExpandedChanged();
+}
+
+void HomePageState::signOut()
+{
+    // One sign-out at a time: a second request while one runs adds nothing.
+    if (m_signingOut)
+        return;
+    runSignOut();
+}
+
+QCoro::Task<void> HomePageState::runSignOut()
+{
+    QPointer<HomePageState> self(this);
+    m_signingOut = true;
+    emit signingOutChanged();
+    bool done = false;
+    try {
+        AuthService auth;
+        co_await auth.logout();
+        done = true;
+    } catch (...) {
+        // The shell stays open; nothing is reported.
+    }
+    if (!self)
+        co_return;
+    m_signingOut = false;
+    emit signingOutChanged();
+    if (!done)
+        co_return;
+    RootApp::instance()->showSignIn();
+    emit signedOut();
+}
+
+bool HomePageState::showsParking() const { return m_index == ShellModules::Reports && m_parkingOpen; }
+
+QString HomePageState::pageKey() const
+{
+    const QString id = identity();
+    return id.isEmpty() ? QStringLiteral("module-%1").arg(m_index) : id;
+}
+
+QString HomePageState::identity() const
+{
+    return showsParking() ? ShellModules::ParkingIdentity : ShellModules::at(m_index).identity;
+}
+
+QString HomePageState::title() const
+{
+    return showsParking() ? ShellModules::ParkingTitle : ShellModules::title(m_index, stringsOf());
+}
+
+QColor HomePageState::color() const
+{
+    return showsParking() ? ShellModules::ParkingColor : ShellModules::at(m_index).color;
+}
+
+QString HomePageState::icon() const
+{
+    return showsParking() ? ShellModules::ParkingIcon : ShellModules::at(m_index).icon;
+}
+
+QList<int> HomePageState::allowedIndices() const
+{
+    return m_level ? ShellModules::allowedIndices(*m_level) : QList<int>{};
+}
+
+QVariantList HomePageState::allowedIndicesVariant() const
+{
+    QVariantList list;
+    for (int i : allowedIndices())
+        list << i;
+    return list;
+}
+
+QString HomePageState::levelLabel() const { return m_level ? AccessControl::labelOf(*m_level) : QString(); }
+
+QString HomePageState::companyName() const
+{
+    const QString name = m_settings.companyName.trimmed();
+    return name.isEmpty() ? QStringLiteral("Vantorel") : name;
+}
+
+QStringList HomePageState::titleValues() const { return ShellModules::titles(stringsOf()); }
+
+QString HomePageState::moduleTitle(int index) const { return ShellModules::title(index, stringsOf()); }
+
+QStringList HomePageState::drawerTitles() const
+{
+    QStringList values;
+    const AppStrings strings = stringsOf();
+    for (int i = 0; i < ShellModules::Count; ++i)
+        values << ShellModules::drawerTitle(i, strings);
+    return values;
+}
+
+QString HomePageState::moduleIcon(int index) const { return ShellModules::at(index).icon; }
+
+QColor HomePageState::moduleColor(int index) const { return ShellModules::at(index).color; }
+
+int HomePageState::indexOfTitle(const QString& text) const { return ShellModules::indexOfTitle(text, stringsOf()); }

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/saas/tenant/app_access_level.h"
+#include "core/services/property_settings_source.h"
+
+#include <QColor>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class AppLifecycle;
+class StaffPresenceService;
+class TimerFactory;
+
+// The signed-in shell: which module is shown, which modules the user's access level may see,
+// the frame's flags, the company shown in the frame, staff presence and sign-out. The level is
+// read once per shell; until it is known nothing but a progress ring is drawn.
+class HomePageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(int initialIndex READ initialIndex WRITE setInitialIndex NOTIFY initialIndexChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY levelChanged)
+    Q_PROPERTY(int index READ index NOTIFY pageChanged)
+    Q_PROPERTY(bool parkingOpen READ parkingOpen NOTIFY pageChanged)
+    Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
+    Q_PROPERTY(QString identity READ identity NOTIFY pageChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QColor color READ color NOTIFY pageChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY pageChanged)
+    Q_PROPERTY(QVariantList allowedIndices READ allowedIndicesVariant NOTIFY levelChanged)
+    Q_PROPERTY(QString levelLabel READ levelLabel NOTIFY levelChanged)
+    Q_PROPERTY(bool isManager READ isManager NOTIFY levelChanged)
+    Q_PROPERTY(bool staffMode READ staffMode NOTIFY levelChanged)
+    Q_PROPERTY(bool isResident READ isResident NOTIFY levelChanged)
+    Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed NOTIFY sidebarCollapsedChanged)
+    Q_PROPERTY(bool vendorsExpanded READ vendorsExpanded NOTIFY vendorsExpandedChanged)
+    Q_PROPERTY(QString companyName READ companyName NOTIFY settingsChanged)
+    Q_PROPERTY(QString buildingName READ buildingName NOTIFY settingsChanged)
+    Q_PROPERTY(QString website READ website NOTIFY settingsChanged)
+    Q_PROPERTY(QString logoBase64 READ logoBase64 NOTIFY settingsChanged)
+    Q_PROPERTY(QStringList titleValues READ titleValues NOTIFY titleChanged)
+    Q_PROPERTY(QStringList drawerTitles READ drawerTitles NOTIFY titleChanged)
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+public:
+    explicit HomePageState(QObject* parent = nullptr);
+    ~HomePageState() override;
+
+    // Heartbeat drivers of the shell's presence service; null for the application's own.
+    // Takes effect at open().
+    void setPresenceDrivers(AppLifecycle* lifecycle, TimerFactory* timers);
+
+    // Opens the shell at initialIndex: reads the settings and the level, starts presence.
+    // Runs once; QML runs it when the component is complete.
+    Q_INVOKABLE void open();
+
+    int initialIndex() const { return m_initialIndex; }
+    void setInitialIndex(int index);
+    bool ready() const { return m_level.has_value(); }
+    std::optional<AppAccessLevel> level() const { return m_level; }
+    int index() const { return m_index; }
+    bool parkingOpen() const { return m_parkingOpen; }
+    QString pageKey() const;
+    QString identity() const;
+    QString title() const;
+    QColor color() const;
+    QString icon() const;
+    QList<int> allowedIndices() const;
+    QVariantList allowedIndicesVariant() const;
+    QString levelLabel() const;
+    bool isManager() const { return m_level == AppAccessLevel::manager; }
+    bool staffMode() const { return isManager() || m_level == AppAccessLevel::frontDesk; }
+    bool isResident() const { return m_level == AppAccessLevel::residentPortal; }
+    bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+    bool vendorsExpanded() const { return m_vendorsExpanded; }
+    // Trimmed, "Vantorel" when blank.
+    QString companyName() const;
+    QString buildingName() const { return m_settings.buildingName.trimmed(); }
+    QString website() const { return m_settings.website.trimmed(); }
+    QString logoBase64() const { return m_settings.logoBase64; }
+    QStringList titleValues() const;
+    QStringList drawerTitles() const;
+    bool signingOut() const { return m_signingOut; }
+    StaffPresenceService* presence() const { return m_presence.get(); }
+
+    // The frame's module choice: ignored unless the level sees the module.
+    Q_INVOKABLE void select(int index);
+    // The buildings page's way back to the inspections.
+    Q_INVOKABLE void backToInspections();
+    Q_INVOKABLE void openParking();
+    Q_INVOKABLE void closeParking();
+    Q_INVOKABLE void toggleSidebarCollapsed();
+    Q_INVOKABLE void toggleVendorsExpanded();
+    // Signs out, then shows the sign-in page; a failed sign-out leaves the shell open.
+    Q_INVOKABLE void signOut();
+
+    Q_INVOKABLE QString moduleTitle(int index) const;
+    Q_INVOKABLE QString moduleIcon(int index) const;
+    Q_INVOKABLE QColor moduleColor(int index) const;
+    // The index whose title is the text, or -1.
+    Q_INVOKABLE int indexOfTitle(const QString& text) const;
+
+    void classBegin() override {}
+    void componentComplete() override { open(); }
+
+signals:
+    void initialIndexChanged();
+    void levelChanged();
+    void pageChanged();
+    void titleChanged();
+    void sidebarCollapsedChanged();
+    void vendorsExpandedChanged();
+    void settingsChanged();
+    void signingOutChanged();
+    // The sign-out finished and the sign-in page was asked for.
+    void signedOut();
+
+private:
+    void choose(int index);
+    void reloadSettings();
+    QCoro::Task<void> readLevel();
+    QCoro::Task<void> readSettings(int generation);
+    QCoro::Task<void> runSignOut();
+    void applyLevel(AppAccessLevel level);
+    bool showsParking() const;
+
+    int m_initialIndex = 0;
+    int m_index = 0;
+    bool m_opened = false;
+    std::optional<AppAccessLevel> m_level;
+    bool m_parkingOpen = false;
+    bool m_sidebarCollapsed = false;
+    bool m_vendorsExpanded = false;
+    bool m_signingOut = false;
+    PropertySettingsView m_settings;
+    int m_settingsGeneration = 0;
+    std::unique_ptr<StaffPresenceService> m_presence;
+    AppLifecycle* m_lifecycle = nullptr;
+    TimerFactory* m_timers = nullptr;
+};

@@ -1,0 +1,9 @@
+import QtQuick
+import Korvalinde
+
+// The resident directory's place in the shell.
+ModulePlaceholder {
+    objectName: "residentDirectoryPage"
+    title: AppText.residents
+    line: "The residents of the building and how to reach them."
+}

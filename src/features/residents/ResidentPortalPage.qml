@@ -1,0 +1,9 @@
+import QtQuick
+import Korvalinde
+
+// The resident portal's place in the shell.
+ModulePlaceholder {
+    objectName: "residentPortalPage"
+    title: AppText.residentPortal
+    line: AppText.residentPortalDescription
+}

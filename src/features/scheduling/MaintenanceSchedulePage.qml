@@ -1,0 +1,9 @@
+import QtQuick
+import Korvalinde
+
+// The staff schedule page's place in the shell.
+ModulePlaceholder {
+    objectName: "maintenanceSchedulePage"
+    title: AppText.schedulers
+    line: "The weekly shifts of porters, maintenance and concierge staff."
+}

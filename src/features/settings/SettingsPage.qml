@@ -1,0 +1,9 @@
+import QtQuick
+import Korvalinde
+
+// The settings page's place in the shell.
+ModulePlaceholder {
+    objectName: "settingsPage"
+    title: AppText.settings
+    line: "Language, company and property details, and staff access."
+}

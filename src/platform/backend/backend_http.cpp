@@ -1,0 +1,132 @@
+#include "platform/backend/backend_http.h"
+
+#include "platform/backend/auth_client.h"
+#include "platform/backend/backend_error.h"
+#include "platform/environment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+QJsonValue BackendResponse::json() const
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return QJsonValue::Null;
+    // Wrapped in an array so that bare scalars (a procedure returning 3 or "text") parse too.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + trimmed + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return QJsonValue::Null;
+    return doc.array().at(0);
+}
+
+BackendHttp::BackendHttp(QUrl projectUrl, QString key)
+    : m_projectUrl(std::move(projectUrl)), m_key(std::move(key))
+{
+}
+
+bool BackendHttp::keyIsJwt() const
+{
+    return !m_key.startsWith(QLatin1String("sb_")) && m_key.count(QLatin1Char('.')) == 2;
+}
+
+bool BackendHttp::isExpiredTokenError(const QString& service, const BackendResponse& r)
+{
+    if (r.status >= 200 && r.status < 300)
+        return false;
+    const BackendError e = BackendError::fromReply(service, r.status, r.body);
+    if (e.code == QLatin1String("PGRST301") || e.code == QLatin1String("PGRST303"))
+        return true;
+    if (e.code == QLatin1String("InvalidJWT"))
+        return true;
+    return r.status == 401 && e.message.contains(QLatin1String("JWT"), Qt::CaseInsensitive);
+}
+
+QCoro::Task<BackendResponse> BackendHttp::send(BackendRequest request)
+{
+    QString bearer = request.bearer;
+    bool usedUserToken = false;
+    if (request.userToken && bearer.isEmpty() && m_auth) {
+        bearer = co_await m_auth->validAccessToken();
+        usedUserToken = !bearer.isEmpty();
+    }
+    BackendResponse r = co_await sendRaw(request, bearer);
+    if (usedUserToken && isExpiredTokenError(request.service, r)) {
+        // The token expired on the way (a sleeping computer, a skewed clock): one refresh,
+        // one retry, never a loop.
+        bool refreshed = false;
+        QString token;
+        try {
+            token = (co_await m_auth->refreshSession()).accessToken;
+            refreshed = !token.isEmpty() && token != bearer;
+        } catch (const BackendError&) {
+        }
+        if (refreshed)
+            r = co_await sendRaw(request, token);
+    }
+    if (r.status < 200 || r.status >= 300)
+        throw BackendError::fromReply(request.service, r.status, r.body, r.header("x-relay-error"));
+    co_return r;
+}
+
+namespace {
+
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    const QMetaEnum e = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    const char* name = e.valueToKey(error);
+    return name ? QString::fromLatin1(name) : QString::number(int(error));
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* r) const { r->deleteLater(); }
+};
+
+} // namespace
+
+QCoro::Task<BackendResponse> BackendHttp::sendRaw(BackendRequest request, QString bearer)
+{
+    QByteArray address = m_projectUrl.toEncoded(QUrl::StripTrailingSlash) + request.path;
+    if (!request.query.isEmpty())
+        address += "?" + request.query;
+    QNetworkRequest req(QUrl::fromEncoded(address, QUrl::StrictMode));
+    req.setRawHeader("apikey", m_key.toUtf8());
+    if (!bearer.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    else if (keyIsJwt())
+        req.setRawHeader("Authorization", "Bearer " + m_key.toUtf8());
+    req.setRawHeader("X-Client-Info", "korvalinde/" KORVALINDE_VERSION);
+    if (request.service == QLatin1String("auth"))
+        req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
+    if (request.hasBody)
+        req.setRawHeader("Content-Type", "application/json");
+    for (const auto& [name, value] : request.headers)
+        req.setRawHeader(name, value);
+    req.setTransferTimeout(int(m_timeout.count()));
+
+    QNetworkAccessManager& nam = Environment::current().network();
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        request.method == "GET" ? nam.get(req)
+        : request.hasBody       ? nam.sendCustomRequest(req, request.method, request.body)
+                                : nam.sendCustomRequest(req, request.method));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() == 0)
+        throw BackendError(0, QStringLiteral("network"), networkErrorName(reply->error()),
+                           reply->errorString());
+    BackendResponse r;
+    r.status = status.toInt();
+    r.body = reply->readAll();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        r.headers.insert(name.toLower(), value);
+    co_return r;
+}

@@ -1,0 +1,110 @@
+#include "platform/links/url_scheme.h"
+
+#include "core/app_error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <qcoro/qcoroprocess.h>
+
+namespace {
+
+QCoro::Task<void> runProgram(QString program, QStringList arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!co_await qCoro(process).start(program, arguments))
+        throw AppError::generic(QStringLiteral("Could not start %1: %2").arg(program, process.errorString()));
+    co_await qCoro(process).waitForFinished();
+}
+
+// An argument of an Exec line inside double quotes, then escaped again as a string value.
+QString quotedExecArgument(const QString& path)
+{
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    quoted.replace(QLatin1String("%"), QLatin1String("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+#ifdef Q_OS_WIN
+QCoro::Task<void> registerOnWindows(QString executablePath)
+{
+    for (const QStringList& arguments : UrlScheme::windowsRegistryArguments(executablePath))
+        co_await runProgram(QStringLiteral("reg.exe"), arguments);
+}
+#else
+QCoro::Task<void> registerOnLinux(QString executablePath)
+{
+    const QString path = UrlScheme::linuxDesktopFilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw AppError::generic(QStringLiteral("Could not create the applications folder."));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(UrlScheme::linuxDesktopEntry(executablePath).toUtf8()) < 0 || !file.commit())
+        throw AppError::generic(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    const QStringList arguments{QStringLiteral("default"), UrlScheme::DesktopFileName,
+                                QStringLiteral("x-scheme-handler/") + UrlScheme::Scheme};
+    co_await runProgram(QStringLiteral("xdg-mime"), arguments);
+}
+#endif
+
+} // namespace
+
+QCoro::Task<void> UrlScheme::registerHandler(QString executablePath)
+{
+    if (executablePath.isEmpty())
+        executablePath = QCoreApplication::applicationFilePath();
+#ifdef Q_OS_WIN
+    co_await registerOnWindows(QDir::toNativeSeparators(executablePath));
+#else
+    co_await registerOnLinux(executablePath);
+#endif
+}
+
+QList<QStringList> UrlScheme::windowsRegistryArguments(const QString& executablePath)
+{
+    const QString key = QStringLiteral("HKCU\\Software\\Classes\\") + Scheme;
+    const QString commandKey = key + QStringLiteral("\\shell\\open\\command");
+    const QString command = QStringLiteral("\"%1\" \"%2\"").arg(executablePath, QStringLiteral("%1"));
+    return {
+        {QStringLiteral("ADD"), key, QStringLiteral("/ve"), QStringLiteral("/d"), Description,
+         QStringLiteral("/f")},
+        {QStringLiteral("ADD"), key, QStringLiteral("/v"), QStringLiteral("URL Protocol"),
+         QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"), QString(),
+         QStringLiteral("/f")},
+        {QStringLiteral("ADD"), commandKey, QStringLiteral("/ve"), QStringLiteral("/d"), command,
+         QStringLiteral("/f")},
+    };
+}
+
+QString UrlScheme::linuxDesktopEntry(const QString& executablePath)
+{
+    for (const QChar c : executablePath) {
+        if (c.category() == QChar::Other_Control)
+            throw AppError::generic(
+                QStringLiteral("The program path cannot be written into a desktop entry."));
+    }
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Korvalinde\n"
+                          "Exec=%1 %u\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "MimeType=x-scheme-handler/%2;\n")
+        .arg(quotedExecArgument(executablePath), Scheme);
+}
+
+QString UrlScheme::linuxDesktopFilePath()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data).filePath(QStringLiteral("applications/") + DesktopFileName);
+}

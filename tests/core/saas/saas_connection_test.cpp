@@ -1,0 +1,181 @@
+#include "core/saas/saas_test_support.h"
+
+#include "platform/environment.h"
+#include "support/local_https_server.h"
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+
+namespace {
+
+const QString Settings = QStringLiteral("/auth/v1/settings");
+const QString Key = QStringLiteral("sb_publishable_test_key");
+
+// Counts the requests that reach the network layer.
+class CountingNetwork : public QNetworkAccessManager {
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+struct ConnectionTest : SaasFixture {
+    LocalHttpsServer server;
+    bool test(const QString& url, const QString& key = Key)
+    {
+        return runTask(SaasRuntime::testConnection(url, key));
+    }
+};
+
+TEST_F(ConnectionTest, AsksTheAuthSettingsWithTheKeyAndStripsTrailingSlashes)
+{
+    server.setReply(Settings, {200, R"({"external":{}})"});
+    EXPECT_TRUE(
+        test(QStringLiteral(" ") + server.origin() + QStringLiteral("//"), QStringLiteral(" ") + Key));
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto& request = server.requests()[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.path, Settings);
+    EXPECT_EQ(request.header("apikey"), Key.toUtf8());
+    EXPECT_EQ(request.header("accept"), "application/json");
+}
+
+class StatusTest : public ConnectionTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(StatusTest, OnlyA2xxStatusPasses)
+{
+    server.setReply(Settings, {GetParam().first, R"({"message":"reply"})"});
+    EXPECT_EQ(test(server.origin()), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
+                         ::testing::Values(std::pair{200, true}, std::pair{204, true}, std::pair{401, false},
+                                           std::pair{404, false}, std::pair{500, false}));
+
+TEST_F(ConnectionTest, AServerThatNeverAnswersGivesFalse)
+{
+    server.setNeverAnswer(true);
+    EXPECT_FALSE(test(server.origin()));
+    EXPECT_EQ(server.requests().size(), 1) << "the request was sent; only the answer is missing";
+}
+
+TEST_F(ConnectionTest, AHandshakeThatNeverCompletesGivesFalse)
+{
+    server.setSilentBeforeHandshake(true);
+    SaasRuntime::setConnectionTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(10000)});
+    EXPECT_FALSE(test(server.origin()));
+    EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(ConnectionTest, AnUntrustedCertificateGivesFalse)
+{
+    LocalHttpsServer untrusted(TestCertificate::create());
+    untrusted.setReply(Settings, {200, "{}"});
+    EXPECT_FALSE(test(untrusted.origin()));
+    EXPECT_TRUE(untrusted.requests().isEmpty());
+}
+
+TEST_F(ConnectionTest, NothingListeningGivesFalse)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    EXPECT_FALSE(test(QStringLiteral("https://127.0.0.1:%1").arg(port)));
+}
+
+TEST_F(ConnectionTest, InvalidInputPlaceholdersAndSecretKeysAreNeverSent)
+{
+    auto network = std::make_unique<CountingNetwork>();
+    CountingNetwork* counting = network.get();
+    env.env().setNetwork(std::move(network));
+    const QString valid = server.origin();
+    const std::vector<std::pair<QString, QString>> refused = {
+        {QStringLiteral("http://127.0.0.1:%1").arg(server.port()), Key},
+        {QStringLiteral("HTTPS://127.0.0.1:%1").arg(server.port()), Key},
+        {QStringLiteral("https://your-project.supabase.co"), Key},
+        {QStringLiteral("https://your-project-ref.supabase.co/"), Key},
+        {QStringLiteral("https://Example.Supabase.co"), Key},
+        {valid, QString()},
+        {valid, QStringLiteral("sb_secret_abc")},
+        {valid, jwtWithRole(QStringLiteral("service_role"))},
+    };
+    for (const auto& [url, key] : refused)
+        EXPECT_FALSE(test(url, key)) << url.toStdString() << " " << key.toStdString();
+    EXPECT_EQ(counting->requests, 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// --- kinds of key ----------------------------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    QString key;
+    bool secret;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecretKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(SecretKeyTest, Classifies)
+{
+    EXPECT_EQ(SaasRuntime::isServerSecretKey(GetParam().key), GetParam().secret);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SecretKeyTest,
+    ::testing::Values(
+        KeyCase{"secretPrefix", QStringLiteral("sb_secret_0123456789"), true},
+        KeyCase{"secretPrefixPadded", QStringLiteral("  sb_secret_0123456789\n"), true},
+        KeyCase{"publishable", QStringLiteral("sb_publishable_0123456789"), false},
+        KeyCase{"prefixNotAtStart", QStringLiteral("x_sb_secret_0123"), false},
+        KeyCase{"serviceRoleToken", jwtWithRole(QStringLiteral("service_role")), true},
+        KeyCase{"anonToken", jwtWithRole(QStringLiteral("anon")), false},
+        KeyCase{"tokenWithoutRole", jwtWith({{QStringLiteral("iss"), QStringLiteral("supabase")}}), false},
+        KeyCase{"roleNotAString", jwtWith({{QStringLiteral("role"), 1}}), false},
+        KeyCase{"undecodableParts", QStringLiteral("not.a.token"), false},
+        KeyCase{"fourParts", jwtWithRole(QStringLiteral("service_role")) + QStringLiteral(".x"), false},
+        KeyCase{"payloadNotAnObject",
+                QStringLiteral("a.") +
+                    QString::fromLatin1(QByteArray(R"(["service_role"])")
+                                            .toBase64(QByteArray::Base64UrlEncoding |
+                                                      QByteArray::OmitTrailingEquals)) +
+                    QStringLiteral(".c"),
+                false},
+        KeyCase{"payloadNotUtf8",
+                QStringLiteral("a.") +
+                    QString::fromLatin1(QByteArray("{\"role\":\"service_role\",\"x\":\"\xff\"}")
+                                            .toBase64(QByteArray::Base64UrlEncoding |
+                                                      QByteArray::OmitTrailingEquals)) +
+                    QStringLiteral(".c"),
+                false},
+        KeyCase{"empty", QString(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- build-time configuration ----------------------------------------------------------------
+
+TEST(SaasConfigTest, EffectiveKeyAndConfigured)
+{
+    EXPECT_EQ((SaasConfig{{}, QStringLiteral(" pk "), QStringLiteral("anon")}).effectiveKey(),
+              QStringLiteral("pk"));
+    EXPECT_EQ((SaasConfig{{}, QStringLiteral(" "), QStringLiteral(" anon ")}).effectiveKey(),
+              QStringLiteral("anon"));
+    EXPECT_TRUE(
+        (SaasConfig{QStringLiteral(" https://a.supabase.co"), QStringLiteral("pk"), {}}).isConfigured());
+    EXPECT_FALSE(
+        (SaasConfig{QStringLiteral("http://a.supabase.co"), QStringLiteral("pk"), {}}).isConfigured());
+    EXPECT_FALSE(
+        (SaasConfig{QStringLiteral("https://a.supabase.co"), {}, QStringLiteral(" ")}).isConfigured());
+    EXPECT_FALSE(SaasConfig{}.isConfigured());
+}
+
+} // namespace

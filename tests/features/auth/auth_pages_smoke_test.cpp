@@ -1,0 +1,295 @@
+#include "core/saas/saas_test_support.h"
+
+#include "core/saas/auth/auth_wait.h"
+#include "features/auth/cloud_setup_page_state.h"
+#include "features/auth/registration_page_state.h"
+#include "features/auth/sign_in_page_state.h"
+#include "features/auth/signal_recorder.h"
+#include "platform/files/clipboard.h"
+#include "support/local_https_server.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+const QSize Wide(1280, 800);
+const QSize Narrow(700, 900);
+
+// A page fills the window, as in the application.
+QVariantMap filling(const QSize& size) { return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}}; }
+
+QString sizeName(const QSize& size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// Local mode: nothing stored, no build-time configuration; the local sign-in pause passes at once.
+struct AuthPagesSmokeTest : SaasFixture {
+    void SetUp() override
+    {
+        SaasFixture::SetUp();
+        AuthWait::setWait([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+    }
+    void TearDown() override
+    {
+        AuthWait::setWait({});
+        SaasFixture::TearDown();
+    }
+
+    static QString textOf(QmlHarness& qml, const char* name)
+    {
+        QObject* item = qml.findObject(QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+    // The busy ring inside the named button is showing.
+    static bool ringShown(QmlHarness& qml, const char* button)
+    {
+        std::function<bool(QQuickItem*)> search = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("buttonRing") && item->isVisible())
+                return true;
+            for (QQuickItem* child : item->childItems())
+                if (search(child))
+                    return true;
+            return false;
+        };
+        auto* item = qml.find(QString::fromLatin1(button));
+        return item && search(item);
+    }
+    static bool shown(QmlHarness& qml, const char* name)
+    {
+        auto* item = qml.find(QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+};
+
+TEST_F(AuthPagesSmokeTest, CloudSetupPageTestsTheConnectionAndChoosesLocalMode)
+{
+    QmlHarness qml(Wide);
+    QObject* page = qml.load(QStringLiteral("CloudSetupPage"), filling(Wide));
+    ASSERT_NE(page, nullptr);
+    SignalRecorder::runUntil([&] { return qml.find("urlField") && qml.find("urlField")->hasActiveFocus(); }, 1000);
+    EXPECT_TRUE(qml.find("urlField")->hasActiveFocus());
+    EXPECT_EQ(qml.find("keyField")->property("echoMode").toInt(), 2); // TextInput.Password
+
+    ASSERT_TRUE(qml.setText("urlField", QStringLiteral("https://acme.supabase.co/")));
+    ASSERT_TRUE(qml.setText("keyField", QString()));
+    ASSERT_TRUE(qml.click("testButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "errorBanner"); }));
+    EXPECT_FALSE(shown(qml, "successBanner"));
+    EXPECT_EQ(qml.find("errorBanner")->property("text").toString(),
+              QStringLiteral("The Supabase project could not be reached. Check the URL, publishable key, and internet "
+                             "connection."));
+    qml.screenshot(QStringLiteral("cloud_setup_error_%1.png").arg(sizeName(Wide)));
+
+    ASSERT_TRUE(qml.click("keyVisibilityButton"));
+    qml.settle();
+    EXPECT_EQ(qml.find("keyField")->property("echoMode").toInt(), 0); // TextInput.Normal
+
+    QObject* state = page->property("setup").value<QObject*>();
+    ASSERT_NE(state, nullptr);
+    SignalRecorder left(qobject_cast<CloudSetupPageState*>(state), &CloudSetupPageState::finished);
+    ASSERT_TRUE(qml.click("localModeButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return left.size() == 1; }));
+    EXPECT_EQ(prefs().stringOr(SaasRuntime::ModeKey), QStringLiteral("local"));
+}
+
+TEST_F(AuthPagesSmokeTest, CloudSetupPageIgnoresEveryButtonWhileATestRuns)
+{
+    LocalHttpsServer silent;
+    silent.setNeverAnswer(true);
+    SaasRuntime::setConnectionTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1500)});
+    QmlHarness qml(Wide);
+    QObject* page = qml.load(QStringLiteral("CloudSetupPage"), filling(Wide));
+    ASSERT_NE(page, nullptr);
+    auto* state = qobject_cast<CloudSetupPageState*>(page->property("setup").value<QObject*>());
+    SignalRecorder left(state, &CloudSetupPageState::finished);
+    ASSERT_TRUE(qml.setText("urlField", silent.origin()));
+    ASSERT_TRUE(qml.setText("keyField", QStringLiteral("sb_publishable_waiting")));
+    ASSERT_TRUE(qml.click("testButton"));
+    ASSERT_TRUE(state->busy());
+    qml.settle();
+    EXPECT_TRUE(ringShown(qml, "testButton"));
+    EXPECT_FALSE(ringShown(qml, "pasteUrlButton"));
+    EXPECT_EQ(qml.find("connectButton")->property("text").toString(), QStringLiteral("CONNECTING…"));
+    Clipboard::setText(QStringLiteral("https://pasted.supabase.co"));
+    for (const char* button : {"pasteUrlButton", "pasteKeyButton", "testButton", "connectButton", "localModeButton"}) {
+        EXPECT_FALSE(qml.find(QString::fromLatin1(button))->isEnabled()) << button;
+        qml.click(QString::fromLatin1(button));
+    }
+    qml.settle();
+    EXPECT_EQ(state->urlText(), silent.origin());
+    EXPECT_TRUE(left.isEmpty());
+    EXPECT_FALSE(prefs().contains(SaasRuntime::ModeKey));
+    SignalRecorder::runUntil([] { return false; }, 300); // the ring fades in
+    EXPECT_TRUE(state->busy());
+    qml.screenshot(QStringLiteral("cloud_setup_busy_%1.png").arg(sizeName(Wide)));
+    ASSERT_TRUE(qml.waitFor([&] { return !state->busy(); }));
+    EXPECT_EQ(silent.requests().size(), 1);
+}
+
+TEST_F(AuthPagesSmokeTest, SignInButtonShowsItsRingAndIgnoresASecondPress)
+{
+    QmlHarness qml(Narrow);
+    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(Narrow));
+    ASSERT_NE(page, nullptr);
+    auto* state = qobject_cast<SignInPageState*>(page->property("signIn").value<QObject*>());
+    int pauses = 0;
+    // While the local sign-in pauses, the button is busy: look at it and press it again.
+    AuthWait::setWait([&](std::chrono::milliseconds) -> QCoro::Task<void> {
+        ++pauses;
+        qml.settle();
+        EXPECT_TRUE(state->busy());
+        EXPECT_TRUE(ringShown(qml, "signInButton"));
+        EXPECT_FALSE(qml.find("signInButton")->isEnabled());
+        SignalRecorder::runUntil([] { return false; }, 300); // the ring fades in
+        qml.screenshot(QStringLiteral("sign_in_busy_%1.png").arg(sizeName(Narrow)));
+        qml.click("signInButton");
+        co_return;
+    });
+    ASSERT_TRUE(qml.setText("emailField", QStringLiteral("admin@korvalinde.local")));
+    ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("not-the-password")));
+    ASSERT_TRUE(qml.click("signInButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return !state->busy(); }));
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(textOf(qml, "signInError"), QStringLiteral("Invalid email or password."));
+}
+
+TEST_F(AuthPagesSmokeTest, CloudSetupPageInBothLayouts)
+{
+    for (const QSize& size : {Wide, Narrow}) {
+        QmlHarness qml(size);
+        ASSERT_NE(qml.load(QStringLiteral("CloudSetupPage"), filling(size)), nullptr);
+        qml.settle();
+        qml.screenshot(QStringLiteral("cloud_setup_%1.png").arg(sizeName(size)));
+        // Side by side, the two halves share the top; stacked, the form sits below the introduction.
+        auto* url = qml.find("urlField");
+        ASSERT_NE(url, nullptr);
+        const QPointF at = url->mapToScene(QPointF(0, 0));
+        if (size == Wide)
+            EXPECT_GT(at.x(), size.width() / 2 - 20);
+        else
+            EXPECT_LT(at.x(), size.width() / 4);
+    }
+}
+
+TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
+{
+    QmlHarness qml(Wide);
+    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(Wide));
+    ASSERT_NE(page, nullptr);
+    auto* state = qobject_cast<SignInPageState*>(page->property("signIn").value<QObject*>());
+    ASSERT_NE(state, nullptr);
+
+    ASSERT_TRUE(qml.setText("emailField", QStringLiteral("guest@elsewhere.test")));
+    ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("whatever")));
+    ASSERT_TRUE(qml.click("signInButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
+    EXPECT_EQ(textOf(qml, "signInError"),
+              QStringLiteral("This device is in local mode. Open Cloud Workspace Setup to connect to your company "
+                             "account."));
+    qml.screenshot(QStringLiteral("sign_in_error_%1.png").arg(sizeName(Wide)));
+
+    ASSERT_TRUE(qml.click("forgotPasswordButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
+    EXPECT_EQ(textOf(qml, "noticeText"), QStringLiteral("Password recovery is available in cloud mode."));
+
+    // Pages slide in and out; a click lands once the stack has come to rest.
+    QObject* stack = page->property("stack").value<QObject*>();
+    ASSERT_NE(stack, nullptr);
+    const auto atRest = [&](const char* name) { return shown(qml, name) && !stack->property("busy").toBool(); };
+    ASSERT_TRUE(qml.click("createAccountButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return atRest("registrationPage"); }));
+    ASSERT_TRUE(qml.click("backToSignInButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("registrationPage") == nullptr; }));
+    EXPECT_EQ(qml.find("emailField")->property("text").toString(), QStringLiteral("guest@elsewhere.test"));
+
+    ASSERT_TRUE(qml.click("cloudSetupButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return atRest("cloudSetupPage"); }));
+    ASSERT_TRUE(qml.click("localModeButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("cloudSetupPage") == nullptr; }));
+    EXPECT_EQ(prefs().stringOr(SaasRuntime::ModeKey), QStringLiteral("local"));
+    EXPECT_EQ(state->email(), QStringLiteral("guest@elsewhere.test"));
+}
+
+TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)
+{
+    for (const QSize& size : {Wide, Narrow}) {
+        QmlHarness qml(size);
+        ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(size)), nullptr);
+        qml.settle();
+        qml.screenshot(QStringLiteral("sign_in_%1.png").arg(sizeName(size)));
+        const QPointF at = qml.find("emailField")->mapToScene(QPointF(0, 0));
+        if (size == Wide)
+            EXPECT_GT(at.x(), size.width() / 2 - 20);
+        else
+            EXPECT_LT(at.x(), size.width() / 4);
+    }
+}
+
+TEST_F(AuthPagesSmokeTest, RegistrationPageChecksThePasswordsAndClosesInLocalMode)
+{
+    for (const QSize& size : {Wide, Narrow}) {
+        QmlHarness qml(size);
+        QObject* page = qml.load(QStringLiteral("RegistrationPage"), filling(size));
+        ASSERT_NE(page, nullptr);
+        auto* state = qobject_cast<RegistrationPageState*>(page->property("registration").value<QObject*>());
+        ASSERT_NE(state, nullptr);
+        SignalRecorder notice(state, &RegistrationPageState::notice);
+        SignalRecorder finished(state, &RegistrationPageState::finished);
+
+        ASSERT_TRUE(qml.setText("fullNameField", QStringLiteral("Ada Moreno")));
+        ASSERT_TRUE(qml.setText("companyNameField", QStringLiteral("Harbor Lofts")));
+        ASSERT_TRUE(qml.setText("workEmailField", QStringLiteral("ada@harbor.test")));
+        ASSERT_TRUE(qml.setText("newPasswordField", QStringLiteral("Harbor-2024")));
+        ASSERT_TRUE(qml.setText("confirmPasswordField", QStringLiteral("Harbor-2024 ")));
+        ASSERT_TRUE(qml.click("createAccountSubmit"));
+        ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "registrationError"); }));
+        EXPECT_EQ(textOf(qml, "registrationError"), QStringLiteral("Passwords do not match."));
+        qml.screenshot(QStringLiteral("registration_%1.png").arg(sizeName(size)));
+
+        ASSERT_TRUE(qml.setText("confirmPasswordField", QStringLiteral("Harbor-2024")));
+        ASSERT_TRUE(qml.click("createAccountSubmit"));
+        ASSERT_TRUE(qml.waitFor([&] { return finished.size() == 1; }));
+        ASSERT_EQ(notice.size(), 1);
+        EXPECT_EQ(notice.at(0).at(0).toString(), RegistrationPageState::LocalModeNotice);
+        EXPECT_FALSE(shown(qml, "registrationError"));
+    }
+}
+
+TEST_F(AuthPagesSmokeTest, DialogsOfThePages)
+{
+    const struct {
+        const char* page;
+        const char* dialog;
+        const char* title;
+    } cases[] = {
+        {"CloudSetupPage", "connectedDialog", "Cloud connected"},
+        {"RegistrationPage", "checkEmailDialog", "Check your email"},
+    };
+    for (const auto& c : cases) {
+        QmlHarness qml(Wide);
+        ASSERT_NE(qml.load(QString::fromLatin1(c.page), filling(Wide)), nullptr);
+        QObject* dialog = qml.findObject(QString::fromLatin1(c.dialog));
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, "open");
+        ASSERT_TRUE(qml.waitFor([&] { return dialog->property("opened").toBool(); }));
+        EXPECT_EQ(textOf(qml, "dialogTitle"), QString::fromLatin1(c.title));
+        qml.screenshot(QStringLiteral("%1_%2.png").arg(QLatin1String(c.dialog), sizeName(Wide)));
+        ASSERT_TRUE(qml.click("dialogButton"));
+        ASSERT_TRUE(qml.waitFor([&] { return !dialog->property("visible").toBool(); }));
+    }
+}
+
+TEST_F(AuthPagesSmokeTest, StatusControlsShowLocalMode)
+{
+    QmlHarness chip;
+    ASSERT_NE(chip.load(QStringLiteral("SaasStatusChip")), nullptr);
+    EXPECT_EQ(textOf(chip, "saasStatusText"), QStringLiteral("LOCAL MODE"));
+
+    QmlHarness card;
+    ASSERT_NE(card.load(QStringLiteral("SaasBootstrapCard")), nullptr);
+    EXPECT_EQ(textOf(card, "saasBootstrapText"),
+              QStringLiteral("Local mode is active. Configure SUPABASE_URL and SUPABASE_PUBLISHABLE_KEY to enable the "
+                             "multi-company cloud workspace."));
+}
+
+} // namespace

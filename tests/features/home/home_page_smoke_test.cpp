@@ -1,0 +1,202 @@
+#include "core/saas/saas_test_support.h"
+
+#include "app/root_app.h"
+#include "features/home/home_page_state.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+
+namespace {
+
+// The shell in local mode (a manager) in a window of the given size.
+struct HomePageSmokeTest : SaasFixture {
+    std::unique_ptr<QmlHarness> qml;
+    QQuickItem* shell = nullptr;
+
+    void openShell(QSize size, int initialIndex = 0)
+    {
+        RootApp::instance()->showShell(initialIndex);
+        qml = std::make_unique<QmlHarness>(size);
+        shell = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("HomePage"),
+            {{QStringLiteral("initialIndex"), initialIndex}, {QStringLiteral("width"), size.width()},
+             {QStringLiteral("height"), size.height()}}));
+        ASSERT_NE(shell, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return state()->ready() && qml->find("shellPageHost"); }));
+    }
+    HomePageState* state() const { return shell->property("shellState").value<HomePageState*>(); }
+    QString text(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    bool shown(const QString& name) const
+    {
+        auto* item = qml->find(name);
+        return item && item->isVisible();
+    }
+    // The one module page on screen once a cross-fade has settled.
+    bool showsOnly(const QString& pageName) const
+    {
+        return qml->waitFor([&] { return qml->findAll(pageName).size() == 1 && pagesOnScreen() == 1; });
+    }
+    int pagesOnScreen() const
+    {
+        int n = 0;
+        for (const char* page : {"dashboardPage", "residentDirectoryPage", "buildingsPage", "inspectionsPage",
+                                 "workOrdersPage", "maintenanceSchedulePage", "frontDeskPage", "reportsPage",
+                                 "parkingGarageManagerPage", "settingsPage", "residentPortalPage",
+                                 "inventoryCenterPage", "amenityReservationsPage"})
+            n += int(qml->findAll(QString::fromLatin1(page)).size());
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(HomePageSmokeTest, TheWideShellShowsTheSidebarTopBarAndChosenModule)
+{
+    openShell(QSize(1440, 900));
+    EXPECT_TRUE(shown("wideShell"));
+    EXPECT_EQ(qml->find("narrowShell"), nullptr);
+    EXPECT_EQ(qml->find("shellSidebar")->width(), 248);
+    EXPECT_EQ(text("topBarTitle"), QStringLiteral("Dashboard"));
+    EXPECT_EQ(text("companyName"), QStringLiteral("Vantorel"));
+    EXPECT_FALSE(shown("buildingName"));
+    EXPECT_EQ(text("levelChipLabel"), QStringLiteral("Manager"));
+    EXPECT_TRUE(shown("vendorContactsSidebar"));
+    EXPECT_TRUE(shown("sidebarSignOutButton"));
+    for (int i = 0; i < 13; ++i)
+        EXPECT_NE(qml->find(QStringLiteral("sidebarItem-%1").arg(i)), nullptr) << i;
+    EXPECT_TRUE(showsOnly(QStringLiteral("dashboardPage")));
+    qml->screenshot(QStringLiteral("home_wide_1440x900.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-4")));
+    EXPECT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
+    EXPECT_EQ(text("topBarTitle"), QStringLiteral("Work Orders"));
+    auto* workOrders = qml->find("workOrdersPage");
+    EXPECT_FALSE(workOrders->property("residentMode").toBool());
+    EXPECT_TRUE(workOrders->property("apartmentNumber").isNull());
+}
+
+TEST_F(HomePageSmokeTest, TheCollapsedSidebarIsNarrowWithTooltipsAndNoSignOut)
+{
+    openShell(QSize(1440, 900));
+    ASSERT_TRUE(qml->click(QStringLiteral("collapseSidebarButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("shellSidebar")->width() == 76; }));
+    EXPECT_FALSE(shown("sidebarSignOutButton"));
+    EXPECT_FALSE(shown("levelChipRow"));
+    EXPECT_FALSE(shown("vendorContactsSidebar"));
+    EXPECT_TRUE(shown("sidebarFooterExpandButton"));
+    for (int i : {0, 7, 12}) {
+        auto* item = qml->find(QStringLiteral("sidebarItem-%1").arg(i));
+        EXPECT_EQ(item->property("tooltip").toString(), state()->moduleTitle(i));
+    }
+    qml->screenshot(QStringLiteral("home_wide_collapsed.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("sidebarFooterExpandButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("shellSidebar")->width() == 248; }));
+    EXPECT_TRUE(qml->find("sidebarItem-0")->property("tooltip").toString().isEmpty());
+}
+
+TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)
+{
+    openShell(QSize(1440, 900), 7);
+    ASSERT_TRUE(showsOnly(QStringLiteral("reportsPage")));
+    ASSERT_TRUE(qml->click(QStringLiteral("openParkingButton")));
+    ASSERT_TRUE(showsOnly(QStringLiteral("parkingGarageManagerPage")));
+    EXPECT_EQ(text("topBarTitle"), QStringLiteral("Parking Garage Manager"));
+    EXPECT_EQ(qml->find("topBarTile")->property("icon").toString(), QStringLiteral("local_parking_rounded"));
+    EXPECT_TRUE(qml->find("parkingGarageManagerPage")->property("canManage").toBool());
+    ASSERT_TRUE(qml->click(QStringLiteral("backToReportsButton")));
+    EXPECT_TRUE(showsOnly(QStringLiteral("reportsPage")));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("openParkingButton")));
+    ASSERT_TRUE(showsOnly(QStringLiteral("parkingGarageManagerPage")));
+    ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-7")));
+    EXPECT_TRUE(showsOnly(QStringLiteral("reportsPage")));
+    EXPECT_EQ(text("topBarTitle"), QStringLiteral("Reports"));
+}
+
+TEST_F(HomePageSmokeTest, TheEquipmentInventoryOpensAtItsOwnTabRightAfterTheCleaningOne)
+{
+    openShell(QSize(1440, 900), 10);
+    ASSERT_TRUE(showsOnly(QStringLiteral("inventoryCenterPage")));
+    QPointer<QObject> cleaning = qml->findObject(QStringLiteral("inventoryCenterPage"));
+    EXPECT_EQ(cleaning->property("initialTab").toInt(), 0);
+    QMetaObject::invokeMethod(qml->findObject(QStringLiteral("sidebarModuleList")), "positionViewAtEnd");
+    ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-11")));
+    ASSERT_TRUE(qml->waitFor([&] { return cleaning.isNull(); }));
+    ASSERT_TRUE(showsOnly(QStringLiteral("inventoryCenterPage")));
+    EXPECT_EQ(qml->find("inventoryCenterPage")->property("initialTab").toInt(), 1);
+    EXPECT_EQ(text("topBarTitle"), QStringLiteral("Equipment Inventory"));
+    EXPECT_EQ(qml->find("topBarTile")->property("icon").toString(), QStringLiteral("handyman_outlined"));
+}
+
+TEST_F(HomePageSmokeTest, TheNarrowShellNavigatesThroughItsDrawer)
+{
+    openShell(QSize(800, 900));
+    EXPECT_TRUE(shown("narrowShell"));
+    EXPECT_EQ(qml->find("wideShell"), nullptr);
+    EXPECT_EQ(text("narrowTitle"), QStringLiteral("Dashboard"));
+    qml->screenshot(QStringLiteral("home_narrow_800x900.png"));
+
+    QObject* drawer = qml->findObject(QStringLiteral("navigationDrawer"));
+    ASSERT_NE(drawer, nullptr);
+    ASSERT_TRUE(qml->click(QStringLiteral("openNavigationButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
+    EXPECT_NEAR(drawer->property("width").toReal(), 800 * 0.86, 0.5);
+    EXPECT_EQ(qml->findObject("drawerItem-12")->property("label").toString(), QStringLiteral("Amenities"));
+    EXPECT_TRUE(shown("drawerVendorsEntry"));
+    qml->screenshot(QStringLiteral("home_narrow_drawer.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("drawerItem-11")));
+    ASSERT_TRUE(qml->waitFor([&] { return !drawer->property("visible").toBool(); }));
+    EXPECT_TRUE(showsOnly(QStringLiteral("inventoryCenterPage")));
+    EXPECT_EQ(text("narrowTitle"), QStringLiteral("Equipment Inventory"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("openNavigationButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
+    ASSERT_TRUE(qml->click(QStringLiteral("drawerVendorsEntry")));
+    QObject* dialog = qml->findObject(QStringLiteral("vendorsDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_TRUE(qml->waitFor([&] { return !drawer->property("visible").toBool(); }));
+    EXPECT_EQ(dialog->property("width").toReal(), 380);
+    EXPECT_EQ(dialog->property("height").toReal(), 330);
+    auto panels = qml->findAll(QStringLiteral("vendorContactsSidebar"));
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_TRUE(panels.first()->property("expanded").toBool());
+    EXPECT_TRUE(panels.first()->property("canManage").toBool());
+    ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    EXPECT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }));
+}
+
+TEST_F(HomePageSmokeTest, At1080PixelsTheShellIsWideAndBelowNarrowWithThePageOpenedAnew)
+{
+    openShell(QSize(1080, 900), 4);
+    EXPECT_TRUE(shown("wideShell"));
+    ASSERT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
+    QPointer<QObject> widePage = qml->findObject(QStringLiteral("workOrdersPage"));
+
+    shell->setWidth(1079);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("narrowShell") && !qml->find("wideShell"); }));
+    ASSERT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
+    EXPECT_TRUE(widePage.isNull());
+    EXPECT_EQ(state()->index(), 4);
+
+    shell->setWidth(1080);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("wideShell") && !qml->find("narrowShell"); }));
+    EXPECT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
+}
+
+TEST_F(HomePageSmokeTest, SignOutFromTheSidebarOrTheDrawerReturnsToSignIn)
+{
+    openShell(QSize(1440, 900));
+    ASSERT_TRUE(qml->click(QStringLiteral("sidebarSignOutButton")));
+    EXPECT_TRUE(qml->waitFor([] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+
+    openShell(QSize(800, 900));
+    ASSERT_TRUE(qml->click(QStringLiteral("openNavigationButton")));
+    QObject* drawer = qml->findObject(QStringLiteral("navigationDrawer"));
+    ASSERT_TRUE(qml->waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
+    ASSERT_TRUE(qml->click(QStringLiteral("drawerSignOutEntry")));
+    EXPECT_TRUE(qml->waitFor([] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+}

@@ -1,0 +1,270 @@
+#include "core/saas/saas_test_support.h"
+
+#include "app/root_app.h"
+#include "core/localization/app_locale_controller.h"
+#include "core/saas/data/staff_presence_service.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "features/auth/signal_recorder.h"
+#include "features/home/home_page_state.h"
+#include "features/home/shell_modules.h"
+
+#include <QPointer>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Settings reads the test scripts: each read takes the next answer, and may be held until
+// released, so that reads can overlap.
+struct ScriptedSettings {
+    struct Answer {
+        std::optional<PropertySettingsView> settings; // none: the read fails
+        bool held = false;
+    };
+    QList<Answer> answers;
+    int reads = 0;
+    int released = 0;
+
+    class Source final : public PropertySettingsSource {
+    public:
+        explicit Source(ScriptedSettings* script) : m_script(script) {}
+        QCoro::Task<PropertySettingsView> load() override
+        {
+            ScriptedSettings* s = m_script;
+            const int n = s->reads++;
+            const Answer answer = n < s->answers.size() ? s->answers.at(n) : Answer{PropertySettingsView{}};
+            while (answer.held && s->released <= n)
+                co_await QCoro::sleepFor(2ms);
+            if (!answer.settings)
+                throw std::runtime_error("settings store unreadable");
+            co_return *answer.settings;
+        }
+
+    private:
+        ScriptedSettings* m_script;
+    };
+};
+
+PropertySettingsView settingsNamed(const QString& company, const QString& building = {}, const QString& website = {})
+{
+    return PropertySettingsView{company, building, website, QString()};
+}
+
+// Local mode: the level is manager and sign-out touches nothing.
+struct HomePageStateTest : SaasFixture {
+    ScriptedSettings settings;
+
+    void SetUp() override
+    {
+        SaasFixture::SetUp();
+        PropertySettingsSource::setFactory([this] { return std::make_unique<ScriptedSettings::Source>(&settings); });
+        RootApp::instance()->showShell(0);
+    }
+    void TearDown() override
+    {
+        PropertySettingsSource::setFactory({});
+        runTask(AppLocaleController::instance().setLanguage(QStringLiteral("en")));
+        SaasFixture::TearDown();
+    }
+
+    std::unique_ptr<HomePageState> openShell(int initialIndex)
+    {
+        auto state = std::make_unique<HomePageState>();
+        state->setInitialIndex(initialIndex);
+        state->open();
+        EXPECT_TRUE(SignalRecorder::runUntil([&] { return state->ready() && settings.reads > 0; }));
+        return state;
+    }
+    bool settle() { return SignalRecorder::runUntil([] { return false; }, 20); }
+};
+
+} // namespace
+
+TEST_F(HomePageStateTest, SurvivesClosingBeforeItsReadsFinish)
+{
+    settings.answers = {{settingsNamed(QStringLiteral("Acme")), true}};
+    {
+        HomePageState never;
+        (void)never; // made and closed without opening
+    }
+    auto state = std::make_unique<HomePageState>();
+    state->open();
+    state.reset();
+    settings.released = 1;
+    settle();
+    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+}
+
+TEST_F(HomePageStateTest, AManagerOpensAtTheClampedModuleAndSeesAllThirteen)
+{
+    const std::pair<int, int> cases[] = {{-3, 0}, {40, 12}, {7, 7}, {0, 0}};
+    for (const auto& [asked, shown] : cases) {
+        auto state = openShell(asked);
+        EXPECT_EQ(state->index(), shown) << asked;
+        EXPECT_EQ(state->level(), AppAccessLevel::manager);
+        EXPECT_EQ(state->allowedIndices().size(), 13);
+        EXPECT_EQ(state->levelLabel(), QStringLiteral("Manager"));
+        EXPECT_TRUE(state->isManager());
+        EXPECT_TRUE(state->staffMode());
+        EXPECT_FALSE(state->isResident());
+    }
+}
+
+TEST_F(HomePageStateTest, ChoosingAModuleShowsItAndRereadsTheSettings)
+{
+    auto state = openShell(0);
+    SignalRecorder pages(state.get(), &HomePageState::pageChanged);
+    state->select(4);
+    EXPECT_EQ(state->index(), 4);
+    EXPECT_EQ(state->identity(), QStringLiteral("workorders"));
+    EXPECT_EQ(state->title(), QStringLiteral("Work Orders"));
+    EXPECT_EQ(state->color(), QColor(0xF0, 0x8A, 0x24));
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_EQ(settings.reads, 2);
+
+    // The module already shown keeps its page; the settings are read again all the same.
+    state->select(4);
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_EQ(settings.reads, 3);
+
+    for (int outside : {-1, 13, 40}) {
+        state->select(outside);
+        EXPECT_EQ(state->index(), 4);
+    }
+    EXPECT_EQ(settings.reads, 3);
+}
+
+TEST_F(HomePageStateTest, TheEquipmentInventoryOpensAsANewPageRightAfterTheCleaningOne)
+{
+    auto state = openShell(10);
+    EXPECT_EQ(state->title(), QStringLiteral("Cleaning Inventory"));
+    const QString cleaningKey = state->pageKey();
+    SignalRecorder pages(state.get(), &HomePageState::pageChanged);
+    state->select(11);
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_NE(state->pageKey(), cleaningKey);
+    EXPECT_EQ(state->title(), QStringLiteral("Equipment Inventory"));
+    EXPECT_EQ(state->icon(), QStringLiteral("handyman_outlined"));
+    EXPECT_TRUE(state->identity().isEmpty());
+}
+
+TEST_F(HomePageStateTest, ParkingReplacesTheReportCenterUntilClosedOrReportsIsChosenAgain)
+{
+    auto state = openShell(7);
+    const int readsBefore = settings.reads;
+    state->openParking();
+    EXPECT_EQ(state->index(), 7);
+    EXPECT_EQ(state->title(), QStringLiteral("Parking Garage Manager"));
+    EXPECT_EQ(state->identity(), QStringLiteral("parking-manager"));
+    EXPECT_EQ(state->icon(), QStringLiteral("local_parking_rounded"));
+    EXPECT_EQ(state->color(), QColor(0x14, 0x6C, 0xBE));
+    EXPECT_EQ(settings.reads, readsBefore);
+    EXPECT_EQ(state->indexOfTitle(state->title()), -1);
+
+    state->closeParking();
+    EXPECT_EQ(state->identity(), QStringLiteral("reports"));
+    EXPECT_EQ(state->title(), QStringLiteral("Reports"));
+
+    state->openParking();
+    SignalRecorder pages(state.get(), &HomePageState::pageChanged);
+    state->select(7);
+    EXPECT_FALSE(state->parkingOpen());
+    EXPECT_EQ(state->identity(), QStringLiteral("reports"));
+    EXPECT_EQ(pages.size(), 1);
+
+    // Leaving module 7 closes the parking view too.
+    state->openParking();
+    state->select(0);
+    state->select(7);
+    EXPECT_EQ(state->identity(), QStringLiteral("reports"));
+}
+
+TEST_F(HomePageStateTest, TheBuildingsPageLeadsBackToTheInspections)
+{
+    auto state = openShell(2);
+    state->backToInspections();
+    EXPECT_EQ(state->index(), 3);
+    EXPECT_EQ(state->identity(), QStringLiteral("inspections"));
+}
+
+TEST_F(HomePageStateTest, TheCompanyIsShownTrimmedWithVantorelForABlankName)
+{
+    settings.answers = {{settingsNamed(QStringLiteral("   "), QStringLiteral("  "), QStringLiteral(" "))},
+                        {settingsNamed(QStringLiteral("  Acme Residential "), QStringLiteral(" North Tower "),
+                                       QStringLiteral(" https://acme.example ")) }};
+    auto state = openShell(0);
+    EXPECT_EQ(state->companyName(), QStringLiteral("Vantorel"));
+    EXPECT_EQ(state->buildingName(), QString());
+    EXPECT_EQ(state->website(), QString());
+    state->select(1);
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return settings.reads == 2 && state->buildingName() != QString(); }));
+    EXPECT_EQ(state->companyName(), QStringLiteral("Acme Residential"));
+    EXPECT_EQ(state->buildingName(), QStringLiteral("North Tower"));
+    EXPECT_EQ(state->website(), QStringLiteral("https://acme.example"));
+}
+
+TEST_F(HomePageStateTest, AFailedSettingsReadGivesTheDefaultsAndAPendingOneKeepsThePrevious)
+{
+    settings.answers = {{settingsNamed(QStringLiteral("Acme"))},
+                        {settingsNamed(QStringLiteral("Slow")), true},
+                        {settingsNamed(QStringLiteral("Fast"))},
+                        {std::nullopt}};
+    auto state = openShell(0);
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return state->companyName() == QStringLiteral("Acme"); }));
+
+    state->select(1); // held: the previous values stay meanwhile
+    settle();
+    EXPECT_EQ(state->companyName(), QStringLiteral("Acme"));
+    state->select(2); // newer, answers at once
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return state->companyName() == QStringLiteral("Fast"); }));
+    settings.released = 2; // the older read finishes late and is dropped
+    settle();
+    settle();
+    EXPECT_EQ(state->companyName(), QStringLiteral("Fast"));
+
+    state->select(3); // fails
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return state->companyName() == QStringLiteral("Vantorel"); }));
+}
+
+TEST_F(HomePageStateTest, FrameFlagsStartOffAndToggle)
+{
+    auto state = openShell(0);
+    EXPECT_FALSE(state->sidebarCollapsed());
+    EXPECT_FALSE(state->vendorsExpanded());
+    state->toggleSidebarCollapsed();
+    state->toggleVendorsExpanded();
+    EXPECT_TRUE(state->sidebarCollapsed());
+    EXPECT_TRUE(state->vendorsExpanded());
+    state->toggleSidebarCollapsed();
+    EXPECT_FALSE(state->sidebarCollapsed());
+}
+
+TEST_F(HomePageStateTest, TitlesFollowTheChosenLanguage)
+{
+    auto state = openShell(7);
+    SignalRecorder titles(state.get(), &HomePageState::titleChanged);
+    runTask(AppLocaleController::instance().setLanguage(QStringLiteral("es")));
+    EXPECT_GE(titles.size(), 1);
+    EXPECT_EQ(state->title(), QStringLiteral("Informes"));
+    EXPECT_EQ(state->drawerTitles().at(12), QStringLiteral("Amenities"));
+    EXPECT_EQ(state->titleValues().at(4), QStringLiteral("Órdenes de Trabajo"));
+}
+
+TEST_F(HomePageStateTest, LocalSignOutReturnsToSignInAndKeepsEverythingStored)
+{
+    prefs().setString(TenantSession::ActiveOrganizationKey, QStringLiteral("org-1"));
+    prefs().setString(AppLocaleController::LanguageKey, QStringLiteral("en"));
+    auto state = openShell(3);
+    EXPECT_FALSE(state->presence()->isRunning()); // presence needs the cloud
+    SignalRecorder signedOut(state.get(), &HomePageState::signedOut);
+    state->signOut();
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return signedOut.size() == 1; }));
+    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-1"));
+    EXPECT_EQ(prefs().getString(AppLocaleController::LanguageKey), QStringLiteral("en"));
+}

@@ -1,0 +1,218 @@
+#include "support/cloud_sign_in_fixture.h"
+
+#include "app/root_app.h"
+#include "core/saas/auth/auth_service.h"
+#include "core/saas/data/staff_presence_service.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "features/home/home_page_state.h"
+#include "support/fake_app_lifecycle.h"
+#include "support/manual_timers.h"
+#include "support/qml_harness.h"
+
+#include <QJsonArray>
+#include <QQuickItem>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The shell against the workspace server: a fresh organization, its users signed in for real.
+struct HomeShellE2eTest : CloudSignInFixture {
+    TestWorkspace workspace;
+    FakeAppLifecycle lifecycle;
+    ManualTimerFactory timers;
+    int databaseCloses = 0;
+    bool failDatabaseClose = false;
+
+    void SetUp() override
+    {
+        CloudSignInFixture::SetUp();
+        workspace = ws.createWorkspace();
+        connectCloud();
+        AuthService::setInspectionDatabaseCloser([this]() -> QCoro::Task<void> {
+            ++databaseCloses;
+            if (failDatabaseClose)
+                throw std::runtime_error("database busy");
+            co_return;
+        });
+        RootApp::instance()->showShell(0);
+    }
+    void TearDown() override
+    {
+        AuthService::setInspectionDatabaseCloser({});
+        CloudSignInFixture::TearDown();
+    }
+
+    void signIn(const WorkspaceUser& user)
+    {
+        runTask(client().auth().signInWithPassword(user.email, user.password));
+        ASSERT_TRUE(signedInAs(user.email));
+    }
+    std::unique_ptr<HomePageState> openShell(int initialIndex)
+    {
+        auto state = std::make_unique<HomePageState>();
+        state->setPresenceDrivers(&lifecycle, &timers);
+        state->setInitialIndex(initialIndex);
+        state->open();
+        EXPECT_TRUE(waitUntil([&] { return state->ready(); }));
+        return state;
+    }
+    bool present(const QString& userId)
+    {
+        return !ws.serviceSelect(QStringLiteral("staff_presence"),
+                                 QStringLiteral("organization_id=eq.%1&user_id=eq.%2&select=user_id")
+                                     .arg(workspace.organizationId, userId))
+                    .isEmpty();
+    }
+    bool signedOut() { return !client().auth().currentUser().has_value(); }
+};
+
+} // namespace
+
+TEST_F(HomeShellE2eTest, EachRoleSeesTheModulesOfItsLevelAndLandsOnAllowedOnes)
+{
+    const struct {
+        const char* role;
+        int openedAt;
+        QList<int> modules;
+        int shown;
+        const char* label;
+    } cases[] = {
+        {"admin", 8, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 8, "Manager"},
+        {"technician", 8, {0, 2, 3, 4, 5, 7, 10, 11}, 0, "Maintenance Staff"},
+        {"concierge", 7, {0, 1, 6, 12}, 0, "Front Desk / Concierge"},
+        {"viewer", 0, {9, 12}, 9, "Resident Portal"},
+        {"resident_portal", 12, {9, 12}, 12, "Resident Portal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        signIn(ws.addMember(workspace, QString::fromLatin1(c.role)));
+        auto shell = openShell(c.openedAt);
+        EXPECT_EQ(shell->allowedIndices(), c.modules);
+        EXPECT_EQ(shell->index(), c.shown);
+        EXPECT_EQ(shell->levelLabel(), QString::fromLatin1(c.label));
+
+        // The frame cannot choose a module the level does not see.
+        for (int i = 0; i < 13; ++i) {
+            shell->select(i);
+            EXPECT_EQ(shell->index() == i, c.modules.contains(i)) << i;
+        }
+    }
+}
+
+TEST_F(HomeShellE2eTest, AFailedLevelReadGivesTheResidentModules)
+{
+    signIn(workspace.manager);
+    const QString fault = ws.addFault({QStringLiteral("GET"), QStringLiteral("/rest/v1/organization_members"),
+                                       workspace.manager.id, 503, R"({"message":"Service unavailable"})", -1});
+    auto shell = openShell(0);
+    ws.removeFault(fault);
+    EXPECT_EQ(shell->allowedIndices(), (QList<int>{9, 12}));
+    EXPECT_EQ(shell->index(), 9);
+    EXPECT_TRUE(shell->isResident());
+    EXPECT_FALSE(shell->staffMode());
+}
+
+TEST_F(HomeShellE2eTest, SignOutSignsOutClosesTheDatabaseForgetsTheOrganizationAndShowsSignIn)
+{
+    signIn(workspace.manager);
+    auto shell = openShell(4);
+    ASSERT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), workspace.organizationId);
+    prefs().setString(QStringLiteral("korvalinde.app.language"), QStringLiteral("es"));
+
+    shell->signOut();
+    ASSERT_TRUE(waitUntil([&] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+    EXPECT_TRUE(signedOut());
+    EXPECT_EQ(databaseCloses, 1);
+    EXPECT_FALSE(prefs().getString(TenantSession::ActiveOrganizationKey).has_value());
+    EXPECT_EQ(prefs().getString(QStringLiteral("korvalinde.app.language")), QStringLiteral("es"));
+    EXPECT_EQ(prefs().getString(SaasRuntime::UrlKey), ws.origin().toString());
+    EXPECT_FALSE(shell->signingOut());
+}
+
+TEST_F(HomeShellE2eTest, AFailedSignOutLeavesTheShellOpenWithoutAWord)
+{
+    signIn(workspace.manager);
+    auto shell = openShell(0);
+    failDatabaseClose = true;
+    shell->signOut();
+    ASSERT_TRUE(waitUntil([&] { return databaseCloses == 1 && !shell->signingOut(); }));
+    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(shell->index(), 0);
+}
+
+TEST_F(HomeShellE2eTest, PresenceStartsWithTheShellAndStopsWhenItCloses)
+{
+    signIn(workspace.manager);
+    auto shell = openShell(0);
+    ASSERT_TRUE(waitUntil([&] { return present(workspace.manager.id) && timers.activeCount() == 1; }));
+    EXPECT_TRUE(shell->presence()->isRunning());
+    shell.reset();
+    EXPECT_EQ(timers.activeCount(), 0);
+}
+
+TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutOnce)
+{
+    const WorkspaceUser staff = ws.addMember(workspace, QStringLiteral("front_desk"));
+    signIn(staff);
+    auto shell = openShell(6);
+    int signOuts = 0;
+    QObject::connect(shell.get(), &HomePageState::signedOut, [&] { ++signOuts; });
+    ASSERT_TRUE(waitUntil([&] { return present(staff.id) && timers.activeCount() == 1; }));
+
+    ws.serviceUpdate(QStringLiteral("organization_members"),
+                     QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(workspace.organizationId, staff.id),
+                     {{QStringLiteral("status"), QStringLiteral("suspended")}});
+    env.clock().advanceMs(30000);
+    timers.advance(30s);
+    ASSERT_TRUE(waitUntil([&] { return signOuts == 1; }));
+    EXPECT_TRUE(signedOut());
+    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+
+    // Later heartbeats no longer sign out again.
+    lifecycle.setForeground(false);
+    lifecycle.setForeground(true);
+    timers.advance(60s);
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_EQ(databaseCloses, 1);
+}
+
+TEST_F(HomeShellE2eTest, VendorContactsShowForStaffReadOnlyAndNotForResidentsNorParkingForNonManagers)
+{
+    const struct {
+        const char* role;
+        bool vendors;
+        bool canManage;
+    } cases[] = {{"owner", true, true}, {"technician", true, false}, {"viewer", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        signIn(ws.addMember(workspace, QString::fromLatin1(c.role)));
+        for (QSize size : {QSize(1440, 900), QSize(800, 900)}) {
+            QmlHarness qml(size);
+            auto* shell = qobject_cast<QQuickItem*>(qml.load(QStringLiteral("HomePage"),
+                {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}}));
+            ASSERT_NE(shell, nullptr);
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
+            if (size.width() >= 1080) {
+                auto* panel = qml.find("vendorContactsSidebar");
+                ASSERT_NE(panel, nullptr);
+                EXPECT_EQ(panel->isVisible(), c.vendors);
+                EXPECT_EQ(panel->property("canManage").toBool(), c.canManage);
+                auto* state = shell->property("shellState").value<HomePageState*>();
+                state->select(7);
+                if (state->index() == 7) {
+                    ASSERT_TRUE(qml.waitFor([&] { return qml.find("openParkingButton") != nullptr; }));
+                    EXPECT_EQ(qml.find("openParkingButton")->isVisible(), c.canManage);
+                }
+            } else {
+                QObject* drawer = qml.findObject(QStringLiteral("navigationDrawer"));
+                ASSERT_TRUE(qml.click(QStringLiteral("openNavigationButton")));
+                ASSERT_TRUE(qml.waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
+                EXPECT_EQ(qml.find("drawerVendorsEntry")->isVisible(), c.vendors);
+            }
+        }
+    }
+}

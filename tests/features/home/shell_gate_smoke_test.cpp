@@ -1,0 +1,50 @@
+#include "core/saas/saas_test_support.h"
+
+#include "app/root_app.h"
+#include "features/home/home_page_state.h"
+#include "support/qml_harness.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+// The root window's screens in local mode: however the gates and module pages switch, there
+// is at most one shell, and each request for the shell opens a new one at its module.
+struct ShellGateSmokeTest : SaasFixture {};
+
+TEST_F(ShellGateSmokeTest, OnlyOneShellExistsAfterAnySequenceOfSwitches)
+{
+    RootApp* root = RootApp::instance();
+    root->setScreen(RootApp::BootScreen);
+    QmlHarness qml(QSize(1440, 900));
+    ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
+
+    const struct {
+        std::function<void()> show;
+        int module; // -1: no shell expected
+    } steps[] = {
+        {[root] { root->showShell(0); }, 0},
+        {[root] { root->showShell(4); }, 4}, // a module page reopening the shell elsewhere
+        {[root] { root->showShell(4); }, 4}, // ... or at the module it was opened at
+        {[root] { root->showSignIn(); }, -1},
+        {[root] { root->showShell(7); }, 7},
+        {[root] { root->showSetup(); }, -1},
+        {[root] { root->showShell(-3); }, 0},
+        {[root] { root->showShell(40); }, 12},
+    };
+    QPointer<QObject> previous;
+    for (const auto& step : steps) {
+        step.show();
+        const bool shellExpected = step.module >= 0;
+        ASSERT_TRUE(qml.waitFor([&] {
+            const auto shells = qml.findAll(QStringLiteral("homeShell"));
+            return shells.size() == (shellExpected ? 1 : 0)
+                   && (!shellExpected || shells.first()->property("shellState").value<HomePageState*>()->ready());
+        })) << "module " << step.module;
+        if (!shellExpected)
+            continue;
+        QObject* shell = qml.findObject(QStringLiteral("homeShell"));
+        EXPECT_NE(shell, previous.data()) << "module " << step.module;
+        EXPECT_EQ(shell->property("shellState").value<HomePageState*>()->index(), step.module);
+        previous = shell;
+    }
+}

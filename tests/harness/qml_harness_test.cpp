@@ -1,0 +1,73 @@
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+// The harness must see the warnings a broken page produces, or every smoke test passes vacuously.
+struct WarningCase {
+    const char* name;
+    const char* body;
+};
+
+class QmlHarnessWarningTest : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(QmlHarnessWarningTest, SeesTheWarning)
+{
+    QmlHarness qml;
+    const QByteArray source =
+        QByteArray("import QtQuick\nimport Korvalinde\nItem {\n") + GetParam().body + "\n}\n";
+    ASSERT_NE(qml.loadQml(source), nullptr);
+    EXPECT_FALSE(qml.unexpectedWarnings().isEmpty());
+    qml.expectWarning(QRegularExpression("."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harness, QmlHarnessWarningTest,
+    ::testing::Values(WarningCase{"consoleWarn", R"(Component.onCompleted: console.warn("careful"))"},
+                      WarningCase{"typeError", R"(width: undefinedThing.width)"},
+                      WarningCase{"badAssignment", R"(property int count: Qt.platform.os)"},
+                      WarningCase{"bindingLoop", R"(width: height + 1; height: width + 1)"},
+                      WarningCase{"missingImage", R"(Image { source: "qrc:/nothing/here.png" })"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QmlHarnessTest, FindsClicksAndEditsControls)
+{
+    QmlHarness qml;
+    QObject* root = qml.loadQml(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Item {
+            property int clicks: 0
+            property string edited
+            width: 300; height: 200
+            Column {
+                Button { objectName: "go"; text: "Go"; onClicked: clicks++ }
+                TextField { objectName: "name"; onTextEdited: edited = text }
+            }
+        })");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(qml.click("go"));
+    EXPECT_EQ(root->property("clicks").toInt(), 1);
+    EXPECT_TRUE(qml.setText("name", "Ada"));
+    EXPECT_EQ(root->property("edited").toString(), "Ada");
+    EXPECT_EQ(qml.find("missing"), nullptr);
+    EXPECT_TRUE(qml.waitFor([root] { return root->property("clicks").toInt() == 1; }, 100));
+    EXPECT_FALSE(qml.waitFor([] { return false; }, 20));
+}
+
+TEST(QmlHarnessTest, OuterHarnessStillSeesWarningsAfterAnInnerOneCloses)
+{
+    QmlHarness outer;
+    QObject* root = outer.loadQml(R"(
+        import QtQuick
+        Item { function warn() { console.warn("outer warning") } })");
+    ASSERT_NE(root, nullptr);
+    {
+        QmlHarness inner;
+        ASSERT_NE(inner.loadQml("import QtQuick\nItem {}\n"), nullptr);
+    }
+    QMetaObject::invokeMethod(root, "warn");
+    EXPECT_EQ(outer.unexpectedWarnings(), QStringList{"outer warning"});
+    outer.expectWarning(QRegularExpression("outer warning"));
+}

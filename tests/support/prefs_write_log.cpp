@@ -1,0 +1,57 @@
+#include "support/prefs_write_log.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <stdexcept>
+
+PrefsWriteLog::PrefsWriteLog(const QString& prefsFile)
+    : m_connection(QStringLiteral("prefs-write-log-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(prefsFile);
+    if (!db.open())
+        throw std::runtime_error("cannot open " + prefsFile.toStdString());
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS test_write_log ("
+                        "seq INTEGER PRIMARY KEY AUTOINCREMENT, entry TEXT NOT NULL)"));
+    exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_log_insert AFTER INSERT ON prefs BEGIN "
+                        "INSERT INTO test_write_log(entry) VALUES ('set ' || NEW.key); END"));
+    exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_log_update AFTER UPDATE ON prefs BEGIN "
+                        "INSERT INTO test_write_log(entry) VALUES ('set ' || NEW.key); END"));
+    exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_log_delete AFTER DELETE ON prefs BEGIN "
+                        "INSERT INTO test_write_log(entry) VALUES ('remove ' || OLD.key); END"));
+}
+
+PrefsWriteLog::~PrefsWriteLog()
+{
+    {
+        auto db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+void PrefsWriteLog::exec(const QString& sql) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(sql))
+        throw std::runtime_error("write log: " + q.lastError().text().toStdString());
+}
+
+QStringList PrefsWriteLog::entries() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(QStringLiteral("SELECT entry FROM test_write_log ORDER BY seq")))
+        throw std::runtime_error("write log: " + q.lastError().text().toStdString());
+    QStringList out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+void PrefsWriteLog::clear()
+{
+    exec(QStringLiteral("DELETE FROM test_write_log"));
+}

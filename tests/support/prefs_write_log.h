@@ -1,0 +1,29 @@
+#pragma once
+
+// PrefsWriteLog: records, in order, every write and removal that reaches a preferences file,
+// through SQLite triggers added to that file. For tests of the order of writes.
+//
+//   PrefsWriteLog log(Environment::current().prefs().filePath());  // after the store is open
+//   ... code under test ...
+//   EXPECT_EQ(log.entries(), QStringList({"set vtl.saas.mode", "remove vtl.saas.url"}));
+//
+// Entries read "set <key>" (insert or update) or "remove <key>" (a row deleted; removing an
+// absent key leaves no entry). Failures throw std::runtime_error.
+
+#include <QString>
+#include <QStringList>
+
+class PrefsWriteLog {
+public:
+    explicit PrefsWriteLog(const QString& prefsFile);
+    ~PrefsWriteLog();
+    PrefsWriteLog(const PrefsWriteLog&) = delete;
+    PrefsWriteLog& operator=(const PrefsWriteLog&) = delete;
+
+    QStringList entries() const;
+    void clear();
+
+private:
+    void exec(const QString& sql) const;
+    QString m_connection;
+};

@@ -1,0 +1,276 @@
+#include "support/qml_harness.h"
+
+#include "app/app_fonts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Harnesses alive now, innermost last: it receives the logged warnings.
+QList<QmlHarness*> s_active;
+QtMessageHandler s_chained = nullptr;
+
+bool isQmlCategory(const char* category)
+{
+    const QByteArray c(category ? category : "");
+    return c == "qml" || c == "js" || c.startsWith("qt.qml") || c.startsWith("qt.quick");
+}
+} // namespace
+
+QmlHarness::QmlHarness(QSize windowSize) : m_windowSize(windowSize)
+{
+    AppFonts::load();
+    // The style can be chosen once per process, before the first engine imports the controls.
+    static const bool styled = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->setOutputWarningsToStandardError(false);
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(),
+                     [this](const QList<QQmlError>& list) {
+                         for (const auto& e : list)
+                             record(e.toString());
+                     });
+    if (s_active.isEmpty())
+        s_chained = qInstallMessageHandler(&QmlHarness::messageHandler);
+    s_active << this;
+}
+
+QmlHarness::~QmlHarness()
+{
+    delete m_root.data();
+    m_ownWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_engine.reset();
+    s_active.removeOne(this);
+    if (s_active.isEmpty())
+        qInstallMessageHandler(s_chained);
+    checkNoWarnings();
+}
+
+void QmlHarness::messageHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (!s_active.isEmpty() && type != QtDebugMsg && type != QtInfoMsg && isQmlCategory(ctx.category))
+        s_active.last()->m_warnings << msg;
+    if (s_chained)
+        s_chained(type, ctx, msg);
+    else
+        fprintf(stderr, "%s\n", qPrintable(msg));
+}
+
+void QmlHarness::record(const QString& warning)
+{
+    m_warnings << warning;
+    fprintf(stderr, "QML: %s\n", qPrintable(warning));
+}
+
+QObject* QmlHarness::load(const QString& componentName, const QVariantMap& properties)
+{
+    return loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/%1.qml").arg(componentName)), properties);
+}
+
+QObject* QmlHarness::loadUrl(const QUrl& url, const QVariantMap& properties)
+{
+    QQmlComponent component(m_engine.get(), url, QQmlComponent::PreferSynchronous);
+    QObject* created = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
+    if (!created) {
+        ADD_FAILURE() << "Cannot create " << url.toString().toStdString() << ": "
+                      << component.errorString().toStdString();
+        return nullptr;
+    }
+    return place(created);
+}
+
+QObject* QmlHarness::loadQml(const QByteArray& qml, const QVariantMap& properties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/qmlharness/Inline.qml")));
+    QObject* created = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
+    if (!created) {
+        ADD_FAILURE() << "Cannot create inline QML: " << component.errorString().toStdString();
+        return nullptr;
+    }
+    return place(created);
+}
+
+QObject* QmlHarness::place(QObject* created)
+{
+    QQmlEngine::setObjectOwnership(created, QQmlEngine::CppOwnership);
+    m_root = created;
+    if (auto* window = qobject_cast<QQuickWindow*>(created)) {
+        m_window = window;
+        window->show();
+    } else if (auto* item = qobject_cast<QQuickItem*>(created)) {
+        m_ownWindow = std::make_unique<QQuickWindow>();
+        m_window = m_ownWindow.get();
+        m_window->setColor(QColor(0xF5, 0xF8, 0xFC));
+        m_window->resize(m_windowSize);
+        item->setParentItem(m_window->contentItem());
+        m_window->show();
+    }
+    settle();
+    return created;
+}
+
+QQuickItem* QmlHarness::rootItem() const
+{
+    if (auto* item = qobject_cast<QQuickItem*>(m_root.data()))
+        return item;
+    return m_window ? m_window->contentItem() : nullptr;
+}
+
+QList<QObject*> QmlHarness::findAll(const QString& objectName) const
+{
+    QList<QObject*> found;
+    QList<QObject*> queue;
+    QSet<QObject*> seen;
+    if (m_root)
+        queue << m_root.data();
+    if (m_window && m_window->contentItem()) {
+        QQuickItem* top = m_window->contentItem();
+        queue << (top->parentItem() ? top->parentItem() : top);
+    }
+    while (!queue.isEmpty()) {
+        QObject* o = queue.takeFirst();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        if (o->objectName() == objectName)
+            found << o;
+        queue << o->children();
+        if (auto* item = qobject_cast<QQuickItem*>(o))
+            for (QQuickItem* child : item->childItems())
+                queue << child;
+    }
+    return found;
+}
+
+QObject* QmlHarness::findObject(const QString& objectName) const
+{
+    const auto all = findAll(objectName);
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+bool QmlHarness::click(QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !m_window)
+        return false;
+    settle();
+    const QPointF pos = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF global = m_window->mapToGlobal(pos);
+    const auto* mouse = QPointingDevice::primaryPointingDevice();
+    QMouseEvent press(QEvent::MouseButtonPress, pos, pos, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier, mouse);
+    QGuiApplication::sendEvent(m_window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, pos, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier, mouse);
+    QGuiApplication::sendEvent(m_window, &release);
+    settle();
+    return true;
+}
+
+bool QmlHarness::click(const QString& objectName)
+{
+    auto* item = find<QQuickItem>(objectName);
+    EXPECT_NE(item, nullptr) << "No item named " << objectName.toStdString();
+    return click(item);
+}
+
+bool QmlHarness::setText(const QString& objectName, const QString& text)
+{
+    QObject* input = findObject(objectName);
+    EXPECT_NE(input, nullptr) << "No input named " << objectName.toStdString();
+    if (!input || !input->setProperty("text", text))
+        return false;
+    if (input->metaObject()->indexOfSignal("textEdited()") >= 0)
+        QMetaObject::invokeMethod(input, "textEdited");
+    settle();
+    return true;
+}
+
+bool QmlHarness::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void QmlHarness::settle()
+{
+    QCoreApplication::processEvents();
+    if (!m_window || !m_window->isVisible())
+        return;
+    // Polishing (layouts) happens as part of a frame: wait for one.
+    bool swapped = false;
+    auto c =
+        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [&swapped] { swapped = true; });
+    m_window->update();
+    waitFor([&swapped] { return swapped; }, 1000);
+    QObject::disconnect(c);
+    QCoreApplication::processEvents();
+}
+
+QString QmlHarness::screenshot(const QString& fileName)
+{
+    if (!m_window)
+        return {};
+    settle();
+    QString path = fileName;
+    if (QFileInfo(fileName).isRelative()) {
+        QString dir = qEnvironmentVariable("KORVALINDE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            dir = QStringLiteral(KORVALINDE_BINARY_DIR "/screenshots");
+        path = QDir(dir).filePath(fileName);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QImage image = m_window->grabWindow();
+    return !image.isNull() && image.save(path) ? path : QString();
+}
+
+void QmlHarness::expectWarning(const QRegularExpression& pattern)
+{
+    m_allowed << pattern;
+}
+
+QStringList QmlHarness::unexpectedWarnings() const
+{
+    QStringList out;
+    for (const auto& w : m_warnings) {
+        const bool allowed = std::any_of(m_allowed.begin(), m_allowed.end(),
+                                         [&w](const auto& re) { return re.match(w).hasMatch(); });
+        if (!allowed)
+            out << w;
+    }
+    return out;
+}
+
+void QmlHarness::checkNoWarnings()
+{
+    for (const auto& w : unexpectedWarnings())
+        ADD_FAILURE() << "QML warning: " << w.toStdString();
+    m_warnings.clear();
+}

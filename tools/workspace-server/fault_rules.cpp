@@ -1,0 +1,37 @@
+#include "fault_rules.h"
+
+QString FaultRules::add(FaultRule rule)
+{
+    rule.id = QStringLiteral("fault-%1").arg(++m_next);
+    m_rules.append(rule);
+    return rule.id;
+}
+
+bool FaultRules::remove(const QString& id)
+{
+    return m_rules.removeIf([&](const FaultRule& r) { return r.id == id; }) > 0;
+}
+
+std::optional<FaultRule> FaultRules::take(const HttpRequest& request)
+{
+    if (m_rules.isEmpty())
+        return std::nullopt;
+    const QString path = request.path();
+    const QString query = decodeComponent(request.rawQuery, true);
+    const QString body = QString::fromUtf8(request.body);
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        FaultRule& r = m_rules[i];
+        if (!r.method.isEmpty() && r.method != request.method)
+            continue;
+        if (!path.startsWith(r.pathPrefix))
+            continue;
+        if (!r.match.isEmpty() && !query.contains(r.match) && !body.contains(r.match)
+            && !QString::fromUtf8(request.rawQuery).contains(r.match))
+            continue;
+        const FaultRule hit = r;
+        if (r.remaining > 0 && --r.remaining == 0)
+            m_rules.removeAt(i);
+        return hit;
+    }
+    return std::nullopt;
+}

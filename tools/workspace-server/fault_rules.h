@@ -1,0 +1,33 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Test switches: fail (or never answer) the next N requests that match a method, a path prefix
+// and a substring of the decoded query or the body. Rules live in the server process only.
+struct FaultRule {
+    QString id;
+    QByteArray method;   // empty: any
+    QString pathPrefix;  // decoded path; empty: any
+    QString match;       // empty: any
+    int status = 503;
+    QByteArray body;
+    int remaining = 1;   // -1: until removed
+    bool hang = false;
+};
+
+class FaultRules {
+public:
+    QString add(FaultRule rule);
+    bool remove(const QString& id);
+    // The rule that takes this request, counted down; nothing when none matches.
+    std::optional<FaultRule> take(const HttpRequest& request);
+
+private:
+    QList<FaultRule> m_rules;
+    int m_next = 0;
+};

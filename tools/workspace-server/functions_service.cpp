@@ -1,0 +1,64 @@
+#include "functions_service.h"
+
+#include "jwt.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// A test function: answers with what it received and who called; {"fail_status": N} makes it
+// fail with that status, so clients can test their error paths.
+HttpResponse echo(FunctionCall& call)
+{
+    const QJsonObject body = call.body.toObject();
+    const int failStatus = body.value(QStringLiteral("fail_status")).toInt();
+    if (failStatus >= 400 && failStatus <= 599)
+        return HttpResponse::json(failStatus, QJsonObject{{QStringLiteral("error"), body.value(QStringLiteral("fail_message")).toString(
+                                                               QStringLiteral("Requested failure"))}});
+    return HttpResponse::json(200, QJsonObject{{QStringLiteral("body"), call.body},
+                                               {QStringLiteral("method"), QString::fromLatin1(call.request.method)},
+                                               {QStringLiteral("role"), QString::fromLatin1(roleName(call.caller.role))},
+                                               {QStringLiteral("user_id"), call.caller.userId}});
+}
+
+HttpResponse relayError(int status, const QString& message)
+{
+    return HttpResponse::json(status, QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), message}});
+}
+
+} // namespace
+
+FunctionsService::FunctionsService(Database& db, const KeyRing& keys) : m_db(db), m_keys(keys)
+{
+    add(QStringLiteral("echo"), echo);
+}
+
+void FunctionsService::add(const QString& name, Handler handler) { m_functions.insert(name, std::move(handler)); }
+
+HttpResponse FunctionsService::handle(const HttpRequest& request, const QString& name)
+{
+    const CallerResult key = m_keys.resolve(QString::fromUtf8(request.header("apikey")), QString());
+    if (!key.ok())
+        return KeyRing::gatewayError(key.error);
+    const QString bearer = request.bearerToken();
+    if (bearer.isEmpty())
+        return relayError(401, QStringLiteral("Missing authorization header"));
+    // verify_jwt: the bearer must be a JWT of this project (a user token or the legacy anon key).
+    const CallerResult who = m_keys.resolveToken(bearer);
+    if (!who.ok() || !jwt::looksLikeJwt(bearer))
+        return relayError(401, QStringLiteral("Invalid JWT"));
+    auto it = m_functions.constFind(name);
+    if (it == m_functions.constEnd())
+        return HttpResponse::json(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
+                                                   {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
+    QJsonValue body;
+    if (!request.body.isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+        body = doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array())
+                                                                          : QJsonValue(QString::fromUtf8(request.body));
+    }
+    FunctionCall call{request, who.caller, body, m_db};
+    return it.value()(call);
+}

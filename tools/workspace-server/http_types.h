@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+using QueryItems = QList<QPair<QString, QString>>;
+
+// One request as the services see it: copied out of the HTTP layer so that it can outlive it.
+struct HttpRequest {
+    QByteArray method;   // upper case: "GET", "POST", ...
+    QByteArray rawPath;  // percent-encoded, without the query
+    QByteArray rawQuery; // as sent, without "?"
+    HeaderList headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray& name) const;
+    QString path() const;       // decoded
+    QueryItems query() const;   // decoded, "+" read as a space
+    QString queryValue(const QString& key) const;
+    QString bearerToken() const; // from "Authorization: Bearer ..."
+};
+
+struct HttpResponse {
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+
+    static HttpResponse json(int status, const QJsonValue& value);
+    static HttpResponse raw(int status, const QByteArray& body, const QByteArray& contentType);
+    static HttpResponse empty(int status);
+    HttpResponse& withHeader(const QByteArray& name, const QByteArray& value);
+};
+
+// Splits an application/x-www-form-urlencoded text into decoded pairs.
+QueryItems parseQuery(const QByteArray& raw);
+QString decodeComponent(const QByteArray& raw, bool plusAsSpace);
+// Percent-encodes each "/"-separated segment of a path, keeping the slashes.
+QString encodePath(const QString& path);
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b);

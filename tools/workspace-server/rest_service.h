@@ -1,0 +1,49 @@
+#pragma once
+
+#include "caller.h"
+#include "http_types.h"
+#include "rest_grammar.h"
+#include "rest_sql.h"
+
+class Database;
+class KeyRing;
+class SchemaCache;
+
+// /rest/v1: tables and procedures in PostgREST's grammar, each request one transaction run as
+// the caller's role with its JWT claims, so the row-level rules decide.
+class RestService {
+public:
+    RestService(Database& db, const SchemaCache& schema, const KeyRing& keys);
+
+    HttpResponse handle(const HttpRequest& request, const QString& subPath);
+
+    // Status of a PostgreSQL error as PostgREST maps it.
+    static int statusFor(const QString& sqlState, DbRole role);
+
+private:
+    struct Prefs {
+        QString returnMode = QStringLiteral("minimal");
+        QString resolution;
+        bool countExact = false;
+        bool single = false;
+    };
+    static Prefs preferences(const HttpRequest& request);
+
+    HttpResponse read(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
+    HttpResponse insert(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
+    HttpResponse update(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
+    HttpResponse remove(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
+    HttpResponse rpc(const HttpRequest& request, const Caller& caller, const QString& name);
+    std::optional<SqlFragment> rpcStatement(const FunctionInfo& fn, const QJsonObject& args,
+                                            const ParsedQuery& query, RestError* error);
+    // Runs a mutation statement that yields (count, inserted, json) and shapes the reply.
+    HttpResponse runWrite(const Caller& caller, const SqlFragment& statement, const Prefs& prefs, int okStatus,
+                          bool upsert);
+    HttpResponse rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset, qint64 total);
+    HttpResponse pgError(const PgError& error, const Caller& caller);
+    static HttpResponse restError(const RestError& error);
+
+    Database& m_db;
+    const SchemaCache& m_schema;
+    const KeyRing& m_keys;
+};

@@ -1,0 +1,579 @@
+-- The company workspace: roles, auth, storage and realtime plumbing, the application's tables
+-- and their row-level rules. Loaded into a fresh database by the test fixture and by
+-- dev-start.sh (psql -v ON_ERROR_STOP=1 -f schema.sql) as the database superuser.
+--
+-- Request roles: anon (no signed-in user), authenticated (a user's access token) and
+-- service_role (the server key; bypasses the rules). Objects belong to workspace_owner.
+-- auth.uid() reads the "sub" claim that the server sets for each request transaction.
+
+\set ON_ERROR_STOP on
+SET client_min_messages = warning;
+
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'anon') THEN
+        CREATE ROLE anon NOLOGIN NOINHERIT;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'authenticated') THEN
+        CREATE ROLE authenticated NOLOGIN NOINHERIT;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'service_role') THEN
+        CREATE ROLE service_role NOLOGIN NOINHERIT BYPASSRLS;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'workspace_owner') THEN
+        CREATE ROLE workspace_owner NOLOGIN BYPASSRLS;
+    END IF;
+END $$;
+
+-- Outside "public", so that none of its functions is reachable as a remote procedure.
+CREATE SCHEMA IF NOT EXISTS extensions;
+CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA extensions;
+
+DO $$
+BEGIN
+    EXECUTE format('GRANT CREATE ON DATABASE %I TO workspace_owner', current_database());
+END $$;
+ALTER SCHEMA public OWNER TO workspace_owner;
+REVOKE ALL ON SCHEMA public FROM PUBLIC;
+
+SET ROLE workspace_owner;
+
+-- Functions are private unless granted below.
+ALTER DEFAULT PRIVILEGES REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;
+
+CREATE SCHEMA auth;
+CREATE SCHEMA storage;
+CREATE SCHEMA internal;
+
+------------------------------------------------------------------------------------------------
+-- Auth
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE auth.users (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    aud text NOT NULL DEFAULT 'authenticated',
+    role text NOT NULL DEFAULT 'authenticated',
+    email text NOT NULL,
+    encrypted_password text,
+    email_confirmed_at timestamptz,
+    invited_at timestamptz,
+    confirmation_sent_at timestamptz,
+    recovery_sent_at timestamptz,
+    last_sign_in_at timestamptz,
+    raw_app_meta_data jsonb NOT NULL DEFAULT '{"provider": "email", "providers": ["email"]}',
+    raw_user_meta_data jsonb NOT NULL DEFAULT '{}',
+    banned_until timestamptz,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE UNIQUE INDEX users_email_key ON auth.users (lower(email));
+
+CREATE TABLE auth.sessions (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    user_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- Tokens are kept as SHA-256 hashes only.
+CREATE TABLE auth.refresh_tokens (
+    id bigserial PRIMARY KEY,
+    token_hash text NOT NULL UNIQUE,
+    user_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
+    session_id uuid NOT NULL REFERENCES auth.sessions (id) ON DELETE CASCADE,
+    parent_id bigint,
+    revoked boolean NOT NULL DEFAULT false,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- PKCE: the challenge sent with sign-up or recovery, and the code handed out by the e-mail link.
+CREATE TABLE auth.flow_state (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    user_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
+    auth_code text NOT NULL UNIQUE,
+    code_challenge text NOT NULL,
+    code_challenge_method text NOT NULL,
+    authentication_method text NOT NULL,
+    auth_code_issued_at timestamptz,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- The tokens inside e-mail links.
+CREATE TABLE auth.one_time_tokens (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    user_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
+    token_type text NOT NULL,
+    token_hash text NOT NULL UNIQUE,
+    flow_state_id uuid REFERENCES auth.flow_state (id) ON DELETE CASCADE,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- Per e-mail domain behaviour, set by tests; NULL keeps the default.
+CREATE TABLE auth.email_rules (
+    domain text PRIMARY KEY,
+    confirm_email boolean,
+    email_min_interval_seconds integer,
+    flow_state_lifetime_seconds integer,
+    access_token_lifetime_seconds integer
+);
+
+CREATE FUNCTION auth.rules_for(address text,
+    OUT confirm_email boolean, OUT email_min_interval_seconds integer,
+    OUT flow_state_lifetime_seconds integer, OUT access_token_lifetime_seconds integer)
+LANGUAGE sql STABLE AS $$
+    SELECT coalesce(r.confirm_email, true), coalesce(r.email_min_interval_seconds, 0),
+           coalesce(r.flow_state_lifetime_seconds, 300), coalesce(r.access_token_lifetime_seconds, 3600)
+    FROM (SELECT 1) AS one
+    LEFT JOIN auth.email_rules r ON r.domain = lower(split_part(address, '@', 2))
+$$;
+
+CREATE FUNCTION auth.uid() RETURNS uuid LANGUAGE sql STABLE AS $$
+    SELECT nullif(nullif(current_setting('request.jwt.claims', true), '')::json ->> 'sub', '')::uuid
+$$;
+
+CREATE FUNCTION auth.role() RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT nullif(current_setting('request.jwt.claims', true), '')::json ->> 'role'
+$$;
+
+CREATE FUNCTION auth.jwt() RETURNS jsonb LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(current_setting('request.jwt.claims', true), ''), '{}')::jsonb
+$$;
+
+-- The user object in the auth service's JSON shape; optional keys are left out when empty.
+CREATE FUNCTION auth.user_json(uid uuid) RETURNS json LANGUAGE sql STABLE AS $$
+    SELECT (jsonb_build_object(
+            'id', u.id, 'aud', u.aud, 'role', u.role, 'email', u.email, 'phone', '',
+            'app_metadata', u.raw_app_meta_data, 'user_metadata', u.raw_user_meta_data,
+            'identities', jsonb_build_array(jsonb_build_object(
+                'identity_id', u.id, 'id', u.id::text, 'user_id', u.id, 'provider', 'email',
+                'email', u.email,
+                'identity_data', jsonb_build_object('email', u.email, 'sub', u.id::text,
+                    'email_verified', u.email_confirmed_at IS NOT NULL, 'phone_verified', false),
+                'last_sign_in_at', u.last_sign_in_at, 'created_at', u.created_at,
+                'updated_at', u.updated_at)),
+            'created_at', u.created_at, 'updated_at', u.updated_at, 'is_anonymous', false)
+        || jsonb_strip_nulls(jsonb_build_object(
+            'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at,
+            'confirmation_sent_at', u.confirmation_sent_at, 'recovery_sent_at', u.recovery_sent_at,
+            'last_sign_in_at', u.last_sign_in_at, 'invited_at', u.invited_at,
+            'banned_until', u.banned_until)))::json
+    FROM auth.users u WHERE u.id = uid
+$$;
+
+CREATE FUNCTION auth.start_session(uid uuid, refresh_hash text) RETURNS uuid LANGUAGE plpgsql AS $$
+DECLARE
+    sid uuid;
+BEGIN
+    INSERT INTO auth.sessions (user_id) VALUES (uid) RETURNING id INTO sid;
+    INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id) VALUES (refresh_hash, uid, sid);
+    UPDATE auth.users SET last_sign_in_at = now() WHERE id = uid;
+    RETURN sid;
+END $$;
+
+-- Single-use refresh tokens: a second use of a spent token ends its session.
+CREATE FUNCTION auth.rotate_refresh_token(old_hash text, new_hash text,
+    OUT outcome text, OUT user_id uuid, OUT session_id uuid)
+LANGUAGE plpgsql AS $$
+DECLARE
+    t auth.refresh_tokens;
+BEGIN
+    SELECT * INTO t FROM auth.refresh_tokens r WHERE r.token_hash = old_hash FOR UPDATE;
+    IF NOT FOUND THEN
+        outcome := 'not_found';
+        RETURN;
+    END IF;
+    user_id := t.user_id;
+    session_id := t.session_id;
+    IF t.revoked THEN
+        DELETE FROM auth.sessions s WHERE s.id = t.session_id;
+        outcome := 'already_used';
+        RETURN;
+    END IF;
+    UPDATE auth.refresh_tokens SET revoked = true WHERE id = t.id;
+    INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id, parent_id)
+        VALUES (new_hash, t.user_id, t.session_id, t.id);
+    outcome := 'ok';
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Messages the server "sends": recorded for tests instead of delivered.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE internal.outbox (
+    id bigserial PRIMARY KEY,
+    channel text NOT NULL DEFAULT 'email',
+    recipient text NOT NULL,
+    kind text NOT NULL,
+    subject text NOT NULL DEFAULT '',
+    body text NOT NULL DEFAULT '',
+    link text,
+    created_at timestamptz NOT NULL DEFAULT clock_timestamp()
+);
+CREATE INDEX outbox_recipient_idx ON internal.outbox (lower(recipient), created_at);
+
+------------------------------------------------------------------------------------------------
+-- Realtime: row changes of the tables given to internal.enable_realtime() are captured and
+-- announced on channel "realtime_changes"; the server delivers them to subscribers.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE internal.realtime_changes (
+    id bigserial PRIMARY KEY,
+    schema_name text NOT NULL,
+    table_name text NOT NULL,
+    op text NOT NULL,
+    record jsonb,
+    old_record jsonb,
+    commit_timestamp timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE FUNCTION internal.capture_change() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = internal, pg_temp AS $$
+DECLARE
+    change_id bigint;
+BEGIN
+    INSERT INTO internal.realtime_changes (schema_name, table_name, op, record, old_record)
+    VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP,
+            CASE WHEN TG_OP <> 'DELETE' THEN to_jsonb(NEW) END,
+            CASE WHEN TG_OP <> 'INSERT' THEN to_jsonb(OLD) END)
+    RETURNING id INTO change_id;
+    PERFORM pg_notify('realtime_changes', change_id::text);
+    RETURN NULL;
+END $$;
+
+CREATE FUNCTION internal.enable_realtime(target regclass) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    EXECUTE format('CREATE TRIGGER realtime_changes AFTER INSERT OR UPDATE OR DELETE ON %s '
+                   'FOR EACH ROW EXECUTE FUNCTION internal.capture_change()', target);
+END $$;
+
+CREATE FUNCTION internal.touch_updated_at() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.updated_at := now();
+    RETURN NEW;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Organizations, members and profiles
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.organizations (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    name text NOT NULL DEFAULT '',
+    website text,
+    address text,
+    phone text,
+    email text,
+    logo_path text,
+    created_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE public.profiles (
+    id uuid PRIMARY KEY REFERENCES auth.users (id) ON DELETE CASCADE,
+    email text,
+    full_name text,
+    avatar_path text,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- role: owner, admin, manager, technician, inspector, maintenance_staff, front_desk, concierge,
+-- viewer, resident_portal, ...; status: active, invited, suspended, ...
+CREATE TABLE public.organization_members (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    user_id uuid NOT NULL,
+    role text NOT NULL DEFAULT 'viewer',
+    status text NOT NULL DEFAULT 'active',
+    invited_email text,
+    invited_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT organization_members_user_id_profiles_fkey
+        FOREIGN KEY (user_id) REFERENCES public.profiles (id) ON DELETE CASCADE,
+    CONSTRAINT organization_members_organization_id_user_id_key UNIQUE (organization_id, user_id)
+);
+
+CREATE TABLE public.staff_presence (
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    user_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
+    last_seen_at timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (organization_id, user_id)
+);
+
+-- Membership tests for the row rules. SECURITY DEFINER: they read organization_members past
+-- its own rules (the owner bypasses them), which keeps the rules from recursing.
+CREATE FUNCTION internal.is_org_member(org uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active')
+$$;
+
+CREATE FUNCTION internal.is_org_manager(org uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
+                     AND lower(m.role) IN ('owner', 'admin', 'manager'))
+$$;
+
+-- Object paths begin with the organization id: "<org>/...".
+CREATE FUNCTION internal.is_org_member_path(object_name text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id::text = split_part(object_name, '/', 1)
+                     AND m.user_id = auth.uid() AND m.status = 'active')
+$$;
+
+-- Whether the caller shares an organization with the given user (any status of theirs).
+CREATE FUNCTION internal.shares_org_with(other uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members theirs
+                   JOIN public.organization_members mine ON mine.organization_id = theirs.organization_id
+                   WHERE theirs.user_id = other AND mine.user_id = auth.uid() AND mine.status = 'active')
+$$;
+
+-- A new user gets a profile; a self-registered user with a company name (not an invited
+-- staff member) gets that company as a new organization, with themselves as owner.
+CREATE FUNCTION internal.handle_new_user() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    company text := btrim(coalesce(NEW.raw_user_meta_data ->> 'company_name', ''));
+    invited boolean := coalesce(NEW.raw_user_meta_data ->> 'is_staff_invite', 'false') = 'true';
+    org uuid;
+BEGIN
+    INSERT INTO public.profiles (id, email, full_name)
+    VALUES (NEW.id, NEW.email, btrim(coalesce(NEW.raw_user_meta_data ->> 'full_name', '')));
+    IF company <> '' AND NOT invited THEN
+        INSERT INTO public.organizations (name, created_by) VALUES (company, NEW.id) RETURNING id INTO org;
+        INSERT INTO public.organization_members (organization_id, user_id, role, status)
+        VALUES (org, NEW.id, 'owner', 'active');
+        INSERT INTO public.organization_settings (organization_id) VALUES (org);
+    END IF;
+    RETURN NEW;
+END $$;
+
+-- Activates the memberships the signed-in user was invited to. Called at every sign-in of an
+-- invited user, so it does nothing when there is nothing left to activate.
+CREATE FUNCTION public.accept_organization_invitation() RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    IF auth.uid() IS NULL THEN
+        RAISE EXCEPTION 'Not signed in' USING ERRCODE = '42501';
+    END IF;
+    UPDATE public.organization_members SET status = 'active'
+    WHERE user_id = auth.uid() AND status = 'invited';
+END $$;
+
+-- Members with the e-mail they were invited with (or sign in with); managers only.
+CREATE FUNCTION public.list_org_staff_with_invite_emails(p_organization_id uuid)
+RETURNS TABLE (id uuid, organization_id uuid, user_id uuid, role text, status text,
+               created_at timestamptz, full_name text, email text)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    IF NOT internal.is_org_manager(p_organization_id) THEN
+        RAISE EXCEPTION 'Only managers can list the staff of this organization' USING ERRCODE = '42501';
+    END IF;
+    RETURN QUERY
+        SELECT m.id, m.organization_id, m.user_id, m.role, m.status, m.created_at,
+               coalesce(p.full_name, ''), coalesce(m.invited_email, u.email, p.email)
+        FROM public.organization_members m
+        LEFT JOIN public.profiles p ON p.id = m.user_id
+        LEFT JOIN auth.users u ON u.id = m.user_id
+        WHERE m.organization_id = p_organization_id
+        ORDER BY m.created_at DESC;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Property directory
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.organization_settings (
+    organization_id uuid PRIMARY KEY REFERENCES public.organizations (id) ON DELETE CASCADE,
+    settings jsonb NOT NULL DEFAULT '{}',
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE public.buildings (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    name text NOT NULL DEFAULT '',
+    address text,
+    phone text,
+    email text,
+    logo_path text,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX buildings_organization_idx ON public.buildings (organization_id, created_at DESC);
+
+CREATE TABLE public.apartments (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid NOT NULL REFERENCES public.buildings (id) ON DELETE CASCADE,
+    apartment_number text NOT NULL,
+    unit_type text,
+    square_footage integer,
+    occupancy_status text DEFAULT 'Vacant',
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT apartments_building_id_apartment_number_key UNIQUE (building_id, apartment_number)
+);
+CREATE INDEX apartments_organization_idx ON public.apartments (organization_id);
+
+CREATE TABLE public.residents (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid REFERENCES public.buildings (id) ON DELETE CASCADE,
+    apartment_id uuid REFERENCES public.apartments (id) ON DELETE SET NULL,
+    client_record_id text,
+    name text NOT NULL DEFAULT '',
+    phone text,
+    email text,
+    key_tag text,
+    language text,
+    ada_emergency text,
+    status text DEFAULT 'Occupied',
+    move_in_date date,
+    move_out_date date,
+    notes text,
+    photo_path text,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX residents_organization_idx ON public.residents (organization_id, building_id);
+CREATE INDEX residents_client_record_idx ON public.residents (organization_id, client_record_id);
+
+------------------------------------------------------------------------------------------------
+-- Storage: object rows here, bytes in the server's storage folder.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE storage.buckets (
+    id text PRIMARY KEY,
+    name text NOT NULL UNIQUE,
+    public boolean NOT NULL DEFAULT false,
+    file_size_limit bigint,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE TABLE storage.objects (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    bucket_id text NOT NULL REFERENCES storage.buckets (id),
+    name text NOT NULL,
+    owner uuid,
+    metadata jsonb NOT NULL DEFAULT '{}',
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    last_accessed_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT objects_bucket_id_name_key UNIQUE (bucket_id, name)
+);
+
+INSERT INTO storage.buckets (id, name, public) VALUES
+    ('inspection-media', 'inspection-media', false),
+    ('organization-assets', 'organization-assets', false);
+
+------------------------------------------------------------------------------------------------
+-- Triggers
+------------------------------------------------------------------------------------------------
+
+CREATE TRIGGER on_auth_user_created AFTER INSERT ON auth.users
+    FOR EACH ROW EXECUTE FUNCTION internal.handle_new_user();
+
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['organizations', 'profiles', 'organization_members', 'organization_settings',
+                             'buildings', 'apartments', 'residents'] LOOP
+        EXECUTE format('CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.%I '
+                       'FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at()', t);
+    END LOOP;
+    FOREACH t IN ARRAY ARRAY['organizations', 'organization_members', 'staff_presence', 'organization_settings',
+                             'buildings', 'apartments', 'residents'] LOOP
+        PERFORM internal.enable_realtime(format('public.%I', t)::regclass);
+    END LOOP;
+END $$;
+
+------------------------------------------------------------------------------------------------
+-- Row-level rules
+------------------------------------------------------------------------------------------------
+
+ALTER TABLE public.organizations ENABLE ROW LEVEL SECURITY;
+CREATE POLICY organizations_read ON public.organizations FOR SELECT TO authenticated
+    USING (internal.is_org_member(id));
+CREATE POLICY organizations_write ON public.organizations FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(id)) WITH CHECK (internal.is_org_manager(id));
+
+ALTER TABLE public.profiles ENABLE ROW LEVEL SECURITY;
+CREATE POLICY profiles_read ON public.profiles FOR SELECT TO authenticated
+    USING (id = auth.uid() OR internal.shares_org_with(id));
+CREATE POLICY profiles_write ON public.profiles FOR UPDATE TO authenticated
+    USING (id = auth.uid()) WITH CHECK (id = auth.uid());
+
+-- A user reads their own membership rows whatever their status (the shell checks it).
+ALTER TABLE public.organization_members ENABLE ROW LEVEL SECURITY;
+CREATE POLICY members_read ON public.organization_members FOR SELECT TO authenticated
+    USING (user_id = auth.uid() OR internal.is_org_member(organization_id));
+CREATE POLICY members_insert ON public.organization_members FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY members_update ON public.organization_members FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY members_delete ON public.organization_members FOR DELETE TO authenticated
+    USING (internal.is_org_manager(organization_id));
+
+-- Only an active member marks themselves present.
+ALTER TABLE public.staff_presence ENABLE ROW LEVEL SECURITY;
+CREATE POLICY presence_read ON public.staff_presence FOR SELECT TO authenticated
+    USING (internal.is_org_member(organization_id));
+CREATE POLICY presence_insert ON public.staff_presence FOR INSERT TO authenticated
+    WITH CHECK (user_id = auth.uid() AND internal.is_org_member(organization_id));
+CREATE POLICY presence_update ON public.staff_presence FOR UPDATE TO authenticated
+    USING (user_id = auth.uid() AND internal.is_org_member(organization_id))
+    WITH CHECK (user_id = auth.uid() AND internal.is_org_member(organization_id));
+
+ALTER TABLE public.organization_settings ENABLE ROW LEVEL SECURITY;
+CREATE POLICY settings_member ON public.organization_settings FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id)) WITH CHECK (internal.is_org_member(organization_id));
+
+ALTER TABLE public.buildings ENABLE ROW LEVEL SECURITY;
+CREATE POLICY buildings_member ON public.buildings FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id)) WITH CHECK (internal.is_org_member(organization_id));
+
+-- Apartments and residents must also point at a building the caller can see, so a row of one
+-- organization never hangs off another organization's building.
+ALTER TABLE public.apartments ENABLE ROW LEVEL SECURITY;
+CREATE POLICY apartments_member ON public.apartments FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id))
+    WITH CHECK (internal.is_org_member(organization_id) AND EXISTS (
+        SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = apartments.organization_id));
+
+ALTER TABLE public.residents ENABLE ROW LEVEL SECURITY;
+CREATE POLICY residents_member ON public.residents FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id))
+    WITH CHECK (internal.is_org_member(organization_id) AND (building_id IS NULL OR EXISTS (
+        SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = residents.organization_id)));
+
+ALTER TABLE storage.objects ENABLE ROW LEVEL SECURITY;
+CREATE POLICY objects_member ON storage.objects FOR ALL TO authenticated
+    USING (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_member_path(name))
+    WITH CHECK (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_member_path(name));
+
+------------------------------------------------------------------------------------------------
+-- Privileges. anon reaches no table: without a signed-in user every table read or write is
+-- refused (401). The rules above decide for authenticated; service_role bypasses them.
+------------------------------------------------------------------------------------------------
+
+GRANT USAGE ON SCHEMA public, storage TO anon, authenticated, service_role;
+GRANT USAGE ON SCHEMA auth, internal TO anon, authenticated, service_role;
+GRANT EXECUTE ON FUNCTION auth.uid(), auth.role(), auth.jwt() TO anon, authenticated, service_role;
+GRANT EXECUTE ON FUNCTION internal.is_org_member(uuid), internal.is_org_manager(uuid),
+    internal.is_org_member_path(text), internal.shares_org_with(uuid) TO authenticated, service_role;
+GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO authenticated, service_role;
+GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO authenticated, service_role;
+GRANT SELECT ON storage.buckets TO anon, authenticated, service_role;
+GRANT SELECT, INSERT, UPDATE, DELETE ON storage.objects TO authenticated, service_role;
+GRANT EXECUTE ON FUNCTION public.accept_organization_invitation() TO authenticated, service_role;
+GRANT EXECUTE ON FUNCTION public.list_org_staff_with_invite_emails(uuid) TO authenticated, service_role;
+
+RESET ROLE;

@@ -1,0 +1,131 @@
+#include "server_config.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+
+namespace {
+
+bool applyFile(ServerConfig& c, const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read config file %1").arg(path);
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject()) {
+        *error = QStringLiteral("config file %1 is not a JSON object").arg(path);
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    auto str = [&](const char* key, QString& target) {
+        if (o.contains(QLatin1String(key)))
+            target = o.value(QLatin1String(key)).toString();
+    };
+    str("listen", c.listenAddress);
+    str("tlsCert", c.tlsCertPath);
+    str("tlsKey", c.tlsKeyPath);
+    str("caCert", c.caCertPath);
+    str("pgHost", c.pgHost);
+    str("pgDatabase", c.pgDatabase);
+    str("pgUser", c.pgUser);
+    str("storageRoot", c.storageRoot);
+    str("publishableKey", c.publishableKey);
+    str("serviceKey", c.serviceKey);
+    str("siteUrl", c.siteUrl);
+    if (o.contains(QLatin1String("port")))
+        c.port = o.value(QLatin1String("port")).toInt();
+    if (o.contains(QLatin1String("pgPort")))
+        c.pgPort = o.value(QLatin1String("pgPort")).toInt();
+    if (o.contains(QLatin1String("jwtSecret")))
+        c.jwtSecret = o.value(QLatin1String("jwtSecret")).toString().toUtf8();
+    if (o.value(QLatin1String("redirectAllowList")).isArray()) {
+        c.redirectAllowList.clear();
+        for (const QJsonValue& v : o.value(QLatin1String("redirectAllowList")).toArray())
+            c.redirectAllowList.append(v.toString());
+    }
+    return true;
+}
+
+bool validate(const ServerConfig& c, QString* error)
+{
+    QStringList missing;
+    if (c.tlsCertPath.isEmpty())
+        missing << QStringLiteral("tls cert");
+    if (c.tlsKeyPath.isEmpty())
+        missing << QStringLiteral("tls key");
+    if (c.pgHost.isEmpty())
+        missing << QStringLiteral("pg host");
+    if (c.storageRoot.isEmpty())
+        missing << QStringLiteral("storage root");
+    if (c.jwtSecret.size() < 32)
+        missing << QStringLiteral("jwt secret (32 characters or more)");
+    if (!c.publishableKey.startsWith(QLatin1String("sb_publishable_")))
+        missing << QStringLiteral("publishable key (sb_publishable_...)");
+    if (!c.serviceKey.startsWith(QLatin1String("sb_secret_")))
+        missing << QStringLiteral("service key (sb_secret_...)");
+    if (c.port < 0 || c.port > 65535)
+        missing << QStringLiteral("valid port");
+    if (missing.isEmpty())
+        return true;
+    *error = QStringLiteral("missing: ") + missing.join(QStringLiteral(", "));
+    return false;
+}
+
+} // namespace
+
+QString ServerConfig::usage()
+{
+    return QStringLiteral(
+        "workspace-server --config FILE [--port N] [--listen ADDR] [--state-file FILE]\n"
+        "                 [--tls-cert FILE --tls-key FILE --ca-cert FILE]\n"
+        "                 [--pg-host DIR --pg-port N --pg-db NAME --pg-user NAME]\n"
+        "                 [--storage-root DIR] [--site-url URL] [--parent-pid PID]\n"
+        "The config file is a JSON object with the same values (listen, port, tlsCert, tlsKey,\n"
+        "caCert, pgHost, pgPort, pgDatabase, pgUser, storageRoot, siteUrl, redirectAllowList)\n"
+        "and the secrets: jwtSecret, publishableKey (sb_publishable_...), serviceKey (sb_secret_...).\n"
+        "Options override the file. Port 0 picks a free port; the chosen one is printed.\n");
+}
+
+std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args, QString* error)
+{
+    ServerConfig c;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--config")) {
+            c.configFile = args[i + 1];
+            if (!applyFile(c, c.configFile, error))
+                return std::nullopt;
+        }
+    }
+    for (int i = 0; i < args.size(); i += 2) {
+        const QString& opt = args[i];
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("option %1 needs a value").arg(opt);
+            return std::nullopt;
+        }
+        const QString& value = args[i + 1];
+        if (opt == QLatin1String("--config")) continue;
+        else if (opt == QLatin1String("--port")) c.port = value.toInt();
+        else if (opt == QLatin1String("--listen")) c.listenAddress = value;
+        else if (opt == QLatin1String("--state-file")) c.stateFile = value;
+        else if (opt == QLatin1String("--tls-cert")) c.tlsCertPath = value;
+        else if (opt == QLatin1String("--tls-key")) c.tlsKeyPath = value;
+        else if (opt == QLatin1String("--ca-cert")) c.caCertPath = value;
+        else if (opt == QLatin1String("--pg-host")) c.pgHost = value;
+        else if (opt == QLatin1String("--pg-port")) c.pgPort = value.toInt();
+        else if (opt == QLatin1String("--pg-db")) c.pgDatabase = value;
+        else if (opt == QLatin1String("--pg-user")) c.pgUser = value;
+        else if (opt == QLatin1String("--storage-root")) c.storageRoot = value;
+        else if (opt == QLatin1String("--site-url")) c.siteUrl = value;
+        else if (opt == QLatin1String("--parent-pid")) c.parentPid = value.toLongLong();
+        else {
+            *error = QStringLiteral("unknown option %1").arg(opt);
+            return std::nullopt;
+        }
+    }
+    if (!validate(c, error))
+        return std::nullopt;
+    return c;
+}

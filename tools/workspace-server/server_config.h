@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Everything the server needs to start. Secrets come from a JSON file (--config) so that they
+// never appear in a process list; the other values may also be given as options.
+struct ServerConfig {
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    int port = 0;
+    QString tlsCertPath;
+    QString tlsKeyPath;
+    QString caCertPath; // written to the state file for clients to trust
+    QString pgHost;     // socket folder or host name
+    int pgPort = 5432;
+    QString pgDatabase = QStringLiteral("workspace");
+    QString pgUser = QStringLiteral("postgres");
+    QString storageRoot;
+    QByteArray jwtSecret;
+    QString publishableKey;
+    QString serviceKey;
+    QString siteUrl = QStringLiteral("http://localhost:3000");
+    QStringList redirectAllowList{QStringLiteral("http://localhost:3000"),
+                                  QStringLiteral("http://127.0.0.1:3000"), QStringLiteral("vantorel://")};
+    QString stateFile;
+    QString configFile;
+    qint64 parentPid = 0; // exit when this process is gone (private test servers)
+
+    // Parses the command line (argv without the program name). On error returns nothing
+    // and sets `error`.
+    static std::optional<ServerConfig> fromArguments(const QStringList& args, QString* error);
+    static QString usage();
+};
