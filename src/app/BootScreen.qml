@@ -4,16 +4,34 @@ import QtQuick.Layouts
 import Korvalinde
 
 // Shown while the start-up gate prepares the cloud runtime.
-Rectangle {
+Item {
     objectName: "bootScreen"
-    color: "#F5F8FC"
+
+    GradientPanel {
+        anchors.fill: parent
+    }
 
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 18
-        BusyIndicator {
+        BrandMark {
+            objectName: "bootBrandMark"
             Layout.alignment: Qt.AlignHCenter
-            running: true
+            size: 70
+        }
+        Label {
+            objectName: "bootTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Korvalinde"
+            color: "#13243A"
+            font.pixelSize: 24
+            font.weight: Font.Black
+        }
+        ProgressBar {
+            objectName: "bootProgress"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 180
+            indeterminate: true
         }
         Label {
             objectName: "bootLine"
@@ -21,6 +39,7 @@ Rectangle {
             text: AppText.preparingWorkspace
             color: "#64748B"
             font.pixelSize: 15
+            font.weight: Font.Bold
         }
     }
 }

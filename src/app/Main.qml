@@ -40,12 +40,18 @@ ApplicationWindow {
 
     Component {
         id: setupPage
-        CloudSetupPlaceholder {}
+        // A mode was chosen: the sign-in page follows (the local administrator, or the new workspace).
+        CloudSetupPage { onFinished: RootApp.requestAuthGate() }
     }
 
     Component {
         id: signInPage
-        SignInPlaceholder {}
+        SignInPage {
+            // In cloud mode the authentication gate has opened the shell already.
+            onSignedIn: if (RootApp.screen !== "shell") RootApp.showShell(0)
+            // The set-up opened from here chose a mode: the gate decides afresh.
+            onSetupFinished: RootApp.requestAuthGate()
+        }
     }
 
     Component {

@@ -43,8 +43,11 @@ bool AppStartup::openRootWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setUiLanguage(AppLocaleController::instance().languageCode());
     bool failed = false;
-    QObject::connect(m_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this, [&failed] { failed = true; });
+    // The handler points at a local: it must not outlive this load.
+    const auto watch = QObject::connect(m_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this,
+                                        [&failed] { failed = true; });
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml")));
+    QObject::disconnect(watch);
     return !failed && !m_engine->rootObjects().isEmpty();
 }
 

@@ -1,6 +1,7 @@
 #include "app/root_app.h"
 
 #include <QJSEngine>
+#include <QMetaMethod>
 #include <QQmlEngine>
 
 RootApp* RootApp::instance()
@@ -35,4 +36,12 @@ void RootApp::showShell(int module)
     setScreen(ShellScreen);
     if (reopen)
         emit shellReopened();
+}
+
+void RootApp::requestAuthGate()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&RootApp::authGateRequested)))
+        emit authGateRequested();
+    else
+        showSignIn();
 }

@@ -35,12 +35,16 @@ public:
     Q_INVOKABLE void showSignIn() { setScreen(SignInScreen); }
     // Every call opens a new shell at the module; one already shown is replaced.
     Q_INVOKABLE void showShell(int module = 0);
+    // A mode was chosen on the set-up page: the authentication gate opens afresh and reads the
+    // cloud state anew. Without a start-up gate (a page shown on its own) the sign-in page follows.
+    Q_INVOKABLE void requestAuthGate();
 
 signals:
     void screenChanged();
     void shellModuleChanged();
     // The shell was asked for while it was shown: a new one replaces it.
     void shellReopened();
+    void authGateRequested();
 
 private:
     RootApp() = default;

@@ -26,7 +26,11 @@ template <typename Step> QCoro::Task<void> runLogged(const char* what, Step step
 
 } // namespace
 
-StartupGate::StartupGate(RootApp* root, QObject* parent) : QObject(parent), m_root(root) {}
+StartupGate::StartupGate(RootApp* root, QObject* parent) : QObject(parent), m_root(root)
+{
+    if (m_root)
+        connect(m_root, &RootApp::authGateRequested, this, [this] { openAuthGate(); });
+}
 
 QCoro::Task<void> StartupGate::run()
 {

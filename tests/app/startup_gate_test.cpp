@@ -56,6 +56,16 @@ TEST_F(StartupGateTest, WithoutAnyConfigurationTheSetUpPageFollows)
     EXPECT_EQ(startAndShow(), RootApp::SetupScreen);
 }
 
+TEST_F(StartupGateTest, ChoosingLocalModeOnTheSetUpPageOpensTheAuthenticationGate)
+{
+    StartupGate gate(RootApp::instance());
+    runTask(gate.run());
+    ASSERT_EQ(RootApp::instance()->screen(), RootApp::SetupScreen);
+    runTask(SaasRuntime::chooseLocalMode());
+    RootApp::instance()->requestAuthGate();
+    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+}
+
 TEST_F(StartupGateTest, AStoredLocalChoiceLeadsToTheSignInPage)
 {
     runTask(SaasRuntime::chooseLocalMode());

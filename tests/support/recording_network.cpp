@@ -39,7 +39,7 @@ public:
             m_body.clear();
         }
         const bool failed = canned.networkError != QNetworkReply::NoError;
-        QTimer::singleShot(0, this, [this, failed, error = canned.networkError] {
+        QTimer::singleShot(canned.delay, this, [this, failed, error = canned.networkError] {
             if (failed) {
                 emit errorOccurred(error);
             } else {

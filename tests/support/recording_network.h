@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+
 // One request as it left the client.
 struct RecordedRequest {
     QByteArray method; // GET, POST, PATCH, DELETE...
@@ -31,6 +33,15 @@ struct CannedReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError; // set: no reply at all
     QString errorText;
+    std::chrono::milliseconds delay{0}; // how long after the request the reply arrives
+
+    // The same reply, arriving later (for replies that must overtake one another).
+    CannedReply after(std::chrono::milliseconds wait) const
+    {
+        CannedReply r = *this;
+        r.delay = wait;
+        return r;
+    }
 
     static CannedReply json(int status, const QJsonValue& body);
     static CannedReply empty(int status = 204);

@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include <QFile>
+
 TestEnv::TestEnv() { installFresh(); }
 
 TestEnv::~TestEnv() { Environment::uninstall(); }
@@ -18,5 +20,16 @@ void TestEnv::installFresh()
     auto clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
     m_clock = clock.get();
     parts.clock = std::move(clock);
+    Environment::install(std::make_unique<Environment>(std::move(parts)));
+}
+
+void TestEnv::installUnwritable()
+{
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    Environment::Parts parts;
+    parts.appDataDir = blocker.fileName() + QStringLiteral("/appdata");
+    parts.documentsDir = m_dir.filePath(QStringLiteral("documents"));
     Environment::install(std::make_unique<Environment>(std::move(parts)));
 }

@@ -20,6 +20,9 @@ public:
     // Drops the open preferences store and environment, keeping the folder, then installs a
     // new one on the same folder: what a restart of the application sees.
     void restart();
+    // Installs, in place of the current one, an environment whose preferences can store
+    // nothing (its data folder lies below a plain file), to show how failed writes are met.
+    void installUnwritable();
 
 private:
     void installFresh();

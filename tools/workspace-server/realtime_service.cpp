@@ -165,13 +165,13 @@ void RealtimeService::onMessage(Client& client, const QString& text)
         return accessToken(client, message);
 }
 
-std::optional<RealtimeService::Subscription> RealtimeService::parseSubscription(const QJsonObject& spec, QString* problem) const
+std::optional<RealtimeService::Subscription> RealtimeService::parseSubscription(const QJsonObject& change, QString* problem) const
 {
     Subscription s;
-    s.event = spec.value(QStringLiteral("event")).toString();
-    s.schema = spec.value(QStringLiteral("schema")).toString();
-    s.table = spec.value(QStringLiteral("table")).toString();
-    s.filter = spec.value(QStringLiteral("filter")).toString();
+    s.event = change.value(QStringLiteral("event")).toString();
+    s.schema = change.value(QStringLiteral("schema")).toString();
+    s.table = change.value(QStringLiteral("table")).toString();
+    s.filter = change.value(QStringLiteral("filter")).toString();
     static const QStringList events{QStringLiteral("*"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
     if (!events.contains(s.event) || s.schema.isEmpty() || s.table.isEmpty()) {
         *problem = QStringLiteral("unable to parse, expected an array of maps");
@@ -231,8 +231,8 @@ void RealtimeService::join(Client& client, const QJsonObject& message)
         return reply(client, message, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("unable to parse, expected an array of maps")}});
     QJsonArray ids;
     QString problem;
-    for (const QJsonValue& spec : changes.toArray()) {
-        auto sub = spec.isObject() ? parseSubscription(spec.toObject(), &problem) : std::nullopt;
+    for (const QJsonValue& change : changes.toArray()) {
+        auto sub = change.isObject() ? parseSubscription(change.toObject(), &problem) : std::nullopt;
         if (!sub)
             return reply(client, message, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("unable to parse, expected an array of maps")}});
         QJsonObject entry{{QStringLiteral("id"), sub->id}, {QStringLiteral("event"), sub->event},

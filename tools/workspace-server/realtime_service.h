@@ -70,7 +70,7 @@ private:
     void send(Client& client, const QString& topic, const QString& event, const QJsonObject& payload,
               const QJsonValue& ref = QJsonValue::Null, const QJsonValue& joinRef = QJsonValue::Null);
     void reply(Client& client, const QJsonObject& message, const QString& status, const QJsonObject& response);
-    std::optional<Subscription> parseSubscription(const QJsonObject& spec, QString* problem) const;
+    std::optional<Subscription> parseSubscription(const QJsonObject& change, QString* problem) const;
     bool dropsHeartbeats(const Client& client) const;
     void deliver(qint64 changeId);
     bool matches(const Subscription& s, const QString& table, const QString& type, const QJsonObject& record) const;

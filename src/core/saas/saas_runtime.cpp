@@ -217,15 +217,28 @@ QCoro::Task<void> SaasRuntime::load()
     s.publishableKey = store.getString(PublishableKeyKey).value_or(QString()).trimmed();
     s.setupComplete = store.getBool(SetupCompleteKey).value_or(false);
 
-    if (s.setupComplete && s.mode == QLatin1String("cloud") && isServerSecretKey(s.publishableKey)) {
+    if (isServerSecretKey(s.publishableKey))
+        dropStoredSecretKey();
+    applyBuildConfig();
+}
+
+void SaasRuntime::dropStoredSecretKey()
+{
+    auto& s = state();
+    auto& store = prefs();
+    if (s.setupComplete && s.mode == QLatin1String("cloud")) {
+        // The whole cloud set-up goes: the set-up page asks for a project again.
         s.mode.clear();
         s.url.clear();
         s.publishableKey.clear();
         s.setupComplete = false;
         for (const auto& key : {ModeKey, UrlKey, PublishableKeyKey, SetupCompleteKey})
             store.remove(key);
+        return;
     }
-    applyBuildConfig();
+    // A secret key is never kept, even where it would not be used; the mode choice stays.
+    s.publishableKey.clear();
+    store.remove(PublishableKeyKey);
 }
 
 void SaasRuntime::applyBuildConfig()

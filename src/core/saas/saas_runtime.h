@@ -67,6 +67,7 @@ private:
     static QString normalizeUrl(const QString& url);
     static bool validCloudInput(const QString& url, const QString& key);
     static bool looksLikePlaceholder(const QString& url);
+    static void dropStoredSecretKey();
     static void applyBuildConfig();
     static QCoro::Task<void> startClient(QString url, QString key);
     static bool storeCloudChoice();

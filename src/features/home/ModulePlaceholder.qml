@@ -29,6 +29,7 @@ Item {
 
             Text {
                 objectName: "placeholderTitle"
+                visible: root.title !== ""
                 Layout.fillWidth: true
                 text: root.title
                 color: AppPalette.ink

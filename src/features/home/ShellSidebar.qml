@@ -39,15 +39,16 @@ Rectangle {
             logo: root.shell.logoBase64
         }
 
+        // The longest label, "Front Desk / Concierge", and the caption just fit the expanded width.
         RowLayout {
             objectName: "levelChipRow"
             visible: !root.collapsed
             Layout.fillWidth: true
-            spacing: 8
+            spacing: 6
 
             Rectangle {
                 objectName: "levelChip"
-                implicitWidth: chipRow.implicitWidth + 16
+                implicitWidth: chipRow.implicitWidth + 12
                 implicitHeight: 28
                 radius: 10
                 color: "#F1F5F9"
@@ -79,7 +80,9 @@ Rectangle {
             }
 
             Text {
+                Layout.fillWidth: true
                 text: "WORKSPACE"
+                elide: Text.ElideRight
                 color: AppPalette.slate
                 font.pixelSize: 10
                 font.weight: Font.Black

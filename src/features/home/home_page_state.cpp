@@ -178,7 +178,9 @@ QCoro::Task<void> HomePageState::runSignOut()
     if (!done)
         co_return;
     RootApp::instance()->showSignIn();
-    emit signedOut();
+    // Showing the sign-in page may already have closed the shell.
+    if (self)
+        emit self->signedOut();
 }
 
 bool HomePageState::showsParking() const { return m_index == ShellModules::Reports && m_parkingOpen; }

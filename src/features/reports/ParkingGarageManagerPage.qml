@@ -10,7 +10,7 @@ ModulePlaceholder {
     property bool canManage: false
     signal back()
 
-    title: "Parking Garage Manager"
+    title: canManage ? "Parking Garage Manager" : ""
     line: canManage ? "Parking spaces, vehicles and the garage plan."
                     : "Parking management is available to managers."
 

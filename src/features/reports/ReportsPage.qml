@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Korvalinde
 
 // The report center's place in the shell, with the way to the parking garage manager that
-// only managers get.
+// only managers get, and the tip's way to a new request, which opens a new shell at the work
+// orders.
 ModulePlaceholder {
     id: page
     objectName: "reportsPage"
@@ -19,5 +20,11 @@ ModulePlaceholder {
         text: "OPEN PARKING MANAGER"
         highlighted: true
         onClicked: page.openParking()
+    }
+
+    Button {
+        objectName: "newRequestButton"
+        text: "NEW REQUEST"
+        onClicked: RootApp.showShell(4)
     }
 }

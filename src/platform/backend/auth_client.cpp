@@ -37,6 +37,15 @@ QByteArray redirectQuery(const QString& redirectTo)
     return redirectTo.isEmpty() ? QByteArray() : "redirect_to=" + QUrl::toPercentEncoding(redirectTo);
 }
 
+// An auth request carries no user token of its own: it is sent before or without a session.
+BackendRequest authPost(QByteArray path, QByteArray query, const QJsonObject& body)
+{
+    BackendRequest req = BackendRequest::postJson(QStringLiteral("auth"), std::move(path), body);
+    req.query = std::move(query);
+    req.userToken = false;
+    return req;
+}
+
 // Form-encoded pairs of a callback link: fragment first, then the query, which wins.
 QHash<QString, QString> callbackParams(const QUrl& url)
 {
@@ -143,15 +152,8 @@ QCoro::Task<void> AuthClient::restoreSession()
 
 QCoro::Task<AuthSession> AuthClient::tokenGrant(QString grantType, QJsonObject body)
 {
-    BackendRequest req;
-    req.service = QStringLiteral("auth");
-    req.method = "POST";
-    req.path = "/auth/v1/token";
-    req.query = "grant_type=" + grantType.toUtf8();
-    req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    req.hasBody = true;
-    req.userToken = false;
-    const BackendResponse r = co_await m_http.send(req);
+    const BackendResponse r =
+        co_await m_http.send(authPost("/auth/v1/token", "grant_type=" + grantType.toUtf8(), body));
     AuthSession s = AuthSession::fromTokenReply(bodyObject(r), nowSecs());
     if (!s.isValid())
         throw BackendError(r.status, QStringLiteral("auth"), QStringLiteral("unexpected_response"),
@@ -177,15 +179,8 @@ QCoro::Task<SignUpResult> AuthClient::signUp(QString email, QString password, QJ
                            {QStringLiteral("data"), data},
                            {QStringLiteral("code_challenge"), challenge},
                            {QStringLiteral("code_challenge_method"), QStringLiteral("s256")}};
-    BackendRequest req;
-    req.service = QStringLiteral("auth");
-    req.method = "POST";
-    req.path = "/auth/v1/signup";
-    req.query = redirectQuery(emailRedirectTo);
-    req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    req.hasBody = true;
-    req.userToken = false;
-    const BackendResponse r = co_await m_http.send(req);
+    const BackendResponse r =
+        co_await m_http.send(authPost("/auth/v1/signup", redirectQuery(emailRedirectTo), body));
     const QJsonObject o = bodyObject(r);
     SignUpResult result;
     if (o.value(QStringLiteral("access_token")).isString()) {
@@ -208,15 +203,7 @@ QCoro::Task<void> AuthClient::resetPasswordForEmail(QString email, QString redir
     const QJsonObject body{{QStringLiteral("email"), email},
                            {QStringLiteral("code_challenge"), challenge},
                            {QStringLiteral("code_challenge_method"), QStringLiteral("s256")}};
-    BackendRequest req;
-    req.service = QStringLiteral("auth");
-    req.method = "POST";
-    req.path = "/auth/v1/recover";
-    req.query = redirectQuery(redirectTo);
-    req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    req.hasBody = true;
-    req.userToken = false;
-    co_await m_http.send(req);
+    co_await m_http.send(authPost("/auth/v1/recover", redirectQuery(redirectTo), body));
 }
 
 QCoro::Task<void> AuthClient::signOut(SignOutScope scope)
@@ -297,27 +284,34 @@ QCoro::Task<AuthSession> AuthClient::refreshSession()
 
 QCoro::Task<AuthSession> AuthClient::runRefresh(QString refreshToken)
 {
-    std::optional<BackendError> refused;
+    std::optional<AuthSession> granted;
+    std::optional<BackendError> failure;
     try {
         const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
-        AuthSession s = co_await tokenGrant(QStringLiteral("refresh_token"), body);
-        // Signed out (or in as someone else) meanwhile: the answer belongs to no session now.
-        if (!m_session || m_session->refreshToken != refreshToken)
-            throw clientError(QStringLiteral("session_missing"), QStringLiteral("Auth session missing!"));
-        m_refreshFailures = 0;
-        co_await adoptSession(s, AuthChangeEvent::TokenRefreshed);
-        co_return s;
+        granted = co_await tokenGrant(QStringLiteral("refresh_token"), body);
     } catch (const BackendError& e) {
-        if (isTransient(e)) {
-            ++m_refreshFailures;
-            scheduleRefresh();
-            throw;
-        }
-        refused = e;
+        failure = e;
     }
-    // The server refused the refresh token (used, revoked, expired): the session is over.
-    co_await dropSession();
-    throw *refused;
+    // Signed out (or in as someone else) meanwhile: the answer, whatever it is, belongs to no
+    // session now and must neither sign anyone in nor end the session that replaced it.
+    if (!m_session || m_session->refreshToken != refreshToken) {
+        if (failure)
+            throw *failure;
+        throw clientError(QStringLiteral("session_missing"), QStringLiteral("Auth session missing!"));
+    }
+    if (failure && isTransient(*failure)) {
+        ++m_refreshFailures;
+        scheduleRefresh();
+        throw *failure;
+    }
+    if (failure) {
+        // The server refused the refresh token (used, revoked, expired): the session is over.
+        co_await dropSession();
+        throw *failure;
+    }
+    m_refreshFailures = 0;
+    co_await adoptSession(*granted, AuthChangeEvent::TokenRefreshed);
+    co_return *granted;
 }
 
 QCoro::Task<QString> AuthClient::validAccessToken()

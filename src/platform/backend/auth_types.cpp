@@ -2,10 +2,13 @@
 
 #include <QJsonDocument>
 
-AuthUser AuthUser::fromJson(const QJsonObject& o)
+namespace {
+
+// The user object and the access token's claims name the same fields alike, all but the id.
+AuthUser userFrom(const QJsonObject& o, const QString& idKey)
 {
     AuthUser u;
-    u.id = o.value(QStringLiteral("id")).toString();
+    u.id = o.value(idKey).toString();
     u.email = o.value(QStringLiteral("email")).toString();
     u.role = o.value(QStringLiteral("role")).toString();
     u.userMetadata = o.value(QStringLiteral("user_metadata")).toObject();
@@ -15,21 +18,20 @@ AuthUser AuthUser::fromJson(const QJsonObject& o)
     return u;
 }
 
+} // namespace
+
+AuthUser AuthUser::fromJson(const QJsonObject& o)
+{
+    return userFrom(o, QStringLiteral("id"));
+}
+
 AuthUser AuthUser::fromAccessToken(const QString& jwt)
 {
     const QStringList parts = jwt.split(QLatin1Char('.'));
     if (parts.size() != 3)
         return {};
     const QByteArray payload = QByteArray::fromBase64(parts.at(1).toLatin1(), QByteArray::Base64UrlEncoding);
-    const QJsonObject claims = QJsonDocument::fromJson(payload).object();
-    AuthUser u;
-    u.id = claims.value(QStringLiteral("sub")).toString();
-    u.email = claims.value(QStringLiteral("email")).toString();
-    u.role = claims.value(QStringLiteral("role")).toString();
-    u.userMetadata = claims.value(QStringLiteral("user_metadata")).toObject();
-    u.appMetadata = claims.value(QStringLiteral("app_metadata")).toObject();
-    u.raw = claims;
-    return u;
+    return userFrom(QJsonDocument::fromJson(payload).object(), QStringLiteral("sub"));
 }
 
 AuthSession AuthSession::fromTokenReply(const QJsonObject& o, qint64 nowSecs)

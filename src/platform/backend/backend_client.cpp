@@ -3,7 +3,6 @@
 #include "platform/backend/backend_http.h"
 #include "platform/backend/secret_store.h"
 
-#include <QJsonDocument>
 #include <QUrlQuery>
 
 BackendClient::BackendClient(QUrl projectUrl, QString publishableKey, QObject* parent)
@@ -48,12 +47,8 @@ PostgrestQuery BackendClient::from(QString table)
 
 QCoro::Task<QJsonValue> BackendClient::rpc(QString name, QJsonObject args)
 {
-    BackendRequest req;
-    req.service = QStringLiteral("rest");
-    req.method = "POST";
-    req.path = "/rest/v1/rpc/" + QUrl::toPercentEncoding(name);
-    req.body = QJsonDocument(args).toJson(QJsonDocument::Compact);
-    req.hasBody = true;
+    const BackendRequest req = BackendRequest::postJson(
+        QStringLiteral("rest"), "/rest/v1/rpc/" + QUrl::toPercentEncoding(name), args);
     const BackendResponse r = co_await m_http->send(req);
     co_return r.json();
 }

@@ -15,6 +15,17 @@
 
 #include <memory>
 
+BackendRequest BackendRequest::postJson(QString service, QByteArray path, const QJsonObject& body)
+{
+    BackendRequest req;
+    req.service = std::move(service);
+    req.method = "POST";
+    req.path = std::move(path);
+    req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    req.hasBody = true;
+    return req;
+}
+
 QJsonValue BackendResponse::json() const
 {
     const QByteArray trimmed = body.trimmed();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
@@ -27,6 +28,9 @@ struct BackendRequest {
     // requests carry their own token instead.
     bool userToken = true;
     QString bearer; // explicit bearer token (auth requests: the session being used)
+
+    // A POST of body as compact JSON to path (already encoded).
+    static BackendRequest postJson(QString service, QByteArray path, const QJsonObject& body);
 };
 
 struct BackendResponse {

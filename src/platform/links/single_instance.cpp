@@ -53,11 +53,17 @@ QCoro::Task<bool> SingleInstance::sendToRunning(QString message)
 
 bool SingleInstance::listen()
 {
+    // Listening would take the name over (a socket with access options replaces the file), so
+    // a copy started earlier is asked first: it keeps taking the links.
+    if (answersOnName()) {
+        m_error = QStringLiteral("Another copy of the program receives the links.");
+        return false;
+    }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     bool ok = server->listen(m_serverName);
     if (!ok && server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered on the name: what remains is a socket file of a copy that crashed.
+        // Nobody answers on the name: what remains is a socket file of a copy that crashed.
         QLocalServer::removeServer(m_serverName);
         ok = server->listen(m_serverName);
     }
@@ -69,6 +75,16 @@ bool SingleInstance::listen()
     connect(server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     m_server = server;
     return true;
+}
+
+// Connecting to a local socket completes or fails at once, so this does not wait.
+bool SingleInstance::answersOnName() const
+{
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName, QIODevice::WriteOnly);
+    const bool answers = probe.state() != QLocalSocket::UnconnectedState;
+    probe.abort();
+    return answers;
 }
 
 void SingleInstance::onNewConnection()

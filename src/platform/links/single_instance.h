@@ -25,7 +25,8 @@ public:
 
     // Hands the message to the running copy; false when none answers.
     QCoro::Task<bool> sendToRunning(QString message);
-    // Starts taking messages from later copies; false when the name cannot be claimed.
+    // Starts taking messages from later copies; false when the name cannot be claimed, also
+    // when an earlier copy still listens on it.
     bool listen();
     QString errorString() const { return m_error; }
 
@@ -33,6 +34,7 @@ signals:
     void messageReceived(const QString& message);
 
 private:
+    bool answersOnName() const;
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
 

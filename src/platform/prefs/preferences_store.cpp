@@ -32,7 +32,8 @@ QStringList decodeList(const QString& text)
 } // namespace
 
 PreferencesStore::PreferencesStore(const QString& filePath)
-    : m_filePath(filePath), m_connection(QStringLiteral("prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_filePath(filePath),
+      m_connection(QStringLiteral("prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     if (openFile() && loadAll()) {
@@ -41,20 +42,33 @@ PreferencesStore::PreferencesStore(const QString& filePath)
     }
     // The file is corrupt or not a store: keep it for inspection and start afresh.
     closeDb();
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    m_setAsidePath = filePath + QStringLiteral(".corrupt-") + stamp;
-    QFile::rename(filePath, m_setAsidePath);
-    QFile::remove(filePath + QStringLiteral("-wal"));
-    QFile::remove(filePath + QStringLiteral("-shm"));
-    qCWarning(lcPrefs) << "Preferences store could not be read; set aside as" << m_setAsidePath
-                       << "and started a fresh one";
+    if (QFileInfo::exists(filePath))
+        setAside();
     m_open = openFile() && loadAll();
     if (!m_open)
-        qCWarning(lcPrefs) << "Preferences store could not be created at" << filePath
+        qCWarning(lcPrefs) << "Preferences store could not be opened at" << filePath
                            << "; preferences are kept in memory only";
+    else if (!m_setAsidePath.isEmpty())
+        qCWarning(lcPrefs) << "Preferences store could not be read; set aside as" << m_setAsidePath
+                           << "and started a fresh one";
 }
 
-PreferencesStore::~PreferencesStore() { closeDb(); }
+void PreferencesStore::setAside()
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString target = m_filePath + QStringLiteral(".corrupt-") + stamp;
+    if (!QFile::rename(m_filePath, target))
+        return;
+    m_setAsidePath = target;
+    // Their pages belong to the file set aside; a fresh store must not replay them.
+    QFile::remove(m_filePath + QStringLiteral("-wal"));
+    QFile::remove(m_filePath + QStringLiteral("-shm"));
+}
+
+PreferencesStore::~PreferencesStore()
+{
+    closeDb();
+}
 
 void PreferencesStore::closeDb()
 {
@@ -75,7 +89,8 @@ bool PreferencesStore::openFile()
         return false;
     QSqlQuery q(db);
     // quick_check reads every page, so a damaged file fails here instead of on a later read.
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() ||
+        q.value(0).toString() != QLatin1String("ok"))
         return false;
     q.finish();
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
@@ -98,11 +113,20 @@ bool PreferencesStore::loadAll()
         const QString raw = q.value(2).toString();
         QVariant value;
         switch (type) {
-        case Type::String: value = raw; break;
-        case Type::StringList: value = decodeList(raw); break;
-        case Type::Bool: value = raw == QLatin1String("1"); break;
-        case Type::Int: value = raw.toLongLong(); break;
-        default: continue;
+        case Type::String:
+            value = raw;
+            break;
+        case Type::StringList:
+            value = decodeList(raw);
+            break;
+        case Type::Bool:
+            value = raw == QLatin1String("1");
+            break;
+        case Type::Int:
+            value = raw.toLongLong();
+            break;
+        default:
+            continue;
         }
         m_cache.insert(q.value(0).toString(), Entry{type, value});
     }
@@ -113,15 +137,24 @@ bool PreferencesStore::write(const QString& key, Type type, const QVariant& valu
 {
     QString raw;
     switch (type) {
-    case Type::String: raw = value.toString(); break;
-    case Type::StringList: raw = encodeList(value.toStringList()); break;
-    case Type::Bool: raw = value.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
-    case Type::Int: raw = QString::number(value.toLongLong()); break;
+    case Type::String:
+        raw = value.toString();
+        break;
+    case Type::StringList:
+        raw = encodeList(value.toStringList());
+        break;
+    case Type::Bool:
+        raw = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case Type::Int:
+        raw = QString::number(value.toLongLong());
+        break;
     }
     if (m_open) {
         QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(QStringLiteral("INSERT INTO prefs(key, type, value) VALUES(?, ?, ?) "
-                                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
+        q.prepare(
+            QStringLiteral("INSERT INTO prefs(key, type, value) VALUES(?, ?, ?) "
+                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
         q.addBindValue(key);
         q.addBindValue(static_cast<int>(type));
         q.addBindValue(raw);
@@ -175,22 +208,40 @@ QString PreferencesStore::stringOr(const QString& key, const QString& fallback) 
     return getString(key).value_or(fallback);
 }
 
-bool PreferencesStore::boolOr(const QString& key, bool fallback) const { return getBool(key).value_or(fallback); }
+bool PreferencesStore::boolOr(const QString& key, bool fallback) const
+{
+    return getBool(key).value_or(fallback);
+}
 
-bool PreferencesStore::contains(const QString& key) const { return m_cache.contains(key); }
+bool PreferencesStore::contains(const QString& key) const
+{
+    return m_cache.contains(key);
+}
 
-QStringList PreferencesStore::keys() const { return m_cache.keys(); }
+QStringList PreferencesStore::keys() const
+{
+    return m_cache.keys();
+}
 
-bool PreferencesStore::setString(const QString& key, const QString& value) { return write(key, Type::String, value); }
+bool PreferencesStore::setString(const QString& key, const QString& value)
+{
+    return write(key, Type::String, value);
+}
 
 bool PreferencesStore::setStringList(const QString& key, const QStringList& value)
 {
     return write(key, Type::StringList, value);
 }
 
-bool PreferencesStore::setBool(const QString& key, bool value) { return write(key, Type::Bool, value); }
+bool PreferencesStore::setBool(const QString& key, bool value)
+{
+    return write(key, Type::Bool, value);
+}
 
-bool PreferencesStore::setInt(const QString& key, qint64 value) { return write(key, Type::Int, value); }
+bool PreferencesStore::setInt(const QString& key, qint64 value)
+{
+    return write(key, Type::Int, value);
+}
 
 bool PreferencesStore::remove(const QString& key)
 {

@@ -22,7 +22,7 @@ public:
     PreferencesStore& operator=(const PreferencesStore&) = delete;
 
     QString filePath() const { return m_filePath; }
-    // Where an unreadable earlier file was moved to at open, empty when none was.
+    // Where an unreadable earlier file was moved to at open, empty when none was moved.
     QString setAsidePath() const { return m_setAsidePath; }
     bool isOpen() const { return m_open; }
 
@@ -50,6 +50,8 @@ private:
         QVariant value;
     };
     bool openFile();
+    // Renames the unreadable file with a timestamp; m_setAsidePath tells where it went.
+    void setAside();
     bool loadAll();
     void closeDb();
     bool write(const QString& key, Type type, const QVariant& value);

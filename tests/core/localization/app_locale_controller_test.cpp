@@ -6,8 +6,6 @@
 #include "support/prefs_write_log.h"
 #include "support/test_env.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -113,14 +111,7 @@ TEST_F(LocaleFixture, TheChoiceSurvivesARestart)
 
 TEST_F(LocaleFixture, AFailedWriteChangesTheLocaleButTellsNoOne)
 {
-    // A plain file where the data folder should be: the store can write nothing.
-    QFile blocker(env.dir() + QStringLiteral("/blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    Environment::Parts parts;
-    parts.appDataDir = blocker.fileName() + QStringLiteral("/appdata");
-    parts.documentsDir = env.dir() + QStringLiteral("/documents");
-    Environment::install(std::make_unique<Environment>(std::move(parts)));
+    env.installUnwritable();
 
     runTask(controller.setLanguage(QStringLiteral("es")));
     EXPECT_EQ(controller.languageCode(), QStringLiteral("es"));

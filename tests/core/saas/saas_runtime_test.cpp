@@ -5,8 +5,6 @@
 #include "support/local_https_server.h"
 #include "support/prefs_write_log.h"
 
-#include <QFile>
-
 namespace {
 
 const QString Settings = QStringLiteral("/auth/v1/settings");
@@ -107,6 +105,20 @@ TEST_F(SaasRuntimeTest, StoredSecretKeyIsErasedAtLoadInOrder)
     EXPECT_FALSE(SaasRuntime::cloudReady());
     restart();
     EXPECT_TRUE(prefs().keys().filter(QStringLiteral("vtl.saas.")).isEmpty());
+}
+
+TEST_F(SaasRuntimeTest, AStoredSecretKeyOutsideACloudSetUpIsDroppedAndTheChoiceStays)
+{
+    runTask(SaasRuntime::chooseLocalMode());
+    prefs().setString(SaasRuntime::PublishableKeyKey, QStringLiteral(" sb_secret_leaked"));
+    restart();
+    runTask(SaasRuntime::initialize());
+
+    EXPECT_EQ(storedConfiguration(), QStringList({QStringLiteral("local"), QStringLiteral("<none>"),
+                                                  QStringLiteral("<none>"), QStringLiteral("1")}));
+    EXPECT_EQ(SaasRuntime::publishableKey(), QString());
+    EXPECT_EQ(SaasRuntime::mode(), QStringLiteral("local"));
+    EXPECT_TRUE(SaasRuntime::setupComplete());
 }
 
 TEST_F(SaasRuntimeTest, StoredServiceRoleTokenIsErasedAndTheBuildConfigurationTakesOver)
@@ -350,14 +362,7 @@ TEST_F(SaasRuntimeTest, LocalModeForgetsTheProjectInOrderAndKeepsAReadyClient)
 
 TEST_F(SaasRuntimeTest, AChoiceTheStoreCannotKeepIsReportedAsAFailure)
 {
-    // A plain file where the data folder should be: the store can write nothing.
-    QFile blocker(env.dir() + QStringLiteral("/blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    Environment::Parts parts;
-    parts.appDataDir = blocker.fileName() + QStringLiteral("/appdata");
-    parts.documentsDir = env.dir() + QStringLiteral("/documents");
-    Environment::install(std::make_unique<Environment>(std::move(parts)));
+    env.installUnwritable();
 
     const auto error = errorOf(SaasRuntime::chooseLocalMode());
     ASSERT_TRUE(error);

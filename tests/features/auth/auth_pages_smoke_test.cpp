@@ -1,6 +1,8 @@
 #include "core/saas/saas_test_support.h"
 
+#include "app/root_app.h"
 #include "core/saas/auth/auth_wait.h"
+#include "core/saas/auth/local_administrator.h"
 #include "features/auth/cloud_setup_page_state.h"
 #include "features/auth/registration_page_state.h"
 #include "features/auth/sign_in_page_state.h"
@@ -290,6 +292,29 @@ TEST_F(AuthPagesSmokeTest, StatusControlsShowLocalMode)
     EXPECT_EQ(textOf(card, "saasBootstrapText"),
               QStringLiteral("Local mode is active. Configure SUPABASE_URL and SUPABASE_PUBLISHABLE_KEY to enable the "
                              "multi-company cloud workspace."));
+}
+
+TEST_F(AuthPagesSmokeTest, MainWindowLeadsFromTheSetUpPageToTheSignInPageAndOnToTheShell)
+{
+    ASSERT_TRUE(LocalAdministrator::setCredentials(QStringLiteral("admin@korvalinde.local"), QStringLiteral("Right-pass-1")));
+    QmlHarness qml;
+    ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
+    RootApp* root = RootApp::instance();
+    root->showSetup();
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "cloudSetupPage"); }));
+    ASSERT_TRUE(qml.click("localModeButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return root->screen() == RootApp::SignInScreen && shown(qml, "signInPage"); }));
+
+    ASSERT_TRUE(qml.setText("emailField", QStringLiteral(" Admin@Korvalinde.local ")));
+    ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("wrong")));
+    ASSERT_TRUE(qml.click("signInButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
+    EXPECT_EQ(root->screen(), RootApp::SignInScreen);
+
+    ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("Right-pass-1")));
+    ASSERT_TRUE(qml.click("signInButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return root->screen() == RootApp::ShellScreen; }));
+    EXPECT_EQ(root->shellModule(), 0);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "support/manual_timers.h"
 #include "support/qml_harness.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QQuickItem>
 
@@ -42,6 +44,7 @@ struct HomeShellE2eTest : CloudSignInFixture {
     void TearDown() override
     {
         AuthService::setInspectionDatabaseCloser({});
+        PropertySettingsSource::setFactory({});
         CloudSignInFixture::TearDown();
     }
 
@@ -212,6 +215,82 @@ TEST_F(HomeShellE2eTest, VendorContactsShowForStaffReadOnlyAndNotForResidentsNor
                 ASSERT_TRUE(qml.click(QStringLiteral("openNavigationButton")));
                 ASSERT_TRUE(qml.waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
                 EXPECT_EQ(qml.find("drawerVendorsEntry")->isVisible(), c.vendors);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A small two-colour PNG as base64, standing in for an uploaded company logo.
+QString sampleLogo()
+{
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(QColor(0x00, 0xA8, 0x96));
+    for (int y = 24; y < 72; ++y)
+        for (int x = 24; x < 72; ++x)
+            image.setPixelColor(x, y, QColor(0xF0, 0x8A, 0x24));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+class FixedSettings final : public PropertySettingsSource {
+public:
+    QCoro::Task<PropertySettingsView> load() override
+    {
+        co_return PropertySettingsView{QStringLiteral("Acme Residential"), QStringLiteral("North Tower"),
+                                       QStringLiteral("https://acme-residential.example"), sampleLogo()};
+    }
+};
+
+} // namespace
+
+// Review pictures of both frames for a manager, a front desk user and a resident, with a
+// company set up.
+TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
+{
+    if (qEnvironmentVariableIsEmpty("KORVALINDE_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "set KORVALINDE_SCREENSHOT_DIR to write the screenshots";
+    PropertySettingsSource::setFactory([] { return std::make_unique<FixedSettings>(); });
+    const struct {
+        const char* name;
+        WorkspaceUser user;
+    } people[] = {{"manager", workspace.manager},
+                  {"frontdesk", ws.addMember(workspace, QStringLiteral("front_desk"))},
+                  {"resident", ws.addMember(workspace, QStringLiteral("resident_portal"))}};
+    for (const auto& person : people) {
+        SCOPED_TRACE(person.name);
+        signIn(person.user);
+        const QString name = QString::fromLatin1(person.name);
+        {
+            QmlHarness qml(QSize(1440, 900));
+            ASSERT_NE(qml.load(QStringLiteral("HomePage"), {{QStringLiteral("width"), 1440}, {QStringLiteral("height"), 900}}),
+                      nullptr);
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
+            qml.waitFor([] { return false; }, 600);
+            EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_wide.png").arg(name)).isEmpty());
+            ASSERT_TRUE(qml.click(QStringLiteral("collapseSidebarButton")));
+            qml.waitFor([] { return false; }, 400);
+            EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_collapsed.png").arg(name)).isEmpty());
+        }
+        {
+            QmlHarness qml(QSize(800, 900));
+            ASSERT_NE(qml.load(QStringLiteral("HomePage"), {{QStringLiteral("width"), 800}, {QStringLiteral("height"), 900}}),
+                      nullptr);
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
+            EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_narrow.png").arg(name)).isEmpty());
+            QObject* drawer = qml.findObject(QStringLiteral("navigationDrawer"));
+            ASSERT_TRUE(qml.click(QStringLiteral("openNavigationButton")));
+            ASSERT_TRUE(qml.waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
+            EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_drawer.png").arg(name)).isEmpty());
+            if (qml.find("drawerVendorsEntry")->isVisible()) {
+                ASSERT_TRUE(qml.click(QStringLiteral("drawerVendorsEntry")));
+                QObject* dialog = qml.findObject(QStringLiteral("vendorsDialog"));
+                ASSERT_TRUE(qml.waitFor([&] { return dialog->property("opened").toBool(); }));
+                EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_vendors.png").arg(name)).isEmpty());
             }
         }
     }

@@ -48,3 +48,35 @@ TEST_F(ShellGateSmokeTest, OnlyOneShellExistsAfterAnySequenceOfSwitches)
         previous = shell;
     }
 }
+
+TEST_F(ShellGateSmokeTest, TheReportCentersNewRequestReplacesTheShellWithOneAtTheWorkOrders)
+{
+    RootApp* root = RootApp::instance();
+    root->setScreen(RootApp::BootScreen);
+    QmlHarness qml(QSize(1440, 900));
+    ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
+    root->showShell(7);
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("newRequestButton") != nullptr; }));
+    QPointer<QObject> reports = qml.findObject(QStringLiteral("homeShell"));
+
+    ASSERT_TRUE(qml.click(QStringLiteral("newRequestButton")));
+    ASSERT_TRUE(qml.waitFor([&] { return reports.isNull() && qml.find("workOrdersPage") != nullptr; }));
+    const auto shells = qml.findAll(QStringLiteral("homeShell"));
+    ASSERT_EQ(shells.size(), 1);
+    EXPECT_EQ(shells.first()->property("shellState").value<HomePageState*>()->index(), 4);
+}
+
+TEST_F(ShellGateSmokeTest, SigningOutInTheWindowClosesTheShellForTheSignInPage)
+{
+    RootApp* root = RootApp::instance();
+    root->setScreen(RootApp::BootScreen);
+    QmlHarness qml(QSize(1440, 900));
+    ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
+    root->showShell(0);
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("sidebarSignOutButton") != nullptr; }));
+    QPointer<QObject> shell = qml.findObject(QStringLiteral("homeShell"));
+
+    ASSERT_TRUE(qml.click(QStringLiteral("sidebarSignOutButton")));
+    ASSERT_TRUE(qml.waitFor([&] { return shell.isNull() && qml.find("signInPage") != nullptr; }));
+    EXPECT_EQ(root->screen(), RootApp::SignInScreen);
+}

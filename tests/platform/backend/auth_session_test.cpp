@@ -215,6 +215,36 @@ TEST_F(AuthSessionTest, ARefreshAnsweredAfterSignOutDoesNotSignTheUserInAgain)
     EXPECT_FALSE(secrets->contains(kSessionKey));
 }
 
+TEST_F(AuthSessionTest, ALateRefusalOfAnEndedSessionLeavesTheNextUserSignedIn)
+{
+    signIn();
+    // Signing out revokes the refresh token, so the refresh under way is refused, but only
+    // after the next user has signed in.
+    net->expect(
+        CannedReply::json(400, QJsonObject{{"code", "refresh_token_not_found"},
+                                           {"message", "Invalid Refresh Token: Refresh Token Not Found"}})
+            .after(std::chrono::milliseconds(200)));
+    net->expect(CannedReply::empty(204));
+    net->expect(CannedReply::json(200, sessionJson("s3")));
+    auto& auth = client->auth();
+    const auto refreshOutlivingASignOutAndIn = [&auth]() -> QCoro::Task<void> {
+        auto refresh = auth.refreshSession();
+        co_await auth.signOut();
+        co_await auth.signInWithPassword(QStringLiteral("ana@example.test"), QStringLiteral("pw-123456"));
+        try {
+            co_await refresh;
+        } catch (const BackendError&) {
+        }
+    };
+    AuthEventLog log(auth);
+    runTask(refreshOutlivingASignOutAndIn());
+
+    ASSERT_TRUE(auth.currentSession().has_value());
+    EXPECT_EQ(auth.currentSession()->accessToken, accessOf("s3"));
+    EXPECT_TRUE(secrets->contains(kSessionKey));
+    EXPECT_EQ(eventsOf(log), (QList<AuthChangeEvent>{AuthChangeEvent::SignedOut, AuthChangeEvent::SignedIn}));
+}
+
 TEST_F(AuthSessionTest, SignOutForgetsTheSessionEvenWhenTheServerCannotBeReached)
 {
     signIn();

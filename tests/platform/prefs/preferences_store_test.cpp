@@ -2,14 +2,42 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 struct PrefsFixture : ::testing::Test {
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("prefs.sqlite")); }
+};
+
+// Counts the store's warnings while it lives.
+class WarningCount {
+public:
+    WarningCount()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&WarningCount::handle);
+    }
+    ~WarningCount() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && qstrcmp(context.category, "korvalinde.prefs") == 0)
+            ++s_count;
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
 };
 } // namespace
 
@@ -18,7 +46,8 @@ TEST_F(PrefsFixture, ValuesSurviveReopenWithTheirTypes)
     {
         PreferencesStore s(path());
         ASSERT_TRUE(s.setString(QStringLiteral("a.string"), QStringLiteral("héllo…")));
-        ASSERT_TRUE(s.setStringList(QStringLiteral("a.list"), {QStringLiteral("x"), QString(), QStringLiteral("z,\"q\"")}));
+        ASSERT_TRUE(s.setStringList(QStringLiteral("a.list"),
+                                    {QStringLiteral("x"), QString(), QStringLiteral("z,\"q\"")}));
         ASSERT_TRUE(s.setBool(QStringLiteral("a.bool"), true));
         ASSERT_TRUE(s.setInt(QStringLiteral("a.int"), -9007199254740993LL));
         ASSERT_TRUE(s.setString(QStringLiteral("a.string"), QStringLiteral("second")));
@@ -56,17 +85,67 @@ TEST_F(PrefsFixture, MissingRemovedAndMismatchedKeysReadAsMissing)
     EXPECT_FALSE(reopened.contains(QStringLiteral("flag")));
 }
 
-TEST_F(PrefsFixture, CorruptFileIsSetAsideAndAFreshStoreStarts)
+namespace {
+
+// Ways a preferences file can be unusable; each is set aside and a fresh store starts.
+struct Corruption {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+void PrintTo(const Corruption& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A real store whose pages after the header are overwritten with noise.
+void damagePages(const QString& path)
 {
     {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8192, 'x'));
+        PreferencesStore s(path);
+        for (int i = 0; i < 200; ++i)
+            s.setString(QStringLiteral("key.%1").arg(i), QString(200, QLatin1Char('v')));
     }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 8192);
+    f.seek(4096);
+    f.write(QByteArray(f.size() - 4096, '\x5a'));
+}
+
+// A sound database with a "prefs" table of another shape.
+void foreignTable(const QString& path)
+{
+    const QString name = QStringLiteral("foreign-prefs");
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE prefs (name TEXT)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+class CorruptPrefsTest : public PrefsFixture, public ::testing::WithParamInterface<Corruption> {};
+
+TEST_P(CorruptPrefsTest, IsSetAsideOnceAndAFreshStoreStarts)
+{
+    GetParam().make(path());
+    const WarningCount warnings;
     PreferencesStore s(path());
+    EXPECT_EQ(warnings.count(), 1);
     ASSERT_TRUE(s.isOpen());
     EXPECT_FALSE(s.setAsidePath().isEmpty());
-    EXPECT_TRUE(QFile::exists(s.setAsidePath()));
+    EXPECT_TRUE(QFileInfo::exists(s.setAsidePath()));
     EXPECT_TRUE(s.keys().isEmpty());
     EXPECT_TRUE(s.setString(QStringLiteral("k"), QStringLiteral("v")));
     PreferencesStore again(path());
@@ -74,14 +153,31 @@ TEST_F(PrefsFixture, CorruptFileIsSetAsideAndAFreshStoreStarts)
     EXPECT_TRUE(again.setAsidePath().isEmpty());
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorruptPrefsTest,
+    ::testing::Values(Corruption{"noise", [](const QString& p) { writeBytes(p, QByteArray(8192, 'x')); }},
+                      Corruption{"headerThenNoise",
+                                 [](const QString& p) {
+                                     writeBytes(p, QByteArray("SQLite format 3\0", 16) +
+                                                       QByteArray(8176, '\x7f'));
+                                 }},
+                      Corruption{"damagedPages", damagePages}, Corruption{"foreignTable", foreignTable},
+                      Corruption{"folderInTheWay", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
 TEST_F(PrefsFixture, UnwritableFolderKeepsValuesInMemoryAndReportsFailedWrites)
 {
     // The folder is a plain file: nothing can be created below it, even as root.
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const WarningCount warnings;
     PreferencesStore s(dir.filePath(QStringLiteral("blocker/prefs.sqlite")));
     EXPECT_FALSE(s.isOpen());
+    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_TRUE(s.setAsidePath().isEmpty()) << "nothing was there to set aside";
     EXPECT_FALSE(s.setString(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(s.getString(QStringLiteral("k")), QStringLiteral("v"));
 }

@@ -98,6 +98,21 @@ QCoro::Task<QJsonValue> walk(QJsonValue value, ListOperation op)
     co_return value;
 }
 
+// The entries' replacements, in order; an empty replacement drops its entry. One entry after
+// the other: a failure stops the list and leaves the earlier entries' work done.
+using EntryOperation = std::function<QCoro::Task<QString>(QString)>;
+
+QCoro::Task<QStringList> replaceEach(QStringList entries, EntryOperation replace)
+{
+    QStringList result;
+    for (const QString& entry : entries) {
+        const QString kept = co_await replace(entry);
+        if (!kept.isEmpty())
+            result.append(kept);
+    }
+    co_return result;
+}
+
 // Visits every photo entry as text until the visitor returns false.
 bool visitEntries(const QJsonValue& value, const std::function<bool(const QString&)>& visit)
 {
@@ -351,12 +366,11 @@ QStringList OrganizationMediaStorage::cloudPhotoReferences(const QJsonValue& rec
 QCoro::Task<QStringList> OrganizationMediaStorage::uploadPhotoList(QString module, QString organizationId,
                                                                    QStringList entries, QString recordId)
 {
-    QStringList result;
-    for (const QString& entry : entries) {
-        const QString kept = co_await uploadEntry(module, organizationId, entry, recordId);
-        if (!kept.isEmpty())
-            result.append(kept);
-    }
+    // Named, not a temporary of the awaiting expression (see walk()).
+    const EntryOperation upload = [=](QString entry) {
+        return uploadEntry(module, organizationId, std::move(entry), recordId);
+    };
+    const QStringList result = co_await replaceEach(std::move(entries), upload);
     co_return result;
 }
 
@@ -403,22 +417,27 @@ QCoro::Task<QJsonValue> OrganizationMediaStorage::uploadPhotoFields(QString modu
 QCoro::Task<QStringList> OrganizationMediaStorage::downloadPhotoList(QString module, QString organizationId,
                                                                      QStringList entries, QString recordId)
 {
-    QStringList result;
-    for (const QString& entry : entries) {
-        const QString trimmed = entry.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (!isCloudReference(trimmed)) {
-            // A cloud row must not lead a later upload to a file outside the application's folders.
-            if (isApplicationMediaFile(trimmed))
-                result.append(trimmed);
-            continue;
-        }
-        const QString kept = co_await downloadReference(module, organizationId, trimmed, recordId);
-        if (!kept.isEmpty())
-            result.append(kept);
-    }
+    // Named, not a temporary of the awaiting expression (see walk()).
+    const EntryOperation download = [=](QString entry) {
+        return downloadEntry(module, organizationId, std::move(entry), recordId);
+    };
+    const QStringList result = co_await replaceEach(std::move(entries), download);
     co_return result;
+}
+
+// The entry's replacement in a download, or empty to drop it.
+QCoro::Task<QString> OrganizationMediaStorage::downloadEntry(QString module, QString organizationId,
+                                                             QString entry, QString recordId)
+{
+    const QString trimmed = entry.trimmed();
+    if (trimmed.isEmpty())
+        co_return QString();
+    if (!isCloudReference(trimmed)) {
+        // A cloud row must not lead a later upload to a file outside the application's folders.
+        co_return isApplicationMediaFile(trimmed) ? trimmed : QString();
+    }
+    const QString kept = co_await downloadReference(module, organizationId, trimmed, recordId);
+    co_return kept;
 }
 
 // The local copy of a reference, the reference itself when no copy can be made, or empty

@@ -96,6 +96,8 @@ public:
 private:
     static QCoro::Task<QString> uploadEntry(QString module, QString organizationId, QString entry,
                                             QString recordId);
+    static QCoro::Task<QString> downloadEntry(QString module, QString organizationId, QString entry,
+                                              QString recordId);
     static QCoro::Task<QString> downloadReference(QString module, QString organizationId, QString reference,
                                                   QString recordId);
     static bool isApplicationMediaFile(const QString& path);

@@ -51,8 +51,10 @@ QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listMa
     });
 }
 
-QCoro::Task<QList<SupabaseStaffRepository::Row>>
-SupabaseStaffRepository::readMembersWithPhotos(std::function<bool(const Row&)> keep)
+// The members of the active organization, newest first, with the given profile columns;
+// none without a client or an active organization.
+QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::readMembers(QString profileColumns,
+                                                                                      bool activeOnly)
 {
     BackendClient* client = SaasRuntime::client();
     if (!client)
@@ -60,13 +62,20 @@ SupabaseStaffRepository::readMembersWithPhotos(std::function<bool(const Row&)> k
     const std::optional<QString> organization = co_await TenantSession::instance().activeOrganizationId();
     if (!organization || organization->isEmpty())
         co_return {};
-    const QJsonArray rows = co_await client->from(MembersTable)
-                                .select(QStringLiteral("id, user_id, role, status, created_at, ") +
-                                        ProfileJoin + QStringLiteral("(full_name, avatar_path)"))
-                                .eq(QStringLiteral("organization_id"), *organization)
-                                .order(QStringLiteral("created_at"))
-                                .execute();
-    QList<Row> members = mapRows(rows);
+    PostgrestQuery query = client->from(MembersTable)
+                               .select(QStringLiteral("id, user_id, role, status, created_at, ") + ProfileJoin +
+                                       QLatin1Char('(') + profileColumns + QLatin1Char(')'))
+                               .eq(QStringLiteral("organization_id"), *organization);
+    if (activeOnly)
+        query = query.eq(QStringLiteral("status"), QStringLiteral("active"));
+    const QJsonArray rows = co_await query.order(QStringLiteral("created_at")).execute();
+    co_return mapRows(rows);
+}
+
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::readMembersWithPhotos(std::function<bool(const Row&)> keep)
+{
+    QList<Row> members = co_await readMembers(QStringLiteral("full_name, avatar_path"), false);
     QList<Row> result;
     for (Row& row : members) {
         if (!keep(row))
@@ -105,20 +114,7 @@ QCoro::Task<void> SupabaseStaffRepository::attachPhoto(Row& row)
 
 QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listAssignableStaff()
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        co_return {};
-    const std::optional<QString> organization = co_await TenantSession::instance().activeOrganizationId();
-    if (!organization || organization->isEmpty())
-        co_return {};
-    const QJsonArray rows = co_await client->from(MembersTable)
-                                .select(QStringLiteral("id, user_id, role, status, created_at, ") +
-                                        ProfileJoin + QStringLiteral("(full_name)"))
-                                .eq(QStringLiteral("organization_id"), *organization)
-                                .eq(QStringLiteral("status"), QStringLiteral("active"))
-                                .order(QStringLiteral("created_at"))
-                                .execute();
-    QList<Row> members = mapRows(rows);
+    QList<Row> members = co_await readMembers(QStringLiteral("full_name"), true);
     QList<Row> result;
     for (Row& row : members) {
         if (isAssignableRole(row.value(QStringLiteral("role")).toString()))

@@ -40,6 +40,7 @@ public:
     static bool isAssignableRole(const QString& role);
 
 private:
+    static QCoro::Task<QList<Row>> readMembers(QString profileColumns, bool activeOnly);
     static QCoro::Task<QList<Row>> readMembersWithPhotos(std::function<bool(const Row&)> keep);
     static QCoro::Task<void> attachPhoto(Row& row);
 };

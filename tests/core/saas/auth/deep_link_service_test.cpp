@@ -137,13 +137,22 @@ TEST_F(DeepLinkLocalTest, ASecondCopyStartedWithALinkHandsItToTheRunningOne)
     EXPECT_FALSE(DeepLinkService::pendingUri()); // this copy does not handle it
 }
 
-TEST_F(DeepLinkLocalTest, ASecondCopyWithoutALinkStartsNormally)
+TEST_F(DeepLinkLocalTest, ASecondCopyWithoutALinkStartsNormallyAndLeavesTheLinksToTheRunningOne)
 {
     SingleInstance running(serverName);
     ASSERT_TRUE(running.listen());
+    QStringList received;
+    QObject::connect(&running, &SingleInstance::messageReceived,
+                     [&received](const QString& m) { received << m; });
     configure({QStringLiteral("korvalinde")});
     runTask(DeepLinkService::start());
     EXPECT_FALSE(DeepLinkService::handedToRunningCopy());
+
+    SingleInstance laterCopy(serverName);
+    EXPECT_TRUE(runTask(laterCopy.sendToRunning(CodeLink)));
+    ASSERT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList{CodeLink});
+    EXPECT_FALSE(DeepLinkService::pendingUri());
 }
 
 } // namespace
