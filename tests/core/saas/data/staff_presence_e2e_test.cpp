@@ -57,6 +57,8 @@ TEST_F(PresenceE2eTest, HeartbeatsAtStartEvery30SecondsInTheForegroundAndOnRetur
 
     tick();
     EXPECT_TRUE(seenNow(me));
+    // The server has the row before the reply is back: let this heartbeat finish first.
+    EXPECT_TRUE(heartbeatDone(presence));
 
     const QDateTime before = env.clock().nowUtc();
     lifecycle.setForeground(false);
