@@ -9,4 +9,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${KORVALINDE_BUILD_TYPE:-
   ${KORVALINDE_SANITIZE:+-DKORVALINDE_SANITIZE=ON}
 cmake --build "$BUILD_DIR" -j "$JOBS"
 cd "$BUILD_DIR"
-ctest -j "$JOBS" --output-on-failure --timeout 300
+status=0
+ctest -j "$JOBS" --output-on-failure --timeout 300 2>&1 | tee ctest-last.log || status=$?
+# ctest lists skipped tests after its summary; repeat the summary so the run ends with it.
+grep -E '^[0-9]+% tests passed' ctest-last.log | tail -n 1
+exit "$status"
