@@ -24,11 +24,21 @@ Dialog {
     padding: 24
     Material.background: "white"
 
-    background: Rectangle {
-        radius: 24
-        color: "white"
-        layer.enabled: true
-        layer.effect: ElevationEffect { elevation: 24 }
+    // The shadow is a layer of its own: where layer effects cannot be drawn (software
+    // rendering) only the shadow is lost, not the dialog's white face.
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            color: "white"
+            layer.enabled: true
+            layer.effect: ElevationEffect { elevation: 24 }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            color: "white"
+        }
     }
 
     contentItem: ColumnLayout {

@@ -56,6 +56,14 @@ struct AuthPagesSmokeTest : SaasFixture {
         auto* item = qml.find(QString::fromLatin1(button));
         return item && search(item);
     }
+    // A picture of the page once its field labels have finished moving; only worth the wait
+    // when someone looks at the pictures.
+    static void shoot(QmlHarness& qml, const QString& fileName)
+    {
+        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+            SignalRecorder::runUntil([] { return false; }, 250);
+        qml.screenshot(fileName);
+    }
     static bool shown(QmlHarness& qml, const char* name)
     {
         auto* item = qml.find(QString::fromLatin1(name));
@@ -80,7 +88,7 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageTestsTheConnectionAndChoosesLocalMode)
     EXPECT_EQ(qml.find("errorBanner")->property("text").toString(),
               QStringLiteral("The Supabase project could not be reached. Check the URL, publishable key, and internet "
                              "connection."));
-    qml.screenshot(QStringLiteral("cloud_setup_error_%1.png").arg(sizeName(Wide)));
+    shoot(qml, QStringLiteral("cloud_setup_error_%1.png").arg(sizeName(Wide)));
 
     ASSERT_TRUE(qml.click("keyVisibilityButton"));
     qml.settle();
@@ -161,7 +169,7 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageInBothLayouts)
         QmlHarness qml(size);
         ASSERT_NE(qml.load(QStringLiteral("CloudSetupPage"), filling(size)), nullptr);
         qml.settle();
-        qml.screenshot(QStringLiteral("cloud_setup_%1.png").arg(sizeName(size)));
+        shoot(qml, QStringLiteral("cloud_setup_%1.png").arg(sizeName(size)));
         // Side by side, the two halves share the top; stacked, the form sits below the introduction.
         auto* url = qml.find("urlField");
         ASSERT_NE(url, nullptr);
@@ -188,7 +196,7 @@ TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
     EXPECT_EQ(textOf(qml, "signInError"),
               QStringLiteral("This device is in local mode. Open Cloud Workspace Setup to connect to your company "
                              "account."));
-    qml.screenshot(QStringLiteral("sign_in_error_%1.png").arg(sizeName(Wide)));
+    shoot(qml, QStringLiteral("sign_in_error_%1.png").arg(sizeName(Wide)));
 
     ASSERT_TRUE(qml.click("forgotPasswordButton"));
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
@@ -218,7 +226,7 @@ TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)
         QmlHarness qml(size);
         ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(size)), nullptr);
         qml.settle();
-        qml.screenshot(QStringLiteral("sign_in_%1.png").arg(sizeName(size)));
+        shoot(qml, QStringLiteral("sign_in_%1.png").arg(sizeName(size)));
         const QPointF at = qml.find("emailField")->mapToScene(QPointF(0, 0));
         if (size == Wide)
             EXPECT_GT(at.x(), size.width() / 2 - 20);
@@ -246,7 +254,7 @@ TEST_F(AuthPagesSmokeTest, RegistrationPageChecksThePasswordsAndClosesInLocalMod
         ASSERT_TRUE(qml.click("createAccountSubmit"));
         ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "registrationError"); }));
         EXPECT_EQ(textOf(qml, "registrationError"), QStringLiteral("Passwords do not match."));
-        qml.screenshot(QStringLiteral("registration_%1.png").arg(sizeName(size)));
+        shoot(qml, QStringLiteral("registration_%1.png").arg(sizeName(size)));
 
         ASSERT_TRUE(qml.setText("confirmPasswordField", QStringLiteral("Harbor-2024")));
         ASSERT_TRUE(qml.click("createAccountSubmit"));
@@ -275,7 +283,7 @@ TEST_F(AuthPagesSmokeTest, DialogsOfThePages)
         QMetaObject::invokeMethod(dialog, "open");
         ASSERT_TRUE(qml.waitFor([&] { return dialog->property("opened").toBool(); }));
         EXPECT_EQ(textOf(qml, "dialogTitle"), QString::fromLatin1(c.title));
-        qml.screenshot(QStringLiteral("%1_%2.png").arg(QLatin1String(c.dialog), sizeName(Wide)));
+        shoot(qml, QStringLiteral("%1_%2.png").arg(QLatin1String(c.dialog), sizeName(Wide)));
         ASSERT_TRUE(qml.click("dialogButton"));
         ASSERT_TRUE(qml.waitFor([&] { return !dialog->property("visible").toBool(); }));
     }
