@@ -41,9 +41,12 @@ stop() {
     for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   fi
+  local pgreal=""
+  if [ -L "$dir/pg" ]; then pgreal=$(readlink "$dir/pg"); fi
   if [ -f "$dir/pg/data/postmaster.pid" ]; then
-    as_pg "$PGBIN/pg_ctl" -D "$dir/pg/data" -m immediate -w stop >/dev/null 2>&1 || true
+    as_pg "$PGBIN/pg_ctl" -D "${pgreal:-$dir/pg}/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
+  case "$pgreal" in /tmp/korvalinde-pg.*) rm -rf "$pgreal" ;; esac
   rm -rf "$dir"
 }
 
@@ -63,14 +66,18 @@ make_certificates() {
 }
 
 start_postgres() {
-  mkdir -p "$dir/pg"
-  if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir/pg"; fi
-  as_pg "$PGBIN/initdb" -D "$dir/pg/data" -A trust -U postgres -E UTF8 --no-sync >"$dir/initdb.log" 2>&1
-  as_pg "$PGBIN/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/postgres.log" -w -t 60 \
-    -o "-k $dir/pg -c listen_addresses='' -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+  # The cluster lives in a short folder under /tmp, linked from <dir>/pg: a socket path must stay
+  # under ~100 characters, and the postgres user may not be able to enter the build folder.
+  pg=$(mktemp -d /tmp/korvalinde-pg.XXXXXX)
+  chmod 755 "$pg"
+  ln -s "$pg" "$dir/pg"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$pg"; fi
+  as_pg "$PGBIN/initdb" -D "$pg/data" -A trust -U postgres -E UTF8 --no-sync >"$dir/initdb.log" 2>&1
+  as_pg "$PGBIN/pg_ctl" -D "$pg/data" -l "$pg/postgres.log" -w -t 60 \
+    -o "-k $pg -c listen_addresses='' -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
     start >/dev/null
-  "$PGBIN/psql" -h "$dir/pg" -p 5432 -U postgres -d postgres -q -c "CREATE DATABASE workspace" >/dev/null
-  "$PGBIN/psql" -h "$dir/pg" -p 5432 -U postgres -d workspace -q -v ON_ERROR_STOP=1 -f "$here/schema.sql" >"$dir/schema.log" 2>&1 || {
+  "$PGBIN/psql" -h "$pg" -p 5432 -U postgres -d postgres -q -c "CREATE DATABASE workspace" >/dev/null
+  "$PGBIN/psql" -h "$pg" -p 5432 -U postgres -d workspace -q -v ON_ERROR_STOP=1 -f "$here/schema.sql" >"$dir/schema.log" 2>&1 || {
     cat "$dir/schema.log" >&2
     return 1
   }
@@ -85,7 +92,7 @@ write_config() {
   "tlsCert": "$dir/tls/server.crt",
   "tlsKey": "$dir/tls/server.key",
   "caCert": "$dir/tls/ca.crt",
-  "pgHost": "$dir/pg",
+  "pgHost": "$pg",
   "pgPort": 5432,
   "pgDatabase": "workspace",
   "pgUser": "postgres",
