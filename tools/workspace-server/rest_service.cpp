@@ -237,7 +237,7 @@ HttpResponse RestService::insert(const HttpRequest& request, const Caller& calle
     if (upsert) {
         if (target.isEmpty())
             return restError({400, QStringLiteral("42P10"),
-                              QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification"), {}, {}});
+                              QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT target"), {}, {}});
         stmt += QStringLiteral(" ON CONFLICT (%1) DO ").arg(quotedList(target));
         QStringList sets;
         for (const QString& c : *columns)
