@@ -3,6 +3,7 @@
 #include "app/app_fonts.h"
 #include "app/root_app.h"
 #include "app/startup_gate.h"
+#include "app/startup_milestones.h"
 #include "core/app_error.h"
 #include "core/saas/auth/deep_link_service.h"
 #include "core/saas/auth/local_auth_callback_server.h"
@@ -16,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcStartup, "korvalinde.startup")
@@ -48,7 +50,11 @@ bool AppStartup::openRootWindow()
                                         [&failed] { failed = true; });
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml")));
     QObject::disconnect(watch);
-    return !failed && !m_engine->rootObjects().isEmpty();
+    if (failed || m_engine->rootObjects().isEmpty())
+        return false;
+    if (auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst()))
+        new StartupMilestones(window, m_root, this);
+    return true;
 }
 
 QCoro::Task<void> AppStartup::runSteps()

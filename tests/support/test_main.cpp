@@ -2,11 +2,8 @@
 
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(KorvalindePlugin)
 
 int main(int argc, char** argv)
 {
