@@ -26,7 +26,8 @@ void StartupMilestones::frameShown()
         m_firstFrameLogged = true;
         qCInfo(lcMilestones) << "first frame";
     }
-    if (m_pageInFrame) {
+    if (m_pageInFrame && !m_pageLogged) {
+        m_pageLogged = true;
         qCInfo(lcMilestones) << "sign-in page shown";
         disconnect(m_frames);
         disconnect(m_synced);

@@ -21,4 +21,5 @@ private:
     QMetaObject::Connection m_synced;
     bool m_firstFrameLogged = false;
     bool m_pageInFrame = false;
+    bool m_pageLogged = false;
 };
