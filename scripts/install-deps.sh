@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git openssl
+  build-essential cmake ninja-build ccache pkg-config git openssl ca-certificates curl
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-httpserver-dev qt6-tools-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
@@ -17,6 +17,11 @@ PACKAGES=(
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0
 )
+
+# The conformance test runs the official JavaScript client: Debian's Node.js (18) and npm, unless
+# a Node.js is already there (a newer one brings its own npm; Debian's npm would conflict with it).
+if ! command -v node >/dev/null; then PACKAGES+=(nodejs); fi
+if ! command -v npm >/dev/null; then PACKAGES+=(npm); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

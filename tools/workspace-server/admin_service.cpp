@@ -114,15 +114,28 @@ HttpResponse AdminService::authRules(const HttpRequest& request)
     if (domain.isEmpty())
         return bad(QStringLiteral("domain is required"));
     const SqlResult r = m_db.exec(
-        QStringLiteral("INSERT INTO auth.email_rules AS r (domain, confirm_email, email_min_interval_seconds, "
-                       "flow_state_lifetime_seconds, access_token_lifetime_seconds) VALUES (?, ?::boolean, ?::int, ?::int, ?::int) "
-                       "ON CONFLICT (domain) DO UPDATE SET "
-                       "confirm_email = coalesce(EXCLUDED.confirm_email, r.confirm_email), "
-                       "email_min_interval_seconds = coalesce(EXCLUDED.email_min_interval_seconds, r.email_min_interval_seconds), "
-                       "flow_state_lifetime_seconds = coalesce(EXCLUDED.flow_state_lifetime_seconds, r.flow_state_lifetime_seconds), "
-                       "access_token_lifetime_seconds = coalesce(EXCLUDED.access_token_lifetime_seconds, r.access_token_lifetime_seconds)"),
+        QStringLiteral(
+            "INSERT INTO auth.email_rules AS r (domain, confirm_email, email_min_interval_seconds, "
+            "flow_state_lifetime_seconds, access_token_lifetime_seconds, sign_in_limit, "
+            "sign_in_window_seconds, "
+            "refresh_reuse_interval_seconds) VALUES (?, ?::boolean, ?::int, ?::int, ?::int, ?::int, ?::int, "
+            "?::int) "
+            "ON CONFLICT (domain) DO UPDATE SET "
+            "sign_in_limit = coalesce(EXCLUDED.sign_in_limit, r.sign_in_limit), "
+            "sign_in_window_seconds = coalesce(EXCLUDED.sign_in_window_seconds, r.sign_in_window_seconds), "
+            "refresh_reuse_interval_seconds = coalesce(EXCLUDED.refresh_reuse_interval_seconds, "
+            "r.refresh_reuse_interval_seconds), "
+            "confirm_email = coalesce(EXCLUDED.confirm_email, r.confirm_email), "
+            "email_min_interval_seconds = coalesce(EXCLUDED.email_min_interval_seconds, "
+            "r.email_min_interval_seconds), "
+            "flow_state_lifetime_seconds = coalesce(EXCLUDED.flow_state_lifetime_seconds, "
+            "r.flow_state_lifetime_seconds), "
+            "access_token_lifetime_seconds = coalesce(EXCLUDED.access_token_lifetime_seconds, "
+            "r.access_token_lifetime_seconds)"),
         {domain, optionalText(body, "confirm_email"), optionalText(body, "email_min_interval_seconds"),
-         optionalText(body, "flow_state_lifetime_seconds"), optionalText(body, "access_token_lifetime_seconds")});
+         optionalText(body, "flow_state_lifetime_seconds"),
+         optionalText(body, "access_token_lifetime_seconds"), optionalText(body, "sign_in_limit"),
+         optionalText(body, "sign_in_window_seconds"), optionalText(body, "refresh_reuse_interval_seconds")});
     return r.ok ? HttpResponse::empty(204) : bad(r.error.message);
 }
 

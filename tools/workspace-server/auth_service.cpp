@@ -65,7 +65,8 @@ HttpResponse AuthService::error(const HttpRequest& request, int status, const QS
                                 const QJsonObject& extra)
 {
     QJsonObject body;
-    if (request.header("x-supabase-api-version") >= QByteArray("2024-01-01")) {
+    const bool current = request.header("x-supabase-api-version") >= QByteArray("2024-01-01");
+    if (current) {
         body = QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
     } else {
         body = QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("error_code"), code}, {QStringLiteral("msg"), message}};
@@ -74,7 +75,11 @@ HttpResponse AuthService::error(const HttpRequest& request, int status, const QS
     }
     for (auto it = extra.begin(); it != extra.end(); ++it)
         body.insert(it.key(), it.value());
-    return HttpResponse::json(status, body).withHeader("x-sb-error-code", code.toUtf8());
+    HttpResponse reply = HttpResponse::json(status, body).withHeader("x-sb-error-code", code.toUtf8());
+    // Clients read the string `code` only when the reply names the version that carries it.
+    if (current)
+        reply.withHeader("X-Supabase-Api-Version", "2024-01-01");
+    return reply;
 }
 
 HttpResponse AuthService::weakPassword(const HttpRequest& request)
@@ -99,6 +104,18 @@ QString AuthService::allowedRedirect(const QString& requested) const
 }
 
 HttpResponse AuthService::handle(const HttpRequest& request, const QString& subPath)
+{
+    // A statement that found the database away makes the whole answer 503: a definitive "not
+    // found" built on the failed read would sign the user out.
+    m_store.database().takeOutage();
+    HttpResponse reply = route(request, subPath);
+    if (m_store.database().takeOutage())
+        return error(request, 503, QStringLiteral("unexpected_failure"),
+                     QStringLiteral("Service temporarily unavailable"));
+    return reply;
+}
+
+HttpResponse AuthService::route(const HttpRequest& request, const QString& subPath)
 {
     // The link inside an e-mail is opened by a browser: no API key.
     if (subPath == QLatin1String("verify") && request.method == "GET")
@@ -246,6 +263,9 @@ HttpResponse AuthService::passwordGrant(const HttpRequest& request, const QJsonO
     const QString password = str(body, "password");
     if (email.isEmpty())
         return error(request, 400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone"));
+    if (!m_store.noteSignIn(email))
+        return error(request, 429, QStringLiteral("over_request_rate_limit"),
+                     QStringLiteral("Request rate limit reached"));
     const auto user = m_store.userByEmail(email);
     if (!user || !m_store.passwordMatches(user->id, password))
         return error(request, 400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));

@@ -19,6 +19,7 @@ public:
     AuthStore& store() { return m_store; }
 
 private:
+    HttpResponse route(const HttpRequest& request, const QString& subPath);
     HttpResponse settings();
     HttpResponse signup(const HttpRequest& request);
     HttpResponse token(const HttpRequest& request);

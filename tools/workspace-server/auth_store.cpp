@@ -150,15 +150,25 @@ std::optional<QJsonObject> AuthStore::newSession(const QString& userId, const QS
 
 AuthStore::RefreshOutcome AuthStore::refresh(const QString& refreshToken, QJsonObject* session)
 {
-    const QString next = randomToken(16);
-    const SqlResult r = m_db.exec(QStringLiteral("SELECT outcome, user_id::text, session_id::text FROM auth.rotate_refresh_token(?, ?)"),
-                                  {sha256Hex(refreshToken), sha256Hex(next)});
+    QString next = randomToken(16);
+    const SqlResult r =
+        m_db.exec(QStringLiteral("SELECT outcome, user_id::text, session_id::text, coalesce(sealed_next, '') "
+                                 "FROM auth.rotate_refresh_token(?, ?, ?)"),
+                  {sha256Hex(refreshToken), sha256Hex(next), sealWith(refreshToken, next)});
     if (!r.ok || r.text(0, 0) == QLatin1String("not_found"))
         return RefreshOutcome::NotFound;
     if (r.text(0, 0) == QLatin1String("already_used"))
         return RefreshOutcome::AlreadyUsed;
+    if (r.text(0, 0) == QLatin1String("reused"))
+        next = unsealWith(refreshToken, r.text(0, 3));
     *session = sessionJson(r.text(0, 1), r.text(0, 2), next, QStringLiteral("token_refresh"));
     return RefreshOutcome::Ok;
+}
+
+bool AuthStore::noteSignIn(const QString& email)
+{
+    const SqlResult r = m_db.exec(QStringLiteral("SELECT auth.note_sign_in(?)"), {email});
+    return !r.ok || r.value().toBool();
 }
 
 bool AuthStore::sessionExists(const QString& sessionId)

@@ -36,6 +36,12 @@ PgError toPgError(const QSqlError& e)
 
 } // namespace
 
+bool PgError::isUnavailable() const
+{
+    return code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")) ||
+           code.startsWith(QLatin1String("53"));
+}
+
 const char* roleName(DbRole role)
 {
     switch (role) {
@@ -90,15 +96,44 @@ bool Database::open(QString* error)
     return true;
 }
 
+bool Database::reopen(QSqlDatabase& db)
+{
+    if (!db.open())
+        return false;
+    QSqlQuery(db).exec(QStringLiteral("SET TIME ZONE 'UTC'"));
+    return true;
+}
+
 QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
 
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
 {
+    const bool inTransaction = m_inTransaction;
+    SqlResult result = run(sql, params);
+    if (result.ok || !result.error.isUnavailable())
+        return result;
+    // The connection is gone (a database restart): the next statement connects again. One that
+    // met the dead connection outside a transaction runs again at once; inside one, the
+    // transaction's work is lost and it fails.
+    handle().close();
+    if (!inTransaction && !m_retrying) {
+        m_retrying = true;
+        result = run(sql, params);
+        m_retrying = false;
+    }
+    m_outage = m_outage || (!result.ok && result.error.isUnavailable());
+    return result;
+}
+
+SqlResult Database::run(const QString& sql, const QVariantList& params)
+{
     SqlResult result;
     QSqlDatabase db = handle();
-    if (!db.isOpen() && !db.open()) {
+    if (!db.isOpen() && !reopen(db)) {
         result.ok = false;
         result.error = toPgError(db.lastError());
+        if (!result.error.isUnavailable())
+            result.error.code = QStringLiteral("08001");
         return result;
     }
     QSqlQuery query(db);
@@ -147,8 +182,10 @@ bool Database::commit(PgError* error)
 {
     if (!m_inTransaction)
         return false;
-    m_inTransaction = false;
+    // Still marked open while COMMIT runs, so that a lost connection is never retried into a
+    // "commit" of nothing.
     const SqlResult r = exec(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
     if (!r.ok && error)
         *error = r.error;
     return r.ok;

@@ -1,6 +1,7 @@
 #include "realtime_service.h"
 
 #include "database.h"
+#include "phoenix_frame.h"
 #include "schema_cache.h"
 #include "server_config.h"
 
@@ -58,6 +59,13 @@ QStringList splitFilters(const QString& text)
     return out;
 }
 
+// A channel whose access token ran out hears nothing until the client sends a fresh one.
+bool tokenExpired(const Caller& caller)
+{
+    const QJsonValue exp = caller.claims.value(QStringLiteral("exp"));
+    return exp.isDouble() && exp.toInteger() <= nowSeconds();
+}
+
 } // namespace
 
 RealtimeService::RealtimeService(Database& db, const SchemaCache& schema, const KeyRing& keys,
@@ -70,6 +78,9 @@ RealtimeService::RealtimeService(Database& db, const SchemaCache& schema, const 
     connect(&m_cleanup, &QTimer::timeout, this, [this] {
         m_db.exec(QStringLiteral("DELETE FROM internal.realtime_changes WHERE commit_timestamp < now() - interval '2 minutes'"));
     });
+    // A database restart ends the LISTEN silently: probe the listener and listen again.
+    m_listenerCheck.setInterval(1000);
+    connect(&m_listenerCheck, &QTimer::timeout, this, &RealtimeService::checkListener);
 }
 
 RealtimeService::~RealtimeService()
@@ -90,23 +101,50 @@ bool RealtimeService::start(QString* error)
         *error = QStringLiteral("cannot LISTEN on %1").arg(kChannel);
         return false;
     }
+    m_lastChangeId = m_db.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM internal.realtime_changes"))
+                         .value()
+                         .toLongLong();
     m_cleanup.start();
+    m_listenerCheck.start();
     return true;
+}
+
+void RealtimeService::checkListener()
+{
+    if (!m_listener->exec(QStringLiteral("SELECT 1")).ok)
+        return; // the database is still away; the next probe connects again
+    QSqlDriver* driver = m_listener->handle().driver();
+    if (driver->subscribedToNotifications().contains(kChannel) || !driver->subscribeToNotification(kChannel))
+        return;
+    // Listening again on a new connection: send what was committed since the last change seen.
+    const SqlResult missed =
+        m_db.exec(QStringLiteral("SELECT id FROM internal.realtime_changes WHERE id > ?::bigint ORDER BY id"),
+                  {QString::number(m_lastChangeId)});
+    m_caughtUp.clear();
+    for (const QVariantList& row : missed.rows) {
+        const qint64 id = row.value(0).toLongLong();
+        m_caughtUp.insert(id);
+        deliver(id);
+    }
 }
 
 void RealtimeService::accept(std::unique_ptr<QWebSocket> owned)
 {
     QWebSocket* socket = owned.release();
     const QUrl url = socket->requestUrl();
-    const QString apikey = QUrlQuery(url).queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded);
+    const QUrlQuery query(url);
+    const QString apikey = query.queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded);
     const CallerResult who = m_keys.resolve(apikey, QString());
-    if (url.path() != QLatin1String("/realtime/v1/websocket") || !who.ok()) {
+    const auto vsn = phoenixVsn(query.queryItemValue(QStringLiteral("vsn"), QUrl::FullyDecoded));
+    if (url.path() != QLatin1String("/realtime/v1/websocket") || !who.ok() || !vsn) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                      who.ok() ? QStringLiteral("Not found") : QStringLiteral("Invalid API key"));
+                      !who.ok() ? QStringLiteral("Invalid API key")
+                                : (vsn ? QStringLiteral("Not found")
+                                       : QStringLiteral("Unsupported serializer version")));
         socket->deleteLater();
         return;
     }
-    m_clients[socket] = Client{socket, who.caller, {}};
+    m_clients[socket] = Client{socket, *vsn, who.caller, {}};
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
         auto it = m_clients.find(socket);
         if (it != m_clients.end())
@@ -121,10 +159,8 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> owned)
 void RealtimeService::send(Client& client, const QString& topic, const QString& event, const QJsonObject& payload,
                            const QJsonValue& ref, const QJsonValue& joinRef)
 {
-    const QJsonObject frame{{QStringLiteral("topic"), topic}, {QStringLiteral("event"), event},
-                            {QStringLiteral("payload"), payload}, {QStringLiteral("ref"), ref},
-                            {QStringLiteral("join_ref"), joinRef}};
-    client.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    client.socket->sendTextMessage(
+        encodePhoenix(client.vsn, PhoenixMessage{joinRef, ref, topic, event, payload}));
 }
 
 void RealtimeService::reply(Client& client, const QJsonObject& message, const QString& status, const QJsonObject& response)
@@ -147,7 +183,10 @@ bool RealtimeService::dropsHeartbeats(const Client& client) const
 
 void RealtimeService::onMessage(Client& client, const QString& text)
 {
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const auto decoded = decodePhoenix(client.vsn, text);
+    if (!decoded)
+        return;
+    const QJsonObject message = decoded->toObject();
     const QString topic = message.value(QStringLiteral("topic")).toString();
     const QString event = message.value(QStringLiteral("event")).toString();
     if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
@@ -319,8 +358,11 @@ int RealtimeService::applyFault(const QString& match, const QString& action)
 
 void RealtimeService::onNotification(const QString& name, QSqlDriver::NotificationSource, const QVariant& payload)
 {
-    if (name == kChannel)
-        deliver(payload.toLongLong());
+    if (name != kChannel)
+        return;
+    const qint64 id = payload.toLongLong();
+    if (!m_caughtUp.remove(id))
+        deliver(id);
 }
 
 bool RealtimeService::matches(const Subscription& s, const QString& table, const QString& type, const QJsonObject& record) const
@@ -366,6 +408,7 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
 
 void RealtimeService::deliver(qint64 changeId)
 {
+    m_lastChangeId = qMax(m_lastChangeId, changeId);
     if (m_clients.empty())
         return;
     const SqlResult r = m_db.exec(
@@ -395,6 +438,8 @@ void RealtimeService::deliver(qint64 changeId)
     QHash<QString, bool> visibility; // per set of claims
     for (auto& [socket, client] : m_clients) {
         for (auto& [topic, channel] : client.channels) {
+            if (tokenExpired(channel.caller))
+                continue;
             QJsonArray ids;
             for (const Subscription& s : channel.subscriptions) {
                 if (matches(s, table->name, type, record) && !ids.contains(s.id))

@@ -100,10 +100,15 @@ std::optional<SqlFragment> RestSqlBuilder::jsonRows(const TableInfo& table, cons
 
 std::optional<SqlFragment> RestSqlBuilder::countRows(const TableInfo& table, const SqlFragment& from, RestError* error)
 {
-    auto w = topWhere(table, error);
-    if (!w)
+    // The same rows as the page, "!inner" embeds included, without its order and paging.
+    const QList<SelectItem> items = m_query.select.value_or(QList<SelectItem>{});
+    m_countingTop = true;
+    auto rows = node(table, QStringLiteral("t0"), items, QString(), from, SqlFragment(), true, error);
+    m_countingTop = false;
+    if (!rows)
         return std::nullopt;
-    return SqlFragment(QStringLiteral("SELECT count(*) FROM ")) + from + *w;
+    return SqlFragment(QStringLiteral("SELECT count(*) FROM (")) + *rows +
+           SqlFragment(QStringLiteral(") AS _c"));
 }
 
 std::optional<SqlFragment> RestSqlBuilder::topWhere(const TableInfo& table, RestError* error)
@@ -157,7 +162,7 @@ std::optional<SqlFragment> RestSqlBuilder::node(const TableInfo& table, const QS
     SqlFragment out = SqlFragment(QStringLiteral("SELECT ")) + *list + SqlFragment(QStringLiteral(" FROM ")) + from;
     if (!conditions.isEmpty())
         out += SqlFragment(QStringLiteral(" WHERE ")) + joinAll(conditions, QStringLiteral(" AND "));
-    if (withOptions) {
+    if (withOptions && !(m_countingTop && path.isEmpty())) {
         auto tail = orderAndPaging(table, alias, path, error);
         if (!tail)
             return std::nullopt;

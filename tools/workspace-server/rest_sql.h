@@ -41,7 +41,7 @@ public:
     // shaped by select, filters, order and paging of the top node when `withNodeOptions`.
     std::optional<SqlFragment> jsonRows(const TableInfo& table, const SqlFragment& from, bool withNodeOptions,
                                         RestError* error);
-    // SELECT count(*) over the same rows, filters only.
+    // SELECT count(*) over the same rows, without order and paging.
     std::optional<SqlFragment> countRows(const TableInfo& table, const SqlFragment& from, RestError* error);
     // " WHERE ..." for the top node's filters on alias "t0" (empty text when none).
     std::optional<SqlFragment> topWhere(const TableInfo& table, RestError* error);
@@ -69,6 +69,7 @@ private:
     const SchemaCache& m_schema;
     const ParsedQuery& m_query;
     int m_aliasCounter = 0;
+    bool m_countingTop = false; // building the count: the top node has no order or paging
     QSet<QString> m_usedPaths;
 };
 

@@ -105,7 +105,7 @@ StorageService::StorageService(Database& db, const KeyRing& keys, const ServerCo
 HttpResponse StorageService::storageError(const QString& statusCode, const QString& code, const QString& error,
                                           const QString& message)
 {
-    const int status = statusCode.startsWith(QLatin1Char('5')) ? 500 : 400;
+    const int status = statusCode.startsWith(QLatin1Char('5')) ? statusCode.toInt() : 400;
     return HttpResponse::json(status, QJsonObject{{QStringLiteral("statusCode"), statusCode},
                                                   {QStringLiteral("code"), code},
                                                   {QStringLiteral("error"), error},
@@ -114,6 +114,8 @@ HttpResponse StorageService::storageError(const QString& statusCode, const QStri
 
 HttpResponse StorageService::fromPgError(const PgError& e)
 {
+    if (e.isUnavailable())
+        return unavailable();
     if (e.code == QLatin1String("42501"))
         return storageError(QStringLiteral("403"), QStringLiteral("AccessDenied"), QStringLiteral("Unauthorized"),
                             QStringLiteral("new row violates row-level security policy"));
@@ -121,6 +123,13 @@ HttpResponse StorageService::fromPgError(const PgError& e)
         return storageError(QStringLiteral("409"), QStringLiteral("KeyAlreadyExists"), QStringLiteral("Duplicate"),
                             QStringLiteral("The resource already exists"));
     return storageError(QStringLiteral("500"), QStringLiteral("DatabaseError"), QStringLiteral("internal"), e.message);
+}
+
+HttpResponse StorageService::unavailable()
+{
+    return storageError(QStringLiteral("503"), QStringLiteral("DatabaseError"),
+                        QStringLiteral("Service Unavailable"),
+                        QStringLiteral("The database is not available"));
 }
 
 std::optional<QString> StorageService::checkedObjectName(const QStringList& segments)
@@ -147,8 +156,9 @@ std::optional<StorageService::Target> StorageService::target(const QString& buck
 {
     const SqlResult r = m_db.exec(QStringLiteral("SELECT id, public FROM storage.buckets WHERE id = ?"), {bucket});
     if (!r.ok || r.isEmpty()) {
-        *error = storageError(QStringLiteral("404"), QStringLiteral("NoSuchBucket"), QStringLiteral("Bucket not found"),
-                              QStringLiteral("Bucket not found"));
+        *error = !r.ok ? fromPgError(r.error)
+                       : storageError(QStringLiteral("404"), QStringLiteral("NoSuchBucket"),
+                                      QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
         return std::nullopt;
     }
     Target t{r.text(), {}, r.value(0, 1).toBool()};
@@ -306,7 +316,10 @@ std::optional<QString> StorageService::signedUrl(const Caller& caller, const Tar
     Transaction tx(m_db, caller.role, caller.claims);
     const SqlResult r = tx.exec(QStringLiteral("SELECT 1 FROM storage.objects WHERE bucket_id = ? AND name = ?"), {t.bucket, t.name});
     if (!r.ok || r.isEmpty()) {
-        *error = storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        *error = !r.ok && r.error.isUnavailable()
+                     ? unavailable()
+                     : storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"),
+                                    QStringLiteral("not_found"), QStringLiteral("Object not found"));
         return std::nullopt;
     }
     const qint64 now = nowSeconds();
@@ -314,7 +327,9 @@ std::optional<QString> StorageService::signedUrl(const Caller& caller, const Tar
                                                 {QStringLiteral("iat"), now},
                                                 {QStringLiteral("exp"), now + expiresIn}},
                                     m_keys.secret());
-    return QStringLiteral("/object/sign/") + encodePath(t.bucket + QLatin1Char('/') + t.name) + QStringLiteral("?token=") + token;
+    // The object's name as it is: clients percent-encode the whole URL themselves.
+    return QStringLiteral("/object/sign/") + t.bucket + QLatin1Char('/') + t.name +
+           QStringLiteral("?token=") + token;
 }
 
 static std::optional<qint64> expiresInOf(const QJsonObject& body)

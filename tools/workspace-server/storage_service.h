@@ -45,6 +45,7 @@ private:
     static HttpResponse storageError(const QString& statusCode, const QString& code, const QString& error,
                                      const QString& message);
     static HttpResponse fromPgError(const struct PgError& error);
+    static HttpResponse unavailable();
 
     Database& m_db;
     const KeyRing& m_keys;
