@@ -22,8 +22,8 @@ class SchemaCache;
 //   POST   /__test/reload-schema
 class AdminService {
 public:
-    AdminService(Database& db, AuthService& auth, RealtimeService& realtime, SchemaCache& schema, FaultRules& faults,
-                 const KeyRing& keys);
+    AdminService(Database& db, AuthService& auth, RealtimeService& realtime, SchemaCache& schema,
+                 FaultRules& faults, const KeyRing& keys);
     HttpResponse handle(const HttpRequest& request, const QString& subPath);
 
 private:

@@ -49,8 +49,8 @@ public:
     std::optional<AuthUser> userById(const QString& id);
     EmailRules rules(const QString& email);
     bool passwordMatches(const QString& userId, const QString& password);
-    std::optional<QString> createUser(const QString& email, const QString& password, const QJsonObject& metadata,
-                                      bool confirmed, PgError* error);
+    std::optional<QString> createUser(const QString& email, const QString& password,
+                                      const QJsonObject& metadata, bool confirmed, PgError* error);
     bool setPassword(const QString& userId, const QString& password);
     bool mergeMetadata(const QString& userId, const QJsonObject& data);
     void confirm(const QString& userId);

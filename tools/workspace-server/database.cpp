@@ -45,15 +45,22 @@ bool PgError::isUnavailable() const
 const char* roleName(DbRole role)
 {
     switch (role) {
-    case DbRole::Anon: return "anon";
-    case DbRole::Authenticated: return "authenticated";
-    case DbRole::Service: return "service_role";
-    case DbRole::Owner: return "";
+    case DbRole::Anon:
+        return "anon";
+    case DbRole::Authenticated:
+        return "authenticated";
+    case DbRole::Service:
+        return "service_role";
+    case DbRole::Owner:
+        return "";
     }
     return "anon";
 }
 
-QVariant sqlNull() { return QVariant(QMetaType(QMetaType::QString)); }
+QVariant sqlNull()
+{
+    return QVariant(QMetaType(QMetaType::QString));
+}
 
 QVariant SqlResult::value(int row, int column) const
 {
@@ -104,7 +111,10 @@ bool Database::reopen(QSqlDatabase& db)
     return true;
 }
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
 {
@@ -219,19 +229,30 @@ Transaction::Transaction(Database& db, DbRole role, const QJsonObject& claims) :
         m_error = r.error;
 }
 
-Transaction::~Transaction() { rollback(); }
+Transaction::~Transaction()
+{
+    rollback();
+}
 
 SqlResult Transaction::exec(const QString& sql, const QVariantList& params)
 {
     if (!m_db.inTransaction()) {
         SqlResult r;
         r.ok = false;
-        r.error = m_error.isSet() ? m_error : PgError{QStringLiteral("25P01"), QStringLiteral("no transaction"), {}, {}};
+        r.error = m_error.isSet()
+                      ? m_error
+                      : PgError{QStringLiteral("25P01"), QStringLiteral("no transaction"), {}, {}};
         return r;
     }
     return m_db.exec(sql, params);
 }
 
-bool Transaction::commit(PgError* error) { return m_db.commit(error); }
+bool Transaction::commit(PgError* error)
+{
+    return m_db.commit(error);
+}
 
-void Transaction::rollback() { m_db.rollback(); }
+void Transaction::rollback()
+{
+    m_db.rollback();
+}

@@ -12,7 +12,7 @@ struct ServerConfig;
 
 // A PostgreSQL error as PostgREST reports it.
 struct PgError {
-    QString code;    // SQLSTATE, e.g. "23505"
+    QString code; // SQLSTATE, e.g. "23505"
     QString message;
     QString details;
     QString hint;

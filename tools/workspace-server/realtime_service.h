@@ -73,11 +73,13 @@ private:
     void accessToken(Client& client, const QJsonObject& message);
     void send(Client& client, const QString& topic, const QString& event, const QJsonObject& payload,
               const QJsonValue& ref = QJsonValue::Null, const QJsonValue& joinRef = QJsonValue::Null);
-    void reply(Client& client, const QJsonObject& message, const QString& status, const QJsonObject& response);
+    void reply(Client& client, const QJsonObject& message, const QString& status,
+               const QJsonObject& response);
     std::optional<Subscription> parseSubscription(const QJsonObject& change, QString* problem) const;
     bool dropsHeartbeats(const Client& client) const;
     void deliver(qint64 changeId);
-    bool matches(const Subscription& s, const QString& table, const QString& type, const QJsonObject& record) const;
+    bool matches(const Subscription& s, const QString& table, const QString& type,
+                 const QJsonObject& record) const;
     bool visible(const Caller& caller, const TableInfo& table, const QJsonObject& record);
 
     Database& m_db;

@@ -50,20 +50,22 @@ public:
     std::optional<RestError> unusedNodes() const;
 
 private:
-    std::optional<SqlFragment> node(const TableInfo& table, const QString& alias, const QList<SelectItem>& items,
-                                    const QString& path, const SqlFragment& from, const SqlFragment& join,
-                                    bool withOptions, RestError* error);
+    std::optional<SqlFragment> node(const TableInfo& table, const QString& alias,
+                                    const QList<SelectItem>& items, const QString& path,
+                                    const SqlFragment& from, const SqlFragment& join, bool withOptions,
+                                    RestError* error);
     std::optional<SqlFragment> selectList(const TableInfo& table, const QString& alias,
                                           const QList<SelectItem>& items, const QString& path,
                                           SqlFragment* innerConditions, RestError* error);
-    std::optional<SqlFragment> embed(const TableInfo& parent, const QString& parentAlias, const SelectItem& item,
-                                     const QString& path, bool* toOne, RestError* error);
+    std::optional<SqlFragment> embed(const TableInfo& parent, const QString& parentAlias,
+                                     const SelectItem& item, const QString& path, bool* toOne,
+                                     RestError* error);
     std::optional<SqlFragment> where(const TableInfo& table, const QString& alias, const QString& path,
                                      RestError* error);
     std::optional<SqlFragment> condition(const TableInfo& table, const QString& alias, const Condition& c,
                                          RestError* error);
-    std::optional<SqlFragment> orderAndPaging(const TableInfo& table, const QString& alias, const QString& path,
-                                              RestError* error);
+    std::optional<SqlFragment> orderAndPaging(const TableInfo& table, const QString& alias,
+                                              const QString& path, RestError* error);
     QString nextAlias() { return QStringLiteral("t%1").arg(++m_aliasCounter); }
 
     const SchemaCache& m_schema;

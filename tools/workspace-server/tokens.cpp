@@ -14,10 +14,14 @@ static QByteArray randomBytes(int count)
 
 QString randomToken(int bytes)
 {
-    return QString::fromLatin1(randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString randomHexToken(int bytes) { return QString::fromLatin1(randomBytes(bytes).toHex()); }
+QString randomHexToken(int bytes)
+{
+    return QString::fromLatin1(randomBytes(bytes).toHex());
+}
 
 QString sha256Hex(const QString& text)
 {
