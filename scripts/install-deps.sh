@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git openssl ca-certificates curl
+  build-essential cmake ninja-build ccache pkg-config git openssl
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-httpserver-dev qt6-tools-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
@@ -13,7 +13,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql postgresql-contrib
+  postgresql postgresql-contrib ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0
 )
