@@ -13,10 +13,15 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql postgresql-contrib
+  postgresql postgresql-contrib ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0
 )
+
+# The conformance test runs the official JavaScript client: Debian's Node.js (18) and npm, unless
+# a Node.js is already there (a newer one brings its own npm; Debian's npm would conflict with it).
+if ! command -v node >/dev/null; then PACKAGES+=(nodejs); fi
+if ! command -v npm >/dev/null; then PACKAGES+=(npm); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -10,3 +10,9 @@ set_tests_properties(workspace_setup PROPERTIES FIXTURES_SETUP workspace TIMEOUT
 add_test(NAME workspace_cleanup
   COMMAND bash ${KORVALINDE_WORKSPACE_SCRIPT} stop ${KORVALINDE_WORKSPACE_DIR})
 set_tests_properties(workspace_cleanup PROPERTIES FIXTURES_CLEANUP workspace TIMEOUT 60)
+
+include(${CMAKE_CURRENT_LIST_DIR}/conformance/conformance.cmake)
+
+add_test(NAME dev_start_keeps_its_ca
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tools/dev_start_ca_test.sh $<TARGET_FILE:workspace-server>)
+set_tests_properties(dev_start_keeps_its_ca PROPERTIES TIMEOUT 180)

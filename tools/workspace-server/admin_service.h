@@ -11,9 +11,10 @@ class SchemaCache;
 
 // /__test/...: switches and shortcuts for tests, reachable only with the service key.
 //   POST   /__test/users          {email, password, full_name?, user_metadata?, confirmed?} -> {id}
-//   POST   /__test/workspace      {name, email, password, full_name?} -> {organization_id, organization_name, user_id}
-//   POST   /__test/auth-rules     {domain, confirm_email?, email_min_interval_seconds?,
-//                                  flow_state_lifetime_seconds?, access_token_lifetime_seconds?}
+//   POST   /__test/workspace      {name, email, password, full_name?} -> {organization_id, organization_name,
+//   user_id} POST   /__test/auth-rules     {domain, confirm_email?, email_min_interval_seconds?,
+//                                  flow_state_lifetime_seconds?, access_token_lifetime_seconds?,
+//                                  sign_in_limit?, sign_in_window_seconds?, refresh_reuse_interval_seconds?}
 //   GET    /__test/emails?to=ADDR -> [{to, channel, kind, subject, body, link, created_at}]
 //   POST   /__test/faults         {method?, path_prefix?, match?, status?, body?, count?, hang?} -> {id}
 //   DELETE /__test/faults/<id>
@@ -21,8 +22,8 @@ class SchemaCache;
 //   POST   /__test/reload-schema
 class AdminService {
 public:
-    AdminService(Database& db, AuthService& auth, RealtimeService& realtime, SchemaCache& schema, FaultRules& faults,
-                 const KeyRing& keys);
+    AdminService(Database& db, AuthService& auth, RealtimeService& realtime, SchemaCache& schema,
+                 FaultRules& faults, const KeyRing& keys);
     HttpResponse handle(const HttpRequest& request, const QString& subPath);
 
 private:

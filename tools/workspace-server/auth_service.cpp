@@ -11,7 +11,10 @@
 
 namespace {
 
-QString str(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); }
+QString str(const QJsonObject& o, const char* key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
 
 bool validEmail(const QString& email)
 {
@@ -19,7 +22,10 @@ bool validEmail(const QString& email)
     return re.match(email).hasMatch();
 }
 
-QString formValue(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString formValue(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 // "a=1&b=2" from ordered pairs, form-encoded.
 QString formEncode(const QList<QPair<QString, QString>>& pairs)
@@ -61,27 +67,36 @@ void AuthService::setOrigin(const QString& origin)
     m_store.setIssuer(origin + QStringLiteral("/auth/v1"));
 }
 
-HttpResponse AuthService::error(const HttpRequest& request, int status, const QString& code, const QString& message,
-                                const QJsonObject& extra)
+HttpResponse AuthService::error(const HttpRequest& request, int status, const QString& code,
+                                const QString& message, const QJsonObject& extra)
 {
     QJsonObject body;
-    if (request.header("x-supabase-api-version") >= QByteArray("2024-01-01")) {
+    const bool current = request.header("x-supabase-api-version") >= QByteArray("2024-01-01");
+    if (current) {
         body = QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
     } else {
-        body = QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("error_code"), code}, {QStringLiteral("msg"), message}};
+        body = QJsonObject{{QStringLiteral("code"), status},
+                           {QStringLiteral("error_code"), code},
+                           {QStringLiteral("msg"), message}};
         if (status >= 500)
             body.insert(QStringLiteral("error_id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
     }
     for (auto it = extra.begin(); it != extra.end(); ++it)
         body.insert(it.key(), it.value());
-    return HttpResponse::json(status, body).withHeader("x-sb-error-code", code.toUtf8());
+    HttpResponse reply = HttpResponse::json(status, body).withHeader("x-sb-error-code", code.toUtf8());
+    // Clients read the string `code` only when the reply names the version that carries it.
+    if (current)
+        reply.withHeader("X-Supabase-Api-Version", "2024-01-01");
+    return reply;
 }
 
 HttpResponse AuthService::weakPassword(const HttpRequest& request)
 {
-    return error(request, 422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."),
-                 QJsonObject{{QStringLiteral("weak_password"),
-                              QJsonObject{{QStringLiteral("reasons"), QJsonArray{QStringLiteral("length")}}}}});
+    return error(
+        request, 422, QStringLiteral("weak_password"),
+        QStringLiteral("Password should be at least 6 characters."),
+        QJsonObject{{QStringLiteral("weak_password"),
+                     QJsonObject{{QStringLiteral("reasons"), QJsonArray{QStringLiteral("length")}}}}});
 }
 
 QString AuthService::allowedRedirect(const QString& requested) const
@@ -91,14 +106,26 @@ QString AuthService::allowedRedirect(const QString& requested) const
         if (allowed.isEmpty() || !requested.startsWith(allowed))
             continue;
         const QChar next = requested.size() > allowed.size() ? requested.at(allowed.size()) : QChar();
-        if (next.isNull() || allowed.endsWith(QLatin1Char('/')) || next == QLatin1Char('/') || next == QLatin1Char('?')
-            || next == QLatin1Char('#'))
+        if (next.isNull() || allowed.endsWith(QLatin1Char('/')) || next == QLatin1Char('/') ||
+            next == QLatin1Char('?') || next == QLatin1Char('#'))
             return requested;
     }
     return m_config.siteUrl;
 }
 
 HttpResponse AuthService::handle(const HttpRequest& request, const QString& subPath)
+{
+    // A statement that found the database away makes the whole answer 503: a definitive "not
+    // found" built on the failed read would sign the user out.
+    m_store.database().takeOutage();
+    HttpResponse reply = route(request, subPath);
+    if (m_store.database().takeOutage())
+        return error(request, 503, QStringLiteral("unexpected_failure"),
+                     QStringLiteral("Service temporarily unavailable"));
+    return reply;
+}
+
+HttpResponse AuthService::route(const HttpRequest& request, const QString& subPath)
 {
     // The link inside an e-mail is opened by a browser: no API key.
     if (subPath == QLatin1String("verify") && request.method == "GET")
@@ -126,13 +153,14 @@ HttpResponse AuthService::handle(const HttpRequest& request, const QString& subP
 
 HttpResponse AuthService::settings()
 {
-    return HttpResponse::json(200, QJsonObject{
-        {QStringLiteral("external"), QJsonObject{{QStringLiteral("email"), true}, {QStringLiteral("phone"), false}}},
-        {QStringLiteral("disable_signup"), false},
-        {QStringLiteral("mailer_autoconfirm"), false},
-        {QStringLiteral("phone_autoconfirm"), false},
-        {QStringLiteral("sms_provider"), QString()},
-        {QStringLiteral("saml_enabled"), false}});
+    return HttpResponse::json(
+        200, QJsonObject{{QStringLiteral("external"),
+                          QJsonObject{{QStringLiteral("email"), true}, {QStringLiteral("phone"), false}}},
+                         {QStringLiteral("disable_signup"), false},
+                         {QStringLiteral("mailer_autoconfirm"), false},
+                         {QStringLiteral("phone_autoconfirm"), false},
+                         {QStringLiteral("sms_provider"), QString()},
+                         {QStringLiteral("saml_enabled"), false}});
 }
 
 static std::optional<QString> pkceProblem(const QJsonObject& body)
@@ -152,16 +180,20 @@ HttpResponse AuthService::signup(const HttpRequest& request)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
-        return error(request, 400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
+        return error(request, 400, QStringLiteral("bad_json"),
+                     QStringLiteral("Could not parse request body as JSON"));
     const QJsonObject body = doc.object();
     const QString email = str(body, "email").trimmed();
     const QString password = str(body, "password");
     if (email.isEmpty())
-        return error(request, 400, QStringLiteral("validation_failed"), QStringLiteral("To signup, please provide your email"));
+        return error(request, 400, QStringLiteral("validation_failed"),
+                     QStringLiteral("To signup, please provide your email"));
     if (!validEmail(email))
-        return error(request, 400, QStringLiteral("email_address_invalid"), QStringLiteral("Unable to validate email address: invalid format"));
+        return error(request, 400, QStringLiteral("email_address_invalid"),
+                     QStringLiteral("Unable to validate email address: invalid format"));
     if (password.isEmpty())
-        return error(request, 400, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password"));
+        return error(request, 400, QStringLiteral("validation_failed"),
+                     QStringLiteral("Signup requires a valid password"));
     if (password.size() < 6)
         return weakPassword(request);
     if (auto problem = pkceProblem(body))
@@ -172,7 +204,8 @@ HttpResponse AuthService::signup(const HttpRequest& request)
     if (const auto existing = m_store.userByEmail(email)) {
         if (!rules.confirmEmail || existing->confirmed) {
             if (!rules.confirmEmail)
-                return error(request, 422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+                return error(request, 422, QStringLiteral("user_already_exists"),
+                             QStringLiteral("User already registered"));
             // Registered and confirmed: a look-alike user, so that addresses cannot be probed.
             QJsonObject fake = m_store.userJson(existing->id);
             fake.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -190,11 +223,13 @@ HttpResponse AuthService::signup(const HttpRequest& request)
     PgError pgError;
     const auto id = m_store.createUser(email, password, metadata, !rules.confirmEmail, &pgError);
     if (!id)
-        return error(request, 500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error saving new user"));
+        return error(request, 500, QStringLiteral("unexpected_failure"),
+                     QStringLiteral("Database error saving new user"));
     if (!rules.confirmEmail) {
         const auto session = m_store.newSession(*id, QStringLiteral("password"));
         return session ? HttpResponse::json(200, *session)
-                       : error(request, 500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error creating session"));
+                       : error(request, 500, QStringLiteral("unexpected_failure"),
+                               QStringLiteral("Database error creating session"));
     }
     const AuthUser user{*id, email, false, false, metadata, {}};
     if (auto limited = sendLink(request, user, QStringLiteral("signup"), redirect, body))
@@ -202,26 +237,35 @@ HttpResponse AuthService::signup(const HttpRequest& request)
     return HttpResponse::json(200, m_store.userJson(*id));
 }
 
-std::optional<HttpResponse> AuthService::sendLink(const HttpRequest& request, const AuthUser& user, const QString& kind,
-                                                  const QString& redirect, const QJsonObject& body)
+std::optional<HttpResponse> AuthService::sendLink(const HttpRequest& request, const AuthUser& user,
+                                                  const QString& kind, const QString& redirect,
+                                                  const QJsonObject& body)
 {
     if (const int wait = m_store.emailWait(user.email); wait > 0)
-        return error(request, 429, QStringLiteral("over_email_send_rate_limit"),
-                     QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(wait));
+        return error(
+            request, 429, QStringLiteral("over_email_send_rate_limit"),
+            QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(wait));
     const bool signup = kind == QLatin1String("signup");
     QString flowId;
     if (!str(body, "code_challenge").isEmpty())
-        flowId = m_store.createFlowState(user.id, str(body, "code_challenge"), str(body, "code_challenge_method").toLower(),
-                                         signup ? QStringLiteral("email/signup") : QStringLiteral("recovery"));
-    const QString token = m_store.issueLinkToken(user.id, signup ? QStringLiteral("confirmation") : QStringLiteral("recovery"), flowId);
-    const QString link = m_origin + QStringLiteral("/auth/v1/verify?")
-                         + formEncode({{QStringLiteral("token"), token}, {QStringLiteral("type"), kind},
-                                       {QStringLiteral("redirect_to"), redirect}});
-    const QString subject = signup ? QStringLiteral("Confirm Your Signup") : QStringLiteral("Reset Your Password");
-    const QString text = (signup ? QStringLiteral("Follow this link to confirm your user:\n")
-                                 : QStringLiteral("Follow this link to reset the password for your user:\n")) + link;
+        flowId = m_store.createFlowState(
+            user.id, str(body, "code_challenge"), str(body, "code_challenge_method").toLower(),
+            signup ? QStringLiteral("email/signup") : QStringLiteral("recovery"));
+    const QString token = m_store.issueLinkToken(
+        user.id, signup ? QStringLiteral("confirmation") : QStringLiteral("recovery"), flowId);
+    const QString link = m_origin + QStringLiteral("/auth/v1/verify?") +
+                         formEncode({{QStringLiteral("token"), token},
+                                     {QStringLiteral("type"), kind},
+                                     {QStringLiteral("redirect_to"), redirect}});
+    const QString subject =
+        signup ? QStringLiteral("Confirm Your Signup") : QStringLiteral("Reset Your Password");
+    const QString text =
+        (signup ? QStringLiteral("Follow this link to confirm your user:\n")
+                : QStringLiteral("Follow this link to reset the password for your user:\n")) +
+        link;
     m_store.recordEmail(user.email, kind, subject, text, link);
-    m_store.markSent(user.id, signup ? QStringLiteral("confirmation_sent_at") : QStringLiteral("recovery_sent_at"));
+    m_store.markSent(user.id,
+                     signup ? QStringLiteral("confirmation_sent_at") : QStringLiteral("recovery_sent_at"));
     return std::nullopt;
 }
 
@@ -229,7 +273,8 @@ HttpResponse AuthService::token(const HttpRequest& request)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
-        return error(request, 400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
+        return error(request, 400, QStringLiteral("bad_json"),
+                     QStringLiteral("Could not parse request body as JSON"));
     const QString grant = request.queryValue(QStringLiteral("grant_type"));
     if (grant == QLatin1String("password"))
         return passwordGrant(request, doc.object());
@@ -245,30 +290,40 @@ HttpResponse AuthService::passwordGrant(const HttpRequest& request, const QJsonO
     const QString email = str(body, "email").trimmed();
     const QString password = str(body, "password");
     if (email.isEmpty())
-        return error(request, 400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone"));
+        return error(request, 400, QStringLiteral("validation_failed"),
+                     QStringLiteral("missing email or phone"));
+    if (!m_store.noteSignIn(email))
+        return error(request, 429, QStringLiteral("over_request_rate_limit"),
+                     QStringLiteral("Request rate limit reached"));
     const auto user = m_store.userByEmail(email);
     if (!user || !m_store.passwordMatches(user->id, password))
-        return error(request, 400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+        return error(request, 400, QStringLiteral("invalid_credentials"),
+                     QStringLiteral("Invalid login credentials"));
     if (!user->confirmed)
-        return error(request, 400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
+        return error(request, 400, QStringLiteral("email_not_confirmed"),
+                     QStringLiteral("Email not confirmed"));
     if (user->banned)
         return error(request, 400, QStringLiteral("user_banned"), QStringLiteral("User is banned"));
     const auto session = m_store.newSession(user->id, QStringLiteral("password"));
     return session ? HttpResponse::json(200, *session)
-                   : error(request, 500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error creating session"));
+                   : error(request, 500, QStringLiteral("unexpected_failure"),
+                           QStringLiteral("Database error creating session"));
 }
 
 HttpResponse AuthService::refreshGrant(const HttpRequest& request, const QJsonObject& body)
 {
     const QString refreshToken = str(body, "refresh_token");
     if (refreshToken.isEmpty())
-        return error(request, 400, QStringLiteral("validation_failed"), QStringLiteral("refresh_token required"));
+        return error(request, 400, QStringLiteral("validation_failed"),
+                     QStringLiteral("refresh_token required"));
     QJsonObject session;
     switch (m_store.refresh(refreshToken, &session)) {
     case AuthStore::RefreshOutcome::NotFound:
-        return error(request, 400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+        return error(request, 400, QStringLiteral("refresh_token_not_found"),
+                     QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
     case AuthStore::RefreshOutcome::AlreadyUsed:
-        return error(request, 400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
+        return error(request, 400, QStringLiteral("refresh_token_already_used"),
+                     QStringLiteral("Invalid Refresh Token: Already Used"));
     case AuthStore::RefreshOutcome::Ok:
         break;
     }
@@ -285,46 +340,58 @@ HttpResponse AuthService::pkceGrant(const HttpRequest& request, const QJsonObjec
     const FlowExchange flow = m_store.exchangeCode(code, verifier);
     switch (flow.outcome) {
     case FlowExchange::Outcome::NotFound:
-        return error(request, 404, QStringLiteral("flow_state_not_found"), QStringLiteral("invalid flow state, no valid flow state found"));
+        return error(request, 404, QStringLiteral("flow_state_not_found"),
+                     QStringLiteral("invalid flow state, no valid flow state found"));
     case FlowExchange::Outcome::Expired:
-        return error(request, 422, QStringLiteral("flow_state_expired"), QStringLiteral("invalid flow state, flow state has expired"));
+        return error(request, 422, QStringLiteral("flow_state_expired"),
+                     QStringLiteral("invalid flow state, flow state has expired"));
     case FlowExchange::Outcome::BadVerifier:
         return error(request, 400, QStringLiteral("bad_code_verifier"),
                      QStringLiteral("code challenge does not match previously saved code verifier"));
     case FlowExchange::Outcome::Ok:
         break;
     }
-    const auto session = m_store.newSession(flow.userId, flow.method == QLatin1String("recovery") ? QStringLiteral("recovery")
-                                                                                               : QStringLiteral("otp"));
+    const auto session =
+        m_store.newSession(flow.userId, flow.method == QLatin1String("recovery") ? QStringLiteral("recovery")
+                                                                                 : QStringLiteral("otp"));
     return session ? HttpResponse::json(200, *session)
-                   : error(request, 500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error creating session"));
+                   : error(request, 500, QStringLiteral("unexpected_failure"),
+                           QStringLiteral("Database error creating session"));
 }
 
-std::optional<AuthUser> AuthService::requireUser(const HttpRequest& request, HttpResponse* reply, QString* sessionId)
+std::optional<AuthUser> AuthService::requireUser(const HttpRequest& request, HttpResponse* reply,
+                                                 QString* sessionId)
 {
     const QString bearer = request.bearerToken();
     if (bearer.isEmpty()) {
-        *reply = error(request, 401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a valid Bearer token"));
+        *reply = error(request, 401, QStringLiteral("no_authorization"),
+                       QStringLiteral("This endpoint requires a valid Bearer token"));
         return std::nullopt;
     }
     const CallerResult who = m_keys.resolveToken(bearer);
     if (who.error == CallerError::ExpiredJwt) {
         *reply = error(request, 403, QStringLiteral("bad_jwt"),
-                       QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired"));
+                       QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid "
+                                      "claims: token is expired"));
         return std::nullopt;
     }
     if (!who.ok() || who.caller.role != DbRole::Authenticated) {
-        *reply = error(request, 403, QStringLiteral("bad_jwt"), who.ok() ? QStringLiteral("invalid claim: missing sub claim")
-                                                                           : QStringLiteral("invalid JWT: unable to parse or verify signature, signature is invalid"));
+        *reply = error(
+            request, 403, QStringLiteral("bad_jwt"),
+            who.ok()
+                ? QStringLiteral("invalid claim: missing sub claim")
+                : QStringLiteral("invalid JWT: unable to parse or verify signature, signature is invalid"));
         return std::nullopt;
     }
     if (!who.caller.sessionId.isEmpty() && !m_store.sessionExists(who.caller.sessionId)) {
-        *reply = error(request, 403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+        *reply = error(request, 403, QStringLiteral("session_not_found"),
+                       QStringLiteral("Session from session_id claim in JWT does not exist"));
         return std::nullopt;
     }
     auto user = m_store.userById(who.caller.userId);
     if (!user)
-        *reply = error(request, 403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+        *reply = error(request, 403, QStringLiteral("user_not_found"),
+                       QStringLiteral("User from sub claim in JWT does not exist"));
     *sessionId = who.caller.sessionId;
     return user;
 }
@@ -346,11 +413,13 @@ HttpResponse AuthService::putUser(const HttpRequest& request)
         return reply;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
-        return error(request, 400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
+        return error(request, 400, QStringLiteral("bad_json"),
+                     QStringLiteral("Could not parse request body as JSON"));
     const QJsonObject body = doc.object();
     const QString email = str(body, "email").trimmed();
     if (!email.isEmpty() && email.compare(user->email, Qt::CaseInsensitive) != 0)
-        return error(request, 422, QStringLiteral("validation_failed"), QStringLiteral("Changing the e-mail address is not supported"));
+        return error(request, 422, QStringLiteral("validation_failed"),
+                     QStringLiteral("Changing the e-mail address is not supported"));
     if (body.contains(QStringLiteral("password"))) {
         const QString password = str(body, "password");
         if (password.size() < 6)
@@ -367,10 +436,13 @@ HttpResponse AuthService::putUser(const HttpRequest& request)
 
 HttpResponse AuthService::logout(const HttpRequest& request)
 {
-    const QString scope = request.queryValue(QStringLiteral("scope")).isEmpty() ? QStringLiteral("global")
-                                                                               : request.queryValue(QStringLiteral("scope"));
-    if (scope != QLatin1String("global") && scope != QLatin1String("local") && scope != QLatin1String("others"))
-        return error(request, 400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
+    const QString scope = request.queryValue(QStringLiteral("scope")).isEmpty()
+                              ? QStringLiteral("global")
+                              : request.queryValue(QStringLiteral("scope"));
+    if (scope != QLatin1String("global") && scope != QLatin1String("local") &&
+        scope != QLatin1String("others"))
+        return error(request, 400, QStringLiteral("validation_failed"),
+                     QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
     HttpResponse reply;
     QString sessionId;
     const auto user = requireUser(request, &reply, &sessionId);
@@ -385,7 +457,8 @@ HttpResponse AuthService::recover(const HttpRequest& request)
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     const QString email = str(body, "email").trimmed();
     if (email.isEmpty())
-        return error(request, 400, QStringLiteral("validation_failed"), QStringLiteral("Password recovery requires an email"));
+        return error(request, 400, QStringLiteral("validation_failed"),
+                     QStringLiteral("Password recovery requires an email"));
     if (auto problem = pkceProblem(body))
         return error(request, 400, QStringLiteral("validation_failed"), *problem);
     const auto user = m_store.userByEmail(email);
@@ -401,7 +474,8 @@ HttpResponse AuthService::verify(const HttpRequest& request)
 {
     const QString token = request.queryValue(QStringLiteral("token"));
     const QString type = request.queryValue(QStringLiteral("type"));
-    const QString redirect = withoutFragment(allowedRedirect(request.queryValue(QStringLiteral("redirect_to"))));
+    const QString redirect =
+        withoutFragment(allowedRedirect(request.queryValue(QStringLiteral("redirect_to"))));
     QStringList types;
     if (type == QLatin1String("signup"))
         types = {QStringLiteral("confirmation")};
@@ -409,15 +483,18 @@ HttpResponse AuthService::verify(const HttpRequest& request)
         types = {QStringLiteral("invite")};
     else if (type == QLatin1String("recovery") || type == QLatin1String("magiclink"))
         types = {QStringLiteral("recovery")};
-    const auto link = types.isEmpty() || token.isEmpty() ? std::nullopt : m_store.consumeLinkToken(token, types);
+    const auto link =
+        types.isEmpty() || token.isEmpty() ? std::nullopt : m_store.consumeLinkToken(token, types);
     QString location;
     if (!link) {
         const QString params = formEncode({{QStringLiteral("error"), QStringLiteral("access_denied")},
                                            {QStringLiteral("error_code"), QStringLiteral("otp_expired")},
-                                           {QStringLiteral("error_description"), QStringLiteral("Email link is invalid or has expired")}})
+                                           {QStringLiteral("error_description"),
+                                            QStringLiteral("Email link is invalid or has expired")}})
                                    .replace(QStringLiteral("%20"), QStringLiteral("+"));
-        location = token.startsWith(QLatin1String("pkce_")) ? withQuery(redirect, params) + QLatin1Char('#') + params + QStringLiteral("&sb=")
-                                                            : redirect + QLatin1Char('#') + params + QStringLiteral("&sb=");
+        location = token.startsWith(QLatin1String("pkce_"))
+                       ? withQuery(redirect, params) + QLatin1Char('#') + params + QStringLiteral("&sb=")
+                       : redirect + QLatin1Char('#') + params + QStringLiteral("&sb=");
     } else {
         m_store.confirm(link->userId);
         if (!link->flowStateId.isEmpty()) {
@@ -425,15 +502,19 @@ HttpResponse AuthService::verify(const HttpRequest& request)
         } else {
             const auto session = m_store.newSession(link->userId, QStringLiteral("otp"));
             if (!session)
-                return error(request, 500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error creating session"));
-            location = redirect + QLatin1Char('#')
-                       + formEncode({{QStringLiteral("access_token"), str(*session, "access_token")},
-                                     {QStringLiteral("expires_at"), QString::number(session->value(QStringLiteral("expires_at")).toInteger())},
-                                     {QStringLiteral("expires_in"), QString::number(session->value(QStringLiteral("expires_in")).toInteger())},
-                                     {QStringLiteral("refresh_token"), str(*session, "refresh_token")},
-                                     {QStringLiteral("sb"), QString()},
-                                     {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                                     {QStringLiteral("type"), type}});
+                return error(request, 500, QStringLiteral("unexpected_failure"),
+                             QStringLiteral("Database error creating session"));
+            location =
+                redirect + QLatin1Char('#') +
+                formEncode({{QStringLiteral("access_token"), str(*session, "access_token")},
+                            {QStringLiteral("expires_at"),
+                             QString::number(session->value(QStringLiteral("expires_at")).toInteger())},
+                            {QStringLiteral("expires_in"),
+                             QString::number(session->value(QStringLiteral("expires_in")).toInteger())},
+                            {QStringLiteral("refresh_token"), str(*session, "refresh_token")},
+                            {QStringLiteral("sb"), QString()},
+                            {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                            {QStringLiteral("type"), type}});
         }
     }
     return HttpResponse::empty(303).withHeader("Location", location.toUtf8());

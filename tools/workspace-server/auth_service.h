@@ -19,6 +19,7 @@ public:
     AuthStore& store() { return m_store; }
 
 private:
+    HttpResponse route(const HttpRequest& request, const QString& subPath);
     HttpResponse settings();
     HttpResponse signup(const HttpRequest& request);
     HttpResponse token(const HttpRequest& request);
@@ -34,11 +35,12 @@ private:
     // The signed-in user of a request, or the error reply.
     std::optional<AuthUser> requireUser(const HttpRequest& request, HttpResponse* error, QString* sessionId);
     // Sends the link e-mail of `kind` ("signup", "recovery"); a 429 reply when rate limited.
-    std::optional<HttpResponse> sendLink(const HttpRequest& request, const AuthUser& user, const QString& kind,
-                                         const QString& redirect, const QJsonObject& body);
+    std::optional<HttpResponse> sendLink(const HttpRequest& request, const AuthUser& user,
+                                         const QString& kind, const QString& redirect,
+                                         const QJsonObject& body);
     QString allowedRedirect(const QString& requested) const;
-    static HttpResponse error(const HttpRequest& request, int status, const QString& code, const QString& message,
-                              const QJsonObject& extra = {});
+    static HttpResponse error(const HttpRequest& request, int status, const QString& code,
+                              const QString& message, const QJsonObject& extra = {});
     static HttpResponse weakPassword(const HttpRequest& request);
 
     AuthStore m_store;

@@ -16,21 +16,26 @@ QJsonObject parseObject(const QVariant& v)
     return QJsonDocument::fromJson(v.toString().toUtf8()).object();
 }
 
-QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+QString compact(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
 
 } // namespace
 
 std::optional<AuthUser> AuthStore::readUser(const QString& where, const QString& value)
 {
     const SqlResult r = m_db.exec(
-        QStringLiteral("SELECT id::text, email, email_confirmed_at IS NOT NULL, coalesce(banned_until > now(), false), "
-                       "raw_user_meta_data::text, raw_app_meta_data::text FROM auth.users WHERE ") + where,
+        QStringLiteral(
+            "SELECT id::text, email, email_confirmed_at IS NOT NULL, coalesce(banned_until > now(), false), "
+            "raw_user_meta_data::text, raw_app_meta_data::text FROM auth.users WHERE ") +
+            where,
         {value});
     if (!r.ok || r.isEmpty())
         return std::nullopt;
     const QVariantList& row = r.rows.first();
-    return AuthUser{row[0].toString(), row[1].toString(), row[2].toBool(), row[3].toBool(), parseObject(row[4]),
-                    parseObject(row[5])};
+    return AuthUser{row[0].toString(), row[1].toString(),   row[2].toBool(),
+                    row[3].toBool(),   parseObject(row[4]), parseObject(row[5])};
 }
 
 std::optional<AuthUser> AuthStore::userByEmail(const QString& email)
@@ -58,20 +63,22 @@ EmailRules AuthStore::rules(const QString& email)
 
 bool AuthStore::passwordMatches(const QString& userId, const QString& password)
 {
-    const SqlResult r = m_db.exec(
-        QStringLiteral("SELECT encrypted_password IS NOT NULL AND encrypted_password = extensions.crypt(?, encrypted_password) "
-                       "FROM auth.users WHERE id = ?::uuid"),
-        {password, userId});
+    const SqlResult r =
+        m_db.exec(QStringLiteral("SELECT encrypted_password IS NOT NULL AND encrypted_password = "
+                                 "extensions.crypt(?, encrypted_password) "
+                                 "FROM auth.users WHERE id = ?::uuid"),
+                  {password, userId});
     return r.ok && r.value().toBool();
 }
 
-std::optional<QString> AuthStore::createUser(const QString& email, const QString& password, const QJsonObject& metadata,
-                                             bool confirmed, PgError* error)
+std::optional<QString> AuthStore::createUser(const QString& email, const QString& password,
+                                             const QJsonObject& metadata, bool confirmed, PgError* error)
 {
     const SqlResult r = m_db.exec(
-        QStringLiteral("INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data, email_confirmed_at) "
-                       "VALUES (?, extensions.crypt(?, extensions.gen_salt('bf', 4)), ?::jsonb, "
-                       "CASE WHEN ?::boolean THEN now() END) RETURNING id::text"),
+        QStringLiteral(
+            "INSERT INTO auth.users (email, encrypted_password, raw_user_meta_data, email_confirmed_at) "
+            "VALUES (?, extensions.crypt(?, extensions.gen_salt('bf', 4)), ?::jsonb, "
+            "CASE WHEN ?::boolean THEN now() END) RETURNING id::text"),
         {email, password, compact(metadata), confirmed ? QStringLiteral("true") : QStringLiteral("false")});
     if (!r.ok) {
         if (error)
@@ -83,25 +90,31 @@ std::optional<QString> AuthStore::createUser(const QString& email, const QString
 
 bool AuthStore::setPassword(const QString& userId, const QString& password)
 {
-    return m_db.exec(QStringLiteral("UPDATE auth.users SET encrypted_password = extensions.crypt(?, extensions.gen_salt('bf', 4)), "
-                                    "updated_at = now() WHERE id = ?::uuid"),
-                     {password, userId}).ok;
+    return m_db
+        .exec(QStringLiteral("UPDATE auth.users SET encrypted_password = extensions.crypt(?, "
+                             "extensions.gen_salt('bf', 4)), "
+                             "updated_at = now() WHERE id = ?::uuid"),
+              {password, userId})
+        .ok;
 }
 
 bool AuthStore::mergeMetadata(const QString& userId, const QJsonObject& data)
 {
     // Keys set to null are removed, as the auth service does.
-    return m_db.exec(QStringLiteral("UPDATE auth.users SET raw_user_meta_data = (raw_user_meta_data || ?::jsonb) - "
-                                    "ARRAY(SELECT key FROM jsonb_each(?::jsonb) WHERE value = 'null'::jsonb), "
-                                    "updated_at = now() WHERE id = ?::uuid"),
-                     {compact(data), compact(data), userId}).ok;
+    return m_db
+        .exec(QStringLiteral("UPDATE auth.users SET raw_user_meta_data = (raw_user_meta_data || ?::jsonb) - "
+                             "ARRAY(SELECT key FROM jsonb_each(?::jsonb) WHERE value = 'null'::jsonb), "
+                             "updated_at = now() WHERE id = ?::uuid"),
+              {compact(data), compact(data), userId})
+        .ok;
 }
 
 void AuthStore::confirm(const QString& userId)
 {
-    m_db.exec(QStringLiteral("UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()), "
-                             "updated_at = now() WHERE id = ?::uuid"),
-              {userId});
+    m_db.exec(
+        QStringLiteral("UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()), "
+                       "updated_at = now() WHERE id = ?::uuid"),
+        {userId});
 }
 
 QJsonObject AuthStore::userJson(const QString& userId)
@@ -109,8 +122,8 @@ QJsonObject AuthStore::userJson(const QString& userId)
     return parseObject(m_db.exec(QStringLiteral("SELECT auth.user_json(?::uuid)::text"), {userId}).value());
 }
 
-QJsonObject AuthStore::sessionJson(const QString& userId, const QString& sessionId, const QString& refreshToken,
-                                   const QString& amrMethod)
+QJsonObject AuthStore::sessionJson(const QString& userId, const QString& sessionId,
+                                   const QString& refreshToken, const QString& amrMethod)
 {
     const QJsonObject user = userJson(userId);
     const QString email = user.value(QStringLiteral("email")).toString();
@@ -128,7 +141,8 @@ QJsonObject AuthStore::sessionJson(const QString& userId, const QString& session
         {QStringLiteral("user_metadata"), user.value(QStringLiteral("user_metadata"))},
         {QStringLiteral("role"), QStringLiteral("authenticated")},
         {QStringLiteral("aal"), QStringLiteral("aal1")},
-        {QStringLiteral("amr"), QJsonArray{QJsonObject{{QStringLiteral("method"), amrMethod}, {QStringLiteral("timestamp"), now}}}},
+        {QStringLiteral("amr"),
+         QJsonArray{QJsonObject{{QStringLiteral("method"), amrMethod}, {QStringLiteral("timestamp"), now}}}},
         {QStringLiteral("session_id"), sessionId},
         {QStringLiteral("is_anonymous"), false}};
     return QJsonObject{{QStringLiteral("access_token"), jwt::sign(claims, m_keys.secret())},
@@ -142,7 +156,8 @@ QJsonObject AuthStore::sessionJson(const QString& userId, const QString& session
 std::optional<QJsonObject> AuthStore::newSession(const QString& userId, const QString& amrMethod)
 {
     const QString refreshToken = randomToken(16);
-    const SqlResult r = m_db.exec(QStringLiteral("SELECT auth.start_session(?::uuid, ?)::text"), {userId, sha256Hex(refreshToken)});
+    const SqlResult r = m_db.exec(QStringLiteral("SELECT auth.start_session(?::uuid, ?)::text"),
+                                  {userId, sha256Hex(refreshToken)});
     if (!r.ok)
         return std::nullopt;
     return sessionJson(userId, r.text(), refreshToken, amrMethod);
@@ -150,20 +165,31 @@ std::optional<QJsonObject> AuthStore::newSession(const QString& userId, const QS
 
 AuthStore::RefreshOutcome AuthStore::refresh(const QString& refreshToken, QJsonObject* session)
 {
-    const QString next = randomToken(16);
-    const SqlResult r = m_db.exec(QStringLiteral("SELECT outcome, user_id::text, session_id::text FROM auth.rotate_refresh_token(?, ?)"),
-                                  {sha256Hex(refreshToken), sha256Hex(next)});
+    QString next = randomToken(16);
+    const SqlResult r =
+        m_db.exec(QStringLiteral("SELECT outcome, user_id::text, session_id::text, coalesce(sealed_next, '') "
+                                 "FROM auth.rotate_refresh_token(?, ?, ?)"),
+                  {sha256Hex(refreshToken), sha256Hex(next), sealWith(refreshToken, next)});
     if (!r.ok || r.text(0, 0) == QLatin1String("not_found"))
         return RefreshOutcome::NotFound;
     if (r.text(0, 0) == QLatin1String("already_used"))
         return RefreshOutcome::AlreadyUsed;
+    if (r.text(0, 0) == QLatin1String("reused"))
+        next = unsealWith(refreshToken, r.text(0, 3));
     *session = sessionJson(r.text(0, 1), r.text(0, 2), next, QStringLiteral("token_refresh"));
     return RefreshOutcome::Ok;
 }
 
+bool AuthStore::noteSignIn(const QString& email)
+{
+    const SqlResult r = m_db.exec(QStringLiteral("SELECT auth.note_sign_in(?)"), {email});
+    return !r.ok || r.value().toBool();
+}
+
 bool AuthStore::sessionExists(const QString& sessionId)
 {
-    const SqlResult r = m_db.exec(QStringLiteral("SELECT 1 FROM auth.sessions WHERE id::text = ?"), {sessionId});
+    const SqlResult r =
+        m_db.exec(QStringLiteral("SELECT 1 FROM auth.sessions WHERE id::text = ?"), {sessionId});
     return r.ok && !r.isEmpty();
 }
 
@@ -172,7 +198,8 @@ void AuthStore::endSessions(const QString& userId, const QString& sessionId, con
     if (scope == QLatin1String("local"))
         m_db.exec(QStringLiteral("DELETE FROM auth.sessions WHERE id::text = ?"), {sessionId});
     else if (scope == QLatin1String("others"))
-        m_db.exec(QStringLiteral("DELETE FROM auth.sessions WHERE user_id = ?::uuid AND id::text <> ?"), {userId, sessionId});
+        m_db.exec(QStringLiteral("DELETE FROM auth.sessions WHERE user_id = ?::uuid AND id::text <> ?"),
+                  {userId, sessionId});
     else
         m_db.exec(QStringLiteral("DELETE FROM auth.sessions WHERE user_id = ?::uuid"), {userId});
 }
@@ -183,56 +210,64 @@ int AuthStore::emailWait(const QString& email)
     if (interval <= 0)
         return 0;
     const SqlResult r = m_db.exec(
-        QStringLiteral("SELECT ceil(extract(epoch FROM max(created_at) + make_interval(secs => ?::int) - clock_timestamp()))::int "
+        QStringLiteral("SELECT ceil(extract(epoch FROM max(created_at) + make_interval(secs => ?::int) - "
+                       "clock_timestamp()))::int "
                        "FROM internal.outbox WHERE lower(recipient) = lower(?) AND channel = 'email' "
                        "AND kind IN ('signup', 'recovery', 'invite', 'magiclink')"),
         {QString::number(interval), email});
     return qMax(0, r.value().toInt());
 }
 
-void AuthStore::recordEmail(const QString& to, const QString& kind, const QString& subject, const QString& body,
-                            const QString& link)
+void AuthStore::recordEmail(const QString& to, const QString& kind, const QString& subject,
+                            const QString& body, const QString& link)
 {
-    m_db.exec(QStringLiteral("INSERT INTO internal.outbox (channel, recipient, kind, subject, body, link) VALUES ('email', ?, ?, ?, ?, ?)"),
+    m_db.exec(QStringLiteral("INSERT INTO internal.outbox (channel, recipient, kind, subject, body, link) "
+                             "VALUES ('email', ?, ?, ?, ?, ?)"),
               {to, kind, subject, body, link});
 }
 
 void AuthStore::markSent(const QString& userId, const QString& column)
 {
     if (column == QLatin1String("recovery_sent_at"))
-        m_db.exec(QStringLiteral("UPDATE auth.users SET recovery_sent_at = now() WHERE id = ?::uuid"), {userId});
+        m_db.exec(QStringLiteral("UPDATE auth.users SET recovery_sent_at = now() WHERE id = ?::uuid"),
+                  {userId});
     else
-        m_db.exec(QStringLiteral("UPDATE auth.users SET confirmation_sent_at = now() WHERE id = ?::uuid"), {userId});
+        m_db.exec(QStringLiteral("UPDATE auth.users SET confirmation_sent_at = now() WHERE id = ?::uuid"),
+                  {userId});
 }
 
 QString AuthStore::createFlowState(const QString& userId, const QString& challenge, const QString& method,
                                    const QString& authMethod)
 {
-    const SqlResult r = m_db.exec(
-        QStringLiteral("INSERT INTO auth.flow_state (user_id, auth_code, code_challenge, code_challenge_method, authentication_method) "
-                       "VALUES (?::uuid, gen_random_uuid()::text, ?, ?, ?) RETURNING id::text"),
-        {userId, challenge, method, authMethod});
+    const SqlResult r =
+        m_db.exec(QStringLiteral("INSERT INTO auth.flow_state (user_id, auth_code, code_challenge, "
+                                 "code_challenge_method, authentication_method) "
+                                 "VALUES (?::uuid, gen_random_uuid()::text, ?, ?, ?) RETURNING id::text"),
+                  {userId, challenge, method, authMethod});
     return r.text();
 }
 
 QString AuthStore::issueLinkToken(const QString& userId, const QString& type, const QString& flowStateId)
 {
     const QString token = (flowStateId.isEmpty() ? QString() : QStringLiteral("pkce_")) + randomHexToken(28);
-    m_db.exec(QStringLiteral("INSERT INTO auth.one_time_tokens (user_id, token_type, token_hash, flow_state_id) "
-                             "VALUES (?::uuid, ?, ?, nullif(?, '')::uuid)"),
-              {userId, type, sha256Hex(token), flowStateId});
+    m_db.exec(
+        QStringLiteral("INSERT INTO auth.one_time_tokens (user_id, token_type, token_hash, flow_state_id) "
+                       "VALUES (?::uuid, ?, ?, nullif(?, '')::uuid)"),
+        {userId, type, sha256Hex(token), flowStateId});
     return token;
 }
 
 std::optional<LinkToken> AuthStore::consumeLinkToken(const QString& token, const QStringList& types)
 {
     const SqlResult r = m_db.exec(
-        QStringLiteral("WITH t AS (DELETE FROM auth.one_time_tokens WHERE token_hash = ? "
-                       "AND token_type = ANY (string_to_array(?, ',')) RETURNING user_id, flow_state_id, created_at), "
-                       "f AS (UPDATE auth.flow_state s SET auth_code_issued_at = now() FROM t WHERE s.id = t.flow_state_id "
-                       "RETURNING s.id, s.auth_code) "
-                       "SELECT t.user_id::text, coalesce(f.id::text, ''), coalesce(f.auth_code, ''), "
-                       "t.created_at > now() - interval '1 day' FROM t LEFT JOIN f ON f.id = t.flow_state_id"),
+        QStringLiteral(
+            "WITH t AS (DELETE FROM auth.one_time_tokens WHERE token_hash = ? "
+            "AND token_type = ANY (string_to_array(?, ',')) RETURNING user_id, flow_state_id, created_at), "
+            "f AS (UPDATE auth.flow_state s SET auth_code_issued_at = now() FROM t WHERE s.id = "
+            "t.flow_state_id "
+            "RETURNING s.id, s.auth_code) "
+            "SELECT t.user_id::text, coalesce(f.id::text, ''), coalesce(f.auth_code, ''), "
+            "t.created_at > now() - interval '1 day' FROM t LEFT JOIN f ON f.id = t.flow_state_id"),
         {sha256Hex(token), types.join(QLatin1Char(','))});
     if (!r.ok || r.isEmpty() || !r.value(0, 3).toBool())
         return std::nullopt;
@@ -243,8 +278,10 @@ FlowExchange AuthStore::exchangeCode(const QString& authCode, const QString& ver
 {
     FlowExchange out;
     const SqlResult r = m_db.exec(
-        QStringLiteral("SELECT f.id::text, f.user_id::text, f.code_challenge, lower(f.code_challenge_method), f.authentication_method, "
-                       "coalesce(f.auth_code_issued_at, f.created_at) + make_interval(secs => (auth.rules_for(u.email)).flow_state_lifetime_seconds) < now() "
+        QStringLiteral("SELECT f.id::text, f.user_id::text, f.code_challenge, "
+                       "lower(f.code_challenge_method), f.authentication_method, "
+                       "coalesce(f.auth_code_issued_at, f.created_at) + make_interval(secs => "
+                       "(auth.rules_for(u.email)).flow_state_lifetime_seconds) < now() "
                        "FROM auth.flow_state f JOIN auth.users u ON u.id = f.user_id WHERE f.auth_code = ?"),
         {authCode});
     if (!r.ok || r.isEmpty())
@@ -256,9 +293,11 @@ FlowExchange AuthStore::exchangeCode(const QString& authCode, const QString& ver
         return out;
     }
     const QString challenge = r.text(0, 2);
-    const QString computed = r.text(0, 3) == QLatin1String("plain")
-                                 ? verifier
-                                 : QString::fromLatin1(jwt::base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)));
+    const QString computed =
+        r.text(0, 3) == QLatin1String("plain")
+            ? verifier
+            : QString::fromLatin1(
+                  jwt::base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)));
     if (!constantTimeEquals(computed.toUtf8(), challenge.toUtf8())) {
         out.outcome = FlowExchange::Outcome::BadVerifier;
         return out;

@@ -49,8 +49,8 @@ public:
     std::optional<AuthUser> userById(const QString& id);
     EmailRules rules(const QString& email);
     bool passwordMatches(const QString& userId, const QString& password);
-    std::optional<QString> createUser(const QString& email, const QString& password, const QJsonObject& metadata,
-                                      bool confirmed, PgError* error);
+    std::optional<QString> createUser(const QString& email, const QString& password,
+                                      const QJsonObject& metadata, bool confirmed, PgError* error);
     bool setPassword(const QString& userId, const QString& password);
     bool mergeMetadata(const QString& userId, const QJsonObject& data);
     void confirm(const QString& userId);
@@ -61,6 +61,9 @@ public:
     enum class RefreshOutcome { Ok, NotFound, AlreadyUsed };
     RefreshOutcome refresh(const QString& refreshToken, QJsonObject* session);
     bool sessionExists(const QString& sessionId);
+    // Counts a password sign-in of this address; false when it is over the rate limit.
+    bool noteSignIn(const QString& email);
+    Database& database() { return m_db; }
     void endSessions(const QString& userId, const QString& sessionId, const QString& scope);
 
     // Seconds until the next e-mail to this address is allowed (0: now).

@@ -36,18 +36,31 @@ PgError toPgError(const QSqlError& e)
 
 } // namespace
 
+bool PgError::isUnavailable() const
+{
+    return code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")) ||
+           code.startsWith(QLatin1String("53"));
+}
+
 const char* roleName(DbRole role)
 {
     switch (role) {
-    case DbRole::Anon: return "anon";
-    case DbRole::Authenticated: return "authenticated";
-    case DbRole::Service: return "service_role";
-    case DbRole::Owner: return "";
+    case DbRole::Anon:
+        return "anon";
+    case DbRole::Authenticated:
+        return "authenticated";
+    case DbRole::Service:
+        return "service_role";
+    case DbRole::Owner:
+        return "";
     }
     return "anon";
 }
 
-QVariant sqlNull() { return QVariant(QMetaType(QMetaType::QString)); }
+QVariant sqlNull()
+{
+    return QVariant(QMetaType(QMetaType::QString));
+}
 
 QVariant SqlResult::value(int row, int column) const
 {
@@ -90,15 +103,47 @@ bool Database::open(QString* error)
     return true;
 }
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+bool Database::reopen(QSqlDatabase& db)
+{
+    if (!db.open())
+        return false;
+    QSqlQuery(db).exec(QStringLiteral("SET TIME ZONE 'UTC'"));
+    return true;
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
 {
+    const bool inTransaction = m_inTransaction;
+    SqlResult result = run(sql, params);
+    if (result.ok || !result.error.isUnavailable())
+        return result;
+    // The connection is gone (a database restart): the next statement connects again. One that
+    // met the dead connection outside a transaction runs again at once; inside one, the
+    // transaction's work is lost and it fails.
+    handle().close();
+    if (!inTransaction && !m_retrying) {
+        m_retrying = true;
+        result = run(sql, params);
+        m_retrying = false;
+    }
+    m_outage = m_outage || (!result.ok && result.error.isUnavailable());
+    return result;
+}
+
+SqlResult Database::run(const QString& sql, const QVariantList& params)
+{
     SqlResult result;
     QSqlDatabase db = handle();
-    if (!db.isOpen() && !db.open()) {
+    if (!db.isOpen() && !reopen(db)) {
         result.ok = false;
         result.error = toPgError(db.lastError());
+        if (!result.error.isUnavailable())
+            result.error.code = QStringLiteral("08001");
         return result;
     }
     QSqlQuery query(db);
@@ -147,8 +192,10 @@ bool Database::commit(PgError* error)
 {
     if (!m_inTransaction)
         return false;
-    m_inTransaction = false;
+    // Still marked open while COMMIT runs, so that a lost connection is never retried into a
+    // "commit" of nothing.
     const SqlResult r = exec(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
     if (!r.ok && error)
         *error = r.error;
     return r.ok;
@@ -182,19 +229,30 @@ Transaction::Transaction(Database& db, DbRole role, const QJsonObject& claims) :
         m_error = r.error;
 }
 
-Transaction::~Transaction() { rollback(); }
+Transaction::~Transaction()
+{
+    rollback();
+}
 
 SqlResult Transaction::exec(const QString& sql, const QVariantList& params)
 {
     if (!m_db.inTransaction()) {
         SqlResult r;
         r.ok = false;
-        r.error = m_error.isSet() ? m_error : PgError{QStringLiteral("25P01"), QStringLiteral("no transaction"), {}, {}};
+        r.error = m_error.isSet()
+                      ? m_error
+                      : PgError{QStringLiteral("25P01"), QStringLiteral("no transaction"), {}, {}};
         return r;
     }
     return m_db.exec(sql, params);
 }
 
-bool Transaction::commit(PgError* error) { return m_db.commit(error); }
+bool Transaction::commit(PgError* error)
+{
+    return m_db.commit(error);
+}
 
-void Transaction::rollback() { m_db.rollback(); }
+void Transaction::rollback()
+{
+    m_db.rollback();
+}

@@ -6,15 +6,19 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
 struct ServerConfig;
 
 // A PostgreSQL error as PostgREST reports it.
 struct PgError {
-    QString code;    // SQLSTATE, e.g. "23505"
+    QString code; // SQLSTATE, e.g. "23505"
     QString message;
     QString details;
     QString hint;
     bool isSet() const { return !code.isEmpty() || !message.isEmpty(); }
+    // The database could not be reached or went away: answer 503, never a definitive "not found".
+    bool isUnavailable() const;
 };
 
 struct SqlResult {
@@ -51,10 +55,16 @@ public:
     bool commit(PgError* error);
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // Whether a statement found the database unreachable since the last call.
+    bool takeOutage() { return std::exchange(m_outage, false); }
 
 private:
+    SqlResult run(const QString& sql, const QVariantList& params);
+    static bool reopen(QSqlDatabase& db);
     QString m_name;
     bool m_inTransaction = false;
+    bool m_retrying = false;
+    bool m_outage = false;
 };
 
 // A transaction run as PostgREST runs a request: role and JWT claims set locally, so the

@@ -1,6 +1,7 @@
 #include "realtime_service.h"
 
 #include "database.h"
+#include "phoenix_frame.h"
 #include "schema_cache.h"
 #include "server_config.h"
 
@@ -16,14 +17,21 @@ const QString kChannel = QStringLiteral("realtime_changes");
 QString jsonText(const QJsonValue& v)
 {
     switch (v.type()) {
-    case QJsonValue::String: return v.toString();
+    case QJsonValue::String:
+        return v.toString();
     case QJsonValue::Double: {
         const double d = v.toDouble();
-        return d == static_cast<double>(static_cast<qint64>(d)) ? QString::number(static_cast<qint64>(d)) : QString::number(d, 'g', 17);
+        return d == static_cast<double>(static_cast<qint64>(d)) ? QString::number(static_cast<qint64>(d))
+                                                                : QString::number(d, 'g', 17);
     }
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null: return QStringLiteral("null");
-    default: return QString::fromUtf8(QJsonDocument(v.isObject() ? QJsonDocument(v.toObject()) : QJsonDocument(v.toArray())).toJson(QJsonDocument::Compact));
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    default:
+        return QString::fromUtf8(
+            QJsonDocument(v.isObject() ? QJsonDocument(v.toObject()) : QJsonDocument(v.toArray()))
+                .toJson(QJsonDocument::Compact));
     }
 }
 
@@ -58,6 +66,13 @@ QStringList splitFilters(const QString& text)
     return out;
 }
 
+// A channel whose access token ran out hears nothing until the client sends a fresh one.
+bool tokenExpired(const Caller& caller)
+{
+    const QJsonValue exp = caller.claims.value(QStringLiteral("exp"));
+    return exp.isDouble() && exp.toInteger() <= nowSeconds();
+}
+
 } // namespace
 
 RealtimeService::RealtimeService(Database& db, const SchemaCache& schema, const KeyRing& keys,
@@ -68,8 +83,12 @@ RealtimeService::RealtimeService(Database& db, const SchemaCache& schema, const 
     // Changes are read once per server process when announced; old ones are dropped.
     m_cleanup.setInterval(30000);
     connect(&m_cleanup, &QTimer::timeout, this, [this] {
-        m_db.exec(QStringLiteral("DELETE FROM internal.realtime_changes WHERE commit_timestamp < now() - interval '2 minutes'"));
+        m_db.exec(QStringLiteral(
+            "DELETE FROM internal.realtime_changes WHERE commit_timestamp < now() - interval '2 minutes'"));
     });
+    // A database restart ends the LISTEN silently: probe the listener and listen again.
+    m_listenerCheck.setInterval(1000);
+    connect(&m_listenerCheck, &QTimer::timeout, this, &RealtimeService::checkListener);
 }
 
 RealtimeService::~RealtimeService()
@@ -90,23 +109,50 @@ bool RealtimeService::start(QString* error)
         *error = QStringLiteral("cannot LISTEN on %1").arg(kChannel);
         return false;
     }
+    m_lastChangeId = m_db.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM internal.realtime_changes"))
+                         .value()
+                         .toLongLong();
     m_cleanup.start();
+    m_listenerCheck.start();
     return true;
+}
+
+void RealtimeService::checkListener()
+{
+    if (!m_listener->exec(QStringLiteral("SELECT 1")).ok)
+        return; // the database is still away; the next probe connects again
+    QSqlDriver* driver = m_listener->handle().driver();
+    if (driver->subscribedToNotifications().contains(kChannel) || !driver->subscribeToNotification(kChannel))
+        return;
+    // Listening again on a new connection: send what was committed since the last change seen.
+    const SqlResult missed =
+        m_db.exec(QStringLiteral("SELECT id FROM internal.realtime_changes WHERE id > ?::bigint ORDER BY id"),
+                  {QString::number(m_lastChangeId)});
+    m_caughtUp.clear();
+    for (const QVariantList& row : missed.rows) {
+        const qint64 id = row.value(0).toLongLong();
+        m_caughtUp.insert(id);
+        deliver(id);
+    }
 }
 
 void RealtimeService::accept(std::unique_ptr<QWebSocket> owned)
 {
     QWebSocket* socket = owned.release();
     const QUrl url = socket->requestUrl();
-    const QString apikey = QUrlQuery(url).queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded);
+    const QUrlQuery query(url);
+    const QString apikey = query.queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded);
     const CallerResult who = m_keys.resolve(apikey, QString());
-    if (url.path() != QLatin1String("/realtime/v1/websocket") || !who.ok()) {
+    const auto vsn = phoenixVsn(query.queryItemValue(QStringLiteral("vsn"), QUrl::FullyDecoded));
+    if (url.path() != QLatin1String("/realtime/v1/websocket") || !who.ok() || !vsn) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                      who.ok() ? QStringLiteral("Not found") : QStringLiteral("Invalid API key"));
+                      !who.ok() ? QStringLiteral("Invalid API key")
+                                : (vsn ? QStringLiteral("Not found")
+                                       : QStringLiteral("Unsupported serializer version")));
         socket->deleteLater();
         return;
     }
-    m_clients[socket] = Client{socket, who.caller, {}};
+    m_clients[socket] = Client{socket, *vsn, who.caller, {}};
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
         auto it = m_clients.find(socket);
         if (it != m_clients.end())
@@ -118,16 +164,15 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> owned)
     });
 }
 
-void RealtimeService::send(Client& client, const QString& topic, const QString& event, const QJsonObject& payload,
-                           const QJsonValue& ref, const QJsonValue& joinRef)
+void RealtimeService::send(Client& client, const QString& topic, const QString& event,
+                           const QJsonObject& payload, const QJsonValue& ref, const QJsonValue& joinRef)
 {
-    const QJsonObject frame{{QStringLiteral("topic"), topic}, {QStringLiteral("event"), event},
-                            {QStringLiteral("payload"), payload}, {QStringLiteral("ref"), ref},
-                            {QStringLiteral("join_ref"), joinRef}};
-    client.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    client.socket->sendTextMessage(
+        encodePhoenix(client.vsn, PhoenixMessage{joinRef, ref, topic, event, payload}));
 }
 
-void RealtimeService::reply(Client& client, const QJsonObject& message, const QString& status, const QJsonObject& response)
+void RealtimeService::reply(Client& client, const QJsonObject& message, const QString& status,
+                            const QJsonObject& response)
 {
     send(client, message.value(QStringLiteral("topic")).toString(), QStringLiteral("phx_reply"),
          QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("response"), response}},
@@ -147,7 +192,10 @@ bool RealtimeService::dropsHeartbeats(const Client& client) const
 
 void RealtimeService::onMessage(Client& client, const QString& text)
 {
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const auto decoded = decodePhoenix(client.vsn, text);
+    if (!decoded)
+        return;
+    const QJsonObject message = decoded->toObject();
     const QString topic = message.value(QStringLiteral("topic")).toString();
     const QString event = message.value(QStringLiteral("event")).toString();
     if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
@@ -158,39 +206,46 @@ void RealtimeService::onMessage(Client& client, const QString& text)
     if (event == QLatin1String("phx_join"))
         return join(client, message);
     if (client.channels.find(topic) == client.channels.end())
-        return reply(client, message, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
+        return reply(client, message, QStringLiteral("error"),
+                     {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
     if (event == QLatin1String("phx_leave"))
         return leave(client, message);
     if (event == QLatin1String("access_token"))
         return accessToken(client, message);
 }
 
-std::optional<RealtimeService::Subscription> RealtimeService::parseSubscription(const QJsonObject& change, QString* problem) const
+std::optional<RealtimeService::Subscription> RealtimeService::parseSubscription(const QJsonObject& change,
+                                                                                QString* problem) const
 {
     Subscription s;
     s.event = change.value(QStringLiteral("event")).toString();
     s.schema = change.value(QStringLiteral("schema")).toString();
     s.table = change.value(QStringLiteral("table")).toString();
     s.filter = change.value(QStringLiteral("filter")).toString();
-    static const QStringList events{QStringLiteral("*"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+    static const QStringList events{QStringLiteral("*"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                    QStringLiteral("DELETE")};
     if (!events.contains(s.event) || s.schema.isEmpty() || s.table.isEmpty()) {
         *problem = QStringLiteral("unable to parse, expected an array of maps");
         return std::nullopt;
     }
-    const QString params = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("event"), s.event}, {QStringLiteral("schema"), s.schema},
-                                                                        {QStringLiteral("table"), s.table}, {QStringLiteral("filter"), s.filter}})
-                                                  .toJson(QJsonDocument::Compact));
+    const QString params = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("event"), s.event},
+                                                                       {QStringLiteral("schema"), s.schema},
+                                                                       {QStringLiteral("table"), s.table},
+                                                                       {QStringLiteral("filter"), s.filter}})
+                                                 .toJson(QJsonDocument::Compact));
     s.id = static_cast<qint64>(qHash(params) % 134217728u);
     const TableInfo* table = s.table == QLatin1String("*") ? nullptr : m_schema.table(s.table);
-    const bool known = (s.schema == QLatin1String("public") || s.schema == QLatin1String("*"))
-                       && (s.table == QLatin1String("*") || (table && table->realtime));
+    const bool known = (s.schema == QLatin1String("public") || s.schema == QLatin1String("*")) &&
+                       (s.table == QLatin1String("*") || (table && table->realtime));
     for (const QString& term : splitFilters(s.filter)) {
         const qsizetype eq = term.indexOf(QLatin1Char('='));
         const qsizetype dot = term.indexOf(QLatin1Char('.'), eq + 1);
-        FilterTerm f{term.left(eq).trimmed(), eq < 0 || dot < 0 ? QString() : term.mid(eq + 1, dot - eq - 1), {}};
+        FilterTerm f{
+            term.left(eq).trimmed(), eq < 0 || dot < 0 ? QString() : term.mid(eq + 1, dot - eq - 1), {}};
         QString value = dot < 0 ? QString() : term.mid(dot + 1);
-        static const QStringList ops{QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("lt"), QStringLiteral("lte"),
-                                     QStringLiteral("gt"), QStringLiteral("gte"), QStringLiteral("in")};
+        static const QStringList ops{QStringLiteral("eq"),  QStringLiteral("neq"), QStringLiteral("lt"),
+                                     QStringLiteral("lte"), QStringLiteral("gt"),  QStringLiteral("gte"),
+                                     QStringLiteral("in")};
         if (!ops.contains(f.op) || (table && !table->column(f.column))) {
             s.valid = false;
             continue;
@@ -203,9 +258,11 @@ std::optional<RealtimeService::Subscription> RealtimeService::parseSubscription(
     }
     s.valid = s.valid && known;
     if (!s.valid)
-        *problem = QStringLiteral("Unable to subscribe to changes with given parameters. Please check Realtime is enabled "
-                                  "for the given connect parameters: [event: %1, schema: %2, table: %3, filters: [%4]]")
-                       .arg(s.event, s.schema, s.table, s.filter);
+        *problem =
+            QStringLiteral(
+                "Unable to subscribe to changes with given parameters. Please check Realtime is enabled "
+                "for the given connect parameters: [event: %1, schema: %2, table: %3, filters: [%4]]")
+                .arg(s.event, s.schema, s.table, s.filter);
     return s;
 }
 
@@ -214,29 +271,40 @@ void RealtimeService::join(Client& client, const QJsonObject& message)
     const QString topic = message.value(QStringLiteral("topic")).toString();
     const QJsonObject payload = message.value(QStringLiteral("payload")).toObject();
     if (!topic.startsWith(QLatin1String("realtime:")) || topic.size() <= 9)
-        return reply(client, message, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("Invalid topic")}});
+        return reply(client, message, QStringLiteral("error"),
+                     {{QStringLiteral("reason"), QStringLiteral("Invalid topic")}});
     Channel channel{topic, message.value(QStringLiteral("join_ref")).toString(), client.keyCaller, {}};
     const QString token = payload.value(QStringLiteral("access_token")).toString();
     if (!token.isEmpty() && !token.startsWith(QLatin1String("sb_"))) {
         const CallerResult who = m_keys.resolveToken(token);
         if (who.error == CallerError::ExpiredJwt)
             return reply(client, message, QStringLiteral("error"),
-                         {{QStringLiteral("reason"), QStringLiteral("InvalidJWTExpiration: Token has expired %1 seconds ago").arg(who.expiredBySeconds)}});
+                         {{QStringLiteral("reason"),
+                           QStringLiteral("InvalidJWTExpiration: Token has expired %1 seconds ago")
+                               .arg(who.expiredBySeconds)}});
         if (!who.ok())
-            return reply(client, message, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("Unauthorized: invalid token")}});
+            return reply(client, message, QStringLiteral("error"),
+                         {{QStringLiteral("reason"), QStringLiteral("Unauthorized: invalid token")}});
         channel.caller = who.caller;
     }
-    const QJsonValue changes = payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes"));
+    const QJsonValue changes =
+        payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes"));
     if (!changes.isUndefined() && !changes.isNull() && !changes.isArray())
-        return reply(client, message, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("unable to parse, expected an array of maps")}});
+        return reply(
+            client, message, QStringLiteral("error"),
+            {{QStringLiteral("reason"), QStringLiteral("unable to parse, expected an array of maps")}});
     QJsonArray ids;
     QString problem;
     for (const QJsonValue& change : changes.toArray()) {
         auto sub = change.isObject() ? parseSubscription(change.toObject(), &problem) : std::nullopt;
         if (!sub)
-            return reply(client, message, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("unable to parse, expected an array of maps")}});
-        QJsonObject entry{{QStringLiteral("id"), sub->id}, {QStringLiteral("event"), sub->event},
-                          {QStringLiteral("schema"), sub->schema}, {QStringLiteral("table"), sub->table}};
+            return reply(
+                client, message, QStringLiteral("error"),
+                {{QStringLiteral("reason"), QStringLiteral("unable to parse, expected an array of maps")}});
+        QJsonObject entry{{QStringLiteral("id"), sub->id},
+                          {QStringLiteral("event"), sub->event},
+                          {QStringLiteral("schema"), sub->schema},
+                          {QStringLiteral("table"), sub->table}};
         if (!sub->filter.isEmpty())
             entry.insert(QStringLiteral("filter"), sub->filter);
         ids.append(entry);
@@ -248,10 +316,15 @@ void RealtimeService::join(Client& client, const QJsonObject& message)
         return;
     const QString name = topic.mid(9);
     send(client, topic, QStringLiteral("system"),
-         problem.isEmpty() ? QJsonObject{{QStringLiteral("extension"), QStringLiteral("postgres_changes")}, {QStringLiteral("status"), QStringLiteral("ok")},
-                                         {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")}, {QStringLiteral("channel"), name}}
-                           : QJsonObject{{QStringLiteral("extension"), QStringLiteral("postgres_changes")}, {QStringLiteral("status"), QStringLiteral("error")},
-                                         {QStringLiteral("message"), problem}, {QStringLiteral("channel"), name}});
+         problem.isEmpty()
+             ? QJsonObject{{QStringLiteral("extension"), QStringLiteral("postgres_changes")},
+                           {QStringLiteral("status"), QStringLiteral("ok")},
+                           {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
+                           {QStringLiteral("channel"), name}}
+             : QJsonObject{{QStringLiteral("extension"), QStringLiteral("postgres_changes")},
+                           {QStringLiteral("status"), QStringLiteral("error")},
+                           {QStringLiteral("message"), problem},
+                           {QStringLiteral("channel"), name}});
 }
 
 void RealtimeService::leave(Client& client, const QJsonObject& message)
@@ -266,7 +339,8 @@ void RealtimeService::leave(Client& client, const QJsonObject& message)
 void RealtimeService::accessToken(Client& client, const QJsonObject& message)
 {
     const QString topic = message.value(QStringLiteral("topic")).toString();
-    const QString token = message.value(QStringLiteral("payload")).toObject().value(QStringLiteral("access_token")).toString();
+    const QString token =
+        message.value(QStringLiteral("payload")).toObject().value(QStringLiteral("access_token")).toString();
     if (token.isEmpty() || token.startsWith(QLatin1String("sb_")))
         return;
     const CallerResult who = m_keys.resolveToken(token);
@@ -280,8 +354,10 @@ void RealtimeService::accessToken(Client& client, const QJsonObject& message)
                                : QStringLiteral("Invalid token");
     const QString joinRef = channel.joinRef;
     send(client, topic, QStringLiteral("system"),
-         {{QStringLiteral("extension"), QStringLiteral("system")}, {QStringLiteral("status"), QStringLiteral("error")},
-          {QStringLiteral("message"), reason}, {QStringLiteral("channel"), topic.mid(9)}});
+         {{QStringLiteral("extension"), QStringLiteral("system")},
+          {QStringLiteral("status"), QStringLiteral("error")},
+          {QStringLiteral("message"), reason},
+          {QStringLiteral("channel"), topic.mid(9)}});
     client.channels.erase(topic);
     send(client, topic, QStringLiteral("phx_close"), {}, QJsonValue::Null, joinRef);
 }
@@ -307,7 +383,8 @@ int RealtimeService::applyFault(const QString& match, const QString& action)
             toClose.append(socket);
         if (action == QLatin1String("channel_error")) {
             for (const QString& topic : topics) {
-                send(client, topic, QStringLiteral("phx_error"), {}, QJsonValue::Null, client.channels[topic].joinRef);
+                send(client, topic, QStringLiteral("phx_error"), {}, QJsonValue::Null,
+                     client.channels[topic].joinRef);
                 client.channels.erase(topic);
             }
         }
@@ -317,15 +394,21 @@ int RealtimeService::applyFault(const QString& match, const QString& action)
     return hits;
 }
 
-void RealtimeService::onNotification(const QString& name, QSqlDriver::NotificationSource, const QVariant& payload)
+void RealtimeService::onNotification(const QString& name, QSqlDriver::NotificationSource,
+                                     const QVariant& payload)
 {
-    if (name == kChannel)
-        deliver(payload.toLongLong());
+    if (name != kChannel)
+        return;
+    const qint64 id = payload.toLongLong();
+    if (!m_caughtUp.remove(id))
+        deliver(id);
 }
 
-bool RealtimeService::matches(const Subscription& s, const QString& table, const QString& type, const QJsonObject& record) const
+bool RealtimeService::matches(const Subscription& s, const QString& table, const QString& type,
+                              const QJsonObject& record) const
 {
-    if (!s.valid || (s.table != QLatin1String("*") && s.table != table) || (s.event != QLatin1String("*") && s.event != type))
+    if (!s.valid || (s.table != QLatin1String("*") && s.table != table) ||
+        (s.event != QLatin1String("*") && s.event != type))
         return false;
     if (type == QLatin1String("DELETE"))
         return s.terms.isEmpty(); // deletes carry only the key and cannot be filtered
@@ -336,13 +419,21 @@ bool RealtimeService::matches(const Subscription& s, const QString& table, const
         const QString text = jsonText(v);
         const int c = compareValues(text, f.values.value(0));
         bool ok = false;
-        if (f.op == QLatin1String("eq")) ok = c == 0;
-        else if (f.op == QLatin1String("neq")) ok = c != 0;
-        else if (f.op == QLatin1String("lt")) ok = c < 0;
-        else if (f.op == QLatin1String("lte")) ok = c <= 0;
-        else if (f.op == QLatin1String("gt")) ok = c > 0;
-        else if (f.op == QLatin1String("gte")) ok = c >= 0;
-        else if (f.op == QLatin1String("in")) ok = std::any_of(f.values.begin(), f.values.end(), [&](const QString& x) { return compareValues(text, x.trimmed()) == 0; });
+        if (f.op == QLatin1String("eq"))
+            ok = c == 0;
+        else if (f.op == QLatin1String("neq"))
+            ok = c != 0;
+        else if (f.op == QLatin1String("lt"))
+            ok = c < 0;
+        else if (f.op == QLatin1String("lte"))
+            ok = c <= 0;
+        else if (f.op == QLatin1String("gt"))
+            ok = c > 0;
+        else if (f.op == QLatin1String("gte"))
+            ok = c >= 0;
+        else if (f.op == QLatin1String("in"))
+            ok = std::any_of(f.values.begin(), f.values.end(),
+                             [&](const QString& x) { return compareValues(text, x.trimmed()) == 0; });
         if (!ok)
             return false;
     }
@@ -360,20 +451,26 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
         params.append(jsonText(record.value(key)));
     }
     Transaction tx(m_db, caller.role, caller.claims);
-    const SqlResult r = tx.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(qualified(table.name), where.join(QStringLiteral(" AND "))), params);
+    const SqlResult r = tx.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                                    .arg(qualified(table.name), where.join(QStringLiteral(" AND "))),
+                                params);
     return r.ok && !r.isEmpty();
 }
 
 void RealtimeService::deliver(qint64 changeId)
 {
+    m_lastChangeId = qMax(m_lastChangeId, changeId);
     if (m_clients.empty())
         return;
     const SqlResult r = m_db.exec(
-        QStringLiteral("SELECT schema_name, table_name, op, coalesce(record::text, ''), coalesce(old_record::text, ''), "
-                       "to_char(commit_timestamp AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
-                       "FROM internal.realtime_changes WHERE id = ?"),
+        QStringLiteral(
+            "SELECT schema_name, table_name, op, coalesce(record::text, ''), coalesce(old_record::text, ''), "
+            "to_char(commit_timestamp AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') "
+            "FROM internal.realtime_changes WHERE id = ?"),
         {QString::number(changeId)});
-    const TableInfo* table = r.ok && !r.isEmpty() && r.text(0, 0) == QLatin1String("public") ? m_schema.table(r.text(0, 1)) : nullptr;
+    const TableInfo* table = r.ok && !r.isEmpty() && r.text(0, 0) == QLatin1String("public")
+                                 ? m_schema.table(r.text(0, 1))
+                                 : nullptr;
     if (!table)
         return;
     const QString type = r.text(0, 2);
@@ -385,9 +482,12 @@ void RealtimeService::deliver(qint64 changeId)
     QJsonArray columns;
     for (const ColumnInfo& c : table->columns)
         columns.append(QJsonObject{{QStringLiteral("name"), c.name}, {QStringLiteral("type"), c.typeName}});
-    QJsonObject data{{QStringLiteral("schema"), QStringLiteral("public")}, {QStringLiteral("table"), table->name},
-                     {QStringLiteral("commit_timestamp"), r.text(0, 5)}, {QStringLiteral("type"), type},
-                     {QStringLiteral("columns"), columns}, {QStringLiteral("errors"), QJsonValue::Null}};
+    QJsonObject data{{QStringLiteral("schema"), QStringLiteral("public")},
+                     {QStringLiteral("table"), table->name},
+                     {QStringLiteral("commit_timestamp"), r.text(0, 5)},
+                     {QStringLiteral("type"), type},
+                     {QStringLiteral("columns"), columns},
+                     {QStringLiteral("errors"), QJsonValue::Null}};
     if (type != QLatin1String("DELETE"))
         data.insert(QStringLiteral("record"), record);
     if (type != QLatin1String("INSERT"))
@@ -395,6 +495,8 @@ void RealtimeService::deliver(qint64 changeId)
     QHash<QString, bool> visibility; // per set of claims
     for (auto& [socket, client] : m_clients) {
         for (auto& [topic, channel] : client.channels) {
+            if (tokenExpired(channel.caller))
+                continue;
             QJsonArray ids;
             for (const Subscription& s : channel.subscriptions) {
                 if (matches(s, table->name, type, record) && !ids.contains(s.id))
@@ -403,13 +505,15 @@ void RealtimeService::deliver(qint64 changeId)
             if (ids.isEmpty())
                 continue;
             if (type != QLatin1String("DELETE")) {
-                const QString claims = QString::fromUtf8(QJsonDocument(channel.caller.claims).toJson(QJsonDocument::Compact));
+                const QString claims =
+                    QString::fromUtf8(QJsonDocument(channel.caller.claims).toJson(QJsonDocument::Compact));
                 if (!visibility.contains(claims))
                     visibility.insert(claims, visible(channel.caller, *table, record));
                 if (!visibility.value(claims))
                     continue;
             }
-            send(client, topic, QStringLiteral("postgres_changes"), {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}});
+            send(client, topic, QStringLiteral("postgres_changes"),
+                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}});
         }
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "caller.h"
+#include "phoenix_frame.h"
 
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QSqlDriver>
 #include <QStringList>
 #include <QTimer>
@@ -18,7 +20,7 @@ class SchemaCache;
 struct ServerConfig;
 struct TableInfo;
 
-// /realtime/v1/websocket: Phoenix channels (protocol 1.0.0) with postgres_changes. Row changes
+// /realtime/v1/websocket: Phoenix channels (serializer 1.0.0 or 2.0.0) with postgres_changes. Row changes
 // come from triggers through LISTEN/NOTIFY; each is sent to the subscriptions whose table,
 // event and filter match, and only to subscribers whose row rules let them read the row.
 class RealtimeService : public QObject {
@@ -58,10 +60,12 @@ private:
     };
     struct Client {
         QWebSocket* socket = nullptr;
+        PhoenixVsn vsn = PhoenixVsn::V1;
         Caller keyCaller;
         std::map<QString, Channel> channels;
     };
 
+    void checkListener();
     void onNotification(const QString& name, QSqlDriver::NotificationSource source, const QVariant& payload);
     void onMessage(Client& client, const QString& text);
     void join(Client& client, const QJsonObject& message);
@@ -69,11 +73,13 @@ private:
     void accessToken(Client& client, const QJsonObject& message);
     void send(Client& client, const QString& topic, const QString& event, const QJsonObject& payload,
               const QJsonValue& ref = QJsonValue::Null, const QJsonValue& joinRef = QJsonValue::Null);
-    void reply(Client& client, const QJsonObject& message, const QString& status, const QJsonObject& response);
+    void reply(Client& client, const QJsonObject& message, const QString& status,
+               const QJsonObject& response);
     std::optional<Subscription> parseSubscription(const QJsonObject& change, QString* problem) const;
     bool dropsHeartbeats(const Client& client) const;
     void deliver(qint64 changeId);
-    bool matches(const Subscription& s, const QString& table, const QString& type, const QJsonObject& record) const;
+    bool matches(const Subscription& s, const QString& table, const QString& type,
+                 const QJsonObject& record) const;
     bool visible(const Caller& caller, const TableInfo& table, const QJsonObject& record);
 
     Database& m_db;
@@ -83,4 +89,7 @@ private:
     std::map<QWebSocket*, Client> m_clients;
     QStringList m_heartbeatDrops;
     QTimer m_cleanup;
+    QTimer m_listenerCheck;
+    qint64 m_lastChangeId = 0;
+    QSet<qint64> m_caughtUp; // delivered on reconnecting; their late notifications are skipped
 };

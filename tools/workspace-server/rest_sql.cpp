@@ -30,7 +30,9 @@ SqlFragment operator+(SqlFragment a, const SqlFragment& b)
 
 QJsonObject RestError::toJson() const
 {
-    auto nullable = [](const QString& s) { return s.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(s); };
+    auto nullable = [](const QString& s) {
+        return s.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(s);
+    };
     return QJsonObject{{QStringLiteral("code"), code},
                        {QStringLiteral("message"), message},
                        {QStringLiteral("details"), nullable(details)},
@@ -39,7 +41,11 @@ QJsonObject RestError::toJson() const
 
 RestError columnMissing(const TableInfo& table, const QString& column)
 {
-    return {400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table.name, column), {}, {}};
+    return {400,
+            QStringLiteral("42703"),
+            QStringLiteral("column %1.%2 does not exist").arg(table.name, column),
+            {},
+            {}};
 }
 
 namespace {
@@ -47,19 +53,28 @@ namespace {
 // Casts a select may ask for, mapped to the type text that goes into the SQL.
 const QHash<QString, QString>& allowedCasts()
 {
-    static const QHash<QString, QString> casts{
-        {QStringLiteral("text"), QStringLiteral("text")},       {QStringLiteral("int"), QStringLiteral("integer")},
-        {QStringLiteral("integer"), QStringLiteral("integer")}, {QStringLiteral("int4"), QStringLiteral("integer")},
-        {QStringLiteral("bigint"), QStringLiteral("bigint")},   {QStringLiteral("int8"), QStringLiteral("bigint")},
-        {QStringLiteral("numeric"), QStringLiteral("numeric")}, {QStringLiteral("float8"), QStringLiteral("double precision")},
-        {QStringLiteral("boolean"), QStringLiteral("boolean")}, {QStringLiteral("bool"), QStringLiteral("boolean")},
-        {QStringLiteral("json"), QStringLiteral("json")},       {QStringLiteral("jsonb"), QStringLiteral("jsonb")},
-        {QStringLiteral("date"), QStringLiteral("date")},       {QStringLiteral("timestamptz"), QStringLiteral("timestamptz")},
-        {QStringLiteral("uuid"), QStringLiteral("uuid")}};
+    static const QHash<QString, QString> casts{{QStringLiteral("text"), QStringLiteral("text")},
+                                               {QStringLiteral("int"), QStringLiteral("integer")},
+                                               {QStringLiteral("integer"), QStringLiteral("integer")},
+                                               {QStringLiteral("int4"), QStringLiteral("integer")},
+                                               {QStringLiteral("bigint"), QStringLiteral("bigint")},
+                                               {QStringLiteral("int8"), QStringLiteral("bigint")},
+                                               {QStringLiteral("numeric"), QStringLiteral("numeric")},
+                                               {QStringLiteral("float8"), QStringLiteral("double precision")},
+                                               {QStringLiteral("boolean"), QStringLiteral("boolean")},
+                                               {QStringLiteral("bool"), QStringLiteral("boolean")},
+                                               {QStringLiteral("json"), QStringLiteral("json")},
+                                               {QStringLiteral("jsonb"), QStringLiteral("jsonb")},
+                                               {QStringLiteral("date"), QStringLiteral("date")},
+                                               {QStringLiteral("timestamptz"), QStringLiteral("timestamptz")},
+                                               {QStringLiteral("uuid"), QStringLiteral("uuid")}};
     return casts;
 }
 
-QString ref(const QString& alias, const QString& column) { return quoteIdent(alias) + QLatin1Char('.') + quoteIdent(column); }
+QString ref(const QString& alias, const QString& column)
+{
+    return quoteIdent(alias) + QLatin1Char('.') + quoteIdent(column);
+}
 
 const QHash<QString, QString>& comparisons()
 {
@@ -91,19 +106,26 @@ std::optional<SqlFragment> RestSqlBuilder::jsonRows(const TableInfo& table, cons
                                                     bool withNodeOptions, RestError* error)
 {
     const QList<SelectItem> items = m_query.select.value_or(QList<SelectItem>{});
-    auto rows = node(table, QStringLiteral("t0"), items, QString(), from, SqlFragment(), withNodeOptions, error);
+    auto rows =
+        node(table, QStringLiteral("t0"), items, QString(), from, SqlFragment(), withNodeOptions, error);
     if (!rows)
         return std::nullopt;
-    return SqlFragment(QStringLiteral("SELECT coalesce(json_agg(_r), '[]'::json)::text FROM (")) + *rows
-           + SqlFragment(QStringLiteral(") AS _r"));
+    return SqlFragment(QStringLiteral("SELECT coalesce(json_agg(_r), '[]'::json)::text FROM (")) + *rows +
+           SqlFragment(QStringLiteral(") AS _r"));
 }
 
-std::optional<SqlFragment> RestSqlBuilder::countRows(const TableInfo& table, const SqlFragment& from, RestError* error)
+std::optional<SqlFragment> RestSqlBuilder::countRows(const TableInfo& table, const SqlFragment& from,
+                                                     RestError* error)
 {
-    auto w = topWhere(table, error);
-    if (!w)
+    // The same rows as the page, "!inner" embeds included, without its order and paging.
+    const QList<SelectItem> items = m_query.select.value_or(QList<SelectItem>{});
+    m_countingTop = true;
+    auto rows = node(table, QStringLiteral("t0"), items, QString(), from, SqlFragment(), true, error);
+    m_countingTop = false;
+    if (!rows)
         return std::nullopt;
-    return SqlFragment(QStringLiteral("SELECT count(*) FROM ")) + from + *w;
+    return SqlFragment(QStringLiteral("SELECT count(*) FROM (")) + *rows +
+           SqlFragment(QStringLiteral(") AS _c"));
 }
 
 std::optional<SqlFragment> RestSqlBuilder::topWhere(const TableInfo& table, RestError* error)
@@ -117,7 +139,10 @@ std::optional<SqlFragment> RestSqlBuilder::topWhere(const TableInfo& table, Rest
     return SqlFragment(QStringLiteral(" WHERE ")) + *w;
 }
 
-bool RestSqlBuilder::hasTopFilters() const { return !m_query.nodes.value(QString()).filters.isEmpty(); }
+bool RestSqlBuilder::hasTopFilters() const
+{
+    return !m_query.nodes.value(QString()).filters.isEmpty();
+}
 
 std::optional<RestError> RestSqlBuilder::unusedNodes() const
 {
@@ -125,17 +150,20 @@ std::optional<RestError> RestSqlBuilder::unusedNodes() const
         const NodeOptions& o = it.value();
         const bool empty = o.filters.isEmpty() && o.order.isEmpty() && !o.limit && !o.offset;
         if (!it.key().isEmpty() && !empty && !m_usedPaths.contains(it.key()))
-            return RestError{400, QStringLiteral("PGRST108"),
+            return RestError{400,
+                             QStringLiteral("PGRST108"),
                              QStringLiteral("'%1' is not an embedded resource in this request").arg(it.key()),
-                             {}, QStringLiteral("Verify that '%1' is included in the 'select' query parameter.").arg(it.key())};
+                             {},
+                             QStringLiteral("Verify that '%1' is included in the 'select' query parameter.")
+                                 .arg(it.key())};
     }
     return std::nullopt;
 }
 
 std::optional<SqlFragment> RestSqlBuilder::node(const TableInfo& table, const QString& alias,
                                                 const QList<SelectItem>& items, const QString& path,
-                                                const SqlFragment& from, const SqlFragment& join, bool withOptions,
-                                                RestError* error)
+                                                const SqlFragment& from, const SqlFragment& join,
+                                                bool withOptions, RestError* error)
 {
     m_usedPaths.insert(path);
     SqlFragment inner;
@@ -154,10 +182,11 @@ std::optional<SqlFragment> RestSqlBuilder::node(const TableInfo& table, const QS
     }
     if (!inner.text.isEmpty())
         conditions.append(inner);
-    SqlFragment out = SqlFragment(QStringLiteral("SELECT ")) + *list + SqlFragment(QStringLiteral(" FROM ")) + from;
+    SqlFragment out =
+        SqlFragment(QStringLiteral("SELECT ")) + *list + SqlFragment(QStringLiteral(" FROM ")) + from;
     if (!conditions.isEmpty())
         out += SqlFragment(QStringLiteral(" WHERE ")) + joinAll(conditions, QStringLiteral(" AND "));
-    if (withOptions) {
+    if (withOptions && !(m_countingTop && path.isEmpty())) {
         auto tail = orderAndPaging(table, alias, path, error);
         if (!tail)
             return std::nullopt;
@@ -172,7 +201,9 @@ std::optional<SqlFragment> RestSqlBuilder::selectList(const TableInfo& table, co
 {
     QList<SqlFragment> parts;
     QList<SqlFragment> inner;
-    const QList<SelectItem> effective = items.isEmpty() ? QList<SelectItem>{SelectItem{SelectItem::Kind::Star, {}, {}, {}, {}, false, {}}} : items;
+    const QList<SelectItem> effective =
+        items.isEmpty() ? QList<SelectItem>{SelectItem{SelectItem::Kind::Star, {}, {}, {}, {}, false, {}}}
+                        : items;
     for (const SelectItem& item : effective) {
         if (item.kind == SelectItem::Kind::Star) {
             for (const ColumnInfo& c : table.columns)
@@ -188,7 +219,11 @@ std::optional<SqlFragment> RestSqlBuilder::selectList(const TableInfo& table, co
             QString text = ref(alias, c->name);
             if (!item.cast.isEmpty()) {
                 if (!allowedCasts().contains(item.cast)) {
-                    *error = {400, QStringLiteral("PGRST100"), QStringLiteral("unsupported cast \"%1\"").arg(item.cast), {}, {}};
+                    *error = {400,
+                              QStringLiteral("PGRST100"),
+                              QStringLiteral("unsupported cast \"%1\"").arg(item.cast),
+                              {},
+                              {}};
                     return std::nullopt;
                 }
                 text += QStringLiteral("::") + allowedCasts().value(item.cast);
@@ -196,15 +231,18 @@ std::optional<SqlFragment> RestSqlBuilder::selectList(const TableInfo& table, co
             parts.append(SqlFragment(text + QStringLiteral(" AS ") + quoteIdent(item.outputName())));
             continue;
         }
-        const QString childPath = path.isEmpty() ? item.outputName() : path + QLatin1Char('.') + item.outputName();
+        const QString childPath =
+            path.isEmpty() ? item.outputName() : path + QLatin1Char('.') + item.outputName();
         bool toOne = false;
         auto e = embed(table, alias, item, childPath, &toOne, error);
         if (!e)
             return std::nullopt;
         parts.append(*e + SqlFragment(QStringLiteral(" AS ") + quoteIdent(item.outputName())));
         if (item.inner) {
-            inner.append(toOne ? SqlFragment(QStringLiteral("(")) + *e + SqlFragment(QStringLiteral(") IS NOT NULL"))
-                               : SqlFragment(QStringLiteral("json_array_length(")) + *e + SqlFragment(QStringLiteral(") > 0")));
+            inner.append(toOne ? SqlFragment(QStringLiteral("(")) + *e +
+                                     SqlFragment(QStringLiteral(") IS NOT NULL"))
+                               : SqlFragment(QStringLiteral("json_array_length(")) + *e +
+                                     SqlFragment(QStringLiteral(") > 0")));
         }
     }
     *innerConditions = joinAll(inner, QStringLiteral(" AND "));
@@ -224,21 +262,31 @@ std::optional<SqlFragment> RestSqlBuilder::embed(const TableInfo& parent, const 
         }
     }
     if (rels.isEmpty()) {
-        *error = {400, QStringLiteral("PGRST200"),
-                  QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(parent.name, item.name),
-                  QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3 in the schema 'public', but no matches were found.")
-                      .arg(parent.name, item.name, item.hint.isEmpty() ? QString() : QStringLiteral(" using the hint '%1'").arg(item.hint)),
-                  {}};
+        *error = {
+            400,
+            QStringLiteral("PGRST200"),
+            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                .arg(parent.name, item.name),
+            QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3 in the schema "
+                           "'public', but no matches were found.")
+                .arg(parent.name, item.name,
+                     item.hint.isEmpty() ? QString() : QStringLiteral(" using the hint '%1'").arg(item.hint)),
+            {}};
         return std::nullopt;
     }
     if (rels.size() > 1) {
         QStringList options;
         for (const ForeignKey& fk : rels)
             options.append(QStringLiteral("'%1!%2'").arg(item.name, fk.name));
-        *error = {300, QStringLiteral("PGRST201"),
-                  QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'").arg(parent.name, item.name),
-                  {}, QStringLiteral("Try changing '%1' to one of the following: %2. Find the desired relationship in the 'details' key.")
-                          .arg(item.name, options.join(QStringLiteral(", ")))};
+        *error = {
+            300,
+            QStringLiteral("PGRST201"),
+            QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
+                .arg(parent.name, item.name),
+            {},
+            QStringLiteral("Try changing '%1' to one of the following: %2. Find the desired relationship in "
+                           "the 'details' key.")
+                .arg(item.name, options.join(QStringLiteral(", ")))};
         return std::nullopt;
     }
     const ForeignKey& fk = rels.first();
@@ -247,23 +295,25 @@ std::optional<SqlFragment> RestSqlBuilder::embed(const TableInfo& parent, const 
     const QString alias = nextAlias();
     QStringList join;
     for (qsizetype i = 0; i < fk.columns.size(); ++i) {
-        join.append(toOne ? ref(alias, fk.refColumns[i]) + QStringLiteral(" = ") + ref(parentAlias, fk.columns[i])
-                          : ref(alias, fk.columns[i]) + QStringLiteral(" = ") + ref(parentAlias, fk.refColumns[i]));
+        join.append(
+            toOne ? ref(alias, fk.refColumns[i]) + QStringLiteral(" = ") + ref(parentAlias, fk.columns[i])
+                  : ref(alias, fk.columns[i]) + QStringLiteral(" = ") + ref(parentAlias, fk.refColumns[i]));
     }
     const SqlFragment from(qualified(child->name) + QStringLiteral(" AS ") + quoteIdent(alias));
-    auto rows = node(*child, alias, item.children, path, from, SqlFragment(join.join(QStringLiteral(" AND "))), true, error);
+    auto rows = node(*child, alias, item.children, path, from,
+                     SqlFragment(join.join(QStringLiteral(" AND "))), true, error);
     if (!rows)
         return std::nullopt;
     const QString derived = QStringLiteral("_e") + alias;
     if (toOne)
-        return SqlFragment(QStringLiteral("(SELECT row_to_json(%1) FROM (").arg(derived)) + *rows
-               + SqlFragment(QStringLiteral(") AS %1 LIMIT 1)").arg(derived));
-    return SqlFragment(QStringLiteral("coalesce((SELECT json_agg(%1) FROM (").arg(derived)) + *rows
-           + SqlFragment(QStringLiteral(") AS %1), '[]'::json)").arg(derived));
+        return SqlFragment(QStringLiteral("(SELECT row_to_json(%1) FROM (").arg(derived)) + *rows +
+               SqlFragment(QStringLiteral(") AS %1 LIMIT 1)").arg(derived));
+    return SqlFragment(QStringLiteral("coalesce((SELECT json_agg(%1) FROM (").arg(derived)) + *rows +
+           SqlFragment(QStringLiteral(") AS %1), '[]'::json)").arg(derived));
 }
 
-std::optional<SqlFragment> RestSqlBuilder::where(const TableInfo& table, const QString& alias, const QString& path,
-                                                 RestError* error)
+std::optional<SqlFragment> RestSqlBuilder::where(const TableInfo& table, const QString& alias,
+                                                 const QString& path, RestError* error)
 {
     QList<SqlFragment> parts;
     for (const Condition& c : m_query.nodes.value(path).filters) {
@@ -275,8 +325,8 @@ std::optional<SqlFragment> RestSqlBuilder::where(const TableInfo& table, const Q
     return joinAll(parts, QStringLiteral(" AND "));
 }
 
-std::optional<SqlFragment> RestSqlBuilder::condition(const TableInfo& table, const QString& alias, const Condition& c,
-                                                     RestError* error)
+std::optional<SqlFragment> RestSqlBuilder::condition(const TableInfo& table, const QString& alias,
+                                                     const Condition& c, RestError* error)
 {
     SqlFragment out;
     if (c.kind != Condition::Kind::Leaf) {
@@ -287,8 +337,10 @@ std::optional<SqlFragment> RestSqlBuilder::condition(const TableInfo& table, con
                 return std::nullopt;
             parts.append(*f);
         }
-        out = SqlFragment(QStringLiteral("(")) + joinAll(parts, c.kind == Condition::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND "))
-              + SqlFragment(QStringLiteral(")"));
+        out =
+            SqlFragment(QStringLiteral("(")) +
+            joinAll(parts, c.kind == Condition::Kind::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) +
+            SqlFragment(QStringLiteral(")"));
     } else {
         const ColumnInfo* col = table.column(c.column);
         if (!col) {
@@ -309,13 +361,18 @@ std::optional<SqlFragment> RestSqlBuilder::condition(const TableInfo& table, con
                 out += QStringLiteral(")");
             }
         } else if (c.op == QLatin1String("is")) {
-            static const QHash<QString, QString> is{{QStringLiteral("null"), QStringLiteral(" IS NULL")},
-                                                    {QStringLiteral("not_null"), QStringLiteral(" IS NOT NULL")},
-                                                    {QStringLiteral("true"), QStringLiteral(" IS TRUE")},
-                                                    {QStringLiteral("false"), QStringLiteral(" IS FALSE")},
-                                                    {QStringLiteral("unknown"), QStringLiteral(" IS UNKNOWN")}};
+            static const QHash<QString, QString> is{
+                {QStringLiteral("null"), QStringLiteral(" IS NULL")},
+                {QStringLiteral("not_null"), QStringLiteral(" IS NOT NULL")},
+                {QStringLiteral("true"), QStringLiteral(" IS TRUE")},
+                {QStringLiteral("false"), QStringLiteral(" IS FALSE")},
+                {QStringLiteral("unknown"), QStringLiteral(" IS UNKNOWN")}};
             if (!is.contains(c.value.toLower())) {
-                *error = {400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (is.%1)\"").arg(c.value), {}, {}};
+                *error = {400,
+                          QStringLiteral("PGRST100"),
+                          QStringLiteral("\"failed to parse filter (is.%1)\"").arg(c.value),
+                          {},
+                          {}};
                 return std::nullopt;
             }
             out = SqlFragment(r + is.value(c.value.toLower()));
@@ -344,7 +401,8 @@ std::optional<SqlFragment> RestSqlBuilder::orderAndPaging(const TableInfo& table
             *error = columnMissing(table, t.column);
             return std::nullopt;
         }
-        QString term = ref(alias, col->name) + (t.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        QString term =
+            ref(alias, col->name) + (t.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
         if (t.nullsFirst)
             term += *t.nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
         terms.append(term);

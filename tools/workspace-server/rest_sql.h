@@ -41,7 +41,7 @@ public:
     // shaped by select, filters, order and paging of the top node when `withNodeOptions`.
     std::optional<SqlFragment> jsonRows(const TableInfo& table, const SqlFragment& from, bool withNodeOptions,
                                         RestError* error);
-    // SELECT count(*) over the same rows, filters only.
+    // SELECT count(*) over the same rows, without order and paging.
     std::optional<SqlFragment> countRows(const TableInfo& table, const SqlFragment& from, RestError* error);
     // " WHERE ..." for the top node's filters on alias "t0" (empty text when none).
     std::optional<SqlFragment> topWhere(const TableInfo& table, RestError* error);
@@ -50,25 +50,28 @@ public:
     std::optional<RestError> unusedNodes() const;
 
 private:
-    std::optional<SqlFragment> node(const TableInfo& table, const QString& alias, const QList<SelectItem>& items,
-                                    const QString& path, const SqlFragment& from, const SqlFragment& join,
-                                    bool withOptions, RestError* error);
+    std::optional<SqlFragment> node(const TableInfo& table, const QString& alias,
+                                    const QList<SelectItem>& items, const QString& path,
+                                    const SqlFragment& from, const SqlFragment& join, bool withOptions,
+                                    RestError* error);
     std::optional<SqlFragment> selectList(const TableInfo& table, const QString& alias,
                                           const QList<SelectItem>& items, const QString& path,
                                           SqlFragment* innerConditions, RestError* error);
-    std::optional<SqlFragment> embed(const TableInfo& parent, const QString& parentAlias, const SelectItem& item,
-                                     const QString& path, bool* toOne, RestError* error);
+    std::optional<SqlFragment> embed(const TableInfo& parent, const QString& parentAlias,
+                                     const SelectItem& item, const QString& path, bool* toOne,
+                                     RestError* error);
     std::optional<SqlFragment> where(const TableInfo& table, const QString& alias, const QString& path,
                                      RestError* error);
     std::optional<SqlFragment> condition(const TableInfo& table, const QString& alias, const Condition& c,
                                          RestError* error);
-    std::optional<SqlFragment> orderAndPaging(const TableInfo& table, const QString& alias, const QString& path,
-                                              RestError* error);
+    std::optional<SqlFragment> orderAndPaging(const TableInfo& table, const QString& alias,
+                                              const QString& path, RestError* error);
     QString nextAlias() { return QStringLiteral("t%1").arg(++m_aliasCounter); }
 
     const SchemaCache& m_schema;
     const ParsedQuery& m_query;
     int m_aliasCounter = 0;
+    bool m_countingTop = false; // building the count: the top node has no order or paging
     QSet<QString> m_usedPaths;
 };
 

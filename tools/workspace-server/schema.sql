@@ -82,8 +82,19 @@ CREATE TABLE auth.refresh_tokens (
     session_id uuid NOT NULL REFERENCES auth.sessions (id) ON DELETE CASCADE,
     parent_id bigint,
     revoked boolean NOT NULL DEFAULT false,
+    revoked_at timestamptz,
+    -- The token that replaced this one, sealed with this one (see tokens.h), for the reuse interval.
+    next_sealed text,
     created_at timestamptz NOT NULL DEFAULT now()
 );
+
+-- Password sign-in attempts per address, for the rate limit.
+CREATE TABLE auth.sign_in_attempts (
+    id bigserial PRIMARY KEY,
+    email text NOT NULL,
+    attempted_at timestamptz NOT NULL DEFAULT clock_timestamp()
+);
+CREATE INDEX sign_in_attempts_email ON auth.sign_in_attempts (lower(email), attempted_at);
 
 -- PKCE: the challenge sent with sign-up or recovery, and the code handed out by the e-mail link.
 CREATE TABLE auth.flow_state (
@@ -113,15 +124,21 @@ CREATE TABLE auth.email_rules (
     confirm_email boolean,
     email_min_interval_seconds integer,
     flow_state_lifetime_seconds integer,
-    access_token_lifetime_seconds integer
+    access_token_lifetime_seconds integer,
+    sign_in_limit integer,                  -- password sign-ins per address and window; 0: none
+    sign_in_window_seconds integer,
+    refresh_reuse_interval_seconds integer  -- a spent refresh token still refreshes this long
 );
 
 CREATE FUNCTION auth.rules_for(address text,
     OUT confirm_email boolean, OUT email_min_interval_seconds integer,
-    OUT flow_state_lifetime_seconds integer, OUT access_token_lifetime_seconds integer)
+    OUT flow_state_lifetime_seconds integer, OUT access_token_lifetime_seconds integer,
+    OUT sign_in_limit integer, OUT sign_in_window_seconds integer, OUT refresh_reuse_interval_seconds integer)
 LANGUAGE sql STABLE AS $$
     SELECT coalesce(r.confirm_email, true), coalesce(r.email_min_interval_seconds, 0),
-           coalesce(r.flow_state_lifetime_seconds, 300), coalesce(r.access_token_lifetime_seconds, 3600)
+           coalesce(r.flow_state_lifetime_seconds, 300), coalesce(r.access_token_lifetime_seconds, 3600),
+           coalesce(r.sign_in_limit, 30), coalesce(r.sign_in_window_seconds, 300),
+           coalesce(r.refresh_reuse_interval_seconds, 10)
     FROM (SELECT 1) AS one
     LEFT JOIN auth.email_rules r ON r.domain = lower(split_part(address, '@', 2))
 $$;
@@ -169,12 +186,14 @@ BEGIN
     RETURN sid;
 END $$;
 
--- Single-use refresh tokens: a second use of a spent token ends its session.
-CREATE FUNCTION auth.rotate_refresh_token(old_hash text, new_hash text,
-    OUT outcome text, OUT user_id uuid, OUT session_id uuid)
+-- Single-use refresh tokens. A spent token used again within the reuse interval (two refreshes
+-- racing, a retried request) gets the token that replaced it; later, it ends its session.
+CREATE FUNCTION auth.rotate_refresh_token(old_hash text, new_hash text, new_sealed text,
+    OUT outcome text, OUT user_id uuid, OUT session_id uuid, OUT sealed_next text)
 LANGUAGE plpgsql AS $$
 DECLARE
     t auth.refresh_tokens;
+    reuse integer;
 BEGIN
     SELECT * INTO t FROM auth.refresh_tokens r WHERE r.token_hash = old_hash FOR UPDATE;
     IF NOT FOUND THEN
@@ -184,14 +203,41 @@ BEGIN
     user_id := t.user_id;
     session_id := t.session_id;
     IF t.revoked THEN
+        SELECT (auth.rules_for(u.email)).refresh_reuse_interval_seconds INTO reuse FROM auth.users u WHERE u.id = t.user_id;
+        IF t.next_sealed IS NOT NULL AND t.revoked_at + make_interval(secs => reuse) > clock_timestamp() THEN
+            outcome := 'reused';
+            sealed_next := t.next_sealed;
+            RETURN;
+        END IF;
         DELETE FROM auth.sessions s WHERE s.id = t.session_id;
         outcome := 'already_used';
         RETURN;
     END IF;
-    UPDATE auth.refresh_tokens SET revoked = true WHERE id = t.id;
+    UPDATE auth.refresh_tokens SET revoked = true, revoked_at = clock_timestamp(), next_sealed = new_sealed WHERE id = t.id;
     INSERT INTO auth.refresh_tokens (token_hash, user_id, session_id, parent_id)
         VALUES (new_hash, t.user_id, t.session_id, t.id);
     outcome := 'ok';
+END $$;
+
+-- Records a password sign-in attempt unless the address is over its limit (then false).
+CREATE FUNCTION auth.note_sign_in(address text) RETURNS boolean LANGUAGE plpgsql AS $$
+DECLARE
+    rules record;
+    recent integer;
+BEGIN
+    SELECT * INTO rules FROM auth.rules_for(address);
+    IF rules.sign_in_limit > 0 THEN
+        PERFORM pg_advisory_xact_lock(hashtext('sign-in:' || lower(address)));
+        SELECT count(*) INTO recent FROM auth.sign_in_attempts a
+            WHERE lower(a.email) = lower(address)
+              AND a.attempted_at > clock_timestamp() - make_interval(secs => rules.sign_in_window_seconds);
+        IF recent >= rules.sign_in_limit THEN
+            RETURN false;
+        END IF;
+    END IF;
+    INSERT INTO auth.sign_in_attempts (email) VALUES (address);
+    DELETE FROM auth.sign_in_attempts a WHERE a.attempted_at < clock_timestamp() - interval '1 day';
+    RETURN true;
 END $$;
 
 ------------------------------------------------------------------------------------------------

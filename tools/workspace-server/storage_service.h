@@ -41,10 +41,12 @@ private:
     // Resolves bucket + segments; an error reply when the bucket is unknown or the path unsafe.
     std::optional<Target> target(const QString& bucket, const QStringList& segments, HttpResponse* error);
     QString filePath(const Target& target) const;
-    std::optional<QString> signedUrl(const Caller& caller, const Target& target, qint64 expiresIn, HttpResponse* error);
+    std::optional<QString> signedUrl(const Caller& caller, const Target& target, qint64 expiresIn,
+                                     HttpResponse* error);
     static HttpResponse storageError(const QString& statusCode, const QString& code, const QString& error,
                                      const QString& message);
     static HttpResponse fromPgError(const struct PgError& error);
+    static HttpResponse unavailable();
 
     Database& m_db;
     const KeyRing& m_keys;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway workspace: PostgreSQL 15 in <dir>/pg (Unix socket only), the
 # schema, a TLS certificate signed by a CA made now (its key is deleted once the server
-# certificate is signed), and workspace-server on a free loopback port.
+# certificate is signed) or kept in $WORKSPACE_CA_DIR, and workspace-server on a free loopback port.
 #
 #   test-fixture.sh start <dir> <workspace-server binary>
 #   test-fixture.sh stop <dir>
+#   test-fixture.sh pg-stop <dir> | pg-start <dir>   PostgreSQL alone, for outage tests
 #
 # After start, <dir>/state.json holds the origin, the keys and the CA certificate path.
 # PostgreSQL refuses to run as root: as root, initdb and pg_ctl run as the "postgres" user.
@@ -50,19 +51,44 @@ stop() {
   rm -rf "$dir"
 }
 
+# A CA made now whose key is deleted once the server certificate is signed; or, with
+# WORKSPACE_CA_DIR set, the CA kept there (made on first use, key readable by its owner only),
+# so that a trusted CA stays valid across restarts.
 make_certificates() {
   local tls="$dir/tls"
+  local ca="$tls" days=3
   mkdir -p "$tls"
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3 \
-    -keyout "$tls/ca.key" -out "$tls/ca.crt" -subj "/CN=Korvalinde workspace test CA" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  if [ -n "${WORKSPACE_CA_DIR:-}" ]; then
+    ca=$WORKSPACE_CA_DIR
+    days=825
+    mkdir -p "$ca"
+    chmod 700 "$ca"
+  fi
+  if [ ! -f "$ca/ca.key" ] || [ ! -f "$ca/ca.crt" ]; then
+    (umask 077 && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days "$days" \
+      -keyout "$ca/ca.key" -out "$ca/ca.crt" -subj "/CN=Korvalinde workspace CA $(openssl rand -hex 4)" \
+      -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null)
+    chmod 644 "$ca/ca.crt"
+  fi
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
     -keyout "$tls/server.key" -out "$tls/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
   printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n' >"$tls/ext.cnf"
-  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
-    -days 3 -out "$tls/server.crt" -extfile "$tls/ext.cnf" 2>/dev/null
-  rm -f "$tls/ca.key" "$tls/server.csr" "$tls/ext.cnf" "$tls/ca.srl"
+  openssl x509 -req -in "$tls/server.csr" -CA "$ca/ca.crt" -CAkey "$ca/ca.key" -CAcreateserial -CAserial "$tls/ca.srl" \
+    -days 30 -out "$tls/server.crt" -extfile "$tls/ext.cnf" 2>/dev/null
+  rm -f "$tls/server.csr" "$tls/ext.cnf" "$tls/ca.srl"
+  if [ "$ca" = "$tls" ]; then
+    rm -f "$tls/ca.key"
+  else
+    cp "$ca/ca.crt" "$tls/ca.crt"
+  fi
   chmod 600 "$tls/server.key"
+}
+
+# Starts the cluster in <folder>/data, socket in <folder>, log in <folder>/postgres.log.
+pg_start() {
+  as_pg "$PGBIN/pg_ctl" -D "$1/data" -l "$1/postgres.log" -w -t 60 \
+    -o "-k $1 -c listen_addresses='' -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+    start >/dev/null
 }
 
 start_postgres() {
@@ -73,9 +99,7 @@ start_postgres() {
   ln -s "$pg" "$dir/pg"
   if [ "$(id -u)" -eq 0 ]; then chown postgres "$pg"; fi
   as_pg "$PGBIN/initdb" -D "$pg/data" -A trust -U postgres -E UTF8 --no-sync >"$dir/initdb.log" 2>&1
-  as_pg "$PGBIN/pg_ctl" -D "$pg/data" -l "$pg/postgres.log" -w -t 60 \
-    -o "-k $pg -c listen_addresses='' -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-    start >/dev/null
+  pg_start "$pg"
   "$PGBIN/psql" -h "$pg" -p 5432 -U postgres -d postgres -q -c "CREATE DATABASE workspace" >/dev/null
   "$PGBIN/psql" -h "$pg" -p 5432 -U postgres -d workspace -q -v ON_ERROR_STOP=1 -f "$here/schema.sql" >"$dir/schema.log" 2>&1 || {
     cat "$dir/schema.log" >&2
@@ -137,8 +161,18 @@ start() {
   return 1
 }
 
+pg_folder() {
+  if [ ! -f "$dir/.workspace-fixture" ] || [ ! -L "$dir/pg" ]; then
+    echo "$dir is not a running workspace fixture" >&2
+    exit 2
+  fi
+  readlink "$dir/pg"
+}
+
 case "$cmd" in
   start) start "${3:-}" ;;
   stop) stop ;;
+  pg-stop) as_pg "$PGBIN/pg_ctl" -D "$(pg_folder)/data" -m fast -w stop >/dev/null ;;
+  pg-start) pg_start "$(pg_folder)" ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac

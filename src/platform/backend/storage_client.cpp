@@ -29,6 +29,15 @@ QByteArray objectPath(const QString& bucket, const QString& path)
     return QUrl::toPercentEncoding(bucket) + "/" + storageEncodePath(path);
 }
 
+// The service names the object as it is ("/object/sign/b/Unit 5A #2.jpg?token=..."): encode
+// the path here, up to the token it appends last.
+QByteArray encodedSignedPath(const QString& signedUrl)
+{
+    const qsizetype query = signedUrl.lastIndexOf(QLatin1String("?token="));
+    const QString path = query < 0 ? signedUrl : signedUrl.left(query);
+    return QUrl::toPercentEncoding(path, "/") + (query < 0 ? QByteArray() : signedUrl.mid(query).toUtf8());
+}
+
 } // namespace
 
 QCoro::Task<QString> StorageBucket::upload(QString path, QByteArray bytes, QString contentType,
@@ -77,6 +86,7 @@ QCoro::Task<QUrl> StorageBucket::createSignedUrl(QString path, int expiresInSeco
     // The service answers with an address relative to /storage/v1.
     const QString signedUrl = r.json().toObject().value(QStringLiteral("signedURL")).toString();
     const QByteArray base = http->projectUrl().toEncoded(QUrl::StripTrailingSlash) + "/storage/v1";
-    co_return QUrl::fromEncoded(signedUrl.startsWith(QLatin1String("http")) ? signedUrl.toUtf8()
-                                                                            : base + signedUrl.toUtf8());
+    co_return QUrl::fromEncoded(signedUrl.startsWith(QLatin1String("http"))
+                                    ? signedUrl.toUtf8()
+                                    : base + encodedSignedPath(signedUrl));
 }

@@ -358,6 +358,15 @@ TEST_F(BackendWireTest, ResultsAreDecodedPerShape)
     net->expect(CannedReply::json(200, QJsonObject{{"signedURL", "/object/sign/b/a.png?token=t%2Bx"}}));
     EXPECT_EQ(runTask(client->storage().from("b").createSignedUrl("a.png", 60)).toEncoded(),
               "https://proj.example.test/storage/v1/object/sign/b/a.png?token=t%2Bx");
+    // The service names the object unencoded; the client encodes it once.
+    net->expect(CannedReply::json(
+        200,
+        QJsonObject{{"signedURL", QStringLiteral("/object/sign/b/Unit 5A #2 \u00e9t\u00e9.png?token=t")}}));
+    EXPECT_EQ(
+        runTask(
+            client->storage().from("b").createSignedUrl(QStringLiteral("Unit 5A #2 \u00e9t\u00e9.png"), 60))
+            .toEncoded(),
+        "https://proj.example.test/storage/v1/object/sign/b/Unit%205A%20%232%20%C3%A9t%C3%A9.png?token=t");
 }
 
 TEST_F(BackendWireTest, MaybeSingleGivesNoneOneOrAnError)

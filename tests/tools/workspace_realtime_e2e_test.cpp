@@ -1,0 +1,193 @@
+// Workspace server realtime: delivery to readers only, expired tokens and heartbeats.
+
+#include "tools/workspace_e2e.h"
+
+namespace {
+
+TEST_F(WorkspaceServerTest, RealtimeDeliversMatchingChangesToReadersOnly)
+{
+    const TestWorkspace a = ws.createWorkspace();
+    const TestWorkspace b = ws.createWorkspace();
+    RealtimeProbe probe(ws);
+    const QString mine = QStringLiteral("realtime:org-") + a.organizationId;
+    const QString theirs = QStringLiteral("realtime:spy-") + a.organizationId;
+    const QString deletes = QStringLiteral("realtime:deletes-") + a.organizationId;
+    probe.send(
+        mine, QStringLiteral("phx_join"),
+        joinPayload(a.manager.accessToken,
+                    {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + a.organizationId)}));
+    probe.send(
+        theirs, QStringLiteral("phx_join"),
+        joinPayload(a.manager.accessToken,
+                    {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + b.organizationId)}));
+    probe.send(deletes, QStringLiteral("phx_join"),
+               joinPayload(a.manager.accessToken, {change(QStringLiteral("DELETE"), {})}));
+    const QJsonObject joined = probe.next([&](const QJsonObject& m) {
+        return m[QStringLiteral("topic")] == mine &&
+               m[QStringLiteral("event")] == QStringLiteral("phx_reply");
+    });
+    ASSERT_EQ(joined[QStringLiteral("payload")][QStringLiteral("status")].toString(), QStringLiteral("ok"))
+        << toJson(joined).constData();
+    const qint64 id = joined[QStringLiteral("payload")][QStringLiteral("response")]
+                            [QStringLiteral("postgres_changes")][0][QStringLiteral("id")]
+                                .toInteger();
+    EXPECT_FALSE(probe
+                     .next([&](const QJsonObject& m) {
+                         return m[QStringLiteral("topic")] == mine &&
+                                m[QStringLiteral("event")] == QStringLiteral("system");
+                     })
+                     .isEmpty());
+    probe.next([&](const QJsonObject& m) {
+        return m[QStringLiteral("topic")] == deletes &&
+               m[QStringLiteral("event")] == QStringLiteral("phx_reply");
+    });
+
+    // B's row first: had it been sent to A, it would arrive before A's own change.
+    addBuilding(b, QStringLiteral("B house"));
+    const QString aBuilding = addBuilding(a, QStringLiteral("A house"));
+    auto onTopic = [](const QString& topic) {
+        return [topic](const QJsonObject& m) {
+            return m[QStringLiteral("event")] == QStringLiteral("postgres_changes") &&
+                   m[QStringLiteral("topic")] == topic;
+        };
+    };
+    const QJsonObject inserted = probe.next(onTopic(mine));
+    EXPECT_EQ(inserted[QStringLiteral("payload")][QStringLiteral("ids")][0].toInteger(), id);
+    const QJsonObject data = inserted[QStringLiteral("payload")][QStringLiteral("data")].toObject();
+    EXPECT_EQ(data[QStringLiteral("type")].toString(), QStringLiteral("INSERT"));
+    EXPECT_EQ(data[QStringLiteral("record")][QStringLiteral("name")].toString(), QStringLiteral("A house"));
+    for (const QJsonObject& m : probe.received())
+        EXPECT_FALSE(onTopic(theirs)(m)) << "B's row is not readable by A: " << toJson(m).constData();
+
+    ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/buildings?id=eq.") + aBuilding, {},
+                         a.manager.accessToken)
+                  .status,
+              204);
+    // Deletes go to unfiltered subscriptions only (other tests' deletes may arrive there too).
+    const QJsonObject deleted = probe.next([&](const QJsonObject& m) {
+        return onTopic(deletes)(m) && m[QStringLiteral("payload")][QStringLiteral("data")]
+                                       [QStringLiteral("old_record")][QStringLiteral("id")] == aBuilding;
+    });
+    EXPECT_EQ(
+        toJson(deleted[QStringLiteral("payload")][QStringLiteral("data")][QStringLiteral("old_record")]),
+        toJson(QJsonObject{{QStringLiteral("id"), aBuilding}}));
+    for (const QJsonObject& m : probe.received())
+        EXPECT_FALSE(onTopic(mine)(m) || onTopic(theirs)(m)) << toJson(m).constData();
+}
+
+TEST_F(WorkspaceServerTest, RealtimeRefusesAnExpiredTokenAndAnswersHeartbeats)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    ws.setAuthRules(w.domain, AuthRules{std::nullopt, std::nullopt, std::nullopt, 0});
+    const WorkspaceUser expired = ws.signIn(w.manager);
+    RealtimeProbe probe(ws);
+    const QString topic = QStringLiteral("realtime:hb-") + w.organizationId;
+    probe.send(topic, QStringLiteral("phx_join"),
+               joinPayload(expired.accessToken, {change(QStringLiteral("*"), {})}));
+    const QJsonObject reply =
+        probe.next([&](const QJsonObject& m) { return m[QStringLiteral("topic")] == topic; });
+    EXPECT_EQ(reply[QStringLiteral("payload")][QStringLiteral("status")].toString(), QStringLiteral("error"));
+    EXPECT_TRUE(reply[QStringLiteral("payload")][QStringLiteral("response")][QStringLiteral("reason")]
+                    .toString()
+                    .startsWith(QStringLiteral("InvalidJWTExpiration")));
+    probe.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+    EXPECT_EQ(probe
+                  .next([](const QJsonObject& m) {
+                      return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
+                  })[QStringLiteral("payload")][QStringLiteral("status")]
+                  .toString(),
+              QStringLiteral("ok"));
+}
+
+TEST_F(WorkspaceServerTest, RealtimeSpeaksSerializer2WhenTheUrlAsksForIt)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    RealtimeProbe probe(ws, QStringLiteral("2.0.0"));
+    const QString topic = QStringLiteral("realtime:v2-") + w.organizationId;
+    probe.send(
+        topic, QStringLiteral("phx_join"),
+        joinPayload(w.manager.accessToken,
+                    {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + w.organizationId)}));
+    const QJsonObject joined = probe.next([&](const QJsonObject& m) {
+        return m[QStringLiteral("topic")] == topic &&
+               m[QStringLiteral("event")] == QStringLiteral("phx_reply");
+    });
+    ASSERT_EQ(joined[QStringLiteral("payload")][QStringLiteral("status")].toString(), QStringLiteral("ok"))
+        << toJson(joined).constData();
+    EXPECT_EQ(joined[QStringLiteral("ref")].toString(), QStringLiteral("1"));
+    EXPECT_EQ(joined[QStringLiteral("join_ref")].toString(), QStringLiteral("1"));
+    addBuilding(w, QStringLiteral("Array house"));
+    const QJsonObject inserted = probe.next([&](const QJsonObject& m) {
+        return m[QStringLiteral("topic")] == topic &&
+               m[QStringLiteral("event")] == QStringLiteral("postgres_changes");
+    });
+    EXPECT_EQ(inserted[QStringLiteral("payload")][QStringLiteral("data")][QStringLiteral("record")]
+                      [QStringLiteral("name")]
+                          .toString(),
+              QStringLiteral("Array house"));
+    probe.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+    EXPECT_EQ(probe
+                  .next([](const QJsonObject& m) {
+                      return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
+                  })[QStringLiteral("payload")][QStringLiteral("status")]
+                  .toString(),
+              QStringLiteral("ok"));
+    ASSERT_FALSE(probe.texts().isEmpty());
+    for (const QString& text : probe.texts())
+        EXPECT_TRUE(text.startsWith(QLatin1Char('['))) << "every frame is an array: " << qPrintable(text);
+
+    RealtimeProbe unknown(ws, QStringLiteral("9.9.9"));
+    unknown.next([](const QJsonObject&) { return false; }, 1000);
+    EXPECT_FALSE(unknown.connected()) << "an unknown serializer version is refused";
+}
+
+TEST_F(WorkspaceServerTest, RealtimeFallsSilentWhenTheTokenExpiresUntilAFreshOneArrives)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    ws.setAuthRules(w.domain, AuthRules{std::nullopt, std::nullopt, std::nullopt, 4});
+    const WorkspaceUser shortLived = ws.signIn(w.manager);
+    RealtimeProbe probe(ws);
+    const QString topic = QStringLiteral("realtime:expiry-") + w.organizationId;
+    probe.send(
+        topic, QStringLiteral("phx_join"),
+        joinPayload(shortLived.accessToken,
+                    {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + w.organizationId)}));
+    ASSERT_EQ(probe
+                  .next([&](const QJsonObject& m) {
+                      return m[QStringLiteral("topic")] == topic;
+                  })[QStringLiteral("payload")][QStringLiteral("status")]
+                  .toString(),
+              QStringLiteral("ok"));
+    auto change = [&](int ms = 10000) {
+        return probe
+            .next(
+                [&](const QJsonObject& m) {
+                    return m[QStringLiteral("topic")] == topic &&
+                           m[QStringLiteral("event")] == QStringLiteral("postgres_changes");
+                },
+                ms)[QStringLiteral("payload")][QStringLiteral("data")][QStringLiteral("record")]
+                   [QStringLiteral("name")]
+            .toString();
+    };
+    addBuilding(w, QStringLiteral("Before expiry"));
+    EXPECT_EQ(change(), QStringLiteral("Before expiry"));
+
+    const qint64 expiry =
+        QJsonDocument::fromJson(
+            QByteArray::fromBase64(shortLived.accessToken.section(QLatin1Char('.'), 1, 1).toLatin1(),
+                                   QByteArray::Base64UrlEncoding))
+            .object()[QStringLiteral("exp")]
+            .toInteger();
+    probe.next([](const QJsonObject&) { return false; },
+               int(qMax<qint64>(0, expiry - QDateTime::currentSecsSinceEpoch()) * 1000 + 1100));
+    addBuilding(w, QStringLiteral("After expiry"));
+    EXPECT_EQ(change(1500), QString()) << "an expired token hears nothing";
+
+    ws.setAuthRules(w.domain, AuthRules{std::nullopt, std::nullopt, std::nullopt, 3600});
+    probe.send(topic, QStringLiteral("access_token"),
+               {{QStringLiteral("access_token"), ws.signIn(w.manager).accessToken}});
+    addBuilding(w, QStringLiteral("Fresh token"));
+    EXPECT_EQ(change(), QStringLiteral("Fresh token"));
+}
+
+} // namespace

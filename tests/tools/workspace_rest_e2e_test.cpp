@@ -1,0 +1,222 @@
+// Workspace server REST grammar: embeds, filters, ordering, upserts, error codes and procedures.
+
+#include "tools/workspace_e2e.h"
+
+namespace {
+
+TEST_F(WorkspaceServerTest, SelectEmbedsFiltersAndOrdersNullsLast)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QString building = addBuilding(w, QStringLiteral("Main"));
+    QJsonArray rows;
+    const QList<QPair<QString, QJsonValue>> apartments{{QStringLiteral("1A"), 500},
+                                                       {QStringLiteral("2B"), QJsonValue::Null},
+                                                       {QStringLiteral("3C"), 900},
+                                                       {QStringLiteral("4 D"), 700}};
+    for (const auto& [number, size] : apartments)
+        rows.append(QJsonObject{{QStringLiteral("organization_id"), w.organizationId},
+                                {QStringLiteral("building_id"), building},
+                                {QStringLiteral("apartment_number"), number},
+                                {QStringLiteral("square_footage"), size}});
+    ASSERT_EQ(post(QStringLiteral("/rest/v1/apartments"), rows, w.manager.accessToken).status, 201);
+
+    auto numbers = [&](const QString& query) {
+        QStringList out;
+        const WorkspaceReply r =
+            get(QStringLiteral("/rest/v1/apartments?select=apartment_number&organization_id=eq.") +
+                    w.organizationId + '&' + query,
+                w.manager.accessToken);
+        EXPECT_EQ(r.status, 200) << qPrintable(query) << r.body.constData();
+        for (const QJsonValue& v : r.json().toArray())
+            out.append(v[QStringLiteral("apartment_number")].toString());
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(numbers(QStringLiteral("order=square_footage.desc.nullslast")), QStringLiteral("3C,4 D,1A,2B"));
+    EXPECT_EQ(numbers(QStringLiteral("order=square_footage.desc")), QStringLiteral("2B,3C,4 D,1A"));
+    EXPECT_EQ(numbers(QStringLiteral("square_footage=gt.500&order=apartment_number")),
+              QStringLiteral("3C,4 D"));
+    EXPECT_EQ(numbers(QStringLiteral("square_footage=lte.700&square_footage=gte.600")),
+              QStringLiteral("4 D"));
+    EXPECT_EQ(numbers(QStringLiteral("apartment_number=in.(1A,%223C%22,zz)&order=apartment_number.asc")),
+              QStringLiteral("1A,3C"));
+    EXPECT_EQ(numbers(QStringLiteral("square_footage=is.null")), QStringLiteral("2B"));
+    EXPECT_EQ(numbers(QStringLiteral("apartment_number=ilike.*c&order=apartment_number")),
+              QStringLiteral("3C"));
+    EXPECT_EQ(
+        numbers(QStringLiteral("apartment_number=neq.1A&square_footage=not.is.null&order=apartment_number")),
+        QStringLiteral("3C,4 D"));
+    EXPECT_EQ(numbers(QStringLiteral("apartment_number=eq.4+D")), QStringLiteral("4 D"))
+        << "'+' is a space, as PostgREST reads it";
+    EXPECT_EQ(
+        numbers(QStringLiteral("or=(square_footage.is.null,apartment_number.eq.1A)&order=apartment_number")),
+        QStringLiteral("1A,2B"));
+    EXPECT_EQ(numbers(QStringLiteral("order=apartment_number&limit=2&offset=1")), QStringLiteral("2B,3C"));
+
+    const WorkspaceReply members =
+        get(QStringLiteral("/rest/v1/organization_members?select=id,role,organizations(name),"
+                           "profiles!organization_members_user_id_profiles_fkey(full_name,avatar_path)"),
+            w.manager.accessToken);
+    ASSERT_EQ(members.status, 200) << members.body.constData();
+    const QJsonObject member = members.json()[0].toObject();
+    EXPECT_EQ(member[QStringLiteral("organizations")][QStringLiteral("name")].toString(), w.organizationName);
+    EXPECT_EQ(member[QStringLiteral("profiles")][QStringLiteral("full_name")].toString(), w.manager.fullName);
+    EXPECT_TRUE(member[QStringLiteral("profiles")].toObject().contains(QStringLiteral("avatar_path")));
+
+    const WorkspaceReply nested =
+        get(QStringLiteral("/rest/v1/buildings?select=name,flats:apartments(apartment_number)"
+                           "&flats.order=apartment_number.desc&flats.limit=2&id=eq.") +
+                building,
+            w.manager.accessToken, {{"Accept", "application/vnd.pgrst.object+json"}});
+    ASSERT_EQ(nested.status, 200) << nested.body.constData();
+    EXPECT_EQ(toJson(nested.json()[QStringLiteral("flats")]),
+              QByteArray(R"([{"apartment_number":"4 D"},{"apartment_number":"3C"}])"));
+}
+
+TEST_F(WorkspaceServerTest, UpsertOnACompositeTargetMergesOnlyTheSentColumns)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QString building = addBuilding(w, QStringLiteral("Main"));
+    const QString path = QStringLiteral(
+        "/rest/v1/apartments?on_conflict=building_id,apartment_number&select=unit_type,square_footage");
+    const QList<QPair<QByteArray, QByteArray>> merge{
+        {"Prefer", "resolution=merge-duplicates,return=representation"}};
+    const QJsonObject key{{QStringLiteral("organization_id"), w.organizationId},
+                          {QStringLiteral("building_id"), building},
+                          {QStringLiteral("apartment_number"), QStringLiteral("7")}};
+    QJsonObject first = key;
+    first.insert(QStringLiteral("unit_type"), QStringLiteral("Studio"));
+    EXPECT_EQ(post(path, first, w.manager.accessToken, merge).status, 201);
+    QJsonObject second = key;
+    second.insert(QStringLiteral("square_footage"), 640);
+    const WorkspaceReply merged = post(path, second, w.manager.accessToken, merge);
+    EXPECT_EQ(merged.status, 200) << "nothing inserted";
+    EXPECT_EQ(toJson(merged.json()), QByteArray(R"([{"square_footage":640,"unit_type":"Studio"}])"));
+    const WorkspaceReply plain = post(QStringLiteral("/rest/v1/apartments"), first, w.manager.accessToken);
+    EXPECT_EQ(plain.status, 409);
+    EXPECT_EQ(plain.json()[QStringLiteral("code")].toString(), QStringLiteral("23505"));
+}
+
+TEST_F(WorkspaceServerTest, ErrorsCarryPostgrestCodesAndStatuses)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QString token = w.manager.accessToken;
+    struct Case {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int status;
+        QString code;
+    };
+    const QList<Case> cases{
+        {"GET",
+         QStringLiteral("/rest/v1/buildings?id=eq.") + w.organizationId,
+         {},
+         {{"Accept", "application/vnd.pgrst.object+json"}},
+         406,
+         QStringLiteral("PGRST116")},
+        {"GET", QStringLiteral("/rest/v1/no_such_table"), {}, {}, 404, QStringLiteral("PGRST205")},
+        {"GET", QStringLiteral("/rest/v1/buildings?id=eq.not-a-uuid"), {}, {}, 400, QStringLiteral("22P02")},
+        {"GET",
+         QStringLiteral("/rest/v1/buildings?select=id,nothing(id)"),
+         {},
+         {},
+         400,
+         QStringLiteral("PGRST200")},
+        {"POST",
+         QStringLiteral("/rest/v1/buildings"),
+         R"({"organization_id":")" + w.organizationId.toUtf8() + R"(","colour":"red"})",
+         {},
+         400,
+         QStringLiteral("PGRST204")},
+        {"POST", QStringLiteral("/rest/v1/buildings"), "not json", {}, 400, QStringLiteral("PGRST102")},
+        {"PATCH",
+         QStringLiteral("/rest/v1/buildings"),
+         R"({"name":"all"})",
+         {},
+         400,
+         QStringLiteral("21000")},
+        {"DELETE", QStringLiteral("/rest/v1/buildings"), {}, {}, 400, QStringLiteral("21000")},
+        {"POST", QStringLiteral("/rest/v1/rpc/no_such_function"), "{}", {}, 404, QStringLiteral("PGRST202")},
+    };
+    for (const Case& c : cases) {
+        const WorkspaceReply r = ws.request(c.method, c.path, c.body, token, c.headers);
+        EXPECT_EQ(r.status, c.status)
+            << c.method.constData() << ' ' << qPrintable(c.path) << ' ' << r.body.constData();
+        EXPECT_EQ(r.json()[QStringLiteral("code")].toString(), c.code) << qPrintable(c.path);
+    }
+    EXPECT_EQ(get(QStringLiteral("/rest/v1/buildings"), QStringLiteral("not.a.jwt"))
+                  .json()[QStringLiteral("code")]
+                  .toString(),
+              QStringLiteral("PGRST301"));
+}
+
+TEST_F(WorkspaceServerTest, StaffProceduresRespectRolesAndActivateInvitations)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const WorkspaceUser desk = ws.addMember(w, QStringLiteral("front_desk"));
+    const WorkspaceUser invited = ws.addMember(w, QStringLiteral("technician"), QStringLiteral("invited"));
+    const QJsonObject args{{QStringLiteral("p_organization_id"), w.organizationId}};
+
+    const WorkspaceReply list =
+        post(QStringLiteral("/rest/v1/rpc/list_org_staff_with_invite_emails"), args, w.manager.accessToken);
+    ASSERT_EQ(list.status, 200) << list.body.constData();
+    QStringList emails;
+    for (const QJsonValue& row : list.json().toArray())
+        emails.append(row[QStringLiteral("email")].toString());
+    EXPECT_TRUE(emails.contains(w.manager.email) && emails.contains(desk.email) &&
+                emails.contains(invited.email));
+    const WorkspaceReply refused =
+        post(QStringLiteral("/rest/v1/rpc/list_org_staff_with_invite_emails"), args, desk.accessToken);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.json()[QStringLiteral("code")].toString(), QStringLiteral("42501"));
+
+    const QString mine =
+        QStringLiteral("/rest/v1/organization_members?select=status&user_id=eq.") + invited.id;
+    EXPECT_EQ(get(mine, invited.accessToken).json()[0][QStringLiteral("status")].toString(),
+              QStringLiteral("invited"));
+    const WorkspaceReply accepted = ws.request(
+        "POST", QStringLiteral("/rest/v1/rpc/accept_organization_invitation"), {}, invited.accessToken);
+    EXPECT_EQ(accepted.status, 204);
+    EXPECT_TRUE(accepted.body.isEmpty());
+    EXPECT_EQ(get(mine, invited.accessToken).json()[0][QStringLiteral("status")].toString(),
+              QStringLiteral("active"));
+    EXPECT_EQ(ws.request("POST", QStringLiteral("/rest/v1/rpc/accept_organization_invitation")).status, 401)
+        << "anon may not call it";
+}
+
+TEST_F(WorkspaceServerTest, ExactCountsCountOnlyTheRowsAnInnerEmbedKeeps)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QString main = addBuilding(w, QStringLiteral("Main"));
+    addBuilding(w, QStringLiteral("Annex"));
+    addBuilding(w, QStringLiteral("Garage"));
+    ASSERT_EQ(post(QStringLiteral("/rest/v1/apartments"),
+                   QJsonObject{{QStringLiteral("organization_id"), w.organizationId},
+                               {QStringLiteral("building_id"), main},
+                               {QStringLiteral("apartment_number"), QStringLiteral("1A")}},
+                   w.manager.accessToken)
+                  .status,
+              201);
+    const QList<QPair<QByteArray, QByteArray>> count{{"Prefer", "count=exact"}};
+    const QString base =
+        QStringLiteral(
+            "/rest/v1/buildings?select=name,apartments!inner(apartment_number)&organization_id=eq.") +
+        w.organizationId;
+    const WorkspaceReply none =
+        get(base + QStringLiteral("&apartments.apartment_number=eq.zz"), w.manager.accessToken, count);
+    EXPECT_EQ(none.body, QByteArray("[]"));
+    EXPECT_EQ(none.header("Content-Range"), QByteArray("*/0"))
+        << "buildings the inner embed drops are not counted";
+    const WorkspaceReply one = get(base, w.manager.accessToken, count);
+    EXPECT_EQ(one.json().toArray().size(), 1);
+    EXPECT_EQ(one.header("Content-Range"), QByteArray("0-0/1"));
+    const WorkspaceReply paged =
+        get(QStringLiteral("/rest/v1/buildings?select=name&order=name&limit=1&organization_id=eq.") +
+                w.organizationId,
+            w.manager.accessToken, count);
+    EXPECT_EQ(paged.status, 206);
+    EXPECT_EQ(paged.header("Content-Range"), QByteArray("0-0/3")) << "the count ignores paging";
+}
+
+} // namespace
