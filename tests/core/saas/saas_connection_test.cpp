@@ -1,6 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
 #include "platform/environment.h"
+#include "support/event_wait.h"
 #include "support/local_https_server.h"
 
 #include <QNetworkAccessManager>
@@ -62,6 +63,24 @@ TEST_F(ConnectionTest, AServerThatNeverAnswersGivesFalse)
     server.setNeverAnswer(true);
     EXPECT_FALSE(test(server.origin()));
     EXPECT_EQ(server.requests().size(), 1) << "the request was sent; only the answer is missing";
+}
+
+// Headers arrive in time, then the body stalls: the whole exchange still ends within the two
+// deadlines together.
+TEST_F(ConnectionTest, ABodyThatNeverCompletesGivesFalseWithinBothDeadlines)
+{
+    LocalHttpsServer::Reply stalled{200, "{"};
+    stalled.declaredLength = 100;
+    server.setReply(Settings, stalled);
+    SaasRuntime::setConnectionTimeouts({std::chrono::milliseconds(600), std::chrono::milliseconds(400)});
+    std::optional<bool> result;
+    auto run = [&]() -> QCoro::Task<void> {
+        result = co_await SaasRuntime::testConnection(server.origin(), Key);
+    };
+    auto task = run();
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 4000)) << "still waiting for the body";
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(ConnectionTest, AHandshakeThatNeverCompletesGivesFalse)
