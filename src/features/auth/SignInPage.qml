@@ -20,7 +20,7 @@ FocusScope {
     SignInPageState {
         id: pageState
         onSignedIn: page.signedIn()
-        onNotice: (text, durationMs) => notice.show(text, durationMs)
+        onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
     }
 
     StackView {
@@ -89,7 +89,7 @@ FocusScope {
 
         RegistrationPage {
             onFinished: stack.pop()
-            onNotice: (text, durationMs) => notice.show(text, durationMs)
+            onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
         }
     }
 
@@ -104,7 +104,8 @@ FocusScope {
         }
     }
 
+    // Not `notice`: inside the registration page that name is the page's own signal.
     NoticeBar {
-        id: notice
+        id: noticeBar
     }
 }
