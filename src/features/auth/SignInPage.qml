@@ -21,6 +21,7 @@ FocusScope {
         id: pageState
         onSignedIn: page.signedIn()
         onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
+        Component.onCompleted: presetError(RootApp.signInError)
     }
 
     StackView {
