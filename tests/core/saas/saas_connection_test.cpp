@@ -3,8 +3,10 @@
 #include "platform/environment.h"
 #include "support/event_wait.h"
 #include "support/local_https_server.h"
+#include "support/log_capture.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 
 namespace {
@@ -97,6 +99,28 @@ TEST_F(ConnectionTest, AnUntrustedCertificateGivesFalse)
     untrusted.setReply(Settings, {200, "{}"});
     EXPECT_FALSE(test(untrusted.origin()));
     EXPECT_TRUE(untrusted.requests().isEmpty());
+}
+
+// A refused certificate leaves one line that names its fault; the link's code and the token
+// of the request never reach the log.
+TEST_F(ConnectionTest, ARefusedCertificateIsLoggedWithoutTheQueryOrTheToken)
+{
+    LocalHttpsServer untrusted(TestCertificate::create());
+    LogCapture log;
+    QNetworkRequest request(
+        QUrl(untrusted.origin() + QStringLiteral("/auth/v1/token?grant_type=pkce&code=c0de-77")));
+    request.setRawHeader("Authorization", "Bearer t0ken-42");
+    std::unique_ptr<QNetworkReply> reply(Environment::current().network().get(request));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::SslHandshakeFailedError);
+    const QStringList lines = log.lines().filter(QStringLiteral("TLS failure"));
+    ASSERT_EQ(lines.size(), 1) << log.text().toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("127.0.0.1:%1").arg(untrusted.port())))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << lines[0].toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("c0de-77")));
+    EXPECT_FALSE(log.contains(QStringLiteral("t0ken-42")));
 }
 
 TEST_F(ConnectionTest, NothingListeningGivesFalse)
