@@ -251,6 +251,8 @@ TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)
     for (const QSize& size : {Wide, Narrow}) {
         QmlHarness qml(size);
         ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(size)), nullptr);
+        // The page opens ready for the e-mail.
+        EXPECT_TRUE(qml.waitFor([&] { return qml.find("emailField")->hasActiveFocus(); }, 1000));
         qml.settle();
         shoot(qml, QStringLiteral("sign_in_%1.png").arg(sizeName(size)));
         const QPointF at = qml.find("emailField")->mapToScene(QPointF(0, 0));
