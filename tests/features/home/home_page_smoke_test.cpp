@@ -138,7 +138,11 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
     runTask(language.setLanguage(QStringLiteral("es")));
     openShell(QSize(1280, 800), 12);
     auto* list = qml->find("sidebarModuleList");
-    auto* scrollBar = qml->find("sidebarScrollBar");
+    QQuickItem* scrollBar = nullptr;
+    for (QQuickItem* child : list->childItems()) {
+        if (QByteArray(child->metaObject()->className()).contains("ScrollBar"))
+            scrollBar = child;
+    }
     ASSERT_NE(scrollBar, nullptr);
     ASSERT_TRUE(qml->waitFor([&] { return scrollBar->isVisible(); }))
         << "the list should scroll at this size";
