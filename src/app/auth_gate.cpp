@@ -1,6 +1,7 @@
 #include "app/auth_gate.h"
 
 #include "app/root_app.h"
+#include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/saas_auth_service.h"
 #include "core/saas/auth/sign_in_activity.h"
 #include "core/saas/saas_runtime.h"
@@ -23,6 +24,13 @@ void AuthGate::start()
     connect(events, &AuthClient::authStateChanged, this,
             [this](AuthChangeEvent event, const AuthSession&) { onAuthStateChanged(event); });
     connect(&SignInActivity::instance(), &SignInActivity::finished, this, &AuthGate::onSignInFinished);
+    if (m_heldBack && backendSignedIn()) {
+        // Token refreshes must not open the shell: the user counts as already shown.
+        m_shownSignedIn = true;
+        if (m_root)
+            m_root->showSignIn(InvitationActivationException::text());
+        return;
+    }
     show(backendSignedIn());
 }
 

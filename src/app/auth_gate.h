@@ -21,6 +21,9 @@ public:
 
     // Shows the first screen and starts following the backend. Once per gate.
     void start();
+    // A kept user whose staff invitation could not be accepted: the gate starts on the sign-in
+    // page with the invitation message, as after the failed sign-in. Call before start().
+    void holdBackKeptSession() { m_heldBack = true; }
 
 private:
     void onAuthStateChanged(AuthChangeEvent event);
@@ -31,5 +34,6 @@ private:
     QPointer<RootApp> m_root;
     bool m_started = false;
     bool m_following = false;
+    bool m_heldBack = false;
     std::optional<bool> m_shownSignedIn;
 };

@@ -26,6 +26,15 @@ void RootApp::setScreen(const QString& screen)
     emit screenChanged();
 }
 
+void RootApp::showSignIn(const QString& error)
+{
+    if (m_signInError != error) {
+        m_signInError = error;
+        emit signInErrorChanged();
+    }
+    setScreen(SignInScreen);
+}
+
 void RootApp::showShell(int module)
 {
     const bool reopen = m_screen == ShellScreen;

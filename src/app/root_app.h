@@ -16,6 +16,7 @@ class RootApp : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(int shellModule READ shellModule NOTIFY shellModuleChanged)
+    Q_PROPERTY(QString signInError READ signInError NOTIFY signInErrorChanged)
 public:
     // "boot" while the start-up gate runs, then the screen the gates choose.
     static inline const QString BootScreen = QStringLiteral("boot");
@@ -28,11 +29,14 @@ public:
 
     QString screen() const { return m_screen; }
     int shellModule() const { return m_shellModule; }
+    // The message a newly shown sign-in page opens with; empty for a plain sign-in page.
+    QString signInError() const { return m_signInError; }
     void setScreen(const QString& screen);
 
     // The named routes: "/saas-setup", "/login" and "/home" (the shell at a module).
     Q_INVOKABLE void showSetup() { setScreen(SetupScreen); }
-    Q_INVOKABLE void showSignIn() { setScreen(SignInScreen); }
+    Q_INVOKABLE void showSignIn() { showSignIn(QString()); }
+    void showSignIn(const QString& error);
     // Every call opens a new shell at the module; one already shown is replaced.
     Q_INVOKABLE void showShell(int module = 0);
     // A mode was chosen on the set-up page: the authentication gate opens afresh and reads the
@@ -42,6 +46,7 @@ public:
 signals:
     void screenChanged();
     void shellModuleChanged();
+    void signInErrorChanged();
     // The shell was asked for while it was shown: a new one replaces it.
     void shellReopened();
     void authGateRequested();
@@ -50,4 +55,5 @@ private:
     RootApp() = default;
     QString m_screen = BootScreen;
     int m_shellModule = 0;
+    QString m_signInError;
 };

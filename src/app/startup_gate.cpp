@@ -4,6 +4,7 @@
 #include "app/root_app.h"
 #include "core/app_error.h"
 #include "core/saas/auth/deep_link_service.h"
+#include "core/saas/auth/saas_auth_service.h"
 #include "core/saas/saas_runtime.h"
 
 #include <QLoggingCategory>
@@ -40,8 +41,13 @@ QCoro::Task<void> StartupGate::run()
     QPointer<StartupGate> self(this);
     co_await runLogged("Cloud runtime start", [] { return SaasRuntime::initialize(); });
     co_await runLogged("Pending sign-in callback", [] { return DeepLinkService::processPendingIfAny(); });
+    bool invitationSettled = true;
+    co_await runLogged("Kept invitation", [&]() -> QCoro::Task<void> {
+        invitationSettled = co_await SaasAuthService().settleKeptInvitation();
+    });
     if (!self)
         co_return;
+    m_holdBackKeptSession = !invitationSettled;
     m_finished = true;
     if (SaasRuntime::setupComplete())
         openAuthGate();
@@ -54,6 +60,8 @@ AuthGate* StartupGate::openAuthGate()
     // A new gate reads the cloud state afresh (the set-up page may have connected the cloud).
     delete m_authGate;
     m_authGate = new AuthGate(m_root, this);
+    if (m_holdBackKeptSession)
+        m_authGate->holdBackKeptSession();
     m_authGate->start();
     return m_authGate;
 }

@@ -29,4 +29,5 @@ private:
     AuthGate* m_authGate = nullptr;
     bool m_running = false;
     bool m_finished = false;
+    bool m_holdBackKeptSession = false;
 };

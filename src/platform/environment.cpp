@@ -4,10 +4,33 @@
 #include "platform/prefs/preferences_store.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslError>
 #include <QStandardPaths>
 
+Q_LOGGING_CATEGORY(lcNet, "korvalinde.net")
+
 namespace {
+
+// A refused certificate otherwise ends as a bare network error. One line names the host and
+// the certificate's faults; the address's path and query (codes, tokens) stay out of the log.
+void logTlsFailures(QNetworkAccessManager* network)
+{
+    QObject::connect(network, &QNetworkAccessManager::sslErrors, network,
+                     [](QNetworkReply* reply, const QList<QSslError>& errors) {
+                         QStringList faults;
+                         for (const QSslError& e : errors)
+                             faults << e.errorString();
+                         const QUrl url = reply->url();
+                         qCWarning(lcNet).noquote() << QStringLiteral("TLS failure with %1:%2: %3")
+                                                           .arg(url.host())
+                                                           .arg(url.port(443))
+                                                           .arg(faults.join(QStringLiteral("; ")));
+                     });
+}
+
 std::unique_ptr<Environment>& slot()
 {
     static std::unique_ptr<Environment> env;
@@ -23,6 +46,7 @@ Environment::Environment(Parts parts)
         m_clock = std::make_unique<SystemClock>();
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
+    logTlsFailures(m_network.get());
     QDir().mkpath(m_appDataDir);
     QDir().mkpath(m_documentsDir);
 }
@@ -67,4 +91,8 @@ QNetworkAccessManager& Environment::network() { return *m_network; }
 
 void Environment::setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
 
-void Environment::setNetwork(std::unique_ptr<QNetworkAccessManager> network) { m_network = std::move(network); }
+void Environment::setNetwork(std::unique_ptr<QNetworkAccessManager> network)
+{
+    m_network = std::move(network);
+    logTlsFailures(m_network.get());
+}

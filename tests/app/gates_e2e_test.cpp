@@ -116,6 +116,70 @@ TEST_F(GatesE2ETest, AFailedInvitationKeepsTheSignInPageAlthoughTheUserIsSignedI
     EXPECT_EQ(root->screen(), RootApp::SignInScreen);
 }
 
+// A staff invitation that failed is never the way into the shell at the resident level: the
+// next start tries the acceptance once more and, failing again, stays on the sign-in page with
+// the invitation message; once the server accepts, the same start opens the shell.
+TEST_F(GatesE2ETest, AKeptSessionWithAFailedInvitationRetriesTheAcceptanceAtStart)
+{
+    PrivateWorkspaceServer own;
+    const TestWorkspace w = ws.createWorkspace();
+    const WorkspaceUser user = ws.createUser(
+        WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("invited")), QStringLiteral("Secret-pass-1"),
+        QStringLiteral("Invited Staff"), QJsonObject{{"is_staff_invite", true}});
+    ws.serviceInsert(QStringLiteral("organization_members"),
+                     QJsonObject{{"organization_id", w.organizationId},
+                                 {"user_id", user.id},
+                                 {"role", "concierge"},
+                                 {"status", "invited"}});
+    const QJsonObject fault{{"method", "POST"},
+                            {"path_prefix", "/rest/v1/rpc/accept_organization_invitation"},
+                            {"match", ""},
+                            {"status", 500},
+                            {"body", R"({"message":"Service unavailable"})"},
+                            {"count", -1},
+                            {"hang", false}};
+    const WorkspaceReply added =
+        own.request("POST", QStringLiteral("/__test/faults"), QJsonDocument(fault).toJson(), {},
+                    {{"apikey", ws.serviceKey().toUtf8()}});
+    ASSERT_LT(added.status, 300);
+    const QString faultId = added.json().toObject().value(QStringLiteral("id")).toString();
+    workspaceOrigin = own.origin();
+    connectCloud();
+    AuthService auth;
+    EXPECT_THROW(runTask(auth.login(user.email, user.password)), InvitationActivationException);
+    ASSERT_TRUE(signedInAs(user.email));
+
+    restartProcess();
+    {
+        StartupGate gate(root);
+        startApplication(gate);
+        EXPECT_EQ(root->screen(), RootApp::SignInScreen);
+        EXPECT_EQ(root->signInError(), InvitationActivationException::text());
+        runTask(client().auth().refreshSession());
+        EXPECT_EQ(root->screen(), RootApp::SignInScreen);
+    }
+    const auto status = [&] {
+        return ws
+            .serviceSelect(QStringLiteral("organization_members"),
+                           QStringLiteral("select=status&user_id=eq.") + user.id)[0]
+            .toObject()
+            .value(QStringLiteral("status"))
+            .toString();
+    };
+    EXPECT_EQ(status(), QStringLiteral("invited"));
+
+    ASSERT_LT(own.request("DELETE", QStringLiteral("/__test/faults/") + faultId, {}, {},
+                          {{"apikey", ws.serviceKey().toUtf8()}})
+                  .status,
+              300);
+    restartProcess();
+    shown.clear();
+    StartupGate gate(root);
+    startApplication(gate);
+    EXPECT_EQ(shown, QStringList{RootApp::ShellScreen});
+    EXPECT_EQ(status(), QStringLiteral("active"));
+}
+
 // The shell a kept session opens, in the real window, for visual review; runs only when
 // KORVALINDE_SCREENSHOT_DIR is set (under xvfb-run).
 TEST_F(GatesE2ETest, ScreenshotOfTheShellAKeptSessionOpens)

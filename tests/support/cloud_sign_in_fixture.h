@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -194,11 +195,34 @@ struct CloudSignInFixture : SaasFixture {
         const auto [status, body] = runTask(browserGet(address));
         EXPECT_EQ(status, 200);
         EXPECT_EQ(body, LocalAuthCallbackServer::page());
-        QString link = QStringLiteral("vantorel://auth/callback");
-        if (address.hasQuery())
-            link += QLatin1Char('?') + address.query(QUrl::FullyEncoded);
-        if (address.hasFragment())
-            link += QLatin1Char('#') + address.fragment(QUrl::FullyEncoded);
-        return QUrl(link);
+        return QUrl(runPageScript(body, address));
+    }
+
+    // Runs the page's own script as a browser at that address would, with a stand-in location
+    // that records where the page sends the browser; empty when it sends it nowhere.
+    static QString runPageScript(const QByteArray& page, const QUrl& address)
+    {
+        const QString html = QString::fromUtf8(page);
+        const qsizetype open = html.indexOf(QStringLiteral("<script>"));
+        const qsizetype close = html.indexOf(QStringLiteral("</script>"));
+        if (open < 0 || close < open)
+            return {};
+        QJSEngine js;
+        QJSValue location = js.newObject();
+        location.setProperty(QStringLiteral("search"),
+                             address.hasQuery() ? QLatin1Char('?') + address.query(QUrl::FullyEncoded)
+                                                : QString());
+        location.setProperty(QStringLiteral("hash"),
+                             address.hasFragment() ? QLatin1Char('#') + address.fragment(QUrl::FullyEncoded)
+                                                   : QString());
+        QJSValue window = js.newObject();
+        window.setProperty(QStringLiteral("location"), location);
+        js.globalObject().setProperty(QStringLiteral("window"), window);
+        js.globalObject().setProperty(QStringLiteral("location"), location);
+        js.evaluate(QStringLiteral(
+            "var sentTo = ''; window.location.replace = function (u) { sentTo = String(u); };"));
+        const QJSValue result = js.evaluate(html.mid(open + 8, close - open - 8));
+        EXPECT_FALSE(result.isError()) << result.toString().toStdString();
+        return js.globalObject().property(QStringLiteral("sentTo")).toString();
     }
 };

@@ -42,6 +42,7 @@ public:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Content-Type
         QByteArray contentType = "application/json";
+        qint64 declaredLength = -1; // Content-Length sent when not -1 (a body cut short)
     };
 
     struct Request {

@@ -55,3 +55,11 @@ void PrefsWriteLog::clear()
 {
     exec(QStringLiteral("DELETE FROM test_write_log"));
 }
+
+void PrefsWriteLog::refuseWrites()
+{
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_refuse_%1 BEFORE %1 ON prefs BEGIN "
+                            "SELECT RAISE(ABORT, 'refused by the test'); END")
+                 .arg(QLatin1String(event)));
+}

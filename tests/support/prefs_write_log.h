@@ -22,6 +22,8 @@ public:
 
     QStringList entries() const;
     void clear();
+    // From now on the file refuses every write and removal, as a full or read-only disk would.
+    void refuseWrites();
 
 private:
     void exec(const QString& sql) const;

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -316,7 +317,14 @@ QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
     // HTTP/1.1 keeps "request sent" observable for the connect deadline.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     const ClosingReply exchange{Environment::current().network().get(request)};
-    if (!co_await awaitResponseStart(exchange.reply, deadlinesSlot()) || !exchange.reply)
+    // A body that stalls after the headers must not hold the test for ever: the whole exchange
+    // gets both deadlines together.
+    const HttpDeadlines deadlines = deadlinesSlot();
+    QTimer overall;
+    overall.setSingleShot(true);
+    QObject::connect(&overall, &QTimer::timeout, exchange.reply, &QNetworkReply::abort);
+    overall.start(deadlines.connect + deadlines.responseStart);
+    if (!co_await awaitResponseStart(exchange.reply, deadlines) || !exchange.reply)
         co_return false;
     co_await qCoro(exchange.reply.data()).waitForFinished();
     if (!exchange.reply)

@@ -13,6 +13,8 @@ Item {
     signal setupRequested()
 
     implicitHeight: content.implicitHeight + 2 * 36
+    // The page opens ready for typing the e-mail.
+    Component.onCompleted: Qt.callLater(() => emailField.forceActiveFocus())
 
     ColumnLayout {
         id: content
@@ -36,6 +38,7 @@ Item {
             wrapMode: Text.Wrap
         }
         AuthField {
+            id: emailField
             objectName: "emailField"
             Layout.fillWidth: true
             label: "Email"

@@ -20,7 +20,8 @@ FocusScope {
     SignInPageState {
         id: pageState
         onSignedIn: page.signedIn()
-        onNotice: (text, durationMs) => notice.show(text, durationMs)
+        onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
+        Component.onCompleted: presetError(RootApp.signInError)
     }
 
     StackView {
@@ -89,7 +90,7 @@ FocusScope {
 
         RegistrationPage {
             onFinished: stack.pop()
-            onNotice: (text, durationMs) => notice.show(text, durationMs)
+            onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
         }
     }
 
@@ -104,7 +105,8 @@ FocusScope {
         }
     }
 
+    // Not `notice`: inside the registration page that name is the page's own signal.
     NoticeBar {
-        id: notice
+        id: noticeBar
     }
 }

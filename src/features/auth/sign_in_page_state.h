@@ -45,6 +45,8 @@ public:
     // Start the work; a sign-in does nothing while one runs.
     Q_INVOKABLE void login();
     Q_INVOKABLE void resetPassword();
+    // The page opens with a message the gate left for it (an invitation still not accepted).
+    Q_INVOKABLE void presetError(const QString& error) { setError(error); }
 
     QCoro::Task<void> runLogin();
     QCoro::Task<void> runResetPassword();

@@ -10,14 +10,24 @@ ToolButton {
     property string tip
     property color iconColor: AppPalette.ink
     property real iconSize: 22
+    // In the sidebar the tooltip goes beside the button, over the page, not over its neighbours.
+    property bool tipBeside: false
 
     implicitWidth: 40
     implicitHeight: 40
     padding: 0
+    hoverEnabled: true
     Accessible.name: tip
-    ToolTip.visible: hovered && tip !== ""
-    ToolTip.text: tip
-    ToolTip.delay: 400
+
+    ToolTip {
+        objectName: "shellIconButtonTip"
+        parent: root
+        x: root.tipBeside ? root.width + 8 : (root.width - width) / 2
+        y: root.tipBeside ? (root.height - height) / 2 : -height - 6
+        text: root.tip
+        delay: 400
+        visible: root.hovered && root.tip !== ""
+    }
 
     contentItem: MaterialIcon {
         name: root.iconName

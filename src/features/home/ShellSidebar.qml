@@ -99,12 +99,37 @@ Rectangle {
             spacing: 4
             boundsBehavior: Flickable.StopAtBounds
             model: root.shell.allowedIndices
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar {
+                id: moduleScroll
+                objectName: "sidebarScrollBar"
+                policy: ScrollBar.AsNeeded
+            }
+
+            // The chosen module stays in view, also after the sidebar changes its width.
+            function showSelected() {
+                const row = root.shell.allowedIndices.indexOf(root.shell.index)
+                if (row >= 0)
+                    positionViewAtIndex(row, ListView.Contain)
+            }
+            Component.onCompleted: Qt.callLater(showSelected)
+            Connections {
+                target: root.shell
+                function onPageChanged() { Qt.callLater(moduleList.showSelected) }
+                function onLevelChanged() { Qt.callLater(moduleList.showSelected) }
+                // Once the items have their new height.
+                function onSidebarCollapsedChanged() { afterResize.restart() }
+            }
+            Timer {
+                id: afterResize
+                interval: 200
+                onTriggered: moduleList.showSelected()
+            }
 
             delegate: SidebarItem {
                 required property int modelData
                 objectName: "sidebarItem-" + modelData
-                width: moduleList.width
+                // Items end where the scroll bar begins, so it never covers a label or the selection bar.
+                width: moduleList.width - (moduleScroll.visible ? moduleScroll.width : 0)
                 label: root.shell.titleValues[modelData]
                 iconName: root.shell.moduleIcon(modelData)
                 color: root.shell.moduleColor(modelData)
@@ -151,6 +176,7 @@ Rectangle {
 
             ShellIconButton {
                 objectName: "sidebarSignOutButton"
+                tipBeside: true
                 implicitWidth: 42
                 implicitHeight: 42
                 iconName: "logout"
@@ -162,6 +188,7 @@ Rectangle {
 
         ShellIconButton {
             objectName: "sidebarFooterExpandButton"
+            tipBeside: true
             visible: root.collapsed
             Layout.alignment: Qt.AlignHCenter
             iconName: "chevron_right"

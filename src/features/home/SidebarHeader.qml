@@ -43,6 +43,7 @@ ColumnLayout {
 
         ShellIconButton {
             objectName: "collapseSidebarButton"
+            tipBeside: true
             Layout.alignment: Qt.AlignVCenter
             iconName: "chevron_left"
             tip: "Collapse sidebar"
@@ -87,6 +88,7 @@ ColumnLayout {
 
     ShellIconButton {
         objectName: "expandSidebarButton"
+        tipBeside: true
         visible: root.collapsed
         Layout.alignment: Qt.AlignHCenter
         iconName: "chevron_right"

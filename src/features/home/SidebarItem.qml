@@ -12,16 +12,26 @@ AbstractButton {
     property color color: AppPalette.brandBlue
     property bool selected: false
     property bool collapsed: false
-    // Only the collapsed item, which shows no label, names its module in a tooltip.
-    readonly property string tooltip: collapsed ? label : ""
+    // The collapsed item shows no label and an expanded one may cut it with "…": then the
+    // tooltip names the whole module.
+    readonly property string tooltip: collapsed || labelText.truncated ? label : ""
 
     implicitHeight: collapsed ? 48 : 54
     Behavior on implicitHeight { NumberAnimation { duration: 180 } }
     hoverEnabled: true
     Accessible.name: label
-    ToolTip.visible: tooltip !== "" && hovered
-    ToolTip.text: tooltip
-    ToolTip.delay: 300
+
+    // Beside the item, towards the page, so it never covers the module above or below.
+    ToolTip {
+        id: tip
+        objectName: "sidebarItemTip"
+        parent: root
+        x: root.width + 8
+        y: (root.height - height) / 2
+        text: root.tooltip
+        delay: 300
+        visible: root.tooltip !== "" && root.hovered
+    }
 
     background: Rectangle {
         radius: 14
@@ -49,6 +59,7 @@ AbstractButton {
         }
 
         Text {
+            id: labelText
             objectName: "sidebarLabel"
             visible: !root.collapsed
             anchors.left: tile.right

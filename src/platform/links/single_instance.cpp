@@ -3,8 +3,10 @@
 #include "platform/environment.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 #include <qcoro/qcorolocalsocket.h>
 
@@ -28,7 +30,17 @@ QString SingleInstance::defaultServerName()
 {
     const QByteArray folder = Environment::current().appDataDir().toUtf8();
     const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24);
-    return QStringLiteral("korvalinde-links-") + QString::fromLatin1(digest);
+    const QString name = QStringLiteral("korvalinde-links-") + QString::fromLatin1(digest);
+#ifdef Q_OS_WIN
+    return name; // a named pipe whose access UserAccessOption limits to this user
+#else
+    // A bare name lands in the shared temporary folder, where another account could claim it
+    // first. The runtime folder belongs to this user alone (Qt refuses one that does not).
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = Environment::current().appDataDir();
+    return QDir(runtime).filePath(name);
+#endif
 }
 
 QCoro::Task<bool> SingleInstance::sendToRunning(QString message)

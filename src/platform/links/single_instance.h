@@ -20,7 +20,8 @@ public:
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // A per-user name derived from the application data folder.
+    // A per-user name derived from the application data folder; on Unix a socket path in the
+    // user's runtime folder.
     static QString defaultServerName();
 
     // Hands the message to the running copy; false when none answers.

@@ -21,9 +21,23 @@ QCoro::Task<void> runProgram(QString program, QStringList arguments)
     co_await qCoro(process).waitForFinished();
 }
 
-// An argument of an Exec line inside double quotes, then escaped again as a string value.
+// A path of plain characters only needs no quotes; generic launchers (the script form of
+// xdg-open) split the Exec line at blanks and keep quotes as part of the program name.
+bool needsNoQuotes(const QString& path)
+{
+    for (const QChar c : path) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && !QStringLiteral("/._+,:@=-").contains(c))
+            return false;
+    }
+    return !path.isEmpty();
+}
+
+// An argument of an Exec line, inside double quotes when it needs them, then escaped again as
+// a string value.
 QString quotedExecArgument(const QString& path)
 {
+    if (needsNoQuotes(path))
+        return path;
     QString quoted;
     for (const QChar c : path) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))

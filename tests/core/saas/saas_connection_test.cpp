@@ -1,9 +1,12 @@
 #include "core/saas/saas_test_support.h"
 
 #include "platform/environment.h"
+#include "support/event_wait.h"
 #include "support/local_https_server.h"
+#include "support/log_capture.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 
 namespace {
@@ -64,6 +67,24 @@ TEST_F(ConnectionTest, AServerThatNeverAnswersGivesFalse)
     EXPECT_EQ(server.requests().size(), 1) << "the request was sent; only the answer is missing";
 }
 
+// Headers arrive in time, then the body stalls: the whole exchange still ends within the two
+// deadlines together.
+TEST_F(ConnectionTest, ABodyThatNeverCompletesGivesFalseWithinBothDeadlines)
+{
+    LocalHttpsServer::Reply stalled{200, "{"};
+    stalled.declaredLength = 100;
+    server.setReply(Settings, stalled);
+    SaasRuntime::setConnectionTimeouts({std::chrono::milliseconds(600), std::chrono::milliseconds(400)});
+    std::optional<bool> result;
+    auto run = [&]() -> QCoro::Task<void> {
+        result = co_await SaasRuntime::testConnection(server.origin(), Key);
+    };
+    auto task = run();
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 4000)) << "still waiting for the body";
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST_F(ConnectionTest, AHandshakeThatNeverCompletesGivesFalse)
 {
     server.setSilentBeforeHandshake(true);
@@ -78,6 +99,28 @@ TEST_F(ConnectionTest, AnUntrustedCertificateGivesFalse)
     untrusted.setReply(Settings, {200, "{}"});
     EXPECT_FALSE(test(untrusted.origin()));
     EXPECT_TRUE(untrusted.requests().isEmpty());
+}
+
+// A refused certificate leaves one line that names its fault; the link's code and the token
+// of the request never reach the log.
+TEST_F(ConnectionTest, ARefusedCertificateIsLoggedWithoutTheQueryOrTheToken)
+{
+    LocalHttpsServer untrusted(TestCertificate::create());
+    LogCapture log;
+    QNetworkRequest request(
+        QUrl(untrusted.origin() + QStringLiteral("/auth/v1/token?grant_type=pkce&code=c0de-77")));
+    request.setRawHeader("Authorization", "Bearer t0ken-42");
+    std::unique_ptr<QNetworkReply> reply(Environment::current().network().get(request));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::SslHandshakeFailedError);
+    const QStringList lines = log.lines().filter(QStringLiteral("TLS failure"));
+    ASSERT_EQ(lines.size(), 1) << log.text().toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("127.0.0.1:%1").arg(untrusted.port())))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << lines[0].toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("c0de-77")));
+    EXPECT_FALSE(log.contains(QStringLiteral("t0ken-42")));
 }
 
 TEST_F(ConnectionTest, NothingListeningGivesFalse)

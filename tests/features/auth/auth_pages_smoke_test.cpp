@@ -220,11 +220,39 @@ TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
     EXPECT_EQ(state->email(), QStringLiteral("guest@elsewhere.test"));
 }
 
+// The registration opened from the sign-in page hands its notice to the sign-in page, which
+// shows it once the registration has closed.
+TEST_F(AuthPagesSmokeTest, SignInPageShowsTheLocalRegistrationNotice)
+{
+    QmlHarness qml(Wide);
+    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(Wide));
+    ASSERT_NE(page, nullptr);
+    QObject* stack = page->property("stack").value<QObject*>();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(qml.click("createAccountButton"));
+    ASSERT_TRUE(
+        qml.waitFor([&] { return shown(qml, "registrationPage") && !stack->property("busy").toBool(); }));
+
+    ASSERT_TRUE(qml.setText("fullNameField", QStringLiteral("Ada Moreno")));
+    ASSERT_TRUE(qml.setText("companyNameField", QStringLiteral("Harbor Lofts")));
+    ASSERT_TRUE(qml.setText("workEmailField", QStringLiteral("ada@harbor.test")));
+    ASSERT_TRUE(qml.setText("newPasswordField", QStringLiteral("Harbor-2024")));
+    ASSERT_TRUE(qml.setText("confirmPasswordField", QStringLiteral("Harbor-2024")));
+    ASSERT_TRUE(qml.click("createAccountSubmit"));
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("registrationPage") == nullptr; }));
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
+    EXPECT_EQ(textOf(qml, "noticeText"), RegistrationPageState::LocalModeNotice);
+    EXPECT_TRUE(shown(qml, "emailField"));
+    shoot(qml, QStringLiteral("registration_notice_local_%1.png").arg(sizeName(Wide)));
+}
+
 TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)
 {
     for (const QSize& size : {Wide, Narrow}) {
         QmlHarness qml(size);
         ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(size)), nullptr);
+        // The page opens ready for the e-mail.
+        EXPECT_TRUE(qml.waitFor([&] { return qml.find("emailField")->hasActiveFocus(); }, 1000));
         qml.settle();
         shoot(qml, QStringLiteral("sign_in_%1.png").arg(sizeName(size)));
         const QPointF at = qml.find("emailField")->mapToScene(QPointF(0, 0));

@@ -1,10 +1,15 @@
 #include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
+#include "core/localization/app_locale_controller.h"
 #include "features/home/home_page_state.h"
+#include "support/event_wait.h"
 #include "support/qml_harness.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace {
 
@@ -38,6 +43,35 @@ struct HomePageSmokeTest : SaasFixture {
     bool showsOnly(const QString& pageName) const
     {
         return qml->waitFor([&] { return qml->findAll(pageName).size() == 1 && pagesOnScreen() == 1; });
+    }
+    // The pointer rests over the item.
+    void hover(QQuickItem* item) const
+    {
+        const QPointF pos = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QMouseEvent move(QEvent::MouseMove, pos, pos, qml->window()->mapToGlobal(pos), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        QGuiApplication::sendEvent(qml->window(), &move);
+        qml->settle();
+    }
+    // Once the pointer rests on the item, its tooltip shows beside it, towards the page, not
+    // over the items above or below.
+    void expectTipBeside(QQuickItem* item, const char* tipName) const
+    {
+        ASSERT_NE(item, nullptr);
+        QObject* tip = nullptr;
+        for (QObject* child : item->findChildren<QObject*>()) {
+            if (child->objectName() == QLatin1String(tipName))
+                tip = child;
+        }
+        ASSERT_NE(tip, nullptr) << item->objectName().toStdString();
+        hover(item);
+        ASSERT_TRUE(qml->waitFor([&] { return tip->property("opened").toBool(); }))
+            << item->objectName().toStdString();
+        auto* popup = tip->property("contentItem").value<QQuickItem*>()->parentItem();
+        const QRectF itemRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRectF tipRect = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+        EXPECT_GE(tipRect.left(), itemRect.right()) << item->objectName().toStdString();
+        EXPECT_NEAR(tipRect.center().y(), itemRect.center().y(), 2) << item->objectName().toStdString();
     }
     int pagesOnScreen() const
     {
@@ -95,6 +129,60 @@ TEST_F(HomePageSmokeTest, TheCollapsedSidebarIsNarrowWithTooltipsAndNoSignOut)
     ASSERT_TRUE(qml->click(QStringLiteral("sidebarFooterExpandButton")));
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("shellSidebar")->width() == 248; }));
     EXPECT_TRUE(qml->find("sidebarItem-0")->property("tooltip").toString().isEmpty());
+}
+
+// Spanish titles are the longest; at 1280 x 800 the module list scrolls.
+TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndTheChosenModuleInView)
+{
+    auto& language = AppLocaleController::instance();
+    runTask(language.setLanguage(QStringLiteral("es")));
+    openShell(QSize(1280, 800), 12);
+    auto* list = qml->find("sidebarModuleList");
+    QQuickItem* scrollBar = nullptr;
+    for (QQuickItem* child : list->childItems()) {
+        if (QByteArray(child->metaObject()->className()).contains("ScrollBar"))
+            scrollBar = child;
+    }
+    ASSERT_NE(scrollBar, nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return scrollBar->isVisible(); }))
+        << "the list should scroll at this size";
+    const qreal barLeft = scrollBar->mapToScene(QPointF(0, 0)).x();
+    int cut = 0;
+    int made = 0;
+    for (int i = 0; i < 13; ++i) {
+        auto* item = qml->find(QStringLiteral("sidebarItem-%1").arg(i));
+        if (!item)
+            continue; // the list makes only the items in and near its view
+        ++made;
+        EXPECT_LE(item->mapToScene(QPointF(item->width(), 0)).x(), barLeft + 0.5) << i;
+        auto* label = item->findChild<QQuickItem*>(QStringLiteral("sidebarLabel"));
+        ASSERT_NE(label, nullptr) << i;
+        if (label->property("truncated").toBool()) {
+            ++cut;
+            EXPECT_EQ(item->property("tooltip").toString(), state()->moduleTitle(i)) << i;
+        } else {
+            EXPECT_TRUE(item->property("tooltip").toString().isEmpty()) << i;
+        }
+    }
+    EXPECT_GE(made, 8);
+    EXPECT_GT(cut, 0) << "no Spanish title is cut at this width";
+
+    // The chosen module, the last of the list, is scrolled into view.
+    auto* chosen = qml->find("sidebarItem-12");
+    ASSERT_TRUE(qml->waitFor([&] {
+        const qreal top = chosen->mapToItem(list, QPointF(0, 0)).y();
+        return top >= 0 && top + chosen->height() <= list->height() + 0.5;
+    }));
+    qml->screenshot(QStringLiteral("home_es_1280x800.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("collapseSidebarButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("shellSidebar")->width() == 76; }));
+    for (int i : {10, 11})
+        expectTipBeside(qml->find(QStringLiteral("sidebarItem-%1").arg(i)), "sidebarItemTip");
+    expectTipBeside(qml->find("sidebarFooterExpandButton"), "shellIconButtonTip");
+    expectTipBeside(qml->find("sidebarItem-12"), "sidebarItemTip");
+    qml->screenshot(QStringLiteral("home_es_collapsed_tooltip_1280x800.png"));
+    runTask(language.setLanguage(QStringLiteral("en")));
 }
 
 TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)

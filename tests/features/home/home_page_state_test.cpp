@@ -92,11 +92,15 @@ TEST_F(HomePageStateTest, SurvivesClosingBeforeItsReadsFinish)
         HomePageState never;
         (void)never; // made and closed without opening
     }
+    RootApp::instance()->setScreen(RootApp::ShellScreen);
     auto state = std::make_unique<HomePageState>();
     state->open();
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return settings.reads > 0; }));
     state.reset();
     settings.released = 1;
     settle();
+    // The late read lands nowhere: no second read, and the screen is left as it was.
+    EXPECT_EQ(settings.reads, 1);
     EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
 }
 

@@ -2,9 +2,12 @@
 
 #include "support/coro.h"
 #include "support/event_wait.h"
+#include "support/test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -42,11 +45,10 @@ TEST(SingleInstanceTest, AnEarlierCopyKeepsItsNameAgainstALaterOne)
 }
 
 #ifdef Q_OS_UNIX
-// A copy that crashed leaves its socket file behind, with nobody listening on it.
-TEST(SingleInstanceTest, TheSocketOfACopyThatCrashedIsTakenOver)
+// What a copy that crashed leaves behind: a socket file with nobody listening on it.
+void leaveStaleSocket(const QString& socketPath)
 {
-    const QString name = uniqueName();
-    const QByteArray path = QFile::encodeName(QDir(QDir::tempPath()).filePath(name));
+    const QByteArray path = QFile::encodeName(socketPath);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
@@ -55,10 +57,43 @@ TEST(SingleInstanceTest, TheSocketOfACopyThatCrashedIsTakenOver)
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(fd);
-    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(path)));
+    ASSERT_TRUE(QFile::exists(socketPath));
+}
+
+TEST(SingleInstanceTest, TheSocketOfACopyThatCrashedIsTakenOver)
+{
+    const QString name = uniqueName();
+    leaveStaleSocket(QDir(QDir::tempPath()).filePath(name));
 
     SingleInstance next(name);
     EXPECT_TRUE(next.listen()) << next.errorString().toStdString();
+}
+
+// Another account can create files in the shared temporary folder, not in this user's runtime
+// folder: the application's own name lives there, with user-only access.
+TEST(SingleInstanceTest, TheApplicationsSocketLivesInTheUsersOwnFolder)
+{
+    TestEnv env;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const QString name = SingleInstance::defaultServerName();
+    if (saved.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+
+    EXPECT_EQ(QFileInfo(name).absolutePath(), QFileInfo(runtime.path()).absoluteFilePath());
+    leaveStaleSocket(name);
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen()) << running.errorString().toStdString();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(name).permissions() & others, QFileDevice::Permissions());
+    EXPECT_TRUE(runTask(SingleInstance(name).sendToRunning(QStringLiteral("hello"))));
 }
 #endif
 

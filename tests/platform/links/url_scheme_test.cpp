@@ -3,7 +3,9 @@
 #include "core/app_error.h"
 #include "support/coro.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,13 +39,58 @@ TEST(UrlScheme, DesktopEntryQuotesTheProgramPath)
     EXPECT_THROW(UrlScheme::linuxDesktopEntry(QStringLiteral("/opt/evil\nExec=rm")), AppError);
 }
 
-#ifndef Q_OS_WIN
-TEST(UrlScheme, LinuxWritesTheDesktopEntryAndMakesItTheDefaultHandler)
+TEST(UrlScheme, DesktopEntryLeavesAPlainPathUnquoted)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
-        GTEST_SKIP() << "xdg-mime is not installed";
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    EXPECT_TRUE(UrlScheme::linuxDesktopEntry(QStringLiteral("/opt/korvalinde-1.0/bin/korvalinde"))
+                    .contains(QStringLiteral("\nExec=/opt/korvalinde-1.0/bin/korvalinde %u\n")));
+}
+
+#ifndef Q_OS_WIN
+// Home, data and configuration folders inside one temporary folder, so nothing lands in the
+// real home folder (the test mode of QStandardPaths still lives under $HOME).
+struct UrlSchemeLinux : ::testing::Test {
+    QTemporaryDir home;
+    QHash<QByteArray, QByteArray> saved;
+
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+            GTEST_SKIP() << "xdg-mime is not installed";
+        ASSERT_TRUE(home.isValid());
+        setEnv("HOME", home.path());
+        setEnv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+        setEnv("XDG_DATA_HOME", home.filePath(QStringLiteral(".qttest/share")));
+        setEnv("XDG_DATA_DIRS", home.filePath(QStringLiteral("system")));
+        ASSERT_TRUE(UrlScheme::linuxDesktopFilePath().startsWith(home.path()));
+    }
+    void TearDown() override
+    {
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key().constData());
+            else
+                qputenv(it.key().constData(), it.value());
+        }
+    }
+    void setEnv(const char* name, const QString& value)
+    {
+        if (!saved.contains(name))
+            saved.insert(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        qputenv(name, value.toUtf8());
+    }
+    QProcessEnvironment noDesktop() const
+    {
+        QProcessEnvironment env;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+            env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97")); // a display, but no desktop
+        return env;
+    }
+};
+
+TEST_F(UrlSchemeLinux, WritesTheDesktopEntryAndMakesItTheDefaultHandler)
+{
     runTask(UrlScheme::registerHandler(QStringLiteral("/opt/korvalinde/bin/korvalinde")));
 
     QFile file(UrlScheme::linuxDesktopFilePath());
@@ -51,9 +98,36 @@ TEST(UrlScheme, LinuxWritesTheDesktopEntryAndMakesItTheDefaultHandler)
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
               UrlScheme::linuxDesktopEntry(QStringLiteral("/opt/korvalinde/bin/korvalinde")));
 
-    QFile mimeApps(config.filePath(QStringLiteral("mimeapps.list")));
+    QFile mimeApps(home.filePath(QStringLiteral("config/mimeapps.list")));
     ASSERT_TRUE(mimeApps.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mimeApps.readAll().contains("x-scheme-handler/vantorel=korvalinde-vantorel.desktop"));
+}
+
+// The generic opener of a machine without a desktop environment starts the program named by
+// the entry with the link.
+TEST_F(UrlSchemeLinux, TheGenericOpenerStartsTheProgramWithTheLink)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open is not installed";
+    const QString program = home.filePath(QStringLiteral("bin/record-link"));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    runTask(UrlScheme::registerHandler(program));
+
+    const QString link = QStringLiteral("vantorel://auth/callback?code=abc123");
+    QProcess opener;
+    opener.setProcessEnvironment(noDesktop());
+    opener.setProcessChannelMode(QProcess::MergedChannels);
+    opener.start(QStringLiteral("xdg-open"), {link});
+    ASSERT_TRUE(opener.waitForFinished(20000));
+    EXPECT_EQ(opener.exitCode(), 0) << opener.readAll().toStdString();
+    QFile out(program + QStringLiteral(".out"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), link.toUtf8() + "\n");
 }
 #endif
 

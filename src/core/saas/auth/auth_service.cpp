@@ -7,6 +7,10 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAuth, "korvalinde.auth")
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -81,7 +85,15 @@ QCoro::Task<void> AuthService::logout()
 {
     if (!SaasRuntime::cloudReady())
         co_return;
-    co_await m_saas.logout();
+    try {
+        co_await m_saas.logout();
+    } catch (const std::exception& error) {
+        // Once the local session is gone the user is signed out here whatever the server
+        // answered; the rest of the sequence must still run.
+        if (m_saas.currentSession())
+            throw;
+        qCWarning(lcAuth).noquote() << "The server did not confirm the sign-out: " + errorText(error);
+    }
     if (const auto closer = inspectionCloser())
         co_await closer();
     co_await TenantSession::instance().clearActiveOrganization();

@@ -4,6 +4,7 @@
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_auth_callback_server.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
 
 namespace {
@@ -20,6 +21,15 @@ bool isStaffInvite(const QJsonObject& metadata)
 {
     const QJsonValue flag = metadata.value(QStringLiteral("is_staff_invite"));
     return (flag.isBool() && flag.toBool()) || (flag.isString() && flag.toString() == QLatin1String("true"));
+}
+
+QCoro::Task<void> acceptInvitation(BackendClient& client)
+{
+    try {
+        co_await client.rpc(QStringLiteral("accept_organization_invitation"));
+    } catch (const BackendError&) {
+        throw InvitationActivationException();
+    }
 }
 
 } // namespace
@@ -42,13 +52,8 @@ QCoro::Task<bool> SaasAuthService::login(QString email, QString password)
     const AuthSession session = co_await client.auth().signInWithPassword(email.trimmed(), password);
     if (!session.isValid())
         co_return false;
-    if (isStaffInvite(session.user.userMetadata)) {
-        try {
-            co_await client.rpc(QStringLiteral("accept_organization_invitation"));
-        } catch (const BackendError&) {
-            throw InvitationActivationException();
-        }
-    }
+    if (isStaffInvite(session.user.userMetadata))
+        co_await acceptInvitation(client);
     co_return true;
 }
 
@@ -73,6 +78,26 @@ QCoro::Task<void> SaasAuthService::logout()
 {
     BackendClient& client = requireClient();
     co_await client.auth().signOut();
+}
+
+QCoro::Task<bool> SaasAuthService::settleKeptInvitation()
+{
+    BackendClient* client = SaasRuntime::client();
+    const auto session = currentSession();
+    if (!client || !session || !isStaffInvite(session->user.userMetadata))
+        co_return true;
+    try {
+        if (!(co_await TenantSession::instance().memberships()).isEmpty())
+            co_return true;
+    } catch (const std::exception&) {
+        co_return true;
+    }
+    try {
+        co_await acceptInvitation(*client);
+    } catch (const InvitationActivationException&) {
+        co_return false;
+    }
+    co_return true;
 }
 
 QString SaasAuthService::authRedirect()

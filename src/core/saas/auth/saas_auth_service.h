@@ -30,6 +30,11 @@ public:
     QCoro::Task<bool> registerAccount(QString companyName, QString email, QString fullName, QString password);
     QCoro::Task<void> sendPasswordReset(QString email);
     QCoro::Task<void> logout();
+    // At start with a kept session: a staff invitation whose acceptance failed in an earlier
+    // run is accepted now, once. False when the kept user carries the invitation flag, has no
+    // active membership and accepting fails again; true otherwise (also when the memberships
+    // cannot be read: the shell handles an unreachable server).
+    QCoro::Task<bool> settleKeptInvitation();
 
     // Where e-mail links lead: the loopback callback page.
     static QString authRedirect();

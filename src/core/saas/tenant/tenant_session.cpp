@@ -1,5 +1,6 @@
 #include "core/saas/tenant/tenant_session.h"
 
+#include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
@@ -56,7 +57,12 @@ QCoro::Task<std::optional<QString>> TenantSession::activeOrganizationId()
         co_return remembered.isEmpty() ? std::nullopt : std::optional<QString>(remembered);
     }
     if (list.isEmpty()) {
-        co_await clearActiveOrganization();
+        try {
+            co_await clearActiveOrganization();
+        } catch (const AppError& error) {
+            // A stale id left behind is dropped again by the next call.
+            qCWarning(lcTenant).noquote() << error.message();
+        }
         co_return std::nullopt;
     }
     if (!remembered.isEmpty()) {
@@ -66,21 +72,28 @@ QCoro::Task<std::optional<QString>> TenantSession::activeOrganizationId()
         }
     }
     const QString first = list.first().organizationId;
-    co_await setActiveOrganization(first);
+    try {
+        co_await setActiveOrganization(first);
+    } catch (const AppError& error) {
+        // The organization is known for this call; only the next start loses the choice.
+        qCWarning(lcTenant).noquote() << error.message();
+    }
     co_return first;
 }
 
 QCoro::Task<void> TenantSession::setActiveOrganization(QString organizationId)
 {
     if (!Environment::current().prefs().setString(ActiveOrganizationKey, organizationId))
-        qCWarning(lcTenant) << "The active organization could not be remembered";
+        throw AppError::generic(
+            QStringLiteral("The active organization could not be saved on this computer."));
     co_return;
 }
 
 QCoro::Task<void> TenantSession::clearActiveOrganization()
 {
     if (!Environment::current().prefs().remove(ActiveOrganizationKey))
-        qCWarning(lcTenant) << "The remembered organization could not be removed";
+        throw AppError::generic(
+            QStringLiteral("The remembered organization could not be removed from this computer."));
     co_return;
 }
 

@@ -14,6 +14,13 @@ struct AuthServiceE2ETest : CloudSignInFixture {
         CloudSignInFixture::SetUp();
         connectCloud();
     }
+    // Points the runtime at a server of this test alone, whose fault rules touch no other test.
+    void connectOwnServer(const PrivateWorkspaceServer& own)
+    {
+        SaasRuntime::resetProcessState();
+        workspaceOrigin = own.origin();
+        connectCloud();
+    }
     void TearDown() override
     {
         AuthService::setInspectionDatabaseCloser({});
@@ -87,6 +94,36 @@ TEST_F(AuthServiceE2ETest, SignOutSignsOutThenClosesTheInspectionDatabaseThenFor
     EXPECT_FALSE(prefs().contains(TenantSession::ActiveOrganizationKey));
     EXPECT_FALSE(client().auth().currentSession());
     EXPECT_TRUE(SaasRuntime::cloudReady()); // the cloud configuration stays
+}
+
+TEST_F(AuthServiceE2ETest, ASignOutTheServerRefusesStillClosesTheDatabaseAndForgetsTheOrganization)
+{
+    PrivateWorkspaceServer own;
+    connectOwnServer(own);
+    const TestWorkspace w = ws.createWorkspace();
+    ASSERT_TRUE(runTask(auth.login(w.manager.email, w.manager.password)));
+    ASSERT_EQ(runTask(TenantSession::instance().activeOrganizationId()), w.organizationId);
+    const QJsonObject fault{{"method", "POST"},
+                            {"path_prefix", "/auth/v1/logout"},
+                            {"match", ""},
+                            {"status", 503},
+                            {"body", R"({"message":"Service unavailable"})"},
+                            {"count", -1},
+                            {"hang", false}};
+    ASSERT_LT(own.request("POST", QStringLiteral("/__test/faults"), QJsonDocument(fault).toJson(), {},
+                          {{"apikey", ws.serviceKey().toUtf8()}})
+                  .status,
+              300);
+    bool closed = false;
+    AuthService::setInspectionDatabaseCloser([&]() -> QCoro::Task<void> {
+        closed = true;
+        co_return;
+    });
+
+    EXPECT_NO_THROW(runTask(auth.logout()));
+    EXPECT_FALSE(client().auth().currentSession());
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(prefs().contains(TenantSession::ActiveOrganizationKey));
 }
 
 // The confirmation link's way back through the loopback page is followed in deep_link_e2e_test.

@@ -4,6 +4,8 @@
 #include "core/saas/auth/auth_wait.h"
 #include "core/saas/tenant/tenant_session.h"
 
+#include <QTcpServer>
+
 #include <chrono>
 #include <vector>
 
@@ -52,6 +54,37 @@ TEST_F(AuthServiceLocalTest, OnlyTheLocalAdministratorSignsInAfterThePause)
         EXPECT_EQ(runTask(auth.login(QString::fromUtf8(c.email), QString::fromUtf8(c.password))), c.signsIn)
             << c.email << " / " << c.password;
         EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{250ms}) << c.email;
+    }
+}
+
+// The local administrator is a stand-in for a cloud that is not ready, not for one that is
+// unreachable: a valid stored set-up whose server is down keeps the cloud sign-in.
+TEST_F(AuthServiceLocalTest, TheLocalAdministratorSignsInOnlyWhileTheCloudIsNotReady)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString down = QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const struct {
+        const char* what;
+        QString url;
+        bool cloudReady;
+    } cases[] = {
+        {"stored set-up with an invalid address", QStringLiteral("not a project"), false},
+        {"stored set-up whose server is down", down, true},
+    };
+    for (const auto& c : cases) {
+        restart();
+        storeCloudSetup(c.url, QStringLiteral("sb_publishable_test_key"));
+        runTask(SaasRuntime::initialize());
+        ASSERT_EQ(SaasRuntime::cloudReady(), c.cloudReady) << c.what;
+        bool signedIn = false;
+        try {
+            signedIn = runTask(
+                auth.login(QStringLiteral("admin@korvalinde.local"), QStringLiteral("Korvalinde2026!")));
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(signedIn, !c.cloudReady) << c.what;
     }
 }
 

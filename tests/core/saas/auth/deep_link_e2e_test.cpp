@@ -3,6 +3,7 @@
 #include "app/startup_gate.h"
 #include "core/saas/auth/auth_service.h"
 #include "platform/links/single_instance.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -12,6 +13,20 @@ const QString Password = QStringLiteral("Harbour-2026");
 struct DeepLinkE2ETest : CloudSignInFixture {
     QString domain = WorkspaceServer::uniqueDomain();
     std::unique_ptr<LoopbackRedirectServer> server;
+    // Callback links carry one-time codes and tokens: none of them may reach the log.
+    LogCapture log;
+    QStringList secrets;
+
+    void TearDown() override
+    {
+        for (const QString& text :
+             QStringList{QStringLiteral("vantorel://auth/callback"), QStringLiteral("code="),
+                         QStringLiteral("access_token"), QStringLiteral("refresh_token")} +
+                 secrets)
+            EXPECT_FALSE(log.contains(text)) << text.toStdString() << " in the log:\n"
+                                             << log.text().toStdString();
+        CloudSignInFixture::TearDown();
+    }
 
     void SetUp() override
     {
@@ -59,6 +74,7 @@ TEST_F(DeepLinkE2ETest, AConfirmedSignUpComesBackThroughTheLoopbackPageAndSignsI
     EXPECT_FALSE(signedInAs(email));
     const QUrl link = linkFromEmail(email, QStringLiteral("signup"));
     EXPECT_FALSE(DeepLinkService::exchangeCodeOf(link).isEmpty()) << link.toString().toStdString();
+    secrets << DeepLinkService::exchangeCodeOf(link);
 
     openInSecondCopy(link);
     ASSERT_TRUE(waitUntil([&] { return signedInAs(email); }));
@@ -125,6 +141,7 @@ TEST_F(DeepLinkE2ETest, ALinkCarryingTokensIsIgnored)
         QStringLiteral("vantorel://auth/callback#access_token=%1&expires_in=3600&refresh_token=%2"
                        "&token_type=bearer&type=signup")
             .arg(w.manager.accessToken, w.manager.refreshToken));
+    secrets << w.manager.accessToken << w.manager.refreshToken;
     runTask(DeepLinkService::handleUri(tokens));
     EXPECT_FALSE(client().auth().currentSession());
     EXPECT_FALSE(DeepLinkService::pendingUri());

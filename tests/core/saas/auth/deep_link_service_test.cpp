@@ -3,8 +3,10 @@
 #include "core/saas/auth/auth_wait.h"
 #include "core/saas/auth/deep_link_service.h"
 #include "platform/links/single_instance.h"
+#include "support/log_capture.h"
 
 #include "support/event_wait.h"
+#include "support/log_capture.h"
 
 #include <QUuid>
 
@@ -78,8 +80,12 @@ struct DeepLinkLocalTest : SaasFixture {
 
 TEST_F(DeepLinkLocalTest, ACallbackWaitsThirtyTimesAQuarterSecondThenGivesUpAndStaysPending)
 {
+    LogCapture log;
     runTask(DeepLinkService::handleUri(QUrl(QStringLiteral("VANTOREL://Auth/CALLBACK?code=abc"))));
     EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(30, 250ms));
+    EXPECT_TRUE(log.contains(QStringLiteral("Supabase auth callback timed out while waiting for client.")))
+        << log.text().toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("code=abc"))) << log.text().toStdString();
     ASSERT_TRUE(DeepLinkService::pendingUri());
     EXPECT_EQ(DeepLinkService::exchangeCodeOf(*DeepLinkService::pendingUri()), QStringLiteral("abc"));
 }

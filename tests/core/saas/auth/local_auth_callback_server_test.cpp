@@ -1,5 +1,6 @@
 #include "core/saas/auth/local_auth_callback_server.h"
 
+#include "support/cloud_sign_in_fixture.h"
 #include "support/coro.h"
 
 #include <QNetworkAccessManager>
@@ -78,6 +79,26 @@ TEST_F(CallbackServerTest, PageSendsTheBrowserOnWithQueryAndFragmentUnchanged)
     EXPECT_TRUE(page.contains(QStringLiteral("padding:60px")));
     EXPECT_TRUE(page.contains(QStringLiteral("window.location.replace(\"vantorel://auth/callback\" + "
                                              "window.location.search + window.location.hash)")));
+}
+
+// The page's own script, run against a stand-in location, sends the browser on with the
+// query and fragment exactly as they came.
+TEST(CallbackPageScript, SendsTheBrowserOnWithQueryAndFragmentUnchanged)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://localhost:3000/?code=6c1f%2F0a", "vantorel://auth/callback?code=6c1f%2F0a"},
+        {"http://localhost:3000/any/path?code=x&type=signup", "vantorel://auth/callback?code=x&type=signup"},
+        {"http://localhost:3000/#access_token=t&type=recovery",
+         "vantorel://auth/callback#access_token=t&type=recovery"},
+        {"http://localhost:3000/?error=access_denied#error_code=otp_expired",
+         "vantorel://auth/callback?error=access_denied#error_code=otp_expired"},
+        {"http://localhost:3000/", "vantorel://auth/callback"},
+    };
+    for (const auto& [address, link] : cases)
+        EXPECT_EQ(CloudSignInFixture::runPageScript(LocalAuthCallbackServer::page(),
+                                                    QUrl(QString::fromLatin1(address))),
+                  QString::fromLatin1(link))
+            << address;
 }
 
 TEST_F(CallbackServerTest, APortInUseLeavesTheApplicationWithoutTheServer)

@@ -171,6 +171,17 @@ TEST_F(MediaE2eTest, AnotherOrganizationsObjectIsNeitherOverwrittenFetchedNorRem
     EXPECT_TRUE(download({theirs}).isEmpty());
     runTask(Media::removeObjectPaths({theirs, theirPath}, org));
     EXPECT_EQ(object(theirPath).body, "their bytes");
+
+    // The server's row rules refuse their path anyway: what counts is that the client never
+    // names it. A removal request that carries it is failed here, so naming it shows.
+    const QString mine = upload(writeFile(picked.filePath(QStringLiteral("mine.jpg")), "mine"));
+    const QString named =
+        ws.addFault({QStringLiteral("DELETE"), QStringLiteral("/storage/v1/object/inspection-media"),
+                     other.organizationId, 500, R"({"message":"named another organization"})", -1});
+    EXPECT_NO_THROW(runTask(Media::removeObjectPaths({theirs, mine, theirPath}, org)));
+    ws.removeFault(named);
+    EXPECT_NE(object(pathOf(mine)).status, 200);
+    EXPECT_EQ(object(theirPath).body, "their bytes");
 }
 
 TEST_F(MediaE2eTest, RemovalTakesTheOrganizationsObjectsGivenAsReferencesOrPaths)

@@ -2,6 +2,7 @@
 
 #include "core/saas/saas_test_support.h"
 #include "platform/environment.h"
+#include "support/recording_network.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,5 +242,11 @@ TEST_F(MediaStorageTest, CloudPhotoReferencesAreListedOnceInTheOrderMet)
 
 TEST_F(MediaStorageTest, RemovalWithoutACloudDoesNothing)
 {
-    runTask(Media::removeObjectPaths({ref(P + QStringLiteral("/incidents/42/a.jpg"))}, P));
+    auto network = std::make_unique<RecordingNetworkManager>();
+    RecordingNetworkManager* sent = network.get();
+    env.env().setNetwork(std::move(network));
+    const QString local = writeFile(documents(QStringLiteral("incidents/42/a.jpg")), "kept");
+    EXPECT_NO_THROW(runTask(Media::removeObjectPaths({ref(P + QStringLiteral("/incidents/42/a.jpg"))}, P)));
+    EXPECT_TRUE(sent->requests().isEmpty());
+    EXPECT_TRUE(QFile::exists(local));
 }

@@ -1,6 +1,7 @@
 #include "core/saas/data/organization_realtime_watch.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/tenant/tenant_session.h"
 #include "support/manual_timers.h"
 
 using namespace std::chrono_literals;
@@ -60,7 +61,15 @@ struct WatchE2eTest : DataE2eFixture {
 
 TEST_F(WatchE2eTest, AChangeOfTheOrganizationReloadsOnceAndAnotherOrganizationsChangeNever)
 {
+    // The user belongs to both organizations, so the row rules let the other one's change
+    // through: only the watch's organization filter keeps it out.
     const TestWorkspace other = ws.createWorkspace();
+    ws.serviceInsert(QStringLiteral("organization_members"),
+                     QJsonObject{{"organization_id", other.organizationId},
+                                 {"user_id", workspace.manager.id},
+                                 {"role", "owner"},
+                                 {"status", "active"}});
+    runTask(TenantSession::instance().setActiveOrganization(workspace.organizationId));
     Page page({QStringLiteral("buildings"), QStringLiteral("apartments")});
     runTask(page.watch.start());
     EXPECT_TRUE(page.watch.channelName().startsWith(QStringLiteral("org-data-") + workspace.organizationId +

@@ -4,6 +4,7 @@
 #include "core/saas/tenant/tenant_membership.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "support/prefs_write_log.h"
 
 #include <cctype>
 #include <string>
@@ -89,6 +90,16 @@ TEST_F(TenancyLocalTest, AskingForTheOrganizationInLocalModeKeepsTheRememberedOn
     prefs().setString(TenantSession::ActiveOrganizationKey, QStringLiteral("org-remembered"));
     EXPECT_EQ(runTask(TenantSession::instance().activeOrganizationId()), std::nullopt);
     EXPECT_EQ(runTask(TenantSession::instance().currentMembership()), std::nullopt);
+    EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-remembered"));
+}
+
+TEST_F(TenancyLocalTest, ARefusedWriteOfTheOrganizationReachesTheCaller)
+{
+    prefs().setString(TenantSession::ActiveOrganizationKey, QStringLiteral("org-remembered"));
+    PrefsWriteLog(prefs().filePath()).refuseWrites();
+    auto& session = TenantSession::instance();
+    EXPECT_TRUE(errorOf(session.setActiveOrganization(QStringLiteral("org-other"))));
+    EXPECT_TRUE(errorOf(session.clearActiveOrganization()));
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-remembered"));
 }
 
