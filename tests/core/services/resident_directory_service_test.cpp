@@ -1,0 +1,104 @@
+#include "core/services/resident_directory_service.h"
+
+#include "core/app_error.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/directory_state.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString LocalKey = QStringLiteral("vantorel.resident_directory.v1.local");
+
+Resident resident(const QString& id, const QString& apartment, const QString& name)
+{
+    Resident r;
+    r.id = id;
+    r.apartmentNumber = apartment;
+    r.name = name;
+    return r;
+}
+
+struct ResidentDirectoryTest : ::testing::Test {
+    TestEnv env;
+    DirectoryState state;
+    ResidentDirectoryService directory{state};
+
+    void SetUp() override { SaasRuntime::resetProcessState(); }
+    PreferencesStore& prefs() { return env.env().prefs(); }
+    QStringList names()
+    {
+        QStringList out;
+        for (const Resident& r : runTask(directory.loadSaved()))
+            out.append(r.name);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ResidentDirectoryTest, StoredTextThatIsNoListOfObjectsReadsAsWhatItHolds)
+{
+    const struct {
+        const char* stored;
+        QStringList names;
+    } cases[] = {
+        {"", {}},
+        {"not json", {}},
+        {R"({"id":"r1","name":"Ana"})", {}},
+        {R"([{"name":"Ana"},"Bob",7,null,[],{"name":"Cy"}])", {"Ana", "Cy"}},
+        {"[]", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        prefs().setString(LocalKey, QString::fromUtf8(c.stored));
+        EXPECT_EQ(names(), c.names);
+    }
+}
+
+TEST_F(ResidentDirectoryTest, SaveReplacesTheWholeDirectoryUnderTheLocalKey)
+{
+    runTask(directory.save({resident("a", "101", "Ana"), resident("b", "12", "Bob")}));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob"}));
+    runTask(directory.save({}));
+    EXPECT_EQ(prefs().getString(LocalKey), QStringLiteral("[]"));
+    EXPECT_TRUE(runTask(directory.loadSaved()).isEmpty());
+}
+
+TEST_F(ResidentDirectoryTest, UpdateKeepsThePositionAndRefusesAnUnknownResident)
+{
+    runTask(
+        directory.save({resident("a", "101", "Ana"), resident("b", "12", "Bob"), resident("c", "3", "Cy")}));
+    runTask(directory.updateResident(resident("b", "12", "Bob Stone")));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob Stone", "Cy"}));
+
+    const QString before = *prefs().getString(LocalKey);
+    try {
+        runTask(directory.updateResident(resident("zz", "12", "Nobody")));
+        FAIL() << "an unknown resident was accepted";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Exception: Resident record was not found."));
+    }
+    EXPECT_EQ(*prefs().getString(LocalKey), before);
+}
+
+TEST_F(ResidentDirectoryTest, AStoreThatCannotWriteFailsTheSave)
+{
+    env.installUnwritable();
+    EXPECT_THROW(runTask(directory.save({resident("a", "101", "Ana")})), AppError);
+    // The lock is free again after the failure.
+    EXPECT_FALSE(state.residentWrites.busy());
+}
+
+TEST_F(ResidentDirectoryTest, ModifyAppliesTheChangeToTheStoredList)
+{
+    runTask(directory.save({resident("a", "101", "Ana")}));
+    runTask(directory.modify([](QList<Resident> list) {
+        list.append(resident("b", "12", "Bob"));
+        return list;
+    }));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob"}));
+}
