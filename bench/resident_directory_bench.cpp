@@ -101,6 +101,23 @@ void BM_DirectoryUpdateOne(benchmark::State& s)
 }
 BENCHMARK(BM_DirectoryUpdateOne)->Unit(benchmark::kMillisecond);
 
+// The JSON part alone, to tell it from the preferences store's write.
+void BM_DirectoryEncode(benchmark::State& s)
+{
+    const QList<Resident> residents = directory();
+    for (auto _ : s)
+        benchmark::DoNotOptimize(ResidentDirectoryService::encode(residents).size());
+}
+BENCHMARK(BM_DirectoryEncode)->Unit(benchmark::kMillisecond);
+
+void BM_DirectoryDecode(benchmark::State& s)
+{
+    const QString stored = ResidentDirectoryService::encode(directory());
+    for (auto _ : s)
+        benchmark::DoNotOptimize(ResidentDirectoryService::decode(stored).size());
+}
+BENCHMARK(BM_DirectoryDecode)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

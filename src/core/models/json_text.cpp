@@ -33,3 +33,40 @@ QString jsonText(const QJsonValue& value, bool* present)
     }
     return {};
 }
+
+void appendJsonString(QString& out, QStringView text)
+{
+    static constexpr char16_t Hex[] = u"0123456789abcdef";
+    out.append(u'"');
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out.append(text.mid(plainFrom, i - plainFrom));
+        plainFrom = i + 1;
+        switch (c) {
+        case u'"':
+            out.append(u"\\\"");
+            break;
+        case u'\\':
+            out.append(u"\\\\");
+            break;
+        case u'\n':
+            out.append(u"\\n");
+            break;
+        case u'\r':
+            out.append(u"\\r");
+            break;
+        case u'\t':
+            out.append(u"\\t");
+            break;
+        default: {
+            const char16_t escaped[] = {u'\\', u'u', u'0', u'0', Hex[c >> 4], Hex[c & 0xF]};
+            out.append(QStringView(escaped, 6));
+        }
+        }
+    }
+    out.append(text.mid(plainFrom));
+    out.append(u'"');
+}

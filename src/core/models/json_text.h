@@ -8,3 +8,6 @@
 // objects and arrays as compact JSON. Null and undefined give the empty text and set present
 // (when given) to false.
 QString jsonText(const QJsonValue& value, bool* present = nullptr);
+
+// Appends the text as a JSON string literal, quotes included.
+void appendJsonString(QString& out, QStringView text);

@@ -1,6 +1,7 @@
 #include "core/services/resident_directory_service.h"
 
 #include "core/app_error.h"
+#include "core/models/json_text.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/directory_state.h"
 #include "platform/environment.h"
@@ -34,10 +35,47 @@ QList<Resident> ResidentDirectoryService::decode(const QString& stored)
 
 QString ResidentDirectoryService::encode(const QList<Resident>& residents)
 {
-    QJsonArray list;
+    // Written by hand: the keys keep the record's field order, and a directory of thousands of
+    // residents with photos is written several times faster than through QJsonDocument.
+    QString out;
+    qsizetype size = 2;
     for (const Resident& r : residents)
-        list.append(r.toJson());
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        size += 200 + r.photoBase64.size() + r.notes.size() + r.adaEmergency.size();
+    out.reserve(size);
+    out.append(u'[');
+    bool firstResident = true;
+    for (const Resident& r : residents) {
+        if (!firstResident)
+            out.append(u',');
+        firstResident = false;
+        const std::pair<QStringView, const QString*> fields[] = {
+            {u"id", &r.id},
+            {u"apartmentNumber", &r.apartmentNumber},
+            {u"name", &r.name},
+            {u"phone", &r.phone},
+            {u"email", &r.email},
+            {u"keyTag", &r.keyTag},
+            {u"language", &r.language},
+            {u"adaEmergency", &r.adaEmergency},
+            {u"status", &r.status},
+            {u"moveInDate", &r.moveInDate},
+            {u"moveOutDate", &r.moveOutDate},
+            {u"notes", &r.notes},
+            {u"photoBase64", &r.photoBase64},
+            {u"photoPath", &r.photoPath},
+        };
+        out.append(u'{');
+        for (const auto& [key, value] : fields) {
+            if (key.data() != fields[0].first.data())
+                out.append(u',');
+            appendJsonString(out, key);
+            out.append(u':');
+            appendJsonString(out, *value);
+        }
+        out.append(u'}');
+    }
+    out.append(u']');
+    return out;
 }
 
 QCoro::Task<QString> ResidentDirectoryService::storedKey() const

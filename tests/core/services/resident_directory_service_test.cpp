@@ -7,6 +7,10 @@
 #include "support/coro.h"
 #include "support/test_env.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,4 +105,31 @@ TEST_F(ResidentDirectoryTest, ModifyAppliesTheChangeToTheStoredList)
         return list;
     }));
     EXPECT_EQ(names(), (QStringList{"Ana", "Bob"}));
+}
+
+TEST_F(ResidentDirectoryTest, TheStoredListIsValidJsonWhateverTheTextsHold)
+{
+    const QString awkward[] = {
+        QStringLiteral("He said \"hi\""),     QStringLiteral("C:\\photos\\a.png"),
+        QStringLiteral("line\nbreak\ttab\r"), QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F),
+        QStringLiteral("Zoë Ødegård 😀 日本"), QString(),
+    };
+    QList<Resident> residents;
+    for (const QString& text : awkward) {
+        Resident r = resident(text, text, text);
+        r.notes = text;
+        r.status = text;
+        residents.append(r);
+    }
+    const QString stored = ResidentDirectoryService::encode(residents);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    ASSERT_EQ(doc.array().size(), residents.size());
+    for (qsizetype i = 0; i < residents.size(); ++i)
+        EXPECT_EQ(doc.array().at(i).toObject(), residents.at(i).toJson()) << i;
+    EXPECT_EQ(ResidentDirectoryService::decode(stored), residents);
+    // Keys in the record's field order.
+    EXPECT_TRUE(stored.startsWith(QStringLiteral(R"([{"id":)")));
+    EXPECT_EQ(ResidentDirectoryService::encode({}), QStringLiteral("[]"));
 }
