@@ -104,7 +104,7 @@ TEST_F(DirectoryE2eTest, TheResidentDirectoryIsKeptUnderTheOrganizationsKey)
 }
 
 // Each write looks the organization up on the server before it reads and writes, so writes
-// started together overlap; none of them may be lost, and the last one started lands last.
+// started together overlap; they land in the order they were started and none is lost.
 TEST_F(DirectoryE2eTest, OverlappingDirectoryWritesAreNotLost)
 {
     ResidentDirectoryService directory(state);

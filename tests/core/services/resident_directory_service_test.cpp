@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
 #include "core/services/directory_state.h"
+#include "core/services/serial_write_lock.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
 #include "support/test_env.h"
@@ -24,6 +25,12 @@ Resident resident(const QString& id, const QString& apartment, const QString& na
     r.apartmentNumber = apartment;
     r.name = name;
     return r;
+}
+
+// Takes a turn of the lock, as another write between its read and its write holds it.
+QCoro::Task<SerialWriteLock::Turn> holdTurn(SerialWriteLock& lock)
+{
+    co_return co_await lock.acquire();
 }
 
 struct ResidentDirectoryTest : ::testing::Test {
@@ -132,4 +139,32 @@ TEST_F(ResidentDirectoryTest, TheStoredListIsValidJsonWhateverTheTextsHold)
     // Keys in the record's field order.
     EXPECT_TRUE(stored.startsWith(QStringLiteral(R"([{"id":)")));
     EXPECT_EQ(ResidentDirectoryService::encode({}), QStringLiteral("[]"));
+}
+
+// Another write holds its turn between its read and its write: a save or an update started
+// meanwhile waits, and lands on what that write stored instead of overwriting it.
+TEST_F(ResidentDirectoryTest, WritesStartedDuringAnotherWriteLandAfterIt)
+{
+    const QList<Resident> before{resident("a", "101", "Ana"), resident("b", "12", "Bob")};
+    const QList<Resident> other{resident("a", "101", "Ana"), resident("b", "12", "Bob"),
+                                resident("d", "4", "Dee")};
+    runTask(directory.save(before));
+
+    std::optional<SerialWriteLock::Turn> held;
+    held.emplace(runTask(holdTurn(state.residentWrites)));
+    auto update = directory.updateResident(resident("b", "12", "Bob Stone"));
+    auto save = directory.save({resident("z", "9", "Zed")});
+    auto modify = directory.modify([](QList<Resident> list) {
+        list.append(resident("e", "5", "Eve"));
+        return list;
+    });
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob"})) << "a write did not wait for its turn";
+
+    prefs().setString(LocalKey, ResidentDirectoryService::encode(other)); // the holder's write
+    held.reset();
+    runTask(std::move(update));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob Stone", "Dee"}));
+    runTask(std::move(save));
+    runTask(std::move(modify));
+    EXPECT_EQ(names(), (QStringList{"Zed", "Eve"}));
 }
