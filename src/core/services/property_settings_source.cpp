@@ -1,10 +1,16 @@
 #include "core/services/property_settings_source.h"
 
+#include "core/services/property_settings_service.h"
+
 namespace {
 
-class BlankPropertySettingsSource final : public PropertySettingsSource {
+class StoredPropertySettingsSource final : public PropertySettingsSource {
 public:
-    QCoro::Task<PropertySettingsView> load() override { co_return PropertySettingsView{}; }
+    QCoro::Task<PropertySettingsView> load() override
+    {
+        const PropertySettings s = co_await PropertySettingsService().load();
+        co_return PropertySettingsView{s.companyName, s.buildingName, s.website, s.logoBase64};
+    }
 };
 
 PropertySettingsSource::Factory& factory()
@@ -19,7 +25,10 @@ std::unique_ptr<PropertySettingsSource> PropertySettingsSource::create()
 {
     if (factory())
         return factory()();
-    return std::make_unique<BlankPropertySettingsSource>();
+    return std::make_unique<StoredPropertySettingsSource>();
 }
 
-void PropertySettingsSource::setFactory(Factory f) { factory() = std::move(f); }
+void PropertySettingsSource::setFactory(Factory f)
+{
+    factory() = std::move(f);
+}

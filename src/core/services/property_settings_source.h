@@ -15,8 +15,8 @@ struct PropertySettingsView {
     QString logoBase64;
 };
 
-// Where the shell reads the company and property settings. Until the settings store exists
-// the default source gives blanks, which the shell shows as its fallbacks.
+// Where the shell reads the company and property settings. The default source is the
+// property settings store (local values with the organization's cloud overlay).
 class PropertySettingsSource {
 public:
     using Factory = std::function<std::unique_ptr<PropertySettingsSource>()>;

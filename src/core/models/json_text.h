@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+// The text form of a stored JSON value: strings as they are, whole numbers without a
+// fraction (101, not 101.0), other numbers in their shortest form, booleans "true" / "false",
+// objects and arrays as compact JSON. Null and undefined give the empty text and set present
+// (when given) to false.
+QString jsonText(const QJsonValue& value, bool* present = nullptr);
+
+// Appends the text as a JSON string literal, quotes included.
+void appendJsonString(QString& out, QStringView text);

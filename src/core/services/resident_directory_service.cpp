@@ -1,0 +1,128 @@
+#include "core/services/resident_directory_service.h"
+
+#include "core/app_error.h"
+#include "core/models/json_text.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/services/directory_state.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+ResidentDirectoryService::ResidentDirectoryService(DirectoryState& state) : m_state(&state) {}
+
+ResidentDirectoryService::ResidentDirectoryService() : m_state(&DirectoryState::shared()) {}
+
+QList<Resident> ResidentDirectoryService::decode(const QString& stored)
+{
+    QList<Resident> residents;
+    if (stored.isEmpty())
+        return residents;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
+    if (!doc.isArray())
+        return residents; // not JSON, or not a list: an empty directory
+    const QJsonArray list = doc.array();
+    residents.reserve(list.size());
+    for (const QJsonValue& item : list) {
+        if (item.isObject())
+            residents.append(Resident::fromJson(item.toObject()));
+    }
+    return residents;
+}
+
+QString ResidentDirectoryService::encode(const QList<Resident>& residents)
+{
+    // Written by hand: the keys keep the record's field order, and a directory of thousands of
+    // residents with photos is written several times faster than through QJsonDocument.
+    QString out;
+    qsizetype size = 2;
+    for (const Resident& r : residents)
+        size += 200 + r.photoBase64.size() + r.notes.size() + r.adaEmergency.size();
+    out.reserve(size);
+    out.append(u'[');
+    bool firstResident = true;
+    for (const Resident& r : residents) {
+        if (!firstResident)
+            out.append(u',');
+        firstResident = false;
+        const std::pair<QStringView, const QString*> fields[] = {
+            {u"id", &r.id},
+            {u"apartmentNumber", &r.apartmentNumber},
+            {u"name", &r.name},
+            {u"phone", &r.phone},
+            {u"email", &r.email},
+            {u"keyTag", &r.keyTag},
+            {u"language", &r.language},
+            {u"adaEmergency", &r.adaEmergency},
+            {u"status", &r.status},
+            {u"moveInDate", &r.moveInDate},
+            {u"moveOutDate", &r.moveOutDate},
+            {u"notes", &r.notes},
+            {u"photoBase64", &r.photoBase64},
+            {u"photoPath", &r.photoPath},
+        };
+        out.append(u'{');
+        for (const auto& [key, value] : fields) {
+            if (key.data() != fields[0].first.data())
+                out.append(u',');
+            appendJsonString(out, key);
+            out.append(u':');
+            appendJsonString(out, *value);
+        }
+        out.append(u'}');
+    }
+    out.append(u']');
+    return out;
+}
+
+QCoro::Task<QString> ResidentDirectoryService::storedKey() const
+{
+    co_return co_await TenantScopedStorage::key(BaseKey);
+}
+
+QList<Resident> ResidentDirectoryService::readAt(const QString& key) const
+{
+    return decode(Environment::current().prefs().stringOr(key));
+}
+
+void ResidentDirectoryService::writeAt(const QString& key, const QList<Resident>& residents) const
+{
+    if (!Environment::current().prefs().setString(key, encode(residents)))
+        throw AppError::generic(QStringLiteral("The resident directory could not be saved."));
+}
+
+QCoro::Task<QList<Resident>> ResidentDirectoryService::loadSaved()
+{
+    const QString key = co_await storedKey();
+    co_return readAt(key);
+}
+
+QCoro::Task<void> ResidentDirectoryService::save(QList<Resident> residents)
+{
+    auto turn = co_await m_state->residentWrites.acquire();
+    const QString key = co_await storedKey();
+    writeAt(key, residents);
+}
+
+QCoro::Task<void> ResidentDirectoryService::updateResident(Resident resident)
+{
+    auto turn = co_await m_state->residentWrites.acquire();
+    const QString key = co_await storedKey();
+    QList<Resident> residents = readAt(key);
+    const auto found = std::find_if(residents.begin(), residents.end(),
+                                    [&](const Resident& r) { return r.id == resident.id; });
+    if (found == residents.end())
+        throw AppError::generic(QStringLiteral("Resident record was not found."));
+    *found = std::move(resident);
+    writeAt(key, residents);
+}
+
+QCoro::Task<void> ResidentDirectoryService::modify(std::function<QList<Resident>(QList<Resident>)> change)
+{
+    auto turn = co_await m_state->residentWrites.acquire();
+    const QString key = co_await storedKey();
+    writeAt(key, change(readAt(key)));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/models/resident.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+struct DirectoryState;
+
+// The resident directory of the active organization on this computer: one JSON list under
+// the organization's scoped key (".local" without a ready cloud). No pending-write queue:
+// pages that pull the cloud replace the list, local changes are pushed when they are made.
+//
+// Writes are serialised through the state's lock: a save that starts while an update is
+// between its read and its write runs after it, so neither is overwritten by the other.
+class ResidentDirectoryService {
+public:
+    static inline const QString BaseKey = QStringLiteral("vantorel.resident_directory.v1");
+
+    explicit ResidentDirectoryService(DirectoryState& state);
+    ResidentDirectoryService(); // on DirectoryState::shared()
+
+    // The stored residents; missing, empty or non-list text reads as none, and elements that
+    // are not objects are skipped.
+    QCoro::Task<QList<Resident>> loadSaved();
+    // Replaces the stored directory with exactly this list. Throws AppError when it cannot be
+    // stored.
+    QCoro::Task<void> save(QList<Resident> residents);
+    // Puts the resident in place of the stored one with the same id, keeping its position.
+    // Throws AppError "Resident record was not found." (nothing written) for an unknown id.
+    QCoro::Task<void> updateResident(Resident resident);
+    // Reads, changes and writes the list as one step with respect to the other writes.
+    QCoro::Task<void> modify(std::function<QList<Resident>(QList<Resident>)> change);
+
+    static QList<Resident> decode(const QString& stored);
+    static QString encode(const QList<Resident>& residents);
+
+private:
+    QCoro::Task<QString> storedKey() const;
+    QList<Resident> readAt(const QString& key) const;
+    void writeAt(const QString& key, const QList<Resident>& residents) const;
+
+    DirectoryState* m_state;
+};
