@@ -71,14 +71,14 @@ QCoro::Task<void> AppStartup::runSteps()
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_return;
     }
-    co_await LocalAuthCallbackServer::start();
-
     m_root = RootApp::instance();
     if (!openRootWindow()) {
         qCCritical(lcStartup) << "The main window could not be created";
         QCoreApplication::exit(1);
         co_return;
     }
+    // The boot screen is up; the loopback page is needed only once a sign-in link comes back.
+    co_await LocalAuthCallbackServer::start();
     try {
         co_await SaasRuntime::initialize();
     } catch (const std::exception& error) {

@@ -113,7 +113,9 @@ QCoro::Task<void> DeepLinkService::start()
     if (s.started)
         co_return;
     s.started = true;
-    co_await registerScheme();
+    // Registration runs a program and only matters for links sent later: it goes on in the
+    // background instead of holding back the first window.
+    registerScheme();
     const QString name =
         s.options.serverName.isEmpty() ? SingleInstance::defaultServerName() : s.options.serverName;
     const QString link = firstLinkArgument(s.options.arguments.value_or(QCoreApplication::arguments()));
