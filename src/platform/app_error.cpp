@@ -1,4 +1,4 @@
-#include "core/app_error.h"
+#include "platform/app_error.h"
 
 AppError::AppError(Kind kind, QString message)
     : m_kind(kind), m_message(std::move(message)), m_what(text().toUtf8())
