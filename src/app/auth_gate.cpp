@@ -1,6 +1,7 @@
 #include "app/auth_gate.h"
 
 #include "app/root_app.h"
+#include "core/app_context.h"
 #include "core/saas/auth/saas_auth_service.h"
 #include "core/saas/auth/sign_in_activity.h"
 #include "core/saas/saas_runtime.h"
@@ -22,14 +23,15 @@ void AuthGate::start()
     m_following = true;
     connect(events, &AuthClient::authStateChanged, this,
             [this](AuthChangeEvent event, const AuthSession&) { onAuthStateChanged(event); });
-    connect(&SignInActivity::instance(), &SignInActivity::finished, this, &AuthGate::onSignInFinished);
+    connect(&AppContext::current().signInActivity(), &SignInActivity::finished, this,
+            &AuthGate::onSignInFinished);
     show(backendSignedIn());
 }
 
 void AuthGate::onAuthStateChanged(AuthChangeEvent)
 {
     // The sign-in decides when it has finished (invitation accepted or not).
-    if (SignInActivity::instance().inProgress())
+    if (AppContext::current().signInActivity().inProgress())
         return;
     const bool signedIn = backendSignedIn();
     if (m_shownSignedIn == signedIn)

@@ -1,5 +1,6 @@
 #include "core/saas/saas_runtime.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
@@ -42,33 +43,9 @@ const QString UnverifiedMessage = QStringLiteral(
 const QString NotStoredMessage =
     QStringLiteral("The cloud configuration could not be saved on this computer.");
 
-struct ProcessState {
-    bool loaded = false;
-    bool initialized = false;
-    bool cloudReady = false;
-    bool setupComplete = false;
-    QString mode;
-    QString url;
-    QString publishableKey;
-    QPointer<BackendClient> client;
-};
-
-ProcessState& state()
+SaasRuntimeState& state()
 {
-    static ProcessState s;
-    return s;
-}
-
-SaasConfig& buildConfigSlot()
-{
-    static SaasConfig config = SaasConfig::compiledIn();
-    return config;
-}
-
-HttpDeadlines& deadlinesSlot()
-{
-    static HttpDeadlines deadlines;
-    return deadlines;
+    return AppContext::current().saasRuntime();
 }
 
 PreferencesStore& prefs()
@@ -145,30 +122,27 @@ QString SaasRuntime::publishableKey()
 
 BackendClient* SaasRuntime::client()
 {
-    return state().cloudReady ? state().client.data() : nullptr;
+    return state().cloudReady ? state().client.get() : nullptr;
 }
+
+SaasRuntimeState::SaasRuntimeState() : buildConfig(SaasConfig::compiledIn()) {}
+SaasRuntimeState::~SaasRuntimeState() = default;
 
 SaasConfig SaasRuntime::buildConfig()
 {
-    return buildConfigSlot();
+    return state().buildConfig;
 }
 void SaasRuntime::setBuildConfig(SaasConfig config)
 {
-    buildConfigSlot() = std::move(config);
+    state().buildConfig = std::move(config);
 }
 HttpDeadlines SaasRuntime::connectionTimeouts()
 {
-    return deadlinesSlot();
+    return state().connectionTimeouts;
 }
 void SaasRuntime::setConnectionTimeouts(HttpDeadlines deadlines)
 {
-    deadlinesSlot() = deadlines;
-}
-
-void SaasRuntime::resetProcessState()
-{
-    delete state().client.data();
-    state() = ProcessState{};
+    state().connectionTimeouts = deadlines;
 }
 
 bool SaasRuntime::isServerSecretKey(const QString& key)
@@ -243,7 +217,7 @@ void SaasRuntime::dropStoredSecretKey()
 
 void SaasRuntime::applyBuildConfig()
 {
-    const SaasConfig config = buildConfigSlot();
+    const SaasConfig config = state().buildConfig;
     if (!config.isConfigured() || looksLikePlaceholder(config.url) ||
         isServerSecretKey(config.effectiveKey()))
         return;
@@ -299,8 +273,7 @@ QCoro::Task<void> SaasRuntime::startClient(QString url, QString key)
 {
     auto client = std::make_unique<BackendClient>(QUrl(url), key);
     co_await client->start();
-    client->setParent(QCoreApplication::instance());
-    state().client = client.release();
+    state().client = std::move(client);
 }
 
 QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
@@ -316,7 +289,7 @@ QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
     // HTTP/1.1 keeps "request sent" observable for the connect deadline.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     const ClosingReply exchange{Environment::current().network().get(request)};
-    if (!co_await awaitResponseStart(exchange.reply, deadlinesSlot()) || !exchange.reply)
+    if (!co_await awaitResponseStart(exchange.reply, state().connectionTimeouts) || !exchange.reply)
         co_return false;
     co_await qCoro(exchange.reply.data()).waitForFinished();
     if (!exchange.reply)

@@ -1,5 +1,7 @@
 #include "core/services/property_settings_source.h"
 
+#include "core/app_context.h"
+
 namespace {
 
 class BlankPropertySettingsSource final : public PropertySettingsSource {
@@ -9,8 +11,7 @@ public:
 
 PropertySettingsSource::Factory& factory()
 {
-    static PropertySettingsSource::Factory f;
-    return f;
+    return AppContext::current().propertySettingsSource;
 }
 
 } // namespace

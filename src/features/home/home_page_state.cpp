@@ -1,6 +1,7 @@
 #include "features/home/home_page_state.h"
 
 #include "app/root_app.h"
+#include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/auth/auth_service.h"
@@ -13,7 +14,8 @@
 HomePageState::HomePageState(QObject* parent) : QObject(parent)
 {
     // Titles follow the chosen language.
-    connect(&AppLocaleController::instance(), &AppLocaleController::changed, this, &HomePageState::titleChanged);
+    connect(&AppContext::current().locale(), &AppLocaleController::changed, this,
+            &HomePageState::titleChanged);
 }
 
 HomePageState::~HomePageState()
@@ -59,7 +61,7 @@ QCoro::Task<void> HomePageState::readLevel()
     QPointer<HomePageState> self(this);
     AppAccessLevel level = AppAccessLevel::residentPortal;
     try {
-        level = co_await AccessControl::instance().currentLevel();
+        level = co_await AppContext::current().accessControl().currentLevel();
     } catch (...) {
         // An unreadable level gives the least access.
     }
@@ -177,7 +179,7 @@ QCoro::Task<void> HomePageState::runSignOut()
     emit signingOutChanged();
     if (!done)
         co_return;
-    RootApp::instance()->showSignIn();
+    RootApp::current()->showSignIn();
     // Showing the sign-in page may already have closed the shell.
     if (self)
         emit self->signedOut();

@@ -15,7 +15,7 @@ struct HomePageSmokeTest : SaasFixture {
 
     void openShell(QSize size, int initialIndex = 0)
     {
-        RootApp::instance()->showShell(initialIndex);
+        RootApp::current()->showShell(initialIndex);
         qml = std::make_unique<QmlHarness>(size);
         shell = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("HomePage"),
             {{QStringLiteral("initialIndex"), initialIndex}, {QStringLiteral("width"), size.width()},
@@ -191,12 +191,12 @@ TEST_F(HomePageSmokeTest, SignOutFromTheSidebarOrTheDrawerReturnsToSignIn)
 {
     openShell(QSize(1440, 900));
     ASSERT_TRUE(qml->click(QStringLiteral("sidebarSignOutButton")));
-    EXPECT_TRUE(qml->waitFor([] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+    EXPECT_TRUE(qml->waitFor([] { return RootApp::current()->screen() == RootApp::SignInScreen; }));
 
     openShell(QSize(800, 900));
     ASSERT_TRUE(qml->click(QStringLiteral("openNavigationButton")));
     QObject* drawer = qml->findObject(QStringLiteral("navigationDrawer"));
     ASSERT_TRUE(qml->waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
     ASSERT_TRUE(qml->click(QStringLiteral("drawerSignOutEntry")));
-    EXPECT_TRUE(qml->waitFor([] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+    EXPECT_TRUE(qml->waitFor([] { return RootApp::current()->screen() == RootApp::SignInScreen; }));
 }

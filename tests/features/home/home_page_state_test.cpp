@@ -63,13 +63,7 @@ struct HomePageStateTest : SaasFixture {
     {
         SaasFixture::SetUp();
         PropertySettingsSource::setFactory([this] { return std::make_unique<ScriptedSettings::Source>(&settings); });
-        RootApp::instance()->showShell(0);
-    }
-    void TearDown() override
-    {
-        PropertySettingsSource::setFactory({});
-        runTask(AppLocaleController::instance().setLanguage(QStringLiteral("en")));
-        SaasFixture::TearDown();
+        RootApp::current()->showShell(0);
     }
 
     std::unique_ptr<HomePageState> openShell(int initialIndex)
@@ -97,7 +91,7 @@ TEST_F(HomePageStateTest, SurvivesClosingBeforeItsReadsFinish)
     state.reset();
     settings.released = 1;
     settle();
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
 }
 
 TEST_F(HomePageStateTest, AManagerOpensAtTheClampedModuleAndSeesAllThirteen)
@@ -248,7 +242,7 @@ TEST_F(HomePageStateTest, TitlesFollowTheChosenLanguage)
 {
     auto state = openShell(7);
     SignalRecorder titles(state.get(), &HomePageState::titleChanged);
-    runTask(AppLocaleController::instance().setLanguage(QStringLiteral("es")));
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
     EXPECT_GE(titles.size(), 1);
     EXPECT_EQ(state->title(), QStringLiteral("Informes"));
     EXPECT_EQ(state->drawerTitles().at(12), QStringLiteral("Amenities"));
@@ -264,7 +258,7 @@ TEST_F(HomePageStateTest, LocalSignOutReturnsToSignInAndKeepsEverythingStored)
     SignalRecorder signedOut(state.get(), &HomePageState::signedOut);
     state->signOut();
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return signedOut.size() == 1; }));
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-1"));
     EXPECT_EQ(prefs().getString(AppLocaleController::LanguageKey), QStringLiteral("en"));
 }

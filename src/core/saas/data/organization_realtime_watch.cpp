@@ -1,8 +1,10 @@
 #include "core/saas/data/organization_realtime_watch.h"
 
+#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
+#include "platform/environment.h"
 #include "platform/timers.h"
 
 namespace {
@@ -39,7 +41,7 @@ QCoro::Task<void> removeQuietly(BackendClient* client, RealtimeChannel* channel)
 OrganizationRealtimeWatch::OrganizationRealtimeWatch(QStringList tables, Reload onChange,
                                                      TimerFactory* timers, QObject* parent)
     : QObject(parent), m_tables(std::move(tables)), m_onChange(std::move(onChange)),
-      m_timers(timers ? timers : &TimerFactory::system())
+      m_timers(timers ? timers : &Environment::current().timers())
 {
 }
 
@@ -71,7 +73,7 @@ QCoro::Task<void> OrganizationRealtimeWatch::start()
         co_return;
     std::optional<QString> organization;
     try {
-        organization = co_await TenantSession::instance().activeOrganizationId();
+        organization = co_await AppContext::current().tenantSession().activeOrganizationId();
     } catch (...) {
         co_return;
     }

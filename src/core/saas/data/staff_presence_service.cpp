@@ -1,5 +1,6 @@
 #include "core/saas/data/staff_presence_service.h"
 
+#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
@@ -12,8 +13,8 @@
 #include <QPointer>
 
 StaffPresenceService::StaffPresenceService(AppLifecycle* lifecycle, TimerFactory* timers, QObject* parent)
-    : QObject(parent), m_lifecycle(lifecycle ? lifecycle : &AppLifecycle::application()),
-      m_timers(timers ? timers : &TimerFactory::system())
+    : QObject(parent), m_lifecycle(lifecycle ? lifecycle : &Environment::current().lifecycle()),
+      m_timers(timers ? timers : &Environment::current().timers())
 {
 }
 
@@ -74,7 +75,7 @@ QCoro::Task<void> StaffPresenceService::ensurePresence()
         QPointer<StaffPresenceService> self(this);
         std::optional<QString> organization;
         try {
-            organization = co_await TenantSession::instance().activeOrganizationId();
+            organization = co_await AppContext::current().tenantSession().activeOrganizationId();
         } catch (...) {
             co_return;
         }

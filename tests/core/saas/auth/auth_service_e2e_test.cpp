@@ -14,11 +14,6 @@ struct AuthServiceE2ETest : CloudSignInFixture {
         CloudSignInFixture::SetUp();
         connectCloud();
     }
-    void TearDown() override
-    {
-        AuthService::setInspectionDatabaseCloser({});
-        CloudSignInFixture::TearDown();
-    }
 };
 
 TEST_F(AuthServiceE2ETest, StaffSignInTrimsTheEmailAndNeedsTheExactPassword)
@@ -71,7 +66,7 @@ TEST_F(AuthServiceE2ETest, SignOutSignsOutThenClosesTheInspectionDatabaseThenFor
 {
     const TestWorkspace w = ws.createWorkspace();
     ASSERT_TRUE(runTask(auth.login(w.manager.email, w.manager.password)));
-    ASSERT_EQ(runTask(TenantSession::instance().activeOrganizationId()), w.organizationId);
+    ASSERT_EQ(runTask(AppContext::current().tenantSession().activeOrganizationId()), w.organizationId);
 
     QStringList steps;
     AuthService::setInspectionDatabaseCloser([&]() -> QCoro::Task<void> {

@@ -18,6 +18,11 @@ struct DeepLinkE2ETest : CloudSignInFixture {
         CloudSignInFixture::SetUp();
         runTask(LocalAuthCallbackServer::start());
         ASSERT_TRUE(LocalAuthCallbackServer::listening());
+        // A restarted process listens again at the same address, as the application does at 3000.
+        env.onEveryHome([port = LocalAuthCallbackServer::redirectUri().port()](AppContext&) {
+            LocalAuthCallbackServer::setPort(quint16(port));
+            runTask(LocalAuthCallbackServer::start());
+        });
         server = std::make_unique<LoopbackRedirectServer>(LocalAuthCallbackServer::redirectUri());
         workspaceOrigin = server->origin();
     }
@@ -51,9 +56,9 @@ TEST_F(DeepLinkE2ETest, AConfirmedSignUpComesBackThroughTheLoopbackPageAndSignsI
 {
     storeWorkspace();
     startLinkListener();
-    StartupGate gate(RootApp::instance());
+    StartupGate gate(RootApp::current());
     runTask(gate.run());
-    ASSERT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    ASSERT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
 
     const QString email = registerAccount(QStringLiteral("owner"));
     EXPECT_FALSE(signedInAs(email));
@@ -63,7 +68,7 @@ TEST_F(DeepLinkE2ETest, AConfirmedSignUpComesBackThroughTheLoopbackPageAndSignsI
     openInSecondCopy(link);
     ASSERT_TRUE(waitUntil([&] { return signedInAs(email); }));
     EXPECT_FALSE(DeepLinkService::pendingUri());
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
 }
 
 TEST_F(DeepLinkE2ETest, ALinkFromBeforeTheStartIsHandledByTheStartUpGate)
@@ -81,11 +86,11 @@ TEST_F(DeepLinkE2ETest, ALinkFromBeforeTheStartIsHandledByTheStartUpGate)
     EXPECT_EQ(waits.size(), 30u); // the recorded pauses pass at once: the wait gave up
     ASSERT_EQ(DeepLinkService::pendingUri(), link);
 
-    StartupGate gate(RootApp::instance());
+    StartupGate gate(RootApp::current());
     runTask(gate.run());
     EXPECT_TRUE(signedInAs(email));
     EXPECT_FALSE(DeepLinkService::pendingUri());
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
     runTask(DeepLinkService::processPendingIfAny()); // nothing left to do
     EXPECT_EQ(waits.size(), 30u);
 }
@@ -99,7 +104,6 @@ TEST_F(DeepLinkE2ETest, ALinkOfAnotherSignUpDoesNotSignThisWorkstationIn)
 
     // This workstation: a new keychain, no sign-up of its own waiting.
     keychain = std::make_shared<InMemorySecretStore>();
-    SecretStore::setProcessDefault(keychain);
     restartProcess();
     connectCloud();
     runTask(DeepLinkService::handleUri(foreignLink));

@@ -80,15 +80,15 @@ TEST_F(TenancyLocalTest, KeysEndInLocalAndTheLevelIsManager)
               QStringLiteral("vantorel.work_orders.v2.local"));
     EXPECT_EQ(runTask(TenantScopedStorage::key(QStringLiteral("vantorel.parcels."))),
               QStringLiteral("vantorel.parcels..local"));
-    EXPECT_EQ(runTask(AccessControl::instance().currentLevel()), AppAccessLevel::manager);
-    EXPECT_TRUE(runTask(TenantSession::instance().memberships()).isEmpty());
+    EXPECT_EQ(runTask(AppContext::current().accessControl().currentLevel()), AppAccessLevel::manager);
+    EXPECT_TRUE(runTask(AppContext::current().tenantSession().memberships()).isEmpty());
 }
 
 TEST_F(TenancyLocalTest, AskingForTheOrganizationInLocalModeKeepsTheRememberedOne)
 {
     prefs().setString(TenantSession::ActiveOrganizationKey, QStringLiteral("org-remembered"));
-    EXPECT_EQ(runTask(TenantSession::instance().activeOrganizationId()), std::nullopt);
-    EXPECT_EQ(runTask(TenantSession::instance().currentMembership()), std::nullopt);
+    EXPECT_EQ(runTask(AppContext::current().tenantSession().activeOrganizationId()), std::nullopt);
+    EXPECT_EQ(runTask(AppContext::current().tenantSession().currentMembership()), std::nullopt);
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-remembered"));
 }
 
