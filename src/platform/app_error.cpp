@@ -24,6 +24,17 @@ QString AppError::text() const
     return prefixOf(m_kind) + m_message;
 }
 
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return errorText(error);
+    } catch (...) {
+        return QStringLiteral("an error of unknown type");
+    }
+}
+
 QString errorText(const std::exception& error)
 {
     if (const auto* app = dynamic_cast<const AppError*>(&error))

@@ -35,3 +35,5 @@ private:
 
 // The text form of any caught failure: an AppError's text(), else the exception's what().
 QString errorText(const std::exception& error);
+// Inside a catch block: the text of the failure being handled, whatever its type.
+QString currentErrorText();

@@ -3,9 +3,14 @@
 #include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "platform/app_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
 #include "platform/timers.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRealtimeWatch, "korvalinde.realtime")
 
 namespace {
 
@@ -15,6 +20,8 @@ QCoro::Task<void> runQuietly(OrganizationRealtimeWatch::Reload reload)
     try {
         co_await reload();
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Reload after a change failed: ") + currentErrorText();
     }
 }
 
@@ -25,6 +32,8 @@ QCoro::Task<void> subscribeQuietly(QPointer<RealtimeChannel> channel)
         if (channel)
             co_await channel->subscribe();
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Channel could not join: ") + currentErrorText();
     }
 }
 
@@ -33,6 +42,8 @@ QCoro::Task<void> removeQuietly(BackendClient* client, RealtimeChannel* channel)
     try {
         co_await client->removeChannel(channel);
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Channel could not be removed: ") + currentErrorText();
     }
 }
 
@@ -75,6 +86,8 @@ QCoro::Task<void> OrganizationRealtimeWatch::start()
     try {
         organization = co_await AppContext::current().tenantSession().activeOrganizationId();
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Organization unknown, nothing watched: ") + currentErrorText();
         co_return;
     }
     // The page may have closed while the organization was looked up.
