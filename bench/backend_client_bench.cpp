@@ -5,6 +5,7 @@
 //   KORVALINDE_WORKSPACE_STATE=<dir>/state.json ./backend_client_bench
 // Without it the benchmarks report an error and measure nothing.
 
+#include "core/app_context.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
 #include "platform/environment.h"
@@ -136,11 +137,12 @@ BENCHMARK(BM_ReadThousandRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    AppContext::install(AppContext::createDefault());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Network objects go while the application object still exists.
     g_workspace.reset();
-    Environment::uninstall();
+    AppContext::uninstall();
     return 0;
 }

@@ -2,6 +2,7 @@
 // photo of about 40 KB still held locally (base64 in the list), loaded and saved as the local
 // store does it (one JSON string under the organization's key), and one resident updated.
 
+#include "core/app_context.h"
 #include "core/services/directory_state.h"
 #include "core/services/resident_directory_service.h"
 #include "platform/clock.h"
@@ -61,10 +62,10 @@ struct BenchEnv {
         parts.appDataDir = dir.filePath(QStringLiteral("appdata"));
         parts.documentsDir = dir.filePath(QStringLiteral("documents"));
         parts.clock = std::make_unique<SystemClock>();
-        Environment::install(std::make_unique<Environment>(std::move(parts)));
+        AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
         QCoro::waitFor(ResidentDirectoryService(state).save(residents));
     }
-    ~BenchEnv() { Environment::uninstall(); }
+    ~BenchEnv() { AppContext::uninstall(); }
 };
 
 void BM_DirectorySave(benchmark::State& s)

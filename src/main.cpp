@@ -1,5 +1,5 @@
 #include "app/app_startup.h"
-#include "platform/environment.h"
+#include "core/app_context.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,6 +18,6 @@ int main(int argc, char* argv[])
         exitCode = app.exec();
     }
     // The preferences database must close while Qt SQL is still alive, not at static destruction.
-    Environment::uninstall();
+    AppContext::uninstall();
     return exitCode;
 }

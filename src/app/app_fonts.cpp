@@ -6,12 +6,13 @@
 
 void AppFonts::load()
 {
-    static bool loaded = false;
-    if (!loaded) {
+    // The faces belong to the application object: registered once for its life.
+    static constexpr char LoadedProperty[] = "korvalinde.fontsLoaded";
+    if (!qApp->property(LoadedProperty).toBool()) {
         const QDir fonts(QStringLiteral(":/assets/fonts"));
         for (const auto& f : fonts.entryList({QStringLiteral("*.ttf")}))
             QFontDatabase::addApplicationFont(fonts.filePath(f));
-        loaded = true;
+        qApp->setProperty(LoadedProperty, true);
     }
     QGuiApplication::setFont(QFont(QStringLiteral("Roboto")));
 }

@@ -4,10 +4,11 @@
 #include "app/root_app.h"
 #include "app/startup_gate.h"
 #include "app/startup_milestones.h"
+#include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/auth/deep_link_service.h"
 #include "core/saas/auth/local_auth_callback_server.h"
-#include "core/localization/app_locale_controller.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/environment.h"
 
@@ -31,8 +32,8 @@ bool AppStartup::prepare(QGuiApplication& app)
     app.setApplicationName(QStringLiteral("Korvalinde"));
     app.setApplicationVersion(QStringLiteral(KORVALINDE_VERSION));
     app.setWindowIcon(QIcon(QStringLiteral(":/assets/branding/korvalinde_app_icon.png")));
-    if (!Environment::isInstalled())
-        Environment::install(Environment::createDefault());
+    if (!AppContext::isInstalled())
+        AppContext::install(AppContext::createDefault());
     AppFonts::load();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     return true;
@@ -43,7 +44,7 @@ void AppStartup::run() { runSteps(); }
 bool AppStartup::openRootWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->setUiLanguage(AppLocaleController::instance().languageCode());
+    m_engine->setUiLanguage(AppContext::current().locale().languageCode());
     bool failed = false;
     // The handler points at a local: it must not outlive this load.
     const auto watch = QObject::connect(m_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this,
@@ -60,9 +61,10 @@ bool AppStartup::openRootWindow()
 QCoro::Task<void> AppStartup::runSteps()
 {
     // The language first: the boot screen already shows a translated line.
-    co_await AppLocaleController::instance().initialize();
+    auto& locale = AppContext::current().locale();
+    co_await locale.initialize();
     applyLanguage();
-    connect(&AppLocaleController::instance(), &AppLocaleController::changed, this, &AppStartup::applyLanguage);
+    connect(&locale, &AppLocaleController::changed, this, &AppStartup::applyLanguage);
 
     // Sign-in links can arrive from here on: through the URL scheme, then the loopback page.
     co_await DeepLinkService::start();
@@ -71,7 +73,7 @@ QCoro::Task<void> AppStartup::runSteps()
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_return;
     }
-    m_root = RootApp::instance();
+    m_root = RootApp::current();
     if (!openRootWindow()) {
         qCCritical(lcStartup) << "The main window could not be created";
         QCoreApplication::exit(1);
@@ -92,7 +94,7 @@ QCoro::Task<void> AppStartup::runSteps()
 
 void AppStartup::applyLanguage()
 {
-    const auto& controller = AppLocaleController::instance();
+    const auto& controller = AppContext::current().locale();
     QLocale::setDefault(controller.locale());
     // The toolkit's own texts (standard dialog buttons and the like), where its catalogue is installed.
     if (m_toolkitTranslator)

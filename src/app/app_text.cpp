@@ -1,30 +1,30 @@
 #include "app/app_text.h"
 
+#include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
 
-AppText::AppText()
+AppText::AppText(AppContext& context)
 {
-    connect(&AppLocaleController::instance(), &AppLocaleController::changed, this, &AppText::changed);
+    connect(&context.locale(), &AppLocaleController::changed, this, &AppText::changed);
 }
 
-AppText* AppText::instance()
+AppText* AppText::current()
 {
-    static auto* text = new AppText();
-    return text;
+    return &AppContext::current().attached<AppText>();
 }
 
 AppText* AppText::create(QQmlEngine*, QJSEngine*)
 {
-    auto* text = instance();
-    // One object for the process; QML must not take ownership.
+    auto* text = current();
+    // The home owns the object; QML must not take ownership.
     QJSEngine::setObjectOwnership(text, QJSEngine::CppOwnership);
     return text;
 }
 
 QString AppText::languageCode() const
 {
-    return AppLocaleController::instance().languageCode();
+    return AppContext::current().locale().languageCode();
 }

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class AppContext;
 class QQmlEngine;
 class QJSEngine;
 
 // The translated texts for QML, one property per text. Every property notifies when the
-// language changes, so bindings re-evaluate and screens show the other language.
+// language changes, so bindings re-evaluate and screens show the other language. One per home
+// (AppContext), which QML's singleton is.
 class AppText : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -63,7 +65,9 @@ class AppText : public QObject {
     Q_PROPERTY(QString savedLocallyCloudPending READ savedLocallyCloudPending NOTIFY changed)
     Q_PROPERTY(QString enterValidWebsite READ enterValidWebsite NOTIFY changed)
 public:
-    static AppText* instance();
+    // Follows the language of that home; made by the home (current()).
+    explicit AppText(AppContext& context);
+    static AppText* current();
     static AppText* create(QQmlEngine*, QJSEngine*);
 
     bool es() const { return strings().es(); }
@@ -120,6 +124,5 @@ signals:
     void changed();
 
 private:
-    AppText();
     static AppStrings strings() { return stringsOf(); }
 };

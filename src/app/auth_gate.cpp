@@ -2,6 +2,7 @@
 
 #include "app/root_app.h"
 #include "core/saas/auth/invitation_activation_exception.h"
+#include "core/app_context.h"
 #include "core/saas/auth/saas_auth_service.h"
 #include "core/saas/auth/sign_in_activity.h"
 #include "core/saas/saas_runtime.h"
@@ -23,7 +24,7 @@ void AuthGate::start()
     m_following = true;
     connect(events, &AuthClient::authStateChanged, this,
             [this](AuthChangeEvent event, const AuthSession&) { onAuthStateChanged(event); });
-    connect(&SignInActivity::instance(), &SignInActivity::finished, this, &AuthGate::onSignInFinished);
+    connect(&AppContext::current().signInActivity(), &SignInActivity::finished, this, &AuthGate::onSignInFinished);
     if (m_heldBack && backendSignedIn()) {
         // Token refreshes must not open the shell: the user counts as already shown.
         m_shownSignedIn = true;
@@ -37,7 +38,7 @@ void AuthGate::start()
 void AuthGate::onAuthStateChanged(AuthChangeEvent)
 {
     // The sign-in decides when it has finished (invitation accepted or not).
-    if (SignInActivity::instance().inProgress())
+    if (AppContext::current().signInActivity().inProgress())
         return;
     const bool signedIn = backendSignedIn();
     if (m_shownSignedIn == signedIn)

@@ -1,19 +1,20 @@
 #include "app/root_app.h"
 
+#include "core/app_context.h"
+
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QQmlEngine>
 
-RootApp* RootApp::instance()
+RootApp* RootApp::current()
 {
-    static RootApp* app = new RootApp();
-    return app;
+    return &AppContext::current().attached<RootApp>();
 }
 
 RootApp* RootApp::create(QQmlEngine*, QJSEngine*)
 {
-    auto* app = instance();
-    // The object lives for the process; QML must not take ownership.
+    auto* app = current();
+    // The home owns the object; QML must not take ownership.
     QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
     return app;
 }

@@ -9,7 +9,8 @@ class QJSEngine;
 
 // The root application object: which top-level screen the window shows. QML binds to it;
 // the start-up steps and the gates drive it. There is one screen at a time, so switching to
-// the shell twice never leaves two shells open.
+// the shell twice never leaves two shells open. One per home (AppContext): current() is the
+// installed home's, and QML's singleton is that same object.
 class RootApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,7 +25,7 @@ public:
     static inline const QString SignInScreen = QStringLiteral("signIn");
     static inline const QString ShellScreen = QStringLiteral("shell");
 
-    static RootApp* instance();
+    static RootApp* current();
     static RootApp* create(QQmlEngine*, QJSEngine*);
 
     QString screen() const { return m_screen; }
@@ -52,6 +53,7 @@ signals:
     void authGateRequested();
 
 private:
+    friend class AppContext;
     RootApp() = default;
     QString m_screen = BootScreen;
     int m_shellModule = 0;

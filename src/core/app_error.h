@@ -1,37 +1,4 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-#include <exception>
-
-// A failure raised by our own code: a kind and a one-sentence message. Screens show text(),
-// whose prefix tells the kind ("Bad state: ", "FormatException: ", "Exception: "), and some
-// strip a leading "Exception: " before showing it.
-class AppError : public std::exception {
-public:
-    enum class Kind { Format, State, Network, Generic };
-
-    AppError(Kind kind, QString message);
-
-    static AppError format(QString message) { return {Kind::Format, std::move(message)}; }
-    static AppError state(QString message) { return {Kind::State, std::move(message)}; }
-    static AppError network(QString message) { return {Kind::Network, std::move(message)}; }
-    static AppError generic(QString message) { return {Kind::Generic, std::move(message)}; }
-
-    Kind kind() const { return m_kind; }
-    const QString& message() const { return m_message; }
-    // The message preceded by the kind's prefix.
-    QString text() const;
-    const char* what() const noexcept override { return m_what.constData(); }
-
-    static QString prefixOf(Kind kind);
-
-private:
-    Kind m_kind;
-    QString m_message;
-    QByteArray m_what;
-};
-
-// The text form of any caught failure: an AppError's text(), else the exception's what().
-QString errorText(const std::exception& error);
+// The error type lives with the platform layer, which throws it too; core code keeps this name.
+#include "platform/app_error.h"

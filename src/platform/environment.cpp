@@ -1,7 +1,10 @@
 #include "platform/environment.h"
 
+#include "platform/backend/secret_store.h"
 #include "platform/clock.h"
+#include "platform/lifecycle/app_lifecycle.h"
 #include "platform/prefs/preferences_store.h"
+#include "platform/timers.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -9,6 +12,7 @@
 #include <QNetworkReply>
 #include <QSslError>
 #include <QStandardPaths>
+#include <QtGlobal>
 
 Q_LOGGING_CATEGORY(lcNet, "korvalinde.net")
 
@@ -31,41 +35,50 @@ void logTlsFailures(QNetworkAccessManager* network)
                      });
 }
 
-std::unique_ptr<Environment>& slot()
-{
-    static std::unique_ptr<Environment> env;
-    return env;
-}
+
+// Not an owner: the installed home owns the environment.
+Environment* g_current = nullptr;
 } // namespace
 
 Environment::Environment(Parts parts)
     : m_appDataDir(std::move(parts.appDataDir)), m_documentsDir(std::move(parts.documentsDir)),
-      m_clock(std::move(parts.clock)), m_network(std::move(parts.network))
+      m_clock(std::move(parts.clock)), m_network(std::move(parts.network)),
+      m_secrets(std::move(parts.secrets)), m_timers(std::move(parts.timers)),
+      m_lifecycle(std::move(parts.lifecycle))
 {
     if (!m_clock)
         m_clock = std::make_unique<SystemClock>();
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
     logTlsFailures(m_network.get());
+    if (!m_timers)
+        m_timers = makeQtTimerFactory();
     QDir().mkpath(m_appDataDir);
     QDir().mkpath(m_documentsDir);
 }
 
-Environment::~Environment() = default;
+Environment::~Environment()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
 
 Environment& Environment::current()
 {
-    auto& env = slot();
-    if (!env)
-        env = createDefault();
-    return *env;
+    if (!g_current)
+        qFatal("No application context is installed");
+    return *g_current;
 }
 
-bool Environment::isInstalled() { return slot() != nullptr; }
+bool Environment::hasCurrent()
+{
+    return g_current != nullptr;
+}
 
-void Environment::install(std::unique_ptr<Environment> env) { slot() = std::move(env); }
-
-void Environment::uninstall() { slot().reset(); }
+void Environment::setCurrent(Environment* env)
+{
+    g_current = env;
+}
 
 std::unique_ptr<Environment> Environment::createDefault()
 {
@@ -89,10 +102,35 @@ Clock& Environment::clock() { return *m_clock; }
 
 QNetworkAccessManager& Environment::network() { return *m_network; }
 
+std::shared_ptr<SecretStore> Environment::secretStore()
+{
+    if (!m_secrets)
+        m_secrets = std::make_shared<KeychainSecretStore>();
+    return m_secrets;
+}
+
+TimerFactory& Environment::timers()
+{
+    return *m_timers;
+}
+
+AppLifecycle& Environment::lifecycle()
+{
+    // Made on first use: it watches the application object, which must exist by then.
+    if (!m_lifecycle)
+        m_lifecycle = std::make_unique<DesktopAppLifecycle>();
+    return *m_lifecycle;
+}
+
 void Environment::setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
 
 void Environment::setNetwork(std::unique_ptr<QNetworkAccessManager> network)
 {
     m_network = std::move(network);
     logTlsFailures(m_network.get());
+}
+
+void Environment::setSecretStore(std::shared_ptr<SecretStore> secrets)
+{
+    m_secrets = std::move(secrets);
 }

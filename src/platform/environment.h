@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/lifecycle/app_lifecycle.h"
+#include "platform/timers.h"
+
 #include <QNetworkAccessManager>
 #include <QString>
 
@@ -7,10 +10,11 @@
 
 class Clock;
 class PreferencesStore;
+class SecretStore;
 
-
-// The process-wide things services depend on. The application builds one at start-up;
-// each test installs its own (a temporary folder, a manual clock, a recording network).
+// What services depend on from the platform: folders, preferences, clock, network, keychain,
+// timers and the application's lifecycle. The application's home (AppContext) owns one and makes
+// it current; each test builds its own (a temporary folder, a manual clock, a recording network).
 class Environment {
 public:
     struct Parts {
@@ -18,6 +22,9 @@ public:
         QString documentsDir;  // user-visible files: photos, downloads, exports
         std::unique_ptr<Clock> clock;                   // default: system clock
         std::unique_ptr<QNetworkAccessManager> network; // default: a plain manager
+        std::shared_ptr<SecretStore> secrets;           // default: the system keychain
+        std::unique_ptr<TimerFactory> timers;           // default: Qt timers
+        std::unique_ptr<AppLifecycle> lifecycle;        // default: the desktop application's
     };
 
     explicit Environment(Parts parts);
@@ -25,27 +32,35 @@ public:
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 
-    // The installed environment. Installing replaces (and destroys) the previous one.
+    // The environment of the installed home. Using it before a home is installed is a bug.
     static Environment& current();
-    static bool isInstalled();
-    static void install(std::unique_ptr<Environment> env);
-    static void uninstall();
+    static bool hasCurrent();
+    // The home makes its environment current while it is installed (nullptr: none).
+    static void setCurrent(Environment* env);
     // The standard environment of the running application (QStandardPaths folders).
     static std::unique_ptr<Environment> createDefault();
 
     PreferencesStore& prefs();
     Clock& clock();
     QNetworkAccessManager& network();
+    // Where the backend client keeps secrets unless it is given a store of its own.
+    std::shared_ptr<SecretStore> secretStore();
+    TimerFactory& timers();
+    AppLifecycle& lifecycle();
     QString appDataDir() const { return m_appDataDir; }
     QString documentsDir() const { return m_documentsDir; }
 
     void setClock(std::unique_ptr<Clock> clock);
     void setNetwork(std::unique_ptr<QNetworkAccessManager> network);
+    void setSecretStore(std::shared_ptr<SecretStore> secrets);
 
 private:
     QString m_appDataDir;
     QString m_documentsDir;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    std::shared_ptr<SecretStore> m_secrets;
+    std::unique_ptr<TimerFactory> m_timers;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<PreferencesStore> m_prefs;
 };

@@ -37,8 +37,7 @@ public:
 
 } // namespace
 
-TimerFactory& TimerFactory::system()
+std::unique_ptr<TimerFactory> makeQtTimerFactory()
 {
-    static QtTimerFactory factory;
-    return factory;
+    return std::make_unique<QtTimerFactory>();
 }

@@ -23,7 +23,7 @@ public:
     // Runs the callback every interval until cancelled.
     virtual std::unique_ptr<TimerHandle> periodic(std::chrono::milliseconds interval,
                                                   std::function<void()> callback) = 0;
-
-    // Qt timers on the calling thread's event loop.
-    static TimerFactory& system();
 };
+
+// Qt timers on the calling thread's event loop (the environment's default).
+std::unique_ptr<TimerFactory> makeQtTimerFactory();

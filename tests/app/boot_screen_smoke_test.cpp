@@ -12,7 +12,8 @@
 
 TEST(BootScreenSmokeTest, MainWindowStartsOnTheBootScreenWithMarkTitleProgressAndLine)
 {
-    ASSERT_EQ(RootApp::instance()->screen(), RootApp::BootScreen);
+    TestEnv env;
+    ASSERT_EQ(RootApp::current()->screen(), RootApp::BootScreen);
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
     ASSERT_NE(qml.window(), nullptr);
@@ -35,7 +36,7 @@ TEST(BootScreenSmokeTest, TheLineFollowsTheStoredLanguage)
 {
     TestEnv env;
     ASSERT_TRUE(env.env().prefs().setString(AppLocaleController::LanguageKey, QStringLiteral("es")));
-    auto& locale = AppLocaleController::instance();
+    auto& locale = AppContext::current().locale();
     runTask(locale.initialize());
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);

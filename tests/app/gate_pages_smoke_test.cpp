@@ -1,5 +1,6 @@
 #include "app/root_app.h"
 #include "support/qml_harness.h"
+#include "support/test_env.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -8,9 +9,10 @@
 
 TEST(GatePagesSmokeTest, EachScreenOfTheRootShowsItsPage)
 {
+    TestEnv env;
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
-    RootApp* root = RootApp::instance();
+    RootApp* root = RootApp::current();
     const std::pair<std::function<void()>, const char*> steps[] = {
         {[root] { root->showSetup(); }, "cloudSetupPage"},
         {[root] { root->showSignIn(); }, "signInPage"},

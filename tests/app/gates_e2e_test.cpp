@@ -13,14 +13,18 @@ namespace {
 
 // The gates in cloud mode. A screen change is counted each time the root switches.
 struct GatesE2ETest : CloudSignInFixture {
-    RootApp* root = RootApp::instance();
+    RootApp* root = nullptr;
     QStringList shown;
     QMetaObject::Connection watch;
 
     void SetUp() override
     {
         CloudSignInFixture::SetUp();
-        watch = QObject::connect(root, &RootApp::screenChanged, [this] { shown << root->screen(); });
+        // Each home (a restarted process too) has its own root.
+        env.onEveryHome([this](AppContext&) {
+            root = RootApp::current();
+            watch = QObject::connect(root, &RootApp::screenChanged, [this] { shown << root->screen(); });
+        });
     }
     void TearDown() override
     {

@@ -25,29 +25,22 @@ struct StartupGateTest : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        SecretStore::setProcessDefault(std::make_shared<InMemorySecretStore>());
-        DeepLinkService::resetProcessState();
-        RootApp::instance()->setScreen(RootApp::BootScreen);
-        AuthWait::setWait([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
-            waits.push_back(d);
-            while (holdWaits)
-                co_await QCoro::sleepFor(5ms);
+        env.onEveryHome([this, keychain = std::make_shared<InMemorySecretStore>()](AppContext& home) {
+            home.environment().setSecretStore(keychain);
+            AuthWait::setWait([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+                waits.push_back(d);
+                while (holdWaits)
+                    co_await QCoro::sleepFor(5ms);
+            });
         });
-    }
-    void TearDown() override
-    {
-        AuthWait::setWait({});
-        DeepLinkService::resetProcessState();
-        SecretStore::setProcessDefault(nullptr);
-        SaasFixture::TearDown();
     }
 
     QString startAndShow()
     {
-        StartupGate gate(RootApp::instance());
+        StartupGate gate(RootApp::current());
         runTask(gate.run());
         EXPECT_TRUE(gate.finished());
-        return RootApp::instance()->screen();
+        return RootApp::current()->screen();
     }
 };
 
@@ -58,12 +51,12 @@ TEST_F(StartupGateTest, WithoutAnyConfigurationTheSetUpPageFollows)
 
 TEST_F(StartupGateTest, ChoosingLocalModeOnTheSetUpPageOpensTheAuthenticationGate)
 {
-    StartupGate gate(RootApp::instance());
+    StartupGate gate(RootApp::current());
     runTask(gate.run());
-    ASSERT_EQ(RootApp::instance()->screen(), RootApp::SetupScreen);
+    ASSERT_EQ(RootApp::current()->screen(), RootApp::SetupScreen);
     runTask(SaasRuntime::chooseLocalMode());
-    RootApp::instance()->requestAuthGate();
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    RootApp::current()->requestAuthGate();
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
 }
 
 TEST_F(StartupGateTest, AStoredLocalChoiceLeadsToTheSignInPage)
@@ -103,13 +96,13 @@ TEST_F(StartupGateTest, TheBootScreenStaysWhileAPendingCallbackIsHandledOnce)
         QUrl(QStringLiteral("vantorel://auth/callback?code=early"))); // arrived before start
     ASSERT_TRUE(DeepLinkService::pendingUri());
 
-    StartupGate gate(RootApp::instance());
+    StartupGate gate(RootApp::current());
     auto task = gate.run();
     ASSERT_TRUE(waitUntil([this] { return waits.size() >= 2; }));
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::BootScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::BootScreen);
     holdWaits = false;
     ASSERT_TRUE(waitUntil([&gate] { return gate.finished(); }, 10000));
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
     // 30 waits of the early handling and 30 of the gate's single retry, then nothing more.
     ASSERT_TRUE(waitUntil([this] { return waits.size() == 60; }));
     EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(60, 250ms));

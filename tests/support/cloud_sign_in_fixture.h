@@ -99,24 +99,15 @@ struct CloudSignInFixture : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        SecretStore::setProcessDefault(keychain);
-        DeepLinkService::resetProcessState();
-        LocalAuthCallbackServer::resetProcessState();
-        LocalAuthCallbackServer::setPort(0);
-        RootApp::instance()->setScreen(RootApp::BootScreen);
-        AuthWait::setWait([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
-            waits.push_back(d);
-            co_return;
+        env.onEveryHome([this](AppContext& home) {
+            // The fixture's keychain at the time of the (re)start: a test may swap it.
+            home.environment().setSecretStore(keychain);
+            LocalAuthCallbackServer::setPort(0);
+            AuthWait::setWait([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+                waits.push_back(d);
+                co_return;
+            });
         });
-    }
-    void TearDown() override
-    {
-        AuthWait::setWait({});
-        DeepLinkService::resetProcessState();
-        LocalAuthCallbackServer::resetProcessState();
-        LocalAuthCallbackServer::setPort(LocalAuthCallbackServer::DefaultPort);
-        SaasFixture::TearDown();
-        SecretStore::setProcessDefault(nullptr);
     }
 
     QUrl workspaceOrigin = ws.origin();
@@ -130,12 +121,9 @@ struct CloudSignInFixture : SaasFixture {
         ASSERT_TRUE(SaasRuntime::cloudReady());
     }
     // A new process on this computer: the keychain and the preferences stay.
-    void restartProcess()
-    {
-        DeepLinkService::resetProcessState();
-        restart();
-    }
+    void restartProcess() { restart(); }
     BackendClient& client() { return *SaasRuntime::client(); }
+    RootApp* root() { return RootApp::current(); }
     bool signedInAs(const QString& email)
     {
         BackendClient* c = SaasRuntime::client();

@@ -4,11 +4,20 @@
 
 TestEnv::TestEnv() { installFresh(); }
 
-TestEnv::~TestEnv() { Environment::uninstall(); }
+TestEnv::~TestEnv()
+{
+    AppContext::uninstall();
+}
+
+void TestEnv::onEveryHome(std::function<void(AppContext&)> configure)
+{
+    configure(AppContext::current());
+    m_configure.push_back(std::move(configure));
+}
 
 void TestEnv::restart()
 {
-    Environment::uninstall();
+    AppContext::uninstall();
     installFresh();
 }
 
@@ -20,7 +29,7 @@ void TestEnv::installFresh()
     auto clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
     m_clock = clock.get();
     parts.clock = std::move(clock);
-    Environment::install(std::make_unique<Environment>(std::move(parts)));
+    install(std::move(parts));
 }
 
 void TestEnv::installUnwritable()
@@ -31,5 +40,12 @@ void TestEnv::installUnwritable()
     Environment::Parts parts;
     parts.appDataDir = blocker.fileName() + QStringLiteral("/appdata");
     parts.documentsDir = m_dir.filePath(QStringLiteral("documents"));
-    Environment::install(std::make_unique<Environment>(std::move(parts)));
+    install(std::move(parts));
+}
+
+void TestEnv::install(Environment::Parts parts)
+{
+    AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+    for (const auto& configure : m_configure)
+        configure(AppContext::current());
 }

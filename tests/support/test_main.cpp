@@ -1,4 +1,4 @@
-#include "platform/environment.h"
+#include "core/app_context.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -17,6 +17,6 @@ int main(int argc, char** argv)
     app.setOrganizationName(QStringLiteral("KorvalindeTests"));
     app.setApplicationName(QStringLiteral("KorvalindeTests"));
     const int result = RUN_ALL_TESTS();
-    Environment::uninstall();
+    AppContext::uninstall();
     return result;
 }

@@ -10,12 +10,6 @@ const QString English = QStringLiteral("en");
 
 AppLocaleController::AppLocaleController(QObject* parent) : QObject(parent), m_locale(localeFor(English)) {}
 
-AppLocaleController& AppLocaleController::instance()
-{
-    static auto* controller = new AppLocaleController();
-    return *controller;
-}
-
 QLocale AppLocaleController::localeFor(const QString& code)
 {
     return code == Spanish ? QLocale(QLocale::Spanish) : QLocale(QLocale::English);

@@ -8,7 +8,8 @@
 
 // The language of the application, English or Spanish, remembered across starts under a
 // global preferences key. Tells its listeners "changed" after a new choice has been stored;
-// the root application then rebuilds its screens in the new language.
+// the root application then rebuilds its screens in the new language. The application's is
+// AppContext::locale().
 class AppLocaleController : public QObject {
     Q_OBJECT
 public:
@@ -16,9 +17,6 @@ public:
 
     // A new controller speaks English.
     explicit AppLocaleController(QObject* parent = nullptr);
-
-    // The process-wide controller, created on first use.
-    static AppLocaleController& instance();
 
     QLocale locale() const { return m_locale; }
     // "en" or "es".

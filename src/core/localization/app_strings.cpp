@@ -1,5 +1,6 @@
 #include "core/localization/app_strings.h"
 
+#include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
 
 // QLocale maps deprecated language subtags to their current codes when it parses a name,
@@ -15,7 +16,7 @@ QString AppStrings::pick(const char16_t* english, const char16_t* spanish) const
 
 AppStrings stringsOf()
 {
-    return stringsOf(AppLocaleController::instance());
+    return stringsOf(AppContext::current().locale());
 }
 
 AppStrings stringsOf(const AppLocaleController& controller)

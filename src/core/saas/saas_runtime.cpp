@@ -1,5 +1,6 @@
 #include "core/saas/saas_runtime.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
@@ -43,33 +44,9 @@ const QString UnverifiedMessage = QStringLiteral(
 const QString NotStoredMessage =
     QStringLiteral("The cloud configuration could not be saved on this computer.");
 
-struct ProcessState {
-    bool loaded = false;
-    bool initialized = false;
-    bool cloudReady = false;
-    bool setupComplete = false;
-    QString mode;
-    QString url;
-    QString publishableKey;
-    QPointer<BackendClient> client;
-};
-
-ProcessState& state()
+SaasRuntimeState& state()
 {
-    static ProcessState s;
-    return s;
-}
-
-SaasConfig& buildConfigSlot()
-{
-    static SaasConfig config = SaasConfig::compiledIn();
-    return config;
-}
-
-HttpDeadlines& deadlinesSlot()
-{
-    static HttpDeadlines deadlines;
-    return deadlines;
+    return AppContext::current().saasRuntime();
 }
 
 PreferencesStore& prefs()
@@ -146,30 +123,27 @@ QString SaasRuntime::publishableKey()
 
 BackendClient* SaasRuntime::client()
 {
-    return state().cloudReady ? state().client.data() : nullptr;
+    return state().cloudReady ? state().client.get() : nullptr;
 }
+
+SaasRuntimeState::SaasRuntimeState() : buildConfig(SaasConfig::compiledIn()) {}
+SaasRuntimeState::~SaasRuntimeState() = default;
 
 SaasConfig SaasRuntime::buildConfig()
 {
-    return buildConfigSlot();
+    return state().buildConfig;
 }
 void SaasRuntime::setBuildConfig(SaasConfig config)
 {
-    buildConfigSlot() = std::move(config);
+    state().buildConfig = std::move(config);
 }
 HttpDeadlines SaasRuntime::connectionTimeouts()
 {
-    return deadlinesSlot();
+    return state().connectionTimeouts;
 }
 void SaasRuntime::setConnectionTimeouts(HttpDeadlines deadlines)
 {
-    deadlinesSlot() = deadlines;
-}
-
-void SaasRuntime::resetProcessState()
-{
-    delete state().client.data();
-    state() = ProcessState{};
+    state().connectionTimeouts = deadlines;
 }
 
 bool SaasRuntime::isServerSecretKey(const QString& key)
@@ -244,7 +218,7 @@ void SaasRuntime::dropStoredSecretKey()
 
 void SaasRuntime::applyBuildConfig()
 {
-    const SaasConfig config = buildConfigSlot();
+    const SaasConfig config = state().buildConfig;
     if (!config.isConfigured() || looksLikePlaceholder(config.url) ||
         isServerSecretKey(config.effectiveKey()))
         return;
@@ -300,8 +274,7 @@ QCoro::Task<void> SaasRuntime::startClient(QString url, QString key)
 {
     auto client = std::make_unique<BackendClient>(QUrl(url), key);
     co_await client->start();
-    client->setParent(QCoreApplication::instance());
-    state().client = client.release();
+    state().client = std::move(client);
 }
 
 QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
@@ -319,7 +292,7 @@ QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
     const ClosingReply exchange{Environment::current().network().get(request)};
     // A body that stalls after the headers must not hold the test for ever: the whole exchange
     // gets both deadlines together.
-    const HttpDeadlines deadlines = deadlinesSlot();
+    const HttpDeadlines deadlines = state().connectionTimeouts;
     QTimer overall;
     overall.setSingleShot(true);
     QObject::connect(&overall, &QTimer::timeout, exchange.reply, &QNetworkReply::abort);

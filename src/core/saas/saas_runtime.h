@@ -7,7 +7,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 class BackendClient;
+
+// What the runtime has learned in this process; held by the application's home (AppContext).
+struct SaasRuntimeState {
+    SaasRuntimeState();
+    ~SaasRuntimeState();
+    bool loaded = false;
+    bool initialized = false;
+    bool cloudReady = false;
+    bool setupComplete = false;
+    QString mode;
+    QString url;
+    QString publishableKey;
+    std::unique_ptr<BackendClient> client;
+    // The build-time configuration in force and the connection test's deadlines.
+    SaasConfig buildConfig;
+    HttpDeadlines connectionTimeouts;
+};
 
 // Decides, once per process, whether the application works against a company cloud
 // workspace or on this computer alone. Keeps the mode, project URL and publishable key in the
@@ -52,16 +71,12 @@ public:
     static QCoro::Task<bool> testConnection(QString url, QString key);
     static bool isServerSecretKey(const QString& key);
 
-    // The build-time configuration in force; the compiled-in values unless replaced.
+    // The build-time configuration in force; the compiled-in values unless the home's is replaced.
     static SaasConfig buildConfig();
     static void setBuildConfig(SaasConfig config);
     // The connection test's deadlines (8 s to connect, 10 s from sending to the response).
     static HttpDeadlines connectionTimeouts();
     static void setConnectionTimeouts(HttpDeadlines deadlines);
-
-    // Forgets what this process learned (flags, mode, URL, key, client): the state a new
-    // process starts with. The build configuration and time-outs belong to the build and stay.
-    static void resetProcessState();
 
 private:
     static QString normalizeUrl(const QString& url);

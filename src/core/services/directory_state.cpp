@@ -1,7 +1,8 @@
 #include "core/services/directory_state.h"
 
+#include "core/app_context.h"
+
 DirectoryState& DirectoryState::shared()
 {
-    static DirectoryState state;
-    return state;
+    return AppContext::current().directory();
 }

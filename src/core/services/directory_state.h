@@ -11,6 +11,6 @@ struct DirectoryState {
     SerialWriteLock residentWrites;
     SerialWriteLock apartmentWrites; // extra apartments, unit types and square footages
 
-    // The application's one. Services made without a state use it.
+    // The current home's. Services made without a state use it.
     static DirectoryState& shared();
 };

@@ -1,5 +1,6 @@
 #include "core/services/property_settings_service.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/models/json_text.h"
 #include "core/saas/data/organization_media_storage.h"
@@ -37,7 +38,7 @@ QCoro::Task<std::optional<Tenancy>> cloudTenancy()
 {
     if (!SaasRuntime::cloudReady() || !SaasRuntime::client())
         co_return std::nullopt;
-    const auto org = co_await TenantSession::instance().activeOrganizationId();
+    const auto org = co_await AppContext::current().tenantSession().activeOrganizationId();
     if (!org || org->isEmpty())
         co_return std::nullopt;
     co_return Tenancy{SaasRuntime::client(), *org};

@@ -1,6 +1,7 @@
 #include "core/services/property_settings_source.h"
 
 #include "core/services/property_settings_service.h"
+#include "core/app_context.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ public:
 
 PropertySettingsSource::Factory& factory()
 {
-    static PropertySettingsSource::Factory f;
-    return f;
+    return AppContext::current().propertySettingsSource;
 }
 
 } // namespace

@@ -28,6 +28,6 @@ public:
 
     // A new source of the process's settings store.
     static std::unique_ptr<PropertySettingsSource> create();
-    // Replaces what create() makes; an empty factory restores the default.
+    // Replaces what create() makes in the current home; an empty factory restores the default.
     static void setFactory(Factory factory);
 };

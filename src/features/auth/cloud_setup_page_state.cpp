@@ -1,11 +1,13 @@
 #include "features/auth/cloud_setup_page_state.h"
 
 #include "core/app_error.h"
+#include "core/page_work.h"
 #include "core/saas/saas_runtime.h"
 #include "features/auth/cloud_status.h"
 #include "platform/files/clipboard.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 CloudSetupPageState::CloudSetupPageState(QObject* parent)
     : QObject(parent), m_urlText(SaasRuntime::buildConfig().url.trimmed()),
@@ -88,14 +90,17 @@ QCoro::Task<void> CloudSetupPageState::runTestConnection()
     emit focusReleased();
     setBusy(true);
     clearOutcome();
-    QPointer<CloudSetupPageState> self(this);
-    const bool reached = co_await SaasRuntime::testConnection(m_urlText, m_keyText);
-    if (!self)
+    bool reached = false;
+    const QString url = m_urlText;
+    const QString key = m_keyText;
+    const auto view = pageView();
+    const auto outcome = co_await runPageWork(
+        this, view, [&]() -> QCoro::Task<void> { reached = co_await SaasRuntime::testConnection(url, key); });
+    if (outcome == PageWorkOutcome::PageGone)
         co_return;
     setTestResult(reached ? TestResult::Passed : TestResult::Failed);
-    if (!reached)
+    if (!reached && outcome == PageWorkOutcome::Done)
         setErrorMessage(UnreachableMessage);
-    setBusy(false);
 }
 
 QCoro::Task<void> CloudSetupPageState::runConnect()
@@ -105,23 +110,16 @@ QCoro::Task<void> CloudSetupPageState::runConnect()
     emit focusReleased();
     setBusy(true);
     clearOutcome();
-    QPointer<CloudSetupPageState> self(this);
-    QString failure;
-    try {
-        co_await SaasRuntime::saveCloudConfiguration(m_urlText, m_keyText);
-    } catch (const std::exception& error) {
-        failure = friendlyError(error);
-    } catch (...) {
-        failure = GeneralFailureMessage;
-    }
-    CloudStatus::notifyChanged();
-    if (!self)
-        co_return;
-    if (failure.isNull())
+    const QString url = m_urlText;
+    const QString key = m_keyText;
+    const auto view = pageView();
+    const auto outcome = co_await runPageWork(this, view, [&]() -> QCoro::Task<void> {
+        // The status controls read the state again whatever became of the page.
+        const auto notify = qScopeGuard([] { CloudStatus::notifyChanged(); });
+        co_await SaasRuntime::saveCloudConfiguration(url, key);
+    });
+    if (outcome == PageWorkOutcome::Done)
         emit cloudConnected();
-    else
-        setErrorMessage(failure);
-    setBusy(false);
 }
 
 QCoro::Task<void> CloudSetupPageState::runLocalMode()
@@ -131,22 +129,21 @@ QCoro::Task<void> CloudSetupPageState::runLocalMode()
     emit focusReleased();
     setBusy(true);
     setErrorMessage({});
-    QPointer<CloudSetupPageState> self(this);
-    QString failure;
-    try {
-        co_await SaasRuntime::chooseLocalMode();
-    } catch (const std::exception& error) {
-        failure = friendlyError(error);
-    } catch (...) {
-        failure = GeneralFailureMessage;
-    }
-    if (!self)
-        co_return;
-    if (!failure.isNull())
-        setErrorMessage(failure);
-    setBusy(false);
-    if (failure.isNull())
+    const auto view = pageView();
+    const auto outcome = co_await runPageWork(
+        this, view, []() -> QCoro::Task<void> { co_await SaasRuntime::chooseLocalMode(); });
+    if (outcome == PageWorkOutcome::Done)
         emit finished();
+}
+
+PageWorkView<CloudSetupPageState> CloudSetupPageState::pageView()
+{
+    PageWorkView<CloudSetupPageState> view;
+    view.setBusy = &CloudSetupPageState::setBusy;
+    view.showError = [](CloudSetupPageState& page, const QString& failure) { page.setErrorMessage(failure); };
+    view.describe = &CloudSetupPageState::friendlyError;
+    view.otherFailure = GeneralFailureMessage;
+    return view;
 }
 
 QString CloudSetupPageState::friendlyError(const std::exception& error)

@@ -8,6 +8,8 @@
 
 #include <exception>
 
+template <typename Page> struct PageWorkView;
+
 // The first-time choice between the company cloud workspace and local mode: the two fields,
 // the connection test, the connection and the local choice. The page shows what this holds;
 // every outcome that leaves the page is a signal.
@@ -85,6 +87,8 @@ signals:
     void finished();
 
 private:
+    // Busy switch, message and wording of this page's awaited work.
+    static PageWorkView<CloudSetupPageState> pageView();
     void setBusy(bool busy);
     void setTestResult(TestResult result);
     void setErrorMessage(const QString& message);

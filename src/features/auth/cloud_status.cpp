@@ -1,18 +1,18 @@
 #include "features/auth/cloud_status.h"
 
+#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 
 #include <QJSEngine>
 
-CloudStatus* CloudStatus::instance()
+CloudStatus* CloudStatus::current()
 {
-    static CloudStatus* status = new CloudStatus();
-    return status;
+    return &AppContext::current().attached<CloudStatus>();
 }
 
 CloudStatus* CloudStatus::create(QQmlEngine*, QJSEngine*)
 {
-    auto* status = instance();
+    auto* status = current();
     QJSEngine::setObjectOwnership(status, QJSEngine::CppOwnership);
     return status;
 }
@@ -21,4 +21,7 @@ bool CloudStatus::cloudReady() const { return SaasRuntime::cloudReady(); }
 
 bool CloudStatus::configured() const { return SaasRuntime::buildConfig().isConfigured(); }
 
-void CloudStatus::notifyChanged() { emit instance()->changed(); }
+void CloudStatus::notifyChanged()
+{
+    emit current()->changed();
+}

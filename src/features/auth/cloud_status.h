@@ -7,7 +7,8 @@ class QQmlEngine;
 class QJSEngine;
 
 // The cloud state for the status controls: whether the backend client is ready and whether a
-// cloud configuration was supplied at build time.
+// cloud configuration was supplied at build time. One per home (AppContext), which QML's
+// singleton is.
 class CloudStatus : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -15,7 +16,7 @@ class CloudStatus : public QObject {
     Q_PROPERTY(bool cloudReady READ cloudReady NOTIFY changed)
     Q_PROPERTY(bool configured READ configured NOTIFY changed)
 public:
-    static CloudStatus* instance();
+    static CloudStatus* current();
     static CloudStatus* create(QQmlEngine*, QJSEngine*);
 
     bool cloudReady() const;
@@ -28,5 +29,6 @@ signals:
     void changed();
 
 private:
+    friend class AppContext;
     CloudStatus() = default;
 };

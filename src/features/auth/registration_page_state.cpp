@@ -1,6 +1,7 @@
 #include "features/auth/registration_page_state.h"
 
 #include "core/app_error.h"
+#include "core/page_work.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/saas_runtime.h"
 
@@ -67,33 +68,29 @@ QCoro::Task<void> RegistrationPageState::runRegister()
         setError(MismatchMessage);
         co_return;
     }
-    setBusy(true);
     setError({});
-    QPointer<RegistrationPageState> self(this);
     const auto auth = m_auth;
     const bool cloud = SaasRuntime::cloudReady();
-    QString failure;
-    try {
-        co_await auth->registerAccount(m_companyName, m_email, m_fullName, m_password);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    } catch (...) {
-        failure = QStringLiteral("Exception: Registration failed.");
-    }
-    if (!self)
+    PageWorkView<RegistrationPageState> view;
+    view.setBusy = &RegistrationPageState::setBusy;
+    view.showError = [](RegistrationPageState& page, const QString& failure) { page.setError(failure); };
+    view.otherFailure = QStringLiteral("Exception: Registration failed.");
+    // In cloud mode the page stays busy behind the dialog; it closes once the dialog has.
+    view.busyAfterSuccess = cloud;
+    const QString company = m_companyName;
+    const QString email = m_email;
+    const QString name = m_fullName;
+    const QString password = m_password;
+    const auto outcome = co_await runPageWork(this, view, [&]() -> QCoro::Task<void> {
+        co_await auth->registerAccount(company, email, name, password);
+    });
+    if (outcome != PageWorkOutcome::Done)
         co_return;
-    if (!failure.isNull()) {
-        setError(failure);
-        setBusy(false);
-        co_return;
-    }
     if (cloud) {
-        // The page stays busy behind the dialog; it closes once the dialog has.
         emit accountCreated();
         co_return;
     }
     emit notice(LocalModeNotice, NoticeMs);
-    setBusy(false);
     emit finished();
 }
 

@@ -1,6 +1,7 @@
 #include "features/auth/sign_in_page_state.h"
 
 #include "core/app_error.h"
+#include "core/page_work.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_administrator.h"
@@ -57,23 +58,20 @@ QCoro::Task<void> SignInPageState::runLogin()
         setBusy(false);
         co_return;
     }
-    QPointer<SignInPageState> self(this);
+    PageWorkView<SignInPageState> view;
+    view.setBusy = &SignInPageState::setBusy;
+    view.showError = [](SignInPageState& page, const QString& failure) { page.setError(failure); };
+    view.describe = &SignInPageState::friendlyLoginError;
+    view.otherFailure = UnreachableMessage;
     const auto auth = m_auth;
     bool accepted = false;
-    QString failure;
-    try {
-        accepted = co_await auth->login(m_email, m_password);
-    } catch (const std::exception& error) {
-        failure = friendlyLoginError(error);
-    } catch (...) {
-        failure = UnreachableMessage;
-    }
-    if (!self)
+    const QString email = m_email;
+    const QString password = m_password;
+    const auto outcome = co_await runPageWork(
+        this, view, [&]() -> QCoro::Task<void> { accepted = co_await auth->login(email, password); });
+    if (outcome != PageWorkOutcome::Done)
         co_return;
-    setBusy(false);
-    if (!failure.isNull())
-        setError(failure);
-    else if (accepted)
+    if (accepted)
         emit signedIn();
     else
         setError(InvalidMessage);
@@ -90,19 +88,17 @@ QCoro::Task<void> SignInPageState::runResetPassword()
         emit notice(QStringLiteral("Enter your email first."), NoticeMs);
         co_return;
     }
-    QPointer<SignInPageState> self(this);
+    // No busy state here: the outcome is a notice either way.
+    PageWorkView<SignInPageState> view;
+    view.showError = [](SignInPageState& page, const QString& failure) {
+        emit page.notice(failure, NoticeMs);
+    };
+    view.otherFailure = UnreachableMessage;
     const auto auth = m_auth;
-    QString failure;
-    try {
-        co_await auth->resetPassword(email);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    } catch (...) {
-        failure = UnreachableMessage;
-    }
-    if (!self)
-        co_return;
-    emit notice(failure.isNull() ? QStringLiteral("Password reset email sent.") : failure, NoticeMs);
+    const auto outcome =
+        co_await runPageWork(this, view, [&]() -> QCoro::Task<void> { co_await auth->resetPassword(email); });
+    if (outcome == PageWorkOutcome::Done)
+        emit notice(QStringLiteral("Password reset email sent."), NoticeMs);
 }
 
 QString SignInPageState::friendlyLoginError(const std::exception& error)

@@ -1,8 +1,10 @@
 #include "features/home/home_page_state.h"
 
 #include "app/root_app.h"
+#include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
+#include "core/page_work.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/staff_presence_service.h"
 #include "core/saas/tenant/access_control.h"
@@ -13,7 +15,8 @@
 HomePageState::HomePageState(QObject* parent) : QObject(parent)
 {
     // Titles follow the chosen language.
-    connect(&AppLocaleController::instance(), &AppLocaleController::changed, this, &HomePageState::titleChanged);
+    connect(&AppContext::current().locale(), &AppLocaleController::changed, this,
+            &HomePageState::titleChanged);
 }
 
 HomePageState::~HomePageState()
@@ -59,9 +62,13 @@ QCoro::Task<void> HomePageState::readLevel()
     QPointer<HomePageState> self(this);
     AppAccessLevel level = AppAccessLevel::residentPortal;
     try {
-        level = co_await AccessControl::instance().currentLevel();
-    } catch (...) {
+        level = co_await AppContext::current().accessControl().currentLevel();
+    } catch (const std::exception& error) {
         // An unreadable level gives the least access.
+        qCWarning(lcPageWork).noquote()
+            << QStringLiteral("The access level could not be read: ") + errorText(error);
+    } catch (...) {
+        qCWarning(lcPageWork) << "The access level could not be read";
     }
     if (self)
         applyLevel(level);
@@ -89,8 +96,13 @@ QCoro::Task<void> HomePageState::readSettings(int generation)
     try {
         auto source = PropertySettingsSource::create();
         settings = co_await source->load();
-    } catch (...) {
+    } catch (const std::exception& error) {
         settings = PropertySettingsView{}; // the defaults
+        qCWarning(lcPageWork).noquote()
+            << QStringLiteral("The property settings could not be read: ") + errorText(error);
+    } catch (...) {
+        settings = PropertySettingsView{};
+        qCWarning(lcPageWork) << "The property settings could not be read";
     }
     // Only the newest read counts; an older one finishing late is dropped.
     if (!self || generation != m_settingsGeneration)
@@ -161,26 +173,27 @@ void HomePageState::signOut()
 QCoro::Task<void> HomePageState::runSignOut()
 {
     QPointer<HomePageState> self(this);
-    m_signingOut = true;
-    emit signingOutChanged();
-    bool done = false;
-    try {
+    // A failure leaves the shell open; it is logged, not reported.
+    PageWorkView<HomePageState> view;
+    view.setBusy = &HomePageState::setSigningOut;
+    const auto outcome = co_await runPageWork(this, view, []() -> QCoro::Task<void> {
         AuthService auth;
         co_await auth.logout();
-        done = true;
-    } catch (...) {
-        // The shell stays open; nothing is reported.
-    }
-    if (!self)
+    });
+    if (outcome != PageWorkOutcome::Done)
         co_return;
-    m_signingOut = false;
-    emit signingOutChanged();
-    if (!done)
-        co_return;
-    RootApp::instance()->showSignIn();
+    RootApp::current()->showSignIn();
     // Showing the sign-in page may already have closed the shell.
     if (self)
         emit self->signedOut();
+}
+
+void HomePageState::setSigningOut(bool signingOut)
+{
+    if (m_signingOut == signingOut)
+        return;
+    m_signingOut = signingOut;
+    emit signingOutChanged();
 }
 
 bool HomePageState::showsParking() const { return m_index == ShellModules::Reports && m_parkingOpen; }

@@ -129,6 +129,7 @@ private:
     QCoro::Task<void> readLevel();
     QCoro::Task<void> readSettings(int generation);
     QCoro::Task<void> runSignOut();
+    void setSigningOut(bool signingOut);
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
 

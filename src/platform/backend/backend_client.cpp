@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_http.h"
 #include "platform/backend/secret_store.h"
+#include "platform/environment.h"
 
 #include <QUrlQuery>
 
@@ -13,7 +14,7 @@ BackendClient::BackendClient(QUrl projectUrl, QString publishableKey, QObject* p
 BackendClient::BackendClient(QUrl projectUrl, QString publishableKey, Options options, QObject* parent)
     : QObject(parent), m_projectUrl(std::move(projectUrl)), m_publishableKey(std::move(publishableKey))
 {
-    auto secrets = options.secretStore ? options.secretStore : SecretStore::processDefault();
+    auto secrets = options.secretStore ? options.secretStore : Environment::current().secretStore();
     m_http = std::make_unique<BackendHttp>(m_projectUrl, m_publishableKey);
     // One keychain entry per project, so that two projects never share a session.
     const QString storageKey =

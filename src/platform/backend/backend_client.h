@@ -39,7 +39,7 @@ class BackendClient : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        std::shared_ptr<SecretStore> secretStore; // default: SecretStore::processDefault()
+        std::shared_ptr<SecretStore> secretStore; // default: the environment's store
         RealtimeClient::Options realtime;
     };
 

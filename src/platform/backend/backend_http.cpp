@@ -4,8 +4,10 @@
 #include "platform/backend/backend_error.h"
 #include "platform/environment.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +16,10 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
+
+// What the client called and how it ended: method, path without its query, status, duration.
+// Never a header, a query, a body or a link: they carry keys, tokens, passwords and codes.
+Q_LOGGING_CATEGORY(lcBackend, "korvalinde.backend")
 
 BackendRequest BackendRequest::postJson(QString service, QByteArray path, const QJsonObject& body)
 {
@@ -101,6 +107,13 @@ struct ReplyDeleter {
     void operator()(QNetworkReply* r) const { r->deleteLater(); }
 };
 
+QString callOf(const BackendRequest& request)
+{
+    const qsizetype query = request.path.indexOf('?');
+    return QString::fromLatin1(request.method) + QLatin1Char(' ') +
+           QString::fromUtf8(query < 0 ? request.path : request.path.left(query));
+}
+
 } // namespace
 
 QCoro::Task<BackendResponse> BackendHttp::sendRaw(BackendRequest request, QString bearer)
@@ -124,6 +137,8 @@ QCoro::Task<BackendResponse> BackendHttp::sendRaw(BackendRequest request, QStrin
     req.setTransferTimeout(int(m_timeout.count()));
 
     QNetworkAccessManager& nam = Environment::current().network();
+    QElapsedTimer elapsed;
+    elapsed.start();
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.method == "GET" ? nam.get(req)
         : request.hasBody       ? nam.sendCustomRequest(req, request.method, request.body)
@@ -131,13 +146,26 @@ QCoro::Task<BackendResponse> BackendHttp::sendRaw(BackendRequest request, QStrin
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() == 0)
+    if (!status.isValid() || status.toInt() == 0) {
+        qCWarning(lcBackend).noquote() << QStringLiteral("%1 failed: %2 (%3 ms)")
+                                              .arg(callOf(request), networkErrorName(reply->error()))
+                                              .arg(elapsed.elapsed());
         throw BackendError(0, QStringLiteral("network"), networkErrorName(reply->error()),
                            reply->errorString());
+    }
     BackendResponse r;
     r.status = status.toInt();
     r.body = reply->readAll();
     for (const auto& [name, value] : reply->rawHeaderPairs())
         r.headers.insert(name.toLower(), value);
+    const QString line =
+        QStringLiteral("%1 -> %2 (%3 ms)").arg(callOf(request)).arg(r.status).arg(elapsed.elapsed());
+    if (r.status >= 200 && r.status < 300) {
+        qCDebug(lcBackend).noquote() << line;
+    } else {
+        // The backend's error code only: its message may repeat what was sent.
+        const QString code = BackendError::fromReply(request.service, r.status, r.body).code;
+        qCWarning(lcBackend).noquote() << (code.isEmpty() ? line : line + QStringLiteral(": ") + code);
+    }
     co_return r;
 }

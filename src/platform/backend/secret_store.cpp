@@ -8,12 +8,6 @@
 
 namespace {
 
-std::shared_ptr<SecretStore>& defaultSlot()
-{
-    static std::shared_ptr<SecretStore> store;
-    return store;
-}
-
 // A keychain that does not answer within this time counts as absent.
 constexpr std::chrono::seconds kKeychainTimeout{5};
 
@@ -38,19 +32,6 @@ QCoro::Task<bool> runJob(QKeychain::Job* job)
 }
 
 } // namespace
-
-std::shared_ptr<SecretStore> SecretStore::processDefault()
-{
-    auto& slot = defaultSlot();
-    if (!slot)
-        slot = std::make_shared<KeychainSecretStore>();
-    return slot;
-}
-
-void SecretStore::setProcessDefault(std::shared_ptr<SecretStore> store)
-{
-    defaultSlot() = std::move(store);
-}
 
 QCoro::Task<std::optional<QString>> InMemorySecretStore::read(QString key)
 {

@@ -19,11 +19,6 @@ public:
     // for the life of the process where the store can do that).
     virtual QCoro::Task<bool> write(QString key, QString value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
-
-    // The store a BackendClient uses unless it is given one: the system keychain. Tests and
-    // tools can install another one for the process.
-    static std::shared_ptr<SecretStore> processDefault();
-    static void setProcessDefault(std::shared_ptr<SecretStore> store);
 };
 
 // Secrets in memory only: kept while the object lives. Tests share one object between two

@@ -5,12 +5,6 @@
 #include <QTimer>
 #include <QWindow>
 
-AppLifecycle& AppLifecycle::application()
-{
-    static DesktopAppLifecycle* lifecycle = new DesktopAppLifecycle(qApp);
-    return *lifecycle;
-}
-
 DesktopAppLifecycle::DesktopAppLifecycle(QObject* parent) : AppLifecycle(parent)
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -13,9 +13,6 @@ public:
 
     virtual bool isForeground() const = 0;
 
-    // The application's own lifecycle (the QGuiApplication and its top-level windows).
-    static AppLifecycle& application();
-
 signals:
     void foregroundChanged(bool foreground);
 };

@@ -16,9 +16,7 @@ const QString Spanish = QStringLiteral("Preparando su espacio de trabajo…");
 
 struct AppTextTest : ::testing::Test {
     TestEnv env;
-    AppLocaleController& controller = AppLocaleController::instance();
-
-    void TearDown() override { runTask(controller.setLanguage(QStringLiteral("en"))); }
+    AppLocaleController& controller = env.context().locale();
 };
 
 TEST_F(AppTextTest, BootLineShowsTheStoredLanguage)

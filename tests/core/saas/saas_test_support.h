@@ -16,31 +16,31 @@
 #include <functional>
 #include <optional>
 
-// Every test starts as a fresh process without build-time configuration, with short
-// connection time-outs so that silent peers fail fast.
+// Every test starts as a fresh process (its own home) without build-time configuration, with
+// short connection time-outs so that silent peers fail fast.
 struct SaasFixture : ::testing::Test {
     TestEnv env;
 
     void SetUp() override
     {
-        SaasRuntime::resetProcessState();
-        SaasRuntime::setBuildConfig(SaasConfig{});
-        SaasRuntime::setConnectionTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
-    }
-    void TearDown() override
-    {
-        SaasRuntime::resetProcessState();
-        SaasRuntime::setBuildConfig(SaasConfig::compiledIn());
-        SaasRuntime::setConnectionTimeouts(HttpDeadlines{});
+        env.onEveryHome([](AppContext&) {
+            SaasRuntime::setBuildConfig(SaasConfig{});
+            SaasRuntime::setConnectionTimeouts(
+                {std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+        });
     }
 
     PreferencesStore& prefs() { return env.env().prefs(); }
 
-    // What a new process on the same computer sees.
+    // What a new process of the same build on the same computer sees: a new home, with the
+    // build configuration and time-outs in force.
     void restart()
     {
-        SaasRuntime::resetProcessState();
+        const SaasConfig config = SaasRuntime::buildConfig();
+        const HttpDeadlines deadlines = SaasRuntime::connectionTimeouts();
         env.restart();
+        SaasRuntime::setBuildConfig(config);
+        SaasRuntime::setConnectionTimeouts(deadlines);
     }
 
     void storeCloudSetup(const QString& url, const QString& key)

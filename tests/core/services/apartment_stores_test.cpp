@@ -33,7 +33,6 @@ struct ApartmentStoresTest : ::testing::Test {
     BuildingService building{state};
     ApartmentTypeService types{state};
 
-    void SetUp() override { SaasRuntime::resetProcessState(); }
     PreferencesStore& prefs() { return env.env().prefs(); }
     QJsonObject storedObject(const QString& key)
     {

@@ -1,4 +1,5 @@
 #include "core/services/property_settings_service.h"
+#include "core/app_context.h"
 #include "core/services/resident_directory_service.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
@@ -187,7 +188,7 @@ TEST_F(DirectoryE2eTest, MergedSettingsAreCachedForThirtySecondsPerOrganization)
                                  {"status", "active"}});
     ws.serviceInsert(QStringLiteral("buildings"),
                      QJsonObject{{"organization_id", other.organizationId}, {"name", "Other Building"}});
-    runTask(TenantSession::instance().setActiveOrganization(other.organizationId));
+    runTask(AppContext::current().tenantSession().setActiveOrganization(other.organizationId));
     EXPECT_EQ(load().companyName, QStringLiteral("Other Org"));
     EXPECT_EQ(network->settingsReads(), 6);
 }

@@ -20,7 +20,6 @@ struct PropertySettingsTest : ::testing::Test {
     DirectoryState state;
     Service service{state};
 
-    void SetUp() override { SaasRuntime::resetProcessState(); }
     PreferencesStore& prefs() { return env.env().prefs(); }
 };
 

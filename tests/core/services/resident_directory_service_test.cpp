@@ -38,7 +38,6 @@ struct ResidentDirectoryTest : ::testing::Test {
     DirectoryState state;
     ResidentDirectoryService directory{state};
 
-    void SetUp() override { SaasRuntime::resetProcessState(); }
     PreferencesStore& prefs() { return env.env().prefs(); }
     QStringList names()
     {

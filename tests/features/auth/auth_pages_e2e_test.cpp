@@ -26,12 +26,7 @@ struct AuthPagesE2ETest : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        SecretStore::setProcessDefault(std::make_shared<InMemorySecretStore>());
-    }
-    void TearDown() override
-    {
-        SaasFixture::TearDown();
-        SecretStore::setProcessDefault(nullptr);
+        env.env().setSecretStore(std::make_shared<InMemorySecretStore>());
     }
 
     void connectCloud()
@@ -110,7 +105,7 @@ TEST_F(AuthPagesE2ETest, CloudSignInOpensTheShellAndTellsTheGate)
     page.setEmail(QStringLiteral("  ") + w.manager.email.toUpper() + QStringLiteral(" "));
     page.setPassword(w.manager.password);
     SignalRecorder signedIn(&page, &SignInPageState::signedIn);
-    SignalRecorder gate(&SignInActivity::instance(), &SignInActivity::finished);
+    SignalRecorder gate(&AppContext::current().signInActivity(), &SignInActivity::finished);
     runTask(page.runLogin());
     EXPECT_TRUE(page.error().isEmpty()) << page.error().toStdString();
     EXPECT_EQ(signedIn.size(), 1);
@@ -177,7 +172,7 @@ TEST_F(AuthPagesE2ETest, FailedInvitationKeepsThePageWithItsMessageAndTheShellCl
                   .status,
               201);
 
-    RootApp* root = RootApp::instance();
+    RootApp* root = RootApp::current();
     root->setScreen(RootApp::BootScreen);
     AuthGate gate(root);
     gate.start();

@@ -31,11 +31,6 @@ struct AuthPagesSmokeTest : SaasFixture {
         SaasFixture::SetUp();
         AuthWait::setWait([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
     }
-    void TearDown() override
-    {
-        AuthWait::setWait({});
-        SaasFixture::TearDown();
-    }
 
     static QString textOf(QmlHarness& qml, const char* name)
     {
@@ -335,7 +330,7 @@ TEST_F(AuthPagesSmokeTest, MainWindowLeadsFromTheSetUpPageToTheSignInPageAndOnTo
     ASSERT_TRUE(LocalAdministrator::setCredentials(QStringLiteral("admin@korvalinde.local"), QStringLiteral("Right-pass-1")));
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
-    RootApp* root = RootApp::instance();
+    RootApp* root = RootApp::current();
     root->showSetup();
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "cloudSetupPage"); }));
     ASSERT_TRUE(qml.click("localModeButton"));

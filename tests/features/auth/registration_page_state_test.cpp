@@ -30,11 +30,6 @@ struct RegistrationPageStateTest : SaasFixture {
         page.setEmail(QStringLiteral("ada@harbor.test"));
         setPasswords(QStringLiteral("long-enough"), QStringLiteral("long-enough"));
     }
-    void TearDown() override
-    {
-        AuthWait::setWait({});
-        SaasFixture::TearDown();
-    }
 
     void setPasswords(const QString& password, const QString& confirm)
     {

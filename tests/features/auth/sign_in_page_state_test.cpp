@@ -38,11 +38,6 @@ struct SignInPageStateTest : SaasFixture {
                 co_await QCoro::sleepFor(5ms);
         });
     }
-    void TearDown() override
-    {
-        AuthWait::setWait({});
-        SaasFixture::TearDown();
-    }
 };
 
 TEST_F(SignInPageStateTest, LocalModeRefusesAnotherEmailAtOnceWithoutLookingFurther)

@@ -1,4 +1,5 @@
 #include "core/saas/saas_test_support.h"
+#include "core/app_context.h"
 
 #include "app/root_app.h"
 #include "core/localization/app_locale_controller.h"
@@ -20,7 +21,7 @@ struct HomePageSmokeTest : SaasFixture {
 
     void openShell(QSize size, int initialIndex = 0)
     {
-        RootApp::instance()->showShell(initialIndex);
+        RootApp::current()->showShell(initialIndex);
         qml = std::make_unique<QmlHarness>(size);
         shell = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("HomePage"),
             {{QStringLiteral("initialIndex"), initialIndex}, {QStringLiteral("width"), size.width()},
@@ -134,7 +135,7 @@ TEST_F(HomePageSmokeTest, TheCollapsedSidebarIsNarrowWithTooltipsAndNoSignOut)
 // Spanish titles are the longest; at 1280 x 800 the module list scrolls.
 TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndTheChosenModuleInView)
 {
-    auto& language = AppLocaleController::instance();
+    auto& language = AppContext::current().locale();
     runTask(language.setLanguage(QStringLiteral("es")));
     openShell(QSize(1280, 800), 12);
     auto* list = qml->find("sidebarModuleList");
@@ -279,12 +280,12 @@ TEST_F(HomePageSmokeTest, SignOutFromTheSidebarOrTheDrawerReturnsToSignIn)
 {
     openShell(QSize(1440, 900));
     ASSERT_TRUE(qml->click(QStringLiteral("sidebarSignOutButton")));
-    EXPECT_TRUE(qml->waitFor([] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+    EXPECT_TRUE(qml->waitFor([] { return RootApp::current()->screen() == RootApp::SignInScreen; }));
 
     openShell(QSize(800, 900));
     ASSERT_TRUE(qml->click(QStringLiteral("openNavigationButton")));
     QObject* drawer = qml->findObject(QStringLiteral("navigationDrawer"));
     ASSERT_TRUE(qml->waitFor([&] { return drawer->property("position").toReal() == 1.0; }));
     ASSERT_TRUE(qml->click(QStringLiteral("drawerSignOutEntry")));
-    EXPECT_TRUE(qml->waitFor([] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+    EXPECT_TRUE(qml->waitFor([] { return RootApp::current()->screen() == RootApp::SignInScreen; }));
 }

@@ -1,4 +1,5 @@
 #include "core/saas/saas_test_support.h"
+#include "core/app_context.h"
 
 #include "app/root_app.h"
 #include "core/localization/app_locale_controller.h"
@@ -63,13 +64,7 @@ struct HomePageStateTest : SaasFixture {
     {
         SaasFixture::SetUp();
         PropertySettingsSource::setFactory([this] { return std::make_unique<ScriptedSettings::Source>(&settings); });
-        RootApp::instance()->showShell(0);
-    }
-    void TearDown() override
-    {
-        PropertySettingsSource::setFactory({});
-        runTask(AppLocaleController::instance().setLanguage(QStringLiteral("en")));
-        SaasFixture::TearDown();
+        RootApp::current()->showShell(0);
     }
 
     std::unique_ptr<HomePageState> openShell(int initialIndex)
@@ -92,7 +87,7 @@ TEST_F(HomePageStateTest, SurvivesClosingBeforeItsReadsFinish)
         HomePageState never;
         (void)never; // made and closed without opening
     }
-    RootApp::instance()->setScreen(RootApp::ShellScreen);
+    RootApp::current()->setScreen(RootApp::ShellScreen);
     auto state = std::make_unique<HomePageState>();
     state->open();
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return settings.reads > 0; }));
@@ -101,7 +96,7 @@ TEST_F(HomePageStateTest, SurvivesClosingBeforeItsReadsFinish)
     settle();
     // The late read lands nowhere: no second read, and the screen is left as it was.
     EXPECT_EQ(settings.reads, 1);
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
 }
 
 TEST_F(HomePageStateTest, AManagerOpensAtTheClampedModuleAndSeesAllThirteen)
@@ -252,7 +247,7 @@ TEST_F(HomePageStateTest, TitlesFollowTheChosenLanguage)
 {
     auto state = openShell(7);
     SignalRecorder titles(state.get(), &HomePageState::titleChanged);
-    runTask(AppLocaleController::instance().setLanguage(QStringLiteral("es")));
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
     EXPECT_GE(titles.size(), 1);
     EXPECT_EQ(state->title(), QStringLiteral("Informes"));
     EXPECT_EQ(state->drawerTitles().at(12), QStringLiteral("Amenities"));
@@ -268,7 +263,7 @@ TEST_F(HomePageStateTest, LocalSignOutReturnsToSignInAndKeepsEverythingStored)
     SignalRecorder signedOut(state.get(), &HomePageState::signedOut);
     state->signOut();
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return signedOut.size() == 1; }));
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-1"));
     EXPECT_EQ(prefs().getString(AppLocaleController::LanguageKey), QStringLiteral("en"));
 }

@@ -39,13 +39,7 @@ struct HomeShellE2eTest : CloudSignInFixture {
                 throw std::runtime_error("database busy");
             co_return;
         });
-        RootApp::instance()->showShell(0);
-    }
-    void TearDown() override
-    {
-        AuthService::setInspectionDatabaseCloser({});
-        PropertySettingsSource::setFactory({});
-        CloudSignInFixture::TearDown();
+        RootApp::current()->showShell(0);
     }
 
     void signIn(const WorkspaceUser& user)
@@ -126,7 +120,7 @@ TEST_F(HomeShellE2eTest, SignOutSignsOutClosesTheDatabaseForgetsTheOrganizationA
     prefs().setString(QStringLiteral("korvalinde.app.language"), QStringLiteral("es"));
 
     shell->signOut();
-    ASSERT_TRUE(waitUntil([&] { return RootApp::instance()->screen() == RootApp::SignInScreen; }));
+    ASSERT_TRUE(waitUntil([&] { return RootApp::current()->screen() == RootApp::SignInScreen; }));
     EXPECT_TRUE(signedOut());
     EXPECT_EQ(databaseCloses, 1);
     EXPECT_FALSE(prefs().getString(TenantSession::ActiveOrganizationKey).has_value());
@@ -142,7 +136,7 @@ TEST_F(HomeShellE2eTest, AFailedSignOutLeavesTheShellOpenWithoutAWord)
     failDatabaseClose = true;
     shell->signOut();
     ASSERT_TRUE(waitUntil([&] { return databaseCloses == 1 && !shell->signingOut(); }));
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
     EXPECT_EQ(shell->index(), 0);
 }
 
@@ -172,7 +166,7 @@ TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutOnce)
     timers.advance(30s);
     ASSERT_TRUE(waitUntil([&] { return signOuts == 1; }));
     EXPECT_TRUE(signedOut());
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
 
     // Later heartbeats no longer sign out again.
     lifecycle.setForeground(false);

@@ -13,7 +13,7 @@ struct ShellGateSmokeTest : SaasFixture {};
 
 TEST_F(ShellGateSmokeTest, OnlyOneShellExistsAfterAnySequenceOfSwitches)
 {
-    RootApp* root = RootApp::instance();
+    RootApp* root = RootApp::current();
     root->setScreen(RootApp::BootScreen);
     QmlHarness qml(QSize(1440, 900));
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
@@ -51,7 +51,7 @@ TEST_F(ShellGateSmokeTest, OnlyOneShellExistsAfterAnySequenceOfSwitches)
 
 TEST_F(ShellGateSmokeTest, TheReportCentersNewRequestReplacesTheShellWithOneAtTheWorkOrders)
 {
-    RootApp* root = RootApp::instance();
+    RootApp* root = RootApp::current();
     root->setScreen(RootApp::BootScreen);
     QmlHarness qml(QSize(1440, 900));
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
@@ -68,7 +68,7 @@ TEST_F(ShellGateSmokeTest, TheReportCentersNewRequestReplacesTheShellWithOneAtTh
 
 TEST_F(ShellGateSmokeTest, SigningOutInTheWindowClosesTheShellForTheSignInPage)
 {
-    RootApp* root = RootApp::instance();
+    RootApp* root = RootApp::current();
     root->setScreen(RootApp::BootScreen);
     QmlHarness qml(QSize(1440, 900));
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);

@@ -1,6 +1,6 @@
 #include "platform/links/url_scheme.h"
 
-#include "core/app_error.h"
+#include "platform/app_error.h"
 #include "support/coro.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "core/saas/auth/auth_service.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/auth/auth_wait.h"
 #include "core/saas/auth/local_administrator.h"
@@ -19,8 +20,7 @@ constexpr auto LocalPause = 250ms;
 
 std::function<QCoro::Task<void>()>& inspectionCloser()
 {
-    static std::function<QCoro::Task<void>()> closer;
-    return closer;
+    return AppContext::current().inspectionCloser;
 }
 
 void validateRegistration(const QString& companyName, const QString& email, const QString& fullName,
@@ -96,7 +96,7 @@ QCoro::Task<void> AuthService::logout()
     }
     if (const auto closer = inspectionCloser())
         co_await closer();
-    co_await TenantSession::instance().clearActiveOrganization();
+    co_await AppContext::current().tenantSession().clearActiveOrganization();
 }
 
 void AuthService::setInspectionDatabaseCloser(std::function<QCoro::Task<void>()> closer)

@@ -23,7 +23,7 @@ public:
     // forgets the active organization, in that order. Local records stay.
     QCoro::Task<void> logout();
 
-    // The inspection store registers how its open database is closed at sign-out.
+    // The inspection store registers, in the current home, how its open database is closed at sign-out.
     static void setInspectionDatabaseCloser(std::function<QCoro::Task<void>()> closer);
 
     SaasAuthService& saas() { return m_saas; }

@@ -1,13 +1,14 @@
 #include "core/saas/auth/auth_wait.h"
 
+#include "core/app_context.h"
+
 #include <qcoro/qcorotimer.h>
 
 namespace {
 
 AuthWait::Fn& slot()
 {
-    static AuthWait::Fn fn;
-    return fn;
+    return AppContext::current().authWait;
 }
 
 } // namespace

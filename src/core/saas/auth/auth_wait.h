@@ -14,6 +14,6 @@ public:
     AuthWait() = delete;
 
     static QCoro::Task<void> wait(std::chrono::milliseconds duration);
-    // An empty function restores the real timer.
+    // The current home's wait; an empty function restores the real timer.
     static void setWait(Fn fn);
 };

@@ -1,5 +1,6 @@
 #include "core/saas/auth/deep_link_service.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/auth/auth_wait.h"
 #include "core/saas/saas_runtime.h"
@@ -17,18 +18,9 @@ Q_LOGGING_CATEGORY(lcLinks, "korvalinde.links")
 
 namespace {
 
-struct LinkState {
-    DeepLinkService::Options options;
-    bool started = false;
-    bool handedOver = false;
-    std::optional<QUrl> pending;
-    std::unique_ptr<SingleInstance> listener;
-};
-
-LinkState& state()
+DeepLinkState& state()
 {
-    static LinkState s;
-    return s;
+    return AppContext::current().deepLinks();
 }
 
 QString firstLinkArgument(const QStringList& arguments)
@@ -67,7 +59,7 @@ bool holdsTokensOrError(const QUrlQuery& query)
     return false;
 }
 
-void listenForLinks(LinkState& s)
+void listenForLinks(DeepLinkState& s)
 {
     if (!s.listener->listen()) {
         qCDebug(lcLinks).noquote() << "Deep link listener error: " + s.listener->errorString();
@@ -102,6 +94,9 @@ QCoro::Task<void> exchange(BackendClient& client, QUrl uri, QString code)
 
 } // namespace
 
+DeepLinkState::DeepLinkState() = default;
+DeepLinkState::~DeepLinkState() = default;
+
 void DeepLinkService::configure(Options options)
 {
     state().options = std::move(options);
@@ -109,7 +104,7 @@ void DeepLinkService::configure(Options options)
 
 QCoro::Task<void> DeepLinkService::start()
 {
-    LinkState& s = state();
+    DeepLinkState& s = state();
     if (s.started)
         co_return;
     s.started = true;
@@ -182,14 +177,4 @@ QString DeepLinkService::exchangeCodeOf(const QUrl& uri)
     if (holdsTokensOrError(query) || holdsTokensOrError(fragment))
         return {};
     return query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-}
-
-void DeepLinkService::resetProcessState()
-{
-    LinkState& s = state();
-    s.listener.reset();
-    s.started = false;
-    s.handedOver = false;
-    s.pending.reset();
-    s.options = {};
 }

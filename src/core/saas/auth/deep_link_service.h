@@ -7,7 +7,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class SingleInstance;
 
 // Brings the e-mail links of the authentication service home. The program registers itself as
 // the handler of "vantorel:" links, takes a link it was started with, and listens for links
@@ -49,7 +52,15 @@ public:
     static bool isCallbackLink(const QUrl& uri);
     // The code of a code-exchange link; empty for any other form (tokens, errors).
     static QString exchangeCodeOf(const QUrl& uri);
+};
 
-    // Stops listening and forgets the pending link, as a new process would.
-    static void resetProcessState();
+// The links' state of this process; held by the application's home (AppContext).
+struct DeepLinkState {
+    DeepLinkState();
+    ~DeepLinkState();
+    DeepLinkService::Options options;
+    bool started = false;
+    bool handedOver = false;
+    std::optional<QUrl> pending;
+    std::unique_ptr<SingleInstance> listener;
 };

@@ -1,5 +1,7 @@
 #include "core/saas/auth/local_auth_callback_server.h"
 
+#include "core/app_context.h"
+
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -23,24 +25,19 @@ protected:
     void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
 };
 
-struct ServerState {
-    bool started = false;
-    quint16 configuredPort = LocalAuthCallbackServer::DefaultPort;
-    quint16 boundPort = 0;
-    std::unique_ptr<CallbackHttpServer> server;
-};
-
-ServerState& state()
+LoopbackCallbackState& state()
 {
-    static ServerState s;
-    return s;
+    return AppContext::current().loopbackCallback();
 }
 
 } // namespace
 
+LoopbackCallbackState::LoopbackCallbackState() = default;
+LoopbackCallbackState::~LoopbackCallbackState() = default;
+
 QCoro::Task<void> LocalAuthCallbackServer::start()
 {
-    ServerState& s = state();
+    LoopbackCallbackState& s = state();
     if (s.started)
         co_return;
     s.started = true;
@@ -63,7 +60,7 @@ bool LocalAuthCallbackServer::listening()
 
 QUrl LocalAuthCallbackServer::redirectUri()
 {
-    const ServerState& s = state();
+    const LoopbackCallbackState& s = state();
     const quint16 port = s.configuredPort == 0 ? s.boundPort : s.configuredPort;
     QUrl url;
     url.setScheme(QStringLiteral("http"));
@@ -100,12 +97,4 @@ QByteArray LocalAuthCallbackServer::page()
                "</body>\n"
                "</html>\n")
         .toUtf8();
-}
-
-void LocalAuthCallbackServer::resetProcessState()
-{
-    ServerState& s = state();
-    s.server.reset();
-    s.started = false;
-    s.boundPort = 0;
 }

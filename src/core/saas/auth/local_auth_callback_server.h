@@ -5,6 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
+class QAbstractHttpServer;
+
 // The loopback web server that e-mail links of the authentication service lead to. Every
 // request gets a page that sends the browser on to "vantorel://auth/callback" with the query
 // and fragment unchanged, which the system hands to this application. Nothing of a request is
@@ -32,7 +36,14 @@ public:
 
     // The reply body.
     static QByteArray page();
+};
 
-    // Stops the server and forgets that it started, as a new process would.
-    static void resetProcessState();
+// The loopback server of this process; held by the application's home (AppContext).
+struct LoopbackCallbackState {
+    LoopbackCallbackState();
+    ~LoopbackCallbackState();
+    bool started = false;
+    quint16 configuredPort = LocalAuthCallbackServer::DefaultPort;
+    quint16 boundPort = 0;
+    std::unique_ptr<QAbstractHttpServer> server;
 };

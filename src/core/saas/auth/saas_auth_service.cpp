@@ -1,5 +1,6 @@
 #include "core/saas/auth/saas_auth_service.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_auth_callback_server.h"
@@ -87,7 +88,7 @@ QCoro::Task<bool> SaasAuthService::settleKeptInvitation()
     if (!client || !session || !isStaffInvite(session->user.userMetadata))
         co_return true;
     try {
-        if (!(co_await TenantSession::instance().memberships()).isEmpty())
+        if (!(co_await AppContext::current().tenantSession().memberships()).isEmpty())
             co_return true;
     } catch (const std::exception&) {
         co_return true;

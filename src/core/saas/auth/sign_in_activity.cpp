@@ -1,19 +1,17 @@
 #include "core/saas/auth/sign_in_activity.h"
 
-SignInActivity& SignInActivity::instance()
-{
-    static SignInActivity* activity = new SignInActivity();
-    return *activity;
-}
+#include "core/app_context.h"
 
-SignInActivity::Scope::Scope()
+SignInActivity::Scope::Scope() : m_activity(&AppContext::current().signInActivity())
 {
-    ++instance().m_running;
+    ++m_activity->m_running;
 }
 
 SignInActivity::Scope::~Scope()
 {
-    auto& activity = instance();
-    --activity.m_running;
-    emit activity.finished(m_succeeded);
+    // The home may have gone while the sign-in ran (a test ended); then nobody listens.
+    if (!m_activity)
+        return;
+    --m_activity->m_running;
+    emit m_activity->finished(m_succeeded);
 }

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 // Tells the authentication gate that a password sign-in is running, so that the backend's
 // sign-in event does not open the shell before the invitation has been accepted; the gate
-// decides when the sign-in has finished.
+// decides when the sign-in has finished. One per home: AppContext::signInActivity().
 class SignInActivity : public QObject {
     Q_OBJECT
 public:
-    static SignInActivity& instance();
-
     bool inProgress() const { return m_running > 0; }
 
     // Marks a sign-in as running for its lifetime; finished(false) unless succeeded() was called.
@@ -22,6 +21,7 @@ public:
         void succeeded() { m_succeeded = true; }
 
     private:
+        QPointer<SignInActivity> m_activity;
         bool m_succeeded = false;
     };
 
@@ -30,6 +30,7 @@ signals:
     void finished(bool signedIn);
 
 private:
+    friend class AppContext;
     SignInActivity() = default;
     int m_running = 0;
 };

@@ -1,5 +1,6 @@
 #include "core/saas/data/organization_media_storage.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/backend/backend_client.h"
@@ -151,23 +152,16 @@ QString hashInName(const QString& name)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-struct KnownHash {
-    qint64 size;
-    QDateTime modified;
-    QString hash;
-};
-
-QHash<QString, KnownHash>& knownHashes()
+QHash<QString, MediaHashCache::Entry>& knownHashes()
 {
-    static QHash<QString, KnownHash> known;
-    return known;
+    return AppContext::current().mediaHashes().entries;
 }
 
 // The content hash of a file, remembered while its size and time stamp stay the same, so that
 // unchanged cached photos are read once per process, not at every list read.
 QString fileContentHash(const QString& path)
 {
-    QHash<QString, KnownHash>& known = knownHashes();
+    QHash<QString, MediaHashCache::Entry>& known = knownHashes();
     const QFileInfo info(path);
     const auto it = known.constFind(info.absoluteFilePath());
     if (it != known.constEnd() && it->size == info.size() && it->modified == info.lastModified())

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -101,4 +103,15 @@ private:
     static QCoro::Task<QString> downloadReference(QString module, QString organizationId, QString reference,
                                                   QString recordId);
     static bool isApplicationMediaFile(const QString& path);
+};
+
+// The content hashes of cached media files, remembered while a file's size and time stamp stay
+// the same; held by the application's home (AppContext).
+struct MediaHashCache {
+    struct Entry {
+        qint64 size;
+        QDateTime modified;
+        QString hash;
+    };
+    QHash<QString, Entry> entries; // by absolute path
 };

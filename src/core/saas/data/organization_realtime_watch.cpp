@@ -1,9 +1,16 @@
 #include "core/saas/data/organization_realtime_watch.h"
 
+#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "platform/app_error.h"
 #include "platform/backend/backend_client.h"
+#include "platform/environment.h"
 #include "platform/timers.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRealtimeWatch, "korvalinde.realtime")
 
 namespace {
 
@@ -13,6 +20,8 @@ QCoro::Task<void> runQuietly(OrganizationRealtimeWatch::Reload reload)
     try {
         co_await reload();
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Reload after a change failed: ") + currentErrorText();
     }
 }
 
@@ -23,6 +32,8 @@ QCoro::Task<void> subscribeQuietly(QPointer<RealtimeChannel> channel)
         if (channel)
             co_await channel->subscribe();
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Channel could not join: ") + currentErrorText();
     }
 }
 
@@ -31,6 +42,8 @@ QCoro::Task<void> removeQuietly(BackendClient* client, RealtimeChannel* channel)
     try {
         co_await client->removeChannel(channel);
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Channel could not be removed: ") + currentErrorText();
     }
 }
 
@@ -39,7 +52,7 @@ QCoro::Task<void> removeQuietly(BackendClient* client, RealtimeChannel* channel)
 OrganizationRealtimeWatch::OrganizationRealtimeWatch(QStringList tables, Reload onChange,
                                                      TimerFactory* timers, QObject* parent)
     : QObject(parent), m_tables(std::move(tables)), m_onChange(std::move(onChange)),
-      m_timers(timers ? timers : &TimerFactory::system())
+      m_timers(timers ? timers : &Environment::current().timers())
 {
 }
 
@@ -71,8 +84,10 @@ QCoro::Task<void> OrganizationRealtimeWatch::start()
         co_return;
     std::optional<QString> organization;
     try {
-        organization = co_await TenantSession::instance().activeOrganizationId();
+        organization = co_await AppContext::current().tenantSession().activeOrganizationId();
     } catch (...) {
+        qCWarning(lcRealtimeWatch).noquote()
+            << QStringLiteral("Organization unknown, nothing watched: ") + currentErrorText();
         co_return;
     }
     // The page may have closed while the organization was looked up.

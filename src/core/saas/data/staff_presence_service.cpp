@@ -1,7 +1,9 @@
 #include "core/saas/data/staff_presence_service.h"
 
+#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "platform/app_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -9,11 +11,14 @@
 #include "platform/timers.h"
 
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QPointer>
 
+Q_LOGGING_CATEGORY(lcPresence, "korvalinde.presence")
+
 StaffPresenceService::StaffPresenceService(AppLifecycle* lifecycle, TimerFactory* timers, QObject* parent)
-    : QObject(parent), m_lifecycle(lifecycle ? lifecycle : &AppLifecycle::application()),
-      m_timers(timers ? timers : &TimerFactory::system())
+    : QObject(parent), m_lifecycle(lifecycle ? lifecycle : &Environment::current().lifecycle()),
+      m_timers(timers ? timers : &Environment::current().timers())
 {
 }
 
@@ -74,8 +79,10 @@ QCoro::Task<void> StaffPresenceService::ensurePresence()
         QPointer<StaffPresenceService> self(this);
         std::optional<QString> organization;
         try {
-            organization = co_await TenantSession::instance().activeOrganizationId();
+            organization = co_await AppContext::current().tenantSession().activeOrganizationId();
         } catch (...) {
+            qCWarning(lcPresence).noquote()
+                << QStringLiteral("Organization unknown, no heartbeat: ") + currentErrorText();
             co_return;
         }
         if (!self || !organization || organization->isEmpty())
@@ -107,6 +114,7 @@ QCoro::Task<void> StaffPresenceService::sendHeartbeat()
             .upsert(row, QStringLiteral("organization_id,user_id"));
     } catch (...) {
         failed = true;
+        qCWarning(lcPresence).noquote() << QStringLiteral("Heartbeat failed: ") + currentErrorText();
     }
     if (failed && self) {
         const bool revoked = co_await membershipRevoked(organization, user);
@@ -133,6 +141,8 @@ QCoro::Task<bool> StaffPresenceService::membershipRevoked(QString organizationId
         co_return rows.isEmpty() ||
             rows.first().toObject().value(QStringLiteral("status")) != QJsonValue(QStringLiteral("active"));
     } catch (...) {
+        qCWarning(lcPresence).noquote()
+            << QStringLiteral("Membership could not be checked: ") + currentErrorText();
         co_return false;
     }
 }

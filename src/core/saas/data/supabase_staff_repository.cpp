@@ -1,5 +1,6 @@
 #include "core/saas/data/supabase_staff_repository.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
@@ -59,7 +60,8 @@ QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::readMe
     BackendClient* client = SaasRuntime::client();
     if (!client)
         co_return {};
-    const std::optional<QString> organization = co_await TenantSession::instance().activeOrganizationId();
+    const std::optional<QString> organization =
+        co_await AppContext::current().tenantSession().activeOrganizationId();
     if (!organization || organization->isEmpty())
         co_return {};
     PostgrestQuery query = client->from(MembersTable)

@@ -1,5 +1,6 @@
 #include "core/saas/tenant/access_control.h"
 
+#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 
@@ -18,17 +19,11 @@ QString toString(AppAccessLevel level)
     return QStringLiteral("AppAccessLevel.residentPortal");
 }
 
-AccessControl& AccessControl::instance()
-{
-    static AccessControl control;
-    return control;
-}
-
 QCoro::Task<AppAccessLevel> AccessControl::currentLevel()
 {
     if (!SaasRuntime::cloudReady())
         co_return AppAccessLevel::manager;
-    const auto membership = co_await TenantSession::instance().currentMembership();
+    const auto membership = co_await AppContext::current().tenantSession().currentMembership();
     co_return normalize(membership ? membership->role : QStringLiteral("resident_portal"));
 }
 

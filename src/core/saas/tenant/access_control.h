@@ -7,11 +7,9 @@
 #include <qcoro/qcorotask.h>
 
 // Maps the signed-in user's membership role to an access level. Without a ready cloud the
-// local administrator works as a manager.
+// local administrator works as a manager. One per home: AppContext::accessControl().
 class AccessControl {
 public:
-    static AccessControl& instance();
-
     // The level of the active organization's membership; fails with the query's error
     // while the server cannot be reached.
     QCoro::Task<AppAccessLevel> currentLevel();
@@ -23,5 +21,6 @@ public:
     static QString labelOf(AppAccessLevel level);
 
 private:
+    friend class AppContext;
     AccessControl() = default;
 };

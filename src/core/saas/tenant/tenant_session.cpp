@@ -11,12 +11,6 @@
 
 Q_LOGGING_CATEGORY(lcTenant, "korvalinde.tenant")
 
-TenantSession& TenantSession::instance()
-{
-    static TenantSession session;
-    return session;
-}
-
 QCoro::Task<QList<TenantMembership>> TenantSession::memberships()
 {
     BackendClient* client = SaasRuntime::client();

@@ -12,11 +12,10 @@
 // The signed-in user's active memberships and the organization the application works in.
 // The active organization is remembered in the preferences store across starts; nothing else
 // is kept: every call asks the server again, so a removed membership takes effect at once.
+// One per home: AppContext::tenantSession().
 class TenantSession {
 public:
     static inline const QString ActiveOrganizationKey = QStringLiteral("vantorel.active_org_id.v1");
-
-    static TenantSession& instance();
 
     // Active memberships in the server's order; empty without a ready cloud or a signed-in
     // user. Errors of the query pass to the caller.
@@ -35,5 +34,6 @@ public:
     QCoro::Task<std::optional<TenantMembership>> currentMembership();
 
 private:
+    friend class AppContext;
     TenantSession() = default;
 };

@@ -1,4 +1,5 @@
 #include "support/cloud_sign_in_fixture.h"
+#include "core/app_context.h"
 
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/auth/invitation_activation_exception.h"
@@ -17,14 +18,9 @@ struct AuthServiceE2ETest : CloudSignInFixture {
     // Points the runtime at a server of this test alone, whose fault rules touch no other test.
     void connectOwnServer(const PrivateWorkspaceServer& own)
     {
-        SaasRuntime::resetProcessState();
+        restart();
         workspaceOrigin = own.origin();
         connectCloud();
-    }
-    void TearDown() override
-    {
-        AuthService::setInspectionDatabaseCloser({});
-        CloudSignInFixture::TearDown();
     }
 };
 
@@ -78,7 +74,7 @@ TEST_F(AuthServiceE2ETest, SignOutSignsOutThenClosesTheInspectionDatabaseThenFor
 {
     const TestWorkspace w = ws.createWorkspace();
     ASSERT_TRUE(runTask(auth.login(w.manager.email, w.manager.password)));
-    ASSERT_EQ(runTask(TenantSession::instance().activeOrganizationId()), w.organizationId);
+    ASSERT_EQ(runTask(AppContext::current().tenantSession().activeOrganizationId()), w.organizationId);
 
     QStringList steps;
     AuthService::setInspectionDatabaseCloser([&]() -> QCoro::Task<void> {
@@ -102,7 +98,7 @@ TEST_F(AuthServiceE2ETest, ASignOutTheServerRefusesStillClosesTheDatabaseAndForg
     connectOwnServer(own);
     const TestWorkspace w = ws.createWorkspace();
     ASSERT_TRUE(runTask(auth.login(w.manager.email, w.manager.password)));
-    ASSERT_EQ(runTask(TenantSession::instance().activeOrganizationId()), w.organizationId);
+    ASSERT_EQ(runTask(AppContext::current().tenantSession().activeOrganizationId()), w.organizationId);
     const QJsonObject fault{{"method", "POST"},
                             {"path_prefix", "/auth/v1/logout"},
                             {"match", ""},

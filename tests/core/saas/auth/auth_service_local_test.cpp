@@ -26,12 +26,6 @@ struct AuthServiceLocalTest : SaasFixture {
             co_return;
         });
     }
-    void TearDown() override
-    {
-        AuthWait::setWait({});
-        AuthService::setInspectionDatabaseCloser({});
-        SaasFixture::TearDown();
-    }
 };
 
 struct LoginCase {

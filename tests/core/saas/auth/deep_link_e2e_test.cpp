@@ -33,6 +33,11 @@ struct DeepLinkE2ETest : CloudSignInFixture {
         CloudSignInFixture::SetUp();
         runTask(LocalAuthCallbackServer::start());
         ASSERT_TRUE(LocalAuthCallbackServer::listening());
+        // A restarted process listens again at the same address, as the application does at 3000.
+        env.onEveryHome([port = LocalAuthCallbackServer::redirectUri().port()](AppContext&) {
+            LocalAuthCallbackServer::setPort(quint16(port));
+            runTask(LocalAuthCallbackServer::start());
+        });
         server = std::make_unique<LoopbackRedirectServer>(LocalAuthCallbackServer::redirectUri());
         workspaceOrigin = server->origin();
     }
@@ -66,9 +71,9 @@ TEST_F(DeepLinkE2ETest, AConfirmedSignUpComesBackThroughTheLoopbackPageAndSignsI
 {
     storeWorkspace();
     startLinkListener();
-    StartupGate gate(RootApp::instance());
+    StartupGate gate(RootApp::current());
     runTask(gate.run());
-    ASSERT_EQ(RootApp::instance()->screen(), RootApp::SignInScreen);
+    ASSERT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
 
     const QString email = registerAccount(QStringLiteral("owner"));
     EXPECT_FALSE(signedInAs(email));
@@ -79,7 +84,7 @@ TEST_F(DeepLinkE2ETest, AConfirmedSignUpComesBackThroughTheLoopbackPageAndSignsI
     openInSecondCopy(link);
     ASSERT_TRUE(waitUntil([&] { return signedInAs(email); }));
     EXPECT_FALSE(DeepLinkService::pendingUri());
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
 }
 
 TEST_F(DeepLinkE2ETest, ALinkFromBeforeTheStartIsHandledByTheStartUpGate)
@@ -97,11 +102,11 @@ TEST_F(DeepLinkE2ETest, ALinkFromBeforeTheStartIsHandledByTheStartUpGate)
     EXPECT_EQ(waits.size(), 30u); // the recorded pauses pass at once: the wait gave up
     ASSERT_EQ(DeepLinkService::pendingUri(), link);
 
-    StartupGate gate(RootApp::instance());
+    StartupGate gate(RootApp::current());
     runTask(gate.run());
     EXPECT_TRUE(signedInAs(email));
     EXPECT_FALSE(DeepLinkService::pendingUri());
-    EXPECT_EQ(RootApp::instance()->screen(), RootApp::ShellScreen);
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
     runTask(DeepLinkService::processPendingIfAny()); // nothing left to do
     EXPECT_EQ(waits.size(), 30u);
 }
@@ -115,7 +120,6 @@ TEST_F(DeepLinkE2ETest, ALinkOfAnotherSignUpDoesNotSignThisWorkstationIn)
 
     // This workstation: a new keychain, no sign-up of its own waiting.
     keychain = std::make_shared<InMemorySecretStore>();
-    SecretStore::setProcessDefault(keychain);
     restartProcess();
     connectCloud();
     runTask(DeepLinkService::handleUri(foreignLink));

@@ -57,17 +57,12 @@ struct DeepLinkLocalTest : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        DeepLinkService::resetProcessState();
-        AuthWait::setWait([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
-            waits.push_back(d);
-            co_return;
+        env.onEveryHome([this](AppContext&) {
+            AuthWait::setWait([this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+                waits.push_back(d);
+                co_return;
+            });
         });
-    }
-    void TearDown() override
-    {
-        AuthWait::setWait({});
-        DeepLinkService::resetProcessState();
-        SaasFixture::TearDown();
     }
     void configure(QStringList arguments)
     {

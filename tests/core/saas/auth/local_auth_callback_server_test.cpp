@@ -2,6 +2,7 @@
 
 #include "support/cloud_sign_in_fixture.h"
 #include "support/coro.h"
+#include "support/test_env.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -30,17 +31,10 @@ QCoro::Task<Reply> send(QByteArray method, QUrl url)
                     reply->rawHeader("Content-Type"), reply->rawHeader("Cache-Control"), reply->readAll()};
 }
 
+// Each test is a new process: its own home, the server on any free port.
 struct CallbackServerTest : ::testing::Test {
-    void SetUp() override
-    {
-        LocalAuthCallbackServer::resetProcessState();
-        LocalAuthCallbackServer::setPort(0);
-    }
-    void TearDown() override
-    {
-        LocalAuthCallbackServer::resetProcessState();
-        LocalAuthCallbackServer::setPort(LocalAuthCallbackServer::DefaultPort);
-    }
+    TestEnv env;
+    void SetUp() override { LocalAuthCallbackServer::setPort(0); }
 };
 
 TEST_F(CallbackServerTest, RedirectAddressIsTheLoopbackHostAtPort3000)

@@ -1,4 +1,5 @@
 #include "core/saas/data/organization_realtime_watch.h"
+#include "core/app_context.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/tenant/tenant_session.h"
@@ -69,7 +70,7 @@ TEST_F(WatchE2eTest, AChangeOfTheOrganizationReloadsOnceAndAnotherOrganizationsC
                                  {"user_id", workspace.manager.id},
                                  {"role", "owner"},
                                  {"status", "active"}});
-    runTask(TenantSession::instance().setActiveOrganization(workspace.organizationId));
+    runTask(AppContext::current().tenantSession().setActiveOrganization(workspace.organizationId));
     Page page({QStringLiteral("buildings"), QStringLiteral("apartments")});
     runTask(page.watch.start());
     EXPECT_TRUE(page.watch.channelName().startsWith(QStringLiteral("org-data-") + workspace.organizationId +

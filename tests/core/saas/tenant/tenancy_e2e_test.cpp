@@ -16,20 +16,15 @@ const QString Base = QStringLiteral("vantorel.work_orders.v2");
 // Cloud mode against the workspace server, nobody signed in at first.
 struct TenancyE2ETest : SaasFixture {
     WorkspaceServer& ws = WorkspaceServer::shared();
-    TenantSession& session = TenantSession::instance();
+    TenantSession& session = env.context().tenantSession();
 
     void SetUp() override
     {
         SaasFixture::SetUp();
-        SecretStore::setProcessDefault(std::make_shared<InMemorySecretStore>());
+        env.env().setSecretStore(std::make_shared<InMemorySecretStore>());
         storeCloudSetup(ws.origin().toString(), ws.publishableKey());
         runTask(SaasRuntime::initialize());
         ASSERT_TRUE(SaasRuntime::cloudReady());
-    }
-    void TearDown() override
-    {
-        SaasFixture::TearDown();
-        SecretStore::setProcessDefault(nullptr);
     }
 
     void signIn(const WorkspaceUser& user)
@@ -52,7 +47,7 @@ TEST_F(TenancyE2ETest, OneActiveMembershipScopesKeysToItsOrganizationAndIsRememb
     EXPECT_EQ(memberships[0].organizationId, w.organizationId);
     EXPECT_EQ(memberships[0].organizationName, w.organizationName);
     EXPECT_EQ(memberships[0].status, QStringLiteral("active"));
-    EXPECT_EQ(runTask(AccessControl::instance().currentLevel()), AppAccessLevel::manager);
+    EXPECT_EQ(runTask(AppContext::current().accessControl().currentLevel()), AppAccessLevel::manager);
 }
 
 TEST_F(TenancyE2ETest, ARememberedOrganizationNoLongerActiveIsReplacedByTheFirstActiveOne)
@@ -68,7 +63,7 @@ TEST_F(TenancyE2ETest, ARememberedOrganizationNoLongerActiveIsReplacedByTheFirst
     signIn(staff);
     runTask(session.setActiveOrganization(second.organizationId));
     EXPECT_EQ(key(), Base + QStringLiteral(".org.") + second.organizationId);
-    EXPECT_EQ(runTask(AccessControl::instance().currentLevel()), AppAccessLevel::manager);
+    EXPECT_EQ(runTask(AppContext::current().accessControl().currentLevel()), AppAccessLevel::manager);
 
     ws.serviceUpdate(
         QStringLiteral("organization_members"),
@@ -76,7 +71,7 @@ TEST_F(TenancyE2ETest, ARememberedOrganizationNoLongerActiveIsReplacedByTheFirst
         QJsonObject{{"status", "removed"}});
     EXPECT_EQ(key(), Base + QStringLiteral(".org.") + first.organizationId);
     EXPECT_EQ(remembered(), first.organizationId);
-    EXPECT_EQ(runTask(AccessControl::instance().currentLevel()), AppAccessLevel::frontDesk);
+    EXPECT_EQ(runTask(AppContext::current().accessControl().currentLevel()), AppAccessLevel::frontDesk);
 }
 
 TEST_F(TenancyE2ETest, SignedOutKeysAreLocalAndTheRememberedOrganizationIsRemoved)
@@ -84,7 +79,7 @@ TEST_F(TenancyE2ETest, SignedOutKeysAreLocalAndTheRememberedOrganizationIsRemove
     prefs().setString(TenantSession::ActiveOrganizationKey, QStringLiteral("org-of-last-user"));
     EXPECT_EQ(key(), Base + QStringLiteral(".local"));
     EXPECT_EQ(remembered(), std::nullopt);
-    EXPECT_EQ(runTask(AccessControl::instance().currentLevel()), AppAccessLevel::residentPortal);
+    EXPECT_EQ(runTask(AppContext::current().accessControl().currentLevel()), AppAccessLevel::residentPortal);
 }
 
 TEST_F(TenancyE2ETest, AMembershipThatIsNotActiveGivesNoOrganizationAndTheResidentLevel)
@@ -94,7 +89,7 @@ TEST_F(TenancyE2ETest, AMembershipThatIsNotActiveGivesNoOrganizationAndTheReside
     signIn(invited);
     EXPECT_EQ(key(), Base + QStringLiteral(".local"));
     EXPECT_EQ(runTask(session.currentMembership()), std::nullopt);
-    EXPECT_EQ(runTask(AccessControl::instance().currentLevel()), AppAccessLevel::residentPortal);
+    EXPECT_EQ(runTask(AppContext::current().accessControl().currentLevel()), AppAccessLevel::residentPortal);
 }
 
 TEST_F(TenancyE2ETest, WhileTheServerCannotBeReachedTheRememberedOrganizationIsUsed)
@@ -111,7 +106,7 @@ TEST_F(TenancyE2ETest, WhileTheServerCannotBeReachedTheRememberedOrganizationIsU
     const QString rule = ws.addFault(down);
     EXPECT_EQ(key(), Base + QStringLiteral(".org.") + w.organizationId);
     EXPECT_EQ(remembered(), w.organizationId);
-    EXPECT_THROW(runTask(AccessControl::instance().currentLevel()), BackendError);
+    EXPECT_THROW(runTask(AppContext::current().accessControl().currentLevel()), BackendError);
     ws.removeFault(rule);
 }
 

@@ -1,4 +1,5 @@
 #include "core/saas/saas_test_support.h"
+#include "core/app_context.h"
 
 #include "core/saas/tenant/access_control.h"
 #include "core/saas/tenant/tenant_membership.h"
@@ -81,15 +82,15 @@ TEST_F(TenancyLocalTest, KeysEndInLocalAndTheLevelIsManager)
               QStringLiteral("vantorel.work_orders.v2.local"));
     EXPECT_EQ(runTask(TenantScopedStorage::key(QStringLiteral("vantorel.parcels."))),
               QStringLiteral("vantorel.parcels..local"));
-    EXPECT_EQ(runTask(AccessControl::instance().currentLevel()), AppAccessLevel::manager);
-    EXPECT_TRUE(runTask(TenantSession::instance().memberships()).isEmpty());
+    EXPECT_EQ(runTask(AppContext::current().accessControl().currentLevel()), AppAccessLevel::manager);
+    EXPECT_TRUE(runTask(AppContext::current().tenantSession().memberships()).isEmpty());
 }
 
 TEST_F(TenancyLocalTest, AskingForTheOrganizationInLocalModeKeepsTheRememberedOne)
 {
     prefs().setString(TenantSession::ActiveOrganizationKey, QStringLiteral("org-remembered"));
-    EXPECT_EQ(runTask(TenantSession::instance().activeOrganizationId()), std::nullopt);
-    EXPECT_EQ(runTask(TenantSession::instance().currentMembership()), std::nullopt);
+    EXPECT_EQ(runTask(AppContext::current().tenantSession().activeOrganizationId()), std::nullopt);
+    EXPECT_EQ(runTask(AppContext::current().tenantSession().currentMembership()), std::nullopt);
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-remembered"));
 }
 
@@ -97,7 +98,7 @@ TEST_F(TenancyLocalTest, ARefusedWriteOfTheOrganizationReachesTheCaller)
 {
     prefs().setString(TenantSession::ActiveOrganizationKey, QStringLiteral("org-remembered"));
     PrefsWriteLog(prefs().filePath()).refuseWrites();
-    auto& session = TenantSession::instance();
+    auto& session = AppContext::current().tenantSession();
     EXPECT_TRUE(errorOf(session.setActiveOrganization(QStringLiteral("org-other"))));
     EXPECT_TRUE(errorOf(session.clearActiveOrganization()));
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-remembered"));

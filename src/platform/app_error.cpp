@@ -1,4 +1,4 @@
-#include "core/app_error.h"
+#include "platform/app_error.h"
 
 AppError::AppError(Kind kind, QString message)
     : m_kind(kind), m_message(std::move(message)), m_what(text().toUtf8())
@@ -22,6 +22,17 @@ QString AppError::prefixOf(Kind kind)
 QString AppError::text() const
 {
     return prefixOf(m_kind) + m_message;
+}
+
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return errorText(error);
+    } catch (...) {
+        return QStringLiteral("an error of unknown type");
+    }
 }
 
 QString errorText(const std::exception& error)

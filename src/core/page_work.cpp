@@ -1,0 +1,3 @@
+#include "core/page_work.h"
+
+Q_LOGGING_CATEGORY(lcPageWork, "korvalinde.page")
