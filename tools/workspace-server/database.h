@@ -10,7 +10,7 @@ struct ServerConfig;
 
 // A PostgreSQL error as PostgREST reports it.
 struct PgError {
-    QString code;    // SQLSTATE, e.g. "23505"
+    QString code; // SQLSTATE, e.g. "23505"
     QString message;
     QString details;
     QString hint;
@@ -34,8 +34,13 @@ enum class DbRole { Anon, Authenticated, Service, Owner };
 
 const char* roleName(DbRole role);
 
-// One PostgreSQL connection. Every value reaches the server as a bound parameter; the SQL text
-// is only ever built from constants and identifiers checked against the catalogue.
+// The server's PostgreSQL login. Each thread that uses it gets a connection of its own, made on
+// first use and kept for the thread's life, so requests served on a small set of worker threads
+// share a small pool of connections and never a transaction.
+//
+// Values travel as real protocol parameters (never inside the statement text), so a failing
+// statement logs only its placeholders, never a password or token. The SQL text is only ever
+// built from constants and identifiers checked against the catalogue.
 class Database {
 public:
     Database(const ServerConfig& config, QString connectionName);
@@ -43,18 +48,29 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Opens the calling thread's connection now (later calls open it on demand).
     bool open(QString* error);
+    // The calling thread's connection (the realtime listener uses its driver for NOTIFY).
     QSqlDatabase handle() const;
+    // "?" placeholders, bound in order.
     SqlResult exec(const QString& sql, const QVariantList& params = {});
 
     bool begin(PgError* error);
     bool commit(PgError* error);
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    bool inTransaction() const;
+
+    struct Connection;
 
 private:
+    Connection& connection() const;
+
+    quint64 m_id;
     QString m_name;
-    bool m_inTransaction = false;
+    QString m_host;
+    int m_port;
+    QString m_database;
+    QString m_user;
 };
 
 // A transaction run as PostgREST runs a request: role and JWT claims set locally, so the
@@ -80,3 +96,6 @@ private:
 
 // A null text parameter (SQL NULL).
 QVariant sqlNull();
+
+// "?" placeholders as "$1", "$2"...; a "?" inside quotes or a dollar-quoted body is kept.
+QByteArray numberedPlaceholders(const QString& sql);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr qint64 kMaxObjectBytes = 50LL * 1024 * 1024;
-
 struct UploadBody {
     QByteArray bytes;
     QString contentType;
@@ -59,7 +57,8 @@ std::optional<UploadBody> parseMultipart(const QByteArray& body, const QByteArra
             const QByteArray headers = part.left(split);
             const QByteArray content = part.mid(split + 4);
             const QString disposition = partHeader(headers, "content-disposition");
-            if (disposition.contains(QLatin1String("filename=")) || disposition.contains(QLatin1String("name=\"\""))) {
+            if (disposition.contains(QLatin1String("filename=")) ||
+                disposition.contains(QLatin1String("name=\"\""))) {
                 out.bytes = content;
                 out.contentType = partHeader(headers, "content-type");
                 haveFile = true;
@@ -98,12 +97,13 @@ QStringList decodedSegments(const QString& rawSubPath)
 } // namespace
 
 StorageService::StorageService(Database& db, const KeyRing& keys, const ServerConfig& config)
-    : m_db(db), m_keys(keys), m_root(QDir(config.storageRoot).absolutePath())
+    : m_db(db), m_keys(keys), m_root(QDir(config.storageRoot).absolutePath()),
+      m_fileSizeLimit(config.fileSizeLimit)
 {
 }
 
-HttpResponse StorageService::storageError(const QString& statusCode, const QString& code, const QString& error,
-                                          const QString& message)
+HttpResponse StorageService::storageError(const QString& statusCode, const QString& code,
+                                          const QString& error, const QString& message)
 {
     const int status = statusCode.startsWith(QLatin1Char('5')) ? 500 : 400;
     return HttpResponse::json(status, QJsonObject{{QStringLiteral("statusCode"), statusCode},
@@ -115,12 +115,14 @@ HttpResponse StorageService::storageError(const QString& statusCode, const QStri
 HttpResponse StorageService::fromPgError(const PgError& e)
 {
     if (e.code == QLatin1String("42501"))
-        return storageError(QStringLiteral("403"), QStringLiteral("AccessDenied"), QStringLiteral("Unauthorized"),
+        return storageError(QStringLiteral("403"), QStringLiteral("AccessDenied"),
+                            QStringLiteral("Unauthorized"),
                             QStringLiteral("new row violates row-level security policy"));
     if (e.code == QLatin1String("23505"))
-        return storageError(QStringLiteral("409"), QStringLiteral("KeyAlreadyExists"), QStringLiteral("Duplicate"),
-                            QStringLiteral("The resource already exists"));
-    return storageError(QStringLiteral("500"), QStringLiteral("DatabaseError"), QStringLiteral("internal"), e.message);
+        return storageError(QStringLiteral("409"), QStringLiteral("KeyAlreadyExists"),
+                            QStringLiteral("Duplicate"), QStringLiteral("The resource already exists"));
+    return storageError(QStringLiteral("500"), QStringLiteral("DatabaseError"), QStringLiteral("internal"),
+                        e.message);
 }
 
 std::optional<QString> StorageService::checkedObjectName(const QStringList& segments)
@@ -128,8 +130,8 @@ std::optional<QString> StorageService::checkedObjectName(const QStringList& segm
     if (segments.isEmpty())
         return std::nullopt;
     for (const QString& s : segments) {
-        if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") || s.contains(QLatin1Char('/'))
-            || s.contains(QLatin1Char('\\')))
+        if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") ||
+            s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\')))
             return std::nullopt;
         for (const QChar c : s) {
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -142,13 +144,14 @@ std::optional<QString> StorageService::checkedObjectName(const QStringList& segm
     return name;
 }
 
-std::optional<StorageService::Target> StorageService::target(const QString& bucket, const QStringList& segments,
-                                                             HttpResponse* error)
+std::optional<StorageService::Target> StorageService::target(const QString& bucket,
+                                                             const QStringList& segments, HttpResponse* error)
 {
-    const SqlResult r = m_db.exec(QStringLiteral("SELECT id, public FROM storage.buckets WHERE id = ?"), {bucket});
+    const SqlResult r =
+        m_db.exec(QStringLiteral("SELECT id, public FROM storage.buckets WHERE id = ?"), {bucket});
     if (!r.ok || r.isEmpty()) {
-        *error = storageError(QStringLiteral("404"), QStringLiteral("NoSuchBucket"), QStringLiteral("Bucket not found"),
-                              QStringLiteral("Bucket not found"));
+        *error = storageError(QStringLiteral("404"), QStringLiteral("NoSuchBucket"),
+                              QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
         return std::nullopt;
     }
     Target t{r.text(), {}, r.value(0, 1).toBool()};
@@ -156,19 +159,25 @@ std::optional<StorageService::Target> StorageService::target(const QString& buck
         return t;
     const auto name = checkedObjectName(segments);
     if (!name) {
-        *error = storageError(QStringLiteral("400"), QStringLiteral("InvalidKey"), QStringLiteral("Invalid Input"),
-                              QStringLiteral("Invalid key: %1").arg(segments.join(QLatin1Char('/'))));
+        *error =
+            storageError(QStringLiteral("400"), QStringLiteral("InvalidKey"), QStringLiteral("Invalid Input"),
+                         QStringLiteral("Invalid key: %1").arg(segments.join(QLatin1Char('/'))));
         return std::nullopt;
     }
     t.name = *name;
     return t;
 }
 
-QString StorageService::filePath(const Target& target) const
+QString StorageService::filePath(const QString& bucket, const QString& objectId) const
 {
-    const QString bucketDir = QDir::cleanPath(m_root + QLatin1Char('/') + target.bucket);
-    const QString path = QDir::cleanPath(bucketDir + QLatin1Char('/') + target.name);
-    // The segment check already rules this out; kept as a second wall.
+    // Named by the row's id, not the object name: "a/f" and "a/f/g" are both legal objects, but
+    // a file and a folder of one name cannot both exist on disk.
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    if (!uuid.match(objectId).hasMatch())
+        return {};
+    const QString bucketDir = QDir::cleanPath(m_root + QLatin1Char('/') + bucket);
+    const QString path = bucketDir + QLatin1Char('/') + objectId;
     return path.startsWith(bucketDir + QLatin1Char('/')) ? path : QString();
 }
 
@@ -176,7 +185,8 @@ HttpResponse StorageService::handle(const HttpRequest& request, const QString& r
 {
     QStringList seg = decodedSegments(rawSubPath);
     if (seg.value(0) != QLatin1String("object") || seg.size() < 2)
-        return storageError(QStringLiteral("404"), QStringLiteral("NotFound"), QStringLiteral("not_found"), QStringLiteral("Route not found"));
+        return storageError(QStringLiteral("404"), QStringLiteral("NotFound"), QStringLiteral("not_found"),
+                            QStringLiteral("Route not found"));
     seg.removeFirst();
     const QString kind = seg.first();
     const bool signedFetch = kind == QLatin1String("sign") && request.method == "GET";
@@ -187,26 +197,33 @@ HttpResponse StorageService::handle(const HttpRequest& request, const QString& r
         if (who.error == CallerError::NoApiKey || who.error == CallerError::BadApiKey)
             return KeyRing::gatewayError(who.error);
         if (!who.ok())
-            return storageError(QStringLiteral("400"), QStringLiteral("InvalidJWT"), QStringLiteral("Unauthorized"),
-                                who.error == CallerError::ExpiredJwt ? QStringLiteral("jwt expired") : QStringLiteral("invalid signature"));
+            return storageError(QStringLiteral("400"), QStringLiteral("InvalidJWT"),
+                                QStringLiteral("Unauthorized"),
+                                who.error == CallerError::ExpiredJwt ? QStringLiteral("jwt expired")
+                                                                     : QStringLiteral("invalid signature"));
         caller = who.caller;
     }
-    const bool routed = kind == QLatin1String("sign") || kind == QLatin1String("public") || kind == QLatin1String("authenticated")
-                        || kind == QLatin1String("list");
+    const bool routed = kind == QLatin1String("sign") || kind == QLatin1String("public") ||
+                        kind == QLatin1String("authenticated") || kind == QLatin1String("list");
     const QString bucket = routed ? seg.value(1) : kind;
     const QStringList rest = seg.mid(routed ? 2 : 1);
     if (routed && bucket.isEmpty())
-        return storageError(QStringLiteral("404"), QStringLiteral("NoSuchBucket"), QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
+        return storageError(QStringLiteral("404"), QStringLiteral("NoSuchBucket"),
+                            QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
     HttpResponse error;
     const auto t = target(bucket, rest.size() == 1 && rest.first().isEmpty() ? QStringList{} : rest, &error);
     if (!t)
         return error;
     const QByteArray& m = request.method;
     if (kind == QLatin1String("sign"))
-        return signedFetch ? fetchSigned(request, *t) : (t->name.isEmpty() ? signMany(request, *caller, bucket) : sign(request, *caller, *t));
+        return signedFetch
+                   ? fetchSigned(request, *t)
+                   : (t->name.isEmpty() ? signMany(request, *caller, bucket) : sign(request, *caller, *t));
     if (publicFetch)
-        return t->bucketPublic ? download(request, nullptr, *t)
-                               : storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        return t->bucketPublic
+                   ? download(request, nullptr, *t)
+                   : storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"),
+                                  QStringLiteral("not_found"), QStringLiteral("Object not found"));
     if (kind == QLatin1String("authenticated") && m == "GET")
         return download(request, &*caller, *t);
     if (kind == QLatin1String("list") && m == "POST")
@@ -214,30 +231,39 @@ HttpResponse StorageService::handle(const HttpRequest& request, const QString& r
     if (m == "DELETE" && t->name.isEmpty())
         return removeMany(request, *caller, bucket);
     if (t->name.isEmpty())
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidKey"), QStringLiteral("Invalid Input"), QStringLiteral("Invalid key: "));
+        return storageError(QStringLiteral("400"), QStringLiteral("InvalidKey"),
+                            QStringLiteral("Invalid Input"), QStringLiteral("Invalid key: "));
     if (m == "POST" || m == "PUT")
         return upload(request, *caller, *t, m == "PUT");
     if (m == "GET")
         return download(request, &*caller, *t);
     if (m == "DELETE") {
         HttpRequest single = request;
-        single.body = QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), QJsonArray{t->name}}}).toJson(QJsonDocument::Compact);
+        single.body = QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), QJsonArray{t->name}}})
+                          .toJson(QJsonDocument::Compact);
         const HttpResponse r = removeMany(single, *caller, bucket);
         if (r.status == 200 && QJsonDocument::fromJson(r.body).array().isEmpty())
-            return storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found"));
-        return r.status == 200 ? HttpResponse::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Successfully deleted")}}) : r;
+            return storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"),
+                                QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        return r.status == 200
+                   ? HttpResponse::json(200, QJsonObject{{QStringLiteral("message"),
+                                                          QStringLiteral("Successfully deleted")}})
+                   : r;
     }
-    return storageError(QStringLiteral("405"), QStringLiteral("MethodNotAllowed"), QStringLiteral("Method Not Allowed"), QStringLiteral("Method not allowed"));
+    return storageError(QStringLiteral("405"), QStringLiteral("MethodNotAllowed"),
+                        QStringLiteral("Method Not Allowed"), QStringLiteral("Method not allowed"));
 }
 
-HttpResponse StorageService::upload(const HttpRequest& request, const Caller& caller, const Target& t, bool replace)
+HttpResponse StorageService::upload(const HttpRequest& request, const Caller& caller, const Target& t,
+                                    bool replace)
 {
     UploadBody body;
     const QByteArray contentType = request.header("content-type");
     if (contentType.startsWith("multipart/form-data")) {
         const auto parsed = parseMultipart(request.body, contentType);
         if (!parsed)
-            return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"), QStringLiteral("Bad Request"), QStringLiteral("No file in the form"));
+            return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"),
+                                QStringLiteral("Bad Request"), QStringLiteral("No file in the form"));
         body = *parsed;
     } else {
         body.bytes = request.body;
@@ -246,37 +272,49 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
     }
     if (body.contentType.isEmpty())
         body.contentType = QStringLiteral("text/plain;charset=UTF-8");
-    if (body.bytes.size() > kMaxObjectBytes)
-        return storageError(QStringLiteral("413"), QStringLiteral("EntityTooLarge"), QStringLiteral("Payload too large"),
+    // Both are sent back as headers with every download.
+    if (hasControlCharacters(body.cacheControl) || hasControlCharacters(body.contentType))
+        return storageError(
+            QStringLiteral("400"), QStringLiteral("InvalidRequest"), QStringLiteral("Bad Request"),
+            QStringLiteral("cacheControl and contentType must not contain control characters"));
+    if (body.bytes.size() > m_fileSizeLimit)
+        return storageError(QStringLiteral("413"), QStringLiteral("EntityTooLarge"),
+                            QStringLiteral("Payload too large"),
                             QStringLiteral("The object exceeded the maximum allowed size"));
     const bool upsert = replace || request.header("x-upsert").toLower() == "true";
-    const QString path = filePath(t);
-    if (path.isEmpty())
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidKey"), QStringLiteral("Invalid Input"), QStringLiteral("Invalid key: %1").arg(t.name));
     Transaction tx(m_db, caller.role, caller.claims);
-    QString sql = QStringLiteral("INSERT INTO storage.objects (bucket_id, name, owner, metadata) VALUES (?, ?, auth.uid(), ?::jsonb)");
+    QString sql = QStringLiteral(
+        "INSERT INTO storage.objects (bucket_id, name, owner, metadata) VALUES (?, ?, auth.uid(), ?::jsonb)");
     if (upsert)
-        sql += QStringLiteral(" ON CONFLICT ON CONSTRAINT objects_bucket_id_name_key DO UPDATE SET metadata = EXCLUDED.metadata, "
+        sql += QStringLiteral(" ON CONFLICT ON CONSTRAINT objects_bucket_id_name_key DO UPDATE SET metadata "
+                              "= EXCLUDED.metadata, "
                               "owner = EXCLUDED.owner, updated_at = now()");
-    const SqlResult r = tx.exec(sql + QStringLiteral(" RETURNING id::text"), {t.bucket, t.name, metadataJson(body)});
+    const SqlResult r =
+        tx.exec(sql + QStringLiteral(" RETURNING id::text"), {t.bucket, t.name, metadataJson(body)});
     if (!r.ok)
         return fromPgError(r.error);
+    const QString path = filePath(t.bucket, r.text());
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body.bytes) != body.bytes.size())
-        return storageError(QStringLiteral("500"), QStringLiteral("InternalError"), QStringLiteral("internal"), QStringLiteral("Could not store the object"));
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(body.bytes) != body.bytes.size())
+        return storageError(QStringLiteral("500"), QStringLiteral("InternalError"),
+                            QStringLiteral("internal"), QStringLiteral("Could not store the object"));
     PgError commitError;
     if (!tx.commit(&commitError)) {
         file.cancelWriting();
         return fromPgError(commitError);
     }
     file.commit();
-    return HttpResponse::json(200, QJsonObject{{QStringLiteral("Id"), r.text()}, {QStringLiteral("Key"), t.bucket + QLatin1Char('/') + t.name}});
+    return HttpResponse::json(200,
+                              QJsonObject{{QStringLiteral("Id"), r.text()},
+                                          {QStringLiteral("Key"), t.bucket + QLatin1Char('/') + t.name}});
 }
 
 HttpResponse StorageService::download(const HttpRequest& request, const Caller* caller, const Target& t)
 {
-    const QString sql = QStringLiteral("SELECT metadata->>'mimetype', metadata->>'cacheControl' FROM storage.objects WHERE bucket_id = ? AND name = ?");
+    const QString sql = QStringLiteral(
+        "SELECT metadata->>'mimetype', metadata->>'cacheControl', id::text FROM storage.objects "
+        "WHERE bucket_id = ? AND name = ?");
     SqlResult r;
     if (caller) {
         Transaction tx(m_db, caller->role, caller->claims);
@@ -286,9 +324,10 @@ HttpResponse StorageService::download(const HttpRequest& request, const Caller* 
     }
     if (!r.ok && r.error.code != QLatin1String("42501"))
         return fromPgError(r.error);
-    QFile file(filePath(t));
+    QFile file(filePath(t.bucket, r.text(0, 2)));
     if (!r.ok || r.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        return storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"),
+                            QStringLiteral("Object not found"));
     HttpResponse reply = HttpResponse::raw(200, file.readAll(), r.text(0, 0).toUtf8());
     if (!r.text(0, 1).isEmpty())
         reply.withHeader("Cache-Control", r.text(0, 1).toUtf8());
@@ -296,17 +335,22 @@ HttpResponse StorageService::download(const HttpRequest& request, const Caller* 
     if (request.query().contains({QStringLiteral("download"), download})) {
         QString name = download.isEmpty() ? t.name.section(QLatin1Char('/'), -1) : download;
         name.remove(QLatin1Char('"'));
+        name.remove(QLatin1Char('\\'));
+        name = QString::fromUtf8(withoutControlCharacters(name.toUtf8()));
         reply.withHeader("Content-Disposition", "attachment; filename=\"" + name.toUtf8() + '"');
     }
     return reply;
 }
 
-std::optional<QString> StorageService::signedUrl(const Caller& caller, const Target& t, qint64 expiresIn, HttpResponse* error)
+std::optional<QString> StorageService::signedUrl(const Caller& caller, const Target& t, qint64 expiresIn,
+                                                 HttpResponse* error)
 {
     Transaction tx(m_db, caller.role, caller.claims);
-    const SqlResult r = tx.exec(QStringLiteral("SELECT 1 FROM storage.objects WHERE bucket_id = ? AND name = ?"), {t.bucket, t.name});
+    const SqlResult r = tx.exec(
+        QStringLiteral("SELECT 1 FROM storage.objects WHERE bucket_id = ? AND name = ?"), {t.bucket, t.name});
     if (!r.ok || r.isEmpty()) {
-        *error = storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        *error = storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"),
+                              QStringLiteral("Object not found"));
         return std::nullopt;
     }
     const qint64 now = nowSeconds();
@@ -314,7 +358,8 @@ std::optional<QString> StorageService::signedUrl(const Caller& caller, const Tar
                                                 {QStringLiteral("iat"), now},
                                                 {QStringLiteral("exp"), now + expiresIn}},
                                     m_keys.secret());
-    return QStringLiteral("/object/sign/") + encodePath(t.bucket + QLatin1Char('/') + t.name) + QStringLiteral("?token=") + token;
+    return QStringLiteral("/object/sign/") + encodePath(t.bucket + QLatin1Char('/') + t.name) +
+           QStringLiteral("?token=") + token;
 }
 
 static std::optional<qint64> expiresInOf(const QJsonObject& body)
@@ -329,7 +374,8 @@ HttpResponse StorageService::sign(const HttpRequest& request, const Caller& call
 {
     const auto expiresIn = expiresInOf(QJsonDocument::fromJson(request.body).object());
     if (!expiresIn)
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"), QStringLiteral("Bad Request"),
+        return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"),
+                            QStringLiteral("Bad Request"),
                             QStringLiteral("body must have required property 'expiresIn'"));
     HttpResponse error;
     const auto url = signedUrl(caller, t, *expiresIn, &error);
@@ -343,7 +389,8 @@ HttpResponse StorageService::signMany(const HttpRequest& request, const Caller& 
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     const auto expiresIn = expiresInOf(body);
     if (!expiresIn || !body.value(QStringLiteral("paths")).isArray())
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"), QStringLiteral("Bad Request"),
+        return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"),
+                            QStringLiteral("Bad Request"),
                             QStringLiteral("body must have required properties 'expiresIn' and 'paths'"));
     QJsonArray out;
     for (const QJsonValue& p : body.value(QStringLiteral("paths")).toArray()) {
@@ -351,31 +398,41 @@ HttpResponse StorageService::signMany(const HttpRequest& request, const Caller& 
         HttpResponse ignored;
         const auto t = target(bucket, path.split(QLatin1Char('/')), &ignored);
         const auto url = t ? signedUrl(caller, *t, *expiresIn, &ignored) : std::nullopt;
-        const QJsonValue error = url ? QJsonValue(QJsonValue::Null)
-                                     : QJsonValue(QStringLiteral("Either the object does not exist or you do not have access to it"));
-        out.append(QJsonObject{{QStringLiteral("error"), error},
-                               {QStringLiteral("path"), path},
-                               {QStringLiteral("signedURL"), url ? QJsonValue(*url) : QJsonValue(QJsonValue::Null)}});
+        const QJsonValue error =
+            url ? QJsonValue(QJsonValue::Null)
+                : QJsonValue(
+                      QStringLiteral("Either the object does not exist or you do not have access to it"));
+        out.append(QJsonObject{
+            {QStringLiteral("error"), error},
+            {QStringLiteral("path"), path},
+            {QStringLiteral("signedURL"), url ? QJsonValue(*url) : QJsonValue(QJsonValue::Null)}});
     }
     return HttpResponse::json(200, out);
 }
 
 HttpResponse StorageService::fetchSigned(const HttpRequest& request, const Target& t)
 {
-    const jwt::Verified v = jwt::verify(request.queryValue(QStringLiteral("token")), m_keys.secret(), nowSeconds());
+    const jwt::Verified v =
+        jwt::verify(request.queryValue(QStringLiteral("token")), m_keys.secret(), nowSeconds());
     if (v.status == jwt::Status::Expired)
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidJWT"), QStringLiteral("Unauthorized"), QStringLiteral("jwt expired"));
-    if (v.status != jwt::Status::Ok || v.claims.value(QStringLiteral("url")).toString() != t.bucket + QLatin1Char('/') + t.name)
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidSignature"), QStringLiteral("Unauthorized"),
+        return storageError(QStringLiteral("400"), QStringLiteral("InvalidJWT"),
+                            QStringLiteral("Unauthorized"), QStringLiteral("jwt expired"));
+    if (v.status != jwt::Status::Ok ||
+        v.claims.value(QStringLiteral("url")).toString() != t.bucket + QLatin1Char('/') + t.name)
+        return storageError(QStringLiteral("400"), QStringLiteral("InvalidSignature"),
+                            QStringLiteral("Unauthorized"),
                             QStringLiteral("The signature of the URL is invalid"));
     return download(request, nullptr, t);
 }
 
-HttpResponse StorageService::removeMany(const HttpRequest& request, const Caller& caller, const QString& bucket)
+HttpResponse StorageService::removeMany(const HttpRequest& request, const Caller& caller,
+                                        const QString& bucket)
 {
-    const QJsonArray prefixes = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("prefixes")).toArray();
+    const QJsonArray prefixes =
+        QJsonDocument::fromJson(request.body).object().value(QStringLiteral("prefixes")).toArray();
     if (prefixes.isEmpty())
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"), QStringLiteral("Bad Request"),
+        return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"),
+                            QStringLiteral("Bad Request"),
                             QStringLiteral("body/prefixes must NOT have fewer than 1 items"));
     QString in;
     QVariantList params{bucket};
@@ -389,9 +446,11 @@ HttpResponse StorageService::removeMany(const HttpRequest& request, const Caller
     }
     Transaction tx(m_db, caller.role, caller.claims);
     const SqlResult r = tx.exec(
-        QStringLiteral("DELETE FROM storage.objects WHERE bucket_id = ? AND name IN (%1) RETURNING json_build_object("
-                       "'name', name, 'id', id, 'bucket_id', bucket_id, 'owner', owner, 'created_at', created_at, "
-                       "'updated_at', updated_at, 'last_accessed_at', last_accessed_at, 'metadata', metadata)::text").arg(in),
+        QStringLiteral(
+            "DELETE FROM storage.objects WHERE bucket_id = ? AND name IN (%1) RETURNING json_build_object("
+            "'name', name, 'id', id, 'bucket_id', bucket_id, 'owner', owner, 'created_at', created_at, "
+            "'updated_at', updated_at, 'last_accessed_at', last_accessed_at, 'metadata', metadata)::text")
+            .arg(in),
         params);
     if (!r.ok)
         return fromPgError(r.error);
@@ -401,7 +460,7 @@ HttpResponse StorageService::removeMany(const HttpRequest& request, const Caller
     QJsonArray out;
     for (const QVariantList& row : r.rows) {
         const QJsonObject record = QJsonDocument::fromJson(row[0].toString().toUtf8()).object();
-        QFile::remove(filePath(Target{bucket, record.value(QStringLiteral("name")).toString(), false}));
+        QFile::remove(filePath(bucket, record.value(QStringLiteral("id")).toString()));
         out.append(record);
     }
     return HttpResponse::json(200, out);
@@ -417,9 +476,12 @@ HttpResponse StorageService::list(const HttpRequest& request, const Caller& call
         prefix.chop(1);
     const QString folder = prefix.isEmpty() ? QString() : prefix + QLatin1Char('/');
     Transaction tx(m_db, caller.role, caller.claims);
-    const SqlResult r = tx.exec(QStringLiteral("SELECT name, id::text, updated_at::text, created_at::text, last_accessed_at::text, metadata::text "
-                                               "FROM storage.objects WHERE bucket_id = ? AND left(name, length(?)) = ? ORDER BY name"),
-                                {bucket, folder, folder});
+    const SqlResult r =
+        tx.exec(QStringLiteral(
+                    "SELECT name, id::text, updated_at::text, created_at::text, last_accessed_at::text, "
+                    "metadata::text "
+                    "FROM storage.objects WHERE bucket_id = ? AND left(name, length(?)) = ? ORDER BY name"),
+                {bucket, folder, folder});
     if (!r.ok)
         return fromPgError(r.error);
     QList<QJsonObject> entries;
@@ -433,20 +495,29 @@ HttpResponse StorageService::list(const HttpRequest& request, const Caller& call
         if (rest.contains(QLatin1Char('/'))) {
             if (!folders.contains(first)) {
                 folders.append(first);
-                entries.append(QJsonObject{{QStringLiteral("name"), first}, {QStringLiteral("id"), QJsonValue::Null},
-                                           {QStringLiteral("updated_at"), QJsonValue::Null}, {QStringLiteral("created_at"), QJsonValue::Null},
-                                           {QStringLiteral("last_accessed_at"), QJsonValue::Null}, {QStringLiteral("metadata"), QJsonValue::Null}});
+                entries.append(QJsonObject{{QStringLiteral("name"), first},
+                                           {QStringLiteral("id"), QJsonValue::Null},
+                                           {QStringLiteral("updated_at"), QJsonValue::Null},
+                                           {QStringLiteral("created_at"), QJsonValue::Null},
+                                           {QStringLiteral("last_accessed_at"), QJsonValue::Null},
+                                           {QStringLiteral("metadata"), QJsonValue::Null}});
             }
             continue;
         }
-        entries.append(QJsonObject{{QStringLiteral("name"), rest}, {QStringLiteral("id"), row[1].toString()},
-                                   {QStringLiteral("updated_at"), row[2].toString()}, {QStringLiteral("created_at"), row[3].toString()},
-                                   {QStringLiteral("last_accessed_at"), row[4].toString()},
-                                   {QStringLiteral("metadata"), QJsonDocument::fromJson(row[5].toString().toUtf8()).object()}});
+        entries.append(QJsonObject{
+            {QStringLiteral("name"), rest},
+            {QStringLiteral("id"), row[1].toString()},
+            {QStringLiteral("updated_at"), row[2].toString()},
+            {QStringLiteral("created_at"), row[3].toString()},
+            {QStringLiteral("last_accessed_at"), row[4].toString()},
+            {QStringLiteral("metadata"), QJsonDocument::fromJson(row[5].toString().toUtf8()).object()}});
     }
-    const bool descending = body.value(QStringLiteral("sortBy")).toObject().value(QStringLiteral("order")).toString() == QLatin1String("desc");
+    const bool descending =
+        body.value(QStringLiteral("sortBy")).toObject().value(QStringLiteral("order")).toString() ==
+        QLatin1String("desc");
     std::sort(entries.begin(), entries.end(), [&](const QJsonObject& a, const QJsonObject& b) {
-        const QString x = a.value(QStringLiteral("name")).toString(), y = b.value(QStringLiteral("name")).toString();
+        const QString x = a.value(QStringLiteral("name")).toString(),
+                      y = b.value(QStringLiteral("name")).toString();
         return descending ? y < x : x < y;
     });
     const int offset = qMax(0, body.value(QStringLiteral("offset")).toInt(0));
