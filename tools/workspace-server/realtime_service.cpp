@@ -356,7 +356,11 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
     QStringList where;
     QVariantList params;
     for (const QString& key : table.primaryKey) {
-        where.append(quoteIdent(key) + QStringLiteral("::text = ?"));
+        // Compared in the key's own type (from the catalogue), so that the primary key index is used.
+        const ColumnInfo* column = table.column(key);
+        if (!column)
+            return false;
+        where.append(quoteIdent(key) + QStringLiteral(" = ?::") + column->type);
         params.append(jsonText(record.value(key)));
     }
     Transaction tx(m_db, caller.role, caller.claims);
