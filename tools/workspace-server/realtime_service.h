@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSqlDriver>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <map>
@@ -75,6 +76,8 @@ private:
     void deliver(qint64 changeId);
     bool matches(const Subscription& s, const QString& table, const QString& type, const QJsonObject& record) const;
     bool visible(const Caller& caller, const TableInfo& table, const QJsonObject& record);
+    // Whether the row is visible to each set of claims (compact JSON) of matching subscriptions.
+    QHash<QString, bool> visibleTo(const TableInfo& table, const QString& type, const QJsonObject& record);
 
     Database& m_db;
     const SchemaCache& m_schema;
@@ -83,4 +86,5 @@ private:
     std::map<QWebSocket*, Client> m_clients;
     QStringList m_heartbeatDrops;
     QTimer m_cleanup;
+    QThreadPool m_checks; // visibility checks of one change, side by side
 };
