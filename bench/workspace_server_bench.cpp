@@ -28,6 +28,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -466,16 +467,21 @@ void BM_Postgres_NotifyFanout(benchmark::State& state)
         }
         std::atomic<int> delivered{0};
         std::thread reader([&] {
-            std::vector<int> counts(listeners.size(), 0);
+            std::vector<pollfd> fds;
+            for (PGconn* c : listeners)
+                fds.push_back(pollfd{PQsocket(c), POLLIN, 0});
             while (delivered < kSubscribers * kFanoutInserts) {
+                if (::poll(fds.data(), fds.size(), 1000) <= 0)
+                    continue;
                 for (size_t i = 0; i < listeners.size(); ++i) {
+                    if (!(fds[i].revents & POLLIN))
+                        continue;
                     PQconsumeInput(listeners[i]);
                     while (PGnotify* n = PQnotifies(listeners[i])) {
                         ++delivered;
                         PQfreemem(n);
                     }
                 }
-                std::this_thread::yield();
             }
         });
         const QByteArray org = env().organizationId.toUtf8();
