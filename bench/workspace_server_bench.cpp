@@ -168,6 +168,19 @@ Env startEnv()
                 .toString();
         env.users.append(u);
     }
+    // Rows of another organization that no subscriber may read.
+    {
+        PGconn* c = PQconnectdb(env.pgConnInfo.constData());
+        PGresult* r = PQexec(
+            c, "WITH o AS (INSERT INTO public.organizations (name) VALUES ('Bench neighbour') RETURNING id) "
+               "INSERT INTO public.buildings (organization_id, name) SELECT o.id, 'Other ' || n FROM o, "
+               "generate_series(1, 20000) AS n");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        PQfinish(c);
+        if (!ok)
+            throw std::runtime_error("cannot add the other organization's rows");
+    }
     env.buildingId = call(env, "POST", QStringLiteral("/rest/v1/buildings"),
                           QJsonObject{{QStringLiteral("organization_id"), env.organizationId},
                                       {QStringLiteral("name"), QStringLiteral("Bench house")}},
@@ -385,12 +398,14 @@ void BM_Postgres_PasswordSignIn(benchmark::State& state)
 
 // --- Realtime fan-out ---------------------------------------------------------------------
 
-constexpr int kSubscribers = 200;
 constexpr int kFanoutInserts = 100;
 
+// Arg: subscribers. Another organization holds 20,000 rows, so a visibility check that does not
+// use the key's index shows.
 void BM_Server_RealtimeFanout(benchmark::State& state)
 {
-    measure(state, kFanoutInserts * kSubscribers, [](int, int) {
+    const int kSubscribers = int(state.range(0));
+    measure(state, kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
         Env& e = env();
         std::vector<std::unique_ptr<QWebSocket>> sockets;
         int joined = 0;
@@ -458,7 +473,8 @@ void BM_Server_RealtimeFanout(benchmark::State& state)
 
 void BM_Postgres_NotifyFanout(benchmark::State& state)
 {
-    measure(state, kFanoutInserts * kSubscribers, [](int, int) {
+    const int kSubscribers = int(state.range(0));
+    measure(state, kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
         std::vector<PGconn*> listeners;
         for (int i = 0; i < kSubscribers; ++i) {
             PGconn* c = connectPg();
@@ -539,8 +555,18 @@ BENCHMARK(BM_Postgres_PasswordSignIn)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Server_RealtimeFanout)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Postgres_NotifyFanout)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_RealtimeFanout)
+    ->Arg(200)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_NotifyFanout)
+    ->Arg(200)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

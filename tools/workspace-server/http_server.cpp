@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -204,8 +205,11 @@ bool WorkspaceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpS
     m_pending.emplace(id, Pending{QPointer<QTcpSocket>(socket), makeResponder(request, socket), timer,
                                   copied.method, copied.rawPath});
     if (copied.rawPath.startsWith("/__test/")) {
-        // Test switches touch realtime and the schema: main thread, with no request running.
-        QWriteLocker lock(&m_schemaLock);
+        // Test switches touch realtime and the fault rules: main thread. Reloading the schema
+        // waits until no request reads it.
+        std::optional<QWriteLocker> lock;
+        if (copied.rawPath.startsWith("/__test/reload-schema"))
+            lock.emplace(&m_schemaLock);
         answer(id, route(copied));
         return true;
     }
