@@ -7,6 +7,9 @@ TlsListener::TlsListener(const QSslConfiguration& tls, Limits limits, QObject* p
 {
     // Connections are handed on as soon as their handshake ends; the cap is ours (see makeRoom).
     setMaxPendingConnections(1 << 20);
+    // A burst of clients beyond the kernel's queue (Qt's default is 50) would wait for their
+    // handshake to be retried, seconds later; take them all at once and let the deadlines judge.
+    setListenBacklogSize(1024);
     m_clock.start();
     m_sweep.setInterval(qBound(50, qMin(m_limits.handshakeTimeoutMs, m_limits.idleTimeoutMs) / 4, 1000));
     connect(&m_sweep, &QTimer::timeout, this, &TlsListener::sweep);
