@@ -13,7 +13,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql postgresql-contrib ca-certificates curl
+  postgresql postgresql-contrib libpq-dev ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0
 )

@@ -2,36 +2,101 @@
 
 #include "server_config.h"
 
+#include <QAtomicInteger>
 #include <QJsonDocument>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+
+#include <libpq-fe.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// QPSQL reports "ERROR:  text\nDETAIL:  ...\nHINT:  ...\n(SQLSTATE)"; split it up.
-PgError toPgError(const QSqlError& e)
+// Type oids of pg_type that come back as something other than text.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700;
+
+QAtomicInteger<quint64> nextDatabaseId{1};
+QAtomicInteger<quint64> nextConnectionId{1};
+
+PgError connectionError(const QString& text)
 {
-    PgError out;
-    out.code = e.nativeErrorCode();
-    QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
-    if (!out.code.isEmpty() && text.endsWith(QStringLiteral("(%1)").arg(out.code)))
-        text.chop(out.code.size() + 2);
-    for (const QString& rawLine : text.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        auto after = [&](const char* prefix) { return line.mid(qsizetype(qstrlen(prefix))).trimmed(); };
-        if (line.startsWith(QLatin1String("ERROR:")) || line.startsWith(QLatin1String("FATAL:")))
-            out.message = after("ERROR:");
-        else if (line.startsWith(QLatin1String("DETAIL:")))
-            out.details = after("DETAIL:");
-        else if (line.startsWith(QLatin1String("HINT:")))
-            out.hint = after("HINT:");
-        else if (out.message.isEmpty() && !line.isEmpty())
-            out.message = line;
+    return PgError{QStringLiteral("08000"), text.trimmed(), {}, {}};
+}
+
+QString field(const PGresult* result, int code)
+{
+    const char* value = PQresultErrorField(result, code);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+QVariant cellValue(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant(QMetaType(QMetaType::QString));
+    const char* text = PQgetvalue(result, row, column);
+    switch (PQftype(result, column)) {
+    case kBool:
+        return QVariant(text[0] == 't');
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return QVariant(QByteArray(text).toLongLong());
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return QVariant(QByteArray(text).toDouble());
+    default:
+        return QVariant(QString::fromUtf8(text, PQgetlength(result, row, column)));
     }
-    if (out.code.isEmpty())
-        out.code = QStringLiteral("08000");
-    return out;
+}
+
+QByteArray paramText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    return value.toString().toUtf8();
+}
+
+} // namespace
+
+// One thread's connection of one Database.
+struct Database::Connection {
+    QString name;
+    QSqlDatabase db;
+    bool inTransaction = false;
+    bool outage = false; // a statement found the database unreachable
+
+    explicit Connection(QString n, QSqlDatabase d) : name(std::move(n)), db(std::move(d)) {}
+    ~Connection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    PGconn* pg() const
+    {
+        const QVariant handle = db.driver()->handle();
+        // The driver registers the handle under the struct's own name or its typedef.
+        if (!handle.isValid() ||
+            (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+            return nullptr;
+        return *static_cast<PGconn* const*>(handle.constData());
+    }
+};
+
+namespace {
+
+// Connections of the calling thread, by Database id; closed when the thread ends.
+std::map<quint64, std::unique_ptr<Database::Connection>>& threadConnections()
+{
+    thread_local std::map<quint64, std::unique_ptr<Database::Connection>> connections;
+    return connections;
 }
 
 } // namespace
@@ -69,29 +134,66 @@ QVariant SqlResult::value(int row, int column) const
     return rows[row][column];
 }
 
-Database::Database(const ServerConfig& config, QString connectionName) : m_name(std::move(connectionName))
+QByteArray numberedPlaceholders(const QString& sql)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-    db.setHostName(config.pgHost);
-    db.setPort(config.pgPort);
-    db.setDatabaseName(config.pgDatabase);
-    db.setUserName(config.pgUser);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=workspace-server"));
+    const QByteArray in = sql.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 16);
+    int number = 0;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\'' || c == '"') {
+            const qsizetype end = in.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? in.size() - 1 : end;
+            out += in.mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == '$' && i + 1 < in.size() && (in[i + 1] == '$' || QChar::isLetter(uchar(in[i + 1])))) {
+            const qsizetype tagEnd = in.indexOf('$', i + 1);
+            const QByteArray tag = tagEnd < 0 ? QByteArray() : in.mid(i, tagEnd - i + 1);
+            const qsizetype close = tag.isEmpty() ? -1 : in.indexOf(tag, tagEnd + 1);
+            const qsizetype stop = close < 0 ? i : close + tag.size() - 1;
+            out += in.mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == '?') {
+            out += '$' + QByteArray::number(++number);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Database::Database(const ServerConfig& config, QString connectionName)
+    : m_id(nextDatabaseId.fetchAndAddRelaxed(1)), m_name(std::move(connectionName)), m_host(config.pgHost),
+      m_port(config.pgPort), m_database(config.pgDatabase), m_user(config.pgUser)
+{
 }
 
 Database::~Database()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
+    threadConnections().erase(m_id);
+}
+
+Database::Connection& Database::connection() const
+{
+    auto& connections = threadConnections();
+    auto it = connections.find(m_id);
+    if (it != connections.end())
+        return *it->second;
+    const QString name = QStringLiteral("%1-%2").arg(m_name).arg(nextConnectionId.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(m_host);
+    db.setPort(m_port);
+    db.setDatabaseName(m_database);
+    db.setUserName(m_user);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=workspace-server"));
+    return *connections.emplace(m_id, std::make_unique<Connection>(name, db)).first->second;
 }
 
 bool Database::open(QString* error)
 {
     QSqlDatabase db = handle();
-    if (!db.open()) {
+    if (!db.isOpen() && !db.open()) {
         *error = db.lastError().text();
         return false;
     }
@@ -103,79 +205,118 @@ bool Database::open(QString* error)
     return true;
 }
 
-bool Database::reopen(QSqlDatabase& db)
-{
-    if (!db.open())
-        return false;
-    QSqlQuery(db).exec(QStringLiteral("SET TIME ZONE 'UTC'"));
-    return true;
-}
-
 QSqlDatabase Database::handle() const
 {
-    return QSqlDatabase::database(m_name, false);
+    return connection().db;
+}
+
+bool Database::inTransaction() const
+{
+    return connection().inTransaction;
+}
+
+bool Database::takeOutage()
+{
+    return std::exchange(connection().outage, false);
 }
 
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
 {
-    const bool inTransaction = m_inTransaction;
-    SqlResult result = run(sql, params);
+    Connection& c = connection();
+    return execute(c, sql, params, !c.inTransaction);
+}
+
+SqlResult Database::execute(Connection& c, const QString& sql, const QVariantList& params, bool mayRunAgain)
+{
+    SqlResult result = run(c, sql, params, mayRunAgain);
     if (result.ok || !result.error.isUnavailable())
         return result;
-    // The connection is gone (a database restart): the next statement connects again. One that
-    // met the dead connection outside a transaction runs again at once; inside one, the
+    // The connection is gone (a database restart): closed now, so that the next statement connects
+    // again. One that met it outside a transaction runs again at once; inside one, the
     // transaction's work is lost and it fails.
-    handle().close();
-    if (!inTransaction && !m_retrying) {
-        m_retrying = true;
-        result = run(sql, params);
-        m_retrying = false;
-    }
-    m_outage = m_outage || (!result.ok && result.error.isUnavailable());
+    c.db.close();
+    if (mayRunAgain)
+        result = run(c, sql, params, true);
+    c.outage = c.outage || (!result.ok && result.error.isUnavailable());
     return result;
 }
 
-SqlResult Database::run(const QString& sql, const QVariantList& params)
+SqlResult Database::run(Connection& c, const QString& sql, const QVariantList& params, bool mayConnect)
 {
     SqlResult result;
-    QSqlDatabase db = handle();
-    if (!db.isOpen() && !reopen(db)) {
+    QSqlDatabase& db = c.db;
+    // A connection found broken between transactions is made again. Inside a transaction (or for
+    // its COMMIT) a new connection would run the statement outside the lost transaction.
+    if (mayConnect && db.isOpen() && (!c.pg() || PQstatus(c.pg()) == CONNECTION_BAD))
+        db.close();
+    if (!db.isOpen()) {
+        if (!mayConnect) {
+            result.ok = false;
+            result.error = connectionError(QStringLiteral("the connection was lost"));
+            return result;
+        }
+        if (!db.open()) {
+            result.ok = false;
+            result.error = connectionError(db.lastError().text());
+            return result;
+        }
+        PQclear(PQexec(c.pg(), "SET TIME ZONE 'UTC'"));
+    }
+    PGconn* pg = c.pg();
+    if (!pg) {
         result.ok = false;
-        result.error = toPgError(db.lastError());
-        if (!result.error.isUnavailable())
-            result.error.code = QStringLiteral("08001");
+        result.error = connectionError(QStringLiteral("no connection"));
         return result;
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ok = false;
-    if (params.isEmpty()) {
-        ok = query.exec(sql);
-    } else if (query.prepare(sql)) {
-        for (const QVariant& p : params)
-            query.addBindValue(p);
-        ok = query.exec();
+    const QByteArray text = numberedPlaceholders(sql);
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+    values.reserve(size_t(params.size()));
+    for (const QVariant& p : params) {
+        values.push_back(p.isNull() ? QByteArray() : paramText(p));
+        pointers.push_back(p.isNull() ? nullptr : values.back().constData());
     }
-    if (!ok) {
+    PGresult* res = PQexecParams(pg, text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                 nullptr, nullptr, 0);
+    // The driver looks for notifications that arrived during its own statements, not during these:
+    // have it look now, or one read off the socket here would wait for the next.
+    if (!db.driver()->subscribedToNotifications().isEmpty())
+        QMetaObject::invokeMethod(db.driver(), "_q_handleNotification", Qt::QueuedConnection);
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         result.ok = false;
-        result.error = toPgError(query.lastError());
-        // End the failed transaction now: the prepared statement is freed when `query` goes,
-        // which an aborted transaction would refuse.
-        if (m_inTransaction)
-            rollback();
+        if (res && !field(res, PG_DIAG_SQLSTATE).isEmpty()) {
+            result.error = PgError{field(res, PG_DIAG_SQLSTATE), field(res, PG_DIAG_MESSAGE_PRIMARY),
+                                   field(res, PG_DIAG_MESSAGE_DETAIL), field(res, PG_DIAG_MESSAGE_HINT)};
+        } else {
+            result.error = connectionError(QString::fromUtf8(PQerrorMessage(pg)));
+        }
+        if (PQstatus(pg) == CONNECTION_BAD && !result.error.isUnavailable())
+            result.error.code = QStringLiteral("08000");
+        PQclear(res);
+        // End the failed transaction now.
+        if (c.inTransaction) {
+            c.inTransaction = false;
+            if (PQstatus(pg) == CONNECTION_OK)
+                PQclear(PQexec(pg, "ROLLBACK"));
+        }
         return result;
     }
-    result.affected = query.numRowsAffected();
-    if (query.isSelect()) {
-        const int columns = query.record().count();
-        while (query.next()) {
+    const char* affected = PQcmdTuples(res);
+    result.affected = affected && *affected ? QByteArray(affected).toInt() : -1;
+    if (status == PGRES_TUPLES_OK) {
+        const int rows = PQntuples(res);
+        const int columns = PQnfields(res);
+        result.rows.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
             QVariantList row;
             row.reserve(columns);
-            for (int i = 0; i < columns; ++i)
-                row.append(query.value(i));
+            for (int col = 0; col < columns; ++col)
+                row.append(cellValue(res, r, col));
             result.rows.append(row);
         }
     }
+    PQclear(res);
     return result;
 }
 
@@ -184,18 +325,18 @@ bool Database::begin(PgError* error)
     const SqlResult r = exec(QStringLiteral("BEGIN"));
     if (!r.ok && error)
         *error = r.error;
-    m_inTransaction = r.ok;
+    connection().inTransaction = r.ok;
     return r.ok;
 }
 
 bool Database::commit(PgError* error)
 {
-    if (!m_inTransaction)
+    Connection& c = connection();
+    if (!c.inTransaction)
         return false;
-    // Still marked open while COMMIT runs, so that a lost connection is never retried into a
-    // "commit" of nothing.
-    const SqlResult r = exec(QStringLiteral("COMMIT"));
-    m_inTransaction = false;
+    c.inTransaction = false;
+    // Never run again on a new connection: that would "commit" nothing and report success.
+    const SqlResult r = execute(c, QStringLiteral("COMMIT"), {}, false);
     if (!r.ok && error)
         *error = r.error;
     return r.ok;
@@ -203,10 +344,13 @@ bool Database::commit(PgError* error)
 
 void Database::rollback()
 {
-    if (!m_inTransaction)
+    Connection& c = connection();
+    if (!c.inTransaction)
         return;
-    m_inTransaction = false;
-    QSqlQuery(handle()).exec(QStringLiteral("ROLLBACK"));
+    c.inTransaction = false;
+    PGconn* pg = c.pg();
+    if (pg && PQstatus(pg) == CONNECTION_OK)
+        PQclear(PQexec(pg, "ROLLBACK"));
 }
 
 Transaction::Transaction(Database& db, DbRole role, const QJsonObject& claims) : m_db(db)

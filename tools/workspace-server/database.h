@@ -6,8 +6,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <utility>
-
 struct ServerConfig;
 
 // A PostgreSQL error as PostgREST reports it.
@@ -38,8 +36,18 @@ enum class DbRole { Anon, Authenticated, Service, Owner };
 
 const char* roleName(DbRole role);
 
-// One PostgreSQL connection. Every value reaches the server as a bound parameter; the SQL text
-// is only ever built from constants and identifiers checked against the catalogue.
+// The server's PostgreSQL login. Each thread that uses it gets a connection of its own, made on
+// first use and kept for the thread's life, so requests served on a small set of worker threads
+// share a small pool of connections and never a transaction.
+//
+// Values travel as real protocol parameters (never inside the statement text), so a failing
+// statement logs only its placeholders, never a password or token. The SQL text is only ever
+// built from constants and identifiers checked against the catalogue.
+//
+// A connection that PostgreSQL dropped (a restart) is made again by the thread's next statement.
+// A statement that met the dead connection outside a transaction runs again once; inside one, the
+// transaction's work is lost and it fails (a COMMIT is never run again). Either way the thread
+// notes the outage, so that the request it serves can answer 503.
 class Database {
 public:
     Database(const ServerConfig& config, QString connectionName);
@@ -47,24 +55,33 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Opens the calling thread's connection now (later calls open it on demand).
     bool open(QString* error);
+    // The calling thread's connection (the realtime listener uses its driver for NOTIFY).
     QSqlDatabase handle() const;
+    // "?" placeholders, bound in order.
     SqlResult exec(const QString& sql, const QVariantList& params = {});
 
     bool begin(PgError* error);
     bool commit(PgError* error);
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
-    // Whether a statement found the database unreachable since the last call.
-    bool takeOutage() { return std::exchange(m_outage, false); }
+    bool inTransaction() const;
+    // Whether a statement of the calling thread found the database unreachable since the last call.
+    bool takeOutage();
+
+    struct Connection;
 
 private:
-    SqlResult run(const QString& sql, const QVariantList& params);
-    static bool reopen(QSqlDatabase& db);
+    Connection& connection() const;
+    SqlResult execute(Connection& c, const QString& sql, const QVariantList& params, bool mayRunAgain);
+    static SqlResult run(Connection& c, const QString& sql, const QVariantList& params, bool mayConnect);
+
+    quint64 m_id;
     QString m_name;
-    bool m_inTransaction = false;
-    bool m_retrying = false;
-    bool m_outage = false;
+    QString m_host;
+    int m_port;
+    QString m_database;
+    QString m_user;
 };
 
 // A transaction run as PostgREST runs a request: role and JWT claims set locally, so the
@@ -90,3 +107,6 @@ private:
 
 // A null text parameter (SQL NULL).
 QVariant sqlNull();
+
+// "?" placeholders as "$1", "$2"...; a "?" inside quotes or a dollar-quoted body is kept.
+QByteArray numberedPlaceholders(const QString& sql);

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
+
 QByteArray HttpRequest::header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers) {
@@ -23,9 +25,15 @@ bool HttpRequest::hasHeader(const QByteArray& name) const
     return false;
 }
 
-QString HttpRequest::path() const { return decodeComponent(rawPath, false); }
+QString HttpRequest::path() const
+{
+    return decodeComponent(rawPath, false);
+}
 
-QueryItems HttpRequest::query() const { return parseQuery(rawQuery); }
+QueryItems HttpRequest::query() const
+{
+    return parseQuery(rawQuery);
+}
 
 QString HttpRequest::queryValue(const QString& key) const
 {
@@ -109,6 +117,25 @@ QString encodePath(const QString& path)
     for (const QString& segment : path.split(QLatin1Char('/')))
         out.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
     return out.join(QLatin1Char('/'));
+}
+
+bool hasControlCharacters(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
+    });
+}
+
+QByteArray withoutControlCharacters(const QByteArray& value)
+{
+    QByteArray out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 0x20 || c == '\t') && u != 0x7f)
+            out += c;
+    }
+    return out;
 }
 
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b)

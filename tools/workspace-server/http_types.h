@@ -19,8 +19,8 @@ struct HttpRequest {
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
     bool hasHeader(const QByteArray& name) const;
-    QString path() const;       // decoded
-    QueryItems query() const;   // decoded, "+" read as a space
+    QString path() const;     // decoded
+    QueryItems query() const; // decoded, "+" read as a space
     QString queryValue(const QString& key) const;
     QString bearerToken() const; // from "Authorization: Bearer ..."
 };
@@ -41,4 +41,9 @@ QueryItems parseQuery(const QByteArray& raw);
 QString decodeComponent(const QByteArray& raw, bool plusAsSpace);
 // Percent-encodes each "/"-separated segment of a path, keeping the slashes.
 QString encodePath(const QString& path);
+// True when the text holds a control character (CR, LF, NUL...; tab allowed), which must never
+// reach a response header.
+bool hasControlCharacters(const QString& text);
+// The value without its control characters: the last wall before a header is written.
+QByteArray withoutControlCharacters(const QByteArray& value);
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b);

@@ -22,7 +22,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -38,7 +40,7 @@ int fail(const QString& message)
     return 1;
 }
 
-bool setUpTls(WorkspaceHttpServer& server, const ServerConfig& config, QString* error)
+bool loadTls(const ServerConfig& config, QSslConfiguration* tls, QString* error)
 {
     QFile certFile(config.tlsCertPath);
     QFile keyFile(config.tlsKeyPath);
@@ -55,11 +57,15 @@ bool setUpTls(WorkspaceHttpServer& server, const ServerConfig& config, QString* 
         *error = QStringLiteral("the TLS certificate or key is not valid PEM");
         return false;
     }
-    server.sslSetup(cert, key);
+    *tls = QSslConfiguration::defaultConfiguration();
+    tls->setLocalCertificate(cert);
+    tls->setPrivateKey(key);
+    tls->setPeerVerifyMode(QSslSocket::VerifyNone);
     return true;
 }
 
-bool writeState(const ServerConfig& config, const KeyRing& keys, const QString& origin, int port, QString* error)
+bool writeState(const ServerConfig& config, const KeyRing& keys, const QString& origin, int port,
+                QString* error)
 {
     if (config.stateFile.isEmpty())
         return true;
@@ -124,14 +130,14 @@ int main(int argc, char** argv)
     if (!realtime.start(&error))
         return fail(QStringLiteral("realtime: ") + error);
 
-    WorkspaceHttpServer server(Services{auth, rest, storage, functions, realtime, admin, faults});
-    if (!setUpTls(server, config, &error))
+    QSslConfiguration tls;
+    if (!loadTls(config, &tls, &error))
         return fail(error);
-    server.listen(QHostAddress(config.listenAddress), static_cast<quint16>(config.port));
-    const QList<QTcpServer*> listeners = server.servers();
-    if (listeners.isEmpty() || !listeners.first()->isListening())
+    WorkspaceHttpServer server(Services{auth, rest, storage, functions, realtime, admin, faults}, config);
+    const int port =
+        server.listenTls(QHostAddress(config.listenAddress), static_cast<quint16>(config.port), tls);
+    if (port == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(config.listenAddress).arg(config.port));
-    const int port = listeners.first()->serverPort();
     const QString origin = QStringLiteral("https://%1:%2").arg(config.listenAddress).arg(port);
     auth.setOrigin(origin);
     if (!writeState(config, keys, origin, port, &error))

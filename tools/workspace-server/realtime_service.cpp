@@ -7,8 +7,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QUrlQuery>
 #include <QWebSocket>
+
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,8 @@ RealtimeService::RealtimeService(Database& db, const SchemaCache& schema, const 
     : QObject(parent), m_db(db), m_schema(schema), m_keys(keys),
       m_listener(std::make_unique<Database>(config, QStringLiteral("realtime-listener")))
 {
+    m_checks.setMaxThreadCount(4);
+    m_checks.setExpiryTimeout(-1); // each thread keeps its database connection
     // Changes are read once per server process when announced; old ones are dropped.
     m_cleanup.setInterval(30000);
     connect(&m_cleanup, &QTimer::timeout, this, [this] {
@@ -447,7 +452,11 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
     QStringList where;
     QVariantList params;
     for (const QString& key : table.primaryKey) {
-        where.append(quoteIdent(key) + QStringLiteral("::text = ?"));
+        // Compared in the key's own type (from the catalogue), so that the primary key index is used.
+        const ColumnInfo* column = table.column(key);
+        if (!column)
+            return false;
+        where.append(quoteIdent(key) + QStringLiteral(" = ?::") + column->type);
         params.append(jsonText(record.value(key)));
     }
     Transaction tx(m_db, caller.role, caller.claims);
@@ -455,6 +464,41 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
                                     .arg(qualified(table.name), where.join(QStringLiteral(" AND "))),
                                 params);
     return r.ok && !r.isEmpty();
+}
+
+QHash<QString, bool> RealtimeService::visibleTo(const TableInfo& table, const QString& type,
+                                                const QJsonObject& record)
+{
+    // One check per set of claims among the matching subscriptions; the checks run side by side,
+    // each a transaction of its own on a connection of its own.
+    QHash<QString, Caller> callers;
+    for (const auto& [socket, client] : m_clients) {
+        for (const auto& [topic, channel] : client.channels) {
+            if (tokenExpired(channel.caller))
+                continue;
+            const bool matching =
+                std::any_of(channel.subscriptions.begin(), channel.subscriptions.end(),
+                            [&](const Subscription& s) { return matches(s, table.name, type, record); });
+            if (matching)
+                callers.insert(
+                    QString::fromUtf8(QJsonDocument(channel.caller.claims).toJson(QJsonDocument::Compact)),
+                    channel.caller);
+        }
+    }
+    const QList<QString> keys = callers.keys();
+    std::vector<char> results(size_t(keys.size()), 0);
+    QSemaphore done;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        m_checks.start([this, &callers, &keys, &results, &done, &table, &record, i] {
+            results[size_t(i)] = visible(callers.value(keys[i]), table, record);
+            done.release();
+        });
+    }
+    done.acquire(int(keys.size()));
+    QHash<QString, bool> out;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        out.insert(keys[i], results[size_t(i)] != 0);
+    return out;
 }
 
 void RealtimeService::deliver(qint64 changeId)
@@ -492,7 +536,8 @@ void RealtimeService::deliver(qint64 changeId)
         data.insert(QStringLiteral("record"), record);
     if (type != QLatin1String("INSERT"))
         data.insert(QStringLiteral("old_record"), oldKey);
-    QHash<QString, bool> visibility; // per set of claims
+    const QHash<QString, bool> visibility =
+        type == QLatin1String("DELETE") ? QHash<QString, bool>() : visibleTo(*table, type, record);
     for (auto& [socket, client] : m_clients) {
         for (auto& [topic, channel] : client.channels) {
             if (tokenExpired(channel.caller))
@@ -507,8 +552,6 @@ void RealtimeService::deliver(qint64 changeId)
             if (type != QLatin1String("DELETE")) {
                 const QString claims =
                     QString::fromUtf8(QJsonDocument(channel.caller.claims).toJson(QJsonDocument::Compact));
-                if (!visibility.contains(claims))
-                    visibility.insert(claims, visible(channel.caller, *table, record));
                 if (!visibility.value(claims))
                     continue;
             }

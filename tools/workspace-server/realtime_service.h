@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <map>
@@ -81,6 +82,8 @@ private:
     bool matches(const Subscription& s, const QString& table, const QString& type,
                  const QJsonObject& record) const;
     bool visible(const Caller& caller, const TableInfo& table, const QJsonObject& record);
+    // Whether the row is visible to each set of claims (compact JSON) of matching subscriptions.
+    QHash<QString, bool> visibleTo(const TableInfo& table, const QString& type, const QJsonObject& record);
 
     Database& m_db;
     const SchemaCache& m_schema;
@@ -92,4 +95,5 @@ private:
     QTimer m_listenerCheck;
     qint64 m_lastChangeId = 0;
     QSet<qint64> m_caughtUp; // delivered on reconnecting; their late notifications are skipped
+    QThreadPool m_checks;    // visibility checks of one change, side by side
 };

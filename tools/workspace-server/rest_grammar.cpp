@@ -2,8 +2,8 @@
 
 namespace {
 
-const QStringList kOperators{QStringLiteral("eq"),   QStringLiteral("neq"),  QStringLiteral("gt"),
-                             QStringLiteral("gte"),  QStringLiteral("lt"),   QStringLiteral("lte"),
+const QStringList kOperators{QStringLiteral("eq"),   QStringLiteral("neq"),   QStringLiteral("gt"),
+                             QStringLiteral("gte"),  QStringLiteral("lt"),    QStringLiteral("lte"),
                              QStringLiteral("like"), QStringLiteral("ilike"), QStringLiteral("in"),
                              QStringLiteral("is")};
 
@@ -52,6 +52,30 @@ QString unquote(const QString& text)
         out += text[i];
     }
     return out;
+}
+
+// Deepest parenthesis nesting outside double quotes; stops counting past `limit`.
+int nestingDepth(const QString& text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size() && deepest <= limit; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('(')) {
+            deepest = qMax(deepest, ++depth);
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 bool validName(const QString& name)
@@ -230,11 +254,16 @@ std::optional<QList<OrderTerm>> parseOrder(const QString& text, GrammarError* er
         bool bad = !validName(t.column) || bits.size() > 3;
         for (qsizetype i = 1; i < bits.size() && !bad; ++i) {
             const QString& b = bits[i];
-            if (b == QLatin1String("asc")) t.descending = false;
-            else if (b == QLatin1String("desc")) t.descending = true;
-            else if (b == QLatin1String("nullsfirst")) t.nullsFirst = true;
-            else if (b == QLatin1String("nullslast")) t.nullsFirst = false;
-            else bad = true;
+            if (b == QLatin1String("asc"))
+                t.descending = false;
+            else if (b == QLatin1String("desc"))
+                t.descending = true;
+            else if (b == QLatin1String("nullsfirst"))
+                t.nullsFirst = true;
+            else if (b == QLatin1String("nullslast"))
+                t.nullsFirst = false;
+            else
+                bad = true;
         }
         if (bad) {
             *error = {QStringLiteral("\"failed to parse order (%1)\"").arg(text), {}};
@@ -305,11 +334,24 @@ bool applyNodeParam(ParsedQuery& q, const QString& key, const QString& value, Gr
 
 } // namespace
 
-std::optional<ParsedQuery> parseRestQuery(const QueryItems& items, const QStringList& argNames, GrammarError* error)
+std::optional<ParsedQuery> parseRestQuery(const QueryItems& items, const QStringList& argNames,
+                                          GrammarError* error)
 {
     ParsedQuery q;
     q.nodes.insert(QString(), NodeOptions{});
     for (const auto& [key, value] : items) {
+        // The parsers recurse once per level: a bound keeps deep input from exhausting the stack.
+        if (nestingDepth(value, kMaxNesting) > kMaxNesting) {
+            const QString what = key == QLatin1String("select") ? QStringLiteral("select parameter")
+                                 : key.endsWith(QLatin1String("or")) || key.endsWith(QLatin1String("and"))
+                                     ? QStringLiteral("logic tree")
+                                     : QStringLiteral("parameter '%1'").arg(key.left(63));
+            *error = {QStringLiteral("failed to parse %1: nested more than %2 levels deep")
+                          .arg(what)
+                          .arg(kMaxNesting),
+                      {}};
+            return std::nullopt;
+        }
         if (key == QLatin1String("select")) {
             q.select = parseSelect(value, error);
             if (!q.select)

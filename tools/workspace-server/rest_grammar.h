@@ -15,10 +15,10 @@
 struct SelectItem {
     enum class Kind { Star, Column, Embed };
     Kind kind = Kind::Column;
-    QString name;     // column, or the embedded table
-    QString alias;    // output key; empty: the name
-    QString cast;     // "::type" of a column
-    QString hint;     // foreign key name or column that picks the relationship
+    QString name;  // column, or the embedded table
+    QString alias; // output key; empty: the name
+    QString cast;  // "::type" of a column
+    QString hint;  // foreign key name or column that picks the relationship
     bool inner = false;
     QList<SelectItem> children;
 
@@ -63,9 +63,13 @@ struct GrammarError {
     QString details;
 };
 
+// Deepest nesting of parentheses (embeds, logic trees) a query parameter may have.
+constexpr int kMaxNesting = 32;
+
 std::optional<QList<SelectItem>> parseSelect(const QString& text, GrammarError* error);
 std::optional<Condition> parseFilter(const QString& column, const QString& value, GrammarError* error);
-std::optional<Condition> parseLogic(const QString& op, bool negate, const QString& value, GrammarError* error);
+std::optional<Condition> parseLogic(const QString& op, bool negate, const QString& value,
+                                    GrammarError* error);
 std::optional<QList<OrderTerm>> parseOrder(const QString& text, GrammarError* error);
 // A comma list where items may be double-quoted ("a,b" stays one item; \" and \\ escape).
 QStringList splitQuotedList(const QString& text);

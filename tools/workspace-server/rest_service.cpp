@@ -16,17 +16,27 @@ RestError invalidBody(const QString& details = {})
 
 RestError columnNotInCache(const TableInfo& table, const QString& column)
 {
-    return {400, QStringLiteral("PGRST204"),
-            QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table.name), {}, {}};
+    return {
+        400,
+        QStringLiteral("PGRST204"),
+        QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table.name),
+        {},
+        {}};
 }
 
 RestError singularError(qint64 rows)
 {
-    return {406, QStringLiteral("PGRST116"), QStringLiteral("Cannot coerce the result to a single JSON object"),
-            QStringLiteral("The result contains %1 rows").arg(rows), {}};
+    return {406,
+            QStringLiteral("PGRST116"),
+            QStringLiteral("Cannot coerce the result to a single JSON object"),
+            QStringLiteral("The result contains %1 rows").arg(rows),
+            {}};
 }
 
-QString sqlTableRows(const TableInfo& table) { return QStringLiteral("NULL::") + qualified(table.name); }
+QString sqlTableRows(const TableInfo& table)
+{
+    return QStringLiteral("NULL::") + qualified(table.name);
+}
 
 // Keys of every row, in first-seen order; an error names the first unknown one.
 std::optional<QStringList> payloadColumns(const QJsonArray& rows, const std::optional<QStringList>& requested,
@@ -81,9 +91,10 @@ int RestService::statusFor(const QString& code, DbRole role)
         return 404;
     if (code == QLatin1String("25006"))
         return 405;
-    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("53")))
+    if (PgError{code, {}, {}, {}}.isUnavailable())
         return 503;
-    if (code.startsWith(QLatin1String("XX")) || code == QLatin1String("57014") || code == QLatin1String("42P17"))
+    if (code.startsWith(QLatin1String("XX")) || code == QLatin1String("57014") ||
+        code == QLatin1String("42P17"))
         return 500;
     return 400;
 }
@@ -110,7 +121,10 @@ RestService::Prefs RestService::preferences(const HttpRequest& request)
     return p;
 }
 
-HttpResponse RestService::restError(const RestError& error) { return HttpResponse::json(error.status, error.toJson()); }
+HttpResponse RestService::restError(const RestError& error)
+{
+    return HttpResponse::json(error.status, error.toJson());
+}
 
 HttpResponse RestService::pgError(const PgError& e, const Caller& caller)
 {
@@ -124,17 +138,24 @@ HttpResponse RestService::handle(const HttpRequest& request, const QString& subP
         return KeyRing::gatewayError(who.error);
     if (!who.ok()) {
         const bool expired = who.error == CallerError::ExpiredJwt;
-        const QString message = expired ? QStringLiteral("JWT expired") : QStringLiteral("JWSError JWSInvalidSignature");
-        return restError({401, expired ? QStringLiteral("PGRST303") : QStringLiteral("PGRST301"), message, {}, {}})
+        const QString message =
+            expired ? QStringLiteral("JWT expired") : QStringLiteral("JWSError JWSInvalidSignature");
+        return restError(
+                   {401, expired ? QStringLiteral("PGRST303") : QStringLiteral("PGRST301"), message, {}, {}})
             .withHeader("WWW-Authenticate",
-                        QByteArray("Bearer error=\"invalid_token\", error_description=\"") + message.toUtf8() + '"');
+                        QByteArray("Bearer error=\"invalid_token\", error_description=\"") +
+                            message.toUtf8() + '"');
     }
     if (subPath.startsWith(QLatin1String("rpc/")))
         return rpc(request, who.caller, subPath.mid(4));
     const TableInfo* table = m_schema.table(subPath);
     if (!table)
-        return restError({404, QStringLiteral("PGRST205"),
-                          QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(subPath), {}, {}});
+        return restError(
+            {404,
+             QStringLiteral("PGRST205"),
+             QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(subPath),
+             {},
+             {}});
     GrammarError grammar;
     const auto query = parseRestQuery(request.query(), {}, &grammar);
     if (!query)
@@ -147,11 +168,15 @@ HttpResponse RestService::handle(const HttpRequest& request, const QString& subP
         return update(request, who.caller, *table, *query);
     if (request.method == "DELETE")
         return remove(request, who.caller, *table, *query);
-    return restError({405, QStringLiteral("PGRST117"),
-                      QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)), {}, {}});
+    return restError({405,
+                      QStringLiteral("PGRST117"),
+                      QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)),
+                      {},
+                      {}});
 }
 
-HttpResponse RestService::rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset, qint64 total)
+HttpResponse RestService::rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset,
+                                    qint64 total)
 {
     const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
     if (prefs.single) {
@@ -163,9 +188,10 @@ HttpResponse RestService::rowsReply(int status, const QString& json, const Prefs
     }
     HttpResponse r = HttpResponse::raw(status, json.toUtf8(), "application/json; charset=utf-8");
     const QByteArray totalText = total < 0 ? QByteArray("*") : QByteArray::number(total);
-    r.withHeader("Content-Range", rows.isEmpty() ? "*/" + totalText
-                                                 : QByteArray::number(offset) + '-' + QByteArray::number(offset + rows.size() - 1)
-                                                       + '/' + totalText);
+    r.withHeader("Content-Range", rows.isEmpty()
+                                      ? "*/" + totalText
+                                      : QByteArray::number(offset) + '-' +
+                                            QByteArray::number(offset + rows.size() - 1) + '/' + totalText);
     return r;
 }
 
@@ -222,22 +248,28 @@ HttpResponse RestService::insert(const HttpRequest& request, const Caller& calle
     const auto columns = payloadColumns(rows, q.columns, table, &error);
     if (!columns)
         return restError(error);
-    const bool upsert = prefs.resolution == QLatin1String("merge-duplicates")
-                        || prefs.resolution == QLatin1String("ignore-duplicates");
+    const bool upsert = prefs.resolution == QLatin1String("merge-duplicates") ||
+                        prefs.resolution == QLatin1String("ignore-duplicates");
     const QStringList target = q.onConflict.value_or(table.primaryKey);
     for (const QString& c : target) {
         if (upsert && !table.column(c))
             return restError(columnMissing(table, c));
     }
     const QString list = quotedList(*columns);
-    SqlFragment stmt(QStringLiteral("WITH \"w\" AS (INSERT INTO %1 AS \"t0\" (%2) SELECT %2 FROM json_populate_recordset(%3, ")
-                         .arg(qualified(table.name), list, sqlTableRows(table)));
+    SqlFragment stmt(
+        QStringLiteral(
+            "WITH \"w\" AS (INSERT INTO %1 AS \"t0\" (%2) SELECT %2 FROM json_populate_recordset(%3, ")
+            .arg(qualified(table.name), list, sqlTableRows(table)));
     stmt.bind(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
     stmt += QStringLiteral("::json) AS \"_p\"");
     if (upsert) {
         if (target.isEmpty())
-            return restError({400, QStringLiteral("42P10"),
-                              QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT target"), {}, {}});
+            return restError(
+                {400,
+                 QStringLiteral("42P10"),
+                 QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT target"),
+                 {},
+                 {}});
         stmt += QStringLiteral(" ON CONFLICT (%1) DO ").arg(quotedList(target));
         QStringList sets;
         for (const QString& c : *columns)
@@ -249,16 +281,19 @@ HttpResponse RestService::insert(const HttpRequest& request, const Caller& calle
     }
     stmt += QStringLiteral(" RETURNING \"t0\".*, (\"t0\".xmax = 0) AS \"_ins\") ");
     if (columns->isEmpty() && !rows.isEmpty())
-        stmt = SqlFragment(QStringLiteral("WITH \"w\" AS (INSERT INTO %1 AS \"t0\" DEFAULT VALUES RETURNING \"t0\".*, true AS \"_ins\") ")
+        stmt = SqlFragment(QStringLiteral("WITH \"w\" AS (INSERT INTO %1 AS \"t0\" DEFAULT VALUES RETURNING "
+                                          "\"t0\".*, true AS \"_ins\") ")
                                .arg(qualified(table.name)));
     if (rows.isEmpty())
-        return prefs.returnMode == QLatin1String("representation") ? rowsReply(201, QStringLiteral("[]"), prefs, 0, -1)
-                                                                   : HttpResponse::empty(201);
+        return prefs.returnMode == QLatin1String("representation")
+                   ? rowsReply(201, QStringLiteral("[]"), prefs, 0, -1)
+                   : HttpResponse::empty(201);
     RestSqlBuilder builder(m_schema, q);
     auto json = builder.jsonRows(table, SqlFragment(QStringLiteral("\"w\" AS \"t0\"")), false, &error);
     if (!json)
         return restError(error);
-    stmt += QStringLiteral("SELECT (SELECT count(*) FROM \"w\"), (SELECT coalesce(bool_or(\"_ins\"), false) FROM \"w\"), (");
+    stmt += QStringLiteral(
+        "SELECT (SELECT count(*) FROM \"w\"), (SELECT coalesce(bool_or(\"_ins\"), false) FROM \"w\"), (");
     stmt += *json + SqlFragment(QStringLiteral(")"));
     return runWrite(caller, stmt, prefs, 201, upsert);
 }
@@ -277,9 +312,11 @@ HttpResponse RestService::update(const HttpRequest& request, const Caller& calle
         return restError(error);
     RestSqlBuilder builder(m_schema, q);
     if (!builder.hasTopFilters())
-        return restError({400, QStringLiteral("21000"), QStringLiteral("UPDATE requires a WHERE clause"), {}, {}});
+        return restError(
+            {400, QStringLiteral("21000"), QStringLiteral("UPDATE requires a WHERE clause"), {}, {}});
     auto where = builder.topWhere(table, &error);
-    auto json = where ? builder.jsonRows(table, SqlFragment(QStringLiteral("\"w\" AS \"t0\"")), false, &error) : std::nullopt;
+    auto json = where ? builder.jsonRows(table, SqlFragment(QStringLiteral("\"w\" AS \"t0\"")), false, &error)
+                      : std::nullopt;
     if (!json)
         return restError(error);
     QStringList sets;
@@ -287,10 +324,12 @@ HttpResponse RestService::update(const HttpRequest& request, const Caller& calle
         sets.append(QStringLiteral("%1 = \"_p\".%1").arg(quoteIdent(c)));
     SqlFragment stmt;
     if (sets.isEmpty()) {
-        stmt = SqlFragment(QStringLiteral("WITH \"w\" AS (SELECT * FROM %1 AS \"t0\" WHERE false) ").arg(qualified(table.name)));
+        stmt = SqlFragment(QStringLiteral("WITH \"w\" AS (SELECT * FROM %1 AS \"t0\" WHERE false) ")
+                               .arg(qualified(table.name)));
     } else {
-        stmt = SqlFragment(QStringLiteral("WITH \"w\" AS (UPDATE %1 AS \"t0\" SET %2 FROM json_populate_record(%3, ")
-                               .arg(qualified(table.name), sets.join(QStringLiteral(", ")), sqlTableRows(table)));
+        stmt = SqlFragment(
+            QStringLiteral("WITH \"w\" AS (UPDATE %1 AS \"t0\" SET %2 FROM json_populate_record(%3, ")
+                .arg(qualified(table.name), sets.join(QStringLiteral(", ")), sqlTableRows(table)));
         stmt.bind(QString::fromUtf8(request.body));
         stmt += QStringLiteral("::json) AS \"_p\"");
         stmt += *where + SqlFragment(QStringLiteral(" RETURNING \"t0\".*) "));
@@ -306,14 +345,17 @@ HttpResponse RestService::remove(const HttpRequest& request, const Caller& calle
     const Prefs prefs = preferences(request);
     RestSqlBuilder builder(m_schema, q);
     if (!builder.hasTopFilters())
-        return restError({400, QStringLiteral("21000"), QStringLiteral("DELETE requires a WHERE clause"), {}, {}});
+        return restError(
+            {400, QStringLiteral("21000"), QStringLiteral("DELETE requires a WHERE clause"), {}, {}});
     RestError error;
     auto where = builder.topWhere(table, &error);
-    auto json = where ? builder.jsonRows(table, SqlFragment(QStringLiteral("\"w\" AS \"t0\"")), false, &error) : std::nullopt;
+    auto json = where ? builder.jsonRows(table, SqlFragment(QStringLiteral("\"w\" AS \"t0\"")), false, &error)
+                      : std::nullopt;
     if (!json)
         return restError(error);
     SqlFragment stmt(QStringLiteral("WITH \"w\" AS (DELETE FROM %1 AS \"t0\"").arg(qualified(table.name)));
-    stmt += *where + SqlFragment(QStringLiteral(" RETURNING \"t0\".*) SELECT (SELECT count(*) FROM \"w\"), false, ("));
+    stmt += *where +
+            SqlFragment(QStringLiteral(" RETURNING \"t0\".*) SELECT (SELECT count(*) FROM \"w\"), false, ("));
     stmt += *json + SqlFragment(QStringLiteral(")"));
     return runWrite(caller, stmt, prefs, 204, false);
 }
@@ -336,7 +378,8 @@ HttpResponse RestService::runWrite(const Caller& caller, const SqlFragment& stat
         status = r.value(0, 1).toBool() ? 201 : 200;
     const bool representation = prefs.returnMode == QLatin1String("representation");
     if (!representation)
-        return HttpResponse::empty(status == 204 || okStatus == 204 ? 204 : status).withHeader("Content-Range", "*/*");
+        return HttpResponse::empty(status == 204 || okStatus == 204 ? 204 : status)
+            .withHeader("Content-Range", "*/*");
     if (status == 204)
         status = 200;
     return rowsReply(status, r.text(0, 2), prefs, 0, -1);
@@ -349,8 +392,9 @@ const FunctionInfo* pickFunction(const QList<const FunctionInfo*>& candidates, c
 {
     const QStringList given = args.keys();
     for (const FunctionInfo* f : candidates) {
-        bool fits = !f->argNames.contains(QString())
-                    && std::all_of(given.begin(), given.end(), [&](const QString& k) { return f->argNames.contains(k); });
+        bool fits = !f->argNames.contains(QString()) &&
+                    std::all_of(given.begin(), given.end(),
+                                [&](const QString& k) { return f->argNames.contains(k); });
         for (int i = 0; i < f->requiredArgs && fits; ++i)
             fits = args.contains(f->argNames.value(i));
         if (fits)
@@ -385,21 +429,25 @@ std::optional<SqlFragment> RestService::rpcStatement(const FunctionInfo& fn, con
 {
     QStringList callArgs;
     const SqlFragment from = argumentRecord(fn, args, &callArgs);
-    const QString call = qualified(fn.name) + QLatin1Char('(') + callArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString call =
+        qualified(fn.name) + QLatin1Char('(') + callArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (fn.returnsVoid || (!fn.returnsSet && !fn.returnsComposite)) {
-        SqlFragment stmt(QStringLiteral("SELECT ") + (fn.returnsVoid ? call : QStringLiteral("to_json(%1)::text").arg(call)));
+        SqlFragment stmt(QStringLiteral("SELECT ") +
+                         (fn.returnsVoid ? call : QStringLiteral("to_json(%1)::text").arg(call)));
         if (!from.text.isEmpty())
             stmt += SqlFragment(QStringLiteral(" FROM ")) + from;
         return stmt;
     }
     // The rows of the call, aliased "t0", after the arguments' record when there are any.
     const QString callRows = call + QStringLiteral(" AS \"t0\"");
-    const SqlFragment source = from.text.isEmpty() ? SqlFragment(callRows)
-                                                   : from + SqlFragment(QStringLiteral(" CROSS JOIN LATERAL ") + callRows);
+    const SqlFragment source = from.text.isEmpty()
+                                   ? SqlFragment(callRows)
+                                   : from + SqlFragment(QStringLiteral(" CROSS JOIN LATERAL ") + callRows);
     if (!fn.returnsSet)
         return SqlFragment(QStringLiteral("SELECT row_to_json(\"t0\")::text FROM ")) + source;
     if (fn.resultColumns.isEmpty())
-        return SqlFragment(QStringLiteral("SELECT coalesce(json_agg(\"t0\"), '[]'::json)::text FROM ")) + source;
+        return SqlFragment(QStringLiteral("SELECT coalesce(json_agg(\"t0\"), '[]'::json)::text FROM ")) +
+               source;
     TableInfo result;
     result.name = fn.name;
     result.columns = fn.resultColumns;
@@ -431,13 +479,20 @@ HttpResponse RestService::rpc(const HttpRequest& request, const Caller& caller, 
     const FunctionInfo* fn = pickFunction(candidates, args);
     const QString given = args.keys().join(QStringLiteral(", "));
     if (!fn)
-        return restError({404, QStringLiteral("PGRST202"),
-                          QStringLiteral("Could not find the function public.%1(%2) in the schema cache").arg(name, given),
-                          QStringLiteral("Searched for the function public.%1 with parameters %2, but no matches were found in the schema cache.")
-                              .arg(name, given),
-                          {}});
+        return restError(
+            {404,
+             QStringLiteral("PGRST202"),
+             QStringLiteral("Could not find the function public.%1(%2) in the schema cache").arg(name, given),
+             QStringLiteral("Searched for the function public.%1 with parameters %2, but no matches were "
+                            "found in the schema cache.")
+                 .arg(name, given),
+             {}});
     if (isGet && fn->isVolatile)
-        return restError({405, QStringLiteral("25006"), QStringLiteral("cannot execute %1 in a read-only transaction").arg(name), {}, {}});
+        return restError({405,
+                          QStringLiteral("25006"),
+                          QStringLiteral("cannot execute %1 in a read-only transaction").arg(name),
+                          {},
+                          {}});
     RestError error;
     const auto stmt = rpcStatement(*fn, args, *query, &error);
     if (!stmt)
@@ -453,5 +508,6 @@ HttpResponse RestService::rpc(const HttpRequest& request, const Caller& caller, 
         return HttpResponse::empty(204);
     if (fn->returnsSet)
         return rowsReply(200, r.text(), preferences(request), 0, -1);
-    return HttpResponse::raw(200, r.value().isNull() ? QByteArray("null") : r.text().toUtf8(), "application/json; charset=utf-8");
+    return HttpResponse::raw(200, r.value().isNull() ? QByteArray("null") : r.text().toUtf8(),
+                             "application/json; charset=utf-8");
 }

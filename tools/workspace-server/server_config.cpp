@@ -1,9 +1,11 @@
 #include "server_config.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
+
+#include <type_traits>
 
 namespace {
 
@@ -39,6 +41,17 @@ bool applyFile(ServerConfig& c, const QString& path, QString* error)
         c.port = o.value(QLatin1String("port")).toInt();
     if (o.contains(QLatin1String("pgPort")))
         c.pgPort = o.value(QLatin1String("pgPort")).toInt();
+    auto number = [&](const char* key, auto& target) {
+        if (o.contains(QLatin1String(key)))
+            target = static_cast<std::remove_reference_t<decltype(target)>>(
+                o.value(QLatin1String(key)).toDouble());
+    };
+    number("dbPoolSize", c.dbPoolSize);
+    number("maxConnections", c.maxConnections);
+    number("handshakeTimeoutMs", c.handshakeTimeoutMs);
+    number("idleTimeoutMs", c.idleTimeoutMs);
+    number("maxBodyBytes", c.maxBodyBytes);
+    number("fileSizeLimit", c.fileSizeLimit);
     if (o.contains(QLatin1String("jwtSecret")))
         c.jwtSecret = o.value(QLatin1String("jwtSecret")).toString().toUtf8();
     if (o.value(QLatin1String("redirectAllowList")).isArray()) {
@@ -68,6 +81,12 @@ bool validate(const ServerConfig& c, QString* error)
         missing << QStringLiteral("service key (sb_secret_...)");
     if (c.port < 0 || c.port > 65535)
         missing << QStringLiteral("valid port");
+    if (c.dbPoolSize < 1 || c.dbPoolSize > 64)
+        missing << QStringLiteral("db pool size of 1 to 64");
+    if (c.maxConnections < 4 || c.handshakeTimeoutMs < 100 || c.idleTimeoutMs < 100)
+        missing << QStringLiteral("connection limits (4 connections, 100 ms or more)");
+    if (c.maxBodyBytes < 1024 || c.fileSizeLimit < 1)
+        missing << QStringLiteral("body limits");
     if (missing.isEmpty())
         return true;
     *error = QStringLiteral("missing: ") + missing.join(QStringLiteral(", "));
@@ -83,8 +102,11 @@ QString ServerConfig::usage()
         "                 [--tls-cert FILE --tls-key FILE --ca-cert FILE]\n"
         "                 [--pg-host DIR --pg-port N --pg-db NAME --pg-user NAME]\n"
         "                 [--storage-root DIR] [--site-url URL] [--parent-pid PID]\n"
+        "                 [--db-pool-size N] [--max-connections N] [--handshake-timeout-ms N]\n"
+        "                 [--idle-timeout-ms N] [--max-body-bytes N] [--file-size-limit N]\n"
         "The config file is a JSON object with the same values (listen, port, tlsCert, tlsKey,\n"
-        "caCert, pgHost, pgPort, pgDatabase, pgUser, storageRoot, siteUrl, redirectAllowList)\n"
+        "caCert, pgHost, pgPort, pgDatabase, pgUser, storageRoot, siteUrl, redirectAllowList, dbPoolSize,\n"
+        "maxConnections, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes, fileSizeLimit)\n"
         "and the secrets: jwtSecret, publishableKey (sb_publishable_...), serviceKey (sb_secret_...).\n"
         "Options override the file. Port 0 picks a free port; the chosen one is printed.\n");
 }
@@ -106,20 +128,46 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args,
             return std::nullopt;
         }
         const QString& value = args[i + 1];
-        if (opt == QLatin1String("--config")) continue;
-        else if (opt == QLatin1String("--port")) c.port = value.toInt();
-        else if (opt == QLatin1String("--listen")) c.listenAddress = value;
-        else if (opt == QLatin1String("--state-file")) c.stateFile = value;
-        else if (opt == QLatin1String("--tls-cert")) c.tlsCertPath = value;
-        else if (opt == QLatin1String("--tls-key")) c.tlsKeyPath = value;
-        else if (opt == QLatin1String("--ca-cert")) c.caCertPath = value;
-        else if (opt == QLatin1String("--pg-host")) c.pgHost = value;
-        else if (opt == QLatin1String("--pg-port")) c.pgPort = value.toInt();
-        else if (opt == QLatin1String("--pg-db")) c.pgDatabase = value;
-        else if (opt == QLatin1String("--pg-user")) c.pgUser = value;
-        else if (opt == QLatin1String("--storage-root")) c.storageRoot = value;
-        else if (opt == QLatin1String("--site-url")) c.siteUrl = value;
-        else if (opt == QLatin1String("--parent-pid")) c.parentPid = value.toLongLong();
+        if (opt == QLatin1String("--config"))
+            continue;
+        else if (opt == QLatin1String("--port"))
+            c.port = value.toInt();
+        else if (opt == QLatin1String("--listen"))
+            c.listenAddress = value;
+        else if (opt == QLatin1String("--state-file"))
+            c.stateFile = value;
+        else if (opt == QLatin1String("--tls-cert"))
+            c.tlsCertPath = value;
+        else if (opt == QLatin1String("--tls-key"))
+            c.tlsKeyPath = value;
+        else if (opt == QLatin1String("--ca-cert"))
+            c.caCertPath = value;
+        else if (opt == QLatin1String("--pg-host"))
+            c.pgHost = value;
+        else if (opt == QLatin1String("--pg-port"))
+            c.pgPort = value.toInt();
+        else if (opt == QLatin1String("--pg-db"))
+            c.pgDatabase = value;
+        else if (opt == QLatin1String("--pg-user"))
+            c.pgUser = value;
+        else if (opt == QLatin1String("--storage-root"))
+            c.storageRoot = value;
+        else if (opt == QLatin1String("--site-url"))
+            c.siteUrl = value;
+        else if (opt == QLatin1String("--parent-pid"))
+            c.parentPid = value.toLongLong();
+        else if (opt == QLatin1String("--db-pool-size"))
+            c.dbPoolSize = value.toInt();
+        else if (opt == QLatin1String("--max-connections"))
+            c.maxConnections = value.toInt();
+        else if (opt == QLatin1String("--handshake-timeout-ms"))
+            c.handshakeTimeoutMs = value.toInt();
+        else if (opt == QLatin1String("--idle-timeout-ms"))
+            c.idleTimeoutMs = value.toInt();
+        else if (opt == QLatin1String("--max-body-bytes"))
+            c.maxBodyBytes = value.toLongLong();
+        else if (opt == QLatin1String("--file-size-limit"))
+            c.fileSizeLimit = value.toLongLong();
         else {
             *error = QStringLiteral("unknown option %1").arg(opt);
             return std::nullopt;

@@ -29,6 +29,14 @@ struct ServerConfig {
     QString configFile;
     qint64 parentPid = 0; // exit when this process is gone (private test servers)
 
+    // Serving: worker threads (each with its own database connection) and connection limits.
+    int dbPoolSize = 8;
+    int maxConnections = 512;                  // open client connections; the oldest idle one makes room
+    int handshakeTimeoutMs = 5000;             // a TLS handshake not finished by then is dropped
+    int idleTimeoutMs = 30000;                 // a kept-alive connection without a request is closed
+    qint64 maxBodyBytes = 6LL * 1024 * 1024;   // REST, auth and functions bodies
+    qint64 fileSizeLimit = 50LL * 1024 * 1024; // one storage object
+
     // Parses the command line (argv without the program name). On error returns nothing
     // and sets `error`.
     static std::optional<ServerConfig> fromArguments(const QStringList& args, QString* error);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr qint64 kMaxObjectBytes = 50LL * 1024 * 1024;
-
 struct UploadBody {
     QByteArray bytes;
     QString contentType;
@@ -99,7 +97,8 @@ QStringList decodedSegments(const QString& rawSubPath)
 } // namespace
 
 StorageService::StorageService(Database& db, const KeyRing& keys, const ServerConfig& config)
-    : m_db(db), m_keys(keys), m_root(QDir(config.storageRoot).absolutePath())
+    : m_db(db), m_keys(keys), m_root(QDir(config.storageRoot).absolutePath()),
+      m_fileSizeLimit(config.fileSizeLimit)
 {
 }
 
@@ -179,11 +178,16 @@ std::optional<StorageService::Target> StorageService::target(const QString& buck
     return t;
 }
 
-QString StorageService::filePath(const Target& target) const
+QString StorageService::filePath(const QString& bucket, const QString& objectId) const
 {
-    const QString bucketDir = QDir::cleanPath(m_root + QLatin1Char('/') + target.bucket);
-    const QString path = QDir::cleanPath(bucketDir + QLatin1Char('/') + target.name);
-    // The segment check already rules this out; kept as a second wall.
+    // Named by the row's id, not the object name: "a/f" and "a/f/g" are both legal objects, but
+    // a file and a folder of one name cannot both exist on disk.
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    if (!uuid.match(objectId).hasMatch())
+        return {};
+    const QString bucketDir = QDir::cleanPath(m_root + QLatin1Char('/') + bucket);
+    const QString path = bucketDir + QLatin1Char('/') + objectId;
     return path.startsWith(bucketDir + QLatin1Char('/')) ? path : QString();
 }
 
@@ -278,15 +282,16 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
     }
     if (body.contentType.isEmpty())
         body.contentType = QStringLiteral("text/plain;charset=UTF-8");
-    if (body.bytes.size() > kMaxObjectBytes)
+    // Both are sent back as headers with every download.
+    if (hasControlCharacters(body.cacheControl) || hasControlCharacters(body.contentType))
+        return storageError(
+            QStringLiteral("400"), QStringLiteral("InvalidRequest"), QStringLiteral("Bad Request"),
+            QStringLiteral("cacheControl and contentType must not contain control characters"));
+    if (body.bytes.size() > m_fileSizeLimit)
         return storageError(QStringLiteral("413"), QStringLiteral("EntityTooLarge"),
                             QStringLiteral("Payload too large"),
                             QStringLiteral("The object exceeded the maximum allowed size"));
     const bool upsert = replace || request.header("x-upsert").toLower() == "true";
-    const QString path = filePath(t);
-    if (path.isEmpty())
-        return storageError(QStringLiteral("400"), QStringLiteral("InvalidKey"),
-                            QStringLiteral("Invalid Input"), QStringLiteral("Invalid key: %1").arg(t.name));
     Transaction tx(m_db, caller.role, caller.claims);
     QString sql = QStringLiteral(
         "INSERT INTO storage.objects (bucket_id, name, owner, metadata) VALUES (?, ?, auth.uid(), ?::jsonb)");
@@ -298,9 +303,10 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
         tx.exec(sql + QStringLiteral(" RETURNING id::text"), {t.bucket, t.name, metadataJson(body)});
     if (!r.ok)
         return fromPgError(r.error);
+    const QString path = filePath(t.bucket, r.text());
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body.bytes) != body.bytes.size())
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(body.bytes) != body.bytes.size())
         return storageError(QStringLiteral("500"), QStringLiteral("InternalError"),
                             QStringLiteral("internal"), QStringLiteral("Could not store the object"));
     PgError commitError;
@@ -316,8 +322,9 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
 
 HttpResponse StorageService::download(const HttpRequest& request, const Caller* caller, const Target& t)
 {
-    const QString sql = QStringLiteral("SELECT metadata->>'mimetype', metadata->>'cacheControl' FROM "
-                                       "storage.objects WHERE bucket_id = ? AND name = ?");
+    const QString sql = QStringLiteral(
+        "SELECT metadata->>'mimetype', metadata->>'cacheControl', id::text FROM storage.objects "
+        "WHERE bucket_id = ? AND name = ?");
     SqlResult r;
     if (caller) {
         Transaction tx(m_db, caller->role, caller->claims);
@@ -327,7 +334,7 @@ HttpResponse StorageService::download(const HttpRequest& request, const Caller* 
     }
     if (!r.ok && r.error.code != QLatin1String("42501"))
         return fromPgError(r.error);
-    QFile file(filePath(t));
+    QFile file(filePath(t.bucket, r.text(0, 2)));
     if (!r.ok || r.isEmpty() || !file.open(QIODevice::ReadOnly))
         return storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"),
                             QStringLiteral("Object not found"));
@@ -338,6 +345,8 @@ HttpResponse StorageService::download(const HttpRequest& request, const Caller* 
     if (request.query().contains({QStringLiteral("download"), download})) {
         QString name = download.isEmpty() ? t.name.section(QLatin1Char('/'), -1) : download;
         name.remove(QLatin1Char('"'));
+        name.remove(QLatin1Char('\\'));
+        name = QString::fromUtf8(withoutControlCharacters(name.toUtf8()));
         reply.withHeader("Content-Disposition", "attachment; filename=\"" + name.toUtf8() + '"');
     }
     return reply;
@@ -464,7 +473,7 @@ HttpResponse StorageService::removeMany(const HttpRequest& request, const Caller
     QJsonArray out;
     for (const QVariantList& row : r.rows) {
         const QJsonObject record = QJsonDocument::fromJson(row[0].toString().toUtf8()).object();
-        QFile::remove(filePath(Target{bucket, record.value(QStringLiteral("name")).toString(), false}));
+        QFile::remove(filePath(bucket, record.value(QStringLiteral("id")).toString()));
         out.append(record);
     }
     return HttpResponse::json(200, out);

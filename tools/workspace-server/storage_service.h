@@ -12,8 +12,7 @@ class KeyRing;
 struct ServerConfig;
 
 // /storage/v1: object rows in storage.objects (row rules as the caller), bytes in one folder per
-// bucket under the storage root. Object paths are checked segment by segment so that none
-// leaves its bucket's folder.
+// bucket under the storage root, one file per object named by its row id.
 class StorageService {
 public:
     StorageService(Database& db, const KeyRing& keys, const ServerConfig& config);
@@ -40,9 +39,11 @@ private:
 
     // Resolves bucket + segments; an error reply when the bucket is unknown or the path unsafe.
     std::optional<Target> target(const QString& bucket, const QStringList& segments, HttpResponse* error);
-    QString filePath(const Target& target) const;
+    QString filePath(const QString& bucket, const QString& objectId) const;
     std::optional<QString> signedUrl(const Caller& caller, const Target& target, qint64 expiresIn,
                                      HttpResponse* error);
+
+public:
     static HttpResponse storageError(const QString& statusCode, const QString& code, const QString& error,
                                      const QString& message);
     static HttpResponse fromPgError(const struct PgError& error);
@@ -51,4 +52,5 @@ private:
     Database& m_db;
     const KeyRing& m_keys;
     QString m_root;
+    qint64 m_fileSizeLimit;
 };

@@ -1,0 +1,581 @@
+// The workspace server under load, each figure beside the same work done directly against its
+// PostgreSQL in the same run: one-row reads, one-row inserts and password sign-ins over 1, 10 and
+// 50 connections, and realtime fan-out of 100 inserts to 200 subscribers.
+//
+// Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
+// folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
+// Not part of ctest. Run: build/bench/workspace_server_bench
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct BenchUser {
+    QString id;
+    QString email;
+    QString password;
+    QString token;
+};
+
+struct Env {
+    QString fixtureDir; // set when this run started the server
+    QUrl origin;
+    QString publishableKey;
+    QString serviceKey;
+    QByteArray pgConnInfo;
+    QString organizationId;
+    QString buildingId;
+    QList<BenchUser> users; // members of the organization, signed in
+};
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + path).toStdString());
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QByteArray toJson(const QJsonValue& v)
+{
+    return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+}
+
+QNetworkAccessManager& network()
+{
+    static QNetworkAccessManager manager;
+    return manager;
+}
+
+// One request, waited for.
+QJsonValue call(const Env& env, const QByteArray& method, const QString& path, const QJsonValue& body,
+                const QString& key, const QString& bearer = {})
+{
+    QNetworkRequest request(QUrl(env.origin.toString() + path));
+    request.setRawHeader("apikey", key.toUtf8());
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Prefer", "return=representation");
+    if (!bearer.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    QNetworkReply* reply =
+        network().sendCustomRequest(request, method, body.isUndefined() ? QByteArray() : toJson(body));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray data = reply->readAll();
+    if (status < 200 || status >= 300)
+        throw std::runtime_error(QStringLiteral("%1 %2 -> %3 %4")
+                                     .arg(QString::fromLatin1(method), path)
+                                     .arg(status)
+                                     .arg(QString::fromUtf8(data))
+                                     .toStdString());
+    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+Env startEnv()
+{
+    Env env;
+    QString stateFile = qEnvironmentVariable("KORVALINDE_WORKSPACE_STATE");
+    if (stateFile.isEmpty()) {
+        env.fixtureDir = QDir::temp().filePath(
+            QStringLiteral("workspace-bench-%1").arg(QCoreApplication::applicationPid()));
+        const int rc = QProcess::execute(QStringLiteral("bash"),
+                                         {QStringLiteral(WORKSPACE_FIXTURE_SCRIPT), QStringLiteral("start"),
+                                          env.fixtureDir, QStringLiteral(WORKSPACE_SERVER_BINARY)});
+        if (rc != 0)
+            throw std::runtime_error("the workspace fixture did not start");
+        stateFile = env.fixtureDir + QStringLiteral("/state.json");
+    }
+    const QJsonObject state = readJson(stateFile);
+    const QJsonObject config = readJson(state.value(QStringLiteral("configFile")).toString());
+    env.origin = QUrl(state.value(QStringLiteral("origin")).toString());
+    env.publishableKey = state.value(QStringLiteral("publishableKey")).toString();
+    env.serviceKey = state.value(QStringLiteral("serviceKey")).toString();
+    env.pgConnInfo =
+        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+            .arg(config.value(QStringLiteral("pgHost")).toString())
+            .arg(config.value(QStringLiteral("pgPort")).toInt(5432))
+            .arg(config.value(QStringLiteral("pgDatabase")).toString(QStringLiteral("workspace")),
+                 config.value(QStringLiteral("pgUser")).toString(QStringLiteral("postgres")))
+            .toUtf8();
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(state.value(QStringLiteral("caCert")).toString());
+    QSslConfiguration::setDefaultConfiguration(tls);
+
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QJsonObject created =
+        call(env, "POST", QStringLiteral("/__test/workspace"),
+             QJsonObject{{QStringLiteral("name"), QStringLiteral("Bench ") + tag},
+                         {QStringLiteral("email"), QStringLiteral("owner-%1@bench%1.test").arg(tag)},
+                         {QStringLiteral("password"), QStringLiteral("Bench-pass-1")}},
+             env.serviceKey)
+            .toObject();
+    env.organizationId = created.value(QStringLiteral("organization_id")).toString();
+    for (int i = 0; i < 50; ++i) {
+        BenchUser u{{},
+                    QStringLiteral("user%1-%2@bench%2.test").arg(i).arg(tag),
+                    QStringLiteral("Bench-pass-%1").arg(i),
+                    {}};
+        u.id = call(env, "POST", QStringLiteral("/__test/users"),
+                    QJsonObject{{QStringLiteral("email"), u.email},
+                                {QStringLiteral("password"), u.password},
+                                {QStringLiteral("confirmed"), true}},
+                    env.serviceKey)
+                   .toObject()
+                   .value(QStringLiteral("id"))
+                   .toString();
+        call(env, "POST", QStringLiteral("/rest/v1/organization_members"),
+             QJsonObject{{QStringLiteral("organization_id"), env.organizationId},
+                         {QStringLiteral("user_id"), u.id},
+                         {QStringLiteral("role"), QStringLiteral("manager")},
+                         {QStringLiteral("status"), QStringLiteral("active")}},
+             env.serviceKey);
+        u.token =
+            call(env, "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+                 QJsonObject{{QStringLiteral("email"), u.email}, {QStringLiteral("password"), u.password}},
+                 env.publishableKey)
+                .toObject()
+                .value(QStringLiteral("access_token"))
+                .toString();
+        env.users.append(u);
+    }
+    // Rows of another organization that no subscriber may read.
+    {
+        PGconn* c = PQconnectdb(env.pgConnInfo.constData());
+        PGresult* r = PQexec(
+            c, "WITH o AS (INSERT INTO public.organizations (name) VALUES ('Bench neighbour') RETURNING id) "
+               "INSERT INTO public.buildings (organization_id, name) SELECT o.id, 'Other ' || n FROM o, "
+               "generate_series(1, 20000) AS n");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        PQfinish(c);
+        if (!ok)
+            throw std::runtime_error("cannot add the other organization's rows");
+    }
+    env.buildingId = call(env, "POST", QStringLiteral("/rest/v1/buildings"),
+                          QJsonObject{{QStringLiteral("organization_id"), env.organizationId},
+                                      {QStringLiteral("name"), QStringLiteral("Bench house")}},
+                          env.publishableKey, env.users.first().token)
+                         .toArray()
+                         .first()
+                         .toObject()
+                         .value(QStringLiteral("id"))
+                         .toString();
+    return env;
+}
+
+Env* g_env = nullptr;
+
+Env& env()
+{
+    if (!g_env)
+        g_env = new Env(startEnv());
+    return *g_env;
+}
+
+// --- Through the server ---------------------------------------------------------------------
+
+struct Request {
+    QByteArray method;
+    QString path;
+    QByteArray body;
+    QString bearer;
+};
+
+// `total` requests over `connections` clients, each with one request in flight at a time.
+void serverLoad(int connections, int total, const std::function<Request(int client, int n)>& make)
+{
+    Env& e = env();
+    std::vector<std::unique_ptr<QNetworkAccessManager>> clients;
+    int started = 0;
+    int finished = 0;
+    int failed = 0;
+    QEventLoop loop;
+    std::function<void(int)> next = [&](int client) {
+        if (started >= total)
+            return;
+        const Request r = make(client, started++);
+        QNetworkRequest request(QUrl(e.origin.toString() + r.path));
+        request.setRawHeader("apikey", e.publishableKey.toUtf8());
+        request.setRawHeader("Content-Type", "application/json");
+        if (!r.bearer.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + r.bearer.toUtf8());
+        QNetworkReply* reply = clients[size_t(client)]->sendCustomRequest(request, r.method, r.body);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, client] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            failed += status < 200 || status >= 300;
+            reply->deleteLater();
+            if (++finished == total)
+                loop.quit();
+            else
+                next(client);
+        });
+    };
+    for (int i = 0; i < connections; ++i)
+        clients.push_back(std::make_unique<QNetworkAccessManager>());
+    for (int i = 0; i < connections; ++i)
+        next(i);
+    loop.exec();
+    if (failed)
+        throw std::runtime_error(std::to_string(failed) + " requests failed");
+}
+
+// --- Directly against PostgreSQL -------------------------------------------------------------
+
+PGconn* connectPg()
+{
+    PGconn* c = PQconnectdb(env().pgConnInfo.constData());
+    if (PQstatus(c) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    return c;
+}
+
+// `total` statements (a list each) over `connections` connections, one thread each.
+void postgresLoad(
+    int connections, int total,
+    const std::function<std::vector<std::pair<QByteArray, std::vector<QByteArray>>>(int, int)>& make)
+{
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    std::vector<PGconn*> conns;
+    for (int i = 0; i < connections; ++i)
+        conns.push_back(connectPg());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < connections; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = next++; n < total; n = next++) {
+                for (const auto& [sql, params] : make(t, n)) {
+                    std::vector<const char*> values;
+                    for (const QByteArray& p : params)
+                        values.push_back(p.constData());
+                    PGresult* r = PQexecParams(conns[size_t(t)], sql.constData(), int(values.size()), nullptr,
+                                               values.data(), nullptr, nullptr, 0);
+                    const ExecStatusType s = PQresultStatus(r);
+                    failed += s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK;
+                    PQclear(r);
+                }
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (PGconn* c : conns)
+        PQfinish(c);
+    if (failed)
+        throw std::runtime_error(std::to_string(failed.load()) + " statements failed");
+}
+
+template <typename Fn> void measure(benchmark::State& state, int total, Fn&& run)
+{
+    try {
+        env();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        try {
+            run(int(state.range(0)), total);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * total);
+}
+
+constexpr int kReads = 2000;
+constexpr int kInserts = 1000;
+constexpr int kSignIns = 300;
+
+void BM_Server_ReadOneRow(benchmark::State& state)
+{
+    measure(state, kReads, [](int connections, int total) {
+        const Env& e = env();
+        serverLoad(connections, total, [&](int client, int) {
+            return Request{"GET",
+                           QStringLiteral("/rest/v1/buildings?select=*&id=eq.") + e.buildingId,
+                           {},
+                           e.users[client % 50].token};
+        });
+    });
+}
+
+void BM_Postgres_ReadOneRow(benchmark::State& state)
+{
+    measure(state, kReads, [](int connections, int total) {
+        const QByteArray id = env().buildingId.toUtf8();
+        postgresLoad(connections, total, [&](int, int) {
+            return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
+                {"SELECT * FROM public.buildings WHERE id = $1", {id}}};
+        });
+    });
+}
+
+void BM_Server_InsertOneRow(benchmark::State& state)
+{
+    measure(state, kInserts, [](int connections, int total) {
+        const Env& e = env();
+        const QByteArray body = toJson(QJsonObject{{QStringLiteral("organization_id"), e.organizationId},
+                                                   {QStringLiteral("name"), QStringLiteral("Row")}});
+        serverLoad(connections, total, [&](int client, int) {
+            return Request{"POST", QStringLiteral("/rest/v1/buildings"), body, e.users[client % 50].token};
+        });
+    });
+}
+
+void BM_Postgres_InsertOneRow(benchmark::State& state)
+{
+    measure(state, kInserts, [](int connections, int total) {
+        const QByteArray org = env().organizationId.toUtf8();
+        postgresLoad(connections, total, [&](int, int) {
+            return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
+                {"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)",
+                 {org, QByteArray("Row")}}};
+        });
+    });
+}
+
+void BM_Server_PasswordSignIn(benchmark::State& state)
+{
+    measure(state, kSignIns, [](int connections, int total) {
+        const Env& e = env();
+        serverLoad(connections, total, [&](int client, int) {
+            const BenchUser& u = e.users[client % 50];
+            return Request{"POST",
+                           QStringLiteral("/auth/v1/token?grant_type=password"),
+                           toJson(QJsonObject{{QStringLiteral("email"), u.email},
+                                              {QStringLiteral("password"), u.password}}),
+                           {}};
+        });
+    });
+}
+
+void BM_Postgres_PasswordSignIn(benchmark::State& state)
+{
+    measure(state, kSignIns, [](int connections, int total) {
+        const Env& e = env();
+        postgresLoad(connections, total, [&](int client, int n) {
+            const BenchUser& u = e.users[client % 50];
+            return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
+                {"SELECT id FROM auth.users WHERE lower(email) = lower($1) AND encrypted_password = "
+                 "extensions.crypt($2, encrypted_password)",
+                 {u.email.toUtf8(), u.password.toUtf8()}},
+                {"SELECT auth.start_session($1::uuid, $2)",
+                 {u.id.toUtf8(), "bench-" + QByteArray::number(n) + QUuid::createUuid().toByteArray()}}};
+        });
+    });
+}
+
+// --- Realtime fan-out ---------------------------------------------------------------------
+
+constexpr int kFanoutInserts = 100;
+
+// Arg: subscribers. Another organization holds 20,000 rows, so a visibility check that does not
+// use the key's index shows.
+void BM_Server_RealtimeFanout(benchmark::State& state)
+{
+    const int kSubscribers = int(state.range(0));
+    measure(state, kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
+        Env& e = env();
+        std::vector<std::unique_ptr<QWebSocket>> sockets;
+        int joined = 0;
+        int delivered = 0;
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QString wsUrl = e.origin.toString();
+        wsUrl.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
+        const QString topic = QStringLiteral("realtime:fanout-") + QUuid::createUuid().toString(QUuid::Id128);
+        for (int i = 0; i < kSubscribers; ++i) {
+            auto socket = std::make_unique<QWebSocket>();
+            QWebSocket* s = socket.get();
+            const QString token = e.users[i % 50].token;
+            QObject::connect(s, &QWebSocket::connected, s, [s, token, topic, &e] {
+                const QJsonObject join{
+                    {QStringLiteral("topic"), topic},
+                    {QStringLiteral("event"), QStringLiteral("phx_join")},
+                    {QStringLiteral("ref"), QStringLiteral("1")},
+                    {QStringLiteral("join_ref"), QStringLiteral("1")},
+                    {QStringLiteral("payload"),
+                     QJsonObject{
+                         {QStringLiteral("access_token"), token},
+                         {QStringLiteral("config"),
+                          QJsonObject{{QStringLiteral("postgres_changes"),
+                                       QJsonArray{QJsonObject{
+                                           {QStringLiteral("event"), QStringLiteral("INSERT")},
+                                           {QStringLiteral("schema"), QStringLiteral("public")},
+                                           {QStringLiteral("table"), QStringLiteral("buildings")},
+                                           {QStringLiteral("filter"),
+                                            QStringLiteral("organization_id=eq.") + e.organizationId}}}}}}}}};
+                s->sendTextMessage(QString::fromUtf8(toJson(join)));
+            });
+            QObject::connect(s, &QWebSocket::textMessageReceived, s, [&](const QString& text) {
+                if (text.contains(QLatin1String("\"phx_reply\"")) && ++joined == kSubscribers)
+                    loop.quit();
+                if (text.contains(QLatin1String("\"postgres_changes\"")) &&
+                    text.contains(QLatin1String("\"INSERT\"")) &&
+                    ++delivered == kSubscribers * kFanoutInserts)
+                    loop.quit();
+            });
+            s->open(
+                QUrl(wsUrl + QStringLiteral("/realtime/v1/websocket?vsn=1.0.0&apikey=") + e.publishableKey));
+            sockets.push_back(std::move(socket));
+        }
+        deadline.start(60000);
+        loop.exec();
+        if (joined < kSubscribers)
+            throw std::runtime_error("only " + std::to_string(joined) + " subscribers joined");
+        const QByteArray body = toJson(QJsonObject{{QStringLiteral("organization_id"), e.organizationId},
+                                                   {QStringLiteral("name"), QStringLiteral("Fan-out")}});
+        serverLoad(1, kFanoutInserts, [&](int, int) {
+            return Request{"POST", QStringLiteral("/rest/v1/buildings"), body, e.users[0].token};
+        });
+        deadline.start(120000);
+        if (delivered < kSubscribers * kFanoutInserts)
+            loop.exec();
+        if (delivered < kSubscribers * kFanoutInserts)
+            throw std::runtime_error("only " + std::to_string(delivered) + " events delivered");
+        for (auto& s : sockets)
+            s->abort();
+    });
+}
+
+void BM_Postgres_NotifyFanout(benchmark::State& state)
+{
+    const int kSubscribers = int(state.range(0));
+    measure(state, kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
+        std::vector<PGconn*> listeners;
+        for (int i = 0; i < kSubscribers; ++i) {
+            PGconn* c = connectPg();
+            PQclear(PQexec(c, "LISTEN realtime_changes"));
+            listeners.push_back(c);
+        }
+        std::atomic<int> delivered{0};
+        std::thread reader([&] {
+            std::vector<pollfd> fds;
+            for (PGconn* c : listeners)
+                fds.push_back(pollfd{PQsocket(c), POLLIN, 0});
+            while (delivered < kSubscribers * kFanoutInserts) {
+                if (::poll(fds.data(), fds.size(), 1000) <= 0)
+                    continue;
+                for (size_t i = 0; i < listeners.size(); ++i) {
+                    if (!(fds[i].revents & POLLIN))
+                        continue;
+                    PQconsumeInput(listeners[i]);
+                    while (PGnotify* n = PQnotifies(listeners[i])) {
+                        ++delivered;
+                        PQfreemem(n);
+                    }
+                }
+            }
+        });
+        const QByteArray org = env().organizationId.toUtf8();
+        postgresLoad(1, kFanoutInserts, [&](int, int) {
+            return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
+                {"INSERT INTO public.buildings (organization_id, name) VALUES ($1, 'Fan-out')", {org}}};
+        });
+        reader.join();
+        for (PGconn* c : listeners)
+            PQfinish(c);
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_Server_ReadOneRow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_ReadOneRow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_InsertOneRow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_InsertOneRow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_PasswordSignIn)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_PasswordSignIn)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_RealtimeFanout)
+    ->Arg(200)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_NotifyFanout)
+    ->Arg(200)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_env && !g_env->fixtureDir.isEmpty())
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(WORKSPACE_FIXTURE_SCRIPT),
+                                                   QStringLiteral("stop"), g_env->fixtureDir});
+    return 0;
+}

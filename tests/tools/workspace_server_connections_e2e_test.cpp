@@ -1,0 +1,187 @@
+// Connections to the workspace server: idle and half-open clients never stop it from accepting
+// (handshake and idle deadlines, a cap on open connections), and one slow request does not hold
+// up the others.
+
+#include "tools/workspace_server_launch.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
+
+// Plain TCP connections that never start TLS, as a port scanner or a stalled client holds them.
+Sockets holdIdle(const TunedWorkspaceServer& server, int count)
+{
+    Sockets out;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(server.host(), server.port());
+        out.push_back(std::move(socket));
+    }
+    for (auto& s : out)
+        s->waitForConnected(2000);
+    return out;
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class WorkspaceConnectionsTest : public ::testing::Test {
+protected:
+    WorkspaceServer& ws = WorkspaceServer::shared();
+
+    // Milliseconds a settings request to `server` takes (fails the test when it is not answered).
+    qint64 timedRequest(const TunedWorkspaceServer& server)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const WorkspaceReply r = ws.requestAt(server.origin(), "GET", QStringLiteral("/auth/v1/settings"));
+        EXPECT_EQ(r.status, 200);
+        return timer.elapsed();
+    }
+};
+
+TEST_F(WorkspaceConnectionsTest, IdleConnectionsDoNotDelayNewClients)
+{
+    TunedWorkspaceServer server({});
+    ASSERT_TRUE(server.running());
+    const Sockets idle = holdIdle(server, 80);
+    wait(300);
+    EXPECT_LT(timedRequest(server), 2000);
+}
+
+TEST_F(WorkspaceConnectionsTest, TheServerKeepsAcceptingAfterManyIdleConnectionsAreClosed)
+{
+    TunedWorkspaceServer server({QStringLiteral("--handshake-timeout-ms"), QStringLiteral("1000")});
+    ASSERT_TRUE(server.running());
+    {
+        Sockets idle = holdIdle(server, 200);
+        wait(2500); // past the handshake deadline: the server has given up on them
+        for (auto& s : idle) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->waitForDisconnected(1); // the server ended the handshake-less connection
+        }
+        int dropped = 0;
+        for (auto& s : idle)
+            dropped += s->state() != QAbstractSocket::ConnectedState;
+        EXPECT_GT(dropped, 150) << "connections without a handshake are closed after the deadline";
+    }
+    EXPECT_LT(timedRequest(server), 2000);
+    EXPECT_LT(timedRequest(server), 2000);
+}
+
+TEST_F(WorkspaceConnectionsTest, AtTheCapTheLongestIdleConnectionMakesRoom)
+{
+    TunedWorkspaceServer server({QStringLiteral("--max-connections"), QStringLiteral("16"),
+                                 QStringLiteral("--handshake-timeout-ms"), QStringLiteral("30000")});
+    ASSERT_TRUE(server.running());
+    const Sockets idle = holdIdle(server, 40);
+    wait(300);
+    EXPECT_LT(timedRequest(server), 2000);
+    int open = 0;
+    for (const auto& s : idle) {
+        s->waitForReadyRead(1);
+        open += s->state() == QAbstractSocket::ConnectedState;
+    }
+    EXPECT_LE(open, 16);
+}
+
+TEST_F(WorkspaceConnectionsTest, AKeptAliveConnectionWithoutARequestIsClosedAfterTheIdleDeadline)
+{
+    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("500")});
+    ASSERT_TRUE(server.running());
+    QSslSocket socket;
+    socket.connectToHostEncrypted(server.host(), server.port());
+    ASSERT_TRUE(socket.waitForEncrypted(5000));
+    socket.write("GET /auth/v1/settings HTTP/1.1\r\nHost: x\r\napikey: " + ws.publishableKey().toUtf8() +
+                 "\r\n\r\n");
+    ASSERT_TRUE(socket.waitForReadyRead(5000));
+    EXPECT_TRUE(socket.readAll().startsWith("HTTP/1.1 200"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(socket.waitForDisconnected(5000));
+    EXPECT_GT(timer.elapsed(), 300);
+}
+
+TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const TestWorkspace other = ws.createWorkspace();
+    const QString building =
+        ws.serviceInsert(QStringLiteral("buildings"),
+                         QJsonObject{{QStringLiteral("organization_id"), w.organizationId},
+                                     {QStringLiteral("name"), QStringLiteral("Locked house")}})[0]
+            .toObject()
+            .value(QStringLiteral("id"))
+            .toString();
+    // Another session holds the row's lock for 3 s, so updating that row waits for it.
+    const QString pgHost = QJsonDocument::fromJson([&] {
+                               QFile f(ws.configPath());
+                               return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                           }())
+                               .object()
+                               .value(QStringLiteral("pgHost"))
+                               .toString();
+    QProcess locker;
+    locker.start(
+        QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+        {QStringLiteral("-h"), pgHost, QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"),
+         QStringLiteral("workspace"), QStringLiteral("-c"),
+         QStringLiteral(
+             "BEGIN; SELECT 1 FROM public.buildings WHERE id = '%1' FOR UPDATE; SELECT pg_sleep(3); COMMIT;")
+             .arg(building)});
+    ASSERT_TRUE(locker.waitForStarted());
+    wait(500);
+
+    QNetworkAccessManager network;
+    auto send = [&](const QByteArray& method, const QString& path, const QByteArray& body,
+                    const QString& bearer) {
+        QNetworkRequest request(ws.url(path));
+        request.setRawHeader("apikey", ws.publishableKey().toUtf8());
+        request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+        request.setRawHeader("Content-Type", "application/json");
+        return network.sendCustomRequest(request, method, body);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    QNetworkReply* slow = send("PATCH", QStringLiteral("/rest/v1/buildings?id=eq.") + building,
+                               "{\"name\":\"Renamed\"}", w.manager.accessToken);
+    wait(200);
+    qint64 fastDone = -1;
+    QNetworkReply* fast =
+        send("GET", QStringLiteral("/rest/v1/organizations?select=name"), {}, other.manager.accessToken);
+    QObject::connect(fast, &QNetworkReply::finished, [&] { fastDone = timer.elapsed(); });
+    QEventLoop loop;
+    QObject::connect(slow, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 slowDone = timer.elapsed();
+    EXPECT_EQ(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204)
+        << slow->readAll().constData();
+    EXPECT_EQ(fast->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_GE(fastDone, 0);
+    EXPECT_LT(fastDone, 1500) << "the read waited for the locked update";
+    EXPECT_GT(slowDone, 2000) << "the update did wait for the lock";
+    locker.waitForFinished(10000);
+    delete slow;
+    delete fast;
+}
+
+} // namespace
