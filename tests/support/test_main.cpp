@@ -1,17 +1,15 @@
+#include "korvalinde_qml_plugins.h"
 #include "platform/environment.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(KorvalindePlugin)
-
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("QT_QUICK_CONTROLS_STYLE").isEmpty())
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     QStandardPaths::setTestModeEnabled(true);

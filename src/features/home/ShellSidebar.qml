@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Auth
+import Korvalinde.Ui
+import Korvalinde.Home
 
 // The wide frame's sidebar: product header, company card, level chip, the modules the level
 // sees, the vendor contacts panel and the footer. Every flag and action belongs to the shell.
@@ -51,7 +53,7 @@ Rectangle {
                 implicitWidth: chipRow.implicitWidth + 12
                 implicitHeight: 28
                 radius: 10
-                color: "#F1F5F9"
+                color: AppPalette.hoverFill
                 border.width: 1
                 border.color: AppPalette.line
                 Layout.maximumWidth: 160
@@ -101,16 +103,18 @@ Rectangle {
             model: root.shell.allowedIndices
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+            // This Qt's linter does not see the file's ids inside a Component or delegate (they
+            // resolve at run time): the accesses marked below are exempt.
             delegate: SidebarItem {
                 required property int modelData
                 objectName: "sidebarItem-" + modelData
-                width: moduleList.width
-                label: root.shell.titleValues[modelData]
-                iconName: root.shell.moduleIcon(modelData)
-                color: root.shell.moduleColor(modelData)
-                selected: modelData === root.shell.index
-                collapsed: root.collapsed
-                onClicked: root.shell.select(modelData)
+                width: moduleList.width // qmllint disable unqualified
+                label: root.shell.titleValues[modelData] // qmllint disable unqualified
+                iconName: root.shell.moduleIcon(modelData) // qmllint disable unqualified
+                color: root.shell.moduleColor(modelData) // qmllint disable unqualified
+                selected: modelData === root.shell.index // qmllint disable unqualified
+                collapsed: root.collapsed // qmllint disable unqualified
+                onClicked: root.shell.select(modelData) // qmllint disable unqualified
             }
         }
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde
+import Korvalinde.Ui
 
 // One module of the sidebar: its tile, and its title when the sidebar is expanded. The
 // collapsed item is only the tile, with the title as tooltip.
@@ -26,12 +26,13 @@ AbstractButton {
     background: Rectangle {
         radius: 14
         color: root.selected && !root.collapsed ? AppPalette.tint(root.color)
-                                                : root.hovered ? "#F1F5F9" : "transparent"
+                                                : root.hovered ? AppPalette.hoverFill : "transparent"
     }
 
     contentItem: Item {
+        // No ids under the deferred contentItem: the label's place follows from the tile (8 + 38,
+        // then 12) and the selection bar (5 at the right end, then 8).
         Rectangle {
-            id: tile
             objectName: "sidebarTile"
             width: 38
             height: 38
@@ -51,10 +52,10 @@ AbstractButton {
         Text {
             objectName: "sidebarLabel"
             visible: !root.collapsed
-            anchors.left: tile.right
-            anchors.leftMargin: 12
-            anchors.right: bar.left
-            anchors.rightMargin: 8
+            anchors.left: parent.left
+            anchors.leftMargin: 8 + 38 + 12
+            anchors.right: parent.right
+            anchors.rightMargin: 5 + 8
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
             color: root.selected ? AppPalette.ink : AppPalette.slate
@@ -65,7 +66,6 @@ AbstractButton {
         }
 
         Rectangle {
-            id: bar
             objectName: "sidebarSelectionBar"
             visible: root.selected && !root.collapsed
             width: 5
