@@ -10,6 +10,8 @@ JOBS=${KORVALINDE_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${KORVALINDE_BUILD_TYPE:-RelWithDebInfo} \
   ${KORVALINDE_SANITIZE:+-DKORVALINDE_SANITIZE=ON}
 cmake --build "$BUILD_DIR" -j "$JOBS"
+# qmllint over every QML module; any warning fails the run (after the tests have run too).
+cmake --build "$BUILD_DIR" --target all_qmllint || { echo "qmllint found warnings" >&2; status=1; }
 cd "$BUILD_DIR"
 ctest -j "$JOBS" --output-on-failure --timeout 300 2>&1 | tee ctest-last.log || status=1
 # ctest lists skipped tests after its summary; repeat the summary so the run ends with it.

@@ -1,10 +1,8 @@
 #include "app/app_startup.h"
 #include "core/app_context.h"
+#include "korvalinde_qml_plugins.h"
 
 #include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(KorvalindePlugin)
 
 int main(int argc, char* argv[])
 {

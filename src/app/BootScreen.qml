@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.App
 
 // Shown while the start-up gate prepares the cloud runtime.
 Item {
@@ -23,7 +24,7 @@ Item {
             objectName: "bootTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Korvalinde"
-            color: "#13243A"
+            color: AppPalette.ink
             font.pixelSize: 24
             font.weight: Font.Black
         }
@@ -37,7 +38,7 @@ Item {
             objectName: "bootLine"
             Layout.alignment: Qt.AlignHCenter
             text: AppText.preparingWorkspace
-            color: "#64748B"
+            color: AppPalette.slate
             font.pixelSize: 15
             font.weight: Font.Bold
         }

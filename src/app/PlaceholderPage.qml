@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.Ui
 
 // Stands in for a page that is not built yet.
 Rectangle {
@@ -8,7 +9,7 @@ Rectangle {
     property string title
     property string detail
 
-    color: "#F5F8FC"
+    color: AppPalette.canvas
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -16,7 +17,7 @@ Rectangle {
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Korvalinde"
-            color: "#13243A"
+            color: AppPalette.ink
             font.pixelSize: 26
             font.weight: Font.Black
         }
@@ -24,14 +25,14 @@ Rectangle {
             objectName: "placeholderTitle"
             Layout.alignment: Qt.AlignHCenter
             text: page.title
-            color: "#13243A"
+            color: AppPalette.ink
             font.pixelSize: 18
             font.weight: Font.DemiBold
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: page.detail
-            color: "#64748B"
+            color: AppPalette.slate
             font.pixelSize: 14
         }
     }

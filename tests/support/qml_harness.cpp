@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -83,9 +84,32 @@ void QmlHarness::record(const QString& warning)
     fprintf(stderr, "QML: %s\n", qPrintable(warning));
 }
 
+QUrl QmlHarness::componentUrl(const QString& componentName)
+{
+    const QString root = QStringLiteral(":/qt/qml/Korvalinde");
+    const qsizetype dot = componentName.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        QString module = componentName.left(dot);
+        module.replace(QLatin1Char('.'), QLatin1Char('/'));
+        return QUrl(QStringLiteral("qrc:/qt/qml/%1/%2.qml").arg(module, componentName.mid(dot + 1)));
+    }
+    QStringList found;
+    QDirIterator it(root, {componentName + QStringLiteral(".qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    if (found.size() != 1) {
+        ADD_FAILURE() << componentName.toStdString() << " is in " << found.size()
+                      << " QML modules; name it with its module, as in Korvalinde.Auth.SignInPage";
+        return {};
+    }
+    return QUrl(QStringLiteral("qrc") + found.first());
+}
+
 QObject* QmlHarness::load(const QString& componentName, const QVariantMap& properties)
 {
-    return loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/%1.qml").arg(componentName)), properties);
+    const QUrl url = componentUrl(componentName);
+    return url.isEmpty() ? nullptr : loadUrl(url, properties);
 }
 
 QObject* QmlHarness::loadUrl(const QUrl& url, const QVariantMap& properties)

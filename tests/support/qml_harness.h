@@ -1,6 +1,6 @@
 #pragma once
 
-// QmlHarness: loads one QML component of the Korvalinde module offscreen, with the application's
+// QmlHarness: loads one QML component of the Korvalinde modules offscreen, with the application's
 // fonts and style, and fails the current test on any QML warning it did not expect.
 //
 //   QmlHarness qml;
@@ -11,8 +11,9 @@
 //   EXPECT_TRUE(qml.waitFor([&] { return state.busy() == false; }));
 //   qml.screenshot("metric_card.png");                      // for review; see screenshot()
 //
-// load() takes a bare component name (qrc:/qt/qml/Korvalinde/<Name>.qml); loadUrl() any URL;
-// loadQml() inline QML text (with "import Korvalinde" to use the module's components). An Item
+// load() takes a component name, bare ("SignInPage": the one component of that name in any
+// Korvalinde module) or module-qualified ("Korvalinde.Auth.SignInPage"); loadUrl() any URL;
+// loadQml() inline QML text (with "import Korvalinde.Ui" and so on to use modules). An Item
 // root is placed in a window of the given size; a Window root (Main.qml) is used as it is. Load
 // one root per harness. Warnings collected: QQmlEngine::warnings and logged messages of the
 // qml/js categories. expectWarning() allows one the test provokes on purpose; every other warning
@@ -48,6 +49,9 @@ public:
     QObject* load(const QString& componentName, const QVariantMap& properties = {});
     QObject* loadUrl(const QUrl& url, const QVariantMap& properties = {});
     QObject* loadQml(const QByteArray& qml, const QVariantMap& properties = {});
+    // The qrc URL of a component named as load() takes it; empty (and a test failure) when the
+    // bare name is in no module or in several.
+    static QUrl componentUrl(const QString& componentName);
 
     QQmlEngine& engine() { return *m_engine; }
     QQuickWindow* window() const { return m_window; }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app_strings_table.h"
+
 #include <QLocale>
 #include <QString>
 
 class AppLocaleController;
 
-// The translated texts of the application, made for one lookup in the locale of the screen
-// that asked. Only some texts are translated; everything else is English in both languages.
+// The translated texts of the application (the table app_strings.tsv), made for one lookup in the locale of
+// the screen that asked. Only some texts are translated; everything else is English in both languages.
 class AppStrings {
 public:
     // The example address that completes enterValidWebsite.
@@ -18,50 +20,15 @@ public:
     // True when the locale's language is Spanish.
     bool es() const { return m_es; }
 
-    QString preparingWorkspace() const;
-    QString dashboard() const;
-    QString residents() const;
-    QString buildings() const;
-    QString inspections() const;
-    QString workOrders() const;
-    QString schedulers() const;
-    QString frontDesk() const;
-    QString reports() const;
-    QString settings() const;
-    QString residentPortal() const;
-    QString residentPortalDescription() const;
-    QString yourResidentAccess() const;
-    QString residentAccessDescription() const;
-    QString residentProfile() const;
-    QString requestUpdates() const;
-    QString serviceRequests() const;
-    QString packageNotifications() const;
-    QString packageNotificationsDescription() const;
-    QString noPackageNotifications() const;
-    QString liveNotificationsWaiting() const;
-    QString liveNotificationsConnected() const;
-    QString markAllRead() const;
-    QString newLabel() const;
-    QString newParcelArrived() const;
-    QString language() const;
-    QString languageDescription() const;
-    QString companyProperty() const;
-    QString companyPropertyDescription() const;
-    QString companyLogo() const;
-    QString uploadLogoDescription() const;
-    QString uploadLogo() const;
-    QString removeLogo() const;
-    QString companyName() const;
-    QString buildingPropertyName() const;
-    QString address() const;
-    QString phone() const;
-    QString email() const;
-    QString companyWebsite() const;
-    QString openWebsite() const;
-    QString saveSettings() const;
-    QString companySettingsSavedCloud() const;
-    QString companySettingsSavedLocally() const;
-    QString savedLocallyCloudPending() const;
+    // One accessor per line of app_strings.tsv, e.g. dashboard().
+#define KORVALINDE_TEXT_ACCESSOR(name, english, spanish)                                                     \
+    QString name() const                                                                                     \
+    {                                                                                                        \
+        return pick(english, spanish);                                                                       \
+    }
+    KORVALINDE_APP_STRINGS(KORVALINDE_TEXT_ACCESSOR)
+#undef KORVALINDE_TEXT_ACCESSOR
+
     // One sentence ending with ExampleWebsite.
     QString enterValidWebsite() const;
 

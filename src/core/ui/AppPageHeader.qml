@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // A page's icon tile, title and subtitle.
 RowLayout {

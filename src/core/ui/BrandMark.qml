@@ -1,5 +1,5 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.Ui
 
 // The logo tile: a company logo given as base64 text, else the application icon, else the building
 // icon. The 0.13 margin keeps the content inside the rounded corners, so a plain clip is enough.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // A destination card: icon tile and outward arrow, eyebrow, title, description and an outlined
 // button. The button and a tap anywhere on the card both emit pressed().
@@ -129,7 +129,7 @@ KitCard {
                 color: Qt.rgba(AppPalette.brandBlue.r, AppPalette.brandBlue.g, AppPalette.brandBlue.b,
                                action.down ? 0.12 : action.hovered ? 0.06 : 0)
                 border.width: 1
-                border.color: "#B8C7DA"
+                border.color: AppPalette.strongLine
             }
         }
     }

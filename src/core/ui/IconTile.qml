@@ -1,5 +1,5 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.Ui
 
 // The rounded square behind an accent icon: the accent tint fill, the icon at full strength.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.Ui
 
 // The white, line-bordered rounded panel the kit's cards sit on.
 Rectangle {

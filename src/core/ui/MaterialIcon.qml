@@ -1,4 +1,5 @@
 import QtQuick
+import Korvalinde.Ui
 
 // One icon of the bundled Material Icons font, drawn through its ligatures. Takes the toolkit's
 // icon names ("apartment_rounded", "storefront_outlined"); the style suffix is dropped, since the
@@ -8,7 +9,7 @@ Item {
 
     property string name
     property real size: 24
-    property color color: "#13243A"
+    property color color: AppPalette.ink
 
     readonly property string glyph: {
         const base = name.replace(/_(rounded|outlined|sharp)$/, "")

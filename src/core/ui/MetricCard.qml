@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // One figure: an icon tile, the value in the accent colour, its upper-case label and an optional
 // detail line. Reacts to a tap only when given a tapAction.
@@ -93,6 +93,9 @@ KitCard {
         enabled: root.tappable
         hoverEnabled: root.tappable
         cursorShape: root.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: root.tapAction()
+        onClicked: {
+            const action = root.tapAction
+            action()
+        }
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // A titled card around a block of content. The title and subtitle take the row's free width, the
 // optional trailing control sits at its right end; child fills the card's width under it (its

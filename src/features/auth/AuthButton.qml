@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Korvalinde
+import Korvalinde.Ui
 
 // The buttons of the sign-in and set-up pages: "filled" (brand blue, white text), "outlined"
 // (brand blue text, light blue border) or "text". An optional leading icon; while busy a small
@@ -14,9 +14,9 @@ Button {
     property bool busy: false
     property bool ringOnly: false
 
-    readonly property color brand: "#146CBE"
+    readonly property color brand: AppPalette.brandBlue
     readonly property color foreground: kind === "filled" ? "white"
-                                      : enabled ? brand : Qt.rgba(0x13 / 255, 0x24 / 255, 0x3A / 255, 0.38)
+                                      : enabled ? brand : AppPalette.alpha(AppPalette.ink, 0.38)
 
     implicitHeight: kind === "text" ? 40 : 46
     topInset: 0
@@ -30,7 +30,8 @@ Button {
     font.capitalization: Font.MixedCase
     hoverEnabled: true
 
-    contentItem: Item {
+    // The row's id makes this assignment immediate; the style has no content item to defer to.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
 
@@ -71,16 +72,16 @@ Button {
         radius: 12
         color: {
             if (control.kind !== "filled")
-                return control.down ? Qt.rgba(0x14 / 255, 0x6C / 255, 0xBE / 255, 0.12)
-                     : control.hovered && control.enabled ? Qt.rgba(0x14 / 255, 0x6C / 255, 0xBE / 255, 0.06)
+                return control.down ? AppPalette.alpha(AppPalette.brandBlue, 0.12)
+                     : control.hovered && control.enabled ? AppPalette.alpha(AppPalette.brandBlue, 0.06)
                      : "transparent"
             // A busy button keeps its colour, dimmed, so its white ring stays visible.
             if (!control.enabled)
-                return control.busy ? Qt.rgba(0x14 / 255, 0x6C / 255, 0xBE / 255, 0.6) : "#C9D3DE"
+                return control.busy ? AppPalette.alpha(AppPalette.brandBlue, 0.6) : AppPalette.disabledFill
             return control.down ? Qt.darker(control.brand, 1.15) : control.hovered ? Qt.darker(control.brand, 1.07)
                                                                                    : control.brand
         }
         border.width: control.kind === "outlined" ? 1 : 0
-        border.color: control.enabled ? "#9DB8D8" : "#DCE5F0"
+        border.color: control.enabled ? AppPalette.blueLine : AppPalette.line
     }
 }

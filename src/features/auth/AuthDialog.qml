@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // A modal message with an icon, a title, a sentence and one button that closes it. A press
 // beside it or Escape closes it too; `closed` tells every way.
@@ -11,7 +11,7 @@ Dialog {
     id: dialog
 
     property string iconName
-    property color iconColor: "#146CBE"
+    property color iconColor: AppPalette.brandBlue
     property string heading
     property string message
     property string buttonText
@@ -55,7 +55,7 @@ Dialog {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: dialog.heading
-            color: "#13243A"
+            color: AppPalette.ink
             font.pixelSize: 22
             font.weight: Font.Black
             wrapMode: Text.Wrap
@@ -64,7 +64,7 @@ Dialog {
             objectName: "dialogMessage"
             Layout.fillWidth: true
             text: dialog.message
-            color: "#64748B"
+            color: AppPalette.slate
             font.pixelSize: 14
             lineHeight: 1.2
             wrapMode: Text.Wrap

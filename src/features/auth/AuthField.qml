@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Korvalinde
+import Korvalinde.Ui
 
 // A filled white text input: rounded, a thin border that turns brand blue and thicker while
 // focused, a leading icon, and a label that rests inside the field and moves onto its border
@@ -13,7 +13,7 @@ TextField {
     property string label
     property string iconName
     property string hint
-    property Component trailing: null
+    property Item trailing: null
 
     readonly property bool raised: activeFocus || text.length > 0
 
@@ -24,12 +24,12 @@ TextField {
     bottomPadding: 16
     verticalAlignment: TextInput.AlignVCenter
     font.pixelSize: 16
-    color: "#13243A"
-    selectionColor: Qt.rgba(0x14 / 255, 0x6C / 255, 0xBE / 255, 0.3)
-    selectedTextColor: "#13243A"
+    color: AppPalette.ink
+    selectionColor: AppPalette.alpha(AppPalette.brandBlue, 0.3)
+    selectedTextColor: AppPalette.ink
     passwordCharacter: "•"
     placeholderText: ""
-    Material.accent: "#146CBE"
+    Material.accent: AppPalette.brandBlue
 
     background: Rectangle {
         implicitWidth: 280
@@ -37,14 +37,14 @@ TextField {
         radius: 14
         color: "white"
         border.width: field.activeFocus ? 2 : 1
-        border.color: field.activeFocus ? "#146CBE" : "#DCE5F0"
+        border.color: field.activeFocus ? AppPalette.brandBlue : AppPalette.line
     }
 
     MaterialIcon {
         visible: field.iconName !== ""
         name: field.iconName
         size: 22
-        color: field.activeFocus ? "#146CBE" : "#64748B"
+        color: field.activeFocus ? AppPalette.brandBlue : AppPalette.slate
         x: 14
         anchors.verticalCenter: parent.verticalCenter
     }
@@ -64,7 +64,7 @@ TextField {
             id: labelText
             x: 4
             text: field.label
-            color: field.activeFocus ? "#146CBE" : "#64748B"
+            color: field.activeFocus ? AppPalette.brandBlue : AppPalette.slate
             font.pixelSize: field.raised ? 12 : 16
             font.weight: Font.DemiBold
         }
@@ -77,13 +77,16 @@ TextField {
         width: field.width - field.leftPadding - field.rightPadding
         elide: Text.ElideRight
         text: field.hint
-        color: "#8A99AA"
+        color: AppPalette.hint
         font.pixelSize: 16
     }
 
-    Loader {
-        active: field.trailing !== null
-        sourceComponent: field.trailing
+    Binding { target: field.trailing; property: "parent"; value: trailingSlot; when: field.trailing !== null }
+    Item {
+        id: trailingSlot
+        visible: field.trailing !== null
+        width: field.trailing ? field.trailing.implicitWidth : 0
+        height: field.trailing ? field.trailing.implicitHeight : 0
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter

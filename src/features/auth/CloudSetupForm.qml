@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Auth
 
 // The form half of the cloud set-up panel, bound to the page's state.
 Item {
@@ -22,7 +23,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: "Cloud configuration"
-            color: "#13243A"
+            color: AppPalette.ink
             font.pixelSize: 24
             font.weight: Font.Black
             wrapMode: Text.Wrap
@@ -31,7 +32,7 @@ Item {
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             text: "Enter the Supabase Project URL and publishable key from your project."
-            color: "#64748B"
+            color: AppPalette.slate
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }
@@ -96,9 +97,9 @@ Item {
             Layout.topMargin: 4
             implicitHeight: noticeRow.implicitHeight + 28
             radius: 12
-            color: "#EAF4FF"
+            color: AppPalette.paleBlue
             border.width: 1
-            border.color: "#DCE5F0"
+            border.color: AppPalette.line
 
             RowLayout {
                 id: noticeRow
@@ -110,12 +111,12 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     name: "shield"
                     size: 20
-                    color: "#146CBE"
+                    color: AppPalette.brandBlue
                 }
                 Text {
                     Layout.fillWidth: true
                     text: "Only use your Supabase publishable key here. Never paste a service-role or secret key into the application."
-                    color: "#13243A"
+                    color: AppPalette.ink
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
@@ -169,7 +170,7 @@ Item {
             Layout.topMargin: 4
             horizontalAlignment: Text.AlignHCenter
             text: "You can configure cloud mode later from the application settings."
-            color: "#64748B"
+            color: AppPalette.slate
             font.pixelSize: 11
             font.weight: Font.Bold
             wrapMode: Text.Wrap

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // The dark introduction half of the cloud set-up panel: what connecting does and the three steps.
 Item {
@@ -14,9 +14,9 @@ Item {
 
     GradientPanel {
         anchors.fill: parent
-        startColor: "#13243A"
+        startColor: AppPalette.ink
         hasMiddle: false
-        endColor: "#0D4F8C"
+        endColor: AppPalette.deepBlue
         topLeftRadius: root.cornerRadius
         topRightRadius: root.sideBySide ? 0 : root.cornerRadius
         bottomLeftRadius: root.sideBySide ? root.cornerRadius : 0
@@ -56,7 +56,7 @@ Item {
             Layout.topMargin: 8
             Layout.fillWidth: true
             text: "First-time SaaS setup"
-            color: "#B9D7F5"
+            color: AppPalette.skyText
             font.pixelSize: 14
             font.weight: Font.ExtraBold
         }
@@ -64,7 +64,7 @@ Item {
             Layout.topMargin: 16
             Layout.fillWidth: true
             text: "Connect Korvalinde to your company cloud workspace so your staff, properties, inspections and work orders can be securely synchronized."
-            color: "#D8E7F8"
+            color: AppPalette.frostText
             font.pixelSize: 14
             lineHeight: 1.25
             wrapMode: Text.Wrap

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Auth
 
 // The first-time choice between the company cloud workspace and local mode. `finished` means a
 // mode was chosen: the authentication gate takes over.
@@ -89,12 +90,13 @@ FocusScope {
         id: connectedDialog
         objectName: "connectedDialog"
         iconName: "cloud_done"
-        iconColor: "#00A896"
+        iconColor: AppPalette.teal
         heading: "Cloud connected"
         message: "Your SaaS workspace is configured. You can now sign in or create a company account."
         buttonText: "CONTINUE"
         onClosed: pageState.connectedDialogClosed()
     }
 
-    Component.onCompleted: Qt.callLater(() => form.urlField.forceActiveFocus())
+    // This Qt's linter takes Qt.callLater, a documented method, for a property.
+    Component.onCompleted: Qt.callLater(() => form.urlField.forceActiveFocus()) // qmllint disable
 }

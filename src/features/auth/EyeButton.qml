@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde
+import Korvalinde.Ui
 
 // The show/hide button at the end of a hidden field.
 ToolButton {
@@ -21,7 +21,7 @@ ToolButton {
             anchors.centerIn: parent
             name: control.hidden ? "visibility" : "visibility_off"
             size: 22
-            color: "#64748B"
+            color: AppPalette.slate
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvalinde.Ui
 
 // A short message at the bottom of its parent for a given time, one at a time.
 Rectangle {
@@ -18,7 +19,7 @@ Rectangle {
     width: Math.min(parent.width - 32, Math.max(280, noticeText.implicitWidth + 40))
     height: noticeText.implicitHeight + 28
     radius: 8
-    color: "#1F2D3D"
+    color: AppPalette.noticeInk
     opacity: 0
     visible: opacity > 0
     z: 100

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Auth
 
 // The registration card's contents, bound to the page's state.
 ColumnLayout {
@@ -23,12 +24,12 @@ ColumnLayout {
             Layout.preferredHeight: 46
             Layout.alignment: Qt.AlignTop
             radius: 14
-            color: "#EAF4FF"
+            color: AppPalette.paleBlue
 
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "business"
-                color: "#146CBE"
+                color: AppPalette.brandBlue
             }
         }
         ColumnLayout {
@@ -38,14 +39,14 @@ ColumnLayout {
             Text {
                 Layout.fillWidth: true
                 text: "Start your workspace"
-                color: "#13243A"
+                color: AppPalette.ink
                 font.pixelSize: 20
                 font.weight: Font.Black
             }
             Text {
                 Layout.fillWidth: true
                 text: "Set up the company profile that will power your branded records."
-                color: "#64748B"
+                color: AppPalette.slate
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
             }
@@ -101,7 +102,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root.registration.error !== ""
         text: root.registration.error
-        color: "#D64550"
+        color: AppPalette.danger
         font.pixelSize: 13
         font.weight: Font.Bold
         wrapMode: Text.Wrap

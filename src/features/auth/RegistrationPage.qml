@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Auth
 
 // Company account registration, opened on top of the sign-in page. `finished`: the page closes
 // (back, or a registration that went through); `notice`: a message for the page below.
@@ -24,7 +25,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#F5F8FC"
+        color: AppPalette.canvas
     }
 
     ToolBar {
@@ -37,7 +38,7 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 1
-                color: "#DCE5F0"
+                color: AppPalette.line
             }
         }
 
@@ -55,14 +56,14 @@ FocusScope {
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: "arrow_back"
-                        color: "#13243A"
+                        color: AppPalette.ink
                     }
                 }
             }
             Text {
                 Layout.fillWidth: true
                 text: "Create Company Account"
-                color: "#13243A"
+                color: AppPalette.ink
                 font.pixelSize: 20
                 font.weight: Font.ExtraBold
                 elide: Text.ElideRight
@@ -91,7 +92,7 @@ FocusScope {
             radius: 18
             color: "white"
             border.width: 1
-            border.color: "#DCE5F0"
+            border.color: AppPalette.line
 
             RegistrationForm {
                 id: form
@@ -107,7 +108,7 @@ FocusScope {
         id: checkEmailDialog
         objectName: "checkEmailDialog"
         iconName: "mark_email_read"
-        iconColor: "#146CBE"
+        iconColor: AppPalette.brandBlue
         heading: "Check your email"
         message: "Your company account was created. Open the confirmation email and click the verification button. Korvalinde will reopen automatically on supported devices; then sign in to continue."
         buttonText: "BACK TO SIGN IN"

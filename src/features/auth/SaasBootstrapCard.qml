@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Auth
 
 // The settings page's card on the cloud workspace state.
 KitCard {
     id: root
 
     readonly property bool ready: CloudStatus.cloudReady
-    readonly property color tone: ready ? "#0F9D75" : "#64748B"
+    readonly property color tone: ready ? AppPalette.green : AppPalette.slate
 
     objectName: "saasBootstrapCard"
     implicitWidth: 480

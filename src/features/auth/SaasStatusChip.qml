@@ -1,12 +1,13 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Auth
 
 // The shell's small cloud state chip: connected, or local mode.
 Rectangle {
     id: root
 
     readonly property bool ready: CloudStatus.cloudReady
-    readonly property color tone: ready ? "#0F9D75" : "#64748B"
+    readonly property color tone: ready ? AppPalette.green : AppPalette.slate
 
     objectName: "saasStatusChip"
     implicitWidth: row.implicitWidth + 20

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Korvalinde.Ui
 
 // One numbered step of the set-up introduction.
 RowLayout {
@@ -30,7 +31,7 @@ RowLayout {
     Text {
         Layout.fillWidth: true
         text: root.text
-        color: "#D8E7F8"
+        color: AppPalette.frostText
         font.pixelSize: 12
         font.weight: Font.Bold
         wrapMode: Text.Wrap

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // The dark brand half of the sign-in card.
 Item {
@@ -14,9 +14,9 @@ Item {
 
     GradientPanel {
         anchors.fill: parent
-        startColor: "#13243A"
+        startColor: AppPalette.ink
         hasMiddle: false
-        endColor: "#0D4F8C"
+        endColor: AppPalette.deepBlue
         topLeftRadius: root.cornerRadius
         topRightRadius: root.sideBySide ? 0 : root.cornerRadius
         bottomLeftRadius: root.sideBySide ? root.cornerRadius : 0
@@ -41,7 +41,9 @@ Item {
                 width: 58
                 height: 58
                 source: "qrc:/assets/branding/korvalinde_app_icon.png"
-                sourceSize: Qt.size(116, 116)
+                // Decoded at twice the shown size, sharp on high-density screens.
+                sourceSize.width: 116
+                sourceSize.height: 116
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: true

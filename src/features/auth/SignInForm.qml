@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Auth
 
 // The form half of the sign-in card, bound to the page's state.
 Item {
@@ -14,7 +15,7 @@ Item {
 
     implicitHeight: content.implicitHeight + 2 * 36
     // The page opens ready for typing the e-mail.
-    Component.onCompleted: Qt.callLater(() => emailField.forceActiveFocus())
+    Component.onCompleted: Qt.callLater(() => emailField.forceActiveFocus()) // qmllint disable
 
     ColumnLayout {
         id: content
@@ -25,7 +26,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: "Welcome back"
-            color: "#13243A"
+            color: AppPalette.ink
             font.pixelSize: 24
             font.weight: Font.Black
         }
@@ -33,7 +34,7 @@ Item {
             Layout.fillWidth: true
             Layout.bottomMargin: 8
             text: "Sign in to your property operations workspace."
-            color: "#64748B"
+            color: AppPalette.slate
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }
@@ -68,7 +69,7 @@ Item {
             visible: root.signIn.error !== ""
             implicitHeight: errorRow.implicitHeight + 24
             radius: 12
-            color: "#FFEEF0"
+            color: AppPalette.dangerFill
 
             RowLayout {
                 id: errorRow
@@ -80,13 +81,13 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     name: "error_outline"
                     size: 20
-                    color: "#D64550"
+                    color: AppPalette.danger
                 }
                 Text {
                     objectName: "signInError"
                     Layout.fillWidth: true
                     text: root.signIn.error
-                    color: "#D64550"
+                    color: AppPalette.danger
                     font.pixelSize: 13
                     font.weight: Font.Bold
                     wrapMode: Text.Wrap

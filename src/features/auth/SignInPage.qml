@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.App
+import Korvalinde.Auth
 
 // Where a user signs in. The registration and the cloud set-up open on top of it and come back
 // to it with its inputs unchanged. `signedIn`: the shell takes over; `setupFinished`: a mode
@@ -30,6 +32,8 @@ FocusScope {
         initialItem: signInScreen
     }
 
+    // This Qt's linter does not see the file's ids inside a Component (they resolve at run time),
+    // hence the unqualified-access exemptions below.
     Component {
         id: signInScreen
 
@@ -57,7 +61,7 @@ FocusScope {
                     radius: 18
                     color: "white"
                     border.width: 1
-                    border.color: "#DCE5F0"
+                    border.color: AppPalette.line
 
                     GridLayout {
                         id: halves
@@ -75,9 +79,9 @@ FocusScope {
                         SignInForm {
                             Layout.preferredWidth: card.sideBySide ? card.width / 2 : card.width
                             Layout.fillHeight: true
-                            signIn: pageState
-                            onRegistrationRequested: stack.push(registrationPage)
-                            onSetupRequested: stack.push(setupPage)
+                            signIn: pageState // qmllint disable unqualified
+                            onRegistrationRequested: stack.push(registrationPage) // qmllint disable unqualified
+                            onSetupRequested: stack.push(setupPage) // qmllint disable unqualified
                         }
                     }
                 }
@@ -89,8 +93,8 @@ FocusScope {
         id: registrationPage
 
         RegistrationPage {
-            onFinished: stack.pop()
-            onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
+            onFinished: stack.pop() // qmllint disable unqualified
+            onNotice: (text, durationMs) => noticeBar.show(text, durationMs) // qmllint disable unqualified
         }
     }
 
@@ -99,7 +103,7 @@ FocusScope {
 
         CloudSetupPage {
             onFinished: {
-                stack.pop()
+                stack.pop() // qmllint disable unqualified
                 page.setupFinished()
             }
         }

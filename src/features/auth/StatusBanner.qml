@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // A one-sentence outcome: teal with a check mark for success, red with an error icon otherwise.
 Rectangle {
@@ -9,7 +9,7 @@ Rectangle {
     property bool success: true
     property string text
 
-    readonly property color tone: success ? "#00A896" : "#D64550"
+    readonly property color tone: success ? AppPalette.teal : AppPalette.danger
 
     implicitHeight: row.implicitHeight + 24
     radius: 12

@@ -1,5 +1,6 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.App
+import Korvalinde.Ui
 
 // The dashboard's place in the shell.
 ModulePlaceholder {

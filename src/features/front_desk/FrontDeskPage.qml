@@ -1,5 +1,6 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.App
+import Korvalinde.Ui
 
 // The front desk parcel page's place in the shell.
 ModulePlaceholder {

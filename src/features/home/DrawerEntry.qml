@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // One dense entry of the navigation drawer.
 ItemDelegate {

@@ -1,6 +1,16 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde
+import Korvalinde.Buildings
+import Korvalinde.Dashboard
+import Korvalinde.FrontDesk
+import Korvalinde.Inspections
+import Korvalinde.Reports
+import Korvalinde.Residents
+import Korvalinde.Scheduling
+import Korvalinde.Settings
+import Korvalinde.WorkOrders
+import Korvalinde.Ui
+import Korvalinde.Home
 
 // The signed-in shell, opened at a module. Wide windows get the sidebar frame, narrow ones the
 // drawer frame; either shows the one module page of the shell's state.
@@ -13,7 +23,7 @@ Rectangle {
     readonly property alias shellState: homeState
     readonly property bool wide: width >= 1080
 
-    color: "#F5F8FC"
+    color: AppPalette.canvas
 
     HomePageState {
         id: homeState
@@ -37,17 +47,19 @@ Rectangle {
 
     Component {
         id: wideFrame
+        // This Qt's linter does not see the file's ids inside a Component or delegate (they
+        // resolve at run time): the accesses marked below are exempt.
         WideShell {
-            shell: homeState
-            pageFor: root.pageFor
+            shell: homeState // qmllint disable unqualified
+            pageFor: root.pageFor // qmllint disable unqualified
         }
     }
 
     Component {
         id: narrowFrame
         NarrowShell {
-            shell: homeState
-            pageFor: root.pageFor
+            shell: homeState // qmllint disable unqualified
+            pageFor: root.pageFor // qmllint disable unqualified
         }
     }
 
@@ -75,7 +87,7 @@ Rectangle {
     Component { id: residentsPage; ResidentDirectoryPage {} }
     Component {
         id: buildingsPage
-        BuildingsPage { onBackToInspections: homeState.backToInspections() }
+        BuildingsPage { onBackToInspections: homeState.backToInspections() } // qmllint disable unqualified
     }
     Component { id: inspectionsPage; InspectionsPage {} }
     Component {
@@ -90,15 +102,15 @@ Rectangle {
     Component {
         id: reportsPage
         ReportsPage {
-            isManager: homeState.isManager
-            onOpenParking: homeState.openParking()
+            isManager: homeState.isManager // qmllint disable unqualified
+            onOpenParking: homeState.openParking() // qmllint disable unqualified
         }
     }
     Component {
         id: parkingPage
         ParkingGarageManagerPage {
-            canManage: homeState.isManager
-            onBack: homeState.closeParking()
+            canManage: homeState.isManager // qmllint disable unqualified
+            onBack: homeState.closeParking() // qmllint disable unqualified
         }
     }
     Component { id: settingsPage; SettingsPage {} }
@@ -114,8 +126,8 @@ Rectangle {
     Component {
         id: amenitiesPage
         AmenityReservationsPage {
-            canManageAmenities: homeState.isManager
-            staffMode: homeState.staffMode
+            canManageAmenities: homeState.isManager // qmllint disable unqualified
+            staffMode: homeState.staffMode // qmllint disable unqualified
         }
     }
 }

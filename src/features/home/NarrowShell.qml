@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Home
 
 // The frame of narrow windows: a slim top bar over the module page, and the navigation drawer.
 Item {
@@ -72,7 +73,10 @@ Item {
             objectName: "shellPageHost"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: root.pageFor(root.shell.pageKey)
+            sourceComponent: {
+                const pageFor = root.pageFor
+                return pageFor(root.shell.pageKey)
+            }
         }
     }
 

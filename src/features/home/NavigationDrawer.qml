@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Home
 
 // The narrow frame's drawer: product header, building, the modules the level sees, the vendor
 // contacts entry and sign-out.
@@ -65,16 +66,18 @@ Drawer {
             Repeater {
                 model: root.shell.allowedIndices
 
+                // This Qt's linter does not see the file's ids inside a Component or delegate (they
+                // resolve at run time): the accesses marked below are exempt.
                 DrawerEntry {
                     required property int modelData
                     objectName: "drawerItem-" + modelData
                     Layout.fillWidth: true
-                    label: root.shell.drawerTitles[modelData]
-                    iconName: root.shell.moduleIcon(modelData)
-                    iconColor: root.shell.moduleColor(modelData)
-                    highlighted: modelData === root.shell.index
+                    label: root.shell.drawerTitles[modelData] // qmllint disable unqualified
+                    iconName: root.shell.moduleIcon(modelData) // qmllint disable unqualified
+                    iconColor: root.shell.moduleColor(modelData) // qmllint disable unqualified
+                    highlighted: modelData === root.shell.index // qmllint disable unqualified
                     onClicked: {
-                        root.close()
+                        root.close() // qmllint disable unqualified
                         root.shell.select(modelData)
                     }
                 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde
+import Korvalinde.Ui
 
 // A round icon button of the shell's frame, with its name as tooltip.
 ToolButton {

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Auth
+import Korvalinde.Ui
+import Korvalinde.Home
 
 // The wide frame's sidebar: product header, company card, level chip, the modules the level
 // sees, the vendor contacts panel and the footer. Every flag and action belongs to the shell.
@@ -51,7 +53,7 @@ Rectangle {
                 implicitWidth: chipRow.implicitWidth + 12
                 implicitHeight: 28
                 radius: 10
-                color: "#F1F5F9"
+                color: AppPalette.hoverFill
                 border.width: 1
                 border.color: AppPalette.line
                 Layout.maximumWidth: 160
@@ -107,15 +109,15 @@ Rectangle {
 
             // The chosen module stays in view, also after the sidebar changes its width.
             function showSelected() {
-                const row = root.shell.allowedIndices.indexOf(root.shell.index)
+                const row = root.shell.allowedIndices.indexOf(root.shell.index) // qmllint disable
                 if (row >= 0)
                     positionViewAtIndex(row, ListView.Contain)
             }
-            Component.onCompleted: Qt.callLater(showSelected)
+            Component.onCompleted: Qt.callLater(showSelected) // qmllint disable
             Connections {
                 target: root.shell
-                function onPageChanged() { Qt.callLater(moduleList.showSelected) }
-                function onLevelChanged() { Qt.callLater(moduleList.showSelected) }
+                function onPageChanged() { Qt.callLater(moduleList.showSelected) } // qmllint disable
+                function onLevelChanged() { Qt.callLater(moduleList.showSelected) } // qmllint disable
                 // Once the items have their new height.
                 function onSidebarCollapsedChanged() { afterResize.restart() }
             }
@@ -125,17 +127,19 @@ Rectangle {
                 onTriggered: moduleList.showSelected()
             }
 
+            // This Qt's linter does not see the file's ids inside a Component or delegate (they
+            // resolve at run time): the accesses marked below are exempt.
             delegate: SidebarItem {
                 required property int modelData
                 objectName: "sidebarItem-" + modelData
                 // Items end where the scroll bar begins, so it never covers a label or the selection bar.
-                width: moduleList.width - (moduleScroll.visible ? moduleScroll.width : 0)
-                label: root.shell.titleValues[modelData]
-                iconName: root.shell.moduleIcon(modelData)
-                color: root.shell.moduleColor(modelData)
-                selected: modelData === root.shell.index
-                collapsed: root.collapsed
-                onClicked: root.shell.select(modelData)
+                width: moduleList.width - (moduleScroll.visible ? moduleScroll.width : 0) // qmllint disable unqualified
+                label: root.shell.titleValues[modelData] // qmllint disable unqualified
+                iconName: root.shell.moduleIcon(modelData) // qmllint disable unqualified
+                color: root.shell.moduleColor(modelData) // qmllint disable unqualified
+                selected: modelData === root.shell.index // qmllint disable unqualified
+                collapsed: root.collapsed // qmllint disable unqualified
+                onClicked: root.shell.select(modelData) // qmllint disable unqualified
             }
         }
 

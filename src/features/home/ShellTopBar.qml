@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Auth
+import Korvalinde.Ui
+import Korvalinde.Home
 
 // The wide frame's top bar: the module's tile and title, the company web site and the cloud state.
 Rectangle {

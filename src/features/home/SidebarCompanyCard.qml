@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // The company card of the sidebar: the company logo and, expanded, its name and the building's.
 Rectangle {
@@ -14,7 +14,7 @@ Rectangle {
 
     implicitHeight: row.implicitHeight + (collapsed ? 8 : 20)
     radius: 16
-    color: collapsed ? "transparent" : "#F8FAFD"
+    color: collapsed ? "transparent" : AppPalette.faint
     border.width: collapsed ? 0 : 1
     border.color: AppPalette.line
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // The product header of the sidebar. Expanded: the product logo, the collapse button and the
 // product lines; collapsed: the product mark and the expand button.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde
+import Korvalinde.Ui
 
 // One module of the sidebar: its tile, and its title when the sidebar is expanded. The
 // collapsed item is only the tile, with the title as tooltip.
@@ -14,7 +14,9 @@ AbstractButton {
     property bool collapsed: false
     // The collapsed item shows no label and an expanded one may cut it with "…": then the
     // tooltip names the whole module.
-    readonly property string tooltip: collapsed || labelText.truncated ? label : ""
+    readonly property string tooltip: collapsed || labelTruncated ? label : ""
+    // Set by the label (no ids under the deferred contentItem).
+    property bool labelTruncated: false
 
     implicitHeight: collapsed ? 48 : 54
     Behavior on implicitHeight { NumberAnimation { duration: 180 } }
@@ -36,12 +38,13 @@ AbstractButton {
     background: Rectangle {
         radius: 14
         color: root.selected && !root.collapsed ? AppPalette.tint(root.color)
-                                                : root.hovered ? "#F1F5F9" : "transparent"
+                                                : root.hovered ? AppPalette.hoverFill : "transparent"
     }
 
     contentItem: Item {
+        // No ids under the deferred contentItem: the label's place follows from the tile (8 + 38,
+        // then 12) and the selection bar (5 at the right end, then 8).
         Rectangle {
-            id: tile
             objectName: "sidebarTile"
             width: 38
             height: 38
@@ -59,13 +62,12 @@ AbstractButton {
         }
 
         Text {
-            id: labelText
             objectName: "sidebarLabel"
             visible: !root.collapsed
-            anchors.left: tile.right
-            anchors.leftMargin: 12
-            anchors.right: bar.left
-            anchors.rightMargin: 8
+            anchors.left: parent.left
+            anchors.leftMargin: 8 + 38 + 12
+            anchors.right: parent.right
+            anchors.rightMargin: 5 + 8
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
             color: root.selected ? AppPalette.ink : AppPalette.slate
@@ -73,10 +75,11 @@ AbstractButton {
             font.weight: root.selected ? Font.Bold : Font.Medium
             elide: Text.ElideRight
             maximumLineCount: 1
+            onTruncatedChanged: root.labelTruncated = truncated
+            Component.onCompleted: root.labelTruncated = truncated
         }
 
         Rectangle {
-            id: bar
             objectName: "sidebarSelectionBar"
             visible: root.selected && !root.collapsed
             width: 5

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // The vendor contacts panel's place in the shell: its header with the show / hide button and,
 // when expanded, the room for the vendor list.

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
+import Korvalinde.Home
 
 // The frame of wide windows: the floating sidebar, the top bar and the module page, which
 // cross-fades when the page changes.
@@ -61,10 +62,11 @@ Item {
                 if (key === root.shell.pageKey && depth > 0)
                     return
                 key = root.shell.pageKey
+                const pageFor = root.pageFor
                 if (depth === 0)
-                    push(root.pageFor(key), {}, StackView.Immediate)
+                    push(pageFor(key), {}, StackView.Immediate)
                 else
-                    replace(root.pageFor(key))
+                    replace(pageFor(key))
             }
 
             Component.onCompleted: show()

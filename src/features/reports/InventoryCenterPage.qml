@@ -1,5 +1,5 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.Ui
 
 // The inventory page's place in the shell. The type chooses the first tab once, when the page
 // opens; a later change is not looked at.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde
+import Korvalinde.Ui
 
 // The parking garage manager's place in the shell. Without the right to manage it shows only
 // the notice.

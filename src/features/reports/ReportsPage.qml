@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde
+import Korvalinde.App
+import Korvalinde.Ui
 
 // The report center's place in the shell, with the way to the parking garage manager that
 // only managers get, and the tip's way to a new request, which opens a new shell at the work

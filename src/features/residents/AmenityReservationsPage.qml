@@ -1,5 +1,5 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.Ui
 
 // The amenity and reservation page's place in the shell.
 ModulePlaceholder {

@@ -1,5 +1,6 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.App
+import Korvalinde.Ui
 
 // The resident directory's place in the shell.
 ModulePlaceholder {

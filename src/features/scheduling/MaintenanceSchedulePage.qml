@@ -1,5 +1,6 @@
 import QtQuick
-import Korvalinde
+import Korvalinde.App
+import Korvalinde.Ui
 
 // The staff schedule page's place in the shell.
 ModulePlaceholder {

@@ -1,3 +1,4 @@
+#include "app/app_text.h"
 #include "core/localization/app_locale_controller.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
@@ -43,6 +44,37 @@ TEST_F(AppTextTest, BootLineFollowsALanguageChange)
     EXPECT_EQ(line->property("text").toString(), Spanish);
     runTask(controller.setLanguage(QStringLiteral("en")));
     EXPECT_EQ(line->property("text").toString(), English);
+}
+
+struct TableText {
+    const char* name;
+    const char16_t* english;
+    const char16_t* spanish;
+};
+
+// Every line of the text table, as the generated QML properties must show it.
+const TableText TableTexts[] = {
+#define KORVALINDE_TABLE_TEXT(name, english, spanish) {#name, english, spanish},
+    KORVALINDE_APP_STRINGS(KORVALINDE_TABLE_TEXT)
+#undef KORVALINDE_TABLE_TEXT
+};
+
+TEST_F(AppTextTest, EveryTableTextIsANotifyingPropertyInBothLanguages)
+{
+    runTask(controller.initialize());
+    AppText* text = AppText::current();
+    for (const auto& [code, spanish] : {std::pair{"en", false}, std::pair{"es", true}}) {
+        runTask(controller.setLanguage(QString::fromLatin1(code)));
+        for (const TableText& row : TableTexts) {
+            SCOPED_TRACE(row.name);
+            const QMetaProperty property =
+                text->metaObject()->property(text->metaObject()->indexOfProperty(row.name));
+            ASSERT_TRUE(property.isValid());
+            EXPECT_TRUE(property.hasNotifySignal());
+            EXPECT_EQ(property.read(text).toString(),
+                      QString::fromUtf16(spanish ? row.spanish : row.english));
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/image_data.h"
+#include "core/ui/image_data.h"
 #include "support/qml_harness.h"
 
 #include <QBuffer>
@@ -251,7 +251,7 @@ TEST_P(MetricCardTapTest, ReactsOnlyWithAnAction)
     QmlHarness qml;
     QObject* root = qml.loadQml(R"(
         import QtQuick
-        import Korvalinde
+        import Korvalinde.Ui
         Item {
             id: page
             property bool withAction: false
@@ -277,7 +277,7 @@ TEST(FeatureCardTest, ButtonAndCardBothRunTheAction)
     QmlHarness qml;
     QObject* root = qml.loadQml(R"(
         import QtQuick
-        import Korvalinde
+        import Korvalinde.Ui
         Item {
             id: page
             property int presses: 0
@@ -306,7 +306,7 @@ TEST_P(SectionCardTest, HeadingTakesTheFreeWidth)
     QObject* root = qml.loadQml(R"(
         import QtQuick
         import QtQuick.Controls
-        import Korvalinde
+        import Korvalinde.Ui
         Item {
             property bool withTrailing: false
             width: 600; height: 400
@@ -351,7 +351,7 @@ TEST(VisualKitPreview, Screenshot)
         import QtQuick
         import QtQuick.Controls
         import QtQuick.Layouts
-        import Korvalinde
+        import Korvalinde.Ui
         Rectangle {
             property string logoBase64
             width: 1240; height: 860; color: "#F5F8FC"

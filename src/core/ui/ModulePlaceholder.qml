@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde
+import Korvalinde.Ui
 
 // The frame of a module page whose module is not part of this build yet: its title, one line
 // about what the module holds, and room for the controls the shell relies on.

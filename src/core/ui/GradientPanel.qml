@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Shapes
+import Korvalinde.Ui
 
 // A diagonal gradient from the top left to the bottom right, with its own corner radii so a
 // panel can follow the rounded card it sits in.
 Item {
     id: root
 
-    property color startColor: "#EAF4FF"
-    property color middleColor: "#F8FAFD"
+    property color startColor: AppPalette.paleBlue
+    property color middleColor: AppPalette.faint
     property bool hasMiddle: true
-    property color endColor: "#EFFFFB"
+    property color endColor: AppPalette.paleTeal
     property real topLeftRadius: 0
     property real topRightRadius: 0
     property real bottomLeftRadius: 0

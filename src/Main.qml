@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Korvalinde
+import Korvalinde.App
+import Korvalinde.Auth
+import Korvalinde.Home
+import Korvalinde.Ui
 
 ApplicationWindow {
     id: window
@@ -12,12 +15,13 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     title: "Korvalinde"
-    // Controls take their formats and standard texts from the chosen language.
-    locale: Qt.locale(AppText.languageCode)
-    color: "#F5F8FC"
+    // Controls take their formats and standard texts from the chosen language. (This Qt's linter
+    // knows no type for a locale.)
+    locale: Qt.locale(AppText.languageCode) // qmllint disable type
+    color: AppPalette.canvas
     Material.theme: Material.Light
-    Material.accent: "#146CBE"
-    Material.primary: "#146CBE"
+    Material.accent: AppPalette.brandBlue
+    Material.primary: AppPalette.brandBlue
 
     Loader {
         id: screenLoader

@@ -1,4 +1,4 @@
-#include "app/image_data.h"
+#include "core/ui/image_data.h"
 
 #include <QByteArray>
 #include <QMimeDatabase>

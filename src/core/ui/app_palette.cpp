@@ -1,0 +1,15 @@
+#include "core/ui/app_palette.h"
+
+QColor AppPalette::tint(const QColor& accent) const
+{
+    QColor c = accent;
+    c.setAlpha(24);
+    return c;
+}
+
+QColor AppPalette::alpha(const QColor& color, qreal opacity) const
+{
+    QColor c = color;
+    c.setAlphaF(float(opacity));
+    return c;
+}

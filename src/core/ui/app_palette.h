@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The colours of the application, each named once: pages and the visual kit use these names and
+// never write a colour themselves.
+class AppPalette : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Blues: the brand, the deep end of the brand gradient, texts on that gradient.
+    Q_PROPERTY(QColor brandBlue MEMBER m_brandBlue CONSTANT)
+    Q_PROPERTY(QColor deepBlue MEMBER m_deepBlue CONSTANT)
+    Q_PROPERTY(QColor skyText MEMBER m_skyText CONSTANT)
+    Q_PROPERTY(QColor frostText MEMBER m_frostText CONSTANT)
+    // Texts: headings and body, secondary lines, hints in empty fields; the dark notice bar.
+    Q_PROPERTY(QColor ink MEMBER m_ink CONSTANT)
+    Q_PROPERTY(QColor slate MEMBER m_slate CONSTANT)
+    Q_PROPERTY(QColor hint MEMBER m_hint CONSTANT)
+    Q_PROPERTY(QColor noticeInk MEMBER m_noticeInk CONSTANT)
+    // Lines and fills.
+    Q_PROPERTY(QColor line MEMBER m_line CONSTANT)
+    Q_PROPERTY(QColor strongLine MEMBER m_strongLine CONSTANT)
+    Q_PROPERTY(QColor blueLine MEMBER m_blueLine CONSTANT)
+    Q_PROPERTY(QColor disabledFill MEMBER m_disabledFill CONSTANT)
+    Q_PROPERTY(QColor hoverFill MEMBER m_hoverFill CONSTANT)
+    Q_PROPERTY(QColor paleBlue MEMBER m_paleBlue CONSTANT)
+    Q_PROPERTY(QColor paleTeal MEMBER m_paleTeal CONSTANT)
+    Q_PROPERTY(QColor faint MEMBER m_faint CONSTANT)
+    Q_PROPERTY(QColor canvas MEMBER m_canvas CONSTANT)
+    // States: ready, success, failure and the fill behind a failure.
+    Q_PROPERTY(QColor green MEMBER m_green CONSTANT)
+    Q_PROPERTY(QColor teal MEMBER m_teal CONSTANT)
+    Q_PROPERTY(QColor danger MEMBER m_danger CONSTANT)
+    Q_PROPERTY(QColor dangerFill MEMBER m_dangerFill CONSTANT)
+public:
+    using QObject::QObject;
+
+    // An accent colour at alpha 24 of 255: the fill of the rounded square behind an accent icon.
+    Q_INVOKABLE QColor tint(const QColor& accent) const;
+    // The colour at the given opacity (0 to 1).
+    Q_INVOKABLE QColor alpha(const QColor& color, qreal opacity) const;
+
+private:
+    QColor m_brandBlue{0x14, 0x6C, 0xBE};
+    QColor m_deepBlue{0x0D, 0x4F, 0x8C};
+    QColor m_skyText{0xB9, 0xD7, 0xF5};
+    QColor m_frostText{0xD8, 0xE7, 0xF8};
+    QColor m_ink{0x13, 0x24, 0x3A};
+    QColor m_slate{0x64, 0x74, 0x8B};
+    QColor m_hint{0x8A, 0x99, 0xAA};
+    QColor m_noticeInk{0x1F, 0x2D, 0x3D};
+    QColor m_line{0xDC, 0xE5, 0xF0};
+    QColor m_strongLine{0xB8, 0xC7, 0xDA};
+    QColor m_blueLine{0x9D, 0xB8, 0xD8};
+    QColor m_disabledFill{0xC9, 0xD3, 0xDE};
+    QColor m_hoverFill{0xF1, 0xF5, 0xF9};
+    QColor m_paleBlue{0xEA, 0xF4, 0xFF};
+    QColor m_paleTeal{0xEF, 0xFF, 0xFB};
+    QColor m_faint{0xF8, 0xFA, 0xFD};
+    QColor m_canvas{0xF5, 0xF8, 0xFC};
+    QColor m_green{0x0F, 0x9D, 0x75};
+    QColor m_teal{0x00, 0xA8, 0x96};
+    QColor m_danger{0xD6, 0x45, 0x50};
+    QColor m_dangerFill{0xFF, 0xEE, 0xF0};
+};
