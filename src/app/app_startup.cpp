@@ -39,7 +39,10 @@ bool AppStartup::prepare(QGuiApplication& app)
     return true;
 }
 
-void AppStartup::run() { runSteps(); }
+void AppStartup::run()
+{
+    runSteps();
+}
 
 bool AppStartup::openRootWindow()
 {
@@ -70,7 +73,8 @@ QCoro::Task<void> AppStartup::runSteps()
     co_await DeepLinkService::start();
     if (DeepLinkService::handedToRunningCopy()) {
         // The copy already running took the link this one was started with.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_return;
     }
     m_root = RootApp::current();
@@ -84,7 +88,8 @@ QCoro::Task<void> AppStartup::runSteps()
     try {
         co_await SaasRuntime::initialize();
     } catch (const std::exception& error) {
-        qCWarning(lcStartup).noquote() << QStringLiteral("Cloud runtime start-up failed: ") + errorText(error);
+        qCWarning(lcStartup).noquote()
+            << QStringLiteral("Cloud runtime start-up failed: ") + errorText(error);
     } catch (...) {
         qCWarning(lcStartup) << "Cloud runtime start-up failed";
     }

@@ -1,8 +1,8 @@
 #include "app/auth_gate.h"
 
 #include "app/root_app.h"
-#include "core/saas/auth/invitation_activation_exception.h"
 #include "core/app_context.h"
+#include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/saas_auth_service.h"
 #include "core/saas/auth/sign_in_activity.h"
 #include "core/saas/saas_runtime.h"
@@ -24,7 +24,8 @@ void AuthGate::start()
     m_following = true;
     connect(events, &AuthClient::authStateChanged, this,
             [this](AuthChangeEvent event, const AuthSession&) { onAuthStateChanged(event); });
-    connect(&AppContext::current().signInActivity(), &SignInActivity::finished, this, &AuthGate::onSignInFinished);
+    connect(&AppContext::current().signInActivity(), &SignInActivity::finished, this,
+            &AuthGate::onSignInFinished);
     if (m_heldBack && backendSignedIn()) {
         // Token refreshes must not open the shell: the user counts as already shown.
         m_shownSignedIn = true;

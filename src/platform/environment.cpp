@@ -35,7 +35,6 @@ void logTlsFailures(QNetworkAccessManager* network)
                      });
 }
 
-
 // Not an owner: the installed home owns the environment.
 Environment* g_current = nullptr;
 } // namespace
@@ -94,13 +93,20 @@ PreferencesStore& Environment::prefs()
 {
     // Opened on first use so that a test or tool that never reads preferences creates no file.
     if (!m_prefs)
-        m_prefs = std::make_unique<PreferencesStore>(QDir(m_appDataDir).filePath(QStringLiteral("preferences.sqlite")));
+        m_prefs = std::make_unique<PreferencesStore>(
+            QDir(m_appDataDir).filePath(QStringLiteral("preferences.sqlite")));
     return *m_prefs;
 }
 
-Clock& Environment::clock() { return *m_clock; }
+Clock& Environment::clock()
+{
+    return *m_clock;
+}
 
-QNetworkAccessManager& Environment::network() { return *m_network; }
+QNetworkAccessManager& Environment::network()
+{
+    return *m_network;
+}
 
 std::shared_ptr<SecretStore> Environment::secretStore()
 {
@@ -122,7 +128,10 @@ AppLifecycle& Environment::lifecycle()
     return *m_lifecycle;
 }
 
-void Environment::setClock(std::unique_ptr<Clock> clock) { m_clock = std::move(clock); }
+void Environment::setClock(std::unique_ptr<Clock> clock)
+{
+    m_clock = std::move(clock);
+}
 
 void Environment::setNetwork(std::unique_ptr<QNetworkAccessManager> network)
 {

@@ -18,8 +18,8 @@ class SecretStore;
 class Environment {
 public:
     struct Parts {
-        QString appDataDir;    // preferences file and other private data
-        QString documentsDir;  // user-visible files: photos, downloads, exports
+        QString appDataDir;                             // preferences file and other private data
+        QString documentsDir;                           // user-visible files: photos, downloads, exports
         std::unique_ptr<Clock> clock;                   // default: system clock
         std::unique_ptr<QNetworkAccessManager> network; // default: a plain manager
         std::shared_ptr<SecretStore> secrets;           // default: the system keychain

@@ -2,7 +2,10 @@
 
 #include <QFile>
 
-TestEnv::TestEnv() { installFresh(); }
+TestEnv::TestEnv()
+{
+    installFresh();
+}
 
 TestEnv::~TestEnv()
 {

@@ -84,7 +84,8 @@ QJsonValue WorkspaceReply::json() const
         return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
     // Bare scalars (a procedure's return value).
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &error);
-    return error.error == QJsonParseError::NoError ? wrapped.array().first() : QJsonValue(QJsonValue::Undefined);
+    return error.error == QJsonParseError::NoError ? wrapped.array().first()
+                                                   : QJsonValue(QJsonValue::Undefined);
 }
 
 QByteArray WorkspaceReply::header(const QByteArray& name) const
@@ -132,8 +133,9 @@ QString WorkspaceServer::uniqueEmail(const QString& domain, const QString& local
     return localPart + QLatin1Char('-') + randomPart(6) + QLatin1Char('@') + domain;
 }
 
-WorkspaceReply WorkspaceServer::requestAt(const QUrl& origin, const QByteArray& method, const QString& pathAndQuery,
-                                          const QByteArray& body, const QString& bearer,
+WorkspaceReply WorkspaceServer::requestAt(const QUrl& origin, const QByteArray& method,
+                                          const QString& pathAndQuery, const QByteArray& body,
+                                          const QString& bearer,
                                           const QList<QPair<QByteArray, QByteArray>>& headers) const
 {
     QNetworkRequest request(QUrl(origin.toString() + pathAndQuery, QUrl::TolerantMode));
@@ -162,12 +164,14 @@ WorkspaceReply WorkspaceServer::requestAt(const QUrl& origin, const QByteArray& 
     out.body = reply->readAll();
     out.headers = reply->rawHeaderPairs();
     if (out.status == 0)
-        fail(QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), pathAndQuery, reply->errorString()));
+        fail(
+            QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(method), pathAndQuery, reply->errorString()));
     return out;
 }
 
-WorkspaceReply WorkspaceServer::request(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body,
-                                        const QString& bearer, const QList<QPair<QByteArray, QByteArray>>& headers) const
+WorkspaceReply WorkspaceServer::request(const QByteArray& method, const QString& pathAndQuery,
+                                        const QByteArray& body, const QString& bearer,
+                                        const QList<QPair<QByteArray, QByteArray>>& headers) const
 {
     return requestAt(m_origin, method, pathAndQuery, body, bearer, headers);
 }
@@ -177,12 +181,16 @@ QJsonValue WorkspaceServer::admin(const QByteArray& method, const QString& path,
     const QByteArray payload = body.isUndefined() || body.isNull() ? QByteArray() : jsonText(body).toUtf8();
     const WorkspaceReply reply = request(method, path, payload, {}, {{"apikey", m_serviceKey.toUtf8()}});
     if (reply.status >= 300)
-        fail(QStringLiteral("%1 %2 -> %3 %4").arg(QString::fromLatin1(method), path).arg(reply.status).arg(QString::fromUtf8(reply.body)));
+        fail(QStringLiteral("%1 %2 -> %3 %4")
+                 .arg(QString::fromLatin1(method), path)
+                 .arg(reply.status)
+                 .arg(QString::fromUtf8(reply.body)));
     return reply.json();
 }
 
-WorkspaceUser WorkspaceServer::createUser(const QString& email, const QString& password, const QString& fullName,
-                                          const QJsonObject& metadata, bool confirmed)
+WorkspaceUser WorkspaceServer::createUser(const QString& email, const QString& password,
+                                          const QString& fullName, const QJsonObject& metadata,
+                                          bool confirmed)
 {
     const QJsonObject created = admin("POST", QStringLiteral("/__test/users"),
                                       QJsonObject{{QStringLiteral("email"), email},
@@ -196,8 +204,10 @@ WorkspaceUser WorkspaceServer::createUser(const QString& email, const QString& p
 
 WorkspaceUser WorkspaceServer::signIn(WorkspaceUser user)
 {
-    const QJsonObject body{{QStringLiteral("email"), user.email}, {QStringLiteral("password"), user.password}};
-    const WorkspaceReply reply = request("POST", QStringLiteral("/auth/v1/token?grant_type=password"), jsonText(body).toUtf8());
+    const QJsonObject body{{QStringLiteral("email"), user.email},
+                           {QStringLiteral("password"), user.password}};
+    const WorkspaceReply reply =
+        request("POST", QStringLiteral("/auth/v1/token?grant_type=password"), jsonText(body).toUtf8());
     if (reply.status != 200)
         fail(QStringLiteral("sign-in of %1 failed: %2").arg(user.email, QString::fromUtf8(reply.body)));
     const QJsonObject session = reply.json().toObject();
@@ -211,9 +221,14 @@ TestWorkspace WorkspaceServer::createWorkspace(const QString& organizationName)
 {
     TestWorkspace w;
     w.domain = uniqueDomain();
-    w.organizationName = organizationName.isEmpty() ? QStringLiteral("Company ") + randomPart(8) : organizationName;
-    WorkspaceUser manager{{}, uniqueEmail(w.domain, QStringLiteral("manager")), QStringLiteral("Secret-pass-1"),
-                          QStringLiteral("Morgan Manager"), {}, {}};
+    w.organizationName =
+        organizationName.isEmpty() ? QStringLiteral("Company ") + randomPart(8) : organizationName;
+    WorkspaceUser manager{{},
+                          uniqueEmail(w.domain, QStringLiteral("manager")),
+                          QStringLiteral("Secret-pass-1"),
+                          QStringLiteral("Morgan Manager"),
+                          {},
+                          {}};
     const QJsonObject created = admin("POST", QStringLiteral("/__test/workspace"),
                                       QJsonObject{{QStringLiteral("name"), w.organizationName},
                                                   {QStringLiteral("email"), manager.email},
@@ -225,10 +240,11 @@ TestWorkspace WorkspaceServer::createWorkspace(const QString& organizationName)
     return w;
 }
 
-WorkspaceUser WorkspaceServer::addMember(const TestWorkspace& workspace, const QString& role, const QString& status,
-                                         const QString& fullName)
+WorkspaceUser WorkspaceServer::addMember(const TestWorkspace& workspace, const QString& role,
+                                         const QString& status, const QString& fullName)
 {
-    WorkspaceUser user = createUser(uniqueEmail(workspace.domain, role), QStringLiteral("Secret-pass-1"), fullName);
+    WorkspaceUser user =
+        createUser(uniqueEmail(workspace.domain, role), QStringLiteral("Secret-pass-1"), fullName);
     serviceInsert(QStringLiteral("organization_members"),
                   QJsonObject{{QStringLiteral("organization_id"), workspace.organizationId},
                               {QStringLiteral("user_id"), user.id},
@@ -243,10 +259,11 @@ QList<RecordedEmail> WorkspaceServer::emailsTo(const QString& address)
     QList<RecordedEmail> out;
     for (const QJsonValue& v : admin("GET", QStringLiteral("/__test/emails?to=") + query).toArray()) {
         const QJsonObject o = v.toObject();
-        out.append(RecordedEmail{o.value(QStringLiteral("to")).toString(), o.value(QStringLiteral("kind")).toString(),
-                                 o.value(QStringLiteral("subject")).toString(), o.value(QStringLiteral("body")).toString(),
-                                 o.value(QStringLiteral("link")).toString(),
-                                 QDateTime::fromString(o.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs)});
+        out.append(RecordedEmail{
+            o.value(QStringLiteral("to")).toString(), o.value(QStringLiteral("kind")).toString(),
+            o.value(QStringLiteral("subject")).toString(), o.value(QStringLiteral("body")).toString(),
+            o.value(QStringLiteral("link")).toString(),
+            QDateTime::fromString(o.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs)});
     }
     return out;
 }
@@ -274,7 +291,10 @@ QString WorkspaceServer::addFault(const FaultRule& rule)
                            {QStringLiteral("body"), QString::fromUtf8(rule.body)},
                            {QStringLiteral("count"), rule.count},
                            {QStringLiteral("hang"), rule.hang}};
-    return admin("POST", QStringLiteral("/__test/faults"), body).toObject().value(QStringLiteral("id")).toString();
+    return admin("POST", QStringLiteral("/__test/faults"), body)
+        .toObject()
+        .value(QStringLiteral("id"))
+        .toString();
 }
 
 void WorkspaceServer::removeFault(const QString& id)
@@ -292,8 +312,9 @@ void WorkspaceServer::realtimeFault(const QString& topicMatch, RealtimeFault act
 
 QJsonArray WorkspaceServer::serviceSelect(const QString& table, const QString& query)
 {
-    const WorkspaceReply reply = request("GET", QStringLiteral("/rest/v1/") + table + QLatin1Char('?') + query, {}, {},
-                                         {{"apikey", m_serviceKey.toUtf8()}});
+    const WorkspaceReply reply =
+        request("GET", QStringLiteral("/rest/v1/") + table + QLatin1Char('?') + query, {}, {},
+                {{"apikey", m_serviceKey.toUtf8()}});
     if (reply.status != 200)
         fail(QStringLiteral("select from %1 failed: %2").arg(table, QString::fromUtf8(reply.body)));
     return reply.json().toArray();
@@ -301,8 +322,9 @@ QJsonArray WorkspaceServer::serviceSelect(const QString& table, const QString& q
 
 QJsonArray WorkspaceServer::serviceInsert(const QString& table, const QJsonValue& rows)
 {
-    const WorkspaceReply reply = request("POST", QStringLiteral("/rest/v1/") + table, jsonText(rows).toUtf8(), {},
-                                         {{"apikey", m_serviceKey.toUtf8()}, {"Prefer", "return=representation"}});
+    const WorkspaceReply reply =
+        request("POST", QStringLiteral("/rest/v1/") + table, jsonText(rows).toUtf8(), {},
+                {{"apikey", m_serviceKey.toUtf8()}, {"Prefer", "return=representation"}});
     if (reply.status != 201)
         fail(QStringLiteral("insert into %1 failed: %2").arg(table, QString::fromUtf8(reply.body)));
     return reply.json().toArray();
@@ -310,15 +332,19 @@ QJsonArray WorkspaceServer::serviceInsert(const QString& table, const QJsonValue
 
 void WorkspaceServer::serviceUpdate(const QString& table, const QString& filters, const QJsonObject& values)
 {
-    const WorkspaceReply reply = request("PATCH", QStringLiteral("/rest/v1/") + table + QLatin1Char('?') + filters,
-                                         jsonText(values).toUtf8(), {}, {{"apikey", m_serviceKey.toUtf8()}});
+    const WorkspaceReply reply =
+        request("PATCH", QStringLiteral("/rest/v1/") + table + QLatin1Char('?') + filters,
+                jsonText(values).toUtf8(), {}, {{"apikey", m_serviceKey.toUtf8()}});
     if (reply.status >= 300)
         fail(QStringLiteral("update of %1 failed: %2").arg(table, QString::fromUtf8(reply.body)));
 }
 
 // ---------------------------------------------------------------------------------------------
 
-PrivateWorkspaceServer::PrivateWorkspaceServer() { launch(0); }
+PrivateWorkspaceServer::PrivateWorkspaceServer()
+{
+    launch(0);
+}
 
 PrivateWorkspaceServer::~PrivateWorkspaceServer()
 {
@@ -337,19 +363,18 @@ void PrivateWorkspaceServer::launch(int port)
     const WorkspaceServer& shared = WorkspaceServer::shared();
     if (m_stateDir.isEmpty()) {
         static int counter = 0;
-        m_stateDir = QDir::temp().filePath(QStringLiteral("workspace-private-%1-%2")
-                                               .arg(QCoreApplication::applicationPid())
-                                               .arg(++counter));
+        m_stateDir = QDir::temp().filePath(
+            QStringLiteral("workspace-private-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter));
         QDir().mkpath(m_stateDir);
     }
     const QString stateFile = m_stateDir + QStringLiteral("/state.json");
     QFile::remove(stateFile);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels); // shown only when it fails to start
-    m_process->start(shared.m_binaryPath, {QStringLiteral("--config"), shared.m_configPath,
-                                           QStringLiteral("--port"), QString::number(port),
-                                           QStringLiteral("--state-file"), stateFile,
-                                           QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())});
+    m_process->start(shared.m_binaryPath,
+                     {QStringLiteral("--config"), shared.m_configPath, QStringLiteral("--port"),
+                      QString::number(port), QStringLiteral("--state-file"), stateFile,
+                      QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())});
     QElapsedTimer timer;
     timer.start();
     while (!QFile::exists(stateFile)) {

@@ -45,11 +45,11 @@
 class QProcess;
 
 struct WorkspaceUser {
-    QString id;           // auth user id (uuid)
+    QString id; // auth user id (uuid)
     QString email;
     QString password;
     QString fullName;
-    QString accessToken;  // from a password sign-in made by the helper (empty if not confirmed)
+    QString accessToken; // from a password sign-in made by the helper (empty if not confirmed)
     QString refreshToken;
 };
 
@@ -63,32 +63,32 @@ struct TestWorkspace {
 // One e-mail the server "sent" (recorded instead of delivered).
 struct RecordedEmail {
     QString to;
-    QString kind;    // "signup", "recovery", "invite", or what a server function recorded
+    QString kind; // "signup", "recovery", "invite", or what a server function recorded
     QString subject;
     QString body;
-    QString link;    // the verify link inside it (follow it without an apikey)
+    QString link; // the verify link inside it (follow it without an apikey)
     QDateTime createdAt;
 };
 
 // Auth behaviour for every address of one e-mail domain; unset fields keep their value.
 struct AuthRules {
-    std::optional<bool> confirmEmail;                 // default true: sign-up needs the e-mail link
-    std::optional<int> emailMinIntervalSeconds;       // default 0: e-mails to one address this far
-                                                      // apart, else 429 over_email_send_rate_limit
-    std::optional<int> flowStateLifetimeSeconds;      // default 300 (PKCE code exchange)
-    std::optional<int> accessTokenLifetimeSeconds;    // default 3600
+    std::optional<bool> confirmEmail;              // default true: sign-up needs the e-mail link
+    std::optional<int> emailMinIntervalSeconds;    // default 0: e-mails to one address this far
+                                                   // apart, else 429 over_email_send_rate_limit
+    std::optional<int> flowStateLifetimeSeconds;   // default 300 (PKCE code exchange)
+    std::optional<int> accessTokenLifetimeSeconds; // default 3600
 };
 
 // Fails (or hangs) the next `count` requests that match method, path prefix and substring.
 struct FaultRule {
-    QString method;      // "GET", "POST", ...; empty: any
-    QString pathPrefix;  // e.g. "/rest/v1/packages"; empty: any
-    QString match;       // substring of the decoded query or the body; empty: any (avoid in
-                         // parallel tests, it catches other tests' requests)
+    QString method;     // "GET", "POST", ...; empty: any
+    QString pathPrefix; // e.g. "/rest/v1/packages"; empty: any
+    QString match;      // substring of the decoded query or the body; empty: any (avoid in
+                        // parallel tests, it catches other tests' requests)
     int status = 503;
     QByteArray body = R"({"message":"Service unavailable"})";
-    int count = 1;       // how many requests the rule takes; -1: until removed
-    bool hang = false;   // never answer (the client times out); status and body unused
+    int count = 1;     // how many requests the rule takes; -1: until removed
+    bool hang = false; // never answer (the client times out); status and body unused
 };
 
 // What the realtime socket does to a socket that has joined a topic containing `match`.
@@ -104,7 +104,7 @@ struct WorkspaceReply {
     int status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
-    QJsonValue json() const;   // parsed body (undefined when it is not JSON)
+    QJsonValue json() const; // parsed body (undefined when it is not JSON)
     QByteArray header(const QByteArray& name) const;
 };
 
@@ -116,12 +116,12 @@ public:
 
     // Origin "https://127.0.0.1:<port>" and keys.
     QUrl origin() const { return m_origin; }
-    QString publishableKey() const { return m_publishableKey; }  // "sb_publishable_..."
-    QString anonKey() const { return m_anonKey; }                // legacy anon JWT
-    QString serviceKey() const { return m_serviceKey; }          // "sb_secret_...": bypasses rules
+    QString publishableKey() const { return m_publishableKey; } // "sb_publishable_..."
+    QString anonKey() const { return m_anonKey; }               // legacy anon JWT
+    QString serviceKey() const { return m_serviceKey; }         // "sb_secret_...": bypasses rules
     QString caCertificatePath() const { return m_caCertPath; }
     QString configPath() const { return m_configPath; }
-    QUrl url(const QString& pathAndQuery) const;  // origin + "/rest/v1/..." etc.
+    QUrl url(const QString& pathAndQuery) const; // origin + "/rest/v1/..." etc.
 
     // A fresh domain / e-mail address no other test uses ("t<random>.test").
     static QString uniqueDomain();
@@ -144,19 +144,19 @@ public:
     QList<RecordedEmail> emailsTo(const QString& address);
     void setAuthRules(const QString& domain, const AuthRules& rules);
 
-    QString addFault(const FaultRule& rule);  // returns the rule id
+    QString addFault(const FaultRule& rule); // returns the rule id
     void removeFault(const QString& id);
     void realtimeFault(const QString& topicMatch, RealtimeFault action);
 
     // REST as service role (bypasses row rules), for test set-up and checks.
-    QJsonArray serviceSelect(const QString& table, const QString& query);  // query: "a=eq.1&select=*"
+    QJsonArray serviceSelect(const QString& table, const QString& query); // query: "a=eq.1&select=*"
     QJsonArray serviceInsert(const QString& table, const QJsonValue& rows);
     void serviceUpdate(const QString& table, const QString& filters, const QJsonObject& values);
 
     // Any request to this server. Headers "apikey" and "Content-Type: application/json" (with a
     // body) are added unless given; pass bearer to send "Authorization: Bearer <bearer>".
-    WorkspaceReply request(const QByteArray& method, const QString& pathAndQuery,
-                           const QByteArray& body = {}, const QString& bearer = {},
+    WorkspaceReply request(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
+                           const QString& bearer = {},
                            const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
     // Same against another origin (a PrivateWorkspaceServer) with this server's keys.
     WorkspaceReply requestAt(const QUrl& origin, const QByteArray& method, const QString& pathAndQuery,
@@ -183,18 +183,18 @@ private:
 // keys: tokens and rows work on both. stop() kills it; start() brings it back on the same port.
 class PrivateWorkspaceServer {
 public:
-    PrivateWorkspaceServer();  // starts at once on a free port
+    PrivateWorkspaceServer(); // starts at once on a free port
     ~PrivateWorkspaceServer();
     PrivateWorkspaceServer(const PrivateWorkspaceServer&) = delete;
     PrivateWorkspaceServer& operator=(const PrivateWorkspaceServer&) = delete;
 
     QUrl origin() const { return m_origin; }
     bool isRunning() const;
-    void stop();   // the port stops answering (connections refused)
-    void start();  // same port as before
+    void stop();  // the port stops answering (connections refused)
+    void start(); // same port as before
     // Runs a request with the shared server's keys against this server.
-    WorkspaceReply request(const QByteArray& method, const QString& pathAndQuery,
-                           const QByteArray& body = {}, const QString& bearer = {},
+    WorkspaceReply request(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
+                           const QString& bearer = {},
                            const QList<QPair<QByteArray, QByteArray>>& headers = {}) const;
 
 private:

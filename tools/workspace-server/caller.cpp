@@ -6,7 +6,10 @@
 
 #include <QDateTime>
 
-qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 KeyRing::KeyRing(const ServerConfig& config)
     : m_secret(config.jwtSecret), m_publishable(config.publishableKey), m_service(config.serviceKey)
@@ -31,7 +34,8 @@ bool KeyRing::knownApiKey(const QString& key, DbRole* role) const
         *role = DbRole::Service;
         return true;
     }
-    if (constantTimeEquals(key.toUtf8(), m_publishable.toUtf8()) || constantTimeEquals(key.toUtf8(), m_anon.toUtf8())) {
+    if (constantTimeEquals(key.toUtf8(), m_publishable.toUtf8()) ||
+        constantTimeEquals(key.toUtf8(), m_anon.toUtf8())) {
         *role = DbRole::Anon;
         return true;
     }
@@ -111,10 +115,12 @@ CallerResult KeyRing::resolve(const HttpRequest& request) const
 HttpResponse KeyRing::gatewayError(CallerError error)
 {
     if (error == CallerError::NoApiKey)
-        return HttpResponse::json(401, QJsonObject{
-            {QStringLiteral("message"), QStringLiteral("No API key found in request")},
-            {QStringLiteral("hint"), QStringLiteral("No `apikey` request header or url param was found.")}});
-    return HttpResponse::json(401, QJsonObject{
-        {QStringLiteral("message"), QStringLiteral("Invalid API key")},
-        {QStringLiteral("hint"), QStringLiteral("Double check your Supabase `anon` or `service_role` API key.")}});
+        return HttpResponse::json(
+            401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")},
+                             {QStringLiteral("hint"),
+                              QStringLiteral("No `apikey` request header or url param was found.")}});
+    return HttpResponse::json(
+        401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
+                         {QStringLiteral("hint"),
+                          QStringLiteral("Double check your Supabase `anon` or `service_role` API key.")}});
 }

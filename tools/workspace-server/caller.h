@@ -13,7 +13,7 @@ struct ServerConfig;
 struct Caller {
     DbRole role = DbRole::Anon;
     QJsonObject claims;
-    QString userId;    // "sub" of a user access token
+    QString userId; // "sub" of a user access token
     QString email;
     QString sessionId;
 };
@@ -33,7 +33,7 @@ public:
     explicit KeyRing(const ServerConfig& config);
 
     QString publishableKey() const { return m_publishable; }
-    QString anonKey() const { return m_anon; }        // legacy anon JWT, same for every process
+    QString anonKey() const { return m_anon; } // legacy anon JWT, same for every process
     QString serviceKey() const { return m_service; }
     const QByteArray& secret() const { return m_secret; }
 

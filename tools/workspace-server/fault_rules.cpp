@@ -25,8 +25,8 @@ std::optional<FaultRule> FaultRules::take(const HttpRequest& request)
             continue;
         if (!path.startsWith(r.pathPrefix))
             continue;
-        if (!r.match.isEmpty() && !query.contains(r.match) && !body.contains(r.match)
-            && !QString::fromUtf8(request.rawQuery).contains(r.match))
+        if (!r.match.isEmpty() && !query.contains(r.match) && !body.contains(r.match) &&
+            !QString::fromUtf8(request.rawQuery).contains(r.match))
             continue;
         const FaultRule hit = r;
         if (r.remaining > 0 && --r.remaining == 0)

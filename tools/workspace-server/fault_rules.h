@@ -11,12 +11,12 @@
 // and a substring of the decoded query or the body. Rules live in the server process only.
 struct FaultRule {
     QString id;
-    QByteArray method;   // empty: any
-    QString pathPrefix;  // decoded path; empty: any
-    QString match;       // empty: any
+    QByteArray method;  // empty: any
+    QString pathPrefix; // decoded path; empty: any
+    QString match;      // empty: any
     int status = 503;
     QByteArray body;
-    int remaining = 1;   // -1: until removed
+    int remaining = 1; // -1: until removed
     bool hang = false;
 };
 

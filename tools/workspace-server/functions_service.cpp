@@ -15,17 +15,22 @@ HttpResponse echo(FunctionCall& call)
     const QJsonObject body = call.body.toObject();
     const int failStatus = body.value(QStringLiteral("fail_status")).toInt();
     if (failStatus >= 400 && failStatus <= 599)
-        return HttpResponse::json(failStatus, QJsonObject{{QStringLiteral("error"), body.value(QStringLiteral("fail_message")).toString(
-                                                               QStringLiteral("Requested failure"))}});
-    return HttpResponse::json(200, QJsonObject{{QStringLiteral("body"), call.body},
-                                               {QStringLiteral("method"), QString::fromLatin1(call.request.method)},
-                                               {QStringLiteral("role"), QString::fromLatin1(roleName(call.caller.role))},
-                                               {QStringLiteral("user_id"), call.caller.userId}});
+        return HttpResponse::json(
+            failStatus,
+            QJsonObject{
+                {QStringLiteral("error"),
+                 body.value(QStringLiteral("fail_message")).toString(QStringLiteral("Requested failure"))}});
+    return HttpResponse::json(
+        200, QJsonObject{{QStringLiteral("body"), call.body},
+                         {QStringLiteral("method"), QString::fromLatin1(call.request.method)},
+                         {QStringLiteral("role"), QString::fromLatin1(roleName(call.caller.role))},
+                         {QStringLiteral("user_id"), call.caller.userId}});
 }
 
 HttpResponse relayError(int status, const QString& message)
 {
-    return HttpResponse::json(status, QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), message}});
+    return HttpResponse::json(
+        status, QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), message}});
 }
 
 } // namespace
@@ -35,7 +40,10 @@ FunctionsService::FunctionsService(Database& db, const KeyRing& keys) : m_db(db)
     add(QStringLiteral("echo"), echo);
 }
 
-void FunctionsService::add(const QString& name, Handler handler) { m_functions.insert(name, std::move(handler)); }
+void FunctionsService::add(const QString& name, Handler handler)
+{
+    m_functions.insert(name, std::move(handler));
+}
 
 HttpResponse FunctionsService::handle(const HttpRequest& request, const QString& name)
 {
@@ -52,12 +60,14 @@ HttpResponse FunctionsService::handle(const HttpRequest& request, const QString&
     auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd())
         return HttpResponse::json(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
-                                                   {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
+                                                   {QStringLiteral("message"),
+                                                    QStringLiteral("Requested function was not found")}});
     QJsonValue body;
     if (!request.body.isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body);
-        body = doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array())
-                                                                          : QJsonValue(QString::fromUtf8(request.body));
+        body = doc.isObject()  ? QJsonValue(doc.object())
+               : doc.isArray() ? QJsonValue(doc.array())
+                               : QJsonValue(QString::fromUtf8(request.body));
     }
     FunctionCall call{request, who.caller, body, m_db};
     return it.value()(call);

@@ -30,7 +30,10 @@ QString sign(const QJsonObject& claims, const QByteArray& secret)
     return QString::fromLatin1(input + '.' + base64Url(signature(input, secret)));
 }
 
-bool looksLikeJwt(const QString& token) { return token.count(QLatin1Char('.')) == 2; }
+bool looksLikeJwt(const QString& token)
+{
+    return token.count(QLatin1Char('.')) == 2;
+}
 
 Verified verify(const QString& token, const QByteArray& secret, qint64 now)
 {
@@ -40,8 +43,8 @@ Verified verify(const QString& token, const QByteArray& secret, qint64 now)
         return result;
     QJsonParseError error{};
     const QJsonDocument header = QJsonDocument::fromJson(fromBase64Url(parts[0]), &error);
-    if (error.error != QJsonParseError::NoError || !header.isObject()
-        || header.object().value(QStringLiteral("alg")).toString() != QStringLiteral("HS256"))
+    if (error.error != QJsonParseError::NoError || !header.isObject() ||
+        header.object().value(QStringLiteral("alg")).toString() != QStringLiteral("HS256"))
         return result;
     const QJsonDocument payload = QJsonDocument::fromJson(fromBase64Url(parts[1]), &error);
     if (error.error != QJsonParseError::NoError || !payload.isObject())

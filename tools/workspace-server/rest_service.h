@@ -29,16 +29,20 @@ private:
     };
     static Prefs preferences(const HttpRequest& request);
 
-    HttpResponse read(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
-    HttpResponse insert(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
-    HttpResponse update(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
-    HttpResponse remove(const HttpRequest& request, const Caller& caller, const TableInfo& table, const ParsedQuery& q);
+    HttpResponse read(const HttpRequest& request, const Caller& caller, const TableInfo& table,
+                      const ParsedQuery& q);
+    HttpResponse insert(const HttpRequest& request, const Caller& caller, const TableInfo& table,
+                        const ParsedQuery& q);
+    HttpResponse update(const HttpRequest& request, const Caller& caller, const TableInfo& table,
+                        const ParsedQuery& q);
+    HttpResponse remove(const HttpRequest& request, const Caller& caller, const TableInfo& table,
+                        const ParsedQuery& q);
     HttpResponse rpc(const HttpRequest& request, const Caller& caller, const QString& name);
     std::optional<SqlFragment> rpcStatement(const FunctionInfo& fn, const QJsonObject& args,
                                             const ParsedQuery& query, RestError* error);
     // Runs a mutation statement that yields (count, inserted, json) and shapes the reply.
-    HttpResponse runWrite(const Caller& caller, const SqlFragment& statement, const Prefs& prefs, int okStatus,
-                          bool upsert);
+    HttpResponse runWrite(const Caller& caller, const SqlFragment& statement, const Prefs& prefs,
+                          int okStatus, bool upsert);
     HttpResponse rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset, qint64 total);
     HttpResponse pgError(const PgError& error, const Caller& caller);
     static HttpResponse restError(const RestError& error);

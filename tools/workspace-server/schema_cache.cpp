@@ -55,7 +55,8 @@ bool SchemaCache::loadColumns(Database& db, QString* error)
 {
     const SqlResult r = db.exec(QStringLiteral(
         "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), t.typname, "
-        "       EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = 'realtime_changes') "
+        "       EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = "
+        "'realtime_changes') "
         "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
         "JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = a.atttypid "
         "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
@@ -76,14 +77,15 @@ bool SchemaCache::loadColumns(Database& db, QString* error)
 bool SchemaCache::loadKeys(Database& db, QString* error)
 {
     // Column lists keep the constraint's order.
-    const QString cols = QStringLiteral(
-        "array_to_string(ARRAY(SELECT a.attname FROM unnest(%1) WITH ORDINALITY k(num, ord) "
-        "JOIN pg_attribute a ON a.attrelid = %2 AND a.attnum = k.num ORDER BY k.ord), ',')");
-    SqlResult r = db.exec(QStringLiteral(
-        "SELECT c.relname, i.indisprimary, %1 FROM pg_index i "
-        "JOIN pg_class c ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = 'public' AND i.indisunique AND i.indexprs IS NULL AND i.indpred IS NULL")
-        .arg(cols.arg(QStringLiteral("i.indkey::int2[]"), QStringLiteral("i.indrelid"))));
+    const QString cols =
+        QStringLiteral("array_to_string(ARRAY(SELECT a.attname FROM unnest(%1) WITH ORDINALITY k(num, ord) "
+                       "JOIN pg_attribute a ON a.attrelid = %2 AND a.attnum = k.num ORDER BY k.ord), ',')");
+    SqlResult r = db.exec(
+        QStringLiteral(
+            "SELECT c.relname, i.indisprimary, %1 FROM pg_index i "
+            "JOIN pg_class c ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = 'public' AND i.indisunique AND i.indexprs IS NULL AND i.indpred IS NULL")
+            .arg(cols.arg(QStringLiteral("i.indkey::int2[]"), QStringLiteral("i.indrelid"))));
     if (!r.ok) {
         *error = r.error.message;
         return false;
@@ -97,13 +99,14 @@ bool SchemaCache::loadKeys(Database& db, QString* error)
         if (row[1].toBool())
             it->primaryKey = key;
     }
-    r = db.exec(QStringLiteral(
-        "SELECT con.conname, c.relname, %1, fc.relname, %2 FROM pg_constraint con "
-        "JOIN pg_class c ON c.oid = con.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "JOIN pg_class fc ON fc.oid = con.confrelid JOIN pg_namespace fn ON fn.oid = fc.relnamespace "
-        "WHERE con.contype = 'f' AND n.nspname = 'public' AND fn.nspname = 'public'")
-        .arg(cols.arg(QStringLiteral("con.conkey"), QStringLiteral("con.conrelid")),
-             cols.arg(QStringLiteral("con.confkey"), QStringLiteral("con.confrelid"))));
+    r = db.exec(
+        QStringLiteral(
+            "SELECT con.conname, c.relname, %1, fc.relname, %2 FROM pg_constraint con "
+            "JOIN pg_class c ON c.oid = con.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "JOIN pg_class fc ON fc.oid = con.confrelid JOIN pg_namespace fn ON fn.oid = fc.relnamespace "
+            "WHERE con.contype = 'f' AND n.nspname = 'public' AND fn.nspname = 'public'")
+            .arg(cols.arg(QStringLiteral("con.conkey"), QStringLiteral("con.conrelid")),
+                 cols.arg(QStringLiteral("con.confkey"), QStringLiteral("con.confrelid"))));
     if (!r.ok) {
         *error = r.error.message;
         return false;
@@ -125,10 +128,12 @@ bool SchemaCache::loadFunctions(Database& db, QString* error)
         "       array_to_string(ARRAY(SELECT coalesce(p.proargnames[k.ord], '') || ':' || "
         "           coalesce(p.proargmodes[k.ord]::text, 'i') || ':' || format_type(k.typ, NULL) || ':' || "
         "           (SELECT typname FROM pg_type WHERE oid = k.typ) "
-        "           FROM unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) WITH ORDINALITY k(typ, ord) "
+        "           FROM unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) WITH ORDINALITY k(typ, "
+        "ord) "
         "           ORDER BY k.ord), ';'), "
         "       CASE WHEN rt.typtype = 'c' THEN (SELECT relname FROM pg_class WHERE oid = rt.typrelid) END "
-        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_type rt ON rt.oid = p.prorettype "
+        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_type rt ON rt.oid = "
+        "p.prorettype "
         "WHERE n.nspname = 'public' AND p.prokind = 'f'"));
     if (!r.ok) {
         *error = r.error.message;

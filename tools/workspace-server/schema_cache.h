@@ -38,9 +38,9 @@ struct TableInfo {
 
 struct FunctionInfo {
     QString name;
-    QStringList argNames;  // input arguments
-    QStringList argTypes;  // format_type of each
-    int requiredArgs = 0;  // the leading arguments without a default
+    QStringList argNames; // input arguments
+    QStringList argTypes; // format_type of each
+    int requiredArgs = 0; // the leading arguments without a default
     bool returnsSet = false;
     bool returnsVoid = false;
     bool returnsComposite = false; // a row type or TABLE(...)

@@ -1,7 +1,7 @@
 #include "core/services/property_settings_source.h"
 
-#include "core/services/property_settings_service.h"
 #include "core/app_context.h"
+#include "core/services/property_settings_service.h"
 
 namespace {
 

@@ -15,9 +15,15 @@ CloudSetupPageState::CloudSetupPageState(QObject* parent)
 {
 }
 
-QString CloudSetupPageState::urlHint() const { return QStringLiteral("https://your-project-ref.supabase.co"); }
+QString CloudSetupPageState::urlHint() const
+{
+    return QStringLiteral("https://your-project-ref.supabase.co");
+}
 
-QString CloudSetupPageState::keyHint() const { return QStringLiteral("sb_publishable_…"); }
+QString CloudSetupPageState::keyHint() const
+{
+    return QStringLiteral("sb_publishable_…");
+}
 
 void CloudSetupPageState::setUrlText(const QString& text)
 {
@@ -76,7 +82,10 @@ void CloudSetupPageState::chooseLocalMode()
         runLocalMode();
 }
 
-void CloudSetupPageState::connectedDialogClosed() { emit finished(); }
+void CloudSetupPageState::connectedDialogClosed()
+{
+    emit finished();
+}
 
 QCoro::Task<void> CloudSetupPageState::runTestConnection()
 {
@@ -153,8 +162,8 @@ QString CloudSetupPageState::friendlyError(const std::exception& error)
     const QString text = errorText(error);
     const auto* app = dynamic_cast<const AppError*>(&error);
     const QString message = app ? app->message() : text;
-    if (text.contains(QLatin1String("Unable to reach")) || text.contains(QLatin1String("valid Supabase"))
-        || text.contains(QLatin1String("publishable key")))
+    if (text.contains(QLatin1String("Unable to reach")) || text.contains(QLatin1String("valid Supabase")) ||
+        text.contains(QLatin1String("publishable key")))
         return message;
     return GeneralFailureMessage;
 }

@@ -32,8 +32,9 @@ public:
 
     static inline const QString SecretKeyMessage = QStringLiteral(
         "That is a Supabase secret/service-role key. Use the publishable key from the API Keys page.");
-    static inline const QString UnreachableMessage = QStringLiteral(
-        "The Supabase project could not be reached. Check the URL, publishable key, and internet connection.");
+    static inline const QString UnreachableMessage =
+        QStringLiteral("The Supabase project could not be reached. Check the URL, publishable key, and "
+                       "internet connection.");
     static inline const QString GeneralFailureMessage = QStringLiteral(
         "Cloud setup could not be completed. Check your Supabase project details and try again.");
 

@@ -17,9 +17,15 @@ CloudStatus* CloudStatus::create(QQmlEngine*, QJSEngine*)
     return status;
 }
 
-bool CloudStatus::cloudReady() const { return SaasRuntime::cloudReady(); }
+bool CloudStatus::cloudReady() const
+{
+    return SaasRuntime::cloudReady();
+}
 
-bool CloudStatus::configured() const { return SaasRuntime::buildConfig().isConfigured(); }
+bool CloudStatus::configured() const
+{
+    return SaasRuntime::buildConfig().isConfigured();
+}
 
 void CloudStatus::notifyChanged()
 {

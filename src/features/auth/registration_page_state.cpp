@@ -14,8 +14,8 @@ RegistrationPageState::RegistrationPageState(QObject* parent)
 
 RegistrationPageState::~RegistrationPageState() = default;
 
-void RegistrationPageState::assign(QString& field, const QString& text, void (RegistrationPageState::*changed)(),
-                                   RegistrationPageState* self)
+void RegistrationPageState::assign(QString& field, const QString& text,
+                                   void (RegistrationPageState::*changed)(), RegistrationPageState* self)
 {
     if (field == text)
         return;

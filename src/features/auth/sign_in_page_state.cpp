@@ -10,7 +10,9 @@
 
 #include <QPointer>
 
-SignInPageState::SignInPageState(QObject* parent) : QObject(parent), m_auth(std::make_shared<AuthService>()) {}
+SignInPageState::SignInPageState(QObject* parent) : QObject(parent), m_auth(std::make_shared<AuthService>())
+{
+}
 
 SignInPageState::~SignInPageState() = default;
 
@@ -44,7 +46,10 @@ void SignInPageState::login()
         runLogin();
 }
 
-void SignInPageState::resetPassword() { runResetPassword(); }
+void SignInPageState::resetPassword()
+{
+    runResetPassword();
+}
 
 QCoro::Task<void> SignInPageState::runLogin()
 {
@@ -110,8 +115,9 @@ QString SignInPageState::friendlyLoginError(const std::exception& error)
         return UnreachableMessage;
     const QString message = backend->message.toLower();
     if (message.contains(QLatin1String("invalid login credentials")))
-        return QStringLiteral("Invalid email or password. If you just accepted an invitation, use the password you "
-                              "created there, or reset your password.");
+        return QStringLiteral(
+            "Invalid email or password. If you just accepted an invitation, use the password you "
+            "created there, or reset your password.");
     if (message.contains(QLatin1String("email not confirmed")))
         return QStringLiteral("Confirm the invitation email before signing in.");
     // The service's rate limit answers 429 whatever its wording ("Request rate limit reached").

@@ -87,7 +87,10 @@ void HomePageState::applyLevel(AppAccessLevel level)
     }
 }
 
-void HomePageState::reloadSettings() { readSettings(++m_settingsGeneration); }
+void HomePageState::reloadSettings()
+{
+    readSettings(++m_settingsGeneration);
+}
 
 QCoro::Task<void> HomePageState::readSettings(int generation)
 {
@@ -118,7 +121,10 @@ void HomePageState::select(int index)
     choose(index);
 }
 
-void HomePageState::backToInspections() { choose(ShellModules::Inspections); }
+void HomePageState::backToInspections()
+{
+    choose(ShellModules::Inspections);
+}
 
 void HomePageState::choose(int index)
 {
@@ -196,7 +202,10 @@ void HomePageState::setSigningOut(bool signingOut)
     emit signingOutChanged();
 }
 
-bool HomePageState::showsParking() const { return m_index == ShellModules::Reports && m_parkingOpen; }
+bool HomePageState::showsParking() const
+{
+    return m_index == ShellModules::Reports && m_parkingOpen;
+}
 
 QString HomePageState::pageKey() const
 {
@@ -237,7 +246,10 @@ QVariantList HomePageState::allowedIndicesVariant() const
     return list;
 }
 
-QString HomePageState::levelLabel() const { return m_level ? AccessControl::labelOf(*m_level) : QString(); }
+QString HomePageState::levelLabel() const
+{
+    return m_level ? AccessControl::labelOf(*m_level) : QString();
+}
 
 QString HomePageState::companyName() const
 {
@@ -245,9 +257,15 @@ QString HomePageState::companyName() const
     return name.isEmpty() ? QStringLiteral("Vantorel") : name;
 }
 
-QStringList HomePageState::titleValues() const { return ShellModules::titles(stringsOf()); }
+QStringList HomePageState::titleValues() const
+{
+    return ShellModules::titles(stringsOf());
+}
 
-QString HomePageState::moduleTitle(int index) const { return ShellModules::title(index, stringsOf()); }
+QString HomePageState::moduleTitle(int index) const
+{
+    return ShellModules::title(index, stringsOf());
+}
 
 QStringList HomePageState::drawerTitles() const
 {
@@ -258,8 +276,17 @@ QStringList HomePageState::drawerTitles() const
     return values;
 }
 
-QString HomePageState::moduleIcon(int index) const { return ShellModules::at(index).icon; }
+QString HomePageState::moduleIcon(int index) const
+{
+    return ShellModules::at(index).icon;
+}
 
-QColor HomePageState::moduleColor(int index) const { return ShellModules::at(index).color; }
+QColor HomePageState::moduleColor(int index) const
+{
+    return ShellModules::at(index).color;
+}
 
-int HomePageState::indexOfTitle(const QString& text) const { return ShellModules::indexOfTitle(text, stringsOf()); }
+int HomePageState::indexOfTitle(const QString& text) const
+{
+    return ShellModules::indexOfTitle(text, stringsOf());
+}

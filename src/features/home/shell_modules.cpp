@@ -18,19 +18,31 @@ const QColor Ink{0x13, 0x24, 0x3A};
 const std::array<ShellModule, Count>& table()
 {
     static const std::array<ShellModule, Count> modules{{
-        {0, QStringLiteral("Dashboard"), QStringLiteral("dashboard_rounded"), BrandBlue, QStringLiteral("dashboard")},
-        {1, QStringLiteral("Resident Directory"), QStringLiteral("people_alt_rounded"), Teal, QStringLiteral("residents")},
-        {2, QStringLiteral("Buildings & Apartments"), QStringLiteral("apartment_rounded"), Violet, QStringLiteral("buildings")},
-        {3, QStringLiteral("Inspections"), QStringLiteral("fact_check_rounded"), BrandBlue, QStringLiteral("inspections")},
-        {4, QStringLiteral("Work Orders"), QStringLiteral("build_rounded"), Amber, QStringLiteral("workorders")},
-        {5, QStringLiteral("Staff Schedulers"), QStringLiteral("event_note_rounded"), Teal, QStringLiteral("maintenance-schedule")},
-        {6, QStringLiteral("Front Desk / Concierge"), QStringLiteral("inventory_2_rounded"), Red, QStringLiteral("front-desk")},
-        {7, QStringLiteral("Reports"), QStringLiteral("description_rounded"), Amber, QStringLiteral("reports")},
+        {0, QStringLiteral("Dashboard"), QStringLiteral("dashboard_rounded"), BrandBlue,
+         QStringLiteral("dashboard")},
+        {1, QStringLiteral("Resident Directory"), QStringLiteral("people_alt_rounded"), Teal,
+         QStringLiteral("residents")},
+        {2, QStringLiteral("Buildings & Apartments"), QStringLiteral("apartment_rounded"), Violet,
+         QStringLiteral("buildings")},
+        {3, QStringLiteral("Inspections"), QStringLiteral("fact_check_rounded"), BrandBlue,
+         QStringLiteral("inspections")},
+        {4, QStringLiteral("Work Orders"), QStringLiteral("build_rounded"), Amber,
+         QStringLiteral("workorders")},
+        {5, QStringLiteral("Staff Schedulers"), QStringLiteral("event_note_rounded"), Teal,
+         QStringLiteral("maintenance-schedule")},
+        {6, QStringLiteral("Front Desk / Concierge"), QStringLiteral("inventory_2_rounded"), Red,
+         QStringLiteral("front-desk")},
+        {7, QStringLiteral("Reports"), QStringLiteral("description_rounded"), Amber,
+         QStringLiteral("reports")},
         {8, QStringLiteral("Settings"), QStringLiteral("settings_rounded"), Ink, QStringLiteral("settings")},
-        {9, QStringLiteral("Resident Portal"), QStringLiteral("home_work_rounded"), Teal, QStringLiteral("resident-portal")},
-        {10, QStringLiteral("Cleaning Inventory"), QStringLiteral("cleaning_services_outlined"), Amber, QString()},
-        {11, QStringLiteral("Equipment Inventory"), QStringLiteral("handyman_outlined"), BrandBlue, QString()},
-        {12, QStringLiteral("Amenities Reservation"), QStringLiteral("event_available_outlined"), Teal, QString()},
+        {9, QStringLiteral("Resident Portal"), QStringLiteral("home_work_rounded"), Teal,
+         QStringLiteral("resident-portal")},
+        {10, QStringLiteral("Cleaning Inventory"), QStringLiteral("cleaning_services_outlined"), Amber,
+         QString()},
+        {11, QStringLiteral("Equipment Inventory"), QStringLiteral("handyman_outlined"), BrandBlue,
+         QString()},
+        {12, QStringLiteral("Amenities Reservation"), QStringLiteral("event_available_outlined"), Teal,
+         QString()},
     }};
     return modules;
 }
@@ -42,7 +54,10 @@ const ShellModule& at(int index)
     return index >= 0 && index < Count ? table()[std::size_t(index)] : table()[Dashboard];
 }
 
-int clampIndex(int index) { return std::clamp(index, 0, Count - 1); }
+int clampIndex(int index)
+{
+    return std::clamp(index, 0, Count - 1);
+}
 
 QList<int> allowedIndices(AppAccessLevel level)
 {
@@ -59,7 +74,10 @@ QList<int> allowedIndices(AppAccessLevel level)
     return {9, 12};
 }
 
-bool isAllowed(AppAccessLevel level, int index) { return allowedIndices(level).contains(index); }
+bool isAllowed(AppAccessLevel level, int index)
+{
+    return allowedIndices(level).contains(index);
+}
 
 int correctedIndex(AppAccessLevel level, int index)
 {
@@ -70,17 +88,28 @@ int correctedIndex(AppAccessLevel level, int index)
 QString title(int index, const AppStrings& s)
 {
     switch (index) {
-    case 0: return s.dashboard();
-    case 1: return s.residents();
-    case 2: return s.buildings();
-    case 3: return s.inspections();
-    case 4: return s.workOrders();
-    case 5: return s.schedulers();
-    case 6: return s.frontDesk();
-    case 7: return s.reports();
-    case 8: return s.settings();
-    case 9: return s.residentPortal();
-    default: return at(index).englishTitle;
+    case 0:
+        return s.dashboard();
+    case 1:
+        return s.residents();
+    case 2:
+        return s.buildings();
+    case 3:
+        return s.inspections();
+    case 4:
+        return s.workOrders();
+    case 5:
+        return s.schedulers();
+    case 6:
+        return s.frontDesk();
+    case 7:
+        return s.reports();
+    case 8:
+        return s.settings();
+    case 9:
+        return s.residentPortal();
+    default:
+        return at(index).englishTitle;
     }
 }
 
@@ -97,6 +126,9 @@ QStringList titles(const AppStrings& strings)
     return values;
 }
 
-int indexOfTitle(const QString& text, const AppStrings& strings) { return titles(strings).indexOf(text); }
+int indexOfTitle(const QString& text, const AppStrings& strings)
+{
+    return titles(strings).indexOf(text);
+}
 
 } // namespace ShellModules

@@ -5,8 +5,8 @@
 
 QString Clipboard::text()
 {
-    auto* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                                   : nullptr;
+    auto* clipboard =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
     return clipboard ? clipboard->text() : QString();
 }
 

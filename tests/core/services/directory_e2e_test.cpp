@@ -1,5 +1,5 @@
-#include "core/services/property_settings_service.h"
 #include "core/app_context.h"
+#include "core/services/property_settings_service.h"
 #include "core/services/resident_directory_service.h"
 
 #include "core/saas/data/data_e2e_fixture.h"

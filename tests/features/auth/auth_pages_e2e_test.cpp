@@ -89,8 +89,9 @@ TEST_F(AuthPagesE2ETest, ServerSecretKeyIsRefusedBeforeAnyRequest)
     EXPECT_EQ(setup.errorMessage(), CloudSetupPageState::SecretKeyMessage);
     runTask(setup.runConnect());
     EXPECT_EQ(setup.errorMessage(),
-              QStringLiteral("Use a Supabase publishable key or legacy anon key. Secret and service-role keys bypass "
-                             "row-level security and must not be used in Korvalinde."));
+              QStringLiteral(
+                  "Use a Supabase publishable key or legacy anon key. Secret and service-role keys bypass "
+                  "row-level security and must not be used in Korvalinde."));
     EXPECT_FALSE(SaasRuntime::cloudReady());
     EXPECT_FALSE(prefs().contains(SaasRuntime::ModeKey));
 }
@@ -117,13 +118,14 @@ TEST_F(AuthPagesE2ETest, BackendFailuresAreWordedForTheUser)
 {
     connectCloud();
     const TestWorkspace w = ws.createWorkspace();
-    EXPECT_EQ(signInError(w.manager.email, w.manager.password + QStringLiteral("x")),
-              QStringLiteral("Invalid email or password. If you just accepted an invitation, use the password you "
-                             "created there, or reset your password."));
+    EXPECT_EQ(
+        signInError(w.manager.email, w.manager.password + QStringLiteral("x")),
+        QStringLiteral("Invalid email or password. If you just accepted an invitation, use the password you "
+                       "created there, or reset your password."));
 
-    const WorkspaceUser unconfirmed = ws.createUser(WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("new")),
-                                                   QStringLiteral("Secret-pass-1"), QStringLiteral("New Hire"), {},
-                                                   false);
+    const WorkspaceUser unconfirmed =
+        ws.createUser(WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("new")),
+                      QStringLiteral("Secret-pass-1"), QStringLiteral("New Hire"), {}, false);
     EXPECT_EQ(signInError(unconfirmed.email, unconfirmed.password),
               QStringLiteral("Confirm the invitation email before signing in."));
 
@@ -161,14 +163,16 @@ TEST_F(AuthPagesE2ETest, FailedInvitationKeepsThePageWithItsMessageAndTheShellCl
     runTask(setup.runConnect());
     ASSERT_TRUE(SaasRuntime::cloudReady()) << setup.errorMessage().toStdString();
     const TestWorkspace w = ws.createWorkspace();
-    const WorkspaceUser invited = ws.createUser(WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("staff")),
-                                                QStringLiteral("Secret-pass-1"), QStringLiteral("Invited Staff"),
-                                                {{QStringLiteral("is_staff_invite"), true}});
-    const QJsonObject fault{{QStringLiteral("method"), QStringLiteral("POST")},
-                            {QStringLiteral("path_prefix"), QStringLiteral("/rest/v1/rpc/accept_organization_invitation")},
-                            {QStringLiteral("status"), 500}};
-    ASSERT_EQ(server.request("POST", QStringLiteral("/__test/faults"), QJsonDocument(fault).toJson(), {},
-                             {{"apikey", ws.serviceKey().toUtf8()}})
+    const WorkspaceUser invited = ws.createUser(
+        WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("staff")), QStringLiteral("Secret-pass-1"),
+        QStringLiteral("Invited Staff"), {{QStringLiteral("is_staff_invite"), true}});
+    const QJsonObject fault{
+        {QStringLiteral("method"), QStringLiteral("POST")},
+        {QStringLiteral("path_prefix"), QStringLiteral("/rest/v1/rpc/accept_organization_invitation")},
+        {QStringLiteral("status"), 500}};
+    ASSERT_EQ(server
+                  .request("POST", QStringLiteral("/__test/faults"), QJsonDocument(fault).toJson(), {},
+                           {{"apikey", ws.serviceKey().toUtf8()}})
                   .status,
               201);
 
@@ -215,7 +219,8 @@ TEST_F(AuthPagesE2ETest, PasswordResetAsksForTheEmailThenSendsIt)
 TEST_F(AuthPagesE2ETest, CloudRegistrationCreatesTheAccountAndClosesAfterTheDialog)
 {
     connectCloud();
-    const QString email = WorkspaceServer::uniqueEmail(WorkspaceServer::uniqueDomain(), QStringLiteral("owner"));
+    const QString email =
+        WorkspaceServer::uniqueEmail(WorkspaceServer::uniqueDomain(), QStringLiteral("owner"));
     RegistrationPageState page;
     page.setFullName(QStringLiteral(" Ada Moreno "));
     page.setCompanyName(QStringLiteral(" Harbor Lofts "));
@@ -233,10 +238,11 @@ TEST_F(AuthPagesE2ETest, CloudRegistrationCreatesTheAccountAndClosesAfterTheDial
     const auto sent = ws.emailsTo(email);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).kind, QStringLiteral("signup"));
-    const QJsonArray profiles = ws.serviceSelect(QStringLiteral("profiles"),
-                                                 QStringLiteral("select=full_name&email=eq.") + email);
+    const QJsonArray profiles =
+        ws.serviceSelect(QStringLiteral("profiles"), QStringLiteral("select=full_name&email=eq.") + email);
     ASSERT_EQ(profiles.size(), 1);
-    EXPECT_EQ(profiles.at(0).toObject().value(QStringLiteral("full_name")).toString(), QStringLiteral("Ada Moreno"));
+    EXPECT_EQ(profiles.at(0).toObject().value(QStringLiteral("full_name")).toString(),
+              QStringLiteral("Ada Moreno"));
 
     // The page stays until the "Check your email" dialog has closed.
     EXPECT_TRUE(finished.isEmpty());

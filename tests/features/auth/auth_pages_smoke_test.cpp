@@ -20,9 +20,15 @@ const QSize Wide(1280, 800);
 const QSize Narrow(700, 900);
 
 // A page fills the window, as in the application.
-QVariantMap filling(const QSize& size) { return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}}; }
+QVariantMap filling(const QSize& size)
+{
+    return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
+}
 
-QString sizeName(const QSize& size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+QString sizeName(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
 
 // Local mode: nothing stored, no build-time configuration; the local sign-in pause passes at once.
 struct AuthPagesSmokeTest : SaasFixture {
@@ -35,7 +41,8 @@ struct AuthPagesSmokeTest : SaasFixture {
     static QString textOf(QmlHarness& qml, const char* name)
     {
         QObject* item = qml.findObject(QString::fromLatin1(name));
-        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+        return item ? item->property("text").toString()
+                    : QStringLiteral("<missing %1>").arg(QLatin1String(name));
     }
     // The busy ring inside the named button is showing.
     static bool ringShown(QmlHarness& qml, const char* button)
@@ -71,7 +78,8 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageTestsTheConnectionAndChoosesLocalMode)
     QmlHarness qml(Wide);
     QObject* page = qml.load(QStringLiteral("CloudSetupPage"), filling(Wide));
     ASSERT_NE(page, nullptr);
-    SignalRecorder::runUntil([&] { return qml.find("urlField") && qml.find("urlField")->hasActiveFocus(); }, 1000);
+    SignalRecorder::runUntil([&] { return qml.find("urlField") && qml.find("urlField")->hasActiveFocus(); },
+                             1000);
     EXPECT_TRUE(qml.find("urlField")->hasActiveFocus());
     EXPECT_EQ(qml.find("keyField")->property("echoMode").toInt(), 2); // TextInput.Password
 
@@ -81,8 +89,9 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageTestsTheConnectionAndChoosesLocalMode)
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "errorBanner"); }));
     EXPECT_FALSE(shown(qml, "successBanner"));
     EXPECT_EQ(qml.find("errorBanner")->property("text").toString(),
-              QStringLiteral("The Supabase project could not be reached. Check the URL, publishable key, and internet "
-                             "connection."));
+              QStringLiteral(
+                  "The Supabase project could not be reached. Check the URL, publishable key, and internet "
+                  "connection."));
     shoot(qml, QStringLiteral("cloud_setup_error_%1.png").arg(sizeName(Wide)));
 
     ASSERT_TRUE(qml.click("keyVisibilityButton"));
@@ -116,7 +125,8 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageIgnoresEveryButtonWhileATestRuns)
     EXPECT_FALSE(ringShown(qml, "pasteUrlButton"));
     EXPECT_EQ(qml.find("connectButton")->property("text").toString(), QStringLiteral("CONNECTING…"));
     Clipboard::setText(QStringLiteral("https://pasted.supabase.co"));
-    for (const char* button : {"pasteUrlButton", "pasteKeyButton", "testButton", "connectButton", "localModeButton"}) {
+    for (const char* button :
+         {"pasteUrlButton", "pasteKeyButton", "testButton", "connectButton", "localModeButton"}) {
         EXPECT_FALSE(qml.find(QString::fromLatin1(button))->isEnabled()) << button;
         qml.click(QString::fromLatin1(button));
     }
@@ -188,9 +198,10 @@ TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
     ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("whatever")));
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
-    EXPECT_EQ(textOf(qml, "signInError"),
-              QStringLiteral("This device is in local mode. Open Cloud Workspace Setup to connect to your company "
-                             "account."));
+    EXPECT_EQ(
+        textOf(qml, "signInError"),
+        QStringLiteral("This device is in local mode. Open Cloud Workspace Setup to connect to your company "
+                       "account."));
     shoot(qml, QStringLiteral("sign_in_error_%1.png").arg(sizeName(Wide)));
 
     ASSERT_TRUE(qml.click("forgotPasswordButton"));
@@ -200,7 +211,9 @@ TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
     // Pages slide in and out; a click lands once the stack has come to rest.
     QObject* stack = page->property("stack").value<QObject*>();
     ASSERT_NE(stack, nullptr);
-    const auto atRest = [&](const char* name) { return shown(qml, name) && !stack->property("busy").toBool(); };
+    const auto atRest = [&](const char* name) {
+        return shown(qml, name) && !stack->property("busy").toBool();
+    };
     ASSERT_TRUE(qml.click("createAccountButton"));
     ASSERT_TRUE(qml.waitFor([&] { return atRest("registrationPage"); }));
     ASSERT_TRUE(qml.click("backToSignInButton"));
@@ -321,20 +334,23 @@ TEST_F(AuthPagesSmokeTest, StatusControlsShowLocalMode)
     QmlHarness card;
     ASSERT_NE(card.load(QStringLiteral("SaasBootstrapCard")), nullptr);
     EXPECT_EQ(textOf(card, "saasBootstrapText"),
-              QStringLiteral("Local mode is active. Configure SUPABASE_URL and SUPABASE_PUBLISHABLE_KEY to enable the "
-                             "multi-company cloud workspace."));
+              QStringLiteral(
+                  "Local mode is active. Configure SUPABASE_URL and SUPABASE_PUBLISHABLE_KEY to enable the "
+                  "multi-company cloud workspace."));
 }
 
 TEST_F(AuthPagesSmokeTest, MainWindowLeadsFromTheSetUpPageToTheSignInPageAndOnToTheShell)
 {
-    ASSERT_TRUE(LocalAdministrator::setCredentials(QStringLiteral("admin@korvalinde.local"), QStringLiteral("Right-pass-1")));
+    ASSERT_TRUE(LocalAdministrator::setCredentials(QStringLiteral("admin@korvalinde.local"),
+                                                   QStringLiteral("Right-pass-1")));
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
     RootApp* root = RootApp::current();
     root->showSetup();
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "cloudSetupPage"); }));
     ASSERT_TRUE(qml.click("localModeButton"));
-    ASSERT_TRUE(qml.waitFor([&] { return root->screen() == RootApp::SignInScreen && shown(qml, "signInPage"); }));
+    ASSERT_TRUE(
+        qml.waitFor([&] { return root->screen() == RootApp::SignInScreen && shown(qml, "signInPage"); }));
 
     ASSERT_TRUE(qml.setText("emailField", QStringLiteral(" Admin@Korvalinde.local ")));
     ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("wrong")));

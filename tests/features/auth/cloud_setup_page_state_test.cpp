@@ -6,8 +6,8 @@
 #include "platform/files/clipboard.h"
 #include "support/local_https_server.h"
 
-#include <QCoreApplication>
 #include "features/auth/signal_recorder.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -36,7 +36,8 @@ struct CloudSetupPageStateTest : SaasFixture {
 
 TEST_F(CloudSetupPageStateTest, StartsWithTheBuildConfigurationAndTheKeyHidden)
 {
-    SaasRuntime::setBuildConfig(SaasConfig{QStringLiteral(" https://acme.supabase.co "), QString(), QStringLiteral(" anon ")});
+    SaasRuntime::setBuildConfig(
+        SaasConfig{QStringLiteral(" https://acme.supabase.co "), QString(), QStringLiteral(" anon ")});
     CloudSetupPageState fresh;
     EXPECT_EQ(fresh.urlText(), QStringLiteral("https://acme.supabase.co"));
     EXPECT_EQ(fresh.keyText(), QStringLiteral("anon"));
@@ -103,7 +104,8 @@ TEST_F(CloudSetupPageStateTest, TypingInEitherFieldForgetsTheLastOutcome)
 
 TEST_F(CloudSetupPageStateTest, SecretKeyIsRefusedWithItsSentenceAndNoRequest)
 {
-    for (const QString& secret : {QStringLiteral("  sb_secret_abc "), jwtWithRole(QStringLiteral("service_role"))}) {
+    for (const QString& secret :
+         {QStringLiteral("  sb_secret_abc "), jwtWithRole(QStringLiteral("service_role"))}) {
         fill(server.origin(), secret);
         SignalRecorder busy(&page, &CloudSetupPageState::busyChanged);
         runTask(page.runTestConnection());
@@ -203,8 +205,9 @@ TEST_F(CloudSetupPageStateTest, ConnectToAnUnverifiedProjectShowsTheSentenceWith
     server.setReply(Settings, {500, "{}"});
     fill(server.origin(), Key);
     runTask(page.runConnect());
-    EXPECT_EQ(page.errorMessage(), QStringLiteral("Unable to verify the Supabase project. Check the URL, publishable "
-                                                  "key, and internet connection."));
+    EXPECT_EQ(page.errorMessage(),
+              QStringLiteral("Unable to verify the Supabase project. Check the URL, publishable "
+                             "key, and internet connection."));
     EXPECT_FALSE(SaasRuntime::cloudReady());
 }
 
@@ -225,8 +228,9 @@ TEST_F(CloudSetupPageStateTest, LocalModeIsStoredAndLeavesThePage)
 TEST_F(CloudSetupPageStateTest, FailuresAreWordedForTheUser)
 {
     const QString general = CloudSetupPageState::GeneralFailureMessage;
-    const QString secret = QStringLiteral("Use a Supabase publishable key or legacy anon key. Secret and service-role "
-                                          "keys bypass row-level security and must not be used in Korvalinde.");
+    const QString secret =
+        QStringLiteral("Use a Supabase publishable key or legacy anon key. Secret and service-role "
+                       "keys bypass row-level security and must not be used in Korvalinde.");
     const struct {
         AppError error;
         QString shown;
@@ -234,11 +238,14 @@ TEST_F(CloudSetupPageStateTest, FailuresAreWordedForTheUser)
         {AppError::format(QStringLiteral("Enter a valid Supabase Project URL and publishable key.")),
          QStringLiteral("Enter a valid Supabase Project URL and publishable key.")},
         {AppError::format(secret), secret},
-        {AppError::network(QStringLiteral("Unable to reach the project.")), QStringLiteral("Unable to reach the project.")},
-        {AppError::state(QStringLiteral("Cloud configuration has already been initialized. Restart the application "
-                                         "to change it.")),
+        {AppError::network(QStringLiteral("Unable to reach the project.")),
+         QStringLiteral("Unable to reach the project.")},
+        {AppError::state(
+             QStringLiteral("Cloud configuration has already been initialized. Restart the application "
+                            "to change it.")),
          general},
-        {AppError::generic(QStringLiteral("The cloud configuration could not be saved on this computer.")), general},
+        {AppError::generic(QStringLiteral("The cloud configuration could not be saved on this computer.")),
+         general},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CloudSetupPageState::friendlyError(c.error), c.shown) << c.error.text().toStdString();

@@ -44,7 +44,7 @@ TEST_F(RegistrationPageStateTest, MismatchIsCheckedBeforeAnythingElse)
         QString password;
         QString confirm;
     } cases[] = {
-        {QStringLiteral("short"), QStringLiteral("shorT")},            // short, but first they differ
+        {QStringLiteral("short"), QStringLiteral("shorT")},              // short, but first they differ
         {QStringLiteral("long-enough"), QStringLiteral("long-enough ")}, // a trailing blank counts
     };
     for (const auto& c : cases) {

@@ -6,8 +6,8 @@
 #include "features/auth/sign_in_page_state.h"
 #include "platform/backend/backend_error.h"
 
-#include <QCoreApplication>
 #include "features/auth/signal_recorder.h"
+#include <QCoreApplication>
 
 #include <qcoro/qcorotimer.h>
 
@@ -128,23 +128,27 @@ TEST_F(SignInPageStateTest, FailedSignInsAreWordedForTheUser)
 {
     const QString unreachable = SignInPageState::UnreachableMessage;
     const auto auth = [](int status, const char* code, const char* message) {
-        return BackendError(status, QStringLiteral("auth"), QString::fromLatin1(code), QString::fromLatin1(message));
+        return BackendError(status, QStringLiteral("auth"), QString::fromLatin1(code),
+                            QString::fromLatin1(message));
     };
     const struct {
         BackendError error;
         QString shown;
     } cases[] = {
         {auth(400, "invalid_credentials", "Invalid login credentials"),
-         QStringLiteral("Invalid email or password. If you just accepted an invitation, use the password you created "
-                        "there, or reset your password.")},
+         QStringLiteral(
+             "Invalid email or password. If you just accepted an invitation, use the password you created "
+             "there, or reset your password.")},
         {auth(400, "email_not_confirmed", "Email not confirmed"),
          QStringLiteral("Confirm the invitation email before signing in.")},
-        {auth(400, "x", "Too Many Requests"), QStringLiteral("Too many sign-in attempts. Wait a few minutes, then try again.")},
+        {auth(400, "x", "Too Many Requests"),
+         QStringLiteral("Too many sign-in attempts. Wait a few minutes, then try again.")},
         {auth(429, "over_request_rate_limit", "Request rate limit reached"),
          QStringLiteral("Too many sign-in attempts. Wait a few minutes, then try again.")},
         {auth(400, "user_banned", "User is banned"), unreachable},
         // The same words from another service are no sign-in failure.
-        {BackendError(400, QStringLiteral("rest"), QStringLiteral("x"), QStringLiteral("Invalid login credentials")),
+        {BackendError(400, QStringLiteral("rest"), QStringLiteral("x"),
+                      QStringLiteral("Invalid login credentials")),
          unreachable},
         {BackendError(0, QStringLiteral("network"), QStringLiteral("ConnectionRefusedError"),
                       QStringLiteral("Connection refused")),
@@ -154,7 +158,8 @@ TEST_F(SignInPageStateTest, FailedSignInsAreWordedForTheUser)
         EXPECT_EQ(SignInPageState::friendlyLoginError(c.error), c.shown) << c.error.message.toStdString();
     EXPECT_EQ(SignInPageState::friendlyLoginError(InvitationActivationException()),
               InvitationActivationException::text());
-    EXPECT_EQ(SignInPageState::friendlyLoginError(AppError::generic(QStringLiteral("anything"))), unreachable);
+    EXPECT_EQ(SignInPageState::friendlyLoginError(AppError::generic(QStringLiteral("anything"))),
+              unreachable);
 }
 
 } // namespace

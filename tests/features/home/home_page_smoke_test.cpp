@@ -1,5 +1,5 @@
-#include "core/saas/saas_test_support.h"
 #include "core/app_context.h"
+#include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
 #include "core/localization/app_locale_controller.h"
@@ -23,9 +23,10 @@ struct HomePageSmokeTest : SaasFixture {
     {
         RootApp::current()->showShell(initialIndex);
         qml = std::make_unique<QmlHarness>(size);
-        shell = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("HomePage"),
-            {{QStringLiteral("initialIndex"), initialIndex}, {QStringLiteral("width"), size.width()},
-             {QStringLiteral("height"), size.height()}}));
+        shell = qobject_cast<QQuickItem*>(
+            qml->load(QStringLiteral("HomePage"), {{QStringLiteral("initialIndex"), initialIndex},
+                                                   {QStringLiteral("width"), size.width()},
+                                                   {QStringLiteral("height"), size.height()}}));
         ASSERT_NE(shell, nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return state()->ready() && qml->find("shellPageHost"); }));
     }
@@ -77,10 +78,10 @@ struct HomePageSmokeTest : SaasFixture {
     int pagesOnScreen() const
     {
         int n = 0;
-        for (const char* page : {"dashboardPage", "residentDirectoryPage", "buildingsPage", "inspectionsPage",
-                                 "workOrdersPage", "maintenanceSchedulePage", "frontDeskPage", "reportsPage",
-                                 "parkingGarageManagerPage", "settingsPage", "residentPortalPage",
-                                 "inventoryCenterPage", "amenityReservationsPage"})
+        for (const char* page :
+             {"dashboardPage", "residentDirectoryPage", "buildingsPage", "inspectionsPage", "workOrdersPage",
+              "maintenanceSchedulePage", "frontDeskPage", "reportsPage", "parkingGarageManagerPage",
+              "settingsPage", "residentPortalPage", "inventoryCenterPage", "amenityReservationsPage"})
             n += int(qml->findAll(QString::fromLatin1(page)).size());
         return n;
     }

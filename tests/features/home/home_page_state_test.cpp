@@ -1,5 +1,5 @@
-#include "core/saas/saas_test_support.h"
 #include "core/app_context.h"
+#include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
 #include "core/localization/app_locale_controller.h"
@@ -51,7 +51,8 @@ struct ScriptedSettings {
     };
 };
 
-PropertySettingsView settingsNamed(const QString& company, const QString& building = {}, const QString& website = {})
+PropertySettingsView settingsNamed(const QString& company, const QString& building = {},
+                                   const QString& website = {})
 {
     return PropertySettingsView{company, building, website, QString()};
 }
@@ -63,7 +64,8 @@ struct HomePageStateTest : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        PropertySettingsSource::setFactory([this] { return std::make_unique<ScriptedSettings::Source>(&settings); });
+        PropertySettingsSource::setFactory(
+            [this] { return std::make_unique<ScriptedSettings::Source>(&settings); });
         RootApp::current()->showShell(0);
     }
 
@@ -75,7 +77,10 @@ struct HomePageStateTest : SaasFixture {
         EXPECT_TRUE(SignalRecorder::runUntil([&] { return state->ready() && settings.reads > 0; }));
         return state;
     }
-    bool settle() { return SignalRecorder::runUntil([] { return false; }, 20); }
+    bool settle()
+    {
+        return SignalRecorder::runUntil([] { return false; }, 20);
+    }
 };
 
 } // namespace
@@ -195,13 +200,14 @@ TEST_F(HomePageStateTest, TheCompanyIsShownTrimmedWithVantorelForABlankName)
 {
     settings.answers = {{settingsNamed(QStringLiteral("   "), QStringLiteral("  "), QStringLiteral(" "))},
                         {settingsNamed(QStringLiteral("  Acme Residential "), QStringLiteral(" North Tower "),
-                                       QStringLiteral(" https://acme.example ")) }};
+                                       QStringLiteral(" https://acme.example "))}};
     auto state = openShell(0);
     EXPECT_EQ(state->companyName(), QStringLiteral("Vantorel"));
     EXPECT_EQ(state->buildingName(), QString());
     EXPECT_EQ(state->website(), QString());
     state->select(1);
-    ASSERT_TRUE(SignalRecorder::runUntil([&] { return settings.reads == 2 && state->buildingName() != QString(); }));
+    ASSERT_TRUE(
+        SignalRecorder::runUntil([&] { return settings.reads == 2 && state->buildingName() != QString(); }));
     EXPECT_EQ(state->companyName(), QStringLiteral("Acme Residential"));
     EXPECT_EQ(state->buildingName(), QStringLiteral("North Tower"));
     EXPECT_EQ(state->website(), QStringLiteral("https://acme.example"));

@@ -102,8 +102,9 @@ TEST_F(HomeShellE2eTest, EachRoleSeesTheModulesOfItsLevelAndLandsOnAllowedOnes)
 TEST_F(HomeShellE2eTest, AFailedLevelReadGivesTheResidentModules)
 {
     signIn(workspace.manager);
-    const QString fault = ws.addFault({QStringLiteral("GET"), QStringLiteral("/rest/v1/organization_members"),
-                                       workspace.manager.id, 503, R"({"message":"Service unavailable"})", -1});
+    const QString fault =
+        ws.addFault({QStringLiteral("GET"), QStringLiteral("/rest/v1/organization_members"),
+                     workspace.manager.id, 503, R"({"message":"Service unavailable"})", -1});
     auto shell = openShell(0);
     ws.removeFault(fault);
     EXPECT_EQ(shell->allowedIndices(), (QList<int>{9, 12}));
@@ -159,9 +160,10 @@ TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutOnce)
     QObject::connect(shell.get(), &HomePageState::signedOut, [&] { ++signOuts; });
     ASSERT_TRUE(waitUntil([&] { return present(staff.id) && timers.activeCount() == 1; }));
 
-    ws.serviceUpdate(QStringLiteral("organization_members"),
-                     QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(workspace.organizationId, staff.id),
-                     {{QStringLiteral("status"), QStringLiteral("suspended")}});
+    ws.serviceUpdate(
+        QStringLiteral("organization_members"),
+        QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(workspace.organizationId, staff.id),
+        {{QStringLiteral("status"), QStringLiteral("suspended")}});
     env.clock().advanceMs(30000);
     timers.advance(30s);
     ASSERT_TRUE(waitUntil([&] { return signOuts == 1; }));
@@ -189,8 +191,9 @@ TEST_F(HomeShellE2eTest, VendorContactsShowForStaffReadOnlyAndNotForResidentsNor
         signIn(ws.addMember(workspace, QString::fromLatin1(c.role)));
         for (QSize size : {QSize(1440, 900), QSize(800, 900)}) {
             QmlHarness qml(size);
-            auto* shell = qobject_cast<QQuickItem*>(qml.load(QStringLiteral("HomePage"),
-                {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}}));
+            auto* shell = qobject_cast<QQuickItem*>(
+                qml.load(QStringLiteral("HomePage"), {{QStringLiteral("width"), size.width()},
+                                                      {QStringLiteral("height"), size.height()}}));
             ASSERT_NE(shell, nullptr);
             ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
             if (size.width() >= 1080) {
@@ -261,7 +264,8 @@ TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
         const QString name = QString::fromLatin1(person.name);
         {
             QmlHarness qml(QSize(1440, 900));
-            ASSERT_NE(qml.load(QStringLiteral("HomePage"), {{QStringLiteral("width"), 1440}, {QStringLiteral("height"), 900}}),
+            ASSERT_NE(qml.load(QStringLiteral("HomePage"),
+                               {{QStringLiteral("width"), 1440}, {QStringLiteral("height"), 900}}),
                       nullptr);
             ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
             qml.waitFor([] { return false; }, 600);
@@ -272,7 +276,8 @@ TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
         }
         {
             QmlHarness qml(QSize(800, 900));
-            ASSERT_NE(qml.load(QStringLiteral("HomePage"), {{QStringLiteral("width"), 800}, {QStringLiteral("height"), 900}}),
+            ASSERT_NE(qml.load(QStringLiteral("HomePage"),
+                               {{QStringLiteral("width"), 800}, {QStringLiteral("height"), 900}}),
                       nullptr);
             ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
             EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_narrow.png").arg(name)).isEmpty());

@@ -37,9 +37,11 @@ TEST_F(ShellGateSmokeTest, OnlyOneShellExistsAfterAnySequenceOfSwitches)
         const bool shellExpected = step.module >= 0;
         ASSERT_TRUE(qml.waitFor([&] {
             const auto shells = qml.findAll(QStringLiteral("homeShell"));
-            return shells.size() == (shellExpected ? 1 : 0)
-                   && (!shellExpected || shells.first()->property("shellState").value<HomePageState*>()->ready());
-        })) << "module " << step.module;
+            return shells.size() == (shellExpected ? 1 : 0) &&
+                   (!shellExpected ||
+                    shells.first()->property("shellState").value<HomePageState*>()->ready());
+        })) << "module "
+            << step.module;
         if (!shellExpected)
             continue;
         QObject* shell = qml.findObject(QStringLiteral("homeShell"));

@@ -24,7 +24,8 @@ const ModuleRow moduleRows[] = {
     {2, "Buildings & Apartments", u"Edificios y Apartamentos", "apartment_rounded", "#6c63ff", "buildings"},
     {3, "Inspections", u"Inspecciones", "fact_check_rounded", "#146cbe", "inspections"},
     {4, "Work Orders", u"Órdenes de Trabajo", "build_rounded", "#f08a24", "workorders"},
-    {5, "Staff Schedulers", u"Programación del Personal", "event_note_rounded", "#00a896", "maintenance-schedule"},
+    {5, "Staff Schedulers", u"Programación del Personal", "event_note_rounded", "#00a896",
+     "maintenance-schedule"},
     {6, "Front Desk / Concierge", u"Recepción / Conserjería", "inventory_2_rounded", "#d64550", "front-desk"},
     {7, "Reports", u"Informes", "description_rounded", "#f08a24", "reports"},
     {8, "Settings", u"Configuración", "settings_rounded", "#13243a", "settings"},
@@ -76,12 +77,13 @@ TEST(ShellModulesTest, AModuleTheLevelMayNotSeeLandsOnItsFirstModule)
         int asked;
         int shown;
     } cases[] = {
-        {L::residentPortal, 0, 9}, {L::residentPortal, 12, 12}, {L::residentPortal, 7, 9},
-        {L::frontDesk, 7, 0},      {L::frontDesk, 6, 6},        {L::frontDesk, 9, 0},
+        {L::residentPortal, 0, 9},   {L::residentPortal, 12, 12},   {L::residentPortal, 7, 9},
+        {L::frontDesk, 7, 0},        {L::frontDesk, 6, 6},          {L::frontDesk, 9, 0},
         {L::maintenanceStaff, 8, 0}, {L::maintenanceStaff, 11, 11}, {L::manager, 8, 8},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ShellModules::correctedIndex(c.level, c.asked), c.shown) << toString(c.level).toStdString() << " at " << c.asked;
+        EXPECT_EQ(ShellModules::correctedIndex(c.level, c.asked), c.shown)
+            << toString(c.level).toStdString() << " at " << c.asked;
 }
 
 TEST(ShellModulesTest, IndicesClampToTheTable)

@@ -37,7 +37,8 @@ TEST(SingleInstanceTest, AnEarlierCopyKeepsItsNameAgainstALaterOne)
     EXPECT_FALSE(second.errorString().isEmpty());
 
     QStringList received;
-    QObject::connect(&first, &SingleInstance::messageReceived, [&received](const QString& m) { received << m; });
+    QObject::connect(&first, &SingleInstance::messageReceived,
+                     [&received](const QString& m) { received << m; });
     SingleInstance third(name);
     EXPECT_TRUE(runTask(third.sendToRunning(QStringLiteral("hello"))));
     EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));

@@ -65,8 +65,8 @@ QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::readMe
     if (!organization || organization->isEmpty())
         co_return {};
     PostgrestQuery query = client->from(MembersTable)
-                               .select(QStringLiteral("id, user_id, role, status, created_at, ") + ProfileJoin +
-                                       QLatin1Char('(') + profileColumns + QLatin1Char(')'))
+                               .select(QStringLiteral("id, user_id, role, status, created_at, ") +
+                                       ProfileJoin + QLatin1Char('(') + profileColumns + QLatin1Char(')'))
                                .eq(QStringLiteral("organization_id"), *organization);
     if (activeOnly)
         query = query.eq(QStringLiteral("status"), QStringLiteral("active"));

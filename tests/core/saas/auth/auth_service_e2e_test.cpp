@@ -1,5 +1,5 @@
-#include "support/cloud_sign_in_fixture.h"
 #include "core/app_context.h"
+#include "support/cloud_sign_in_fixture.h"
 
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/auth/invitation_activation_exception.h"

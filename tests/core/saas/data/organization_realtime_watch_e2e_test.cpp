@@ -1,5 +1,5 @@
-#include "core/saas/data/organization_realtime_watch.h"
 #include "core/app_context.h"
+#include "core/saas/data/organization_realtime_watch.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/tenant/tenant_session.h"

@@ -1,5 +1,5 @@
-#include "core/saas/saas_test_support.h"
 #include "core/app_context.h"
+#include "core/saas/saas_test_support.h"
 
 #include "core/saas/tenant/access_control.h"
 #include "core/saas/tenant/tenant_membership.h"
