@@ -44,9 +44,15 @@ void AppStartup::run()
     runSteps();
 }
 
+void AppStartup::prepareEngine(QQmlEngine& engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
 bool AppStartup::openRootWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    prepareEngine(*m_engine);
     m_engine->setUiLanguage(AppContext::current().locale().languageCode());
     bool failed = false;
     // The handler points at a local: it must not outlive this load.

@@ -9,6 +9,7 @@
 
 class QGuiApplication;
 class QQmlApplicationEngine;
+class QQmlEngine;
 class QTranslator;
 #include "app/root_app.h"
 
@@ -25,6 +26,10 @@ public:
     void run();
 
     QQmlApplicationEngine* engine() const { return m_engine.get(); }
+
+    // What every engine showing the application's QML needs: the modules' resource folder on the
+    // import path (this Qt does not put it there by itself).
+    static void prepareEngine(QQmlEngine& engine);
     RootApp* root() const { return m_root; }
 
 private:

@@ -1,6 +1,7 @@
 #include "support/qml_harness.h"
 
 #include "app/app_fonts.h"
+#include "app/app_startup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -44,7 +45,7 @@ QmlHarness::QmlHarness(QSize windowSize) : m_windowSize(windowSize)
     }();
     Q_UNUSED(styled);
     m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    AppStartup::prepareEngine(*m_engine);
     m_engine->setOutputWarningsToStandardError(false);
     QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(),
                      [this](const QList<QQmlError>& list) {
