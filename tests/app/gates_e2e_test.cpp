@@ -17,6 +17,32 @@ struct GatesE2ETest : CloudSignInFixture {
     QStringList shown;
     QMetaObject::Connection watch;
 
+    // A staff member invited to the workspace whose acceptance has not run yet.
+    WorkspaceUser invitedStaff(const TestWorkspace& w)
+    {
+        const WorkspaceUser user =
+            ws.createUser(WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("invited")),
+                          QStringLiteral("Secret-pass-1"), QStringLiteral("Invited Staff"),
+                          QJsonObject{{"is_staff_invite", true}});
+        ws.serviceInsert(QStringLiteral("organization_members"),
+                         QJsonObject{{"organization_id", w.organizationId},
+                                     {"user_id", user.id},
+                                     {"role", "concierge"},
+                                     {"status", "invited"}});
+        return user;
+    }
+    // A fault rule under which every acceptance of an invitation fails.
+    static QJsonObject failingAcceptance()
+    {
+        return {{"method", "POST"},
+                {"path_prefix", "/rest/v1/rpc/accept_organization_invitation"},
+                {"match", ""},
+                {"status", 500},
+                {"body", R"({"message":"Service unavailable"})"},
+                {"count", -1},
+                {"hang", false}};
+    }
+
     void SetUp() override
     {
         CloudSignInFixture::SetUp();
@@ -84,21 +110,8 @@ TEST_F(GatesE2ETest, AFailedInvitationKeepsTheSignInPageAlthoughTheUserIsSignedI
 {
     PrivateWorkspaceServer own;
     const TestWorkspace w = ws.createWorkspace();
-    const WorkspaceUser user = ws.createUser(
-        WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("invited")), QStringLiteral("Secret-pass-1"),
-        QStringLiteral("Invited Staff"), QJsonObject{{"is_staff_invite", true}});
-    ws.serviceInsert(QStringLiteral("organization_members"),
-                     QJsonObject{{"organization_id", w.organizationId},
-                                 {"user_id", user.id},
-                                 {"role", "concierge"},
-                                 {"status", "invited"}});
-    const QJsonObject fault{{"method", "POST"},
-                            {"path_prefix", "/rest/v1/rpc/accept_organization_invitation"},
-                            {"match", ""},
-                            {"status", 500},
-                            {"body", R"({"message":"Service unavailable"})"},
-                            {"count", -1},
-                            {"hang", false}};
+    const WorkspaceUser user = invitedStaff(w);
+    const QJsonObject fault = failingAcceptance();
     ASSERT_LT(own.request("POST", QStringLiteral("/__test/faults"), QJsonDocument(fault).toJson(), {},
                           {{"apikey", ws.serviceKey().toUtf8()}})
                   .status,
@@ -127,21 +140,8 @@ TEST_F(GatesE2ETest, AKeptSessionWithAFailedInvitationRetriesTheAcceptanceAtStar
 {
     PrivateWorkspaceServer own;
     const TestWorkspace w = ws.createWorkspace();
-    const WorkspaceUser user = ws.createUser(
-        WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("invited")), QStringLiteral("Secret-pass-1"),
-        QStringLiteral("Invited Staff"), QJsonObject{{"is_staff_invite", true}});
-    ws.serviceInsert(QStringLiteral("organization_members"),
-                     QJsonObject{{"organization_id", w.organizationId},
-                                 {"user_id", user.id},
-                                 {"role", "concierge"},
-                                 {"status", "invited"}});
-    const QJsonObject fault{{"method", "POST"},
-                            {"path_prefix", "/rest/v1/rpc/accept_organization_invitation"},
-                            {"match", ""},
-                            {"status", 500},
-                            {"body", R"({"message":"Service unavailable"})"},
-                            {"count", -1},
-                            {"hang", false}};
+    const WorkspaceUser user = invitedStaff(w);
+    const QJsonObject fault = failingAcceptance();
     const WorkspaceReply added =
         own.request("POST", QStringLiteral("/__test/faults"), QJsonDocument(fault).toJson(), {},
                     {{"apikey", ws.serviceKey().toUtf8()}});
