@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-contrib libpq-dev ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
-  libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0
+  libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0 libxcb1-dev
 )
 
 # The conformance test runs the official JavaScript client: Debian's Node.js (18) and npm, unless

@@ -18,6 +18,7 @@ ApplicationWindow {
     // Controls take their formats and standard texts from the chosen language. (This Qt's linter
     // knows no type for a locale.)
     locale: Qt.locale(AppText.languageCode) // qmllint disable type
+    // Also what the window system fills the window with until the first frame is drawn.
     color: AppPalette.canvas
     Material.theme: Material.Light
     Material.accent: AppPalette.brandBlue

@@ -11,6 +11,7 @@
 #include "core/saas/auth/local_auth_callback_server.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/environment.h"
+#include "platform/window/native_window_background.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -58,7 +59,12 @@ bool AppStartup::openRootWindow()
     // The handler points at a local: it must not outlive this load.
     const auto watch = QObject::connect(m_engine.get(), &QQmlApplicationEngine::objectCreationFailed, this,
                                         [&failed] { failed = true; });
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml")));
+    {
+        // The window is created and shown within the load: from its map it shows its own colour
+        // (the boot screen's) where it would stay black until the first frame.
+        NativeWindowBackgroundWatch background;
+        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml")));
+    }
     QObject::disconnect(watch);
     if (failed || m_engine->rootObjects().isEmpty())
         return false;
