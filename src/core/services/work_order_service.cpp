@@ -18,16 +18,13 @@
 #include <QObject>
 #include <QSet>
 
-#include <map>
-#include <memory>
-
 namespace {
 
 const QString NotifyFunction = QStringLiteral("notify_service_request");
 
-// One lock per scoped key for the process: every instance of the service shares them.
-struct WorkOrderStoreLocks : QObject {
-    std::map<QString, std::unique_ptr<SerialWriteLock>> locks;
+// The store's one lock for the process: every instance of the service shares it.
+struct WorkOrderStoreLock : QObject {
+    SerialWriteLock lock;
 };
 
 PreferencesStore& prefs()
@@ -128,13 +125,9 @@ QCoro::Task<QString> WorkOrderService::storedKey()
     co_return co_await TenantScopedStorage::key(BaseKey);
 }
 
-SerialWriteLock& WorkOrderService::lockFor(const QString& key)
+SerialWriteLock& WorkOrderService::storeLock()
 {
-    auto& locks = AppContext::current().attached<WorkOrderStoreLocks>().locks;
-    auto& lock = locks[key];
-    if (!lock)
-        lock = std::make_unique<SerialWriteLock>();
-    return *lock;
+    return AppContext::current().attached<WorkOrderStoreLock>().lock;
 }
 
 QList<WorkOrder> WorkOrderService::readAt(const QString& key)
@@ -150,8 +143,8 @@ void WorkOrderService::writeAt(const QString& key, const QList<WorkOrder>& order
 
 QCoro::Task<QList<WorkOrder>> WorkOrderService::all()
 {
+    auto turn = co_await storeLock().acquire();
     const QString key = co_await storedKey();
-    auto turn = co_await lockFor(key).acquire();
     co_return co_await allAt(key);
 }
 
@@ -173,14 +166,11 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(QString key)
 
 // Records saved while the cloud was ready without an active organization were queued under the
 // local key; the organization now active takes them and uploads them with its own queue.
-QCoro::Task<void> WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local)
+void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local)
 {
-    if (readQueue(LocalKey + PendingWritesSuffix).isEmpty())
-        co_return;
-    auto turn = co_await lockFor(LocalKey).acquire();
     const QStringList queued = readQueue(LocalKey + PendingWritesSuffix);
     if (queued.isEmpty())
-        co_return;
+        return;
     QList<WorkOrder> unscoped = readAt(LocalKey);
     QStringList writes = readQueue(key + PendingWritesSuffix);
     QList<WorkOrder> remaining;
@@ -209,7 +199,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
     const QString writesKey = key + PendingWritesSuffix;
     const QString deletesKey = key + PendingDeletesSuffix;
 
-    co_await adoptQueuedLocalRecords(key, local);
+    adoptQueuedLocalRecords(key, local);
 
     // Seed: what this computer had before the workspace was joined goes up once. A record whose
     // upload fails is queued, so the merge below keeps it until a replay succeeds.
@@ -332,8 +322,8 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
 
 QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
 {
+    auto turn = co_await storeLock().acquire();
     const QString key = co_await storedKey();
-    auto turn = co_await lockFor(key).acquire();
     QList<WorkOrder> local = readAt(key);
     putInPlace(local, order);
     sortNewestFirst(local);
@@ -358,8 +348,8 @@ QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
 
 QCoro::Task<bool> WorkOrderService::remove(QString id)
 {
+    auto turn = co_await storeLock().acquire();
     const QString key = co_await storedKey();
-    auto turn = co_await lockFor(key).acquire();
     QList<WorkOrder> local = readAt(key);
     local.removeIf([&](const WorkOrder& w) { return w.id == id; });
     writeAt(key, local);
@@ -383,8 +373,8 @@ QCoro::Task<bool> WorkOrderService::remove(QString id)
 
 QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyResident(WorkOrder order)
 {
+    auto turn = co_await storeLock().acquire();
     const QString key = co_await storedKey();
-    auto turn = co_await lockFor(key).acquire();
     co_return co_await notifyAt(key, std::move(order));
 }
 

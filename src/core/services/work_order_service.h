@@ -18,9 +18,10 @@ class SerialWriteLock;
 // rows (a queued record keeps its local version) and sends the confirmation e-mails still
 // pending.
 //
-// Operations on one scoped key run one at a time, in the order they were started, across every
-// instance of the process: a read of the list never overwrites a save made meanwhile and never
-// asks twice for the same e-mail.
+// Operations run one at a time, in the order they were started, across every instance of the
+// process (so in particular one at a time per scoped key): a read of the list never overwrites a
+// save made meanwhile and never asks twice for the same e-mail. The lock is taken before the key
+// is looked up, because that look-up asks the server and would otherwise reorder them.
 class WorkOrderService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.work_orders.v2");
@@ -51,13 +52,13 @@ public:
 
 private:
     static QCoro::Task<QString> storedKey();
-    static SerialWriteLock& lockFor(const QString& key);
+    static SerialWriteLock& storeLock();
     static QList<WorkOrder> readAt(const QString& key);
     static void writeAt(const QString& key, const QList<WorkOrder>& orders);
 
     QCoro::Task<QList<WorkOrder>> allAt(QString key);
     QCoro::Task<void> syncAt(const QString& key, QList<WorkOrder>& local, QList<WorkOrder>& result);
-    QCoro::Task<void> adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local);
+    static void adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local);
     QCoro::Task<ServiceRequestNotificationResult> notifyAt(QString key, WorkOrder order);
     static void storeNotificationState(const QString& key, WorkOrder order, const QString& status,
                                        const QString& message);
