@@ -1,5 +1,6 @@
 #include "functions_service.h"
 
+#include "database.h"
 #include "jwt.h"
 
 #include <QJsonArray>
@@ -27,6 +28,40 @@ HttpResponse echo(FunctionCall& call)
                          {QStringLiteral("user_id"), call.caller.userId}});
 }
 
+// Service requests: the resident's confirmation e-mail of one request, sent at most once. The
+// caller must be a signed-in member of the organization; a request not in the cloud yet (or one
+// the caller cannot see) answers "Pending", one already confirmed "Sent" without a second e-mail.
+HttpResponse notifyServiceRequest(FunctionCall& call)
+{
+    if (call.caller.userId.isEmpty())
+        return HttpResponse::json(401,
+                                  QJsonObject{{QStringLiteral("error"), QStringLiteral("Sign in first.")}});
+    const QJsonObject body = call.body.toObject();
+    const QJsonValue recordId = body.value(QStringLiteral("work_order_id"));
+    const QString organization = body.value(QStringLiteral("organization_id")).toString();
+    const QString record =
+        recordId.isDouble() ? QString::number(recordId.toDouble(), 'f', 0) : recordId.toString();
+    if (organization.isEmpty() || record.isEmpty())
+        return HttpResponse::json(
+            400, QJsonObject{{QStringLiteral("error"),
+                              QStringLiteral("work_order_id and organization_id are required.")}});
+    Transaction tx(call.db, DbRole::Owner, QJsonObject{});
+    const SqlResult r =
+        tx.exec(QStringLiteral("SELECT internal.notify_service_request(?::uuid, ?::uuid, ?)::text"),
+                {call.caller.userId, organization, record});
+    PgError error = r.error;
+    if (r.ok)
+        tx.commit(&error);
+    if (error.isSet()) {
+        const int status = error.isUnavailable()                        ? 503
+                           : error.code == QLatin1String("42501")       ? 403
+                           : error.code.startsWith(QLatin1String("22")) ? 400
+                                                                        : 500;
+        return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), error.message}});
+    }
+    return HttpResponse::json(200, QJsonDocument::fromJson(r.text().toUtf8()).object());
+}
+
 HttpResponse relayError(int status, const QString& message)
 {
     return HttpResponse::json(
@@ -38,6 +73,7 @@ HttpResponse relayError(int status, const QString& message)
 FunctionsService::FunctionsService(Database& db, const KeyRing& keys) : m_db(db), m_keys(keys)
 {
     add(QStringLiteral("echo"), echo);
+    add(QStringLiteral("notify_service_request"), notifyServiceRequest);
 }
 
 void FunctionsService::add(const QString& name, Handler handler)

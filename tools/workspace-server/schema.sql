@@ -606,6 +606,192 @@ CREATE POLICY objects_member ON storage.objects FOR ALL TO authenticated
     WITH CHECK (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_member_path(name));
 
 ------------------------------------------------------------------------------------------------
+-- Service requests and work orders: one row per request, keyed by the client's identifier.
+-- Staff levels (owner, admin, manager, technician, inspector, maintenance_staff, front_desk,
+-- concierge) read and write their organization's rows. Any other active member is a resident
+-- account, linked to the directory resident whose e-mail is its sign-in e-mail (ignoring case
+-- and surrounding blanks): it reads its resident's apartment's rows, files "Open" requests there
+-- without assignee, vendor or cost, and changes nothing staff decide (42501).
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.work_orders (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    client_record_id text NOT NULL,
+    request_number text,
+    building_id uuid REFERENCES public.buildings (id) ON DELETE SET NULL,
+    apartment_id uuid REFERENCES public.apartments (id) ON DELETE SET NULL,
+    resident_id uuid,
+    apartment_number_snapshot text,
+    request_location_type text DEFAULT 'Apartment',
+    common_area text,
+    title text,
+    request_category text,
+    request_type text,
+    description text,
+    resident_name_snapshot text,
+    resident_phone_snapshot text,
+    resident_email_snapshot text,
+    priority text DEFAULT 'Medium',
+    status text DEFAULT 'Open',
+    assigned_to uuid,
+    assigned_to_name text,
+    vendor text,
+    cost double precision DEFAULT 0,
+    notification_status text DEFAULT 'Not Sent',
+    notification_error text,
+    -- Set by notify_service_request alone: the confirmation went out, whatever the row's
+    -- notification_status says later.
+    confirmation_sent_at timestamptz,
+    created_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    completed_at timestamptz,
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT work_orders_organization_id_client_record_id_key UNIQUE (organization_id, client_record_id)
+);
+CREATE INDEX work_orders_organization_idx ON public.work_orders (organization_id, created_at DESC);
+
+-- Whether the user is an active member of the organization at a staff level.
+CREATE FUNCTION internal.is_work_order_staff(org uuid, uid uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
+                     AND lower(btrim(m.role)) IN ('owner', 'admin', 'manager', 'technician', 'inspector',
+                                                 'maintenance_staff', 'front_desk', 'concierge'))
+$$;
+
+-- Whether the row's apartment is the apartment of the directory resident linked to the user (an
+-- active member of the organization) by sign-in e-mail. The row matches by its apartment or, when
+-- it has none, by its apartment number.
+CREATE FUNCTION internal.is_resident_work_order(org uuid, uid uuid, row_apartment uuid, row_number text)
+RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (
+        SELECT 1
+        FROM public.organization_members m
+        JOIN auth.users u ON u.id = m.user_id
+        JOIN public.residents r ON r.organization_id = m.organization_id
+             AND lower(btrim(r.email)) = lower(btrim(u.email)) AND btrim(coalesce(r.email, '')) <> ''
+        JOIN public.apartments a ON a.id = r.apartment_id
+        WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
+          AND (a.id = row_apartment OR (row_apartment IS NULL AND a.apartment_number = btrim(row_number))))
+$$;
+
+-- What rules alone cannot tell (they see no old row): a resident account changes none of the
+-- fields staff decide and deletes nothing; nobody but the server sets confirmation_sent_at; the
+-- first creator stays. Requests of the server itself (no user) pass.
+CREATE FUNCTION internal.guard_work_order() RETURNS trigger
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+    uid uuid := auth.uid();
+    staff boolean;
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        IF uid IS NOT NULL THEN
+            NEW.confirmation_sent_at := NULL;
+        END IF;
+        RETURN NEW;
+    END IF;
+    IF uid IS NULL THEN
+        IF TG_OP = 'DELETE' THEN
+            RETURN OLD;
+        END IF;
+        NEW.created_by := OLD.created_by;
+        RETURN NEW;
+    END IF;
+    staff := internal.is_work_order_staff(OLD.organization_id, uid);
+    IF TG_OP = 'DELETE' THEN
+        IF NOT staff THEN
+            RAISE EXCEPTION 'Only staff can delete service requests' USING ERRCODE = '42501';
+        END IF;
+        RETURN OLD;
+    END IF;
+    IF NOT staff AND (NEW.status IS DISTINCT FROM OLD.status OR NEW.priority IS DISTINCT FROM OLD.priority
+            OR NEW.assigned_to IS DISTINCT FROM OLD.assigned_to
+            OR NEW.assigned_to_name IS DISTINCT FROM OLD.assigned_to_name
+            OR NEW.vendor IS DISTINCT FROM OLD.vendor OR NEW.cost IS DISTINCT FROM OLD.cost
+            OR NEW.completed_at IS DISTINCT FROM OLD.completed_at) THEN
+        RAISE EXCEPTION 'Only staff can change the status, priority, assignment, vendor, cost or completion of a service request'
+            USING ERRCODE = '42501';
+    END IF;
+    NEW.created_by := OLD.created_by;
+    NEW.confirmation_sent_at := OLD.confirmation_sent_at;
+    RETURN NEW;
+END $$;
+
+CREATE TRIGGER guard_work_order BEFORE INSERT OR UPDATE OR DELETE ON public.work_orders
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_work_order();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.work_orders
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.work_orders');
+
+ALTER TABLE public.work_orders ENABLE ROW LEVEL SECURITY;
+CREATE POLICY work_orders_read ON public.work_orders FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot));
+CREATE POLICY work_orders_insert ON public.work_orders FOR INSERT TO authenticated
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+                OR (internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot)
+                    AND status = 'Open' AND assigned_to IS NULL AND btrim(coalesce(assigned_to_name, '')) = ''
+                    AND btrim(coalesce(vendor, '')) = '' AND coalesce(cost, 0) = 0 AND completed_at IS NULL
+                    AND created_by = auth.uid()));
+CREATE POLICY work_orders_update ON public.work_orders FOR UPDATE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot))
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+                OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot));
+-- Visible rows reach the guard, which refuses residents with 42501 rather than deleting nothing.
+CREATE POLICY work_orders_delete ON public.work_orders FOR DELETE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot));
+
+-- The server function notify_service_request (functions_service.cpp) runs this with the
+-- server's rights for a signed-in caller: the confirmation e-mail of one request, sent once.
+-- A request the caller cannot see is answered as one not in the cloud yet.
+CREATE FUNCTION internal.notify_service_request(caller uuid, org uuid, record_id text) RETURNS jsonb
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+    w public.work_orders;
+    recipient text;
+    number text;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = caller AND m.status = 'active') THEN
+        RAISE EXCEPTION 'Not a member of this organization' USING ERRCODE = '42501';
+    END IF;
+    -- The row lock makes two workstations asking at once wait for each other.
+    SELECT * INTO w FROM public.work_orders
+        WHERE organization_id = org AND client_record_id = record_id FOR UPDATE;
+    IF NOT FOUND OR NOT (internal.is_work_order_staff(org, caller)
+                         OR internal.is_resident_work_order(org, caller, w.apartment_id, w.apartment_number_snapshot)) THEN
+        RETURN jsonb_build_object('status', 'Pending',
+            'message', 'Your confirmation email will be sent after the request syncs to the cloud.');
+    END IF;
+    recipient := btrim(coalesce(w.resident_email_snapshot, ''));
+    IF w.confirmation_sent_at IS NOT NULL OR w.notification_status = 'Sent' THEN
+        RETURN jsonb_build_object('status', 'Sent', 'message', 'The confirmation email was already sent to ' || recipient || '.');
+    END IF;
+    IF recipient = '' THEN
+        RETURN jsonb_build_object('status', 'Not Sent',
+            'message', 'No resident email is on file, so no confirmation email was sent.');
+    END IF;
+    number := coalesce(nullif(btrim(w.request_number), ''), w.client_record_id);
+    INSERT INTO internal.outbox (channel, recipient, kind, subject, body)
+    VALUES ('email', recipient, 'service_request',
+            'Service request ' || number || ' received',
+            'We received your service request ' || number || ': ' || coalesce(w.title, '') || E'.\n'
+            || 'Status: ' || coalesce(w.status, 'Open') || E'.\nRequest id: ' || w.client_record_id);
+    UPDATE public.work_orders SET notification_status = 'Sent', notification_error = '',
+                                  confirmation_sent_at = now()
+        WHERE id = w.id;
+    RETURN jsonb_build_object('status', 'Sent', 'message', 'Confirmation email sent to ' || recipient || '.');
+END $$;
+
+GRANT EXECUTE ON FUNCTION internal.is_work_order_staff(uuid, uuid),
+    internal.is_resident_work_order(uuid, uuid, uuid, text) TO authenticated, service_role;
+GRANT SELECT, INSERT, UPDATE, DELETE ON public.work_orders TO authenticated, service_role;
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

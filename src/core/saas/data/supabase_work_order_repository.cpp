@@ -1,0 +1,192 @@
+#include "core/saas/data/supabase_work_order_repository.h"
+
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/models/json_text.h"
+#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "platform/backend/backend_client.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace {
+
+QCoro::Task<std::optional<QString>> activeOrganization()
+{
+    const std::optional<QString> org = co_await AppContext::current().tenantSession().activeOrganizationId();
+    if (!org || org->isEmpty())
+        co_return std::nullopt;
+    co_return org;
+}
+
+QJsonValue uuidOrNull(const QString& text)
+{
+    return SupabaseWorkOrderRepository::isUuid(text) ? QJsonValue(text) : QJsonValue();
+}
+
+QString columnOr(const QJsonObject& row, QLatin1String column, const QString& fallback)
+{
+    bool present = false;
+    const QString text = jsonText(row.value(column), &present);
+    return present ? text : fallback;
+}
+
+} // namespace
+
+bool SupabaseWorkOrderRepository::isUuid(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[1-8][0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}$"));
+    return pattern.match(text).hasMatch();
+}
+
+QJsonObject SupabaseWorkOrderRepository::toRow(const WorkOrder& w, const QString& organizationId,
+                                               const QString& userId, const QJsonValue& apartmentId,
+                                               const QJsonValue& buildingId)
+{
+    return QJsonObject{
+        {QStringLiteral("organization_id"), organizationId},
+        {QStringLiteral("client_record_id"), w.id},
+        {QStringLiteral("building_id"), buildingId},
+        {QStringLiteral("apartment_id"), apartmentId},
+        {QStringLiteral("resident_id"), uuidOrNull(w.residentId)},
+        {QStringLiteral("apartment_number_snapshot"), w.apartmentNumber},
+        {QStringLiteral("request_location_type"), w.requestLocationType},
+        {QStringLiteral("common_area"), w.commonArea},
+        {QStringLiteral("title"), w.title},
+        {QStringLiteral("request_category"), w.requestCategory},
+        {QStringLiteral("request_type"), w.requestType},
+        {QStringLiteral("description"), w.description},
+        {QStringLiteral("resident_name_snapshot"), w.residentName},
+        {QStringLiteral("resident_phone_snapshot"), w.residentPhone},
+        {QStringLiteral("resident_email_snapshot"), w.residentEmail},
+        {QStringLiteral("priority"), w.priority},
+        {QStringLiteral("status"), w.status},
+        {QStringLiteral("assigned_to"), uuidOrNull(w.assignedToUserId)},
+        {QStringLiteral("assigned_to_name"), w.assignedTo},
+        {QStringLiteral("vendor"), w.vendor},
+        {QStringLiteral("cost"), std::isfinite(w.cost) ? w.cost : 0.0},
+        {QStringLiteral("notification_status"), w.notificationStatus},
+        {QStringLiteral("notification_error"), w.notificationError},
+        {QStringLiteral("created_by"), userId},
+        {QStringLiteral("created_at"), w.createdAt.toUTC().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("completed_at"),
+         w.completedAt ? QJsonValue(w.completedAt->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue()},
+        {QStringLiteral("updated_at"), Environment::current().clock().nowUtc().toString(Qt::ISODateWithMs)},
+        // The display number travels with the row, so that every computer shows the same one.
+        {QStringLiteral("request_number"),
+         w.requestNumber.isEmpty() ? QJsonValue() : QJsonValue(w.requestNumber)},
+    };
+}
+
+WorkOrder SupabaseWorkOrderRepository::fromRow(const QJsonObject& row)
+{
+    WorkOrder w;
+    bool present = false;
+    w.id = jsonText(row.value(QLatin1String("client_record_id")), &present);
+    if (!present)
+        w.id = jsonText(row.value(QLatin1String("id")));
+    w.requestNumber = jsonText(row.value(QLatin1String("request_number")));
+    w.apartmentNumber = columnOr(row, QLatin1String("apartment_number_snapshot"), {});
+    w.requestLocationType =
+        columnOr(row, QLatin1String("request_location_type"), QStringLiteral("Apartment"));
+    w.commonArea = columnOr(row, QLatin1String("common_area"), {});
+    w.residentId = columnOr(row, QLatin1String("resident_id"), {});
+    w.residentName = columnOr(row, QLatin1String("resident_name_snapshot"), {});
+    w.residentPhone = columnOr(row, QLatin1String("resident_phone_snapshot"), {});
+    w.residentEmail = columnOr(row, QLatin1String("resident_email_snapshot"), {});
+    w.title = columnOr(row, QLatin1String("title"), {});
+    w.requestCategory = columnOr(row, QLatin1String("request_category"), QStringLiteral("Other"));
+    w.requestType = columnOr(row, QLatin1String("request_type"), QStringLiteral("Other / Custom Request"));
+    w.description = columnOr(row, QLatin1String("description"), {});
+    w.priority = columnOr(row, QLatin1String("priority"), QStringLiteral("Medium"));
+    w.status = columnOr(row, QLatin1String("status"), QStringLiteral("Open"));
+    w.assignedToUserId = columnOr(row, QLatin1String("assigned_to"), {});
+    w.assignedTo = columnOr(row, QLatin1String("assigned_to_name"), {});
+    w.vendor = columnOr(row, QLatin1String("vendor"), {});
+    const QJsonValue cost = row.value(QLatin1String("cost"));
+    w.cost = cost.isDouble() ? cost.toDouble() : 0;
+    w.notificationStatus = columnOr(row, QLatin1String("notification_status"), WorkOrder::NotSent);
+    w.notificationError = columnOr(row, QLatin1String("notification_error"), {});
+    const QJsonValue created = row.value(QLatin1String("created_at"));
+    const QDateTime createdAt = created.isString() ? WorkOrder::parseIso(created.toString()) : QDateTime();
+    w.createdAt = createdAt.isValid() ? createdAt.toLocalTime() : Environment::current().clock().now();
+    const QJsonValue completed = row.value(QLatin1String("completed_at"));
+    if (completed.isString()) {
+        const QDateTime at = WorkOrder::parseIso(completed.toString());
+        if (at.isValid())
+            w.completedAt = at.toLocalTime();
+    }
+    return w;
+}
+
+QCoro::Task<QList<WorkOrder>> SupabaseWorkOrderRepository::list()
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!SaasRuntime::cloudReady() || !client)
+        co_return {};
+    const std::optional<QString> org = co_await activeOrganization();
+    if (!org)
+        co_return {};
+    const QJsonArray rows = co_await client->from(Table)
+                                .select(QStringLiteral("*"))
+                                .eq(QStringLiteral("organization_id"), *org)
+                                .order(QStringLiteral("created_at"))
+                                .execute();
+    QList<WorkOrder> result;
+    result.reserve(rows.size());
+    for (const QJsonValue& row : rows) {
+        if (row.isObject())
+            result.append(fromRow(row.toObject()));
+    }
+    co_return result;
+}
+
+QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order)
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!SaasRuntime::cloudReady() || !client)
+        throw AppError::state(NotConnected);
+    const std::optional<QString> org = co_await activeOrganization();
+    client = SaasRuntime::client(); // the runtime may have stopped meanwhile
+    const auto user = client ? client->auth().currentUser() : std::nullopt;
+    if (!org || !user || user->id.isEmpty())
+        throw AppError::state(NotConnected);
+    QJsonValue apartmentId;
+    QJsonValue buildingId;
+    const QString apartment = order.apartmentNumber.trimmed();
+    if (!apartment.isEmpty()) {
+        const std::optional<QJsonObject> found = co_await client->from(QStringLiteral("apartments"))
+                                                     .select(QStringLiteral("id, building_id"))
+                                                     .eq(QStringLiteral("organization_id"), *org)
+                                                     .eq(QStringLiteral("apartment_number"), apartment)
+                                                     .limit(1)
+                                                     .maybeSingle();
+        if (found) {
+            const QString id = jsonText(found->value(QLatin1String("id")));
+            const QString building = jsonText(found->value(QLatin1String("building_id")));
+            apartmentId = id.isEmpty() ? QJsonValue() : QJsonValue(id);
+            buildingId = building.isEmpty() ? QJsonValue() : QJsonValue(building);
+        }
+    }
+    co_await client->from(Table).upsert(toRow(order, *org, user->id, apartmentId, buildingId),
+                                        ConflictTarget);
+}
+
+QCoro::Task<void> SupabaseWorkOrderRepository::remove(QString id)
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!SaasRuntime::cloudReady() || !client)
+        co_return;
+    const std::optional<QString> org = co_await activeOrganization();
+    client = SaasRuntime::client();
+    if (!org || !client)
+        co_return;
+    co_await client->from(Table)
+        .eq(QStringLiteral("organization_id"), *org)
+        .eq(QStringLiteral("client_record_id"), id)
+        .remove();
+}
