@@ -175,8 +175,12 @@ void writeAll(const QString& name, const QList<QVariantMap>& rows)
             QStringLiteral("INSERT OR REPLACE INTO inspections (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(Columns.join(QStringLiteral(", "))));
         for (const QVariantMap& row : rows) {
-            for (int i = 0; i < Columns.size(); ++i)
-                query.bindValue(i, row.value(Columns[i]));
+            for (int i = 0; i < Columns.size(); ++i) {
+                const QVariant value = row.value(Columns[i]);
+                // Text columns are NOT NULL: an absent text is the empty text.
+                const bool text = i < 5 || i == 9;
+                query.bindValue(i, text && value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
+            }
             exec(query);
         }
     } catch (...) {

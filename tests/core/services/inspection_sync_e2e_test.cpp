@@ -219,6 +219,7 @@ TEST_F(InspectionSyncTest, ASaveUploadsPhotosAndWritesTheCloudRow)
 
 TEST_F(InspectionSyncTest, AMissingApartmentQueuesTheSaveUntilTheApartmentExists)
 {
+    prefs().setBool(key(InspectionDatabaseService::CloudSeededSuffix), true); // the queue alone retries
     const QString id = QStringLiteral("1736521200000000_4B");
     EXPECT_FALSE(runTask(store().saveInspection(draft(id, QStringLiteral("4B")))));
     EXPECT_EQ(queue(InspectionDatabaseService::PendingWritesSuffix), QStringList{id});
@@ -367,8 +368,8 @@ TEST_F(InspectionSyncTest, AnOfflineDeleteDoesNotComeBack)
     const QString id = QStringLiteral("1736521200000000_4B");
     const QString copy = runTask(store().copyPhoto(0, id, photoFile(QStringLiteral("CAP_001.jpg"), 'a')));
     ASSERT_TRUE(runTask(store().saveInspection(draft(id, QStringLiteral("4B"), {copy}))));
-    const QString fault = ws.addFault({QStringLiteral("DELETE"), QStringLiteral("/rest/v1/inspections"), id,
-                                       503, R"({"message":"Service unavailable"})", 2});
+    ws.addFault({QStringLiteral("DELETE"), QStringLiteral("/rest/v1/inspections"), id, 503,
+                 R"({"message":"Service unavailable"})", 2});
 
     runTask(store().deleteInspection(id));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));
@@ -381,7 +382,6 @@ TEST_F(InspectionSyncTest, AnOfflineDeleteDoesNotComeBack)
     EXPECT_TRUE(runTask(store().allInspections()).isEmpty());
     EXPECT_TRUE(cloudRows().isEmpty());
     EXPECT_TRUE(queue(InspectionDatabaseService::PendingDeletesSuffix).isEmpty());
-    ws.removeFault(fault);
 }
 
 // A save that fails while a read's sync replays the queue: its identifier stays queued, not
