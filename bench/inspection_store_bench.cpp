@@ -119,7 +119,6 @@ QJsonValue call(const QUrl& origin, const QByteArray& method, const QString& pat
     static QNetworkAccessManager network;
     QNetworkRequest request(QUrl(origin.toString() + path));
     request.setRawHeader("apikey", key.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Prefer", "return=representation");
     const QByteArray data = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)

@@ -359,6 +359,31 @@ TEST_F(InspectionSyncTest, ADeleteRemovesOnlyTheOrganizationsOwnPhotoObjects)
     EXPECT_TRUE(queue(InspectionDatabaseService::PendingDeletesSuffix).isEmpty());
 }
 
+// A cloud row's identifier is outside input: pulled and deleted, it touches nothing outside the
+// photo root.
+TEST_F(InspectionSyncTest, ACloudIdentifierNeverLeadsOutsideThePhotoRoot)
+{
+    const QDir documents(env.env().documentsDir());
+    const QStringList kept{documents.filePath(QStringLiteral("Vantorel/x/keep.jpg")),
+                           documents.filePath(QStringLiteral("Vantorel/inspections/x/keep.jpg"))};
+    for (const QString& path : kept) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    insertCloudRow({{"client_record_id", "../../x"}, {"apartment_number_snapshot", "4B"}, {"notes", "{}"}});
+
+    EXPECT_EQ(ids(runTask(store().allInspections())), QStringList{"../../x"});
+    const QString copy = runTask(store().copyPhoto(0, QStringLiteral("../../x"), kept.first()));
+    EXPECT_TRUE(QDir::fromNativeSeparators(copy).startsWith(InspectionDatabaseService::photoRoot() + "/"));
+    runTask(store().deleteInspection(QStringLiteral("../../x")));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(runTask(store().allInspections()).isEmpty());
+    EXPECT_TRUE(cloudRows().isEmpty());
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
 // Offline (the cloud refuses the delete twice): the record leaves this computer at once, the
 // pull does not bring it back while the delete waits, and the first read that reaches the
 // cloud deletes it there.
@@ -390,10 +415,17 @@ TEST_F(InspectionSyncTest, ASaveFailingDuringASyncStaysQueued)
 {
     addApartment(QStringLiteral("4B"));
     prefs().setBool(key(InspectionDatabaseService::CloudSeededSuffix), true);
-    runTask(store().saveInspection(draft(QStringLiteral("1_4B"), QStringLiteral("4B"))));
-    prefs().setStringList(key(InspectionDatabaseService::PendingWritesSuffix), {QStringLiteral("1_4B")});
+    QStringList replayed;
+    for (int i = 1; i <= 40; ++i) {
+        replayed << QStringLiteral("%1_4B").arg(i);
+        runTask(store().saveInspection(draft(replayed.last(), QStringLiteral("4B"))));
+    }
+    prefs().setStringList(key(InspectionDatabaseService::PendingWritesSuffix), replayed);
 
+    const int upserts = network->count(QStringLiteral("POST /rest/v1/inspections"));
     auto read = store().allInspections();
+    // The save starts once the replay is under way.
+    waitUntil([&] { return network->count(QStringLiteral("POST /rest/v1/inspections")) > upserts; });
     auto save = store().saveInspection(draft(QStringLiteral("2_9Z"), QStringLiteral("9Z")));
     runTask(std::move(read));
     EXPECT_FALSE(runTask(std::move(save)));
