@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -191,11 +192,13 @@ void BM_InspectionListNoChangeSync(benchmark::State& s)
             .toObject()
             .value(QStringLiteral("id"))
             .toString();
+    QSet<QString> numbers;
+    for (int n = 0; n < Inspections; ++n)
+        numbers.insert(draft(n).apartmentNumber);
     QJsonArray apartments;
-    for (int n = 0; n < 30 * 12; ++n)
-        apartments.append(QJsonObject{{"organization_id", org},
-                                      {"building_id", building},
-                                      {"apartment_number", QString::number(100 * (2 + n % 30) + n % 12)}});
+    for (const QString& number : numbers)
+        apartments.append(
+            QJsonObject{{"organization_id", org}, {"building_id", building}, {"apartment_number", number}});
     call(server.origin, "POST",
          QStringLiteral("/rest/v1/apartments?on_conflict=building_id,apartment_number"), apartments,
          server.serviceKey);

@@ -54,6 +54,28 @@ QString recordIdOf(const QJsonObject& row)
     return jsonText(row.value(QStringLiteral("id")));
 }
 
+// Some "photos" list at any depth holds an entry: only then has a download anything to do.
+bool hasPhotoEntries(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.key() == QLatin1String("photos") && it.value().isArray() &&
+                !it.value().toArray().isEmpty())
+                return true;
+            if ((it.value().isObject() || it.value().isArray()) && hasPhotoEntries(it.value()))
+                return true;
+        }
+    } else if (value.isArray()) {
+        const QJsonArray items = value.toArray();
+        for (const QJsonValue& item : items) {
+            if (hasPhotoEntries(item))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool sameRow(const QVariantMap& a, const QVariantMap& b)
 {
     for (auto it = a.begin(); it != a.end(); ++it) {
@@ -325,10 +347,13 @@ QCoro::Task<void> InspectionDatabaseService::pull(Scope scope, const QHash<QStri
             payload.insert(
                 QStringLiteral("inspectedAtUtc"),
                 InspectionDateTime::toStorage(InspectionDateTime::fromStored(payload, recordId, stored)));
-            const QJsonValue payloadValue(payload);
-            const QJsonValue withLocalPhotos =
-                co_await OrganizationMediaStorage::downloadPhotoFields(Module, org, recordId, payloadValue);
-            const QJsonObject localPayload = withLocalPhotos.toObject();
+            QJsonObject localPayload = payload;
+            if (hasPhotoEntries(payload)) {
+                const QJsonValue payloadValue(payload);
+                const QJsonValue withLocalPhotos = co_await OrganizationMediaStorage::downloadPhotoFields(
+                    Module, org, recordId, payloadValue);
+                localPayload = withLocalPhotos.toObject();
+            }
 
             const auto count = [&](const char* column) { return countOf(row.value(QLatin1String(column))); };
             QVariantMap localRow;
