@@ -9,6 +9,7 @@
 #include "core/saas/tenant/access_control.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/services/directory_state.h"
+#include "core/services/inspection_database_service.h"
 #include "platform/environment.h"
 
 namespace {
@@ -25,6 +26,8 @@ AppContext::AppContext(std::unique_ptr<Environment> environment)
       m_loopbackCallback(std::make_unique<LoopbackCallbackState>()),
       m_mediaHashes(std::make_unique<MediaHashCache>()), m_directory(std::make_unique<DirectoryState>())
 {
+    // Sign-out closes the organization's inspection file, so the next user opens their own.
+    inspectionCloser = [this]() { return attached<InspectionDatabaseService>().close(); };
 }
 
 AppContext::~AppContext()

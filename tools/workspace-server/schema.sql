@@ -792,6 +792,69 @@ GRANT EXECUTE ON FUNCTION internal.is_work_order_staff(uuid, uuid),
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.work_orders TO authenticated, service_role;
 
 ------------------------------------------------------------------------------------------------
+-- Apartment inspections: one row per inspection, keyed for upserts by the client's record id
+-- within the organization; its photo objects lie under "<org>/apartment-inspections/..." in
+-- the bucket "inspection-media" (see storage.objects). inspection_photos lists objects of an
+-- inspection that other clients attached; the application only reads it.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.inspections (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid REFERENCES public.buildings (id) ON DELETE SET NULL,
+    apartment_id uuid REFERENCES public.apartments (id) ON DELETE SET NULL,
+    client_record_id text,
+    apartment_number_snapshot text,
+    resident_name_snapshot text,
+    inspector_name_snapshot text,
+    inspector_user_id uuid,
+    inspection_type text,
+    inspected_at timestamptz,
+    status text,
+    total integer,
+    satisfactory integer,
+    defects integer,
+    na integer,
+    notes text,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT inspections_organization_id_client_record_id_key UNIQUE (organization_id, client_record_id)
+);
+CREATE INDEX inspections_organization_idx ON public.inspections (organization_id, inspected_at DESC);
+
+CREATE TABLE public.inspection_photos (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    inspection_id uuid NOT NULL REFERENCES public.inspections (id) ON DELETE CASCADE,
+    storage_path text NOT NULL,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX inspection_photos_inspection_idx ON public.inspection_photos (organization_id, inspection_id);
+
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.inspections
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.inspections'::regclass);
+
+-- An inspection may only name a building and an apartment of its own organization; a photo row
+-- only an inspection of its organization and an object under the organization's prefix.
+ALTER TABLE public.inspections ENABLE ROW LEVEL SECURITY;
+CREATE POLICY inspections_member ON public.inspections FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id))
+    WITH CHECK (internal.is_org_member(organization_id)
+        AND (building_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = inspections.organization_id))
+        AND (apartment_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = inspections.organization_id)));
+
+ALTER TABLE public.inspection_photos ENABLE ROW LEVEL SECURITY;
+CREATE POLICY inspection_photos_member ON public.inspection_photos FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id))
+    WITH CHECK (internal.is_org_member(organization_id)
+        AND starts_with(storage_path, organization_id::text || '/')
+        AND EXISTS (SELECT 1 FROM public.inspections i
+                    WHERE i.id = inspection_id AND i.organization_id = inspection_photos.organization_id));
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------
