@@ -679,6 +679,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
             .select(QStringLiteral("id, apartment_number, unit_type, square_footage, occupancy_status"))
             .eq(QStringLiteral("organization_id"), org)
             .eq(QStringLiteral("building_id"), buildingId)
+            .order(QStringLiteral("apartment_number"))
             .order(QStringLiteral("id")));
     QHash<QString, QJsonObject> existingByNumber;
     for (const QJsonValue& v : existingApartments) {
@@ -704,6 +705,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
                              .select(QStringLiteral("id, client_record_id, apartment_id, name, photo_path"))
                              .eq(QStringLiteral("organization_id"), org)
                              .eq(QStringLiteral("building_id"), buildingId)
+                             .order(QStringLiteral("name"))
                              .order(QStringLiteral("id")));
     QHash<QString, QString> cloudIdByClient;
     QHash<QString, QString> photoById;
