@@ -65,7 +65,7 @@ QString nameKey(const QString& apartment, const QString& name)
 QCoro::Task<QJsonArray> readAll(PostgrestQuery query)
 {
     QJsonArray all;
-    qint64 offset = 0;
+    int offset = 0;
     for (;;) {
         const QJsonArray page =
             co_await query.range(offset, offset + SupabaseDirectoryRepository::PageSize - 1).execute();
@@ -73,7 +73,7 @@ QCoro::Task<QJsonArray> readAll(PostgrestQuery query)
             break;
         for (const QJsonValue& row : page)
             all.append(row);
-        offset += page.size();
+        offset += static_cast<int>(page.size());
     }
     co_return all;
 }
