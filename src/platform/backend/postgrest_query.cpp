@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -206,6 +207,14 @@ PostgrestQuery PostgrestQuery::limit(int count) const
     return q;
 }
 
+PostgrestQuery PostgrestQuery::range(int from, int to) const
+{
+    PostgrestQuery q = *this;
+    q.m_offset = std::max(0, from);
+    q.m_limit = std::max(0, to - q.m_offset + 1);
+    return q;
+}
+
 QString PostgrestQuery::encodedQuery(bool includeSelect) const
 {
     QList<QByteArray> parts;
@@ -215,8 +224,10 @@ QString PostgrestQuery::encodedQuery(bool includeSelect) const
         parts.append(postgrestEncode(column) + "=" + postgrestEncode(opValue));
     if (!m_order.isEmpty())
         parts.append("order=" + postgrestEncode(m_order.join(QLatin1Char(','))));
-    if (m_limit)
-        parts.append("limit=" + QByteArray::number(*m_limit));
+    if (m_limit >= 0)
+        parts.append("limit=" + QByteArray::number(m_limit));
+    if (m_offset > 0)
+        parts.append("offset=" + QByteArray::number(m_offset));
     return QString::fromLatin1(parts.join('&'));
 }
 
