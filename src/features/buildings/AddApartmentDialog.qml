@@ -47,7 +47,7 @@ Dialog {
     title: AppText.addApartmentTitle
     padding: 22
 
-    contentItem: Flickable {
+    contentItem: Flickable { // qmllint disable deferred-property-id
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
         clip: true

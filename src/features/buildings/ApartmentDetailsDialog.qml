@@ -32,7 +32,7 @@ Dialog {
     title: AppText.apartmentDetailsTitle.arg(number)
     padding: 22
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
 
         Text {

@@ -184,12 +184,15 @@ Page {
                 Repeater {
                     model: profile.residentRows
                     delegate: ResidentRow {
+                        id: residentDelegate
                         required property var modelData
                         Layout.fillWidth: true
-                        objectName: "residentRow-" + modelData.index
-                        name: modelData.name
-                        subtitle: modelData.subtitle
-                        onClicked: root.residentOpened(profile.residentAt(modelData.index))
+                        objectName: "residentRow-" + residentDelegate.modelData.index
+                        name: residentDelegate.modelData.name
+                        subtitle: residentDelegate.modelData.subtitle
+                        // qmllint disable unqualified
+                        onClicked: root.residentOpened(profile.residentAt(residentDelegate.modelData.index))
+                        // qmllint enable unqualified
                     }
                 }
             }

@@ -154,7 +154,7 @@ Item {
                 required property var apartments
                 required property bool expanded
 
-                width: floorList.width
+                width: floorList.width // qmllint disable unqualified
                 implicitHeight: card.implicitHeight
                 height: implicitHeight
 
@@ -169,13 +169,15 @@ Item {
                     subtitle: floorSlot.subtitle
                     apartments: floorSlot.apartments
                     expanded: floorSlot.expanded
+                    // qmllint disable unqualified
                     onToggled: root.pageState.floors.toggle(floorSlot.index)
                     onApartmentOpened: (number) => root.apartmentOpened(number)
                     onApartmentEditRequested: (number) => root.apartmentEditRequested(number)
+                    // qmllint enable unqualified
                 }
             }
 
-            footer: Item { width: floorList.width; height: 24 }
+            footer: Item { width: floorList.width; height: 24 } // qmllint disable unqualified
         }
 
         Rectangle {

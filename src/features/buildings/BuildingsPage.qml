@@ -1,8 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
-import Korvalinde.App
-import Korvalinde.Ui
 import Korvalinde.Buildings
 
 // The buildings and apartments module: the building's apartments by floor with totals, search
@@ -116,5 +113,7 @@ Item {
     PageNotice {
         id: notice
         objectName: "buildingsNotice"
+        // Above the bar at the bottom of the page.
+        anchors.bottomMargin: 88
     }
 }

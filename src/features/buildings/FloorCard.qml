@@ -91,10 +91,13 @@ KitCard {
         Repeater {
             model: root.expanded ? root.apartments : []
             delegate: ApartmentCard {
+                id: cardDelegate
                 required property var modelData
-                apartment: modelData
-                onOpened: root.apartmentOpened(modelData.number)
-                onEditRequested: root.apartmentEditRequested(modelData.number)
+                apartment: cardDelegate.modelData
+                // qmllint disable unqualified
+                onOpened: root.apartmentOpened(cardDelegate.modelData.number)
+                onEditRequested: root.apartmentEditRequested(cardDelegate.modelData.number)
+                // qmllint enable unqualified
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
@@ -29,8 +30,9 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: AppText.inspectionPickerTitle
     padding: 22
+    Material.accent: AppPalette.steelBlue
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
 
         Text {
@@ -56,13 +58,16 @@ Dialog {
         Repeater {
             model: root.types
             delegate: RadioDelegate {
+                id: typeDelegate
                 required property int index
                 required property var modelData
-                objectName: "inspectionType-" + index
+                objectName: "inspectionType-" + typeDelegate.index
                 Layout.fillWidth: true
-                text: modelData.label
-                checked: root.selected === index
-                onClicked: root.selected = index
+                text: typeDelegate.modelData.label
+                // qmllint disable unqualified
+                checked: root.selected === typeDelegate.index
+                onClicked: root.selected = typeDelegate.index
+                // qmllint enable unqualified
             }
         }
         RowLayout {

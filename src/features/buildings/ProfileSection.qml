@@ -24,9 +24,9 @@ KitCard {
         height: 64
         topLeftRadius: 17
         topRightRadius: 17
-        startColor: AppPalette.alpha(root.accent, 0.09)
-        endColor: AppPalette.alpha(root.accent, 0.05)
-        hasMiddle: false
+        startColor: AppPalette.alpha(root.accent, 0.1)
+        middleColor: AppPalette.alpha(root.accent, 0.08)
+        endColor: AppPalette.alpha(root.accent, 0.06)
 
         RowLayout {
             anchors.fill: parent

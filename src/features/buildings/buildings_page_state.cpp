@@ -275,12 +275,13 @@ QVariantList BuildingsPageState::residentsOf(const QString& number) const
     return list;
 }
 
-QVariantMap BuildingsPageState::detailsOf(const QString& number) const
+QVariant BuildingsPageState::detailsOf(const QString& number) const
 {
     const auto footage = m_directory.squareFootages.constFind(number);
-    return {{QStringLiteral("type"), m_directory.unitTypes.value(number, QStringLiteral("Other"))},
-            {QStringLiteral("squareFootage"),
-             footage == m_directory.squareFootages.constEnd() ? QString() : QString::number(*footage)}};
+    return QVariantMap{{QStringLiteral("type"), m_directory.unitTypes.value(number, QStringLiteral("Other"))},
+                       {QStringLiteral("squareFootage"), footage == m_directory.squareFootages.constEnd()
+                                                             ? QString()
+                                                             : QString::number(*footage)}};
 }
 
 void BuildingsPageState::saveDetails(const QString& number, const QString& type, const QString& squareFootage)

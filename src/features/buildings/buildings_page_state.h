@@ -135,8 +135,9 @@ public:
     QList<Resident> residentsFor(const QString& number) const;
     // The same as JSON maps, for the apartment profile.
     Q_INVOKABLE QVariantList residentsOf(const QString& number) const;
-    // The details editor's start: {type: recorded type or "Other", squareFootage: text or ""}.
-    Q_INVOKABLE QVariantMap detailsOf(const QString& number) const;
+    // The details editor's start: {type: recorded type or "Other", squareFootage: text or ""}
+    // (a plain object to the page's script).
+    Q_INVOKABLE QVariant detailsOf(const QString& number) const;
 
     // The details editor's result: the cloud first (when ready), then the local stores, then a
     // load. A footage that is not a positive whole number, or any failure, saves nothing more

@@ -72,8 +72,9 @@ TEST_F(BuildingsPageStateTest, ShowsTheLocalBuildingWithTotalsOverEveryApartment
     EXPECT_EQ(movedOut.value("shortType").toString(), QStringLiteral("ST"));
     EXPECT_EQ(movedOut.value("typeColor").value<QColor>(), QColor(0x8E, 0x5D, 0xE7));
     EXPECT_EQ(movedOut.value("squareFootage").toString(), QString());
-    EXPECT_EQ(page->detailsOf(QStringLiteral("210")).value("type").toString(), QStringLiteral("Other"));
-    EXPECT_EQ(page->detailsOf(QStringLiteral("101")).value("squareFootage").toString(),
+    EXPECT_EQ(page->detailsOf(QStringLiteral("210")).toMap().value("type").toString(),
+              QStringLiteral("Other"));
+    EXPECT_EQ(page->detailsOf(QStringLiteral("101")).toMap().value("squareFootage").toString(),
               QStringLiteral("12500"));
 
     const auto occupants = page->residentsFor(QStringLiteral("101"));
