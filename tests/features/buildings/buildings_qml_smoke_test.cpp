@@ -222,7 +222,9 @@ TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensI
     EXPECT_EQ(top()->property("apartmentNumber").toString(), QStringLiteral("101"));
     EXPECT_EQ(top()->property("residentName").toString(), QStringLiteral("Ana"));
     EXPECT_EQ(top()->property("inspectionType").toString(), QStringLiteral("City Agency Inspection"));
-    // Back on the profile, the panel reads the inspections again.
+    // Back on the profile (once the picker's modal shade is gone), the panel reads the
+    // inspections again.
+    ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("inspectionTypePicker")); }));
     ASSERT_TRUE(qml->click(onTop(QStringLiteral("placeholderBack"))));
     ASSERT_TRUE(topIs(QStringLiteral("apartmentProfilePage")));
     EXPECT_TRUE(qml->waitFor([&] { return inspectionReads == readsBefore + 1; }));
