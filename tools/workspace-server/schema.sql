@@ -887,4 +887,30 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON storage.objects TO authenticated, servic
 GRANT EXECUTE ON FUNCTION public.accept_organization_invitation() TO authenticated, service_role;
 GRANT EXECUTE ON FUNCTION public.list_org_staff_with_invite_emails(uuid) TO authenticated, service_role;
 
+------------------------------------------------------------------------------------------------
+-- Apartments added from the buildings screens: what the server itself refuses.
+-- A second apartment of the same number in a building is refused by the unique key above
+-- (23505). The rules below refuse a row (42501) and a value (23514).
+------------------------------------------------------------------------------------------------
+
+-- No apartment is larger than 100,000 sq ft: a guard against a footage typed with extra digits.
+ALTER TABLE public.apartments
+    ADD CONSTRAINT apartments_square_footage_check CHECK (square_footage IS NULL OR square_footage <= 100000);
+
+-- Members of the resident portal (and read-only viewers) read the building's apartments but
+-- neither add nor change them; every other active member may.
+CREATE FUNCTION internal.is_org_apartment_editor(org uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
+                     AND lower(m.role) NOT IN ('resident_portal', 'resident', 'viewer'))
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_org_apartment_editor(uuid) TO authenticated, service_role;
+
+CREATE POLICY apartments_editor_insert ON public.apartments AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_apartment_editor(organization_id));
+CREATE POLICY apartments_editor_update ON public.apartments AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (internal.is_org_apartment_editor(organization_id))
+    WITH CHECK (internal.is_org_apartment_editor(organization_id));
+
 RESET ROLE;

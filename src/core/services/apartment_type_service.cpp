@@ -176,6 +176,25 @@ QCoro::Task<void> ApartmentTypeService::setMetadata(QString apartmentNumber,
     co_await setSquareFootage(apartmentNumber, squareFootage);
 }
 
+QCoro::Task<void> ApartmentTypeService::overlayCloudMetadata(QMap<QString, QString> types,
+                                                             QMap<QString, qint64> squareFootages)
+{
+    auto turn = co_await m_state->apartmentWrites.acquire();
+    const QString s = co_await scope();
+    auto storedTypes = readTypesAt(TypesKey + s, OldTypesKey + s);
+    for (auto it = types.begin(); it != types.end(); ++it)
+        storedTypes.insert(it.key(), normalizeType(it.value()));
+    auto storedFootages = readFootagesAt(SquareFootageKey + s);
+    for (auto it = squareFootages.begin(); it != squareFootages.end(); ++it) {
+        if (it.value() < 1)
+            storedFootages.remove(it.key());
+        else
+            storedFootages.insert(it.key(), it.value());
+    }
+    writeTypesAt(TypesKey + s, storedTypes);
+    writeFootagesAt(SquareFootageKey + s, storedFootages);
+}
+
 QCoro::Task<void> ApartmentTypeService::replaceWithCloudMetadata(QMap<QString, qint64> squareFootages,
                                                                  QMap<QString, QString> types)
 {

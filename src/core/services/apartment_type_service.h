@@ -35,6 +35,10 @@ public:
     QCoro::Task<void> setSquareFootage(QString apartmentNumber, std::optional<qint64> squareFootage);
     // setType, then setSquareFootage: without a footage a stored one is removed.
     QCoro::Task<void> setMetadata(QString apartmentNumber, std::optional<qint64> squareFootage, QString type);
+    // Writes the cloud's entries over the local ones as setType and setSquareFootage would one by
+    // one, in one step: entries the cloud does not mention stay.
+    QCoro::Task<void> overlayCloudMetadata(QMap<QString, QString> types,
+                                           QMap<QString, qint64> squareFootages);
     // Replaces both maps whole with the cloud's (types normalised, footages below 1 dropped).
     QCoro::Task<void> replaceWithCloudMetadata(QMap<QString, qint64> squareFootages,
                                                QMap<QString, QString> types);

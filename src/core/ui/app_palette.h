@@ -35,6 +35,11 @@ class AppPalette : public QObject {
     Q_PROPERTY(QColor teal MEMBER m_teal CONSTANT)
     Q_PROPERTY(QColor danger MEMBER m_danger CONSTANT)
     Q_PROPERTY(QColor dangerFill MEMBER m_dangerFill CONSTANT)
+    // Module accents of the directory screens: the apartments' blue, violet, amber and rose.
+    Q_PROPERTY(QColor steelBlue MEMBER m_steelBlue CONSTANT)
+    Q_PROPERTY(QColor violet MEMBER m_violet CONSTANT)
+    Q_PROPERTY(QColor amber MEMBER m_amber CONSTANT)
+    Q_PROPERTY(QColor rose MEMBER m_rose CONSTANT)
 public:
     using QObject::QObject;
 
@@ -65,4 +70,8 @@ private:
     QColor m_teal{0x00, 0xA8, 0x96};
     QColor m_danger{0xD6, 0x45, 0x50};
     QColor m_dangerFill{0xFF, 0xEE, 0xF0};
+    QColor m_steelBlue{0x17, 0x69, 0xAA};
+    QColor m_violet{0x6C, 0x63, 0xFF};
+    QColor m_amber{0xF0, 0x8A, 0x24};
+    QColor m_rose{0xE0, 0x4F, 0x5F};
 };

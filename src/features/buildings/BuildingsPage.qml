@@ -1,13 +1,119 @@
 import QtQuick
-import Korvalinde.App
-import Korvalinde.Ui
+import QtQuick.Controls
+import Korvalinde.Buildings
 
-// The buildings and apartments page's place in the shell.
-ModulePlaceholder {
+// The buildings and apartments module: the building's apartments by floor with totals, search
+// and the unit type legend; a tap opens an apartment's profile, a long press its details.
+// The profile and the screens it leads to open over the page; pages of other modules come from
+// the shell through the components below, else a placeholder carrying the same arguments
+// opens. A page opened here closes itself with StackView.view.pop().
+Item {
+    id: root
     objectName: "buildingsPage"
+
     // Asks the shell for the inspections module.
     signal backToInspections()
 
-    title: AppText.buildings
-    line: "The apartments of the building, their types and square footage."
+    // Set by the shell; each is made with the properties named beside it.
+    property Component residentProfilePage: null    // resident (JSON map), residentId
+    property Component workOrdersPage: null         // apartmentNumber, residentMode
+    property Component incidentReportsPage: null    // apartmentNumber
+    property Component inspectionHistoryPage: null  // apartmentNumber
+    property Component newInspectionPage: null      // apartmentNumber, residentName, inspectionType
+
+    readonly property alias pageState: buildings
+    readonly property alias stack: stack
+
+    BuildingsPageState {
+        id: buildings
+        onNotice: (text, durationMs) => notice.show(text, durationMs)
+    }
+
+    function openApartment(number) {
+        stack.push(profileComponent, { apartmentNumber: number, residents: buildings.residentsOf(number) })
+    }
+
+    function editApartment(number) {
+        const start = buildings.detailsOf(number)
+        detailsDialog.openFor(number, start.type, start.squareFootage)
+    }
+
+    function addApartment() {
+        addDialog.openFor(buildings.apartments)
+    }
+
+    // A profile's link: the shell's page when it gave one, else the placeholder.
+    function openLink(component, kind, properties) {
+        if (component)
+            return stack.push(component, properties)
+        const placeholder = Object.assign({ kind: kind }, properties)
+        return stack.push(linkPlaceholder, placeholder)
+    }
+
+    StackView {
+        id: stack
+        objectName: "buildingsStack"
+        anchors.fill: parent
+        initialItem: overview
+
+        property int previousDepth: 1
+        // The profile closed: the page reloads.
+        onDepthChanged: {
+            if (depth === 1 && previousDepth > 1)
+                buildings.reload()
+            previousDepth = depth
+        }
+    }
+
+    Component {
+        id: overview
+        BuildingsOverview {
+            pageState: buildings // qmllint disable unqualified
+            onAddRequested: root.addApartment() // qmllint disable unqualified
+            onApartmentOpened: (number) => root.openApartment(number) // qmllint disable unqualified
+            onApartmentEditRequested: (number) => root.editApartment(number) // qmllint disable unqualified
+            onBackToInspections: root.backToInspections() // qmllint disable unqualified
+        }
+    }
+
+    Component {
+        id: profileComponent
+        ApartmentProfilePage {
+            onResidentOpened: (resident) => root.openLink(root.residentProfilePage, "resident", // qmllint disable unqualified
+                                                           { resident: resident, residentId: resident.id })
+            onWorkOrdersOpened: (number) => root.openLink(root.workOrdersPage, "workOrders", // qmllint disable unqualified
+                                                          { apartmentNumber: number, residentMode: false })
+            onIncidentReportsOpened: (number) => root.openLink(root.incidentReportsPage, "incidents", // qmllint disable unqualified
+                                                               { apartmentNumber: number })
+            onInspectionHistoryOpened: (number) => root.openLink(root.inspectionHistoryPage, "history", // qmllint disable unqualified
+                                                                 { apartmentNumber: number })
+            onInspectionStarted: (number, residentName, type) => root.openLink(root.newInspectionPage, "newInspection", // qmllint disable unqualified
+                                                                               { apartmentNumber: number, residentName: residentName, inspectionType: type })
+        }
+    }
+
+    Component {
+        id: linkPlaceholder
+        LinkPlaceholderPage {}
+    }
+
+    ApartmentDetailsDialog {
+        id: detailsDialog
+        types: buildings.unitTypes
+        onSaved: (number, type, squareFootage) => buildings.saveDetails(number, type, squareFootage)
+    }
+
+    AddApartmentDialog {
+        id: addDialog
+        page: buildings
+        types: buildings.unitTypes
+        onFinished: (added) => { if (added) buildings.apartmentAdded() }
+    }
+
+    PageNotice {
+        id: notice
+        objectName: "buildingsNotice"
+        // Above the bar at the bottom of the page.
+        anchors.bottomMargin: 88
+    }
 }

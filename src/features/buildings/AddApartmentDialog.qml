@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Buildings
+
+// Records a new apartment: number, unit type and optional square footage. A tap outside never
+// closes it, and nothing closes it while it saves. finished(true) after a save, (false) after
+// CANCEL.
+Dialog {
+    id: root
+    objectName: "addApartmentDialog"
+
+    property BuildingsPageState page: null
+    // [{value, label}]
+    property var types: []
+    readonly property alias dialogState: form
+
+    signal finished(bool added)
+
+    function openFor(existing) {
+        form.existingApartments = existing
+        form.reset()
+        numberField.text = ""
+        footageField.text = ""
+        typeBox.currentIndex = 0
+        visible = true
+        numberField.input.forceActiveFocus()
+    }
+
+    AddApartmentDialogState {
+        id: form
+        page: root.page
+        onSaved: {
+            root.close()
+            root.finished(true)
+        }
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(460, parent ? parent.width - 32 : 460)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    modal: true
+    closePolicy: form.saving ? Popup.NoAutoClose : Popup.CloseOnEscape
+    title: AppText.addApartmentTitle
+    padding: 22
+
+    contentItem: Flickable { // qmllint disable deferred-property-id
+        implicitHeight: fields.implicitHeight
+        contentHeight: fields.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: fields
+            width: parent.width
+            spacing: 14
+
+            BuildingField {
+                id: numberField
+                objectName: "addApartmentNumber"
+                Layout.fillWidth: true
+                label: AppText.addApartmentNumberLabel
+                iconName: "apartment"
+                enabled: !form.saving
+                onEdited: (text) => form.number = text
+                onAccepted: form.save()
+            }
+            Column {
+                Layout.fillWidth: true
+                spacing: 6
+                Text {
+                    text: AppText.apartmentTypeLabel
+                    color: AppPalette.slate
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+                ComboBox {
+                    id: typeBox
+                    objectName: "addApartmentType"
+                    width: parent.width
+                    enabled: !form.saving
+                    model: root.types
+                    textRole: "label"
+                    valueRole: "value"
+                    onActivated: form.unitType = currentValue !== undefined ? currentValue : ""
+                }
+            }
+            BuildingField {
+                id: footageField
+                objectName: "addApartmentFootage"
+                Layout.fillWidth: true
+                label: AppText.apartmentSquareFootageLabel
+                hint: AppText.apartmentSquareFootageHint
+                suffix: AppText.apartmentSquareFootageSuffix
+                iconName: "square_foot"
+                numeric: true
+                enabled: !form.saving
+                onEdited: (text) => form.squareFootage = text
+            }
+            Text {
+                objectName: "addApartmentError"
+                Layout.fillWidth: true
+                visible: form.error !== ""
+                text: form.error
+                color: AppPalette.danger
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                BuildingButton {
+                    objectName: "addApartmentCancel"
+                    kind: "text"
+                    enabled: !form.saving
+                    text: AppText.apartmentDialogCancel
+                    onClicked: {
+                        root.close()
+                        root.finished(false)
+                    }
+                }
+                BuildingButton {
+                    objectName: "addApartmentSave"
+                    enabled: !form.saving
+                    text: form.saving ? AppText.addApartmentSaving : AppText.buildingsAddApartment
+                    iconName: "add_home"
+                    onClicked: form.save()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvalinde.Ui
+
+// The content of a profile section whose module is not available yet: one grey sentence.
+Text {
+    Layout.fillWidth: true
+    color: AppPalette.slate
+    font.pixelSize: 14
+    wrapMode: Text.Wrap
+}

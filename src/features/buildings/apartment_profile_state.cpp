@@ -1,0 +1,207 @@
+#include "apartment_profile_state.h"
+
+#include "apartment_presentation.h"
+
+#include "core/localization/app_strings.h"
+#include "core/models/apartment_order.h"
+#include "platform/app_error.h"
+
+#include <QJsonObject>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QVariantMap>
+
+Q_DECLARE_LOGGING_CATEGORY(lcBuildingsPage)
+
+namespace {
+
+ApartmentProfileState::InspectionReader& reader()
+{
+    static ApartmentProfileState::InspectionReader instance;
+    return instance;
+}
+
+} // namespace
+
+void ApartmentProfileState::setInspectionReader(InspectionReader r)
+{
+    reader() = std::move(r);
+}
+
+ApartmentProfileState::ApartmentProfileState(QObject* parent) : QObject(parent) {}
+
+void ApartmentProfileState::setApartmentNumber(const QString& number)
+{
+    if (m_number == number)
+        return;
+    m_number = number;
+    emit apartmentChanged();
+}
+
+void ApartmentProfileState::setResidents(const QList<Resident>& residents)
+{
+    m_residents = residents;
+    emit apartmentChanged();
+}
+
+QVariantList ApartmentProfileState::residentMaps() const
+{
+    QVariantList maps;
+    for (const Resident& resident : m_residents)
+        maps.append(resident.toJson().toVariantMap());
+    return maps;
+}
+
+void ApartmentProfileState::setResidentMaps(const QVariantList& maps)
+{
+    QList<Resident> residents;
+    for (const QVariant& map : maps)
+        residents.append(Resident::fromJson(QJsonObject::fromVariantMap(map.toMap())));
+    setResidents(residents);
+}
+
+QString ApartmentProfileState::title() const
+{
+    return stringsOf().apartmentTitle().arg(m_number);
+}
+
+QString ApartmentProfileState::floorHint() const
+{
+    const QString floor = apartmentFloor(m_number);
+    return floor == OtherFloor ? QStringLiteral("—") : floor.mid(6);
+}
+
+QString ApartmentProfileState::residentsPhrase() const
+{
+    const AppStrings strings = stringsOf();
+    if (m_residents.isEmpty())
+        return strings.apartmentNoResidentPhrase();
+    return ApartmentPresentation::residentCount(int(m_residents.size()), strings);
+}
+
+QString ApartmentProfileState::headerLine() const
+{
+    return stringsOf().apartmentFloorLine().arg(floorHint(), residentsPhrase());
+}
+
+QString ApartmentProfileState::residentSubtitle(const Resident& r)
+{
+    const AppStrings strings = stringsOf();
+    QStringList parts;
+    if (!r.phone.isEmpty())
+        parts.append(r.phone);
+    if (!r.email.isEmpty())
+        parts.append(r.email);
+    if (!r.language.isEmpty())
+        parts.append(strings.residentLanguagePart().arg(r.language));
+    if (!r.keyTag.isEmpty())
+        parts.append(strings.residentKeyTagPart().arg(r.keyTag));
+    if (!r.adaEmergency.isEmpty())
+        parts.append(strings.residentAdaPart().arg(r.adaEmergency));
+    return parts.join(QStringLiteral(" • "));
+}
+
+QVariantList ApartmentProfileState::residentRows() const
+{
+    QVariantList rows;
+    for (qsizetype i = 0; i < m_residents.size(); ++i) {
+        rows.append(QVariantMap{{QStringLiteral("index"), int(i)},
+                                {QStringLiteral("name"), m_residents[i].name},
+                                {QStringLiteral("subtitle"), residentSubtitle(m_residents[i])}});
+    }
+    return rows;
+}
+
+QString ApartmentProfileState::firstResidentName() const
+{
+    return m_residents.isEmpty() ? QString() : m_residents.first().name;
+}
+
+QVariantMap ApartmentProfileState::residentAt(int index) const
+{
+    if (index < 0 || index >= m_residents.size())
+        return {};
+    return m_residents[index].toJson().toVariantMap();
+}
+
+QString ApartmentProfileState::historyLabel() const
+{
+    const AppStrings strings = stringsOf();
+    if (m_inspections.isEmpty())
+        return strings.inspectionHistoryButton();
+    return strings.inspectionViewHistory().arg(m_inspections.size());
+}
+
+QString ApartmentProfileState::latestLine() const
+{
+    if (m_inspections.isEmpty())
+        return {};
+    const AppStrings strings = stringsOf();
+    const ApartmentInspectionSummary& newest = m_inspections.first();
+    // The computer's own date of the instant, unlike the inspection screens' Eastern time.
+    const QString date =
+        strings.locale().toString(newest.inspectedAt.toLocalTime().date(), QStringLiteral("ddd, MMM d"));
+    const QString& pattern =
+        newest.defectCount == 1 ? strings.inspectionLatestOne() : strings.inspectionLatestMany();
+    return pattern.arg(date).arg(newest.defectCount);
+}
+
+QStringList ApartmentProfileState::inspectionTypes()
+{
+    return {QStringLiteral("Move In Inspection"), QStringLiteral("Move Out Inspection"),
+            QStringLiteral("Recertification Inspection"), QStringLiteral("City Agency Inspection"),
+            QStringLiteral("Superintendent Inspection")};
+}
+
+QVariantList ApartmentProfileState::inspectionTypeChoices() const
+{
+    const AppStrings strings = stringsOf();
+    const QStringList labels{strings.inspectionTypeMoveIn(), strings.inspectionTypeMoveOut(),
+                             strings.inspectionTypeRecertification(), strings.inspectionTypeCityAgency(),
+                             strings.inspectionTypeSuperintendent()};
+    const QStringList values = inspectionTypes();
+    QVariantList choices;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        choices.append(
+            QVariantMap{{QStringLiteral("value"), values[i]}, {QStringLiteral("label"), labels[i]}});
+    return choices;
+}
+
+void ApartmentProfileState::componentComplete()
+{
+    m_complete = true;
+    readInspections();
+}
+
+void ApartmentProfileState::readInspections()
+{
+    runReadInspections();
+}
+
+QCoro::Task<void> ApartmentProfileState::runReadInspections()
+{
+    const int generation = ++m_readGeneration;
+    if (!m_reading) {
+        m_reading = true;
+        emit inspectionsChanged();
+    }
+    QPointer<ApartmentProfileState> self(this);
+    const InspectionReader read = reader();
+    const QString number = m_number;
+    QList<ApartmentInspectionSummary> found;
+    try {
+        if (read)
+            found = co_await read(number);
+    } catch (...) {
+        // Shown like an apartment without inspections.
+        qCWarning(lcBuildingsPage).noquote()
+            << QStringLiteral("Inspection read failed: ") + currentErrorText();
+        found.clear();
+    }
+    if (!self || generation != m_readGeneration)
+        co_return;
+    m_inspections = found;
+    m_reading = false;
+    emit inspectionsChanged();
+}

@@ -1,0 +1,335 @@
+#include "buildings_page_state.h"
+
+#include "apartment_presentation.h"
+
+#include "core/localization/app_strings.h"
+#include "core/models/apartment_order.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "core/saas/data/supabase_directory_repository.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/apartment_type_service.h"
+#include "core/services/building_service.h"
+#include "core/services/resident_directory_service.h"
+#include "platform/app_error.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcBuildingsPage, "korvalinde.buildings")
+
+namespace {
+
+// The local stores, read as the page shows them.
+QCoro::Task<BuildingDirectory> localDirectory()
+{
+    BuildingDirectory directory;
+    directory.residents = co_await ResidentDirectoryService().loadSaved();
+    directory.apartments = co_await BuildingService().allApartmentNumbers(directory.residents);
+    ApartmentTypeService types;
+    directory.unitTypes = co_await types.load();
+    directory.squareFootages = co_await types.loadSquareFootages();
+    co_return directory;
+}
+
+// The cloud's building written over the local stores: the residents replace the local list
+// (an empty one too, but residents still waiting for their push stay); types and footages are
+// written entry by entry over the local maps.
+QCoro::Task<void> keepLocally(const BuildingDirectory& cloud)
+{
+    co_await SupabaseDirectoryRepository().replaceLocalResidents(cloud.residents);
+    co_await ApartmentTypeService().overlayCloudMetadata(cloud.unitTypes, cloud.squareFootages);
+}
+
+// Taken by value: the page may close while this runs.
+QCoro::Task<BuildingDirectory> fetchDirectory(BuildingsCloud cloud)
+{
+    if (SaasRuntime::cloudReady() && cloud.pull) {
+        try {
+            std::optional<BuildingDirectory> pulled = co_await cloud.pull();
+            if (pulled) {
+                co_await keepLocally(*pulled);
+                co_return *pulled;
+            }
+        } catch (...) {
+            qCWarning(lcBuildingsPage).noquote()
+                << QStringLiteral("Cloud directory unavailable, showing the local one: ") +
+                       currentErrorText();
+        }
+    }
+    co_return co_await localDirectory();
+}
+
+QCoro::Task<void> writeDetails(BuildingsCloud cloud, QString number, QString type,
+                               std::optional<qint64> footage)
+{
+    if (SaasRuntime::cloudReady() && cloud.updateApartmentMetadata)
+        co_await cloud.updateApartmentMetadata(number, type, footage);
+    co_await ApartmentTypeService().setMetadata(number, footage, type);
+}
+
+} // namespace
+
+// ---- floors ---------------------------------------------------------------------------------
+
+int BuildingFloorModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_floors.size());
+}
+
+QVariant BuildingFloorModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_floors.size())
+        return {};
+    const Floor& floor = m_floors[index.row()];
+    const AppStrings strings = stringsOf();
+    switch (role) {
+    case TitleRole:
+        return ApartmentPresentation::floorTitle(floor.label, strings);
+    case LabelRole:
+        return floor.label;
+    case SubtitleRole:
+        return strings.buildingsFloorApartments().arg(floor.apartments.size());
+    case ApartmentsRole:
+        return floor.apartments;
+    case ExpandedRole:
+        return !m_collapsed.contains(floor.label);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BuildingFloorModel::roleNames() const
+{
+    return {{TitleRole, "title"},
+            {LabelRole, "label"},
+            {SubtitleRole, "subtitle"},
+            {ApartmentsRole, "apartments"},
+            {ExpandedRole, "expanded"}};
+}
+
+void BuildingFloorModel::reset(QList<Floor> floors)
+{
+    beginResetModel();
+    m_floors = std::move(floors);
+    endResetModel();
+}
+
+void BuildingFloorModel::toggle(int row)
+{
+    if (row < 0 || row >= m_floors.size())
+        return;
+    const QString& label = m_floors[row].label;
+    if (!m_collapsed.remove(label))
+        m_collapsed.insert(label);
+    emit dataChanged(index(row), index(row), {ExpandedRole});
+}
+
+// ---- page -----------------------------------------------------------------------------------
+
+BuildingsPageState::BuildingsPageState(QObject* parent)
+    : QObject(parent), m_cloud(BuildingsCloud::workspace()), m_floors(this)
+{
+}
+
+BuildingsPageState::~BuildingsPageState() = default;
+
+void BuildingsPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<BuildingsPageState> self(this);
+    m_watch = std::make_unique<OrganizationRealtimeWatch>(
+        WatchedTables,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->load();
+        },
+        m_watchTimers);
+    m_watch->start();
+    reload();
+}
+
+void BuildingsPageState::setSearch(const QString& search)
+{
+    if (m_search == search)
+        return;
+    m_search = search;
+    emit searchChanged();
+    rebuildFloors();
+}
+
+QString BuildingsPageState::summary() const
+{
+    return stringsOf()
+        .buildingsSummary()
+        .arg(m_directory.apartments.size())
+        .arg(m_directory.residents.size());
+}
+
+QVariantList BuildingsPageState::unitTypes() const
+{
+    return ApartmentPresentation::unitTypeChoices(stringsOf());
+}
+
+void BuildingsPageState::reload()
+{
+    load();
+}
+
+QCoro::Task<void> BuildingsPageState::load()
+{
+    const int generation = ++m_loadGeneration;
+    QPointer<BuildingsPageState> self(this);
+    const Source source = m_source;
+    BuildingDirectory directory;
+    try {
+        // Not a conditional expression: g++ 12 evaluates both of its sides inside a coroutine.
+        if (source)
+            directory = co_await source();
+        else
+            directory = co_await fetchDirectory(m_cloud);
+    } catch (...) {
+        // The local stores themselves could not be read: the page keeps what it shows.
+        qCWarning(lcBuildingsPage).noquote()
+            << QStringLiteral("Directory load failed: ") + currentErrorText();
+        co_return;
+    }
+    if (!self || generation != m_loadGeneration)
+        co_return; // a later load owns the screen; this one's local writes stay
+    apply(std::move(directory));
+}
+
+void BuildingsPageState::apply(BuildingDirectory directory)
+{
+    m_directory = std::move(directory);
+    m_occupants.clear();
+    for (const Resident& resident : std::as_const(m_directory.residents)) {
+        if (resident.status == Resident::Occupied)
+            m_occupants[resident.apartmentNumber].append(resident);
+    }
+    m_occupiedCount = int(std::count_if(m_directory.apartments.begin(), m_directory.apartments.end(),
+                                        [&](const QString& number) { return m_occupants.contains(number); }));
+    rebuildFloors();
+    emit directoryChanged();
+    if (m_loading) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+}
+
+void BuildingsPageState::rebuildFloors()
+{
+    const AppStrings strings = stringsOf();
+    const QString query = m_search.toLower();
+    QMap<QString, int> floorIndex; // label → position in floors, before sorting
+    QList<BuildingFloorModel::Floor> floors;
+    int matches = 0;
+    for (const QString& number : std::as_const(m_directory.apartments)) {
+        if (!query.isEmpty() && !number.toLower().contains(query))
+            continue;
+        ++matches;
+        const QString label = apartmentFloor(number);
+        auto found = floorIndex.find(label);
+        if (found == floorIndex.end()) {
+            found = floorIndex.insert(label, int(floors.size()));
+            floors.append({label, {}});
+        }
+        const int residents = int(m_occupants.value(number).size());
+        const QString type = m_directory.unitTypes.value(number, QStringLiteral("Studio"));
+        const auto& style = ApartmentPresentation::styleOf(type);
+        const auto footage = m_directory.squareFootages.constFind(number);
+        floors[*found].apartments.append(QVariantMap{
+            {QStringLiteral("number"), number},
+            {QStringLiteral("title"), strings.apartmentTitle().arg(number)},
+            {QStringLiteral("occupied"), residents > 0},
+            {QStringLiteral("occupancy"), residents > 0
+                                              ? ApartmentPresentation::residentCount(residents, strings)
+                                              : strings.apartmentVacant()},
+            {QStringLiteral("typeColor"), style.color},
+            {QStringLiteral("shortType"), style.shortLabel},
+            {QStringLiteral("squareFootage"), footage == m_directory.squareFootages.constEnd()
+                                                  ? QString()
+                                                  : ApartmentPresentation::squareFeetText(*footage, strings)},
+        });
+    }
+    std::stable_sort(floors.begin(), floors.end(), [](const auto& a, const auto& b) {
+        return compareApartmentFloors(a.label, b.label) < 0;
+    });
+    m_floors.reset(std::move(floors));
+    m_matchCount = matches;
+    emit floorsChanged();
+}
+
+QList<Resident> BuildingsPageState::residentsFor(const QString& number) const
+{
+    return m_occupants.value(number);
+}
+
+QVariantList BuildingsPageState::residentsOf(const QString& number) const
+{
+    QVariantList list;
+    for (const Resident& resident : residentsFor(number))
+        list.append(resident.toJson().toVariantMap());
+    return list;
+}
+
+QVariant BuildingsPageState::detailsOf(const QString& number) const
+{
+    const auto footage = m_directory.squareFootages.constFind(number);
+    return QVariantMap{{QStringLiteral("type"), m_directory.unitTypes.value(number, QStringLiteral("Other"))},
+                       {QStringLiteral("squareFootage"), footage == m_directory.squareFootages.constEnd()
+                                                             ? QString()
+                                                             : QString::number(*footage)}};
+}
+
+void BuildingsPageState::saveDetails(const QString& number, const QString& type, const QString& squareFootage)
+{
+    runSaveDetails(number, type, squareFootage);
+}
+
+QCoro::Task<void> BuildingsPageState::runSaveDetails(QString number, QString type, QString squareFootage)
+{
+    const QString failed = stringsOf().apartmentDetailsFailed();
+    const QString footageText = squareFootage.trimmed();
+    const std::optional<qint64> footage = ApartmentPresentation::parseWholeNumber(footageText);
+    // Only an empty field removes the footage: other text keeps the stored value.
+    if ((!footageText.isEmpty() && !footage) || (footage && *footage <= 0)) {
+        emit notice(failed, NoticeMs);
+        co_return;
+    }
+    const QString chosen = type.isEmpty() ? QStringLiteral("Other") : type;
+    QPointer<BuildingsPageState> self(this);
+    try {
+        co_await writeDetails(m_cloud, number, chosen, footage);
+    } catch (...) {
+        qCWarning(lcBuildingsPage).noquote()
+            << QStringLiteral("Apartment details not saved: ") + currentErrorText();
+        if (self)
+            emit self->notice(failed, NoticeMs);
+        co_return;
+    }
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<void> BuildingsPageState::saveNewApartment(QString number, QString type,
+                                                       std::optional<qint64> squareFootage)
+{
+    // Copied: the dialog's save may outlive the page.
+    const BuildingsCloud cloud = m_cloud;
+    if (SaasRuntime::cloudReady()) {
+        if (!cloud.createApartment)
+            throw AppError::state(QStringLiteral("Cloud workspace is not connected."));
+        co_await cloud.createApartment(number, type, squareFootage);
+    }
+    co_await BuildingService().addApartment(number);
+    co_await ApartmentTypeService().setMetadata(number, squareFootage, type);
+}
+
+void BuildingsPageState::apartmentAdded()
+{
+    setSearch(QString());
+    reload();
+}

@@ -1,0 +1,357 @@
+#include "core/saas/saas_test_support.h"
+
+#include "features/buildings/add_apartment_dialog_state.h"
+#include "features/buildings/apartment_profile_state.h"
+#include "features/buildings/buildings_page_state.h"
+#include "features/buildings/buildings_test_support.h"
+#include "support/qml_harness.h"
+
+#include <QKeyEvent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace {
+
+const QSize Wide(1440, 900);
+const QSize Narrow(800, 900);
+
+QString sizeName(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// Local mode, the small building plus two more floors of apartments.
+struct BuildingsQmlSmokeTest : SaasFixture {
+    std::unique_ptr<QmlHarness> qml;
+    QQuickItem* page = nullptr;
+    int inspectionReads = 0;
+
+    void SetUp() override
+    {
+        SaasFixture::SetUp();
+        seedSmallBuilding();
+        QStringList more{QStringLiteral("B10"), QStringLiteral("12")};
+        for (int unit = 1; unit <= 6; ++unit) {
+            more.append(QString::number(300 + unit));
+            more.append(QString::number(1200 + unit));
+        }
+        runTask(BuildingService().saveExtraApartments(more));
+        runTask(ApartmentTypeService().setMetadata(QStringLiteral("302"), 850, QStringLiteral("1 Bedroom")));
+        runTask(ApartmentTypeService().setMetadata(QStringLiteral("1201"), 1250,
+                                                   QStringLiteral("3 Bedroom 2 Bathrooms")));
+        ApartmentProfileState::setInspectionReader(
+            [this](QString) -> QCoro::Task<QList<ApartmentInspectionSummary>> {
+                ++inspectionReads;
+                co_return QList<ApartmentInspectionSummary>{
+                    {QDateTime(QDate(2026, 3, 5), QTime(15, 0), Qt::UTC), 1},
+                    {QDateTime(QDate(2026, 2, 1), QTime(15, 0), Qt::UTC), 0}};
+            });
+    }
+    void TearDown() override { ApartmentProfileState::setInspectionReader({}); }
+
+    void open(QSize size, const QByteArray& qmlText = {})
+    {
+        qml = std::make_unique<QmlHarness>(size);
+        const QVariantMap fill{{QStringLiteral("width"), size.width()},
+                               {QStringLiteral("height"), size.height()}};
+        QObject* root = qmlText.isEmpty() ? qml->load(QStringLiteral("BuildingsPage"), fill)
+                                          : qml->loadQml(qmlText, fill);
+        page = qobject_cast<QQuickItem*>(root);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return !state()->loading() && qml->find("apartmentCard-101"); }));
+    }
+    BuildingsPageState* state() const { return page->property("pageState").value<BuildingsPageState*>(); }
+    QString text(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    // Items by visibility, dialogs by being open.
+    bool shown(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        if (auto* item = qobject_cast<QQuickItem*>(o))
+            return item->isVisible();
+        return o && o->property("visible").toBool();
+    }
+    QQuickItem* top() const
+    {
+        return qml->find("buildingsStack")->property("currentItem").value<QQuickItem*>();
+    }
+    // The page on top once the stack's transition has settled.
+    bool topIs(const QString& name) const
+    {
+        return qml->waitFor([&] {
+            QQuickItem* t = top();
+            return t && t->objectName() == name && !qml->find("buildingsStack")->property("busy").toBool();
+        });
+    }
+    void shoot(const QString& fileName)
+    {
+        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+            qml->waitFor([] { return false; }, 300);
+        qml->screenshot(fileName);
+    }
+    // Scrolls the profile until the named item is in view.
+    void reveal(const QString& name)
+    {
+        auto* item = qml->find(name);
+        auto* flick = qml->find("profileScroller")->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(item && flick);
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(y - 80, 0, most));
+        qml->settle();
+    }
+    void openProfile(const QString& number)
+    {
+        // The search brings the apartment's card into view.
+        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearchInput"), number));
+        ASSERT_TRUE(
+            qml->waitFor([&] { return qml->find(QStringLiteral("apartmentTouch-") + number) != nullptr; }));
+        ASSERT_TRUE(qml->click(QStringLiteral("apartmentTouch-") + number));
+        ASSERT_TRUE(topIs(QStringLiteral("apartmentProfilePage")));
+    }
+    // The named item inside the page on top of the stack.
+    QQuickItem* onTop(const QString& name) const
+    {
+        for (QQuickItem* child : top()->findChildren<QQuickItem*>()) {
+            if (child->objectName() == name)
+                return child;
+        }
+        return nullptr;
+    }
+    void back()
+    {
+        QQmlExpression pop(qmlContext(qml->find("buildingsStack")), qml->find("buildingsStack"),
+                           QStringLiteral("pop()"));
+        pop.evaluate();
+        qml->settle();
+    }
+};
+
+} // namespace
+
+TEST_F(BuildingsQmlSmokeTest, ThePageShowsTotalsFloorsAndSearchAtBothSizes)
+{
+    for (const QSize size : {Wide, Narrow}) {
+        open(size);
+        EXPECT_EQ(text("buildingsSummary"), QStringLiteral("16 apartments • 4 residents"));
+        EXPECT_EQ(text("statTotalValue"), QStringLiteral("16"));
+        EXPECT_EQ(text("statOccupiedValue"), QStringLiteral("1"));
+        EXPECT_EQ(text("statVacantValue"), QStringLiteral("15"));
+        EXPECT_TRUE(shown(QStringLiteral("floorCard-Floor 1")));
+        EXPECT_TRUE(shown(QStringLiteral("backToInspectionsButton")));
+        shoot(QStringLiteral("buildings_%1.png").arg(sizeName(size)));
+
+        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearchInput"), QStringLiteral("10")));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-12") == nullptr; }));
+        EXPECT_NE(qml->find("apartmentCard-B10"), nullptr);
+        EXPECT_EQ(text("statTotalValue"), QStringLiteral("16"));
+        shoot(QStringLiteral("buildings_search_%1.png").arg(sizeName(size)));
+        qml.reset();
+    }
+}
+
+TEST_F(BuildingsQmlSmokeTest, ACollapsedFloorHidesItsApartments)
+{
+    open(Wide);
+    auto* floor = qml->find("floorCard-Floor 3");
+    ASSERT_NE(floor, nullptr);
+    QQuickItem* toggle = nullptr;
+    for (QQuickItem* child : floor->findChildren<QQuickItem*>()) {
+        if (child->objectName() == QLatin1String("floorToggle"))
+            toggle = child;
+    }
+    ASSERT_TRUE(qml->click(toggle));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-301") == nullptr; }));
+    EXPECT_TRUE(shown(QStringLiteral("floorCard-Floor 3")));
+}
+
+TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensItsPlaceholder)
+{
+    open(Wide);
+    openProfile(QStringLiteral("101"));
+    EXPECT_EQ(text("profileAppBarTitle"), QStringLiteral("Apartment 101"));
+    EXPECT_EQ(text("profileLine"), QStringLiteral("Floor 1 • 2 residents"));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return text("inspectionHistoryButton") == QStringLiteral("VIEW HISTORY (2)"); }));
+    EXPECT_TRUE(text("latestInspection").startsWith(QStringLiteral("Latest: ")));
+    EXPECT_FALSE(shown(QStringLiteral("noResidents")));
+    for (const char* section : {"residentsSection", "inspectionSection", "workOrdersSection", "photosSection",
+                                "reportsSection", "incidentsSection"})
+        EXPECT_TRUE(shown(QString::fromLatin1(section))) << section;
+    shoot(QStringLiteral("apartment_profile_%1.png").arg(sizeName(Wide)));
+
+    const struct {
+        const char* button;
+        const char* placeholder;
+        QVariantMap arguments;
+    } links[] = {
+        {"openWorkOrdersButton",
+         "linkPlaceholder-workOrders",
+         {{"apartmentNumber", "101"}, {"residentMode", false}}},
+        {"openIncidentsButton", "linkPlaceholder-incidents", {{"apartmentNumber", "101"}}},
+        {"inspectionHistoryButton", "linkPlaceholder-history", {{"apartmentNumber", "101"}}},
+        {"residentRow-1Touch", "linkPlaceholder-resident", {{"residentId", "101-Ben"}}},
+    };
+    for (const auto& link : links) {
+        reveal(QString::fromLatin1(link.button));
+        ASSERT_TRUE(qml->click(QString::fromLatin1(link.button))) << link.button;
+        ASSERT_TRUE(topIs(QString::fromLatin1(link.placeholder))) << link.button;
+        for (auto it = link.arguments.begin(); it != link.arguments.end(); ++it)
+            EXPECT_EQ(top()->property(it.key().toUtf8().constData()), it.value())
+                << link.button << " " << it.key().toStdString();
+        ASSERT_TRUE(qml->click(onTop(QStringLiteral("placeholderBack"))));
+        ASSERT_TRUE(topIs(QStringLiteral("apartmentProfilePage")));
+    }
+
+    const int readsBefore = inspectionReads;
+    reveal(QStringLiteral("startInspectionButton"));
+    ASSERT_TRUE(qml->click(QStringLiteral("startInspectionButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("inspectionTypePicker")); }));
+    shoot(QStringLiteral("inspection_picker_%1.png").arg(sizeName(Wide)));
+    ASSERT_TRUE(qml->click(QStringLiteral("inspectionType-3")));
+    ASSERT_TRUE(qml->click(QStringLiteral("pickerStart")));
+    ASSERT_TRUE(topIs(QStringLiteral("linkPlaceholder-newInspection")));
+    EXPECT_EQ(top()->property("apartmentNumber").toString(), QStringLiteral("101"));
+    EXPECT_EQ(top()->property("residentName").toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(top()->property("inspectionType").toString(), QStringLiteral("City Agency Inspection"));
+    // Back on the profile (once the picker's modal shade is gone), the panel reads the
+    // inspections again.
+    ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("inspectionTypePicker")); }));
+    ASSERT_TRUE(qml->click(onTop(QStringLiteral("placeholderBack"))));
+    ASSERT_TRUE(topIs(QStringLiteral("apartmentProfilePage")));
+    EXPECT_TRUE(qml->waitFor([&] { return inspectionReads == readsBefore + 1; }));
+}
+
+TEST_F(BuildingsQmlSmokeTest, AVacantProfileStartsItsInspectionWithoutAResident)
+{
+    open(Narrow);
+    openProfile(QStringLiteral("1205"));
+    EXPECT_EQ(text("profileLine"), QStringLiteral("Floor 12 • Vacant / no resident"));
+    EXPECT_TRUE(shown(QStringLiteral("noResidents")));
+    shoot(QStringLiteral("apartment_profile_%1.png").arg(sizeName(Narrow)));
+    reveal(QStringLiteral("startInspectionButton"));
+    ASSERT_TRUE(qml->click(QStringLiteral("startInspectionButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("pickerStart")); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("pickerStart")));
+    ASSERT_TRUE(topIs(QStringLiteral("linkPlaceholder-newInspection")));
+    EXPECT_EQ(top()->property("residentName").toString(), QString());
+    EXPECT_EQ(top()->property("inspectionType").toString(), QStringLiteral("Move In Inspection"));
+}
+
+TEST_F(BuildingsQmlSmokeTest, ClosingTheProfileReloadsThePage)
+{
+    open(Wide);
+    openProfile(QStringLiteral("210"));
+    runTask(ResidentDirectoryService().save({residentIn(QStringLiteral("210"), QStringLiteral("Eve"))}));
+    ASSERT_TRUE(qml->click(QStringLiteral("profileBack")));
+    ASSERT_TRUE(topIs(QStringLiteral("buildingsOverview")));
+    EXPECT_TRUE(qml->waitFor([&] {
+        return text("statOccupiedValue") == QStringLiteral("1") &&
+               text("buildingsSummary") == QStringLiteral("15 apartments • 1 residents");
+    }));
+}
+
+// The shell gives the pages of other modules; the page opens them with the same arguments.
+TEST_F(BuildingsQmlSmokeTest, PagesTheShellGivesOpenInPlaceOfThePlaceholders)
+{
+    open(Wide, R"(
+import QtQuick
+import Korvalinde.Buildings
+BuildingsPage {
+    workOrdersPage: Component {
+        Item { objectName: "wiredWorkOrders"; property var apartmentNumber; property bool residentMode: true }
+    }
+    residentProfilePage: Component {
+        Item { objectName: "wiredResident"; property var resident; property string residentId }
+    }
+}
+)");
+    openProfile(QStringLiteral("101"));
+    ASSERT_TRUE(qml->click(QStringLiteral("openWorkOrdersButton")));
+    ASSERT_TRUE(topIs(QStringLiteral("wiredWorkOrders")));
+    EXPECT_EQ(top()->property("apartmentNumber").toString(), QStringLiteral("101"));
+    EXPECT_FALSE(top()->property("residentMode").toBool());
+    back();
+    ASSERT_TRUE(topIs(QStringLiteral("apartmentProfilePage")));
+    ASSERT_TRUE(qml->click(QStringLiteral("residentRow-0Touch")));
+    ASSERT_TRUE(topIs(QStringLiteral("wiredResident")));
+    EXPECT_EQ(top()->property("resident").toMap().value("name").toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(top()->property("residentId").toString(), QStringLiteral("101-Ana"));
+}
+
+TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSaving)
+{
+    for (const QSize size : {Wide, Narrow}) {
+        SCOPED_TRACE(sizeName(size).toStdString());
+        open(size);
+        ASSERT_TRUE(qml->click(QStringLiteral("addApartmentButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("addApartmentDialog")); }));
+        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentNumberInput"), QStringLiteral(" 101 ")));
+        ASSERT_TRUE(qml->click(QStringLiteral("addApartmentSave")));
+        EXPECT_EQ(text("addApartmentError"), QStringLiteral("Apartment 101 already exists."));
+        shoot(QStringLiteral("add_apartment_error_%1.png").arg(sizeName(size)));
+
+        auto* form =
+            qml->findObject("addApartmentDialog")->property("dialogState").value<AddApartmentDialogState*>();
+        TestGate gate;
+        form->setOnSave([&](QString n, QString t, std::optional<qint64> f) -> QCoro::Task<void> {
+            co_await gate.wait();
+            co_await state()->saveNewApartment(n, t, f);
+        });
+        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentNumberInput"), QStringLiteral("1207")));
+        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentFootageInput"), QStringLiteral("900")));
+        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearchInput"), QStringLiteral("3")));
+        ASSERT_TRUE(qml->click(QStringLiteral("addApartmentSave")));
+        ASSERT_TRUE(form->saving());
+        EXPECT_EQ(text("addApartmentSave"), QStringLiteral("SAVING..."));
+        EXPECT_FALSE(qml->find("addApartmentCancel")->isEnabled());
+        shoot(QStringLiteral("add_apartment_saving_%1.png").arg(sizeName(size)));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(qml->window(), &escape);
+        qml->settle();
+        EXPECT_TRUE(shown(QStringLiteral("addApartmentDialog")));
+
+        gate.open();
+        ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("addApartmentDialog")); }));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-1207") != nullptr; }));
+        EXPECT_EQ(state()->search(), QString());
+        EXPECT_EQ(text("statTotalValue"), QStringLiteral("17"));
+        qml.reset();
+        runTask(BuildingService().saveExtraApartments(
+            runTask(BuildingService().loadExtraApartments())
+                .filter(QRegularExpression(QStringLiteral("^(?!1207$)")))));
+    }
+}
+
+TEST_F(BuildingsQmlSmokeTest, TheDetailsEditorStartsFromTheRecordAndRefusesAFootageThatIsNotWhole)
+{
+    for (const QSize size : {Wide, Narrow}) {
+        open(size);
+        QMetaObject::invokeMethod(page, "editApartment", Q_ARG(QVariant, QStringLiteral("101")));
+        ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("apartmentDetailsDialog")); }));
+        EXPECT_EQ(qml->findObject("apartmentDetailsDialog")->property("title").toString(),
+                  QStringLiteral("Apartment 101 Details"));
+        EXPECT_EQ(qml->findObject("detailsTypeBox")->property("currentValue").toString(),
+                  QStringLiteral("Penthouse"));
+        EXPECT_EQ(text("detailsFootageInput"), QStringLiteral("12500"));
+        ASSERT_TRUE(qml->setText(QStringLiteral("detailsFootageInput"), QStringLiteral("1,250")));
+        shoot(QStringLiteral("apartment_details_%1.png").arg(sizeName(size)));
+        ASSERT_TRUE(qml->click(QStringLiteral("detailsSave")));
+        ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("buildingsNotice")); }));
+        EXPECT_EQ(
+            text("buildingsNoticeText"),
+            QStringLiteral("Apartment details could not be saved. Check your connection, access and square "
+                           "footage, then try again."));
+        EXPECT_EQ(runTask(ApartmentTypeService().loadSquareFootages()).value(QStringLiteral("101")), 12500);
+        shoot(QStringLiteral("apartment_details_refused_%1.png").arg(sizeName(size)));
+        qml.reset();
+    }
+}
