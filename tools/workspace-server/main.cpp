@@ -122,6 +122,7 @@ int main(int argc, char** argv)
 
     AuthService auth(db, keys, config);
     RestService rest(db, schema, keys);
+    rest.setMaxRows(config.maxRows);
     StorageService storage(db, keys, config);
     FunctionsService functions(db, keys);
     RealtimeService realtime(db, schema, keys, config);

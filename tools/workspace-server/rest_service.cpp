@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 RestError invalidBody(const QString& details = {})
@@ -196,9 +198,14 @@ HttpResponse RestService::rowsReply(int status, const QString& json, const Prefs
 }
 
 HttpResponse RestService::read(const HttpRequest& request, const Caller& caller, const TableInfo& table,
-                               const ParsedQuery& q)
+                               const ParsedQuery& asked)
 {
     const Prefs prefs = preferences(request);
+    ParsedQuery q = asked;
+    if (m_maxRows > 0) {
+        std::optional<qint64>& limit = q.nodes[QString()].limit;
+        limit = std::min<qint64>(limit.value_or(m_maxRows), m_maxRows);
+    }
     RestSqlBuilder builder(m_schema, q);
     RestError error;
     const SqlFragment from(qualified(table.name) + QStringLiteral(" AS \"t0\""));

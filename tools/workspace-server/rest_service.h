@@ -16,6 +16,9 @@ public:
     RestService(Database& db, const SchemaCache& schema, const KeyRing& keys);
 
     HttpResponse handle(const HttpRequest& request, const QString& subPath);
+    // Rows one table read returns at most (0: no cap), as the hosted service's max-rows: a
+    // larger or absent limit is lowered to it. Set before serving.
+    void setMaxRows(int maxRows) { m_maxRows = maxRows; }
 
     // Status of a PostgreSQL error as PostgREST maps it.
     static int statusFor(const QString& sqlState, DbRole role);
@@ -50,4 +53,5 @@ private:
     Database& m_db;
     const SchemaCache& m_schema;
     const KeyRing& m_keys;
+    int m_maxRows = 0;
 };

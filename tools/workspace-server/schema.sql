@@ -606,6 +606,18 @@ CREATE POLICY objects_member ON storage.objects FOR ALL TO authenticated
     WITH CHECK (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_member_path(name));
 
 ------------------------------------------------------------------------------------------------
+-- Cloud directory: a resident may only point at an apartment of its own organization (the
+-- member rule above checks the building only). Restrictive, so it narrows every other rule.
+-- Paged reads of the directory sort residents by name and apartments by number, each then by id.
+------------------------------------------------------------------------------------------------
+
+CREATE POLICY residents_apartment_same_organization ON public.residents AS RESTRICTIVE FOR ALL TO authenticated
+    USING (true)
+    WITH CHECK (apartment_id IS NULL OR EXISTS (
+        SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = residents.organization_id));
+CREATE INDEX residents_building_name_idx ON public.residents (organization_id, building_id, name DESC, id DESC);
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

@@ -52,6 +52,7 @@ bool applyFile(ServerConfig& c, const QString& path, QString* error)
     number("idleTimeoutMs", c.idleTimeoutMs);
     number("maxBodyBytes", c.maxBodyBytes);
     number("fileSizeLimit", c.fileSizeLimit);
+    number("maxRows", c.maxRows);
     if (o.contains(QLatin1String("jwtSecret")))
         c.jwtSecret = o.value(QLatin1String("jwtSecret")).toString().toUtf8();
     if (o.value(QLatin1String("redirectAllowList")).isArray()) {
@@ -87,6 +88,8 @@ bool validate(const ServerConfig& c, QString* error)
         missing << QStringLiteral("connection limits (4 connections, 100 ms or more)");
     if (c.maxBodyBytes < 1024 || c.fileSizeLimit < 1)
         missing << QStringLiteral("body limits");
+    if (c.maxRows < 0)
+        missing << QStringLiteral("max rows of 0 (no cap) or more");
     if (missing.isEmpty())
         return true;
     *error = QStringLiteral("missing: ") + missing.join(QStringLiteral(", "));
@@ -104,9 +107,10 @@ QString ServerConfig::usage()
         "                 [--storage-root DIR] [--site-url URL] [--parent-pid PID]\n"
         "                 [--db-pool-size N] [--max-connections N] [--handshake-timeout-ms N]\n"
         "                 [--idle-timeout-ms N] [--max-body-bytes N] [--file-size-limit N]\n"
+        "                 [--max-rows N]\n"
         "The config file is a JSON object with the same values (listen, port, tlsCert, tlsKey,\n"
         "caCert, pgHost, pgPort, pgDatabase, pgUser, storageRoot, siteUrl, redirectAllowList, dbPoolSize,\n"
-        "maxConnections, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes, fileSizeLimit)\n"
+        "maxConnections, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes, fileSizeLimit, maxRows)\n"
         "and the secrets: jwtSecret, publishableKey (sb_publishable_...), serviceKey (sb_secret_...).\n"
         "Options override the file. Port 0 picks a free port; the chosen one is printed.\n");
 }
@@ -168,6 +172,8 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args,
             c.maxBodyBytes = value.toLongLong();
         else if (opt == QLatin1String("--file-size-limit"))
             c.fileSizeLimit = value.toLongLong();
+        else if (opt == QLatin1String("--max-rows"))
+            c.maxRows = value.toInt();
         else {
             *error = QStringLiteral("unknown option %1").arg(opt);
             return std::nullopt;

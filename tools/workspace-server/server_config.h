@@ -36,6 +36,9 @@ struct ServerConfig {
     int idleTimeoutMs = 30000;                 // a kept-alive connection without a request is closed
     qint64 maxBodyBytes = 6LL * 1024 * 1024;   // REST, auth and functions bodies
     qint64 fileSizeLimit = 50LL * 1024 * 1024; // one storage object
+    // Rows one table read returns at most, whatever limit it asks for (the hosted service's
+    // default); 0: no cap.
+    int maxRows = 1000;
 
     // Parses the command line (argv without the program name). On error returns nothing
     // and sets `error`.

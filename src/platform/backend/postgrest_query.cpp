@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -206,6 +207,14 @@ PostgrestQuery PostgrestQuery::limit(int count) const
     return q;
 }
 
+PostgrestQuery PostgrestQuery::range(qint64 from, qint64 to) const
+{
+    PostgrestQuery q = *this;
+    q.m_offset = from;
+    q.m_limit = static_cast<int>(std::max<qint64>(0, to - from + 1));
+    return q;
+}
+
 QString PostgrestQuery::encodedQuery(bool includeSelect) const
 {
     QList<QByteArray> parts;
@@ -217,6 +226,8 @@ QString PostgrestQuery::encodedQuery(bool includeSelect) const
         parts.append("order=" + postgrestEncode(m_order.join(QLatin1Char(','))));
     if (m_limit)
         parts.append("limit=" + QByteArray::number(*m_limit));
+    if (m_offset)
+        parts.append("offset=" + QByteArray::number(*m_offset));
     return QString::fromLatin1(parts.join('&'));
 }
 

@@ -51,6 +51,9 @@ public:
     // Adds an order key (several calls: several keys). Defaults: descending, nulls last.
     PostgrestQuery order(QString column, bool ascending = false, bool nullsFirst = false) const;
     PostgrestQuery limit(int count) const;
+    // Rows from..to (zero-based, both included) of the ordered result, as offset and limit. The
+    // service may still return fewer: it caps the rows of one read.
+    PostgrestQuery range(qint64 from, qint64 to) const;
 
     // GET: the rows.
     QCoro::Task<QJsonArray> execute() const;
@@ -93,6 +96,7 @@ private:
     QList<QPair<QString, QString>> m_filters; // column, "op.value" (not yet URL-encoded)
     QStringList m_order;
     std::optional<int> m_limit;
+    std::optional<qint64> m_offset;
 };
 
 // Value text of a filter as the REST service reads it: strings as they are, booleans
