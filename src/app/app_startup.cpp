@@ -1,6 +1,7 @@
 #include "app/app_startup.h"
 
 #include "app/app_fonts.h"
+#include "app/quick_file_picker.h"
 #include "app/root_app.h"
 #include "app/startup_gate.h"
 #include "app/startup_milestones.h"
@@ -62,8 +63,10 @@ bool AppStartup::openRootWindow()
     QObject::disconnect(watch);
     if (failed || m_engine->rootObjects().isEmpty())
         return false;
-    if (auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst()))
+    auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    if (window)
         new StartupMilestones(window, m_root, this);
+    Environment::current().setFilePicker(std::make_unique<QuickFilePicker>(m_engine.get(), window));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
+#include "platform/files/file_picker.h"
 #include "platform/lifecycle/app_lifecycle.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/timers.h"
@@ -43,7 +44,7 @@ Environment::Environment(Parts parts)
     : m_appDataDir(std::move(parts.appDataDir)), m_documentsDir(std::move(parts.documentsDir)),
       m_clock(std::move(parts.clock)), m_network(std::move(parts.network)),
       m_secrets(std::move(parts.secrets)), m_timers(std::move(parts.timers)),
-      m_lifecycle(std::move(parts.lifecycle))
+      m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker))
 {
     if (!m_clock)
         m_clock = std::make_unique<SystemClock>();
@@ -126,6 +127,18 @@ AppLifecycle& Environment::lifecycle()
     if (!m_lifecycle)
         m_lifecycle = std::make_unique<DesktopAppLifecycle>();
     return *m_lifecycle;
+}
+
+FilePicker& Environment::filePicker()
+{
+    if (!m_filePicker)
+        m_filePicker = std::make_unique<NoFilePicker>();
+    return *m_filePicker;
+}
+
+void Environment::setFilePicker(std::unique_ptr<FilePicker> picker)
+{
+    m_filePicker = std::move(picker);
 }
 
 void Environment::setClock(std::unique_ptr<Clock> clock)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/file_picker.h"
 #include "platform/lifecycle/app_lifecycle.h"
 #include "platform/timers.h"
 
@@ -25,6 +26,7 @@ public:
         std::shared_ptr<SecretStore> secrets;           // default: the system keychain
         std::unique_ptr<TimerFactory> timers;           // default: Qt timers
         std::unique_ptr<AppLifecycle> lifecycle;        // default: the desktop application's
+        std::unique_ptr<FilePicker> filePicker;         // default: none (every dialog cancelled)
     };
 
     explicit Environment(Parts parts);
@@ -47,12 +49,15 @@ public:
     std::shared_ptr<SecretStore> secretStore();
     TimerFactory& timers();
     AppLifecycle& lifecycle();
+    // The open-file dialog; the application installs the windowed one once its window exists.
+    FilePicker& filePicker();
     QString appDataDir() const { return m_appDataDir; }
     QString documentsDir() const { return m_documentsDir; }
 
     void setClock(std::unique_ptr<Clock> clock);
     void setNetwork(std::unique_ptr<QNetworkAccessManager> network);
     void setSecretStore(std::shared_ptr<SecretStore> secrets);
+    void setFilePicker(std::unique_ptr<FilePicker> picker);
 
 private:
     QString m_appDataDir;
@@ -62,5 +67,6 @@ private:
     std::shared_ptr<SecretStore> m_secrets;
     std::unique_ptr<TimerFactory> m_timers;
     std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<FilePicker> m_filePicker;
     std::unique_ptr<PreferencesStore> m_prefs;
 };

@@ -4,13 +4,22 @@
 #include "core/models/json_text.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/directory_state.h"
+#include "core/services/resident_spreadsheet_import.h"
 #include "platform/environment.h"
+#include "platform/files/file_picker.h"
 #include "platform/prefs/preferences_store.h"
 
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <memory>
+#include <variant>
 
 ResidentDirectoryService::ResidentDirectoryService(DirectoryState& state) : m_state(&state) {}
 
@@ -125,4 +134,51 @@ QCoro::Task<void> ResidentDirectoryService::modify(std::function<QList<Resident>
     auto turn = co_await m_state->residentWrites.acquire();
     const QString key = co_await storedKey();
     writeAt(key, change(readAt(key)));
+}
+
+namespace {
+
+// A workbook file larger than this is not a resident list.
+constexpr qint64 MaxWorkbookBytes = 64LL * 1024 * 1024;
+
+using ImportOutcome = std::variant<ResidentImportResult, AppError>;
+
+} // namespace
+
+ResidentImportResult ResidentDirectoryService::importBytes(const QByteArray& bytes)
+{
+    return ResidentSpreadsheetImport::fromBytes(bytes);
+}
+
+QCoro::Task<std::optional<ResidentImportResult>> ResidentDirectoryService::pickAndImportExcel()
+{
+    OpenFileRequest request;
+    request.title = QStringLiteral("Choose the resident spreadsheet");
+    request.nameFilters = {QStringLiteral("Excel workbooks (*.xlsx *.xls)")};
+    const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
+    if (!path || path->isEmpty())
+        co_return std::nullopt;
+    const QByteArray bytes = co_await readFileInBackground(*path, MaxWorkbookBytes);
+    if (bytes.isEmpty())
+        co_return std::nullopt;
+
+    // Unpacking and parsing a large workbook takes a moment: a worker does it.
+    auto promise = std::make_shared<QPromise<ImportOutcome>>();
+    QFuture<ImportOutcome> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes] {
+        try {
+            promise->addResult(ImportOutcome(importBytes(bytes)));
+        } catch (const AppError& error) {
+            promise->addResult(ImportOutcome(error));
+        } catch (const std::exception& error) {
+            promise->addResult(ImportOutcome(AppError::generic(QString::fromUtf8(error.what()))));
+        }
+        promise->finish();
+    });
+    co_await future;
+    ImportOutcome outcome = future.result();
+    if (auto* error = std::get_if<AppError>(&outcome))
+        throw *error;
+    co_return std::get<ResidentImportResult>(std::move(outcome));
 }

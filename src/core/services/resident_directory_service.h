@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/resident.h"
+#include "core/models/resident_import_result.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 struct DirectoryState;
 
@@ -35,6 +37,15 @@ public:
     QCoro::Task<void> updateResident(Resident resident);
     // Reads, changes and writes the list as one step with respect to the other writes.
     QCoro::Task<void> modify(std::function<QList<Resident>(QList<Resident>)> change);
+
+    // Lets the user choose a resident spreadsheet (.xlsx; .xls files are listed too, to be told
+    // that they cannot be read) and reads it off the user-interface thread. None when the
+    // dialog is cancelled or the file is empty. Throws AppError as importBytes does, or when the
+    // file cannot be read. Stores nothing.
+    QCoro::Task<std::optional<ResidentImportResult>> pickAndImportExcel();
+    // The residents and apartment data of a workbook file's bytes (see ResidentSpreadsheetImport).
+    // Throws AppError with one sentence for a file that gives none. Stores nothing.
+    static ResidentImportResult importBytes(const QByteArray& bytes);
 
     static QList<Resident> decode(const QString& stored);
     static QString encode(const QList<Resident>& residents);

@@ -1,0 +1,85 @@
+#include "app/quick_file_picker.h"
+
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QWindow>
+
+#include <qcoro/qcorofuture.h>
+
+Q_LOGGING_CATEGORY(lcFilePicker, "korvalinde.files")
+
+namespace {
+
+const char* DialogQml = R"(
+import QtQuick
+import QtQuick.Dialogs
+FileDialog {
+    fileMode: FileDialog.OpenFile
+    signal answered(bool accepted)
+    onAccepted: answered(true)
+    onRejected: answered(false)
+}
+)";
+
+} // namespace
+
+FileDialogAnswer::FileDialogAnswer(QObject* dialog) : QObject(dialog), m_dialog(dialog)
+{
+    m_promise.start();
+    connect(dialog, SIGNAL(answered(bool)), this, SLOT(finish(bool)));
+}
+
+FileDialogAnswer::~FileDialogAnswer()
+{
+    // The dialog went without an answer (the window closed): as cancelled.
+    if (!m_finished) {
+        m_promise.addResult(std::nullopt);
+        m_promise.finish();
+    }
+}
+
+void FileDialogAnswer::finish(bool accepted)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    std::optional<QString> path;
+    if (accepted) {
+        const QUrl url = m_dialog->property("selectedFile").toUrl();
+        if (url.isLocalFile())
+            path = url.toLocalFile();
+    }
+    m_promise.addResult(path);
+    m_promise.finish();
+}
+
+QuickFilePicker::QuickFilePicker(QQmlEngine* engine, QWindow* window) : m_engine(engine), m_window(window) {}
+
+QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileRequest request)
+{
+    if (!m_engine)
+        co_return std::nullopt;
+    QQmlComponent component(m_engine);
+    component.setData(DialogQml, QUrl(QStringLiteral("qrc:/korvalinde/FilePickerDialog.qml")));
+    QObject* dialog = component.create();
+    if (!dialog) {
+        qCWarning(lcFilePicker).noquote() << "The file dialog could not be made:" << component.errorString();
+        co_return std::nullopt;
+    }
+    dialog->setProperty("title", request.title);
+    if (!request.nameFilters.isEmpty())
+        dialog->setProperty("nameFilters", request.nameFilters);
+    if (!request.folder.isEmpty())
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.folder));
+    if (m_window)
+        dialog->setProperty("parentWindow", QVariant::fromValue(m_window.data()));
+
+    auto* answer = new FileDialogAnswer(dialog);
+    QFuture<std::optional<QString>> future = answer->future();
+    QMetaObject::invokeMethod(dialog, "open");
+    co_await future;
+    dialog->deleteLater();
+    co_return future.result();
+}

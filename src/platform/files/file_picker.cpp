@@ -1,0 +1,64 @@
+#include "platform/files/file_picker.h"
+
+#include "platform/app_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+#include <variant>
+
+FilePicker::~FilePicker() = default;
+
+QCoro::Task<std::optional<QString>> NoFilePicker::pickOpenFile(OpenFileRequest)
+{
+    co_return std::nullopt;
+}
+
+namespace {
+
+// The bytes, or the sentence that says why there are none.
+using ReadOutcome = std::variant<QByteArray, QString>;
+
+ReadOutcome readWhole(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file %1 could not be opened.").arg(QFileInfo(path).fileName());
+    if (file.size() > maxBytes)
+        return QStringLiteral("The file %1 is too large (over %2 MB).")
+            .arg(QFileInfo(path).fileName())
+            .arg(maxBytes / (1024 * 1024));
+    // Read with a cap rather than trusting size(): a special file may report 0 and go on.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return QStringLiteral("The file %1 is too large (over %2 MB).")
+            .arg(QFileInfo(path).fileName())
+            .arg(maxBytes / (1024 * 1024));
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("The file %1 could not be read.").arg(QFileInfo(path).fileName());
+    return bytes;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> readFileInBackground(QString path, qint64 maxBytes)
+{
+    auto promise = std::make_shared<QPromise<ReadOutcome>>();
+    QFuture<ReadOutcome> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path, maxBytes] {
+        promise->addResult(readWhole(path, maxBytes));
+        promise->finish();
+    });
+    co_await future;
+    ReadOutcome outcome = future.result();
+    if (auto* failure = std::get_if<QString>(&outcome))
+        throw AppError::generic(*failure);
+    co_return std::get<QByteArray>(std::move(outcome));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// What an open-file dialog asks for.
+struct OpenFileRequest {
+    QString title;
+    // Qt name filters, e.g. "Excel workbooks (*.xlsx *.xls)"; empty: every file.
+    QStringList nameFilters;
+    // Where the dialog starts; empty: the system's choice.
+    QString folder;
+};
+
+// The system's open-file dialog. Reached through Environment::filePicker(); tests install one
+// that answers at once.
+class FilePicker {
+public:
+    virtual ~FilePicker();
+    // The chosen file's local path; none when the user cancels. Never blocks the caller's
+    // thread: the dialog runs while the event loop goes on.
+    virtual QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) = 0;
+};
+
+// The picker of an environment where no dialog can be shown (no window system, a tool): it
+// answers as a cancelled dialog.
+class NoFilePicker : public FilePicker {
+public:
+    QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) override;
+};
+
+// Reads a file on a worker thread. Throws AppError when it cannot be read or is larger than
+// maxBytes.
+QCoro::Task<QByteArray> readFileInBackground(QString path, qint64 maxBytes);
