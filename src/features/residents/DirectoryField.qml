@@ -33,7 +33,6 @@ TextArea {
     selectedTextColor: AppPalette.ink
     placeholderText: ""
     Material.accent: AppPalette.brandBlue
-    clip: true
 
     Keys.onReturnPressed: (event) => field.enterPressed(event)
     Keys.onEnterPressed: (event) => field.enterPressed(event)

@@ -18,7 +18,7 @@ QVariant ResidentApartmentsModel::data(const QModelIndex& index, int role) const
     case ResidentCountRole:
         return int(group.residents.size());
     case BadgeRole:
-        return int(textHash(group.apartmentNumber) % 4);
+        return apartmentBadge(group.apartmentNumber);
     case ExpandedRole:
         return m_expanded.contains(group.apartmentNumber);
     case ResidentsRole: {

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/models/apartment_order.h"
+#include "core/services/resident_spreadsheet_import.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -66,38 +67,6 @@ QList<ApartmentGroup> groupByApartment(const QList<Resident>& residents, const Q
     return groups;
 }
 
-QList<Resident> mergeImportedResidents(QList<Resident> existing, const QList<Resident>& imported)
-{
-    const auto pick = [](const QString& fromSheet, const QString& stored) {
-        return fromSheet.trimmed().isEmpty() ? stored : fromSheet;
-    };
-    for (const Resident& incoming : imported) {
-        const QString apartment = lowerTrimmed(incoming.apartmentNumber);
-        const QString email = lowerTrimmed(incoming.email);
-        const QString name = lowerTrimmed(incoming.name);
-        const auto match = std::find_if(existing.begin(), existing.end(), [&](const Resident& r) {
-            if (lowerTrimmed(r.apartmentNumber) != apartment)
-                return false;
-            return (!email.isEmpty() && lowerTrimmed(r.email) == email) || lowerTrimmed(r.name) == name;
-        });
-        if (match == existing.end()) {
-            existing.append(incoming);
-            continue;
-        }
-        Resident merged = *match;
-        merged.apartmentNumber = incoming.apartmentNumber;
-        merged.name = incoming.name;
-        merged.phone = pick(incoming.phone, match->phone);
-        merged.email = pick(incoming.email, match->email);
-        merged.keyTag = pick(incoming.keyTag, match->keyTag);
-        merged.language = pick(incoming.language, match->language);
-        merged.adaEmergency = pick(incoming.adaEmergency, match->adaEmergency);
-        merged.photoPath.clear();
-        *match = merged;
-    }
-    return existing;
-}
-
 QList<Resident> demoResidents()
 {
     const auto make = [](const char* id, const char* apartment, const char* name, const char* phone,
@@ -117,19 +86,9 @@ QList<Resident> demoResidents()
             make("demo-511-b", "511", "Ellis Jordan", "(555) 555-0187", "")};
 }
 
-quint32 textHash(const QString& text)
+int apartmentBadge(const QString& apartmentNumber)
 {
-    quint32 h = 0;
-    for (QChar c : text) {
-        h += c.unicode();
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    h &= 0x3FFFFFFFu;
-    return h == 0 ? 1 : h;
+    return int(ResidentSpreadsheetImport::nameHash(apartmentNumber) % 4);
 }
 
 QString residentContactLine(const Resident& r)

@@ -37,19 +37,12 @@ private:
 // The given residents grouped by apartment number, groups in apartment order.
 QList<ApartmentGroup> groupByApartment(const QList<Resident>& residents, const QList<int>& positions);
 
-// The imported residents merged into the stored ones: an imported resident takes the place of
-// the first resident (earlier imports of the same merge included) of the same apartment whose
-// e-mail equals its non-empty e-mail, or whose name equals its name (trimmed, case ignored).
-// The stored identifier, status, dates, notes and photo data stay; the sheet gives the name
-// and its non-blank contact values; the photo path empties so the next push uploads the photo.
-QList<Resident> mergeImportedResidents(QList<Resident> existing, const QList<Resident>& imported);
-
 // The three residents of the built-in demonstration directory.
 QList<Resident> demoResidents();
 
-// The 30-bit hash the spreadsheet import gives names, here of an apartment number: the badge
-// colour of an apartment is this modulo 4, so an apartment keeps its colour.
-quint32 textHash(const QString& text);
+// The colour of an apartment's badge, 0 to 3: the spreadsheet import's name hash of the number
+// modulo 4, so an apartment keeps its colour.
+int apartmentBadge(const QString& apartmentNumber);
 
 // The line under a resident's name: the non-empty values among phone, e-mail, language,
 // key tag and ADA/emergency notes, joined by " • ".

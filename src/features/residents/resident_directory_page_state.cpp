@@ -6,6 +6,7 @@
 #include "core/saas/saas_runtime.h"
 #include "core/services/apartment_type_service.h"
 #include "core/services/resident_directory_service.h"
+#include "core/services/resident_spreadsheet_import.h"
 #include "features/residents/residents_backend.h"
 
 #include <QHash>
@@ -121,7 +122,7 @@ QCoro::Task<void> ResidentDirectoryPageState::load()
             const auto snapshot = co_await ResidentsBackend::pull(true);
             if (snapshot) {
                 list = snapshot->residents;
-                co_await directory.save(list);
+                co_await ResidentsBackend::storePulledResidents(list);
                 label = snapshot->buildingName.isEmpty() ? s.cloudBuilding() : snapshot->buildingName;
                 pulled = true;
             }
@@ -162,10 +163,10 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
         if (import) {
             ResidentDirectoryService directory;
             const QList<Resident> stored = co_await directory.loadSaved();
-            const QList<Resident> merged = mergeImportedResidents(stored, import->residents);
+            const QList<Resident> merged = ResidentSpreadsheetImport::mergeInto(stored, import->residents);
             co_await directory.save(merged);
             ApartmentTypeService types;
-            for (const auto& [number, metadata] : import->apartments)
+            for (const auto& [number, metadata] : import->apartmentMetadata)
                 co_await types.setMetadata(number, metadata.squareFootage, metadata.unitType);
 
             const bool cloud = SaasRuntime::cloudReady();
@@ -203,7 +204,7 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
                     setErrorText(cloudError.isEmpty() ? QString() : s.savedNotShared() + cloudError);
                 }
                 QString message = s.importedPrefix() + QString::number(import->residents.size()) +
-                                  s.importedResidentsIn() + QString::number(import->apartmentCount) +
+                                  s.importedResidentsIn() + QString::number(import->apartmentCount()) +
                                   s.importedApartments() + QString::number(import->skippedRows) +
                                   s.importedSkippedRows();
                 message += shared  ? s.importShared()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/models/resident.h"
+#include "core/models/resident_import_result.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,35 +19,24 @@ namespace ResidentsBackend {
 
 struct Snapshot {
     QString buildingName;
-    QList<Resident> residents;
+    QList<Resident> residents; // the residents still waiting for a push included
     int apartmentCount = 0;
 };
 
-struct ApartmentMetadata {
-    QString unitType;
-    std::optional<qint64> squareFootage;
-};
-
-struct Import {
-    QList<Resident> residents;
-    QString sheetName;
-    int skippedRows = 0;
-    int apartmentCount = 0;
-    QList<std::pair<QString, ApartmentMetadata>> apartments; // in the import's order
-};
-
-// The organization's cloud directory, or none without a cloud client or organization.
+// The organization's cloud directory, or none without a cloud client or organization. Residents
+// waiting for a push are pushed first; those still waiting stay in the snapshot.
 QCoro::Task<std::optional<Snapshot>> pull(bool preserveLocalPhotos);
+// Replaces the local residents with pulled ones, keeping those waiting for a push.
+QCoro::Task<void> storePulledResidents(QList<Resident> residents);
 QCoro::Task<void> pushLocal();
 QCoro::Task<void> importCloudIntoLocal();
 QCoro::Task<std::optional<QString>> downloadResidentPhoto(QString path);
-// Residents saved here whose push has not reached the cloud yet: kept through pulls and
-// pushed again before the next one replaces the list.
+// Residents saved here whose push has not reached the cloud yet.
 QCoro::Task<void> markPending(QStringList residentIds);
 QCoro::Task<QSet<QString>> pendingIds();
 
 // The resident spreadsheet the user picks, read; none when cancelled.
-QCoro::Task<std::optional<Import>> pickAndImportExcel();
+QCoro::Task<std::optional<ResidentImportResult>> pickAndImportExcel();
 // The bytes of one image file the user picks; none when cancelled or empty.
 QCoro::Task<std::optional<QByteArray>> pickImage();
 

@@ -54,6 +54,12 @@ struct ResidentScreensSmokeTest : SaasFixture {
         QObject* o = qml->findObject(name);
         return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
+    // A popup (dialog, picker) fully opened, its entry transition over.
+    bool opened(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o && o->property("opened").toBool();
+    }
     bool shown(const QString& name) const
     {
         QObject* o = qml->findObject(name);
@@ -197,6 +203,12 @@ TEST_F(ResidentScreensSmokeTest, TheProfileShowsMissingValuesOccupancyAndNotes)
     EXPECT_FALSE(shown("moveInRow"));
     EXPECT_FALSE(shown("moveOutRow"));
     qml->screenshot(QStringLiteral("resident_profile_800x900.png"));
+
+    // The dialog of an 800-pixel window is still wide enough for two fields a row.
+    ASSERT_TRUE(qml->click("profileEditIconButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
+    EXPECT_EQ(qml->find("nameField")->mapToScene({0, 0}).y(), qml->find("phoneField")->mapToScene({0, 0}).y());
+    qml->screenshot(QStringLiteral("resident_edit_dialog_800x900.png"));
 }
 
 TEST_F(ResidentScreensSmokeTest, TheEditDialogPicksAndClearsDatesAndSavesTrimmedTexts)
@@ -209,7 +221,7 @@ TEST_F(ResidentScreensSmokeTest, TheEditDialogPicksAndClearsDatesAndSavesTrimmed
         open(QStringLiteral("ResidentProfilePage"), QSize(1440, 900), {{"resident", residentToMap(r)}});
     auto* profile = page->property("profileState").value<ResidentProfilePageState*>();
     ASSERT_TRUE(qml->click("profileEditIconButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("residentEditDialog") && shown("nameField"); }));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
     qml->settle();
     // Two fields to a row from 620 pixels on.
     const auto top = [&](const char* name) { return qml->find(name)->mapToScene({0, 0}); };
@@ -220,10 +232,10 @@ TEST_F(ResidentScreensSmokeTest, TheEditDialogPicksAndClearsDatesAndSavesTrimmed
 
     // The move-in picker opens at the stored date, the move-out one at today.
     ASSERT_TRUE(qml->click(qml->find("moveInField")->findChild<QQuickItem*>("dateFieldTap")));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("pickerMonthGrid"); }));
+    auto* picker = qml->find("moveInField")->findChild<QObject*>("datePicker");
+    ASSERT_TRUE(qml->waitFor([&] { return picker->property("opened").toBool(); }));
     EXPECT_EQ(text("pickerMonthTitle"), "July 2023");
     qml->screenshot(QStringLiteral("resident_date_picker_1440x900.png"));
-    auto* picker = qml->find("moveInField")->findChild<QObject*>("datePicker");
     QMetaObject::invokeMethod(picker, "close");
     ASSERT_TRUE(qml->waitFor([&] { return !picker->property("visible").toBool(); }));
     auto* moveOutPicker = qml->find("moveOutField")->findChild<QObject*>("datePicker");
@@ -259,7 +271,7 @@ TEST_F(ResidentScreensSmokeTest, TheNarrowEditDialogStacksItsFieldsAndCancelRetu
     auto* profile = page->property("profileState").value<ResidentProfilePageState*>();
     for (const char* closer : {"editCancelButton", "editCloseButton"}) {
         ASSERT_TRUE(qml->click("profileEditIconButton"));
-        ASSERT_TRUE(qml->waitFor([&] { return shown("residentEditDialog") && shown("nameField"); }));
+        ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
         qml->settle();
         const auto top = [&](const char* name) { return qml->find(name)->mapToScene({0, 0}); };
         EXPECT_LT(top("nameField").y(), top("phoneField").y());
