@@ -1,0 +1,226 @@
+#include "platform/app_error.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "support/test_workbook.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace wb = test_workbook;
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(KORVALINDE_SOURCE_DIR "/tests/data/xlsx/") + QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name;
+    return file.readAll();
+}
+
+// The reader's sentence for bytes it refuses; "(read)" when it reads them.
+QString refusalOf(const QByteArray& bytes, const XlsxReader::Limits& limits = {})
+{
+    try {
+        XlsxReader::readFirstSheet(bytes, limits);
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return QStringLiteral("(read)");
+}
+
+const QByteArray SheetNs = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+
+QByteArray sheetOf(const QByteArray& sheetData)
+{
+    return "<?xml version=\"1.0\"?><worksheet " + SheetNs + "><sheetData>" + sheetData +
+           "</sheetData></worksheet>";
+}
+
+const QString NotWorkbook = QStringLiteral("The file is not an Excel workbook (.xlsx).");
+const QString Damaged = QStringLiteral("The workbook file is damaged or incomplete and cannot be read.");
+const QString DocumentType =
+    QStringLiteral("The workbook file contains a document type declaration, which is not accepted.");
+
+} // namespace
+
+// ---- What cells read as ----
+
+TEST(XlsxReader, CellsOfAnIndependentWriterReadAsText)
+{
+    const QByteArray bytes = wb::make({
+        {QStringLiteral("Directory"),
+         {
+             {wb::Empty{}, QStringLiteral("Résidents ✓")},
+             {},
+             {101.0, 850.5, -3.0, 2.25, 1e20},
+             {wb::NumberAsDate{QDate(2024, 3, 5)}, QDateTime(QDate(2023, 1, 2), QTime(14, 30)),
+              wb::Boolean{true}, wb::FormulaNumber{QStringLiteral("=1+1"), 2.0},
+              wb::FormulaText{QStringLiteral("=\"a\"&\"b\""), QStringLiteral("ab")}},
+         }},
+        {QStringLiteral("Second"), {{QStringLiteral("never read")}}},
+    });
+    for (const bool inlineStrings : {false, true}) {
+        const QByteArray book =
+            inlineStrings
+                ? wb::make({{QStringLiteral("Directory"), {{wb::Empty{}, QStringLiteral("Résidents ✓")}}}},
+                           {.inlineStrings = true})
+                : bytes;
+        const auto sheet = XlsxReader::readFirstSheet(book);
+        ASSERT_TRUE(sheet.has_value());
+        EXPECT_EQ(sheet->name, QStringLiteral("Directory"));
+        ASSERT_GE(sheet->rows.size(), 1);
+        EXPECT_EQ(sheet->rows[0], (QStringList{"", "Résidents ✓"})) << "inline strings: " << inlineStrings;
+    }
+    const auto sheet = XlsxReader::readFirstSheet(bytes);
+    ASSERT_EQ(sheet->rows.size(), 4);
+    EXPECT_EQ(sheet->rows[1], QStringList{});
+    EXPECT_EQ(sheet->rows[2], (QStringList{"101", "850.5", "-3", "2.25", "1e+20"}));
+    EXPECT_EQ(sheet->rows[3], (QStringList{"2024-03-05", "2023-01-02T14:30:00", "TRUE", "2", "ab"}));
+}
+
+TEST(XlsxReader, FilesOfOtherWritersRead)
+{
+    // Written by hand as other writers do: prefixed XML names, absolute and relative targets,
+    // a part name in other case, rows and cells without references, rich text with a phonetic
+    // run, escaped characters, the 1904 date system, quoted text in a number format, and a
+    // first sheet that is not the first file.
+    const auto sheet = XlsxReader::readFirstSheet(fixture("other_writer.xlsx"));
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_EQ(sheet->name, QStringLiteral("Tenants"));
+    EXPECT_TRUE(sheet->date1904);
+    ASSERT_EQ(sheet->rows.size(), 4);
+    EXPECT_EQ(sheet->rows[0], (QStringList{"Unit", "Resident Name"}));
+    EXPECT_EQ(sheet->rows[1], QStringList{});
+    EXPECT_EQ(sheet->rows[2], (QStringList{"101", "Ana Ruiz", "", "1904-01-01", "7", "1908-01-02"}));
+    EXPECT_EQ(sheet->rows[3], (QStringList{"101B", "TRUE", "#N/A", "Line one\r"}));
+}
+
+// ---- Files it refuses ----
+
+TEST(XlsxReader, EveryUnreadableFileEndsInOneSentence)
+{
+    const QByteArray good = wb::ofText({{"Unit", "Name"}, {"101", "Ada"}});
+    QByteArray corrupted = good;
+    // Flip bytes inside the sheet's compressed data (after its local header and name).
+    const qsizetype sheetData = good.indexOf("xl/worksheets/sheet1.xml") + 30;
+    for (qsizetype i = sheetData; i < sheetData + 20; ++i)
+        corrupted[i] = static_cast<char>(corrupted[i] ^ 0x5A);
+
+    const QByteArray noWorkbook = wb::zip({{QStringLiteral("readme.txt"), "just a zip"}});
+    const QByteArray notSpreadsheet =
+        wb::zip({{QStringLiteral("xl/workbook.xml"), "<document><body/></document>"}});
+    const QByteArray sharedOutOfRange =
+        wb::zip(wb::minimalParts(sheetOf(R"(<row r="1"><c r="A1" t="s"><v>4</v></c></row>)"),
+                                 "<sst " + SheetNs + "><si><t>only</t></si></sst>"));
+    const QByteArray truncatedXml =
+        wb::zip(wb::minimalParts(sheetOf(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Un)").left(120)));
+    const QByteArray badReference =
+        wb::zip(wb::minimalParts(sheetOf(R"(<row r="1"><c r="1A"><v>1</v></c></row>)")));
+    const QByteArray rowPastTheEnd =
+        wb::zip(wb::minimalParts(sheetOf(R"(<row r="1048577"><c r="A1048577"><v>1</v></c></row>)")));
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString sentence;
+    } cases[] = {
+        {"empty file", {}, NotWorkbook},
+        {"text", "Unit,Name\n101,Ada\n", NotWorkbook},
+        {"zip without a workbook", noWorkbook, NotWorkbook},
+        {"zip of another document", notSpreadsheet, NotWorkbook},
+        {"old format", fixture("old_format.xls"),
+         "The file is an Excel 97-2003 workbook (.xls) or a password-protected workbook; save it as an Excel "
+         "workbook (.xlsx) and import that file."},
+        {"cut short", fixture("truncated.xlsx"), Damaged},
+        {"cut in the middle", good.left(good.size() / 2), Damaged},
+        {"wrong checksum", corrupted, Damaged},
+        {"truncated XML", truncatedXml, Damaged},
+        {"shared string out of range", sharedOutOfRange, Damaged},
+        {"bad cell reference", badReference, Damaged},
+        {"row past the sheet's end", rowPastTheEnd, Damaged},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusalOf(c.bytes), c.sentence) << c.what;
+}
+
+TEST(XlsxReader, WorkbookWithoutASheetGivesNone)
+{
+    auto parts = wb::minimalParts(sheetOf(""));
+    parts[2].second = "<workbook " + SheetNs + "><sheets/></workbook>";
+    EXPECT_FALSE(XlsxReader::readFirstSheet(wb::zip(parts)).has_value());
+    // Listed, but its part is missing.
+    parts = wb::minimalParts(sheetOf(""));
+    parts.removeLast();
+    EXPECT_FALSE(XlsxReader::readFirstSheet(wb::zip(parts)).has_value());
+}
+
+TEST(XlsxReader, DocumentTypeDeclarationsAreRefused)
+{
+    // Entities declared in a DTD would expand (a billion laughs) or reach outside the file.
+    const QByteArray laughs = R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa">)"
+                              R"(<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>)"
+                              "<worksheet " +
+                              SheetNs +
+                              R"(><sheetData><row r="1"><c r="A1" t="inlineStr">)"
+                              R"(<is><t>&b;</t></is></c></row></sheetData></worksheet>)";
+    const QByteArray external =
+        R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
+        "<sst " +
+        SheetNs + "><si><t>&x;</t></si></sst>";
+    EXPECT_EQ(refusalOf(wb::zip(wb::minimalParts(laughs))), DocumentType);
+    EXPECT_EQ(refusalOf(wb::zip(wb::minimalParts(sheetOf(""), external))), DocumentType);
+    // An entity that was never declared is no document of ours either.
+    EXPECT_NE(refusalOf(wb::zip(wb::minimalParts(
+                  sheetOf(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&y;</t></is></c></row>)")))),
+              QStringLiteral("(read)"));
+}
+
+// ---- Limits ----
+
+TEST(XlsxReader, SizesAreCappedBeforeTheyCostMemory)
+{
+    XlsxReader::Limits small;
+    small.maxUncompressedBytes = 64 * 1024;
+    small.maxCells = 1000;
+    small.maxFileBytes = 16 * 1024;
+
+    // 8 MB of blanks packs into a few kilobytes.
+    const QByteArray bomb = wb::zip(wb::minimalParts(sheetOf(QByteArray(8 * 1024 * 1024, ' '))));
+    ASSERT_LT(bomb.size(), 16 * 1024);
+    EXPECT_EQ(refusalOf(bomb, small),
+              QStringLiteral("The workbook is too large to import (over 64 KB unpacked)."));
+
+    // One cell in the sheet's last row and column would spread over many empty ones.
+    const QByteArray farCell =
+        wb::zip(wb::minimalParts(sheetOf(R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)")));
+    EXPECT_EQ(refusalOf(farCell, small),
+              QStringLiteral("The workbook has too many cells to import (over 1000)."));
+
+    QByteArray manyStrings = "<sst " + SheetNs + ">";
+    for (int i = 0; i < 1001; ++i)
+        manyStrings += "<si><t/></si>";
+    manyStrings += "</sst>";
+    EXPECT_EQ(refusalOf(wb::zip(wb::minimalParts(sheetOf(""), manyStrings)), small),
+              QStringLiteral("The workbook has too many cells to import (over 1000)."));
+
+    EXPECT_EQ(refusalOf(QByteArray("PK\x03\x04", 4) + QByteArray(20 * 1024, 'x'), small),
+              QStringLiteral("The workbook file is too large to import (over 16 KB)."));
+}
+
+// ---- Inputs the fuzzer found ----
+
+TEST(XlsxReader, FuzzFindingsAreRefusedCleanly)
+{
+    const QDir dir(QStringLiteral(KORVALINDE_SOURCE_DIR "/tests/data/xlsx/fuzz"));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        try {
+            XlsxReader::readFirstSheet(bytes);
+        } catch (const AppError&) {
+        }
+    }
+}
