@@ -154,3 +154,34 @@ TEST_F(WorkspaceLimitsTest, StorageUploadsAreCappedAtTheConfiguredFileSizeLimit)
 }
 
 } // namespace
+
+// As the hosted service's max-rows: a table read returns at most the configured number of rows
+// whatever limit it asks for; offset pages past it.
+TEST_F(WorkspaceLimitsTest, TableReadsAreCappedAtTheConfiguredMaxRows)
+{
+    TunedWorkspaceServer server({QStringLiteral("--max-rows"), QStringLiteral("3")});
+    ASSERT_TRUE(server.running());
+    const TestWorkspace w = ws.createWorkspace();
+    QJsonArray buildings;
+    for (int i = 0; i < 5; ++i)
+        buildings.append(QJsonObject{{QStringLiteral("organization_id"), w.organizationId},
+                                     {QStringLiteral("name"), QStringLiteral("B%1").arg(i)}});
+    ws.serviceInsert(QStringLiteral("buildings"), buildings);
+    const QString query =
+        QStringLiteral("/rest/v1/buildings?select=name&order=name.asc&organization_id=eq.") +
+        w.organizationId;
+    const auto names = [&](const QString& paging) {
+        const WorkspaceReply r =
+            ws.requestAt(server.origin(), "GET", query + paging, {}, w.manager.accessToken);
+        QStringList out;
+        for (const QJsonValue& row : r.json().toArray())
+            out.append(row[QStringLiteral("name")].toString());
+        return out;
+    };
+    EXPECT_EQ(names({}), (QStringList{"B0", "B1", "B2"}));
+    EXPECT_EQ(names(QStringLiteral("&limit=50")), (QStringList{"B0", "B1", "B2"}));
+    EXPECT_EQ(names(QStringLiteral("&limit=2")), (QStringList{"B0", "B1"}));
+    EXPECT_EQ(names(QStringLiteral("&limit=50&offset=3")), (QStringList{"B3", "B4"}));
+    // The shared server keeps the hosted default of 1,000.
+    EXPECT_EQ(ws.request("GET", query, {}, w.manager.accessToken).json().toArray().size(), 5);
+}
