@@ -151,8 +151,8 @@ TEST(ResidentImportMerge, MatchesByApartmentAndEitherEmailOrName)
 
 TEST(ResidentImportMerge, ASecondRowOfTheSameResidentReplacesTheFirstOneOfTheSameImport)
 {
-    const QList<Resident> merged =
-        ResidentSpreadsheetImport::mergeInto({}, {resident("101_1_5", "101", "Ana"), resident("101_2_5", "101", "ana")});
+    const QList<Resident> merged = ResidentSpreadsheetImport::mergeInto(
+        {}, {resident("101_1_5", "101", "Ana"), resident("101_2_5", "101", "ana")});
     ASSERT_EQ(merged.size(), 1);
     EXPECT_EQ(merged[0].id, "101_1_5");
     EXPECT_EQ(merged[0].name, "ana");

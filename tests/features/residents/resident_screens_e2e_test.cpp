@@ -1,20 +1,20 @@
 #include "core/app_context.h"
 #include "core/saas/data/supabase_directory_repository.h"
+#include "core/saas/tenant/tenant_session.h"
 #include "core/services/building_service.h"
 #include "core/services/resident_directory_service.h"
-#include "core/saas/tenant/tenant_session.h"
 #include "features/residents/cloud_directory_sync_card_state.h"
 #include "features/residents/resident_directory_page_state.h"
 #include "features/residents/resident_profile_page_state.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
-#include "features/residents/test_workbook.h"
 #include "support/qml_harness.h"
+#include "support/test_workbook.h"
 
 #include <QEventLoop>
 #include <QQuickItem>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +26,20 @@ Resident resident(const QString& id, const QString& apartment, const QString& na
     r.name = name;
     r.email = email;
     return r;
+}
+
+// A workbook of one sheet of text cells.
+QByteArray sheet(const QString& name, const QList<QStringList>& rows)
+{
+    test_workbook::Sheet s{name, {}};
+    for (const QStringList& row : rows) {
+        test_workbook::Row cells;
+        for (const QString& text : row)
+            cells.append(text.isEmpty() ? test_workbook::Cell(test_workbook::Empty{})
+                                        : test_workbook::Cell(text));
+        s.rows.append(cells);
+    }
+    return test_workbook::make({s});
 }
 
 QByteArray pngBytes()
@@ -81,9 +95,10 @@ struct ResidentScreensE2eTest : CloudSignInFixture {
     void storeLocal(const QList<Resident>& residents) { runTask(ResidentDirectoryService().save(residents)); }
     QJsonArray cloudResidents()
     {
-        return ws.serviceSelect(QStringLiteral("residents"),
-                                QStringLiteral("organization_id=eq.") + workspace.organizationId +
-                                    QStringLiteral("&select=client_record_id,name,email,photo_path&order=name"));
+        return ws.serviceSelect(
+            QStringLiteral("residents"),
+            QStringLiteral("organization_id=eq.") + workspace.organizationId +
+                QStringLiteral("&select=client_record_id,name,email,photo_path&order=name"));
     }
     static QStringList idsOf(const QList<Resident>& residents)
     {
@@ -131,11 +146,12 @@ TEST_F(ResidentScreensE2eTest, AnImportMergesByApartmentAndEmailAndIsShared)
     stored.moveInDate = "2022-02-02";
     stored.notes = "Has a cat";
     storeLocal({stored});
-    picker->paths = {file("north.xlsx", test_workbook::workbook(QStringLiteral("North Tower"),
-                                                                   {{"Unit", "Resident Name", "Email", "Phone"},
-                                                                    {"101", "Ana New", "ANA@example.com", "555-1"},
-                                                                    {"102", "Ben Ode", "", "555-2"},
-                                                                    {"", "", "", ""}}))};
+    runTask(SupabaseDirectoryRepository().pushLocal());
+    picker->paths = {file(
+        "north.xlsx", sheet(QStringLiteral("North Tower"), {{"Unit", "Resident Name", "Email", "Phone"},
+                                                            {"101", "Ana New", "ANA@example.com", "555-1"},
+                                                            {"102", "Ben Ode", "", "555-2"},
+                                                            {"N/A", "Lobby Desk", "", ""}}))};
     ResidentDirectoryPageState page;
     load(page);
     QString notice;
@@ -162,8 +178,8 @@ TEST_F(ResidentScreensE2eTest, AnImportWhosePushFailedSurvivesReloadsAndReachesT
     PrivateWorkspaceServer own;
     workspaceOrigin = own.origin();
     connectAndSignIn();
-    picker->paths = {file("south.xlsx", test_workbook::workbook(QStringLiteral("South Tower"),
-                                                                   {{"Apartment #", "Name"}, {"7", "Dee Fox"}}))};
+    picker->paths = {file("south.xlsx",
+                          sheet(QStringLiteral("South Tower"), {{"Apartment #", "Name"}, {"7", "Dee Fox"}}))};
     ResidentDirectoryPageState page;
     load(page);
     QString notice;
@@ -209,8 +225,8 @@ TEST_F(ResidentScreensE2eTest, ARealtimeChangeFromAnotherClientReloadsThePageOnc
         }
         return false;
     }));
-    ws.serviceInsert(QStringLiteral("buildings"), QJsonObject{{"organization_id", workspace.organizationId},
-                                                              {"name", "Harbour House"}});
+    ws.serviceInsert(QStringLiteral("buildings"),
+                     QJsonObject{{"organization_id", workspace.organizationId}, {"name", "Harbour House"}});
     ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 2; }));
     EXPECT_EQ(page.buildingLabel(), "Harbour House");
     QEventLoop settle;
@@ -232,7 +248,8 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardReportsEmptyCloudsAndCountsWhatItDownl
 
     QList<Resident> twelve;
     for (int i = 0; i < 12; ++i)
-        twelve.append(resident(QStringLiteral("r%1").arg(i), QString::number(101 + i), QStringLiteral("P %1").arg(i)));
+        twelve.append(
+            resident(QStringLiteral("r%1").arg(i), QString::number(101 + i), QStringLiteral("P %1").arg(i)));
     storeLocal(twelve);
     runTask(BuildingService().saveExtraApartments([] {
         QStringList extra;
@@ -320,7 +337,8 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardOnTheDirectoryPage)
     storeLocal({resident("a", "2", "Amy"), resident("b", "110", "Bo")});
     for (QSize size : {QSize(1440, 900), QSize(800, 900)}) {
         QmlHarness qml(size);
-        auto* root = qobject_cast<QQuickItem*>(qml.loadQml(R"(
+        auto* root =
+            qobject_cast<QQuickItem*>(qml.loadQml(R"(
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.Ui
@@ -335,7 +353,7 @@ Rectangle {
         ResidentDirectoryPage { Layout.fillWidth: true; Layout.fillHeight: true }
     }
 })",
-                                                           {{"width", size.width()}, {"height", size.height()}}));
+                                                  {{"width", size.width()}, {"height", size.height()}}));
         ASSERT_NE(root, nullptr);
         auto* card = qml.find("cloudDirectorySyncCard");
         ASSERT_TRUE(card && card->isVisible());
@@ -349,8 +367,10 @@ Rectangle {
         EXPECT_TRUE(qml.find("uploadLocalDataButton")->isEnabled());
         EXPECT_TRUE(qml.find("syncResultBanner")->isVisible());
         ASSERT_TRUE(qml.click("refreshCloudButton"));
-        qml.waitFor([&] { return qml.find("headerSubtitle")->property("text").toString().startsWith("Main"); });
+        qml.waitFor(
+            [&] { return qml.find("headerSubtitle")->property("text").toString().startsWith("Main"); });
         qml.settle();
-        qml.screenshot(QStringLiteral("resident_directory_sync_card_%1x%2.png").arg(size.width()).arg(size.height()));
+        qml.screenshot(
+            QStringLiteral("resident_directory_sync_card_%1x%2.png").arg(size.width()).arg(size.height()));
     }
 }

@@ -207,7 +207,8 @@ TEST_F(ResidentScreensSmokeTest, TheProfileShowsMissingValuesOccupancyAndNotes)
     // The dialog of an 800-pixel window is still wide enough for two fields a row.
     ASSERT_TRUE(qml->click("profileEditIconButton"));
     ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
-    EXPECT_EQ(qml->find("nameField")->mapToScene({0, 0}).y(), qml->find("phoneField")->mapToScene({0, 0}).y());
+    EXPECT_EQ(qml->find("nameField")->mapToScene({0, 0}).y(),
+              qml->find("phoneField")->mapToScene({0, 0}).y());
     qml->screenshot(QStringLiteral("resident_edit_dialog_800x900.png"));
 }
 
