@@ -335,6 +335,7 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardOnTheDirectoryPage)
 {
     connectAndSignIn();
     storeLocal({resident("a", "2", "Amy"), resident("b", "110", "Bo")});
+    runTask(SupabaseDirectoryRepository().pushLocal());
     for (QSize size : {QSize(1440, 900), QSize(800, 900)}) {
         QmlHarness qml(size);
         auto* root =

@@ -5,8 +5,11 @@
 #include "features/residents/resident_directory_page_state.h"
 #include "features/residents/resident_edit_dialog_state.h"
 #include "features/residents/resident_profile_page_state.h"
+#include "support/fake_file_picker.h"
 #include "support/qml_harness.h"
+#include "support/test_workbook.h"
 
+#include <QFile>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -29,6 +32,15 @@ Resident resident(const QString& id, const QString& apartment, const QString& na
 struct ResidentScreensSmokeTest : SaasFixture {
     std::unique_ptr<QmlHarness> qml;
 
+    // The next open-file dialogs answer with a file of these bytes.
+    void answerDialogsWith(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = env.dir() + QLatin1Char('/') + name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        env.env().setFilePicker(std::make_unique<FakeFilePicker>(path));
+    }
     void store(const QList<Resident>& residents) { runTask(ResidentDirectoryService().save(residents)); }
     QList<Resident> stored() { return runTask(ResidentDirectoryService().loadSaved()); }
 
@@ -294,4 +306,77 @@ TEST_F(ResidentScreensSmokeTest, WithoutACloudTheSyncCardIsAbsent)
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(card->implicitHeight(), 0);
+}
+
+TEST_F(ResidentScreensSmokeTest, ALocalImportMergesIntoTheDirectoryAndSaysItStaysOnThisDevice)
+{
+    Resident kept = resident("kept", "101", "Ana Old");
+    kept.email = "ana@example.com";
+    kept.notes = "Has a cat";
+    store({kept});
+    test_workbook::Sheet sheet{QStringLiteral("West Wing"), {}};
+    for (const QStringList& row : QList<QStringList>{{"Unit", "Resident Name", "Email"},
+                                                     {"101", "Ana New", "ana@example.com"},
+                                                     {"2", "Ben Ode", "ben@example.com"}}) {
+        test_workbook::Row cells;
+        for (const QString& text : row)
+            cells.append(text);
+        sheet.rows.append(cells);
+    }
+    answerDialogsWith("west.xlsx", test_workbook::make({sheet}));
+    auto* state = openDirectory(QSize(1440, 900));
+    ASSERT_TRUE(qml->click("importExcelButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->importing() && text("residentNoticeText") != ""; }));
+    EXPECT_EQ(text("residentNoticeText"),
+              "Imported 2 residents in 2 apartments. 0 non-record rows ignored. Cloud "
+              "workspace is disconnected; this copy is only on this device.");
+    EXPECT_EQ(state->buildingLabel(), "West Wing");
+    EXPECT_EQ(text("directoryError"), "");
+    const QList<Resident> now = stored();
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_EQ(now[0].id, "kept");
+    EXPECT_EQ(now[0].name, "Ana New");
+    EXPECT_EQ(now[0].notes, "Has a cat");
+    EXPECT_EQ(state->apartments()->rowCount(), 2);
+
+    // A sheet without the name and apartment headers changes nothing and says why.
+    answerDialogsWith("bad.xlsx", test_workbook::ofText({{"Foo", "Bar"}, {"1", "2"}}));
+    ASSERT_TRUE(qml->click("importExcelButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->importing() && text("directoryError") != ""; }));
+    EXPECT_EQ(text("directoryError"),
+              "Exception: Could not find resident name and apartment/unit columns. Use "
+              "headers such as Name or Resident Name, and Apartment # or Unit.");
+    EXPECT_EQ(stored().size(), 2);
+}
+
+// A resident opens its profile over the list; a photo chosen there is kept on this computer,
+// and the list shows what was saved once the profile closes.
+TEST_F(ResidentScreensSmokeTest, AProfileOpenedFromTheDirectoryKeepsANewPhotoLocally)
+{
+    store({resident("r1", "511", "Jordan Ellis")});
+    auto* state = openDirectory(QSize(1440, 900));
+    ASSERT_TRUE(qml->click(qml->find("apartmentCard-511")->findChild<QQuickItem*>("apartmentToggle")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("residentRow"); }));
+    ASSERT_TRUE(qml->click("residentRow"));
+    ASSERT_TRUE(qml->waitFor([&] {
+        return shown("residentProfilePage") &&
+               !qml->findObject("residentDirectoryStack")->property("busy").toBool();
+    }));
+    auto* profile =
+        qml->find("residentProfilePage")->property("profileState").value<ResidentProfilePageState*>();
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    answerDialogsWith("face.png", png);
+    EXPECT_EQ(text("photoButton"), "ADD PHOTO");
+    ASSERT_TRUE(qml->click("residentAvatar"));
+    ASSERT_TRUE(qml->waitFor([&] { return text("photoButton") == "CHANGE PHOTO" && !profile->busy(); }));
+    EXPECT_TRUE(shown("residentPhotoImage"));
+    const Resident saved = stored().at(0);
+    EXPECT_EQ(QByteArray::fromBase64(saved.photoBase64.toLatin1()), png);
+    EXPECT_EQ(saved.photoPath, "");
+
+    const int loads = state->loadsCompleted();
+    ASSERT_TRUE(qml->click("profileBackButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return state->loadsCompleted() > loads && shown("apartmentList"); }));
+    EXPECT_EQ(state->residents().at(0).photoBase64, saved.photoBase64);
 }
