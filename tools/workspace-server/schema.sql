@@ -608,14 +608,18 @@ CREATE POLICY objects_member ON storage.objects FOR ALL TO authenticated
 ------------------------------------------------------------------------------------------------
 -- Cloud directory: a resident may only point at an apartment of its own organization (the
 -- member rule above checks the building only). Restrictive, so it narrows every other rule.
--- Paged reads of the directory sort residents by name and apartments by number, each then by id.
+-- Paged reads of the directory sort residents by name and apartments by number, each then by id
+-- (descending, nulls last), in the order of these indexes.
 ------------------------------------------------------------------------------------------------
 
 CREATE POLICY residents_apartment_same_organization ON public.residents AS RESTRICTIVE FOR ALL TO authenticated
     USING (true)
     WITH CHECK (apartment_id IS NULL OR EXISTS (
         SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = residents.organization_id));
-CREATE INDEX residents_building_name_idx ON public.residents (organization_id, building_id, name DESC, id DESC);
+CREATE INDEX residents_building_name_idx
+    ON public.residents (organization_id, building_id, name DESC NULLS LAST, id DESC NULLS LAST);
+CREATE INDEX apartments_building_number_idx
+    ON public.apartments (organization_id, building_id, apartment_number DESC NULLS LAST, id DESC NULLS LAST);
 
 ------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is

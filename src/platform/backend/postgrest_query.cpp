@@ -207,11 +207,11 @@ PostgrestQuery PostgrestQuery::limit(int count) const
     return q;
 }
 
-PostgrestQuery PostgrestQuery::range(qint64 from, qint64 to) const
+PostgrestQuery PostgrestQuery::range(int from, int to) const
 {
     PostgrestQuery q = *this;
-    q.m_offset = from;
-    q.m_limit = static_cast<int>(std::max<qint64>(0, to - from + 1));
+    q.m_offset = std::max(0, from);
+    q.m_limit = std::max(0, to - q.m_offset + 1);
     return q;
 }
 
@@ -224,10 +224,10 @@ QString PostgrestQuery::encodedQuery(bool includeSelect) const
         parts.append(postgrestEncode(column) + "=" + postgrestEncode(opValue));
     if (!m_order.isEmpty())
         parts.append("order=" + postgrestEncode(m_order.join(QLatin1Char(','))));
-    if (m_limit)
-        parts.append("limit=" + QByteArray::number(*m_limit));
-    if (m_offset)
-        parts.append("offset=" + QByteArray::number(*m_offset));
+    if (m_limit >= 0)
+        parts.append("limit=" + QByteArray::number(m_limit));
+    if (m_offset > 0)
+        parts.append("offset=" + QByteArray::number(m_offset));
     return QString::fromLatin1(parts.join('&'));
 }
 

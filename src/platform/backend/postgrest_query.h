@@ -53,7 +53,7 @@ public:
     PostgrestQuery limit(int count) const;
     // Rows from..to (zero-based, both included) of the ordered result, as offset and limit. The
     // service may still return fewer: it caps the rows of one read.
-    PostgrestQuery range(qint64 from, qint64 to) const;
+    PostgrestQuery range(int from, int to) const;
 
     // GET: the rows.
     QCoro::Task<QJsonArray> execute() const;
@@ -95,8 +95,9 @@ private:
     QString m_select;
     QList<QPair<QString, QString>> m_filters; // column, "op.value" (not yet URL-encoded)
     QStringList m_order;
-    std::optional<int> m_limit;
-    std::optional<qint64> m_offset;
+    // No limit below 0. Two plain integers, the size of the optional limit they replaced.
+    qint32 m_limit = -1;
+    qint32 m_offset = 0;
 };
 
 // Value text of a filter as the REST service reads it: strings as they are, booleans

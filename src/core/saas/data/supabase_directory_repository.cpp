@@ -65,7 +65,7 @@ QString nameKey(const QString& apartment, const QString& name)
 QCoro::Task<QJsonArray> readAll(PostgrestQuery query)
 {
     QJsonArray all;
-    qint64 offset = 0;
+    int offset = 0;
     for (;;) {
         const QJsonArray page =
             co_await query.range(offset, offset + SupabaseDirectoryRepository::PageSize - 1).execute();
@@ -73,7 +73,7 @@ QCoro::Task<QJsonArray> readAll(PostgrestQuery query)
             break;
         for (const QJsonValue& row : page)
             all.append(row);
-        offset += page.size();
+        offset += static_cast<int>(page.size());
     }
     co_return all;
 }
@@ -679,6 +679,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
             .select(QStringLiteral("id, apartment_number, unit_type, square_footage, occupancy_status"))
             .eq(QStringLiteral("organization_id"), org)
             .eq(QStringLiteral("building_id"), buildingId)
+            .order(QStringLiteral("apartment_number"))
             .order(QStringLiteral("id")));
     QHash<QString, QJsonObject> existingByNumber;
     for (const QJsonValue& v : existingApartments) {
@@ -704,6 +705,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
                              .select(QStringLiteral("id, client_record_id, apartment_id, name, photo_path"))
                              .eq(QStringLiteral("organization_id"), org)
                              .eq(QStringLiteral("building_id"), buildingId)
+                             .order(QStringLiteral("name"))
                              .order(QStringLiteral("id")));
     QHash<QString, QString> cloudIdByClient;
     QHash<QString, QString> photoById;

@@ -476,3 +476,18 @@ TEST_F(DirectoryRepositoryE2eTest, CompanySettingsWriteTheOrganizationAndReplace
     EXPECT_TRUE(row("buildings", "id=eq." + building)["logo_path"].isNull());
     EXPECT_FALSE(objectExists(newLogo));
 }
+
+TEST_F(DirectoryRepositoryE2eTest, TheRowRulesRefuseAResidentOnAnotherOrganizationsApartment)
+{
+    const TestWorkspace other = ws.createWorkspace();
+    const QString theirApartment =
+        addApartment(addBuilding("Theirs", other.organizationId), "1", {}, other.organizationId);
+    const QJsonObject resident{{"organization_id", org},
+                               {"building_id", addBuilding()},
+                               {"apartment_id", theirApartment},
+                               {"name", "X"}};
+    const WorkspaceReply reply = ws.request("POST", QStringLiteral("/rest/v1/residents"),
+                                            QJsonDocument(resident).toJson(), workspace.manager.accessToken);
+    EXPECT_EQ(reply.status, 403) << reply.body.toStdString();
+    EXPECT_TRUE(rows("residents").isEmpty());
+}
