@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileReques
         co_return std::nullopt;
     QQmlComponent component(m_engine);
     component.setData(DialogQml, QUrl(QStringLiteral("qrc:/korvalinde/FilePickerDialog.qml")));
-    QObject* dialog = component.create();
+    QPointer<QObject> dialog = component.create();
     if (!dialog) {
         qCWarning(lcFilePicker).noquote() << "The file dialog could not be made:" << component.errorString();
         co_return std::nullopt;
@@ -73,13 +73,24 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileReques
         dialog->setProperty("nameFilters", request.nameFilters);
     if (!request.folder.isEmpty())
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.folder));
-    if (m_window)
+    dialog->setObjectName(QStringLiteral("korvalindeFilePicker"));
+    if (m_window) {
+        // Goes with the window if the window goes first: then it answers as cancelled.
+        dialog->setParent(m_window);
         dialog->setProperty("parentWindow", QVariant::fromValue(m_window.data()));
+    }
 
     auto* answer = new FileDialogAnswer(dialog);
     QFuture<std::optional<QString>> future = answer->future();
     QMetaObject::invokeMethod(dialog, "open");
+    // A dialog that could not be shown (its implementation failed to load) never answers.
+    if (!dialog->property("visible").toBool()) {
+        qCWarning(lcFilePicker) << "The file dialog could not be shown";
+        delete dialog.data();
+        co_return std::nullopt;
+    }
     co_await future;
-    dialog->deleteLater();
+    if (dialog)
+        dialog->deleteLater();
     co_return future.result();
 }

@@ -4,6 +4,7 @@
 #include "platform/xlsx/xlsx_reader.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -93,14 +94,16 @@ std::optional<std::pair<qsizetype, Positions>> findHeader(const QList<QStringLis
     return std::nullopt;
 }
 
-void putMetadata(ResidentImportResult& result, const QString& apartment, ApartmentImportMetadata metadata)
+// The list keeps the order apartments first appear in; the index finds an apartment's entry.
+void putMetadata(ResidentImportResult& result, QHash<QString, qsizetype>& index, const QString& apartment,
+                 ApartmentImportMetadata metadata)
 {
-    for (auto& [number, existing] : result.apartmentMetadata) {
-        if (number == apartment) {
-            existing = std::move(metadata);
-            return;
-        }
+    const auto found = index.constFind(apartment);
+    if (found != index.constEnd()) {
+        result.apartmentMetadata[*found].second = std::move(metadata);
+        return;
     }
+    index.insert(apartment, result.apartmentMetadata.size());
     result.apartmentMetadata.append({apartment, std::move(metadata)});
 }
 
@@ -239,6 +242,8 @@ ResidentImportResult ResidentSpreadsheetImport::fromSheet(const std::optional<Xl
 
     ResidentImportResult result;
     result.sheetName = sheet->name;
+    result.residents.reserve(rows.size() - headerRow - 1);
+    QHash<QString, qsizetype> metadataIndex;
     for (qsizetype i = headerRow + 1; i < rows.size(); ++i) {
         const QStringList& row = rows[i];
         const QString name = cellAt(row, at[Name]);
@@ -248,7 +253,7 @@ ResidentImportResult ResidentSpreadsheetImport::fromSheet(const std::optional<Xl
 
         // Recorded before the row is judged: a row without a resident still describes its unit.
         if (!apartment.isEmpty() && (!unitType.isEmpty() || footage))
-            putMetadata(result, apartment,
+            putMetadata(result, metadataIndex, apartment,
                         {unitType.isEmpty() ? QStringLiteral("Other") : unitType, footage});
 
         if (!isApartmentNumber(apartment) || name.isEmpty()) {

@@ -202,6 +202,15 @@ public:
     bool isEnd() const { return m_reader.isEndElement(); }
     // Valid until the next token.
     QStringView attribute(QLatin1StringView name) { return attributes().value(name); }
+    // The reader hands out a copy of the attributes at each call: one per element here.
+    const QXmlStreamAttributes& attributes()
+    {
+        if (!m_attributesRead) {
+            m_attributes = m_reader.attributes();
+            m_attributesRead = true;
+        }
+        return m_attributes;
+    }
     // The relationship id of an element: an attribute named "id" in a namespace.
     QString relationshipId() const
     {
@@ -213,16 +222,6 @@ public:
     }
 
 private:
-    // The reader hands out a copy of the attributes at each call: one per element here.
-    const QXmlStreamAttributes& attributes()
-    {
-        if (!m_attributesRead) {
-            m_attributes = m_reader.attributes();
-            m_attributesRead = true;
-        }
-        return m_attributes;
-    }
-
     QXmlStreamReader m_reader;
     QXmlStreamAttributes m_attributes;
     bool m_attributesRead = false;
@@ -528,7 +527,21 @@ QList<QStringList> readRows(const QByteArray& bytes, const SheetContext& context
         } else if (xml.name() == u"c") {
             if (rowIndex < 0)
                 throw damaged();
-            const QStringView ref = xml.attribute(QLatin1StringView("r"));
+            // One pass over the attributes: a sheet has a cell element per value.
+            QStringView ref;
+            QString type;
+            int style = -1;
+            for (const QXmlStreamAttribute& a : xml.attributes()) {
+                const QStringView name = a.name();
+                if (name.size() != 1 || !a.namespaceUri().isEmpty())
+                    continue;
+                if (name[0] == u'r')
+                    ref = a.value();
+                else if (name[0] == u't')
+                    type = a.value().toString();
+                else if (name[0] == u's')
+                    style = a.value().toInt();
+            }
             if (ref.isEmpty()) {
                 ++column;
             } else {
@@ -538,10 +551,6 @@ QList<QStringList> readRows(const QByteArray& bytes, const SheetContext& context
             }
             if (column >= MaxColumns)
                 throw damaged();
-            const QString type = xml.attribute(QLatin1StringView("t")).toString();
-            const int style = xml.attribute(QLatin1StringView("s")).isEmpty()
-                                  ? -1
-                                  : xml.attribute(QLatin1StringView("s")).toInt();
             // The value: "v", or the inline string "is"; a formula "f" only explains it.
             QString value;
             bool hasValue = false;
