@@ -35,11 +35,18 @@ class AppPalette : public QObject {
     Q_PROPERTY(QColor teal MEMBER m_teal CONSTANT)
     Q_PROPERTY(QColor danger MEMBER m_danger CONSTANT)
     Q_PROPERTY(QColor dangerFill MEMBER m_dangerFill CONSTANT)
-    // Module accents of the directory screens: the apartments' blue, violet, amber and rose.
+    // Directory screens: module accents, apartment badges, occupancy, sync outcomes.
     Q_PROPERTY(QColor steelBlue MEMBER m_steelBlue CONSTANT)
     Q_PROPERTY(QColor violet MEMBER m_violet CONSTANT)
     Q_PROPERTY(QColor amber MEMBER m_amber CONSTANT)
     Q_PROPERTY(QColor rose MEMBER m_rose CONSTANT)
+    Q_PROPERTY(QColor occupiedGreen MEMBER m_occupiedGreen CONSTANT)
+    Q_PROPERTY(QColor statusTeal MEMBER m_statusTeal CONSTANT)
+    Q_PROPERTY(QColor statusGrey MEMBER m_statusGrey CONSTANT)
+    Q_PROPERTY(QColor successLine MEMBER m_successLine CONSTANT)
+    Q_PROPERTY(QColor failureRed MEMBER m_failureRed CONSTANT)
+    Q_PROPERTY(QColor failureFill MEMBER m_failureFill CONSTANT)
+    Q_PROPERTY(QColor failureLine MEMBER m_failureLine CONSTANT)
 public:
     using QObject::QObject;
 
@@ -74,4 +81,11 @@ private:
     QColor m_violet{0x6C, 0x63, 0xFF};
     QColor m_amber{0xF0, 0x8A, 0x24};
     QColor m_rose{0xE0, 0x4F, 0x5F};
+    QColor m_occupiedGreen{0x1B, 0x9E, 0x5A};
+    QColor m_statusTeal{0x12, 0xA9, 0x9A};
+    QColor m_statusGrey{0x66, 0x79, 0x93};
+    QColor m_successLine{0xB7, 0xE5, 0xD5};
+    QColor m_failureRed{0xD9, 0x48, 0x5F};
+    QColor m_failureFill{0xFF, 0xF1, 0xF2};
+    QColor m_failureLine{0xF2, 0xB8, 0xC0};
 };

@@ -1,10 +1,55 @@
 import QtQuick
-import Korvalinde.App
-import Korvalinde.Ui
+import QtQuick.Controls
+import Korvalinde.Residents
 
-// The resident directory's place in the shell.
-ModulePlaceholder {
+// The resident directory: the building's residents by apartment, their search, the spreadsheet
+// import, the demo data and the cloud refresh. A resident opens its profile over the list; the
+// list reloads when the profile closes.
+Item {
+    id: page
     objectName: "residentDirectoryPage"
-    title: AppText.residents
-    line: "The residents of the building and how to reach them."
+
+    readonly property alias directoryState: directory
+    // Opened over another page (not as the shell's module): offer the way back.
+    readonly property bool canGoBack: StackView.view !== null && StackView.view.depth > 1
+
+    ResidentDirectoryPageState {
+        id: directory
+        onNotice: (text) => notice.show(text)
+    }
+
+    Component.onCompleted: directory.start()
+
+    function openResident(position) {
+        stack.push(profilePage, { "resident": directory.residentAt(position) })
+    }
+
+    StackView {
+        id: stack
+        objectName: "residentDirectoryStack"
+        anchors.fill: parent
+        initialItem: directoryView
+    }
+
+    Component {
+        id: directoryView
+        ResidentDirectoryView {
+            directory: page.directoryState // qmllint disable unqualified
+            canGoBack: page.canGoBack // qmllint disable unqualified
+            onResidentOpened: (position) => page.openResident(position) // qmllint disable unqualified
+            onBackRequested: page.StackView.view.pop() // qmllint disable unqualified
+        }
+    }
+
+    Component {
+        id: profilePage
+        ResidentProfilePage {
+            onCloseRequested: {
+                stack.pop() // qmllint disable unqualified
+                directory.reload() // qmllint disable unqualified
+            }
+        }
+    }
+
+    ResidentNoticeBar { id: notice }
 }

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Korvalinde.Ui
+
+// The buttons of the resident screens: "filled" (accent fill, white text), "outlined"
+// (accent text, light blue border) or "text". An optional leading icon; while busy a small
+// ring takes the icon's place, or the whole label's when ringOnly is set.
+Button {
+    id: control
+
+    property string kind: "filled"
+    property string iconName
+    property bool busy: false
+    property bool ringOnly: false
+
+    property color brand: AppPalette.brandBlue
+    readonly property color foreground: kind === "filled" ? "white"
+                                      : enabled ? brand : AppPalette.alpha(AppPalette.ink, 0.38)
+
+    implicitHeight: kind === "text" ? 40 : 46
+    topInset: 0
+    bottomInset: 0
+    leftPadding: kind === "text" ? 12 : 20
+    rightPadding: kind === "text" ? 12 : 20
+    font.pixelSize: 14
+    font.weight: Font.ExtraBold
+    font.letterSpacing: 0.4
+    // The labels are written as they should read.
+    font.capitalization: Font.MixedCase
+    hoverEnabled: true
+
+    // The row's id makes this assignment immediate; the style has no content item to defer to.
+    contentItem: Item { // qmllint disable deferred-property-id
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+
+            BusyIndicator {
+                objectName: "buttonRing"
+                visible: control.busy
+                running: control.busy
+                width: 20
+                height: 20
+                padding: 0
+                anchors.verticalCenter: parent.verticalCenter
+                Material.accent: control.kind === "filled" ? "white" : control.brand
+            }
+            MaterialIcon {
+                visible: !control.busy && control.iconName !== ""
+                name: control.iconName
+                size: 18
+                color: control.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                visible: !(control.busy && control.ringOnly)
+                text: control.text
+                font: control.font
+                color: control.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: control.implicitHeight
+        radius: 12
+        color: {
+            if (control.kind !== "filled")
+                return control.down ? AppPalette.alpha(control.brand, 0.12)
+                     : control.hovered && control.enabled ? AppPalette.alpha(control.brand, 0.06)
+                     : "transparent"
+            // A busy button keeps its colour, dimmed, so its white ring stays visible.
+            if (!control.enabled)
+                return control.busy ? AppPalette.alpha(control.brand, 0.6) : AppPalette.disabledFill
+            return control.down ? Qt.darker(control.brand, 1.15) : control.hovered ? Qt.darker(control.brand, 1.07)
+                                                                                   : control.brand
+        }
+        border.width: control.kind === "outlined" ? 1 : 0
+        border.color: control.enabled ? AppPalette.blueLine : AppPalette.line
+    }
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+
+// A month calendar between two dates: opens at a date, a tap on a day picks it and closes;
+// Escape or a tap outside cancels.
+Popup {
+    id: picker
+
+    property date firstDate
+    property date lastDate
+    // The month shown and the day marked.
+    property int year: 2024
+    property int month: 0 // 0 to 11
+    property date marked
+    // Month and day names in the chosen language. (This Qt's linter knows no type for a locale.)
+    readonly property var pickerLocale: Qt.locale(AppText.languageCode)
+
+    signal picked(int year, int month, int day)
+
+    function openAt(start) {
+        marked = start
+        year = start.getFullYear()
+        month = start.getMonth()
+        open()
+    }
+    function monthIndex(y, m) { return y * 12 + m }
+    function step(months) {
+        const target = monthIndex(year, month) + months
+        const low = monthIndex(firstDate.getFullYear(), firstDate.getMonth())
+        const high = monthIndex(lastDate.getFullYear(), lastDate.getMonth())
+        const clamped = Math.max(low, Math.min(high, target))
+        year = Math.floor(clamped / 12)
+        month = clamped % 12
+    }
+    function inRange(d) {
+        const key = d.getFullYear() * 10000 + d.getMonth() * 100 + d.getDate()
+        return key >= firstDate.getFullYear() * 10000 + firstDate.getMonth() * 100 + firstDate.getDate()
+            && key <= lastDate.getFullYear() * 10000 + lastDate.getMonth() * 100 + lastDate.getDate()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 16
+    width: 340
+
+    background: Rectangle {
+        radius: 20
+        color: "white"
+        border.width: 1
+        border.color: AppPalette.line
+    }
+
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            ToolButton {
+                objectName: "previousYearButton"
+                contentItem: MaterialIcon { name: "keyboard_double_arrow_left"; size: 20; color: AppPalette.slate }
+                onClicked: picker.step(-12)
+            }
+            ToolButton {
+                objectName: "previousMonthButton"
+                contentItem: MaterialIcon { name: "chevron_left"; size: 22; color: AppPalette.slate }
+                onClicked: picker.step(-1)
+            }
+            Text {
+                objectName: "pickerMonthTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: picker.pickerLocale.standaloneMonthName(picker.month) + " " + picker.year
+                color: AppPalette.ink
+                font.pixelSize: 16
+                font.weight: Font.Black
+            }
+            ToolButton {
+                objectName: "nextMonthButton"
+                contentItem: MaterialIcon { name: "chevron_right"; size: 22; color: AppPalette.slate }
+                onClicked: picker.step(1)
+            }
+            ToolButton {
+                objectName: "nextYearButton"
+                contentItem: MaterialIcon { name: "keyboard_double_arrow_right"; size: 20; color: AppPalette.slate }
+                onClicked: picker.step(12)
+            }
+        }
+
+        DayOfWeekRow {
+            Layout.fillWidth: true
+            locale: picker.pickerLocale // qmllint disable type
+            delegate: Text {
+                required property string shortName
+                text: shortName
+                color: AppPalette.slate
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+
+        MonthGrid {
+            id: grid
+            objectName: "pickerMonthGrid"
+            Layout.fillWidth: true
+            month: picker.month
+            year: picker.year
+            locale: picker.pickerLocale // qmllint disable type
+
+            delegate: Rectangle {
+                id: day
+                required property var model
+                readonly property bool isMarked: model.year === picker.marked.getFullYear()
+                                                 && model.month === picker.marked.getMonth()
+                                                 && model.day === picker.marked.getDate()
+                implicitWidth: 40
+                implicitHeight: 36
+                radius: 18
+                color: isMarked ? AppPalette.brandBlue : "transparent"
+                opacity: model.month === picker.month ? 1 : 0.35
+                Text {
+                    anchors.centerIn: parent
+                    text: day.model.day
+                    color: day.isMarked ? "white" : day.model.today ? AppPalette.brandBlue : AppPalette.ink
+                    font.pixelSize: 14
+                    font.weight: day.isMarked || day.model.today ? Font.Black : Font.Normal
+                }
+            }
+
+            onClicked: (date) => {
+                if (!picker.inRange(date))
+                    return
+                picker.close()
+                picker.picked(date.getFullYear(), date.getMonth() + 1, date.getDate())
+            }
+        }
+    }
+}

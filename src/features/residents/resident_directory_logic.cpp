@@ -1,0 +1,116 @@
+#include "features/residents/resident_directory_logic.h"
+
+#include "core/localization/app_strings.h"
+#include "core/models/apartment_order.h"
+#include "core/services/resident_spreadsheet_import.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString lowerTrimmed(const QString& text)
+{
+    return text.trimmed().toLower();
+}
+
+} // namespace
+
+void ResidentSearchIndex::setResidents(QList<Resident> residents)
+{
+    m_residents = std::move(residents);
+    m_haystacks.clear();
+    m_haystacks.reserve(m_residents.size());
+    QSet<QString> apartments;
+    for (const Resident& r : std::as_const(m_residents)) {
+        // Joined by a character no typed query holds, so a match never spans two fields.
+        const QChar gap(0x1F);
+        m_haystacks.append((r.name + gap + r.apartmentNumber + gap + r.phone + gap + r.email + gap +
+                            r.keyTag + gap + r.language + gap + r.adaEmergency)
+                               .toLower());
+        apartments.insert(r.apartmentNumber);
+    }
+    m_apartmentCount = int(apartments.size());
+}
+
+QList<int> ResidentSearchIndex::filter(const QString& query) const
+{
+    const QString needle = lowerTrimmed(query);
+    QList<int> positions;
+    positions.reserve(m_residents.size());
+    for (int i = 0; i < m_haystacks.size(); ++i) {
+        if (needle.isEmpty() || m_haystacks[i].contains(needle))
+            positions.append(i);
+    }
+    return positions;
+}
+
+QList<ApartmentGroup> groupByApartment(const QList<Resident>& residents, const QList<int>& positions)
+{
+    QList<ApartmentGroup> groups;
+    QHash<QString, int> groupOf;
+    for (int position : positions) {
+        const QString& number = residents[position].apartmentNumber;
+        auto found = groupOf.constFind(number);
+        if (found == groupOf.constEnd()) {
+            found = groupOf.insert(number, int(groups.size()));
+            groups.append({number, {}});
+        }
+        groups[*found].residents.append(position);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const ApartmentGroup& a, const ApartmentGroup& b) {
+        return apartmentLess(a.apartmentNumber, b.apartmentNumber);
+    });
+    return groups;
+}
+
+QList<Resident> demoResidents()
+{
+    const auto make = [](const char* id, const char* apartment, const char* name, const char* phone,
+                         const char* keyTag) {
+        Resident r;
+        r.id = QString::fromUtf8(id);
+        r.apartmentNumber = QString::fromUtf8(apartment);
+        r.name = QString::fromUtf8(name);
+        r.phone = QString::fromUtf8(phone);
+        r.keyTag = QString::fromUtf8(keyTag);
+        r.language = QStringLiteral("English");
+        r.status = Resident::Occupied;
+        return r;
+    };
+    return {make("demo-110", "110", "Demo Resident", "(000) 000-0000", "DEMO"),
+            make("demo-511-a", "511", "Jordan Ellis", "(555) 555-0142", ""),
+            make("demo-511-b", "511", "Ellis Jordan", "(555) 555-0187", "")};
+}
+
+int apartmentBadge(const QString& apartmentNumber)
+{
+    return int(ResidentSpreadsheetImport::nameHash(apartmentNumber) % 4);
+}
+
+QString residentContactLine(const Resident& r)
+{
+    QStringList parts;
+    for (const QString& value : {r.phone, r.email, r.language}) {
+        if (!value.isEmpty())
+            parts.append(value);
+    }
+    if (!r.keyTag.isEmpty())
+        parts.append(stringsOf().keyPrefix() + r.keyTag);
+    if (!r.adaEmergency.isEmpty())
+        parts.append(stringsOf().adaEmergencyPrefix() + r.adaEmergency);
+    return parts.join(QStringLiteral(" • "));
+}
+
+QVariantMap residentToMap(const Resident& resident)
+{
+    return resident.toJson().toVariantMap();
+}
+
+Resident residentFromMap(const QVariantMap& map)
+{
+    return Resident::fromJson(QJsonObject::fromVariantMap(map));
+}
