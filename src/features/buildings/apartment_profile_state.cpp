@@ -4,6 +4,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/models/apartment_order.h"
+#include "core/services/inspection_database_service.h"
 #include "platform/app_error.h"
 
 #include <QJsonObject>
@@ -191,8 +192,18 @@ QCoro::Task<void> ApartmentProfileState::runReadInspections()
     const QString number = m_number;
     QList<ApartmentInspectionSummary> found;
     try {
-        if (read)
+        if (read) {
             found = co_await read(number);
+        } else {
+            const QList<InspectionRecord> records =
+                co_await InspectionDatabaseService::shared().inspectionsForApartment(number);
+            for (const InspectionRecord& record : records) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    record.inspectedAt.time_since_epoch());
+                found.append(ApartmentInspectionSummary{QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC),
+                                                        record.defects});
+            }
+        }
     } catch (...) {
         // Shown like an apartment without inspections.
         qCWarning(lcBuildingsPage).noquote()

@@ -43,8 +43,7 @@ class ApartmentProfileState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QStringList inspectionTypes READ inspectionTypes CONSTANT)
     Q_PROPERTY(QVariantList inspectionTypeChoices READ inspectionTypeChoices CONSTANT)
 public:
-    // The apartment's saved inspections, newest first. Until the inspection store is part of the
-    // application, none.
+    // The apartment's saved inspections, newest first. Without one set, the inspection store's.
     using InspectionReader = std::function<QCoro::Task<QList<ApartmentInspectionSummary>>(QString apartment)>;
     static void setInspectionReader(InspectionReader reader);
 

@@ -87,7 +87,16 @@ Rectangle {
     Component { id: residentsPage; ResidentDirectoryPage {} }
     Component {
         id: buildingsPage
-        BuildingsPage { onBackToInspections: homeState.backToInspections() } // qmllint disable unqualified
+        BuildingsPage {
+            onBackToInspections: homeState.backToInspections() // qmllint disable unqualified
+            // A resident of an apartment's profile opens on the buildings page's own stack.
+            residentProfilePage: Component {
+                ResidentProfilePage {
+                    property string residentId
+                    onCloseRequested: StackView.view.pop()
+                }
+            }
+        }
     }
     Component { id: inspectionsPage; InspectionsPage {} }
     Component {

@@ -1,5 +1,6 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/services/inspection_database_service.h"
 #include "features/buildings/apartment_profile_state.h"
 #include "features/buildings/buildings_test_support.h"
 #include "platform/app_error.h"
@@ -139,4 +140,40 @@ TEST_F(ApartmentProfileStateTest, AFailedReadShowsAsNoInspections)
     EXPECT_FALSE(profile.readingInspections());
     EXPECT_EQ(profile.historyLabel(), QStringLiteral("INSPECTION HISTORY"));
     EXPECT_EQ(profile.latestLine(), QString());
+}
+
+TEST_F(ApartmentProfileStateTest, WithoutAReaderTheInspectionStoreIsRead)
+{
+    InspectionDatabaseService& store = InspectionDatabaseService::shared();
+    const auto at = [](const char* text) {
+        return std::chrono::sys_time<std::chrono::microseconds>(
+            std::chrono::milliseconds(utc(text).toMSecsSinceEpoch()));
+    };
+    InspectionDraft older{QStringLiteral("1_4B"),
+                          QStringLiteral("4B"),
+                          {},
+                          {},
+                          at("2026-03-01T15:00:00Z"),
+                          61,
+                          60,
+                          1,
+                          0,
+                          QJsonObject{{QStringLiteral("notes"), QString()}}};
+    InspectionDraft newer = older;
+    newer.id = QStringLiteral("2_4B");
+    newer.inspectedAt = at("2026-03-05T15:00:00Z");
+    newer.defects = 3;
+    InspectionDraft otherApartment = older;
+    otherApartment.id = QStringLiteral("3_14B");
+    otherApartment.apartmentNumber = QStringLiteral("14B");
+    for (const InspectionDraft& draft : {older, newer, otherApartment}) {
+        const InspectionDraft copy = draft;
+        runTask(store.saveInspection(copy));
+    }
+
+    LocalZone zone("UTC");
+    profile.setApartmentNumber(QStringLiteral("4B"));
+    runTask(profile.runReadInspections());
+    EXPECT_EQ(profile.historyLabel(), QStringLiteral("VIEW HISTORY (2)"));
+    EXPECT_EQ(profile.latestLine(), QStringLiteral("Latest: Thu, Mar 5 • 3 defects"));
 }
