@@ -225,7 +225,8 @@ QCoro::Task<void> InspectionDatabaseService::syncCloud(Scope scope)
             const QJsonArray cloudRows = co_await client->from(QStringLiteral("inspections"))
                                              .select(QStringLiteral("id,client_record_id"))
                                              .eq(QStringLiteral("organization_id"), org)
-                                             .execute();
+                                             .order(QStringLiteral("id"))
+                                             .executeAll();
             QSet<QString> cloudIds;
             for (const QJsonValue& value : cloudRows) {
                 if (value.isObject())
@@ -316,7 +317,8 @@ QCoro::Task<void> InspectionDatabaseService::pull(Scope scope, const QHash<QStri
                                      .select(QStringLiteral("*"))
                                      .eq(QStringLiteral("organization_id"), org)
                                      .order(QStringLiteral("inspected_at"))
-                                     .execute();
+                                     .order(QStringLiteral("id"))
+                                     .executeAll();
     QList<QVariantMap> changed;
     std::exception_ptr failure;
     try {

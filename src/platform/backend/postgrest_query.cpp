@@ -249,6 +249,10 @@ QCoro::Task<QJsonArray> PostgrestQuery::execute() const
 {
     return runRead(*this);
 }
+QCoro::Task<QJsonArray> PostgrestQuery::executeAll(int pageSize) const
+{
+    return runReadAll(*this, std::max(1, pageSize));
+}
 QCoro::Task<QJsonObject> PostgrestQuery::single() const
 {
     return runSingle(*this);
@@ -256,6 +260,22 @@ QCoro::Task<QJsonObject> PostgrestQuery::single() const
 QCoro::Task<std::optional<QJsonObject>> PostgrestQuery::maybeSingle() const
 {
     return runMaybeSingle(*this);
+}
+
+QCoro::Task<QJsonArray> PostgrestQuery::runReadAll(PostgrestQuery q, int pageSize)
+{
+    QJsonArray all;
+    int offset = 0;
+    for (;;) {
+        const PostgrestQuery page = q.range(offset, offset + pageSize - 1);
+        const QJsonArray rows = co_await page.execute();
+        if (rows.isEmpty())
+            break;
+        for (const QJsonValue& row : rows)
+            all.append(row);
+        offset += static_cast<int>(rows.size());
+    }
+    co_return all;
 }
 
 QCoro::Task<QJsonArray> PostgrestQuery::runRead(PostgrestQuery q)

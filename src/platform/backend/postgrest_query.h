@@ -57,6 +57,10 @@ public:
 
     // GET: the rows.
     QCoro::Task<QJsonArray> execute() const;
+    // Every row: reads page after page (`pageSize` rows each) until a page comes back empty,
+    // since the service caps one read and a short page may still have more after it. The query
+    // must be in a total order (end it with a unique column), else rows could move between pages.
+    QCoro::Task<QJsonArray> executeAll(int pageSize = 1000) const;
     // Exactly one row, else BackendError 406 "PGRST116".
     QCoro::Task<QJsonObject> single() const;
     // None for no row, the row for one, BackendError 406 "PGRST116" for more.
@@ -83,6 +87,7 @@ public:
 private:
     PostgrestQuery withFilter(const QString& column, const QString& op, const QString& value) const;
     static QCoro::Task<QJsonArray> runRead(PostgrestQuery q);
+    static QCoro::Task<QJsonArray> runReadAll(PostgrestQuery q, int pageSize);
     static QCoro::Task<QJsonObject> runSingle(PostgrestQuery q);
     static QCoro::Task<std::optional<QJsonObject>> runMaybeSingle(PostgrestQuery q);
     static QCoro::Task<QJsonArray> runWrite(PostgrestQuery q, QJsonValue rows, QString prefer,

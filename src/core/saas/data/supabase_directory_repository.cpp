@@ -59,23 +59,10 @@ QString nameKey(const QString& apartment, const QString& name)
     return apartment + QLatin1Char('|') + name.trimmed().toLower();
 }
 
-// Every row of the query. The service caps the rows of one read, so a page shorter than asked
-// for may still have more after it: only an empty page ends the list. The query must be in a
-// total order, else rows could move between pages.
+// Every row of the query (paged: the service caps one read).
 QCoro::Task<QJsonArray> readAll(PostgrestQuery query)
 {
-    QJsonArray all;
-    int offset = 0;
-    for (;;) {
-        const QJsonArray page =
-            co_await query.range(offset, offset + SupabaseDirectoryRepository::PageSize - 1).execute();
-        if (page.isEmpty())
-            break;
-        for (const QJsonValue& row : page)
-            all.append(row);
-        offset += static_cast<int>(page.size());
-    }
-    co_return all;
+    return query.executeAll(SupabaseDirectoryRepository::PageSize);
 }
 
 // Sends the rows in groups, so that no request grows past the service's body limit.

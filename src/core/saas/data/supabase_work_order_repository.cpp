@@ -135,7 +135,8 @@ QCoro::Task<QList<WorkOrder>> SupabaseWorkOrderRepository::list()
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("organization_id"), *org)
                                 .order(QStringLiteral("created_at"))
-                                .execute();
+                                .order(QStringLiteral("id"))
+                                .executeAll();
     QList<WorkOrder> result;
     result.reserve(rows.size());
     for (const QJsonValue& row : rows) {
