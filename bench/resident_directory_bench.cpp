@@ -2,13 +2,11 @@
 // photo of about 40 KB still held locally (base64 in the list), loaded and saved as the local
 // store does it (one JSON string under the organization's key), and one resident updated.
 
+#include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/services/directory_state.h"
 #include "core/services/resident_directory_service.h"
-#include "platform/clock.h"
-#include "platform/environment.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -34,16 +32,7 @@ QList<Resident> directory()
     QList<Resident> list;
     list.reserve(Residents);
     for (int i = 0; i < Residents; ++i) {
-        Resident r;
-        r.apartmentNumber = QString::number(100 * (2 + i / 20) + i % 20);
-        r.id = QStringLiteral("%1_%2_%3").arg(r.apartmentNumber).arg(i).arg(i * 2654435761u % 100000);
-        r.name = QStringLiteral("Resident Number %1").arg(i);
-        r.phone = QStringLiteral("+1 555 %1").arg(1000 + i % 9000);
-        r.email = QStringLiteral("resident%1@example.com").arg(i);
-        r.keyTag = QStringLiteral("K-%1").arg(i);
-        r.language = i % 3 ? QStringLiteral("English") : QStringLiteral("Spanish");
-        r.moveInDate = QStringLiteral("2024-05-01");
-        r.notes = QStringLiteral("Parking spot %1, bike storage").arg(i % 300);
+        Resident r = bench::sampleResident(i, i);
         if (i % (Residents / WithPhoto) == 0)
             r.photoBase64 = photo;
         list.append(std::move(r));
@@ -58,11 +47,7 @@ struct BenchEnv {
 
     BenchEnv()
     {
-        Environment::Parts parts;
-        parts.appDataDir = dir.filePath(QStringLiteral("appdata"));
-        parts.documentsDir = dir.filePath(QStringLiteral("documents"));
-        parts.clock = std::make_unique<SystemClock>();
-        AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+        bench::installHome(dir);
         QCoro::waitFor(ResidentDirectoryService(state).save(residents));
     }
     ~BenchEnv() { AppContext::uninstall(); }
@@ -120,12 +105,3 @@ void BM_DirectoryDecode(benchmark::State& s)
 BENCHMARK(BM_DirectoryDecode)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

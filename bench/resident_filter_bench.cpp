@@ -82,12 +82,3 @@ BENCHMARK(BM_KeystrokeNoMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexTheDirectory)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

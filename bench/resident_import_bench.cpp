@@ -5,7 +5,6 @@
 #include "core/services/resident_directory_service.h"
 #include "platform/xlsx/xlsx_reader.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QJsonArray>
@@ -93,12 +92,3 @@ void BM_ReadFirstSheet(benchmark::State& state)
 BENCHMARK(BM_ReadFirstSheet)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,27 +6,19 @@
 // a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/work_order_bench
 
+#include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/saas/data/supabase_work_order_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/services/work_order_service.h"
-#include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -70,11 +62,8 @@ QList<WorkOrder> requests(int count)
 void installHome(QTemporaryDir& dir)
 {
     Environment::Parts parts;
-    parts.appDataDir = dir.filePath(QStringLiteral("appdata"));
-    parts.documentsDir = dir.filePath(QStringLiteral("documents"));
-    parts.clock = std::make_unique<SystemClock>();
     parts.secrets = std::make_shared<InMemorySecretStore>();
-    AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+    bench::installHome(dir, std::move(parts));
 }
 
 void BM_AllLocal10000(benchmark::State& s)
@@ -94,103 +83,24 @@ BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond);
 
 // --- Against the workspace server ------------------------------------------------------------
 
-QJsonObject readJson(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + path).toStdString());
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-struct Server {
-    QString fixtureDir; // set when this run started it
-    QUrl origin;
-    QString publishableKey;
-    QString serviceKey;
-};
-
-Server* g_server = nullptr;
-
-QJsonValue call(const Server& server, const QByteArray& method, const QString& path, const QJsonValue& body)
-{
-    static QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(server.origin.toString() + path));
-    request.setRawHeader("apikey", server.serviceKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + server.serviceKey.toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Prefer", "return=representation");
-    const QByteArray data = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
-                                           : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    QNetworkReply* reply = network.sendCustomRequest(request, method, data);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray answer = reply->readAll();
-    if (status < 200 || status >= 300)
-        throw std::runtime_error((path + QStringLiteral(" -> ") + QString::fromUtf8(answer)).toStdString());
-    const QJsonDocument doc = QJsonDocument::fromJson(answer);
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
-
-Server& server()
-{
-    if (g_server)
-        return *g_server;
-    g_server = new Server;
-    QString stateFile = qEnvironmentVariable("KORVALINDE_WORKSPACE_STATE");
-    if (stateFile.isEmpty()) {
-        g_server->fixtureDir = QDir::temp().filePath(
-            QStringLiteral("work-order-bench-%1").arg(QCoreApplication::applicationPid()));
-        if (QProcess::execute(QStringLiteral("bash"),
-                              {QStringLiteral(WORKSPACE_FIXTURE_SCRIPT), QStringLiteral("start"),
-                               g_server->fixtureDir, QStringLiteral(WORKSPACE_SERVER_BINARY)}) != 0)
-            throw std::runtime_error("the workspace fixture did not start");
-        stateFile = g_server->fixtureDir + QStringLiteral("/state.json");
-    }
-    const QJsonObject state = readJson(stateFile);
-    g_server->origin = QUrl(state.value(QStringLiteral("origin")).toString());
-    g_server->publishableKey = state.value(QStringLiteral("publishableKey")).toString();
-    g_server->serviceKey = state.value(QStringLiteral("serviceKey")).toString();
-    auto tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(state.value(QStringLiteral("caCert")).toString());
-    QSslConfiguration::setDefaultConfiguration(tls);
-    return *g_server;
-}
-
 void BM_SyncUnchanged1000(benchmark::State& s)
 {
-    Server& ws = server();
-    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
-    const QString email = QStringLiteral("owner-%1@bench%1.test").arg(tag);
-    const QString password = QStringLiteral("Bench-pass-1");
-    const QJsonObject created = call(ws, "POST", QStringLiteral("/__test/workspace"),
-                                     QJsonObject{{QStringLiteral("name"), QStringLiteral("Bench ") + tag},
-                                                 {QStringLiteral("email"), email},
-                                                 {QStringLiteral("password"), password}})
-                                    .toObject();
-    const QString org = created.value(QStringLiteral("organization_id")).toString();
-    const QString owner = created.value(QStringLiteral("user_id")).toString();
+    const bench::WorkspaceServer& ws = bench::workspaceServer(QStringLiteral("work-order-bench"));
+    const bench::Workspace workspace = bench::createWorkspace(ws);
+    const QString& org = workspace.organizationId;
 
     QTemporaryDir dir;
     installHome(dir);
-    PreferencesStore& prefs = Environment::current().prefs();
     SaasRuntime::setBuildConfig(SaasConfig{});
-    prefs.setString(SaasRuntime::ModeKey, QStringLiteral("cloud"));
-    prefs.setString(SaasRuntime::UrlKey, ws.origin.toString());
-    prefs.setString(SaasRuntime::PublishableKeyKey, ws.publishableKey);
-    prefs.setBool(SaasRuntime::SetupCompleteKey, true);
-    QCoro::waitFor(SaasRuntime::initialize());
-    if (!SaasRuntime::cloudReady())
-        throw std::runtime_error("the cloud did not start");
-    QCoro::waitFor(SaasRuntime::client()->auth().signInWithPassword(email, password));
+    bench::signInCloud(ws, workspace.email, workspace.password);
+    PreferencesStore& prefs = Environment::current().prefs();
 
     const QList<WorkOrder> list = requests(1000);
     QJsonArray rows;
     for (const WorkOrder& w : list)
-        rows.append(SupabaseWorkOrderRepository::toRow(w, org, owner, {}, {}));
-    call(ws, "POST", QStringLiteral("/rest/v1/work_orders"), rows);
+        rows.append(SupabaseWorkOrderRepository::toRow(w, org, workspace.ownerId, {}, {}));
+    bench::call(ws.origin, "POST", QStringLiteral("/rest/v1/work_orders"), rows, ws.serviceKey,
+                ws.serviceKey);
     const QString key = WorkOrderService::BaseKey + QStringLiteral(".org.") + org;
     prefs.setString(key, WorkOrderService::encode(list));
     prefs.setBool(key + WorkOrderService::SeededSuffix, true);
@@ -206,15 +116,3 @@ void BM_SyncUnchanged1000(benchmark::State& s)
 BENCHMARK(BM_SyncUnchanged1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_server && !g_server->fixtureDir.isEmpty())
-        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(WORKSPACE_FIXTURE_SCRIPT),
-                                                   QStringLiteral("stop"), g_server->fixtureDir});
-    return 0;
-}

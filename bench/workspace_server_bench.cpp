@@ -6,18 +6,15 @@
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/workspace_server_bench
 
-#include <QCoreApplication>
-#include <QDir>
+#include "bench_workspace.h"
+
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
@@ -43,7 +40,6 @@ struct BenchUser {
 };
 
 struct Env {
-    QString fixtureDir; // set when this run started the server
     QUrl origin;
     QString publishableKey;
     QString serviceKey;
@@ -53,73 +49,26 @@ struct Env {
     QList<BenchUser> users; // members of the organization, signed in
 };
 
-QJsonObject readJson(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + path).toStdString());
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 QByteArray toJson(const QJsonValue& v)
 {
     return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
                        : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
 }
 
-QNetworkAccessManager& network()
-{
-    static QNetworkAccessManager manager;
-    return manager;
-}
-
-// One request, waited for.
 QJsonValue call(const Env& env, const QByteArray& method, const QString& path, const QJsonValue& body,
                 const QString& key, const QString& bearer = {})
 {
-    QNetworkRequest request(QUrl(env.origin.toString() + path));
-    request.setRawHeader("apikey", key.toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Prefer", "return=representation");
-    if (!bearer.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-    QNetworkReply* reply =
-        network().sendCustomRequest(request, method, body.isUndefined() ? QByteArray() : toJson(body));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = reply->readAll();
-    if (status < 200 || status >= 300)
-        throw std::runtime_error(QStringLiteral("%1 %2 -> %3 %4")
-                                     .arg(QString::fromLatin1(method), path)
-                                     .arg(status)
-                                     .arg(QString::fromUtf8(data))
-                                     .toStdString());
-    const QJsonDocument doc = QJsonDocument::fromJson(data);
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    return bench::call(env.origin, method, path, body, key, bearer);
 }
 
 Env startEnv()
 {
     Env env;
-    QString stateFile = qEnvironmentVariable("KORVALINDE_WORKSPACE_STATE");
-    if (stateFile.isEmpty()) {
-        env.fixtureDir = QDir::temp().filePath(
-            QStringLiteral("workspace-bench-%1").arg(QCoreApplication::applicationPid()));
-        const int rc = QProcess::execute(QStringLiteral("bash"),
-                                         {QStringLiteral(WORKSPACE_FIXTURE_SCRIPT), QStringLiteral("start"),
-                                          env.fixtureDir, QStringLiteral(WORKSPACE_SERVER_BINARY)});
-        if (rc != 0)
-            throw std::runtime_error("the workspace fixture did not start");
-        stateFile = env.fixtureDir + QStringLiteral("/state.json");
-    }
-    const QJsonObject state = readJson(stateFile);
-    const QJsonObject config = readJson(state.value(QStringLiteral("configFile")).toString());
-    env.origin = QUrl(state.value(QStringLiteral("origin")).toString());
-    env.publishableKey = state.value(QStringLiteral("publishableKey")).toString();
-    env.serviceKey = state.value(QStringLiteral("serviceKey")).toString();
+    const bench::WorkspaceServer& server = bench::workspaceServer(QStringLiteral("workspace-bench"));
+    const QJsonObject config = bench::readJson(server.state.value(QStringLiteral("configFile")).toString());
+    env.origin = server.origin;
+    env.publishableKey = server.publishableKey;
+    env.serviceKey = server.serviceKey;
     env.pgConnInfo =
         QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
             .arg(config.value(QStringLiteral("pgHost")).toString())
@@ -127,10 +76,6 @@ Env startEnv()
             .arg(config.value(QStringLiteral("pgDatabase")).toString(QStringLiteral("workspace")),
                  config.value(QStringLiteral("pgUser")).toString(QStringLiteral("postgres")))
             .toUtf8();
-    auto tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(state.value(QStringLiteral("caCert")).toString());
-    QSslConfiguration::setDefaultConfiguration(tls);
-
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
     const QJsonObject created =
         call(env, "POST", QStringLiteral("/__test/workspace"),
@@ -567,15 +512,3 @@ BENCHMARK(BM_Postgres_NotifyFanout)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_env && !g_env->fixtureDir.isEmpty())
-        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(WORKSPACE_FIXTURE_SCRIPT),
-                                                   QStringLiteral("stop"), g_env->fixtureDir});
-    return 0;
-}
