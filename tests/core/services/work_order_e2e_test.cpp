@@ -479,3 +479,21 @@ TEST_F(WorkOrderE2eTest, RowRulesKeepOrganizationsApartAndResidentsToTheirApartm
     EXPECT_EQ(after.value("status").toString(), QStringLiteral("Open"));
     EXPECT_EQ(after.value("description").toString(), QStringLiteral("Still dripping"));
 }
+
+TEST_F(WorkOrderE2eTest, TheCloudListReadsEveryRowPastTheServicesReadCap)
+{
+    // The server caps one read at 1,000 rows, like the hosted service; all rows share one
+    // creation time, so only the identifier keeps the pages apart.
+    QJsonArray many;
+    for (int i = 0; i < 1010; ++i)
+        many.append(QJsonObject{{"organization_id", org},
+                                {"client_record_id", QStringLiteral("wo-%1").arg(i)},
+                                {"title", QStringLiteral("Request %1").arg(i)},
+                                {"created_at", "2026-01-01T08:00:00Z"}});
+    ws.serviceInsert(QStringLiteral("work_orders"), many);
+    const QList<WorkOrder> listed = runTask(repository.list());
+    QSet<QString> ids;
+    for (const WorkOrder& w : listed)
+        ids.insert(w.id);
+    EXPECT_EQ(ids.size(), 1010);
+}
