@@ -69,7 +69,7 @@ Dialog {
             lineHeight: 1.2
             wrapMode: Text.Wrap
         }
-        AuthButton {
+        AppButton {
             objectName: "dialogButton"
             Layout.alignment: Qt.AlignRight
             kind: "text"

@@ -49,7 +49,7 @@ Item {
             onTextEdited: root.setup.urlText = text
             onAccepted: keyField.forceActiveFocus()
         }
-        AuthButton {
+        AppButton {
             objectName: "pasteUrlButton"
             Layout.alignment: Qt.AlignRight
             kind: "outlined"
@@ -83,7 +83,7 @@ Item {
                 onClicked: root.setup.keyHidden = !root.setup.keyHidden
             }
         }
-        AuthButton {
+        AppButton {
             objectName: "pasteKeyButton"
             Layout.alignment: Qt.AlignRight
             kind: "outlined"
@@ -137,7 +137,7 @@ Item {
             success: false
             text: root.setup.errorMessage
         }
-        AuthButton {
+        AppButton {
             objectName: "testButton"
             Layout.fillWidth: true
             Layout.topMargin: 4
@@ -148,7 +148,7 @@ Item {
             enabled: !root.setup.busy
             onClicked: root.setup.testConnection()
         }
-        AuthButton {
+        AppButton {
             objectName: "connectButton"
             Layout.fillWidth: true
             kind: "filled"
@@ -157,7 +157,7 @@ Item {
             enabled: !root.setup.busy
             onClicked: root.setup.connectCloud()
         }
-        AuthButton {
+        AppButton {
             objectName: "localModeButton"
             Layout.fillWidth: true
             kind: "text"

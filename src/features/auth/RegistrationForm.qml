@@ -107,7 +107,7 @@ ColumnLayout {
         font.weight: Font.Bold
         wrapMode: Text.Wrap
     }
-    AuthButton {
+    AppButton {
         objectName: "createAccountSubmit"
         Layout.fillWidth: true
         Layout.topMargin: 4
@@ -117,7 +117,7 @@ ColumnLayout {
         enabled: !root.registration.busy
         onClicked: root.registration.registerCompany()
     }
-    AuthButton {
+    AppButton {
         objectName: "backToSignInButton"
         Layout.fillWidth: true
         kind: "text"

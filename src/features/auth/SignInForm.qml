@@ -94,7 +94,7 @@ Item {
                 }
             }
         }
-        AuthButton {
+        AppButton {
             objectName: "signInButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 50
@@ -106,14 +106,14 @@ Item {
             enabled: !root.signIn.busy
             onClicked: root.signIn.login()
         }
-        AuthButton {
+        AppButton {
             objectName: "createAccountButton"
             Layout.fillWidth: true
             kind: "outlined"
             text: "CREATE COMPANY ACCOUNT"
             onClicked: root.registrationRequested()
         }
-        AuthButton {
+        AppButton {
             objectName: "forgotPasswordButton"
             Layout.fillWidth: true
             kind: "text"
@@ -122,7 +122,7 @@ Item {
             font.letterSpacing: 0
             onClicked: root.signIn.resetPassword()
         }
-        AuthButton {
+        AppButton {
             objectName: "cloudSetupButton"
             Layout.fillWidth: true
             kind: "text"

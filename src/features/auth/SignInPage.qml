@@ -110,7 +110,9 @@ FocusScope {
     }
 
     // Not `notice`: inside the registration page that name is the page's own signal.
-    NoticeBar {
+    AppNoticeBar {
         id: noticeBar
+        objectName: "noticeBar"
+        textObjectName: "noticeText"
     }
 }

@@ -114,7 +114,8 @@ Dialog {
                 Layout.topMargin: 4
                 spacing: 8
                 Item { Layout.fillWidth: true }
-                BuildingButton {
+                AppButton {
+                    dense: true
                     objectName: "addApartmentCancel"
                     kind: "text"
                     enabled: !form.saving
@@ -124,7 +125,8 @@ Dialog {
                         root.finished(false)
                     }
                 }
-                BuildingButton {
+                AppButton {
+                    dense: true
                     objectName: "addApartmentSave"
                     enabled: !form.saving
                     text: form.saving ? AppText.addApartmentSaving : AppText.buildingsAddApartment

@@ -71,13 +71,15 @@ Dialog {
             Layout.topMargin: 4
             spacing: 8
             Item { Layout.fillWidth: true }
-            BuildingButton {
+            AppButton {
+                dense: true
                 objectName: "detailsCancel"
                 kind: "text"
                 text: AppText.apartmentDialogCancel
                 onClicked: root.close()
             }
-            BuildingButton {
+            AppButton {
+                dense: true
                 objectName: "detailsSave"
                 text: AppText.apartmentDialogSave
                 onClicked: {

@@ -216,19 +216,22 @@ Page {
                 Flow {
                     Layout.fillWidth: true
                     spacing: 10
-                    BuildingButton {
+                    AppButton {
+                        dense: true
                         objectName: "startInspectionButton"
                         text: AppText.inspectionStartNew
                         iconName: "add_task"
-                        accent: AppPalette.steelBlue
+                        brand: AppPalette.steelBlue
                         onClicked: picker.show()
                     }
-                    BuildingButton {
+                    AppButton {
+                        dense: true
                         objectName: "inspectionHistoryButton"
                         kind: "outlined"
+                        outline: AppPalette.alpha(AppPalette.steelBlue, 0.45)
                         text: profile.historyLabel
                         iconName: "history"
-                        accent: AppPalette.steelBlue
+                        brand: AppPalette.steelBlue
                         onClicked: root.inspectionHistoryOpened(root.apartmentNumber)
                     }
                 }
@@ -265,11 +268,12 @@ Page {
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }
-                BuildingButton {
+                AppButton {
+                    dense: true
                     objectName: "openWorkOrdersButton"
                     text: AppText.apartmentOpenWorkOrders
                     iconName: "open_in_new"
-                    accent: AppPalette.amber
+                    brand: AppPalette.amber
                     onClicked: root.workOrdersOpened(root.apartmentNumber)
                 }
             }
@@ -314,11 +318,12 @@ Page {
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }
-                BuildingButton {
+                AppButton {
+                    dense: true
                     objectName: "openIncidentsButton"
                     text: AppText.apartmentOpenIncidents
                     iconName: "open_in_new"
-                    accent: AppPalette.rose
+                    brand: AppPalette.rose
                     onClicked: root.incidentReportsOpened(root.apartmentNumber)
                 }
             }

@@ -73,7 +73,8 @@ Item {
                         font.pixelSize: 14
                     }
                 }
-                BuildingButton {
+                AppButton {
+                    dense: true
                     objectName: "addApartmentButton"
                     Layout.alignment: root.narrow ? Qt.AlignLeft : Qt.AlignRight | Qt.AlignVCenter
                     text: AppText.buildingsAddApartment
@@ -190,7 +191,8 @@ Item {
             Layout.fillWidth: true
             implicitHeight: backButton.implicitHeight + 24
             color: "white"
-            BuildingButton {
+            AppButton {
+                dense: true
                 id: backButton
                 objectName: "backToInspectionsButton"
                 anchors.fill: parent

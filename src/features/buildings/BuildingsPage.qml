@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Korvalinde.Ui
 import Korvalinde.Buildings
 
 // The buildings and apartments module: the building's apartments by floor with totals, search
@@ -110,8 +111,9 @@ Item {
         onFinished: (added) => { if (added) buildings.apartmentAdded() }
     }
 
-    PageNotice {
+    AppNoticeBar {
         id: notice
+        dismissOnClick: false
         objectName: "buildingsNotice"
         // Above the bar at the bottom of the page.
         anchors.bottomMargin: 88

@@ -74,17 +74,19 @@ Dialog {
             Layout.fillWidth: true
             spacing: 8
             Item { Layout.fillWidth: true }
-            BuildingButton {
+            AppButton {
+                dense: true
                 objectName: "pickerCancel"
                 kind: "text"
                 text: AppText.apartmentDialogCancel
                 onClicked: root.close()
             }
-            BuildingButton {
+            AppButton {
+                dense: true
                 objectName: "pickerStart"
                 text: AppText.inspectionPickerStart
                 iconName: "play_arrow"
-                accent: AppPalette.steelBlue
+                brand: AppPalette.steelBlue
                 onClicked: {
                     const type = root.types[root.selected].value
                     root.close()

@@ -75,10 +75,12 @@ Page {
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }
-                BuildingButton {
+                AppButton {
+                    dense: true
                     objectName: "placeholderBack"
                     Layout.topMargin: 8
                     kind: "outlined"
+                    outline: AppPalette.alpha(AppPalette.brandBlue, 0.45)
                     iconName: "arrow_back"
                     text: AppText.linkBack
                     onClicked: root.StackView.view.pop()

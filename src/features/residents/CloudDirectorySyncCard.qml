@@ -85,7 +85,7 @@ KitCard {
         Flow {
             Layout.fillWidth: true
             spacing: 10
-            DirectoryButton {
+            AppButton {
                 objectName: "uploadLocalDataButton"
                 text: sync.busy ? AppText.syncingDirectory : AppText.uploadLocalData
                 iconName: "cloud_upload"
@@ -93,7 +93,7 @@ KitCard {
                 enabled: !sync.busy
                 onClicked: sync.upload()
             }
-            DirectoryButton {
+            AppButton {
                 objectName: "refreshFromCloudButton"
                 kind: "outlined"
                 text: AppText.refreshFromCloud

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Korvalinde.Ui
 import Korvalinde.Residents
 
 // The resident directory: the building's residents by apartment, their search, the spreadsheet
@@ -51,5 +52,9 @@ Item {
         }
     }
 
-    ResidentNoticeBar { id: notice }
+    AppNoticeBar {
+        id: notice
+        objectName: "residentNotice"
+        defaultDurationMs: 5000
+    }
 }

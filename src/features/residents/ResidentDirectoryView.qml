@@ -53,7 +53,7 @@ Rectangle {
                 Layout.preferredWidth: view.narrow ? -1 : implicitWidth
                 spacing: 10
 
-                DirectoryButton {
+                AppButton {
                     objectName: "importExcelButton"
                     text: view.directory.importing ? AppText.importingExcel : AppText.importExcel
                     iconName: "upload_file"
@@ -61,14 +61,14 @@ Rectangle {
                     enabled: !view.directory.importing
                     onClicked: view.directory.importExcel()
                 }
-                DirectoryButton {
+                AppButton {
                     objectName: "demoDataButton"
                     kind: "outlined"
                     text: AppText.demoData
                     iconName: "auto_awesome"
                     onClicked: view.directory.addDemo()
                 }
-                DirectoryButton {
+                AppButton {
                     objectName: "refreshCloudButton"
                     kind: "outlined"
                     visible: view.directory.cloudReady
@@ -172,7 +172,7 @@ Rectangle {
             implicitHeight: 64
             color: "white"
             radius: 14
-            DirectoryButton {
+            AppButton {
                 objectName: "backToDashboardButton"
                 anchors.centerIn: parent
                 text: AppText.backToMainDashboard

@@ -248,13 +248,13 @@ Popup {
             Layout.margins: 16
             spacing: 10
             Item { Layout.fillWidth: true }
-            DirectoryButton {
+            AppButton {
                 objectName: "editCancelButton"
                 kind: "text"
                 text: AppText.cancelCaps
                 onClicked: dialog.close()
             }
-            DirectoryButton {
+            AppButton {
                 objectName: "editSaveButton"
                 text: AppText.saveChanges
                 iconName: "check"

@@ -40,7 +40,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        DirectoryButton {
+        AppButton {
             objectName: "emptyImportButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6

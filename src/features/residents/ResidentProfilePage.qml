@@ -252,7 +252,7 @@ Rectangle {
                         font.pixelSize: 14
                         wrapMode: Text.Wrap
                     }
-                    DirectoryButton {
+                    AppButton {
                         objectName: "photoButton"
                         kind: "outlined"
                         text: profile.hasPhoto ? AppText.changePhoto : AppText.addPhoto
@@ -262,7 +262,7 @@ Rectangle {
                     }
                 }
 
-                DirectoryButton {
+                AppButton {
                     objectName: "editResidentButton"
                     Layout.fillWidth: true
                     text: AppText.editResidentInformation
@@ -274,5 +274,9 @@ Rectangle {
         }
     }
 
-    ResidentNoticeBar { id: notice }
+    AppNoticeBar {
+        id: notice
+        objectName: "residentNotice"
+        defaultDurationMs: 5000
+    }
 }

@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Korvalinde.Ui
 
-// The buttons of the resident screens: "filled" (accent fill, white text), "outlined"
-// (accent text, light blue border) or "text". An optional leading icon; while busy a small
-// ring takes the icon's place, or the whole label's when ringOnly is set.
+// The app's buttons: "filled" (brand fill, white text), "outlined" (brand text, thin border) or
+// "text". An optional leading icon; while busy a small ring takes the icon's place, or the whole
+// label's when ringOnly is set. `dense` gives the smaller size used inside cards and dialogs.
 Button {
     id: control
 
@@ -13,17 +13,19 @@ Button {
     property string iconName
     property bool busy: false
     property bool ringOnly: false
+    property bool dense: false
 
     property color brand: AppPalette.brandBlue
+    property color outline: AppPalette.blueLine
     readonly property color foreground: kind === "filled" ? "white"
                                       : enabled ? brand : AppPalette.alpha(AppPalette.ink, 0.38)
 
-    implicitHeight: kind === "text" ? 40 : 46
+    implicitHeight: kind === "text" ? 40 : dense ? 44 : 46
     topInset: 0
     bottomInset: 0
-    leftPadding: kind === "text" ? 12 : 20
-    rightPadding: kind === "text" ? 12 : 20
-    font.pixelSize: 14
+    leftPadding: kind === "text" ? 12 : dense ? 18 : 20
+    rightPadding: kind === "text" ? 12 : dense ? 18 : 20
+    font.pixelSize: dense ? 13 : 14
     font.weight: Font.ExtraBold
     font.letterSpacing: 0.4
     // The labels are written as they should read.
@@ -82,6 +84,6 @@ Button {
                                                                                    : control.brand
         }
         border.width: control.kind === "outlined" ? 1 : 0
-        border.color: control.enabled ? AppPalette.blueLine : AppPalette.line
+        border.color: control.enabled ? control.outline : AppPalette.line
     }
 }

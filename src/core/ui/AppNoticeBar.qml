@@ -1,18 +1,23 @@
 import QtQuick
 import Korvalinde.Ui
 
-// A short message at the bottom of its parent for a given time, one at a time.
+// A short message at the bottom of its parent for a given time, one at a time. Its text item is
+// named after the bar (`<objectName>Text`) unless textObjectName says otherwise.
 Rectangle {
     id: root
 
+    readonly property string message: noticeText.text
+    property string textObjectName: objectName + "Text"
+    property int defaultDurationMs: 4000
+    property bool dismissOnClick: true
+
     function show(message, durationMs) {
         noticeText.text = message
-        hideTimer.interval = durationMs > 0 ? durationMs : 4000
+        hideTimer.interval = durationMs > 0 ? durationMs : root.defaultDurationMs
         hideTimer.restart()
         root.opacity = 1
     }
 
-    objectName: "noticeBar"
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
     anchors.bottomMargin: 24
@@ -27,7 +32,7 @@ Rectangle {
 
     Text {
         id: noticeText
-        objectName: "noticeText"
+        objectName: root.textObjectName
         anchors.fill: parent
         anchors.margins: 14
         anchors.leftMargin: 20
@@ -44,6 +49,7 @@ Rectangle {
     }
 
     MouseArea {
+        enabled: root.dismissOnClick
         anchors.fill: parent
         onClicked: root.opacity = 0
     }
