@@ -1,5 +1,6 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/localization/app_locale_controller.h"
 #include "features/buildings/add_apartment_dialog_state.h"
 #include "features/buildings/apartment_profile_state.h"
 #include "features/buildings/buildings_page_state.h"
@@ -355,3 +356,21 @@ TEST_F(BuildingsQmlSmokeTest, TheDetailsEditorStartsFromTheRecordAndRefusesAFoot
         qml.reset();
     }
 }
+
+namespace {
+
+// The page follows the chosen language in both layouts.
+TEST_F(BuildingsQmlSmokeTest, SpeaksSpanishInBothLayouts)
+{
+    auto& language = AppContext::current().locale();
+    runTask(language.setLanguage(QStringLiteral("es")));
+    for (const QSize& size : {Wide, Narrow}) {
+        open(size);
+        EXPECT_EQ(text("buildingsTitle"), QStringLiteral("Edificios y Apartamentos"));
+        EXPECT_TRUE(text("buildingsSummary").contains(QStringLiteral("apartamentos")));
+        shoot(QStringLiteral("buildings_es_%1.png").arg(sizeName(size)));
+    }
+    runTask(language.setLanguage(QStringLiteral("en")));
+}
+
+} // namespace

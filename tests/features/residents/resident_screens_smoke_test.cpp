@@ -1,5 +1,6 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/localization/app_locale_controller.h"
 #include "core/services/resident_directory_service.h"
 #include "features/residents/resident_directory_logic.h"
 #include "features/residents/resident_directory_page_state.h"
@@ -379,4 +380,23 @@ TEST_F(ResidentScreensSmokeTest, AProfileOpenedFromTheDirectoryKeepsANewPhotoLoc
     ASSERT_TRUE(qml->click("profileBackButton"));
     ASSERT_TRUE(qml->waitFor([&] { return state->loadsCompleted() > loads && shown("apartmentList"); }));
     EXPECT_EQ(state->residents().at(0).photoBase64, saved.photoBase64);
+}
+
+TEST_F(ResidentScreensSmokeTest, TheDirectorySpeaksSpanishInBothLayouts)
+{
+    auto& language = AppContext::current().locale();
+    runTask(language.setLanguage(QStringLiteral("es")));
+    store({resident("r1", "1001", "Zoe Park"), resident("r2", "2", "Amy Lane"),
+           resident("r3", "2", "Cy Lane")});
+    for (const QSize& size : {QSize(1440, 900), QSize(800, 900)}) {
+        openDirectory(size);
+        EXPECT_TRUE(text("headerSubtitle").contains(QStringLiteral(" residentes • ")))
+            << text("headerSubtitle").toStdString();
+        ASSERT_TRUE(qml->click(qml->find("apartmentCard-2")->findChild<QQuickItem*>("apartmentToggle")));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findAll("residentRow").size() == 2; }));
+        qml->settle();
+        qml->screenshot(
+            QStringLiteral("resident_directory_es_%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+    runTask(language.setLanguage(QStringLiteral("en")));
 }
