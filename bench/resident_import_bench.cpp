@@ -45,14 +45,14 @@ QByteArray workbook()
             QJsonObject{{"date", moveIn.toString(Qt::ISODate)}},
         });
     }
-    const QJsonObject spec{{"sheets", QJsonArray{QJsonObject{{"name", "Residents"}, {"rows", rows}}}}};
+    const QJsonObject description{{"sheets", QJsonArray{QJsonObject{{"name", "Residents"}, {"rows", rows}}}}};
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("residents.xlsx"));
     QProcess writer;
     writer.start(QStringLiteral(WORKBOOK_WRITER), {path});
     writer.waitForStarted();
-    writer.write(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+    writer.write(QJsonDocument(description).toJson(QJsonDocument::Compact));
     writer.closeWriteChannel();
     if (!writer.waitForFinished(60'000) || writer.exitCode() != 0)
         throw std::runtime_error("the benchmark workbook could not be written");

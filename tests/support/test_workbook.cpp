@@ -66,7 +66,7 @@ QByteArray make(const QList<Sheet>& sheets, const Options& options)
         }
         sheetList.append(QJsonObject{{"name", sheet.name}, {"rows", rows}});
     }
-    const QByteArray spec =
+    const QByteArray description =
         QJsonDocument(QJsonObject{{"inlineStrings", options.inlineStrings}, {"sheets", sheetList}}).toJson();
 
     QTemporaryDir dir;
@@ -75,7 +75,7 @@ QByteArray make(const QList<Sheet>& sheets, const Options& options)
     writer.start(QStringLiteral(WORKBOOK_WRITER), {path});
     if (!writer.waitForStarted())
         throw std::runtime_error("the workbook writer did not start");
-    writer.write(spec);
+    writer.write(description);
     writer.closeWriteChannel();
     if (!writer.waitForFinished(30'000) || writer.exitStatus() != QProcess::NormalExit ||
         writer.exitCode() != 0)

@@ -36,10 +36,11 @@ int main(int argc, char** argv)
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return 2;
-    const QJsonObject spec = QJsonDocument::fromJson(input.readAll()).object();
+    const QJsonObject description = QJsonDocument::fromJson(input.readAll()).object();
     const QByteArray tmp = qgetenv("TMPDIR").isEmpty() ? QByteArray("/tmp") : qgetenv("TMPDIR");
     lxw_workbook_options options{};
-    options.constant_memory = spec.value(QStringLiteral("inlineStrings")).toBool() ? LXW_TRUE : LXW_FALSE;
+    options.constant_memory =
+        description.value(QStringLiteral("inlineStrings")).toBool() ? LXW_TRUE : LXW_FALSE;
     options.tmpdir = const_cast<char*>(tmp.constData());
     lxw_workbook* book = workbook_new_opt(argv[1], &options);
     if (!book)
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     lxw_format* blankFormat = workbook_add_format(book);
     format_set_bold(blankFormat);
 
-    for (const QJsonValue& sheetValue : spec.value(QStringLiteral("sheets")).toArray()) {
+    for (const QJsonValue& sheetValue : description.value(QStringLiteral("sheets")).toArray()) {
         const QJsonObject sheet = sheetValue.toObject();
         lxw_worksheet* ws =
             workbook_add_worksheet(book, sheet.value(QStringLiteral("name")).toString().toUtf8().constData());
