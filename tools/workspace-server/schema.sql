@@ -871,6 +871,103 @@ CREATE INDEX apartments_building_number_idx
     ON public.apartments (organization_id, building_id, apartment_number DESC NULLS LAST, id DESC NULLS LAST);
 
 ------------------------------------------------------------------------------------------------
+-- Incident reports: one row per report, keyed for upserts by the client's record id within the
+-- organization (a row written elsewhere may have none); one incident_photos row per attachment,
+-- whose object lies under "<org>/incidents/..." in the bucket "inspection-media". Staff levels
+-- read and write their organization's rows; resident accounts and other roles reach none.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.incidents (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid REFERENCES public.buildings (id) ON DELETE SET NULL,
+    apartment_id uuid REFERENCES public.apartments (id) ON DELETE SET NULL,
+    client_record_id text,
+    apartment_number_snapshot text,
+    incident_at timestamptz,
+    incident_type text,
+    location text,
+    people_involved text,
+    witnesses text,
+    security_involved boolean DEFAULT false,
+    police_contacted boolean DEFAULT false,
+    incident_number text,
+    emergency_services text,
+    description text,
+    actions_taken text,
+    follow_up text,
+    status text DEFAULT 'Open',
+    created_by uuid,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT incidents_organization_id_client_record_id_key UNIQUE (organization_id, client_record_id)
+);
+CREATE INDEX incidents_organization_idx ON public.incidents (organization_id, incident_at DESC);
+
+CREATE TABLE public.incident_photos (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    incident_id uuid NOT NULL REFERENCES public.incidents (id) ON DELETE CASCADE,
+    storage_path text NOT NULL,
+    caption text,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX incident_photos_incident_idx ON public.incident_photos (organization_id, incident_id);
+
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.incidents
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.incidents'::regclass);
+SELECT internal.enable_realtime('public.incident_photos'::regclass);
+
+-- A report may only name a building and an apartment of its own organization, and its creator
+-- is the writer; a photo row only a report of its organization and an object under the
+-- organization's prefix.
+ALTER TABLE public.incidents ENABLE ROW LEVEL SECURITY;
+CREATE POLICY incidents_staff_read ON public.incidents FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY incidents_staff_insert ON public.incidents FOR INSERT TO authenticated
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+        AND (created_by IS NULL OR created_by = auth.uid())
+        AND (building_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = incidents.organization_id))
+        AND (apartment_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = incidents.organization_id)));
+CREATE POLICY incidents_staff_update ON public.incidents FOR UPDATE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()))
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+        AND (building_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = incidents.organization_id))
+        AND (apartment_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = incidents.organization_id)));
+CREATE POLICY incidents_staff_delete ON public.incidents FOR DELETE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+
+ALTER TABLE public.incident_photos ENABLE ROW LEVEL SECURITY;
+CREATE POLICY incident_photos_staff ON public.incident_photos FOR ALL TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()))
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+        AND starts_with(storage_path, organization_id::text || '/')
+        AND EXISTS (SELECT 1 FROM public.incidents i
+                    WHERE i.id = incident_id AND i.organization_id = incident_photos.organization_id));
+
+-- Incident attachments are staff-only like their rows: objects under "<org>/incidents/" are
+-- reached only by the organization's staff levels.
+CREATE FUNCTION internal.is_incident_staff_path(object_name text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id::text = split_part(object_name, '/', 1)
+                     AND m.user_id = auth.uid() AND m.status = 'active'
+                     AND lower(btrim(m.role)) IN ('owner', 'admin', 'manager', 'technician', 'inspector',
+                                                 'maintenance_staff', 'front_desk', 'concierge'))
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_incident_staff_path(text) TO authenticated, service_role;
+CREATE POLICY objects_incidents_staff ON storage.objects AS RESTRICTIVE FOR ALL TO authenticated
+    USING (bucket_id <> 'inspection-media' OR split_part(name, '/', 2) <> 'incidents'
+           OR internal.is_incident_staff_path(name))
+    WITH CHECK (bucket_id <> 'inspection-media' OR split_part(name, '/', 2) <> 'incidents'
+                OR internal.is_incident_staff_path(name));
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------
