@@ -44,7 +44,8 @@ Environment::Environment(Parts parts)
     : m_appDataDir(std::move(parts.appDataDir)), m_documentsDir(std::move(parts.documentsDir)),
       m_clock(std::move(parts.clock)), m_network(std::move(parts.network)),
       m_secrets(std::move(parts.secrets)), m_timers(std::move(parts.timers)),
-      m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker))
+      m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker)),
+      m_printer(std::move(parts.printer))
 {
     if (!m_clock)
         m_clock = std::make_unique<SystemClock>();
@@ -139,6 +140,18 @@ FilePicker& Environment::filePicker()
 void Environment::setFilePicker(std::unique_ptr<FilePicker> picker)
 {
     m_filePicker = std::move(picker);
+}
+
+DocumentPrinter& Environment::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<NoDocumentPrinter>();
+    return *m_printer;
+}
+
+void Environment::setPrinter(std::unique_ptr<DocumentPrinter> printer)
+{
+    m_printer = std::move(printer);
 }
 
 void Environment::setClock(std::unique_ptr<Clock> clock)

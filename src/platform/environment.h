@@ -2,6 +2,7 @@
 
 #include "platform/files/file_picker.h"
 #include "platform/lifecycle/app_lifecycle.h"
+#include "platform/print/document_printer.h"
 #include "platform/timers.h"
 
 #include <QNetworkAccessManager>
@@ -27,6 +28,7 @@ public:
         std::unique_ptr<TimerFactory> timers;           // default: Qt timers
         std::unique_ptr<AppLifecycle> lifecycle;        // default: the desktop application's
         std::unique_ptr<FilePicker> filePicker;         // default: none (every dialog cancelled)
+        std::unique_ptr<DocumentPrinter> printer;       // default: none (every job fails)
     };
 
     explicit Environment(Parts parts);
@@ -51,6 +53,8 @@ public:
     AppLifecycle& lifecycle();
     // The open-file dialog; the application installs the windowed one once its window exists.
     FilePicker& filePicker();
+    // The print service; the application installs the dialog-driven one once it runs.
+    DocumentPrinter& printer();
     QString appDataDir() const { return m_appDataDir; }
     QString documentsDir() const { return m_documentsDir; }
 
@@ -58,6 +62,7 @@ public:
     void setNetwork(std::unique_ptr<QNetworkAccessManager> network);
     void setSecretStore(std::shared_ptr<SecretStore> secrets);
     void setFilePicker(std::unique_ptr<FilePicker> picker);
+    void setPrinter(std::unique_ptr<DocumentPrinter> printer);
 
 private:
     QString m_appDataDir;
@@ -68,5 +73,6 @@ private:
     std::unique_ptr<TimerFactory> m_timers;
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<FilePicker> m_filePicker;
+    std::unique_ptr<DocumentPrinter> m_printer;
     std::unique_ptr<PreferencesStore> m_prefs;
 };
