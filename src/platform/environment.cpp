@@ -45,7 +45,8 @@ Environment::Environment(Parts parts)
       m_clock(std::move(parts.clock)), m_network(std::move(parts.network)),
       m_secrets(std::move(parts.secrets)), m_timers(std::move(parts.timers)),
       m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker)),
-      m_camera(std::move(parts.camera))
+      m_camera(std::move(parts.camera)),
+      m_printer(std::move(parts.printer))
 {
     if (!m_clock)
         m_clock = std::make_unique<SystemClock>();
@@ -152,6 +153,16 @@ CameraService& Environment::camera()
 void Environment::setCamera(std::unique_ptr<CameraService> camera)
 {
     m_camera = std::move(camera);
+DocumentPrinter& Environment::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<NoDocumentPrinter>();
+    return *m_printer;
+}
+
+void Environment::setPrinter(std::unique_ptr<DocumentPrinter> printer)
+{
+    m_printer = std::move(printer);
 }
 
 void Environment::setClock(std::unique_ptr<Clock> clock)

@@ -3,6 +3,7 @@
 #include "platform/camera/camera_service.h"
 #include "platform/files/file_picker.h"
 #include "platform/lifecycle/app_lifecycle.h"
+#include "platform/print/document_printer.h"
 #include "platform/timers.h"
 
 #include <QNetworkAccessManager>
@@ -29,6 +30,7 @@ public:
         std::unique_ptr<AppLifecycle> lifecycle;        // default: the desktop application's
         std::unique_ptr<FilePicker> filePicker;         // default: none (every dialog cancelled)
         std::unique_ptr<CameraService> camera;          // default: none (no camera listed)
+        std::unique_ptr<DocumentPrinter> printer;       // default: none (every job fails)
     };
 
     explicit Environment(Parts parts);
@@ -55,6 +57,8 @@ public:
     FilePicker& filePicker();
     // The computer's cameras; the application registers the desktop implementation at start.
     CameraService& camera();
+    // The print service; the application installs the dialog-driven one once it runs.
+    DocumentPrinter& printer();
     QString appDataDir() const { return m_appDataDir; }
     QString documentsDir() const { return m_documentsDir; }
 
@@ -63,6 +67,7 @@ public:
     void setSecretStore(std::shared_ptr<SecretStore> secrets);
     void setFilePicker(std::unique_ptr<FilePicker> picker);
     void setCamera(std::unique_ptr<CameraService> camera);
+    void setPrinter(std::unique_ptr<DocumentPrinter> printer);
 
 private:
     QString m_appDataDir;
@@ -74,5 +79,6 @@ private:
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<FilePicker> m_filePicker;
     std::unique_ptr<CameraService> m_camera;
+    std::unique_ptr<DocumentPrinter> m_printer;
     std::unique_ptr<PreferencesStore> m_prefs;
 };

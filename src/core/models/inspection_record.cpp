@@ -1,9 +1,11 @@
 #include "core/models/inspection_record.h"
 
 #include "core/app_error.h"
+#include "core/models/json_text.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
 namespace {
 
@@ -39,6 +41,7 @@ InspectionRecord InspectionRecord::fromMap(const QVariantMap& row)
 
     InspectionRecord record;
     record.payload = document.object();
+    record.itemOrder = jsonObjectKeysInOrder(payloadText, u"items");
     record.id = requiredText(row, QStringLiteral("id"));
     record.apartmentNumber = requiredText(row, QStringLiteral("apartment_number"));
     record.residentName = optionalText(row, QStringLiteral("resident_name"));
@@ -52,4 +55,27 @@ InspectionRecord InspectionRecord::fromMap(const QVariantMap& row)
     record.defects = count(row, QStringLiteral("defects"));
     record.na = count(row, QStringLiteral("na"));
     return record;
+}
+
+QList<QJsonValue> InspectionRecord::orderedItems() const
+{
+    const QJsonValue items = payload.value(QStringLiteral("items"));
+    if (items.isUndefined())
+        return {};
+    if (!items.isObject())
+        throw AppError::format(QStringLiteral("The inspection's items are not a map."));
+    const QJsonObject map = items.toObject();
+    QList<QJsonValue> values;
+    QSet<QString> taken;
+    for (const QString& key : itemOrder) {
+        if (map.contains(key) && !taken.contains(key)) {
+            values.append(map.value(key));
+            taken.insert(key);
+        }
+    }
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!taken.contains(it.key()))
+            values.append(it.value());
+    }
+    return values;
 }

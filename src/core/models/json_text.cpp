@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <optional>
 
 QString jsonText(const QJsonValue& value, bool* present)
 {
@@ -69,4 +70,119 @@ void appendJsonString(QString& out, QStringView text)
     }
     out.append(text.mid(plainFrom));
     out.append(u'"');
+}
+
+namespace {
+
+// A forward reader over JSON text that only finds where values begin and end.
+struct JsonScanner {
+    QStringView text;
+    qsizetype at = 0;
+
+    void skipSpace()
+    {
+        while (at < text.size() &&
+               (text[at] == u' ' || text[at] == u'\n' || text[at] == u'\r' || text[at] == u'\t'))
+            ++at;
+    }
+    bool peek(char16_t c)
+    {
+        skipSpace();
+        return at < text.size() && text[at] == c;
+    }
+    // A string literal, decoded; none when the text has none here.
+    std::optional<QString> string()
+    {
+        if (!peek(u'"'))
+            return std::nullopt;
+        const qsizetype start = at;
+        for (++at; at < text.size(); ++at) {
+            if (text[at] == u'\\')
+                ++at;
+            else if (text[at] == u'"')
+                break;
+        }
+        if (at >= text.size())
+            return std::nullopt;
+        ++at;
+        const QJsonDocument decoded =
+            QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text.mid(start, at - start)).toUtf8());
+        return decoded.array().at(0).toString();
+    }
+    // Skips one value of any kind; false at malformed text.
+    bool skipValue()
+    {
+        skipSpace();
+        if (at >= text.size())
+            return false;
+        if (text[at] == u'"')
+            return string().has_value();
+        if (text[at] == u'{' || text[at] == u'[') {
+            int depth = 0;
+            for (; at < text.size(); ++at) {
+                const char16_t c = text[at].unicode();
+                if (c == u'"') {
+                    if (!string())
+                        return false;
+                    --at;
+                } else if (c == u'{' || c == u'[') {
+                    ++depth;
+                } else if (c == u'}' || c == u']') {
+                    if (--depth == 0) {
+                        ++at;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+        while (at < text.size() && text[at] != u',' && text[at] != u'}' && text[at] != u']')
+            ++at;
+        return true;
+    }
+    // Reads an object's members, handing each key to `onKey` with the reader at its value;
+    // onKey returns whether it consumed the value.
+    template <typename OnKey> bool members(OnKey onKey)
+    {
+        if (!peek(u'{'))
+            return false;
+        ++at;
+        if (peek(u'}'))
+            return true;
+        while (true) {
+            const std::optional<QString> name = string();
+            if (!name || !peek(u':'))
+                return false;
+            ++at;
+            if (!onKey(*name) && !skipValue())
+                return false;
+            if (peek(u',')) {
+                ++at;
+                continue;
+            }
+            return peek(u'}');
+        }
+    }
+};
+
+} // namespace
+
+QStringList jsonObjectKeysInOrder(QStringView json, QStringView key)
+{
+    JsonScanner scanner{json};
+    QStringList keys;
+    bool found = false;
+    scanner.members([&](const QString& name) {
+        if (found || name != key)
+            return false;
+        found = true;
+        JsonScanner inner{json, scanner.at};
+        inner.members([&](const QString& itemKey) {
+            if (!keys.contains(itemKey))
+                keys.append(itemKey);
+            return false;
+        });
+        return false; // the outer reader skips the value itself
+    });
+    return keys;
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 // The text form of a stored JSON value: strings as they are, whole numbers without a
 // fraction (101, not 101.0), other numbers in their shortest form, booleans "true" / "false",
@@ -11,3 +12,8 @@ QString jsonText(const QJsonValue& value, bool* present = nullptr);
 
 // Appends the text as a JSON string literal, quotes included.
 void appendJsonString(QString& out, QStringView text);
+
+// The keys of the object stored under `key` in the top-level object of a JSON text, in the
+// order the text writes them (QJsonObject sorts its keys). Empty when the text is no object or
+// that value is no object; a repeated key is listed once, at its first place.
+QStringList jsonObjectKeysInOrder(QStringView json, QStringView key);

@@ -1,0 +1,150 @@
+#include "core/pdf/pdf_canvas.h"
+
+#include "core/pdf/pdf_fonts.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+PdfCanvas::PdfCanvas(QPaintDevice* device, QPainter* painter)
+    : m_device(device), m_painter(painter), m_scale(device->logicalDpiX() / 72.0)
+{
+}
+
+QFont PdfCanvas::font(double points, bool bold, double letterSpacing) const
+{
+    QFont f = PdfFonts::sans(points, bold);
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
+double PdfCanvas::textWidth(const QString& text, const QFont& font) const
+{
+    return QFontMetricsF(font, m_device).horizontalAdvance(text) / m_scale;
+}
+
+double PdfCanvas::lineHeight(const QFont& font) const
+{
+    return QFontMetricsF(font, m_device).height() / m_scale;
+}
+
+QStringList PdfCanvas::wrap(const QString& text, const QFont& font, double width) const
+{
+    QStringList lines;
+    const double limit = width * m_scale;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font, m_device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(limit);
+            lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines.append(QString());
+    }
+    return lines;
+}
+
+double PdfCanvas::textHeight(const QString& text, const QFont& font, double width) const
+{
+    return wrap(text, font, width).size() * lineHeight(font);
+}
+
+QRectF PdfCanvas::device(const QRectF& points) const
+{
+    return {points.x() * m_scale, points.y() * m_scale, points.width() * m_scale, points.height() * m_scale};
+}
+
+void PdfCanvas::box(const QRectF& rect, const QColor& fill, double radius, const QColor& border,
+                    double borderWidth) const
+{
+    if (!m_painter)
+        return;
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing);
+    QRectF r = device(rect);
+    if (border.isValid() && borderWidth > 0) {
+        const double w = borderWidth * m_scale;
+        r.adjust(w / 2, w / 2, -w / 2, -w / 2);
+        m_painter->setPen(QPen(border, w));
+    } else {
+        m_painter->setPen(Qt::NoPen);
+    }
+    m_painter->setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+    if (radius > 0)
+        m_painter->drawRoundedRect(r, radius * m_scale, radius * m_scale);
+    else
+        m_painter->drawRect(r);
+    m_painter->restore();
+}
+
+void PdfCanvas::line(QPointF from, QPointF to, const QColor& colour, double width) const
+{
+    if (!m_painter)
+        return;
+    m_painter->save();
+    m_painter->setPen(QPen(colour, width * m_scale, Qt::SolidLine, Qt::FlatCap));
+    m_painter->drawLine(from * m_scale, to * m_scale);
+    m_painter->restore();
+}
+
+void PdfCanvas::text(const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
+                     Qt::Alignment alignment) const
+{
+    if (!m_painter)
+        return;
+    const QFontMetricsF metrics(font, m_device);
+    const QRectF r = device(rect);
+    const double width = metrics.horizontalAdvance(text);
+    double x = r.left();
+    if (alignment & Qt::AlignRight)
+        x = r.right() - width;
+    else if (alignment & Qt::AlignHCenter)
+        x = r.left() + (r.width() - width) / 2;
+    double top = r.top();
+    if (alignment & Qt::AlignVCenter)
+        top = r.top() + (r.height() - metrics.height()) / 2;
+    m_painter->save();
+    m_painter->setFont(font);
+    m_painter->setPen(colour);
+    m_painter->drawText(QPointF(x, top + metrics.ascent()), text);
+    m_painter->restore();
+}
+
+double PdfCanvas::paragraph(const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
+                            Qt::Alignment alignment) const
+{
+    const QStringList lines = wrap(text, font, rect.width());
+    const double height = lineHeight(font);
+    double y = rect.top();
+    for (const QString& line : lines) {
+        this->text(QRectF(rect.left(), y, rect.width(), height), line, font, colour, alignment);
+        y += height;
+    }
+    return y - rect.top();
+}
+
+void PdfCanvas::image(const QRectF& rect, const QImage& image) const
+{
+    if (!m_painter || image.isNull() || rect.isEmpty())
+        return;
+    const QSizeF fitted = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.left() + (rect.width() - fitted.width()) / 2,
+                        rect.top() + (rect.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    m_painter->drawImage(device(target), image);
+    m_painter->restore();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/pdf/pdf_canvas.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QPagedPaintDevice;
+
+// A flowing document: runs of content that fill a page and go on to the next, each run on a
+// new page, under one page header and above one footer. Distances are in points. Content is
+// a sequence of pieces: fixed blocks (kept whole), paragraphs (broken between lines), gaps
+// and keep-space markers (a new page when less room than the marker's amount is left).
+//
+// Drawing is done in two passes over the same device: the first lays every page out, so the
+// footer knows the number of pages ("Page n of m"), the second draws.
+class PdfFlow {
+public:
+    using Measure = std::function<double(const PdfCanvas& canvas, double width)>;
+    using Paint = std::function<void(const PdfCanvas& canvas, const QRectF& rect)>;
+    using PaintFooter = std::function<void(const PdfCanvas& canvas, const QRectF& rect, int page, int pages)>;
+
+    struct Metadata {
+        QString title;
+        QString author;
+        QString subject;
+    };
+
+    PdfFlow(QPageSize pageSize, QMarginsF margins);
+
+    // Header above the content of every page, `gapBelow` points above the content.
+    void setHeader(Measure measure, Paint paint, double gapBelow);
+    // Footer at the bottom margin of every page.
+    void setFooter(Measure measure, PaintFooter paint);
+
+    // Starts a run on a new page; content added before the first call opens the first run.
+    void beginRun();
+    void keepSpace(double points);
+    void gap(double points);
+    void block(Measure measure, Paint paint);
+    // A paragraph that may go on to the next page between its lines.
+    void paragraph(const QString& text, double points, bool bold, const QColor& colour, double indent = 0);
+
+    // Pages of the laid out document.
+    int pageCount(QPagedPaintDevice& device);
+    // Draws every page onto the device (a PDF writer, a printer), after setting its page size
+    // and clearing its margins. Throws what a piece's paint throws.
+    void draw(QPagedPaintDevice& device);
+    // The document as PDF file bytes, at `resolution` device units per inch.
+    QByteArray toPdf(const Metadata& metadata, int resolution = 1200);
+
+    QPageSize pageSize() const { return m_pageSize; }
+
+private:
+    enum class Kind { Run, KeepSpace, Gap, Block, Paragraph };
+    struct Piece {
+        Kind kind = Kind::Gap;
+        double amount = 0;
+        Measure measure;
+        Paint paint;
+        QString text;
+        double points = 0;
+        bool bold = false;
+        QColor colour;
+        double indent = 0;
+    };
+    struct Placed {
+        int piece = 0;
+        QRectF rect;
+        QString line; // a paragraph's line
+    };
+    using Page = std::vector<Placed>;
+
+    static Piece piece(Kind kind, double amount = 0);
+    std::vector<Page> layout(const PdfCanvas& canvas) const;
+
+    QPageSize m_pageSize;
+    QMarginsF m_margins;
+    Measure m_headerMeasure;
+    Paint m_headerPaint;
+    double m_headerGap = 0;
+    Measure m_footerMeasure;
+    PaintFooter m_footerPaint;
+    std::vector<Piece> m_pieces;
+};

@@ -1,0 +1,67 @@
+#include "core/pdf/pdf_images.h"
+
+#include "platform/app_error.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+QSize PdfImages::printedPixels(QSize pixels, QSizeF printedPoints, double dpi)
+{
+    if (pixels.isEmpty())
+        return pixels;
+    const QSizeF target(printedPoints.width() / 72.0 * dpi, printedPoints.height() / 72.0 * dpi);
+    const QSizeF fitted = QSizeF(pixels).scaled(target, Qt::KeepAspectRatio);
+    if (fitted.width() >= pixels.width() || fitted.height() >= pixels.height())
+        return pixels;
+    return {std::max(1, int(std::lround(fitted.width()))), std::max(1, int(std::lround(fitted.height())))};
+}
+
+QImage PdfImages::loadForPrint(const QString& path, QSizeF printedPoints, double dpi)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError::generic(QStringLiteral("The photo %1 could not be read: %2")
+                                    .arg(QFileInfo(path).fileName(), file.errorString()));
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid()) {
+        // The orientation tag may turn the picture a quarter: fit what will be shown.
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            size.transpose();
+        QSize scaled = printedPixels(size, printedPoints, dpi);
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            scaled.transpose();
+        if (scaled != size)
+            reader.setScaledSize(scaled);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        throw AppError::generic(QStringLiteral("The photo %1 is not a picture that can be read: %2")
+                                    .arg(QFileInfo(path).fileName(), reader.errorString()));
+    // A reader that ignores the scaled size (some formats) still prints at the printed size.
+    const QSize wanted = printedPixels(image.size(), printedPoints, dpi);
+    if (wanted != image.size())
+        image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+std::optional<QImage> PdfImages::decodeBase64(const QString& base64)
+{
+    const QString trimmed = base64.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(trimmed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    QImage image;
+    if (!image.loadFromData(decoded.decoded))
+        return std::nullopt;
+    return image;
+}

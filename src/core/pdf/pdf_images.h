@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+// Pictures for documents, reduced to the size they print at: a camera photo of 12 megapixels
+// printed 2 inches wide needs a few hundred pixels, not thousands, so reports stay small
+// enough to mail and quick to build.
+class PdfImages {
+public:
+    // Pixels per inch kept for printed pictures.
+    static constexpr double PrintDpi = 200;
+
+    // The pixel size at which a picture of `pixels` fits inside `printedPoints`: never larger
+    // than the picture itself, never smaller than one pixel.
+    static QSize printedPixels(QSize pixels, QSizeF printedPoints, double dpi = PrintDpi);
+    // Reads the picture file, turned upright after its orientation tag and reduced to fit the
+    // printed size. Throws AppError when the file cannot be read or is no picture.
+    static QImage loadForPrint(const QString& path, QSizeF printedPoints, double dpi = PrintDpi);
+    // A logo given as base64 text: the picture, or none when the text is empty, not base64 or
+    // no picture.
+    static std::optional<QImage> decodeBase64(const QString& base64);
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPageSize>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QPagedPaintDevice;
+
+// A document to print: its pages are drawn onto whatever paged device the printer offers, in
+// the same way they are drawn into the PDF file, so the printed pages are the file's pages.
+struct PrintJob {
+    QString name = QStringLiteral("Document");
+    QPageSize pageSize = QPageSize(QPageSize::Letter);
+    // Draws every page; throws AppError when the document cannot be drawn.
+    std::function<void(QPagedPaintDevice& device)> draw;
+};
+
+// The system's print service: a print dialog, then the job on the chosen printer. Reached
+// through Environment::printer(); tests install one that records the job.
+class DocumentPrinter {
+public:
+    virtual ~DocumentPrinter();
+    // Completes when the job was handed over or the dialog cancelled; throws AppError when no
+    // printer can be used. Never blocks the caller's thread.
+    virtual QCoro::Task<void> print(PrintJob job) = 0;
+};
+
+// The printer of an environment without a print service: every job fails with the sentence
+// of a computer without printers.
+class NoDocumentPrinter : public DocumentPrinter {
+public:
+    static QString noPrinterMessage();
+    QCoro::Task<void> print(PrintJob job) override;
+};

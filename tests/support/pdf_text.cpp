@@ -1,0 +1,102 @@
+#include "support/pdf_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pdf_text {
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    // A reader that had to repair the file (a broken cross-reference table) says so here.
+    const QString complaints = QString::fromUtf8(process.readAllStandardError());
+    if (complaints.contains(QStringLiteral("Error")))
+        ADD_FAILURE() << program.toStdString() << " found faults: " << complaints.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+QString keep(const QByteArray& bytes, const QString& name)
+{
+    static int serial = 0;
+    // KORVALINDE_PDF_DIR keeps the documents for a look after the run.
+    const QString kept = qEnvironmentVariable("KORVALINDE_PDF_DIR");
+    const QDir dir(kept.isEmpty() ? folder().path() : kept);
+    const QString test =
+        QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()
+                                ? ::testing::UnitTest::GetInstance()->current_test_info()->name()
+                                : "document");
+    const QString path = dir.filePath(QStringLiteral("%1-%2-%3").arg(test).arg(++serial).arg(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "could not keep " << path.toStdString();
+    return path;
+}
+
+QString info(const QString& path)
+{
+    return run(QStringLiteral("pdfinfo"), {path});
+}
+
+int pageCount(const QString& path)
+{
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info(path));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString text(const QString& path, int page)
+{
+    QStringList arguments;
+    if (page > 0)
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                  << QString::number(page);
+    arguments << path << QStringLiteral("-");
+    return run(QStringLiteral("pdftotext"), arguments);
+}
+
+QStringList imageSizes(const QString& path)
+{
+    QStringList sizes;
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(u'\n');
+    // Two header lines, then: page num type width height ...
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].simplified().split(u' ');
+        if (fields.size() > 4 && fields[2] == QStringLiteral("image"))
+            sizes.append(fields[3] + QStringLiteral(" x ") + fields[4]);
+    }
+    return sizes;
+}
+
+QStringList renderPages(const QString& path, const QString& prefix, int dpi)
+{
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), path, prefix});
+    const QFileInfo base(prefix);
+    QStringList files;
+    for (const QString& name :
+         QDir(base.absolutePath())
+             .entryList({base.fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name))
+        files.append(QDir(base.absolutePath()).filePath(name));
+    return files;
+}
+
+} // namespace pdf_text

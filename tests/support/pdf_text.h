@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Reads PDF files the way a reader does, through poppler's command-line tools (pdftotext,
+// pdfinfo, pdfimages, pdftoppm), so tests check the document itself and not our own writer.
+namespace pdf_text {
+
+// Writes the bytes into a temporary file that lives as long as the process (into the folder
+// KORVALINDE_PDF_DIR names, when set, to be looked at); its path.
+QString keep(const QByteArray& bytes, const QString& name = QStringLiteral("document.pdf"));
+int pageCount(const QString& path);
+// The text of one page (1-based), or of every page when page is 0.
+QString text(const QString& path, int page = 0);
+// One entry per embedded picture: "width x height".
+QStringList imageSizes(const QString& path);
+// pdfinfo's "Key: value" lines.
+QString info(const QString& path);
+// Renders every page to PNG files "<prefix>-N.png" at the given resolution; the files.
+QStringList renderPages(const QString& path, const QString& prefix, int dpi = 60);
+
+} // namespace pdf_text
