@@ -153,6 +153,8 @@ CameraService& Environment::camera()
 void Environment::setCamera(std::unique_ptr<CameraService> camera)
 {
     m_camera = std::move(camera);
+}
+
 DocumentPrinter& Environment::printer()
 {
     if (!m_printer)
