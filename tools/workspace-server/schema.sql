@@ -968,6 +968,76 @@ CREATE POLICY objects_incidents_staff ON storage.objects AS RESTRICTIVE FOR ALL 
                 OR internal.is_incident_staff_path(name));
 
 ------------------------------------------------------------------------------------------------
+-- Common-area inspections: one row per inspection, keyed for upserts by the client's record id
+-- within the organization; "details" holds the checklist (its photo entries are references to
+-- objects under "<org>/property-inspections/..." in the bucket "inspection-media") and "notes"
+-- the same checklist as JSON text. One monthly schedule row per organization. Both tables are
+-- watched by the inspection screens.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.property_inspections (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid REFERENCES public.buildings (id) ON DELETE SET NULL,
+    client_record_id text,
+    inspector_user_id uuid,
+    inspector_name_snapshot text,
+    property_name_snapshot text,
+    inspected_at timestamptz,
+    status text,
+    total integer,
+    satisfactory integer,
+    issues integer,
+    na integer,
+    notes text,
+    details jsonb,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT property_inspections_organization_id_client_record_id_key UNIQUE (organization_id, client_record_id)
+);
+CREATE INDEX property_inspections_organization_idx
+    ON public.property_inspections (organization_id, inspected_at DESC NULLS LAST, id DESC);
+
+CREATE TABLE public.property_inspection_schedules (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid REFERENCES public.buildings (id) ON DELETE SET NULL,
+    enabled boolean NOT NULL DEFAULT false,
+    day_of_month integer NOT NULL DEFAULT 1 CHECK (day_of_month BETWEEN 1 AND 31),
+    reminder_days_before integer NOT NULL DEFAULT 7 CHECK (reminder_days_before BETWEEN 0 AND 30),
+    last_completed_at timestamptz,
+    updated_by uuid,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT property_inspection_schedules_organization_id_key UNIQUE (organization_id)
+);
+
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.property_inspections
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.property_inspection_schedules
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.property_inspections'::regclass);
+SELECT internal.enable_realtime('public.property_inspection_schedules'::regclass);
+
+-- Active members read and write their organization's rows; a row may only name a building of
+-- its own organization.
+ALTER TABLE public.property_inspections ENABLE ROW LEVEL SECURITY;
+CREATE POLICY property_inspections_member ON public.property_inspections FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id))
+    WITH CHECK (internal.is_org_member(organization_id)
+        AND (building_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.buildings b
+            WHERE b.id = building_id AND b.organization_id = property_inspections.organization_id)));
+
+ALTER TABLE public.property_inspection_schedules ENABLE ROW LEVEL SECURITY;
+CREATE POLICY property_inspection_schedules_member ON public.property_inspection_schedules FOR ALL TO authenticated
+    USING (internal.is_org_member(organization_id))
+    WITH CHECK (internal.is_org_member(organization_id)
+        AND (building_id IS NULL OR EXISTS (
+            SELECT 1 FROM public.buildings b
+            WHERE b.id = building_id AND b.organization_id = property_inspection_schedules.organization_id)));
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------
