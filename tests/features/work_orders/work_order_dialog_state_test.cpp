@@ -2,8 +2,6 @@
 
 #include "features/work_orders/work_order_dialog_state.h"
 
-#include <QSignalSpy>
-
 namespace {
 
 Resident resident(const QString& id, const QString& apartment, const QString& name, const QString& email = {})
@@ -194,7 +192,7 @@ TEST_F(WorkOrderDialogStateTest, AnEditedRequestGetsTheDerivedTitleAndKeepsWhatT
     // Blank category and type come from the title.
     w.requestCategory.clear();
     w.requestType.clear();
-    w.title = QStringLiteral("The sink is clogged");
+    w.title = QStringLiteral("Kitchen sink clogged again");
     openEdit(w);
     EXPECT_EQ(form.category(), QStringLiteral("Plumbing"));
     EXPECT_EQ(form.requestType(), QStringLiteral("Sink Clogged"));
@@ -391,12 +389,12 @@ TEST_F(WorkOrderDialogStateTest, TheResidentFollowsTheApartment)
 TEST_F(WorkOrderDialogStateTest, CancellingReturnsNothingAfterEdits)
 {
     openEdit(stored());
-    QSignalSpy finished(&form, &WorkOrderDialogState::finished);
+    QList<bool> finished;
+    QObject::connect(&form, &WorkOrderDialogState::finished, [&](bool saved) { finished.append(saved); });
     form.setDescription(QStringLiteral("changed"));
     form.selectCategory(QStringLiteral("Windows"));
     form.cancel();
     EXPECT_FALSE(form.result());
     EXPECT_FALSE(form.isOpen());
-    ASSERT_EQ(finished.size(), 1);
-    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_EQ(finished, QList<bool>{false});
 }

@@ -14,7 +14,6 @@
 #include "support/event_wait.h"
 
 #include <QNetworkRequest>
-#include <QSignalSpy>
 
 namespace {
 
@@ -155,14 +154,15 @@ TEST_F(WorkOrdersE2eTest, AChangeFromAnotherClientReloadsThePageOnce)
 {
     auto page = openPage();
     ASSERT_TRUE(joined(page->watch()));
-    QSignalSpy loads(page.get(), &WorkOrdersPageState::loaded);
+    int loadCount = 0;
+    QObject::connect(page.get(), &WorkOrdersPageState::loaded, [&] { ++loadCount; });
     insert("work_orders", {{"organization_id", org},
                            {"client_record_id", "1767000000000001"},
                            {"title", "From another desk"},
                            {"created_at", "2026-01-01T08:00:00Z"}});
     ASSERT_TRUE(waitUntil([&] { return page->totalCount() == 1; }, 15000));
-    EXPECT_FALSE(waitUntil([&] { return loads.size() > 1; }, 1500));
-    EXPECT_EQ(loads.size(), 1);
+    EXPECT_FALSE(waitUntil([&] { return loadCount > 1; }, 1500));
+    EXPECT_EQ(loadCount, 1);
 }
 
 TEST_F(WorkOrdersE2eTest, AMemberChangeUpdatesTheOpenEditor)

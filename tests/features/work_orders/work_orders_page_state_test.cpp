@@ -7,8 +7,6 @@
 #include "features/work_orders/work_orders_page_state.h"
 #include "support/event_wait.h"
 
-#include <QSignalSpy>
-
 namespace {
 
 int seq = 0;
@@ -161,6 +159,7 @@ TEST_F(WorkOrdersPageStateTest, ANewRequestWithAnEmailIsPendingInLocalModeAndOpe
     page->closeRequestDetail();
     ASSERT_TRUE(waitUntil(
         [&] { return page->editorResidents().size() == 1 && page->editorResidents()[0].name == "Ben"; }));
+    env.clock().advanceMs(60'000); // a new request's id is its creation time
     page->prepareNew(&editor);
     editor.afterFirstFrame();
     editor.selectCategory(QStringLiteral("Electrical"));
