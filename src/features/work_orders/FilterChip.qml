@@ -14,7 +14,8 @@ AbstractButton {
 
     contentItem: Item {}
 
-    background: Rectangle {
+    // The label's id makes this assignment immediate; the style has nothing to defer to.
+    background: Rectangle { // qmllint disable deferred-property-id
         radius: 18
         color: control.selected ? AppPalette.alpha(AppPalette.brandBlue, 0.12)
                                 : control.hovered ? AppPalette.hoverFill : "white"

@@ -10,6 +10,8 @@ RequestSectionCard {
     id: root
 
     required property WorkOrderDialogState form
+    // The chosen resident's phone and e-mail lines; empty when none is chosen.
+    readonly property var contact: form.selectedResident
     readonly property bool atApartment: form.locationKind !== "Common Area"
     readonly property bool sideBySide: width - 40 >= 720
 
@@ -96,7 +98,7 @@ RequestSectionCard {
         Rectangle {
             objectName: "residentContact"
             Layout.fillWidth: true
-            visible: root.form.selectedResident.phone !== undefined
+            visible: root.contact.phone !== undefined
             implicitHeight: contact.implicitHeight + 24
             radius: 12
             color: AppPalette.faint
@@ -112,12 +114,12 @@ RequestSectionCard {
                 WorkOrderMetaText {
                     objectName: "residentPhone"
                     icon: "phone"
-                    text: root.form.selectedResident.phone || ""
+                    text: root.contact.phone || ""
                 }
                 WorkOrderMetaText {
                     objectName: "residentEmail"
                     icon: "mail"
-                    text: root.form.selectedResident.email || ""
+                    text: root.contact.email || ""
                 }
             }
         }

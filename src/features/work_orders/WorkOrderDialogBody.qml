@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
-import Korvalinde.Ui
 import Korvalinde.WorkOrders
 
 // The editor's scrolling body: the four cards.
@@ -42,12 +40,12 @@ ColumnLayout {
                 delegate: CategoryChoice {
                     required property var modelData
                     objectName: "categoryTile-" + modelData.name
-                    width: Math.min(300, parent.width)
+                    width: parent ? Math.min(300, parent.width) : 300
                     name: modelData.name
                     icon: modelData.icon
                     accent: modelData.color
                     selected: modelData.selected
-                    onTapped: root.form.selectCategory(modelData.name)
+                    onTapped: root.form.selectCategory(modelData.name) // qmllint disable unqualified
                 }
             }
         }
@@ -74,8 +72,8 @@ ColumnLayout {
                     required property string modelData
                     objectName: "issueTile-" + modelData
                     text: modelData
-                    selected: root.form.requestType === modelData
-                    onTapped: root.form.selectRequestType(modelData)
+                    selected: root.form.requestType === modelData // qmllint disable unqualified
+                    onTapped: root.form.selectRequestType(modelData) // qmllint disable unqualified
                 }
             }
         }

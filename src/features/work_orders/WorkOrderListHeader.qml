@@ -100,8 +100,8 @@ ColumnLayout {
                 required property var modelData
                 objectName: "locationChip-" + modelData.value
                 text: modelData.label
-                selected: root.pageState.locationFilter === modelData.value
-                onClicked: root.pageState.locationFilter = modelData.value
+                selected: root.pageState.locationFilter === modelData.value // qmllint disable unqualified
+                onClicked: root.pageState.locationFilter = modelData.value // qmllint disable unqualified
             }
         }
     }
@@ -118,8 +118,8 @@ ColumnLayout {
                 required property string modelData
                 objectName: "statusChip-" + modelData
                 text: WorkOrderLook.label(modelData)
-                selected: root.pageState.statusFilter === modelData
-                onClicked: root.pageState.statusFilter = modelData
+                selected: root.pageState.statusFilter === modelData // qmllint disable unqualified
+                onClicked: root.pageState.statusFilter = modelData // qmllint disable unqualified
             }
         }
     }

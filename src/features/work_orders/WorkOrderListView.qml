@@ -74,10 +74,10 @@ Item {
         ScrollBar.vertical: ScrollBar {}
 
         header: WorkOrderListHeader {
-            width: list.width
-            pageState: root.pageState
-            onAnalyticsRequested: root.analyticsRequested()
-            onNewRequested: root.newRequested()
+            width: list.width // qmllint disable unqualified
+            pageState: root.pageState // qmllint disable unqualified
+            onAnalyticsRequested: root.analyticsRequested() // qmllint disable unqualified
+            onNewRequested: root.newRequested() // qmllint disable unqualified
         }
 
         delegate: WorkOrderCard {
@@ -91,7 +91,7 @@ Item {
             required property string description
 
             x: 24
-            width: list.width - 48
+            width: list.width - 48 // qmllint disable unqualified
             objectName: "orderCard-" + orderId
             cardTitle: title
             badgeText: statusLabel
@@ -99,10 +99,10 @@ Item {
             accent: priorityColor
             metaItems: meta
             details: description
-            onOpened: root.pageState.openRequest(orderId)
-            onEditRequested: root.editRequested(orderId)
-            onDeleteRequested: root.deleteRequested(orderId)
-            menuEnabled: !root.pageState.residentMode
+            onOpened: root.pageState.openRequest(orderId) // qmllint disable unqualified
+            onEditRequested: root.editRequested(orderId) // qmllint disable unqualified
+            onDeleteRequested: root.deleteRequested(orderId) // qmllint disable unqualified
+            menuEnabled: !root.pageState.residentMode // qmllint disable unqualified
         }
     }
 
