@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct DurationCase {
     qint64 seconds;
     const char* text;
 };
+
+// Names the case in the test's name.
+void PrintTo(const DurationCase& c, std::ostream* os)
+{
+    *os << c.seconds << "s";
+}
 
 class DurationTextTest : public ::testing::TestWithParam<DurationCase> {};
 
