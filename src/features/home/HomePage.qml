@@ -96,15 +96,18 @@ Rectangle {
                     onCloseRequested: StackView.view.pop()
                 }
             }
+            // An apartment's "OPEN WORK ORDERS": that apartment's requests, closed by its bar.
+            workOrdersPage: Component {
+                WorkOrdersPage {
+                    onCloseRequested: StackView.view.pop()
+                }
+            }
         }
     }
     Component { id: inspectionsPage; InspectionsPage {} }
     Component {
         id: workOrdersPage
-        WorkOrdersPage {
-            apartmentNumber: null
-            residentMode: false
-        }
+        WorkOrdersPage {}
     }
     Component { id: schedulePage; MaintenanceSchedulePage {} }
     Component { id: frontDeskPage; FrontDeskPage {} }

@@ -1,15 +1,101 @@
 import QtQuick
-import Korvalinde.App
+import QtQuick.Controls
 import Korvalinde.Ui
+import Korvalinde.WorkOrders
 
-// The service request and work order page's place in the shell.
-ModulePlaceholder {
+// The service requests and work orders page: the list with its counters and filters, or, while a
+// request is selected, that request's detail in the list's place. Opened by the shell (every
+// request), over an apartment's profile (that apartment's requests) or embedded in the
+// resident's own screen (residentMode). The analytics open over the page on its own stack.
+Item {
+    id: root
     objectName: "workOrdersPage"
-    // One apartment's requests when set, else every request of the organization.
+
+    // One apartment's requests when set (a number), else (null) every request of the company.
     property var apartmentNumber: null
     property bool residentMode: false
 
-    title: apartmentNumber === null || apartmentNumber === undefined
-           ? AppText.workOrders : "Service Requests • Apartment " + apartmentNumber
-    line: "Service requests and work orders of the property."
+    // "BACK TO APARTMENT": the opener closes the page.
+    signal closeRequested()
+    // Resident mode's "NEW SERVICE REQUEST": the embedding screen's own new-request action.
+    signal newRequestRequested()
+
+    readonly property alias pageState: page
+    readonly property alias editor: editorDialog
+    readonly property alias stack: stack
+
+    WorkOrdersPageState {
+        id: page
+        apartmentNumber: root.apartmentNumber === null || root.apartmentNumber === undefined
+                         ? "" : String(root.apartmentNumber)
+        residentMode: root.residentMode
+        onNotice: (text, durationMs) => notice.show(text, durationMs)
+    }
+
+    function newRequest() {
+        if (root.residentMode) {
+            root.newRequestRequested()
+            return
+        }
+        editorDialog.openNew()
+    }
+
+    StackView {
+        id: stack
+        objectName: "workOrdersStack"
+        anchors.fill: parent
+        initialItem: listOrDetail
+    }
+
+    Component {
+        id: listOrDetail
+        Item {
+            WorkOrderListView {
+                anchors.fill: parent
+                visible: !page.detailOpen // qmllint disable unqualified
+                pageState: page // qmllint disable unqualified
+                onAnalyticsRequested: stack.push(analyticsPage) // qmllint disable unqualified
+                onNewRequested: root.newRequest() // qmllint disable unqualified
+                onEditRequested: (id) => editorDialog.openEdit(id) // qmllint disable unqualified
+                onDeleteRequested: (id) => deleteDialog.ask(id) // qmllint disable unqualified
+                onCloseRequested: root.closeRequested() // qmllint disable unqualified
+            }
+            Loader {
+                anchors.fill: parent
+                active: page.detailOpen // qmllint disable unqualified
+                sourceComponent: Component {
+                    RequestPlaceholderPage {
+                        kind: "detail"
+                        request: page.selectedOrder // qmllint disable unqualified
+                        onBack: page.closeRequestDetail() // qmllint disable unqualified
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: analyticsPage
+        RequestPlaceholderPage {
+            kind: "analytics"
+            onBack: stack.pop() // qmllint disable unqualified
+        }
+    }
+
+    WorkOrderDialog {
+        id: editorDialog
+        pageState: page
+    }
+
+    DeleteRequestDialog {
+        id: deleteDialog
+        pageState: page
+        onConfirmed: (id) => page.remove(id)
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "workOrdersNotice"
+        anchors.bottomMargin: page.apartmentNumber !== "" ? 88 : 24
+    }
 }

@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.WorkOrders
+
+// The list side of the page: header, counters, filters and one card per shown request, in a
+// list that makes only the cards in view; a bar with "BACK TO APARTMENT" when the page is one
+// apartment's.
+Item {
+    id: root
+
+    required property WorkOrdersPageState pageState
+
+    signal analyticsRequested()
+    signal newRequested()
+    signal editRequested(string id)
+    signal deleteRequested(string id)
+    signal closeRequested()
+
+    readonly property bool hasApartment: pageState.apartmentNumber !== ""
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppPalette.canvas
+    }
+
+    BusyIndicator {
+        objectName: "workOrdersProgress"
+        anchors.centerIn: parent
+        visible: root.pageState.loading && !root.pageState.loadFailed
+        running: visible
+    }
+
+    ColumnLayout {
+        objectName: "workOrdersLoadFailed"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 460)
+        visible: root.pageState.loadFailed
+        spacing: 14
+        Text {
+            objectName: "workOrdersLoadFailedText"
+            Layout.fillWidth: true
+            text: AppText.srLoadFailed
+            color: AppPalette.ink
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        AppButton {
+            objectName: "workOrdersRetry"
+            Layout.alignment: Qt.AlignHCenter
+            kind: "outlined"
+            iconName: "refresh"
+            text: AppText.srRetry
+            onClicked: root.pageState.reload()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "workOrdersList"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: backBar.visible ? backBar.top : parent.bottom
+        visible: !root.pageState.loading
+        clip: true
+        spacing: 12
+        model: root.pageState.orders
+        bottomMargin: 24
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        header: WorkOrderListHeader {
+            width: list.width // qmllint disable unqualified
+            pageState: root.pageState // qmllint disable unqualified
+            onAnalyticsRequested: root.analyticsRequested() // qmllint disable unqualified
+            onNewRequested: root.newRequested() // qmllint disable unqualified
+        }
+
+        delegate: WorkOrderCard {
+            required property int index
+            required property string orderId
+            required property string title
+            required property string statusLabel
+            required property color statusColor
+            required property color priorityColor
+            required property var meta
+            required property string description
+
+            x: 24
+            width: list.width - 48 // qmllint disable unqualified
+            objectName: "orderCard-" + orderId
+            cardTitle: title
+            badgeText: statusLabel
+            badgeColor: statusColor
+            accent: priorityColor
+            metaItems: meta
+            details: description
+            onOpened: root.pageState.openRequest(orderId) // qmllint disable unqualified
+            onEditRequested: root.editRequested(orderId) // qmllint disable unqualified
+            onDeleteRequested: root.deleteRequested(orderId) // qmllint disable unqualified
+            menuEnabled: !root.pageState.residentMode // qmllint disable unqualified
+        }
+    }
+
+    Rectangle {
+        id: backBar
+        objectName: "backToApartmentBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 72
+        visible: root.hasApartment
+        color: "white"
+        border.width: 1
+        border.color: AppPalette.line
+
+        AppButton {
+            objectName: "backToApartmentButton"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            iconName: "arrow_back"
+            text: AppText.srBackToApartment
+            onClicked: root.closeRequested()
+        }
+    }
+}

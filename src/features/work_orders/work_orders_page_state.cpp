@@ -1,0 +1,468 @@
+#include "work_orders_page_state.h"
+
+#include "work_order_dialog_state.h"
+#include "work_order_display.h"
+
+#include "core/localization/app_strings.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "core/saas/data/supabase_directory_repository.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/building_service.h"
+#include "core/services/resident_directory_service.h"
+#include "core/services/service_request_number_service.h"
+#include "core/services/work_order_service.h"
+#include "platform/app_error.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcWorkOrdersPage, "korvalinde.work_orders")
+
+namespace {
+
+QVariantMap metaItem(const QString& icon, const QString& text)
+{
+    return {{QStringLiteral("icon"), icon}, {QStringLiteral("text"), text}};
+}
+
+// The directory (the cloud's when it answers) and the requests, as the page reads them.
+QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
+{
+    WorkOrdersPageData data;
+    QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
+    std::optional<QStringList> snapshotApartments;
+    if (SaasRuntime::cloudReady()) {
+        try {
+            SupabaseDirectoryRepository directory;
+            const bool keepPhotos = true;
+            std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
+            if (snapshot) {
+                residents = snapshot->residents;
+                snapshotApartments = snapshot->apartments;
+            }
+        } catch (...) {
+            qCWarning(lcWorkOrdersPage).noquote()
+                << QStringLiteral("Cloud directory unavailable, using the local one: ") + currentErrorText();
+        }
+        // A resident's pull holds only what the account may read: it is not kept as the
+        // directory of this computer.
+        if (snapshotApartments && !residentMode) {
+            try {
+                co_await SupabaseDirectoryRepository().replaceLocalResidents(residents);
+            } catch (...) {
+                qCWarning(lcWorkOrdersPage).noquote()
+                    << QStringLiteral("Cloud directory not kept locally: ") + currentErrorText();
+            }
+        }
+    }
+    data.orders = co_await WorkOrderService().all();
+    if (residentMode && !apartment.isEmpty()) {
+        for (const Resident& r : std::as_const(residents)) {
+            if (r.apartmentNumber == apartment)
+                data.residents.append(r);
+        }
+        data.apartments = {apartment};
+    } else {
+        data.residents = residents;
+        if (snapshotApartments)
+            data.apartments = *snapshotApartments;
+        else
+            data.apartments = co_await BuildingService().allApartmentNumbers(residents);
+    }
+    co_return data;
+}
+
+} // namespace
+
+// ---- cards ----------------------------------------------------------------------------------
+
+int WorkOrderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant WorkOrderListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const WorkOrder& order = orderAt(index.row());
+    switch (role) {
+    case IdRole:
+        return order.id;
+    case TitleRole:
+        return order.title.isEmpty() ? stringsOf().srUntitled() : order.title;
+    case StatusRole:
+        return order.status;
+    case StatusLabelRole:
+        return WorkOrderDisplay::valueLabel(order.status, stringsOf());
+    case StatusColorRole:
+        return WorkOrderDisplay::statusColor(order.status);
+    case PriorityColorRole:
+        return WorkOrderDisplay::priorityColor(order.priority);
+    case MetaRole:
+        return metaItems(order);
+    case DescriptionRole:
+        return order.description;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> WorkOrderListModel::roleNames() const
+{
+    return {{IdRole, "orderId"},
+            {TitleRole, "title"},
+            {StatusRole, "status"},
+            {StatusLabelRole, "statusLabel"},
+            {StatusColorRole, "statusColor"},
+            {PriorityColorRole, "priorityColor"},
+            {MetaRole, "meta"},
+            {DescriptionRole, "description"}};
+}
+
+void WorkOrderListModel::reset(const QList<WorkOrder>* orders, QList<int> rows)
+{
+    beginResetModel();
+    m_orders = orders;
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+QVariantList WorkOrderListModel::metaItems(const WorkOrder& order)
+{
+    const AppStrings strings = stringsOf();
+    QVariantList items;
+    items.append(metaItem(QStringLiteral("confirmation_number"),
+                          order.requestNumber.isEmpty() ? order.id : order.requestNumber));
+    items.append(metaItem(QStringLiteral("category"), order.requestCategory));
+    if (order.requestLocationType == QLatin1String("Common Area")) {
+        QString place = strings.srCommonAreaLabel();
+        if (!order.commonArea.isEmpty())
+            place += QStringLiteral(" • ") + order.commonArea;
+        items.append(metaItem(QStringLiteral("meeting_room"), place));
+    } else {
+        items.append(metaItem(QStringLiteral("apartment"),
+                              strings.srApartmentPlace().arg(order.apartmentNumber.isEmpty()
+                                                                 ? strings.srNotAssigned()
+                                                                 : order.apartmentNumber)));
+    }
+    if (!order.residentName.isEmpty())
+        items.append(metaItem(QStringLiteral("person"), order.residentName));
+    if (!order.residentEmail.isEmpty()) {
+        items.append(metaItem(QStringLiteral("mail"),
+                              strings.srEmailLine().arg(
+                                  WorkOrderDisplay::notificationLabel(order.notificationStatus, strings))));
+    }
+    items.append(metaItem(QStringLiteral("flag"), WorkOrderDisplay::valueLabel(order.priority, strings)));
+    items.append(metaItem(
+        QStringLiteral("schedule"),
+        strings.srSubmitted().arg(WorkOrderDisplay::formatDateTime(order.createdAt, strings.locale()))));
+    if (order.completedAt) {
+        items.append(
+            metaItem(QStringLiteral("timer"), strings.srCompletedIn().arg(WorkOrderDisplay::durationText(
+                                                  order.createdAt.secsTo(*order.completedAt)))));
+    }
+    return items;
+}
+
+// ---- page -----------------------------------------------------------------------------------
+
+WorkOrdersPageState::WorkOrdersPageState(QObject* parent) : QObject(parent), m_list(this) {}
+
+WorkOrdersPageState::~WorkOrdersPageState()
+{
+    if (m_watch)
+        m_watch->dispose();
+}
+
+void WorkOrdersPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<WorkOrdersPageState> self(this);
+    m_watch = std::make_unique<OrganizationRealtimeWatch>(
+        WatchedTables,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->load();
+        },
+        m_watchTimers);
+    m_watch->start();
+    reload();
+}
+
+void WorkOrdersPageState::reload()
+{
+    load();
+}
+
+QCoro::Task<void> WorkOrdersPageState::load()
+{
+    const int generation = ++m_loadGeneration;
+    QPointer<WorkOrdersPageState> self(this);
+    const Source source = m_source;
+    const QString apartment = m_apartmentNumber;
+    const bool residentMode = m_residentMode;
+    WorkOrdersPageData data;
+    try {
+        if (source)
+            data = co_await source(apartment, residentMode);
+        else
+            data = co_await readPage(apartment, residentMode);
+    } catch (...) {
+        qCWarning(lcWorkOrdersPage).noquote()
+            << QStringLiteral("Service requests not read: ") + currentErrorText();
+        // A first load that fails says so, with a retry; later ones keep what is shown.
+        if (self && generation == self->m_loadGeneration && self->m_loading) {
+            self->m_loadFailed = true;
+            emit self->loadingChanged();
+        }
+        co_return;
+    }
+    if (!self || generation != self->m_loadGeneration)
+        co_return; // a later load owns the page
+    self->apply(std::move(data));
+}
+
+void WorkOrdersPageState::apply(WorkOrdersPageData data)
+{
+    m_orders = std::move(data.orders);
+    sortNewestFirst(m_orders);
+    m_residents = std::move(data.residents);
+    m_apartments = std::move(data.apartments);
+    m_openCount = 0;
+    m_highCount = 0;
+    for (const WorkOrder& w : std::as_const(m_orders)) {
+        m_openCount += w.status != QLatin1String("Completed");
+        m_highCount += w.priority == QLatin1String("High") || w.priority == QLatin1String("Emergency");
+    }
+    rebuild();
+    if (m_loading || m_loadFailed) {
+        m_loading = false;
+        m_loadFailed = false;
+        emit loadingChanged();
+    }
+    emit loaded();
+}
+
+void WorkOrdersPageState::rebuild()
+{
+    QList<int> rows;
+    rows.reserve(m_orders.size());
+    const bool anyApartment = m_apartmentNumber.isEmpty();
+    const bool anyStatus = m_statusFilter == All;
+    const bool anyLocation = m_locationFilter == All;
+    for (int i = 0; i < m_orders.size(); ++i) {
+        const WorkOrder& w = m_orders[i];
+        if ((anyApartment || w.apartmentNumber == m_apartmentNumber) &&
+            (anyStatus || w.status == m_statusFilter) &&
+            (anyLocation || w.requestLocationType == m_locationFilter))
+            rows.append(i);
+    }
+    m_list.reset(&m_orders, std::move(rows));
+    emit listChanged();
+}
+
+void WorkOrdersPageState::setApartmentNumber(const QString& number)
+{
+    if (m_apartmentNumber == number)
+        return;
+    m_apartmentNumber = number;
+    emit setupChanged();
+    rebuild();
+}
+
+void WorkOrdersPageState::setResidentMode(bool on)
+{
+    if (m_residentMode == on)
+        return;
+    m_residentMode = on;
+    emit setupChanged();
+}
+
+QString WorkOrdersPageState::title() const
+{
+    const AppStrings strings = stringsOf();
+    return m_apartmentNumber.isEmpty() ? strings.srPageTitle()
+                                       : strings.srPageTitleApartment().arg(m_apartmentNumber);
+}
+
+QString WorkOrdersPageState::subtitle() const
+{
+    const AppStrings strings = stringsOf();
+    return m_residentMode ? strings.srPageSubtitleResident() : strings.srPageSubtitle();
+}
+
+void WorkOrdersPageState::setStatusFilter(const QString& filter)
+{
+    // Choosing the chip already chosen rebuilds too.
+    m_statusFilter = filter;
+    rebuild();
+}
+
+void WorkOrdersPageState::setLocationFilter(const QString& filter)
+{
+    m_locationFilter = filter;
+    rebuild();
+}
+
+QVariantMap WorkOrdersPageState::selectedOrderMap() const
+{
+    if (!m_selected)
+        return {};
+    QVariantMap map = m_selected->toJson().toVariantMap();
+    map.insert(QStringLiteral("displayNumber"),
+               m_selected->requestNumber.isEmpty() ? m_selected->id : m_selected->requestNumber);
+    map.insert(QStringLiteral("displayTitle"),
+               m_selected->title.isEmpty() ? stringsOf().srUntitled() : m_selected->title);
+    map.insert(QStringLiteral("canChangeAssignee"), !m_residentMode);
+    return map;
+}
+
+const WorkOrder* WorkOrdersPageState::find(const QString& id) const
+{
+    for (const WorkOrder& w : m_orders) {
+        if (w.id == id)
+            return &w;
+    }
+    return nullptr;
+}
+
+void WorkOrdersPageState::prepareNew(WorkOrderDialogState* editor) const
+{
+    if (editor)
+        editor->open(std::nullopt, m_apartmentNumber, m_apartments, m_residents);
+}
+
+bool WorkOrdersPageState::prepareEdit(WorkOrderDialogState* editor, const QString& id) const
+{
+    const WorkOrder* order = find(id);
+    if (!editor || !order)
+        return false;
+    editor->open(*order, order->apartmentNumber, m_apartments, m_residents);
+    return true;
+}
+
+void WorkOrdersPageState::finishNew(WorkOrderDialogState* editor)
+{
+    if (editor && editor->result())
+        createRequest(*editor->result());
+}
+
+void WorkOrdersPageState::finishEdit(WorkOrderDialogState* editor)
+{
+    if (editor && editor->result())
+        saveEdited(*editor->result());
+}
+
+QCoro::Task<void> WorkOrdersPageState::createRequest(WorkOrder order)
+{
+    QPointer<WorkOrdersPageState> self(this);
+    bool saved = false;
+    try {
+        if (order.requestNumber.isEmpty())
+            order.requestNumber = co_await ServiceRequestNumberService().nextNumber();
+        WorkOrderService store;
+        saved = co_await store.save(order);
+        if (!order.residentEmail.trimmed().isEmpty()) {
+            if (!saved || !SaasRuntime::cloudReady()) {
+                order = order.copyWith({.notificationStatus = WorkOrder::Pending});
+                saved = co_await store.save(order);
+            }
+            if (saved && SaasRuntime::cloudReady()) {
+                const ServiceRequestNotificationResult result = co_await store.notifyResident(order);
+                const QString error = result.status == WorkOrder::Sent ? QString() : result.message;
+                order = order.copyWith({.notificationStatus = result.status, .notificationError = error});
+            }
+        }
+    } catch (...) {
+        qCWarning(lcWorkOrdersPage).noquote()
+            << QStringLiteral("Service request not saved: ") + currentErrorText();
+        if (self)
+            emit self->notice(stringsOf().srSaveFailed(), NoticeMs);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await self->load();
+    if (!self)
+        co_return;
+    self->warnIfCloudSyncFailed(saved, stringsOf().srSyncWarnRequest());
+    self->m_selected = order;
+    emit self->selectionChanged();
+}
+
+QCoro::Task<void> WorkOrdersPageState::saveEdited(WorkOrder order)
+{
+    QPointer<WorkOrdersPageState> self(this);
+    bool saved = false;
+    try {
+        saved = co_await WorkOrderService().save(order);
+    } catch (...) {
+        qCWarning(lcWorkOrdersPage).noquote()
+            << QStringLiteral("Service request not saved: ") + currentErrorText();
+        if (self)
+            emit self->notice(stringsOf().srSaveFailed(), NoticeMs);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await self->load();
+    if (self)
+        self->warnIfCloudSyncFailed(saved, stringsOf().srSyncWarnRequest());
+}
+
+void WorkOrdersPageState::remove(const QString& id)
+{
+    removeRequest(id);
+}
+
+QCoro::Task<void> WorkOrdersPageState::removeRequest(QString id)
+{
+    QPointer<WorkOrdersPageState> self(this);
+    bool removed = false;
+    try {
+        removed = co_await WorkOrderService().remove(id);
+    } catch (...) {
+        qCWarning(lcWorkOrdersPage).noquote()
+            << QStringLiteral("Service request not deleted: ") + currentErrorText();
+        if (self)
+            emit self->notice(stringsOf().srDeleteFailed(), NoticeMs);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await self->load();
+    if (self)
+        self->warnIfCloudSyncFailed(removed, stringsOf().srSyncWarnDeletion());
+}
+
+QString WorkOrdersPageState::deleteQuestion(const QString& id) const
+{
+    const WorkOrder* order = find(id);
+    return stringsOf().srDeleteText().arg(order ? order->title : QString());
+}
+
+void WorkOrdersPageState::warnIfCloudSyncFailed(bool saved, const QString& sentence)
+{
+    if (saved || !SaasRuntime::cloudReady())
+        return;
+    emit notice(sentence, NoticeMs);
+}
+
+void WorkOrdersPageState::openRequest(const QString& id)
+{
+    const WorkOrder* order = find(id);
+    if (!order)
+        return;
+    m_selected = *order;
+    emit selectionChanged();
+}
+
+void WorkOrdersPageState::closeRequestDetail()
+{
+    m_selected.reset();
+    emit selectionChanged();
+    reload();
+}

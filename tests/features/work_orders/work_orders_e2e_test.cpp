@@ -1,0 +1,223 @@
+#include "core/saas/data/data_e2e_fixture.h"
+
+#include "core/app_context.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "core/services/resident_directory_service.h"
+#include "core/services/work_order_service.h"
+#include "features/buildings/buildings_test_support.h"
+#include "features/work_orders/work_order_dialog_state.h"
+#include "features/work_orders/work_orders_page_state.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/realtime_channel.h"
+#include "platform/backend/realtime_client.h"
+#include "support/event_wait.h"
+
+#include <QNetworkRequest>
+
+namespace {
+
+// The real network, counting the calls of the confirmation function.
+class CountingNetwork : public QNetworkAccessManager {
+public:
+    int notifyCalls = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        if (request.url().path().endsWith(QLatin1String("/notify_service_request")))
+            ++notifyCalls;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+// A signed-in owner of a fresh organization, with the organization active.
+struct WorkOrdersE2eTest : DataE2eFixture {
+    QString org;
+    QString building;
+    QStringList faults;
+    CountingNetwork* network = nullptr;
+
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        auto counting = std::make_unique<CountingNetwork>();
+        network = counting.get();
+        env.env().setNetwork(std::move(counting));
+        signIn(workspace.manager);
+        org = workspace.organizationId;
+        runTask(AppContext::current().tenantSession().setActiveOrganization(org));
+    }
+    void TearDown() override
+    {
+        for (const QString& id : faults)
+            ws.removeFault(id);
+        DataE2eFixture::TearDown();
+    }
+
+    QString insert(const QString& table, const QJsonObject& row)
+    {
+        return ws.serviceInsert(table, row).at(0).toObject().value(QStringLiteral("id")).toString();
+    }
+    void addBuilding()
+    {
+        building = insert("buildings", {{"organization_id", org}, {"name", "North Tower"}});
+    }
+    QString addApartment(const QString& number)
+    {
+        return insert("apartments",
+                      {{"organization_id", org}, {"building_id", building}, {"apartment_number", number}});
+    }
+    void addResident(const QString& apartmentId, const QString& name)
+    {
+        insert("residents", {{"organization_id", org},
+                             {"building_id", building},
+                             {"apartment_id", apartmentId},
+                             {"client_record_id", "c-" + name},
+                             {"name", name},
+                             {"status", "Occupied"}});
+    }
+    std::unique_ptr<WorkOrdersPageState> openPage(const QString& apartment = {}, bool residentMode = false)
+    {
+        auto page = std::make_unique<WorkOrdersPageState>();
+        page->setApartmentNumber(apartment);
+        page->setResidentMode(residentMode);
+        page->start();
+        EXPECT_TRUE(waitUntil([&] { return !page->loading(); }, 15000));
+        return page;
+    }
+    bool joined(OrganizationRealtimeWatch* watch)
+    {
+        return waitUntil([&] {
+            for (RealtimeChannel* channel : client().realtime().channels()) {
+                if (channel->name() == watch->channelName())
+                    return channel->state() == RealtimeChannel::State::Joined;
+            }
+            return false;
+        });
+    }
+    WorkOrder request(const QString& email = {})
+    {
+        WorkOrder w;
+        w.id = QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+        w.apartmentNumber = QStringLiteral("101");
+        w.title = QStringLiteral("Plumbing · Sink Clogged");
+        w.requestCategory = QStringLiteral("Plumbing");
+        w.requestType = QStringLiteral("Sink Clogged");
+        w.residentEmail = email;
+        w.assignedTo = QStringLiteral("Contractor");
+        w.vendor = QStringLiteral("Pipes Inc");
+        w.createdAt = QDateTime::currentDateTime();
+        return w;
+    }
+    void refuseWrites()
+    {
+        FaultRule rule;
+        rule.method = QStringLiteral("POST");
+        rule.pathPrefix = QStringLiteral("/rest/v1/work_orders");
+        rule.match = org;
+        rule.status = 503;
+        rule.body = R"({"message":"Service unavailable"})";
+        rule.count = -1;
+        faults.append(ws.addFault(rule));
+    }
+};
+
+} // namespace
+
+// The refused save is told once in the page's sentence; the request stays listed, its e-mail
+// pending and not asked for.
+TEST_F(WorkOrdersE2eTest, ARefusedCloudSaveWarnsAndLeavesTheEmailPending)
+{
+    auto page = openPage();
+    QStringList notices;
+    QObject::connect(page.get(), &WorkOrdersPageState::notice,
+                     [&](const QString& text, int) { notices.append(text); });
+    refuseWrites();
+    const WorkOrder w = request(WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident")));
+    runTask(page->createRequest(w));
+
+    EXPECT_EQ(notices, QStringList{"Service request saved on this computer. Cloud sync will retry when the "
+                                   "connection is available."});
+    ASSERT_TRUE(page->detailOpen());
+    EXPECT_EQ(page->selectedOrder()->notificationStatus, QStringLiteral("Pending"));
+    ASSERT_EQ(page->totalCount(), 1);
+    const QVariantList meta = page->orders()->index(0).data(WorkOrderListModel::MetaRole).toList();
+    QStringList texts;
+    for (const QVariant& item : meta)
+        texts.append(item.toMap().value("text").toString());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Email pending"))) << texts.join(" | ").toStdString();
+    EXPECT_EQ(network->notifyCalls, 0);
+}
+
+TEST_F(WorkOrdersE2eTest, AChangeFromAnotherClientReloadsThePageOnce)
+{
+    auto page = openPage();
+    ASSERT_TRUE(joined(page->watch()));
+    int loadCount = 0;
+    QObject::connect(page.get(), &WorkOrdersPageState::loaded, [&] { ++loadCount; });
+    insert("work_orders", {{"organization_id", org},
+                           {"client_record_id", "1767000000000001"},
+                           {"title", "From another desk"},
+                           {"created_at", "2026-01-01T08:00:00Z"}});
+    ASSERT_TRUE(waitUntil([&] { return page->totalCount() == 1; }, 15000));
+    EXPECT_FALSE(waitUntil([&] { return loadCount > 1; }, 1500));
+    EXPECT_EQ(loadCount, 1);
+}
+
+TEST_F(WorkOrdersE2eTest, AMemberChangeUpdatesTheOpenEditor)
+{
+    WorkOrderDialogState form;
+    form.open(std::nullopt, {}, {}, {});
+    form.afterFirstFrame();
+    ASSERT_TRUE(waitUntil([&] { return !form.staffLoading() && !form.staff().isEmpty(); }, 15000));
+    const int before = int(form.staff().size());
+    ASSERT_TRUE(joined(form.watch()));
+    ws.addMember(workspace, QStringLiteral("maintenance_staff"), QStringLiteral("active"),
+                 QStringLiteral("Nora Tech"));
+    ASSERT_TRUE(waitUntil([&] { return form.staff().size() == before + 1; }, 15000));
+    QStringList labels;
+    for (const QVariant& option : form.assignmentOptions())
+        labels.append(option.toMap().value("label").toString());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Nora Tech · Maintenance Staff")))
+        << labels.join(" | ").toStdString();
+    EXPECT_EQ(labels.last(), QStringLiteral("Contractor"));
+}
+
+TEST_F(WorkOrdersE2eTest, ACompanyWithoutABuildingGivesTheEditorNothing)
+{
+    runTask(ResidentDirectoryService().save({residentIn("101", "Local")}));
+    auto page = openPage();
+    EXPECT_TRUE(page->editorApartments().isEmpty());
+    EXPECT_TRUE(page->editorResidents().isEmpty());
+    WorkOrderDialogState form;
+    page->prepareNew(&form);
+    EXPECT_TRUE(form.apartments().isEmpty());
+    EXPECT_TRUE(form.residentOptions().isEmpty());
+}
+
+// Staff keep the pulled building as this computer's directory; a resident's pull (what that
+// account may read) is used for the editor only.
+TEST_F(WorkOrdersE2eTest, ThePulledDirectoryFeedsTheEditorAndOnlyStaffKeepIt)
+{
+    addBuilding();
+    const QString a101 = addApartment(QStringLiteral("101"));
+    const QString a102 = addApartment(QStringLiteral("102"));
+    addResident(a101, QStringLiteral("Ana"));
+    addResident(a102, QStringLiteral("Ben"));
+    runTask(ResidentDirectoryService().save({residentIn("900", "Local")}));
+
+    auto resident = openPage(QStringLiteral("101"), true);
+    EXPECT_EQ(resident->editorApartments(), QStringList{"101"});
+    ASSERT_EQ(resident->editorResidents().size(), 1);
+    EXPECT_EQ(resident->editorResidents()[0].name, QStringLiteral("Ana"));
+    QList<Resident> local = runTask(ResidentDirectoryService().loadSaved());
+    ASSERT_EQ(local.size(), 1);
+    EXPECT_EQ(local[0].name, QStringLiteral("Local"));
+
+    auto staff = openPage(QStringLiteral("101"));
+    EXPECT_EQ(staff->editorApartments(), (QStringList{"101", "102"}));
+    EXPECT_EQ(staff->editorResidents().size(), 2);
+    local = runTask(ResidentDirectoryService().loadSaved());
+    EXPECT_EQ(local.size(), 2);
+}

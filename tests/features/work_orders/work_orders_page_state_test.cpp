@@ -1,0 +1,276 @@
+#include "core/saas/saas_test_support.h"
+
+#include "core/services/resident_directory_service.h"
+#include "core/services/work_order_service.h"
+#include "features/buildings/buildings_test_support.h"
+#include "features/work_orders/work_order_dialog_state.h"
+#include "features/work_orders/work_orders_page_state.h"
+#include "support/event_wait.h"
+
+namespace {
+
+int seq = 0;
+
+WorkOrder order(const QString& apartment, const QString& status = QStringLiteral("Open"),
+                const QString& priority = QStringLiteral("Medium"),
+                const QString& location = QStringLiteral("Apartment"))
+{
+    WorkOrder w;
+    w.id = QString::number(1767000000000000LL + ++seq);
+    w.requestNumber = QStringLiteral("SR-%1").arg(seq, 6, 10, QLatin1Char('0'));
+    w.apartmentNumber = apartment;
+    w.requestLocationType = location;
+    w.title = QStringLiteral("Request %1").arg(seq);
+    w.status = status;
+    w.priority = priority;
+    w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::LocalTime).addSecs(seq * 60);
+    return w;
+}
+
+QStringList metaTexts(const WorkOrder& w)
+{
+    QStringList texts;
+    for (const QVariant& item : WorkOrderListModel::metaItems(w))
+        texts.append(item.toMap().value("text").toString());
+    return texts;
+}
+
+// Local mode with a stored list of requests.
+struct WorkOrdersPageStateTest : SaasFixture {
+    std::unique_ptr<WorkOrdersPageState> page;
+    QStringList notices;
+
+    void store(const QList<WorkOrder>& orders)
+    {
+        prefs().setString(WorkOrderService::LocalKey, WorkOrderService::encode(orders));
+    }
+    void open(const QString& apartment = {}, bool residentMode = false)
+    {
+        page = std::make_unique<WorkOrdersPageState>();
+        page->setApartmentNumber(apartment);
+        page->setResidentMode(residentMode);
+        QObject::connect(page.get(), &WorkOrdersPageState::notice,
+                         [this](const QString& text, int) { notices.append(text); });
+        page->start();
+        ASSERT_TRUE(waitUntil([&] { return !page->loading() || page->loadFailed(); }));
+    }
+    QStringList shownIds() const
+    {
+        QStringList ids;
+        for (int row = 0; row < page->orders()->rowCount(); ++row)
+            ids.append(page->orders()->orderAt(row).id);
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(WorkOrdersPageStateTest, OneApartmentsListIsCountedOverTheWholeCompany)
+{
+    const WorkOrder a = order("101"), b = order("101", "Completed", "High"),
+                    c = order("202", "Open", "Emergency"), d = order("", "In Progress", "Low", "Common Area");
+    store({a, b, c, d});
+    open(QStringLiteral("101"));
+    EXPECT_EQ(shownIds(), (QStringList{b.id, a.id})); // newest first
+    EXPECT_EQ(page->openCount(), 3);
+    EXPECT_EQ(page->highCount(), 2);
+    EXPECT_EQ(page->totalCount(), 4);
+    EXPECT_EQ(page->title(), QStringLiteral("Service Requests • Apartment 101"));
+    EXPECT_EQ(
+        page->subtitle(),
+        QStringLiteral("Create, track and manage resident requests, vendors, priorities and completion."));
+
+    open();
+    EXPECT_EQ(page->shownCount(), 4);
+    EXPECT_EQ(page->title(), QStringLiteral("Service Requests & Work Orders"));
+    page->setLocationFilter(QStringLiteral("Common Area"));
+    EXPECT_EQ(shownIds(), QStringList{d.id});
+    page->setStatusFilter(QStringLiteral("Completed"));
+    EXPECT_EQ(page->shownCount(), 0); // the page then shows "No service requests match this filter."
+    EXPECT_EQ(page->openCount(), 3);  // counters never follow the filters
+    page->setLocationFilter(WorkOrdersPageState::All);
+    EXPECT_EQ(shownIds(), QStringList{b.id});
+}
+
+TEST_F(WorkOrdersPageStateTest, CardsSayWhatTheRequestHolds)
+{
+    WorkOrder w = order("101");
+    w.title.clear();
+    w.requestNumber.clear();
+    w.requestCategory = QStringLiteral("Plumbing");
+    w.residentName = QStringLiteral("Ana");
+    w.residentEmail = QStringLiteral("ana@example.com");
+    w.notificationStatus = QStringLiteral("Not Sent");
+    w.createdAt = QDateTime(QDate(2026, 1, 5), QTime(9, 5, 10), Qt::LocalTime);
+    w.completedAt = w.createdAt.addSecs(40);
+    EXPECT_EQ(metaTexts(w), (QStringList{w.id, "Plumbing", "Apartment 101", "Ana", "Email not sent", "Medium",
+                                         "Submitted Mon, Jan 5, 2026 • 9:05 AM", "Completed in 0m"}));
+
+    WorkOrder later = w;
+    later.residentEmail.clear();
+    later.residentName.clear();
+    later.apartmentNumber.clear();
+    later.completedAt = w.createdAt.addSecs(26 * 3600 + 5 * 60);
+    EXPECT_EQ(metaTexts(later),
+              (QStringList{w.id, "Plumbing", "Apartment Not assigned", "Medium",
+                           "Submitted Mon, Jan 5, 2026 • 9:05 AM", "Completed in 1d 2h 5m"}));
+
+    WorkOrder area = order("", "Open", "High", "Common Area");
+    area.commonArea = QStringLiteral("Lobby");
+    area.residentEmail = QStringLiteral("x@example.com");
+    area.notificationStatus = QStringLiteral("Queued By Server");
+    EXPECT_EQ(metaTexts(area).mid(2, 2), (QStringList{"Common Area • Lobby", "Email queued by server"}));
+    area.commonArea.clear();
+    EXPECT_EQ(metaTexts(area).value(2), QStringLiteral("Common Area"));
+
+    store({w});
+    open();
+    const QModelIndex first = page->orders()->index(0);
+    EXPECT_EQ(first.data(WorkOrderListModel::TitleRole).toString(),
+              QStringLiteral("Untitled Service Request"));
+}
+
+TEST_F(WorkOrdersPageStateTest, ANewRequestWithAnEmailIsPendingInLocalModeAndOpens)
+{
+    runTask(ResidentDirectoryService().save({residentIn("101", "Ana")}));
+    open(QStringLiteral("101"));
+    WorkOrderDialogState editor;
+    page->prepareNew(&editor);
+    editor.afterFirstFrame();
+    EXPECT_EQ(editor.apartments(), (QStringList{"101"}));
+    EXPECT_EQ(editor.selectedResidentId(), residentIn("101", "Ana").id);
+    editor.setDescription(QStringLiteral("Noise from the vent"));
+    editor.chooseAssignment(WorkOrderDialogState::ContractorValue);
+    editor.setVendor(QStringLiteral("Vent Co"));
+    ASSERT_TRUE(editor.save());
+    page->finishNew(&editor);
+    ASSERT_TRUE(waitUntil([&] { return page->detailOpen(); }));
+
+    const WorkOrder opened = *page->selectedOrder();
+    EXPECT_EQ(opened.requestNumber, QStringLiteral("SR-000001"));
+    EXPECT_EQ(page->totalCount(), 1);
+    // Without an e-mail on file nothing is pending; this one has none, so it stays "Not Sent".
+    EXPECT_EQ(opened.notificationStatus, QStringLiteral("Not Sent"));
+    EXPECT_TRUE(notices.isEmpty()); // local mode never warns
+
+    Resident withMail = residentIn("101", "Ben");
+    withMail.email = QStringLiteral("ben@example.com");
+    runTask(ResidentDirectoryService().save({withMail}));
+    page->closeRequestDetail();
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->editorResidents().size() == 1 && page->editorResidents()[0].name == "Ben"; }));
+    env.clock().advanceMs(60'000); // a new request's id is its creation time
+    page->prepareNew(&editor);
+    editor.afterFirstFrame();
+    editor.selectCategory(QStringLiteral("Electrical"));
+    editor.chooseAssignment(WorkOrderDialogState::ContractorValue);
+    editor.setVendor(QStringLiteral("Sparks"));
+    ASSERT_TRUE(editor.save());
+    page->finishNew(&editor);
+    ASSERT_TRUE(waitUntil([&] { return page->detailOpen() && page->totalCount() == 2; }));
+    EXPECT_EQ(page->selectedOrder()->requestNumber, QStringLiteral("SR-000002"));
+    EXPECT_EQ(page->selectedOrder()->notificationStatus, QStringLiteral("Pending"));
+    const WorkOrder storedCopy = runTask(WorkOrderService().all()).first();
+    EXPECT_EQ(storedCopy.notificationStatus, QStringLiteral("Pending"));
+    EXPECT_TRUE(metaTexts(storedCopy).contains(QStringLiteral("Email pending")));
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(WorkOrdersPageStateTest, EditsAreSavedAsReturnedAndDeletionsReload)
+{
+    const WorkOrder a = order("101"), b = order("102");
+    store({a, b});
+    open();
+    WorkOrderDialogState editor;
+    ASSERT_TRUE(page->prepareEdit(&editor, a.id));
+    EXPECT_EQ(editor.apartment(), QStringLiteral("101"));
+    editor.setPriority(QStringLiteral("Emergency"));
+    editor.chooseAssignment(WorkOrderDialogState::ContractorValue);
+    editor.setVendor(QStringLiteral("Acme"));
+    editor.setDescription(QStringLiteral("x"));
+    ASSERT_TRUE(editor.save());
+    page->finishEdit(&editor);
+    ASSERT_TRUE(waitUntil([&] { return page->highCount() == 1; }));
+    EXPECT_FALSE(page->detailOpen());
+    EXPECT_EQ(runTask(WorkOrderService().all()).size(), 2);
+
+    // A cancelled editor hands nothing over.
+    ASSERT_TRUE(page->prepareEdit(&editor, b.id));
+    editor.setPriority(QStringLiteral("High"));
+    editor.cancel();
+    page->finishEdit(&editor);
+    EXPECT_FALSE(waitUntil([&] { return page->highCount() == 2; }, 300));
+
+    EXPECT_EQ(page->deleteQuestion(b.id), QStringLiteral("This will permanently delete “%1”.").arg(b.title));
+    page->remove(b.id);
+    ASSERT_TRUE(waitUntil([&] { return page->totalCount() == 1; }));
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(WorkOrdersPageStateTest, OnlyTheLatestLoadIsApplied)
+{
+    open();
+    TestGate first, second;
+    int calls = 0;
+    page->setSource([&](QString, bool) -> QCoro::Task<WorkOrdersPageData> {
+        const int call = ++calls;
+        TestGate& gate = call == 1 ? first : second;
+        co_await gate.wait();
+        WorkOrdersPageData data;
+        data.orders = {order(call == 1 ? "old" : "new")};
+        co_return data;
+    });
+    page->reload();
+    page->reload();
+    second.open();
+    ASSERT_EQ(page->totalCount(), 1);
+    EXPECT_EQ(page->loadedOrders()[0].apartmentNumber, QStringLiteral("new"));
+    first.open(); // finishes last, started first: dropped
+    EXPECT_EQ(page->loadedOrders()[0].apartmentNumber, QStringLiteral("new"));
+}
+
+TEST_F(WorkOrdersPageStateTest, AnUnreadableListSaysSoAndRetries)
+{
+    prefs().setString(WorkOrderService::LocalKey, QStringLiteral("{not json"));
+    open();
+    EXPECT_TRUE(page->loading());
+    EXPECT_TRUE(page->loadFailed());
+    store({order("101")});
+    page->reload();
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+    EXPECT_FALSE(page->loadFailed());
+    EXPECT_EQ(page->totalCount(), 1);
+
+    // A later failure keeps what is shown.
+    prefs().setString(WorkOrderService::LocalKey, QStringLiteral("{not json"));
+    page->reload();
+    EXPECT_FALSE(waitUntil([&] { return page->loadFailed() || page->totalCount() != 1; }, 300));
+}
+
+TEST_F(WorkOrdersPageStateTest, ResidentModeOffersOnlyTheResidentsApartment)
+{
+    runTask(ResidentDirectoryService().save({residentIn("101", "Ana"), residentIn("102", "Ben")}));
+    store({order("101"), order("102")});
+    open(QStringLiteral("101"), true);
+    EXPECT_EQ(page->subtitle(), QStringLiteral("Submit a maintenance request and track its status."));
+    EXPECT_EQ(page->editorApartments(), QStringList{"101"});
+    ASSERT_EQ(page->editorResidents().size(), 1);
+    EXPECT_EQ(page->editorResidents()[0].name, QStringLiteral("Ana"));
+    EXPECT_EQ(page->shownCount(), 1);
+    EXPECT_EQ(page->totalCount(), 2);
+    page->openRequest(page->loadedOrders()[0].id);
+    EXPECT_FALSE(page->selectedOrderMap().value("canChangeAssignee").toBool());
+}
+
+TEST_F(WorkOrdersPageStateTest, ALoadThatEndsAfterThePageClosedTouchesNothing)
+{
+    open();
+    TestGate gate;
+    page->setSource([&](QString, bool) -> QCoro::Task<WorkOrdersPageData> {
+        co_await gate.wait();
+        co_return WorkOrdersPageData{};
+    });
+    page->reload();
+    page.reset();
+    gate.open(); // would crash on a dangling page
+}
