@@ -96,6 +96,7 @@ Rectangle {
                     onCloseRequested: StackView.view.pop()
                 }
             }
+            inspectionHistoryPage: Component { InspectionHistoryPage {} }
         }
     }
     Component { id: inspectionsPage; InspectionsPage {} }
