@@ -2,11 +2,12 @@
 #include "core/app_context.h"
 #include "korvalinde_qml_plugins.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
+    // A widget application: the print dialog is a widget; every screen is Qt Quick.
+    QApplication app(argc, argv);
     int exitCode = 0;
     {
         AppStartup startup;

@@ -1,6 +1,7 @@
 #include "app/app_startup.h"
 
 #include "app/app_fonts.h"
+#include "app/dialog_document_printer.h"
 #include "app/quick_file_picker.h"
 #include "app/root_app.h"
 #include "app/startup_gate.h"
@@ -74,6 +75,7 @@ bool AppStartup::openRootWindow()
     if (window)
         new StartupMilestones(window, m_root, this);
     Environment::current().setFilePicker(std::make_unique<QuickFilePicker>(m_engine.get(), window));
+    Environment::current().setPrinter(std::make_unique<DialogDocumentPrinter>());
     return true;
 }
 

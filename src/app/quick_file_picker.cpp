@@ -1,8 +1,10 @@
 #include "app/quick_file_picker.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
 
@@ -59,6 +61,36 @@ QuickFilePicker::QuickFilePicker(QQmlEngine* engine, QWindow* window) : m_engine
 
 QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileRequest request)
 {
+    QVariantMap properties{{QStringLiteral("title"), request.title}};
+    if (!request.nameFilters.isEmpty())
+        properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
+    if (!request.folder.isEmpty())
+        properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(request.folder));
+    co_return co_await ask(properties);
+}
+
+QCoro::Task<std::optional<QString>> QuickFilePicker::pickSaveFile(SaveFileRequest request)
+{
+    const QString folder = request.folder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : request.folder;
+    QStringList filters;
+    for (const QString& extension : request.extensions)
+        filters.append(QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
+    QVariantMap properties{
+        {QStringLiteral("title"), request.title},
+        {QStringLiteral("fileMode"), 2}, // FileDialog.SaveFile
+        {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
+        {QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder).filePath(request.suggestedName))}};
+    if (!filters.isEmpty())
+        properties.insert(QStringLiteral("nameFilters"), filters);
+    if (!request.extensions.isEmpty())
+        properties.insert(QStringLiteral("defaultSuffix"), request.extensions.first());
+    co_return co_await ask(properties);
+}
+
+QCoro::Task<std::optional<QString>> QuickFilePicker::ask(QVariantMap properties)
+{
     if (!m_engine)
         co_return std::nullopt;
     QQmlComponent component(m_engine);
@@ -68,11 +100,11 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileReques
         qCWarning(lcFilePicker).noquote() << "The file dialog could not be made:" << component.errorString();
         co_return std::nullopt;
     }
-    dialog->setProperty("title", request.title);
-    if (!request.nameFilters.isEmpty())
-        dialog->setProperty("nameFilters", request.nameFilters);
-    if (!request.folder.isEmpty())
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.folder));
+    // The mode first: the selected file of a save dialog is kept only in that mode.
+    if (properties.contains(QStringLiteral("fileMode")))
+        dialog->setProperty("fileMode", properties.take(QStringLiteral("fileMode")));
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        dialog->setProperty(it.key().toUtf8().constData(), it.value());
     dialog->setObjectName(QStringLiteral("korvalindeFilePicker"));
     if (m_window) {
         // Goes with the window if the window goes first: then it answers as cancelled.

@@ -6,11 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QVariantMap>
 
 class QQmlEngine;
 class QWindow;
 
-// The open-file dialog of Qt Quick Dialogs: the platform's own dialog where there is one, else
+// The open-file and save-file dialogs of Qt Quick Dialogs: the platform's own dialog where there is one, else
 // Qt Quick's, over the application's window. Opened without a nested event loop; the task
 // resumes when the user accepts or cancels.
 class QuickFilePicker : public FilePicker {
@@ -18,8 +19,12 @@ public:
     QuickFilePicker(QQmlEngine* engine, QWindow* window);
 
     QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) override;
+    QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest request) override;
 
 private:
+    // Opens a dialog set up by `configure` and awaits its answer.
+    QCoro::Task<std::optional<QString>> ask(QVariantMap properties);
+
     QPointer<QQmlEngine> m_engine;
     QPointer<QWindow> m_window;
 };

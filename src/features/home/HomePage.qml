@@ -102,6 +102,7 @@ Rectangle {
                     onCloseRequested: StackView.view.pop()
                 }
             }
+            inspectionHistoryPage: Component { InspectionHistoryPage {} }
         }
     }
     Component { id: inspectionsPage; InspectionsPage {} }

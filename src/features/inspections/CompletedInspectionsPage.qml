@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// Every apartment's saved inspections, newest first, as compact rows; a row opens the detail on
+// the same stack. Read each time the page is made; no deletion here.
+Page {
+    id: root
+    objectName: "completedInspectionsPage"
+
+    readonly property alias completed: completed
+
+    CompletedInspectionsState { id: completed }
+
+    background: Rectangle { color: AppPalette.canvas }
+
+    header: SavedInspectionBar {
+        title: AppText.completedInspectionsTitle
+        onBackRequested: root.StackView.view.pop()
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: completed.loading
+        running: visible
+    }
+
+    Text {
+        objectName: "completedEmpty"
+        anchors.centerIn: parent
+        visible: !completed.loading && completed.cards.length === 0
+        text: AppText.completedInspectionsEmpty
+        color: AppPalette.ink
+        font.pixelSize: 18
+        font.weight: Font.Bold
+    }
+
+    ListView {
+        objectName: "completedList"
+        anchors.fill: parent
+        anchors.margins: 20
+        visible: !completed.loading
+        spacing: 10
+        clip: true
+        model: completed.cards
+        delegate: KitCard {
+            id: row
+            required property var modelData
+            required property int index
+            objectName: "completedRow-" + index
+            width: ListView.view.width
+            implicitHeight: rowLayout.implicitHeight + 28
+            radius: 14
+
+            TapHandler {
+                // qmllint disable unqualified
+                onTapped: root.StackView.view.push(detailComponent, { record: row.modelData.record })
+                // qmllint enable unqualified
+            }
+
+            RowLayout {
+                id: rowLayout
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.margins: 16
+                spacing: 14
+                IconTile { icon: "check"; accent: AppPalette.teal }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.modelData.title
+                        color: AppPalette.ink
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.modelData.subtitle + "\n" + row.modelData.counts
+                        color: AppPalette.slate
+                        font.pixelSize: 13
+                    }
+                }
+                HistoryChip {
+                    text: AppText.completedInspectionChip
+                    colour: "#008A7B"
+                    color: "#E7F8F1"
+                }
+            }
+        }
+    }
+
+    Component {
+        id: detailComponent
+        InspectionDetailPage {}
+    }
+}

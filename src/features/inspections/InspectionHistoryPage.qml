@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// One apartment's saved inspections, newest first. A card opens the inspection's detail on the
+// same stack; its menu deletes it after a confirmation. Closes itself with StackView.view.pop().
+Page {
+    id: root
+    objectName: "inspectionHistoryPage"
+
+    property string apartmentNumber
+    readonly property alias history: history
+
+    InspectionHistoryPageState {
+        id: history
+        apartmentNumber: root.apartmentNumber
+        onNotice: (text) => notice.show(text, 0)
+    }
+
+    function openDetail(record) {
+        root.StackView.view.push(detailComponent, { record: record })
+    }
+
+    background: Rectangle { color: AppPalette.canvas }
+
+    header: SavedInspectionBar {
+        title: history.title
+        onBackRequested: root.StackView.view.pop()
+    }
+
+    BusyIndicator {
+        objectName: "historyLoading"
+        anchors.centerIn: parent
+        visible: history.loading
+        running: visible
+    }
+
+    Text {
+        objectName: "historyMessage"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        horizontalAlignment: Text.AlignHCenter
+        visible: !history.loading && text !== ""
+        text: history.failure !== "" ? history.failure
+              : history.cards.length === 0 ? AppText.savedInspectionEmpty : ""
+        color: history.failure !== "" ? AppPalette.failureRed : AppPalette.ink
+        font.pixelSize: history.failure !== "" ? 15 : 20
+        font.weight: history.failure !== "" ? Font.Normal : Font.Bold
+        wrapMode: Text.Wrap
+    }
+
+    ListView {
+        id: list
+        objectName: "historyList"
+        anchors.fill: parent
+        anchors.margins: 20
+        visible: !history.loading && history.cards.length > 0
+        spacing: 12
+        clip: true
+        model: history.cards
+        delegate: InspectionHistoryCard {
+            required property var modelData
+            required property int index
+            objectName: "historyCard-" + index
+            width: ListView.view.width
+            card: modelData
+            onOpened: root.openDetail(modelData.record) // qmllint disable unqualified
+            onDeleteRequested: deleteDialog.ask(modelData.id) // qmllint disable unqualified
+        }
+    }
+
+    DeleteInspectionDialog {
+        id: deleteDialog
+        onConfirmed: (id) => history.deleteInspection(id)
+    }
+
+    Component {
+        id: detailComponent
+        InspectionDetailPage {}
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "historyNotice"
+    }
+}

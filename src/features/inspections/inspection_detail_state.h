@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/models/inspection_record.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+// One saved inspection: its details, counts and every checklist item by section, with the two
+// commands that make its PDF report, SAVE PDF (the save dialog) and PRINT (the print dialog).
+// While one runs the page is busy and neither can start again. The page shows the record it
+// was given and never reads the store again.
+class InspectionDetailPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The record as the history gives it (SavedInspectionPresentation::toMap).
+    Q_PROPERTY(QVariantMap record READ recordMap WRITE setRecordMap NOTIFY recordChanged)
+    Q_PROPERTY(QString title READ title NOTIFY recordChanged)
+    // [{label, value}]
+    Q_PROPERTY(QVariantList meta READ meta NOTIFY recordChanged)
+    // [{text, colour}]
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY recordChanged)
+    // [{name, items: [{item, status, colour, description, action, photos: [{source, exists}]}]}]
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY recordChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+public:
+    explicit InspectionDetailPageState(QObject* parent = nullptr);
+
+    QVariantMap recordMap() const { return m_recordMap; }
+    void setRecordMap(const QVariantMap& map);
+    void setRecord(const InspectionRecord& record);
+    const InspectionRecord& record() const { return m_record; }
+
+    QString title() const;
+    QVariantList meta() const;
+    QVariantList chips() const;
+    QVariantList sections() const;
+    bool busy() const { return m_busy; }
+
+    // "Inspection_Apt_<apartment>_<Eastern yyyy-MM-dd>.pdf"; path separators in the apartment
+    // number become "-".
+    static QString suggestedFileName(const InspectionRecord& record);
+    // Writes the bytes at the chosen path, replacing a file there; when that fails, at the
+    // first free "<base>_<n>.pdf" beside it (n from 2). The path written. Throws AppError
+    // when the numbered file cannot be written either.
+    static QString writeReport(const QString& chosen, const QByteArray& bytes);
+
+    Q_INVOKABLE void savePdf();
+    QCoro::Task<void> runSavePdf();
+    Q_INVOKABLE void printReport();
+    QCoro::Task<void> runPrint();
+
+signals:
+    void recordChanged();
+    void busyChanged();
+    void notice(const QString& text);
+
+private:
+    void setBusy(bool busy);
+
+    QVariantMap m_recordMap;
+    InspectionRecord m_record;
+    bool m_busy = false;
+};

@@ -1,0 +1,160 @@
+#include "inspection_history_state.h"
+
+#include "core/localization/app_strings.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "core/services/inspection_database_service.h"
+#include "platform/app_error.h"
+#include "saved_inspection_presentation.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcSavedInspections, "korvalinde.inspections.saved")
+
+namespace {
+
+SavedInspectionStore storeOfTheApplication()
+{
+    SavedInspectionStore store;
+    store.forApartment = [](QString apartment) -> QCoro::Task<QList<InspectionRecord>> {
+        co_return co_await InspectionDatabaseService::shared().inspectionsForApartment(apartment);
+    };
+    store.all = []() -> QCoro::Task<QList<InspectionRecord>> {
+        co_return co_await InspectionDatabaseService::shared().allInspections();
+    };
+    store.remove = [](QString id) -> QCoro::Task<void> {
+        co_await InspectionDatabaseService::shared().deleteInspection(id);
+    };
+    return store;
+}
+
+QVariantList cardsOf(const QList<InspectionRecord>& records)
+{
+    const AppStrings strings = stringsOf();
+    QVariantList cards;
+    for (const InspectionRecord& record : records)
+        cards.append(SavedInspectionPresentation::card(record, strings));
+    return cards;
+}
+
+} // namespace
+
+SavedInspectionStore& SavedInspectionStore::current()
+{
+    static SavedInspectionStore store = storeOfTheApplication();
+    return store;
+}
+
+void SavedInspectionStore::reset()
+{
+    current() = storeOfTheApplication();
+}
+
+InspectionHistoryPageState::InspectionHistoryPageState(QObject* parent) : QObject(parent) {}
+
+InspectionHistoryPageState::~InspectionHistoryPageState() = default;
+
+void InspectionHistoryPageState::setApartmentNumber(const QString& apartment)
+{
+    if (m_apartment == apartment)
+        return;
+    m_apartment = apartment;
+    emit apartmentChanged();
+}
+
+QString InspectionHistoryPageState::title() const
+{
+    return stringsOf().savedInspectionHistoryTitle().arg(m_apartment);
+}
+
+void InspectionHistoryPageState::componentComplete()
+{
+    QPointer<InspectionHistoryPageState> self(this);
+    m_watch = std::make_unique<OrganizationRealtimeWatch>(QStringList{QStringLiteral("inspections")},
+                                                          [self]() -> QCoro::Task<void> {
+                                                              if (self)
+                                                                  co_await self->runReload();
+                                                          });
+    m_watch->start();
+    reload();
+}
+
+void InspectionHistoryPageState::reload()
+{
+    runReload();
+}
+
+QCoro::Task<void> InspectionHistoryPageState::runReload()
+{
+    QPointer<InspectionHistoryPageState> self(this);
+    const int generation = ++m_generation;
+    m_loading = true;
+    emit changed();
+    const QString apartment = m_apartment;
+    QList<InspectionRecord> records;
+    QString failure;
+    try {
+        records = co_await SavedInspectionStore::current().forApartment(apartment);
+    } catch (...) {
+        failure = currentErrorText();
+    }
+    // A later read, or a closed page, wins.
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    m_records = failure.isEmpty() ? records : QList<InspectionRecord>();
+    m_failure = failure.isEmpty() ? QString() : stringsOf().savedInspectionLoadFailed().arg(failure);
+    m_cards = cardsOf(m_records);
+    emit changed();
+}
+
+void InspectionHistoryPageState::deleteInspection(const QString& id)
+{
+    runDelete(id);
+}
+
+QCoro::Task<void> InspectionHistoryPageState::runDelete(QString id)
+{
+    QPointer<InspectionHistoryPageState> self(this);
+    QString failure;
+    try {
+        co_await SavedInspectionStore::current().remove(id);
+    } catch (...) {
+        failure = currentErrorText();
+        qCWarning(lcSavedInspections).noquote()
+            << QStringLiteral("Deleting inspection %1 failed: %2").arg(id, failure);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty())
+        emit notice(stringsOf().savedInspectionDeleteFailed().arg(failure));
+    co_await runReload();
+}
+
+CompletedInspectionsState::CompletedInspectionsState(QObject* parent) : QObject(parent) {}
+
+void CompletedInspectionsState::reload()
+{
+    runReload();
+}
+
+QCoro::Task<void> CompletedInspectionsState::runReload()
+{
+    QPointer<CompletedInspectionsState> self(this);
+    const int generation = ++m_generation;
+    m_loading = true;
+    emit changed();
+    QList<InspectionRecord> records;
+    try {
+        records = co_await SavedInspectionStore::current().all();
+    } catch (...) {
+        qCWarning(lcSavedInspections).noquote()
+            << QStringLiteral("Reading inspections failed: ") + currentErrorText();
+        records.clear();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    m_cards = cardsOf(records);
+    emit changed();
+}

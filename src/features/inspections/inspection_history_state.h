@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/models/inspection_record.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class OrganizationRealtimeWatch;
+
+// Where the saved-inspection screens read and delete records: the inspection store unless a
+// test gives its own.
+struct SavedInspectionStore {
+    std::function<QCoro::Task<QList<InspectionRecord>>(QString apartment)> forApartment;
+    std::function<QCoro::Task<QList<InspectionRecord>>()> all;
+    std::function<QCoro::Task<void>(QString id)> remove;
+
+    static SavedInspectionStore& current();
+    // Back to the inspection store.
+    static void reset();
+};
+
+// One apartment's saved inspections, newest first, as cards; reloads when the cloud reports a
+// change of apartment inspections and after a deletion, whether or not the deletion worked.
+class InspectionHistoryPageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString apartmentNumber READ apartmentNumber WRITE setApartmentNumber NOTIFY apartmentChanged)
+    Q_PROPERTY(QString title READ title NOTIFY apartmentChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString failure READ failure NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+public:
+    explicit InspectionHistoryPageState(QObject* parent = nullptr);
+    ~InspectionHistoryPageState() override;
+
+    QString apartmentNumber() const { return m_apartment; }
+    void setApartmentNumber(const QString& apartment);
+    QString title() const;
+    bool loading() const { return m_loading; }
+    // "Unable to load inspections: <error>", empty when the read worked.
+    QString failure() const { return m_failure; }
+    QVariantList cards() const { return m_cards; }
+    QList<InspectionRecord> records() const { return m_records; }
+
+    Q_INVOKABLE void reload();
+    QCoro::Task<void> runReload();
+    // Deletes after the page's confirmation; a failure is told in one sentence.
+    Q_INVOKABLE void deleteInspection(const QString& id);
+    QCoro::Task<void> runDelete(QString id);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void apartmentChanged();
+    void changed();
+    void notice(const QString& text);
+
+private:
+    QString m_apartment;
+    bool m_loading = false;
+    QString m_failure;
+    QList<InspectionRecord> m_records;
+    QVariantList m_cards;
+    int m_generation = 0;
+    std::unique_ptr<OrganizationRealtimeWatch> m_watch;
+};
+
+// Every apartment's saved inspections, newest first; a failed read shows as none.
+class CompletedInspectionsState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+public:
+    explicit CompletedInspectionsState(QObject* parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    QVariantList cards() const { return m_cards; }
+
+    Q_INVOKABLE void reload();
+    QCoro::Task<void> runReload();
+
+    void classBegin() override {}
+    void componentComplete() override { reload(); }
+
+signals:
+    void changed();
+
+private:
+    bool m_loading = false;
+    QVariantList m_cards;
+    int m_generation = 0;
+};

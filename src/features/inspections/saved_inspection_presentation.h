@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/models/inspection_record.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariantMap>
+
+class AppStrings;
+
+// How the saved-inspection screens show a record: dates in US Eastern time in the language's
+// medium and full forms, the status colours, and the record carried between pages as a map.
+namespace SavedInspectionPresentation {
+
+// "Sun, Mar 9": weekday, month and day of the Eastern date, without the year.
+QString mediumDate(InspectionDateTime::Instant instant, const AppStrings& strings);
+// "Sunday, March 9, 2025".
+QString fullDate(InspectionDateTime::Instant instant, const AppStrings& strings);
+// Red for exactly "Defect", teal for exactly "Satisfactory", grey for anything else.
+QColor statusColour(const QString& status);
+QColor totalColour();
+QColor typeColour();
+
+// The card of a history or list row: {id, apartment, date, line, type, typeChip, chips[],
+// title, subtitle, counts}, and the record itself under "record".
+QVariantMap card(const InspectionRecord& record, const AppStrings& strings);
+// The record as a map for a page's property, and back (microseconds kept).
+QVariantMap toMap(const InspectionRecord& record);
+InspectionRecord fromMap(const QVariantMap& map);
+
+} // namespace SavedInspectionPresentation

@@ -1,0 +1,363 @@
+#include "core/services/inspection_database_service.h"
+#include "features/inspections/inspection_detail_state.h"
+#include "features/inspections/inspection_history_state.h"
+#include "features/inspections/saved_inspection_presentation.h"
+#include "platform/app_error.h"
+#include "platform/environment.h"
+#include "support/coro.h"
+#include "support/fake_file_picker.h"
+#include "support/pdf_text.h"
+#include "support/qml_harness.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Instant = InspectionDateTime::Instant;
+
+Instant at(const char* isoUtc)
+{
+    return InspectionDateTime::instant(QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODateWithMs));
+}
+
+// A record read from a row, its items in the order given.
+InspectionRecord record(const QList<QJsonObject>& items, const QString& when = "2025-03-07T14:05:00.000Z",
+                        const QString& resident = {})
+{
+    QString text;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        text += (i ? QStringLiteral(",") : QString()) + QStringLiteral("\"k%1\":").arg(i) +
+                QString::fromUtf8(QJsonDocument(items[i]).toJson(QJsonDocument::Compact));
+    return InspectionRecord::fromMap(
+        {{"id", "1741356300000000_4B"},
+         {"apartment_number", "4B"},
+         {"resident_name", resident},
+         {"inspector", "Sam Ortiz"},
+         {"inspected_at", when},
+         {"total", 3},
+         {"satisfactory", 1},
+         {"defects", 1},
+         {"na", 1},
+         {"payload", QStringLiteral(R"({"inspectionType":"Move In Inspection","items":{%1}})").arg(text)}});
+}
+
+QJsonObject item(const char* section, const char* name, QJsonValue status, const char* description = "",
+                 const char* action = "")
+{
+    QJsonObject o{{"item", name},
+                  {"status", status},
+                  {"description", description},
+                  {"actionRequired", action},
+                  {"photos", QJsonArray()}};
+    if (section)
+        o.insert(QStringLiteral("section"), QString::fromLatin1(section));
+    return o;
+}
+
+InspectionDraft draft(const QString& id, const char* when)
+{
+    InspectionDraft d;
+    d.id = id;
+    d.apartmentNumber = QStringLiteral("4B");
+    d.inspector = QStringLiteral("Sam Ortiz");
+    d.inspectedAt = at(when);
+    d.total = 2;
+    d.satisfactory = 1;
+    d.defects = 1;
+    d.payload = {{"version", 2}, {"inspectionType", "Move Out Inspection"}, {"items", QJsonObject{}}};
+    return d;
+}
+
+struct SavedInspectionPagesTest : ::testing::Test {
+    TestEnv env;
+    FakeFilePicker* picker = nullptr;
+
+    void SetUp() override
+    {
+        auto owned = std::make_unique<FakeFilePicker>(std::nullopt);
+        picker = owned.get();
+        env.env().setFilePicker(std::move(owned));
+    }
+    void TearDown() override { SavedInspectionStore::reset(); }
+    QString path(const QString& name) const { return QDir(env.dir()).filePath(name); }
+};
+
+// What a detail page told and how often its busy flag moved.
+struct Told {
+    QStringList notices;
+    int busyChanges = 0;
+    explicit Told(InspectionDetailPageState& detail)
+    {
+        QObject::connect(&detail, &InspectionDetailPageState::notice,
+                         [this](const QString& t) { notices << t; });
+        QObject::connect(&detail, &InspectionDetailPageState::busyChanged, [this] { ++busyChanges; });
+    }
+};
+
+// ---- Detail ------------------------------------------------------------------------------
+
+TEST_F(SavedInspectionPagesTest, DefectLinesShowOnlyForDefectsAndMissingStatusReadsNotCompleted)
+{
+    InspectionDetailPageState detail;
+    detail.setRecord(
+        record({item("KITCHEN", "Stove", "Defect", "", "Replace burner"),
+                item("KITCHEN", "Sink", "N/A", "Dripping", "Fix tap"), item("KITCHEN", "Fan", QJsonValue()),
+                item("KITCHEN", "Oven", "defect", "x", "y")}));
+    const QVariantList sections = detail.sections();
+    ASSERT_EQ(sections.size(), 1);
+    const QVariantList items = sections[0].toMap().value("items").toList();
+    ASSERT_EQ(items.size(), 4);
+    const QVariantMap stove = items[0].toMap();
+    EXPECT_EQ(stove.value("description").toString(), "");
+    EXPECT_EQ(stove.value("action").toString(), "Action Required: Replace burner");
+    const QVariantMap sink = items[1].toMap();
+    EXPECT_EQ(sink.value("description").toString(), "");
+    EXPECT_EQ(sink.value("action").toString(), "");
+    const QVariantMap fan = items[2].toMap();
+    EXPECT_EQ(fan.value("status").toString(), "Not completed");
+    EXPECT_EQ(fan.value("colour").value<QColor>(), QColor(0x7A, 0x87, 0x97));
+    // Only exactly "Defect" is a defect.
+    EXPECT_EQ(items[3].toMap().value("action").toString(), "");
+    EXPECT_EQ(items[3].toMap().value("colour").value<QColor>(), QColor(0x7A, 0x87, 0x97));
+}
+
+TEST_F(SavedInspectionPagesTest, ItemsWithoutSectionGoUnderOtherAfterTheSectionsSeenBefore)
+{
+    InspectionDetailPageState detail;
+    detail.setRecord(record({item("KITCHEN", "Stove", "Satisfactory"), item(nullptr, "Mystery", "N/A"),
+                             item("BATH", "Tub", "Satisfactory"), item("KITCHEN", "Sink", "Satisfactory")}));
+    QStringList names;
+    for (const QVariant& section : detail.sections())
+        names << section.toMap().value("name").toString();
+    EXPECT_EQ(names, (QStringList{"KITCHEN", "OTHER", "BATH"}));
+    EXPECT_EQ(detail.sections()[0].toMap().value("items").toList().size(), 2);
+}
+
+TEST_F(SavedInspectionPagesTest, AnEmptyResidentIsVacantAndTheDateIsTheFullEasternDate)
+{
+    InspectionDetailPageState detail;
+    detail.setRecord(record({}, "2024-03-10T02:30:00.000Z"));
+    const QVariantList meta = detail.meta();
+    EXPECT_EQ(meta[0].toMap().value("value").toString(), "Saturday, March 9, 2024");
+    EXPECT_EQ(meta[3].toMap().value("value").toString(), "Vacant");
+}
+
+TEST_F(SavedInspectionPagesTest, TheSuggestedFileNameCarriesTheEasternDate)
+{
+    // 02:30 UTC on 10 March is the evening of 9 March in New York.
+    EXPECT_EQ(InspectionDetailPageState::suggestedFileName(record({}, "2024-03-10T02:30:00.000Z")),
+              "Inspection_Apt_4B_2024-03-09.pdf");
+}
+
+TEST_F(SavedInspectionPagesTest, ALockedFileIsWrittenUnderTheNextFreeNumber)
+{
+    // A folder in the chosen file's place stands for a file another program holds.
+    ASSERT_TRUE(QDir().mkpath(path("Report.pdf")));
+    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Report.pdf"), "%PDF-1"),
+              QDir::toNativeSeparators(path("Report_2.pdf")));
+    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Report.pdf"), "%PDF-2"),
+              QDir::toNativeSeparators(path("Report_3.pdf")));
+    QFile written(path("Report_3.pdf"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "%PDF-2");
+    // A free path is written as chosen, replacing what was there.
+    QFile old(path("Free.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer file");
+    old.close();
+    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Free.pdf"), "%PDF-3"),
+              QDir::toNativeSeparators(path("Free.pdf")));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "%PDF-3");
+}
+
+TEST_F(SavedInspectionPagesTest, AnUppercaseExtensionStaysInTheNumberedBaseName)
+{
+    ASSERT_TRUE(QDir().mkpath(path("Report.PDF")));
+    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Report.PDF"), "%PDF"),
+              QDir::toNativeSeparators(path("Report.PDF_2.pdf")));
+}
+
+TEST_F(SavedInspectionPagesTest, SavingWritesTheReportWhereTheDialogSays)
+{
+    picker->answerSave(path("saved.pdf"));
+    InspectionDetailPageState detail;
+    detail.setRecord(record({item("KITCHEN", "Stove", "Defect")}, "2024-03-10T02:30:00.000Z"));
+    Told told(detail);
+    runTask(detail.runSavePdf());
+    ASSERT_EQ(picker->saveRequests().size(), 1);
+    const SaveFileRequest& request = picker->saveRequests().first();
+    EXPECT_EQ(request.title, "Save Inspection Report as PDF");
+    EXPECT_EQ(request.suggestedName, "Inspection_Apt_4B_2024-03-09.pdf");
+    EXPECT_EQ(request.extensions, QStringList{"pdf"});
+    ASSERT_EQ(told.notices.size(), 1);
+    EXPECT_EQ(told.notices[0], "PDF saved: " + QDir::toNativeSeparators(path("saved.pdf")));
+    EXPECT_TRUE(pdf_text::text(path("saved.pdf")).contains("KITCHEN | Stove"));
+    EXPECT_FALSE(detail.busy());
+}
+
+TEST_F(SavedInspectionPagesTest, CancellingTheDialogSaysNothingAndGivesTheButtonsBack)
+{
+    picker->answerSave(std::nullopt);
+    InspectionDetailPageState detail;
+    detail.setRecord(record({}));
+    Told told(detail);
+    runTask(detail.runSavePdf());
+    EXPECT_TRUE(told.notices.isEmpty());
+    EXPECT_EQ(told.busyChanges, 2); // on, then off
+    EXPECT_FALSE(detail.busy());
+    EXPECT_TRUE(QDir(env.dir()).entryList({"*.pdf"}).isEmpty());
+}
+
+TEST_F(SavedInspectionPagesTest, AFailedBuildAndAMissingPrinterAreToldInOneLine)
+{
+    const QString broken = path("broken.jpg");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no picture");
+    file.close();
+    QJsonObject stove = item("KITCHEN", "Stove", "Defect");
+    stove.insert("photos", QJsonArray{broken});
+    InspectionDetailPageState detail;
+    detail.setRecord(record({stove}));
+    Told told(detail);
+    runTask(detail.runSavePdf());
+    ASSERT_EQ(told.notices.size(), 1);
+    EXPECT_TRUE(told.notices[0].startsWith("Unable to save PDF: ")) << told.notices[0].toStdString();
+    EXPECT_TRUE(picker->saveRequests().isEmpty());
+
+    // This computer has no printer: the no-printer sentence.
+    detail.setRecord(record({}));
+    runTask(detail.runPrint());
+    ASSERT_EQ(told.notices.size(), 2);
+    EXPECT_EQ(told.notices[1],
+              "Unable to print report: Exception: No printer is available on this computer.");
+    EXPECT_FALSE(detail.busy());
+}
+
+// ---- History -----------------------------------------------------------------------------
+
+struct SavedInspectionHistoryQmlTest : SavedInspectionPagesTest {
+    std::unique_ptr<QmlHarness> qml;
+    InspectionHistoryPageState* history = nullptr;
+
+    void open()
+    {
+        qml = std::make_unique<QmlHarness>(QSize(900, 800));
+        QObject* page = qml->loadQml(R"(
+import QtQuick
+import QtQuick.Controls
+import Korvalinde.Inspections
+StackView {
+    width: 900; height: 800
+    initialItem: InspectionHistoryPage { apartmentNumber: "4B" }
+}
+)");
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("inspectionHistoryPage") != nullptr; }));
+        history = qml->findObject("inspectionHistoryPage")
+                      ->property("history")
+                      .value<InspectionHistoryPageState*>();
+        ASSERT_NE(history, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return !history->loading(); }));
+    }
+    QString text(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+};
+
+TEST_F(SavedInspectionHistoryQmlTest, AnApartmentWithoutInspectionsSaysSo)
+{
+    open();
+    EXPECT_EQ(text("historyMessage"), "No saved inspections yet.");
+    EXPECT_EQ(text("savedInspectionTitle"), "Inspection History • Apartment 4B");
+}
+
+TEST_F(SavedInspectionHistoryQmlTest, DeletingAsksFirstThenRemovesTheInspection)
+{
+    auto& store = InspectionDatabaseService::shared();
+    runTask(store.saveInspection(draft("1741356300000000_4B", "2025-03-07T14:05:00.000Z")));
+    runTask(store.saveInspection(draft("1741442700000000_4B", "2025-03-08T14:05:00.000Z")));
+    open();
+    ASSERT_EQ(history->cards().size(), 2);
+    // Newest first, dated in Eastern time.
+    EXPECT_EQ(text("historyCardDate"), "Sat, Mar 8");
+    EXPECT_TRUE(
+        text("historyCardLine").startsWith("9:05 AM EST • Move Out Inspection • Inspector: Sam Ortiz"));
+
+    ASSERT_TRUE(qml->click("historyCardMenu"));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return qml->find("historyCardDelete") && qml->find("historyCardDelete")->isVisible(); }));
+    ASSERT_TRUE(qml->click("historyCardDelete"));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("deleteInspectionDialog")->property("opened").toBool(); }));
+    // Cancel keeps it.
+    ASSERT_TRUE(qml->click("deleteInspectionCancel"));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return !qml->findObject("deleteInspectionDialog")->property("visible").toBool(); }));
+    EXPECT_EQ(runTask(store.inspectionsForApartment("4B")).size(), 2);
+
+    ASSERT_TRUE(qml->click("historyCardMenu"));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return qml->find("historyCardDelete") && qml->find("historyCardDelete")->isVisible(); }));
+    ASSERT_TRUE(qml->click("historyCardDelete"));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("deleteInspectionDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->click("deleteInspectionConfirm"));
+    ASSERT_TRUE(qml->waitFor([&] { return !history->loading() && history->cards().size() == 1; }));
+    const QList<InspectionRecord> left = runTask(store.inspectionsForApartment("4B"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().id, "1741356300000000_4B");
+}
+
+TEST_F(SavedInspectionHistoryQmlTest, AFailedDeletionIsToldInOneSentenceAndTheListReloads)
+{
+    runTask(InspectionDatabaseService::shared().saveInspection(
+        draft("1741356300000000_4B", "2025-03-07T14:05:00.000Z")));
+    int reads = 0;
+    auto& current = SavedInspectionStore::current();
+    auto read = current.forApartment;
+    current.forApartment = [&reads, read](QString apartment) -> QCoro::Task<QList<InspectionRecord>> {
+        ++reads;
+        co_return co_await read(apartment);
+    };
+    current.remove = [](QString) -> QCoro::Task<void> {
+        throw AppError::network(QStringLiteral("The cloud could not be reached."));
+        co_return;
+    };
+    open();
+    const int before = reads;
+    history->deleteInspection("1741356300000000_4B");
+    ASSERT_TRUE(qml->waitFor([&] { return reads > before && !history->loading(); }));
+    EXPECT_TRUE(qml->waitFor([&] {
+        return text("historyNoticeText").startsWith("The inspection could not be deleted: ");
+    })) << text("historyNoticeText").toStdString();
+    EXPECT_EQ(history->cards().size(), 1);
+}
+
+TEST_F(SavedInspectionHistoryQmlTest, ACardOpensItsDetail)
+{
+    runTask(InspectionDatabaseService::shared().saveInspection(
+        draft("1741356300000000_4B", "2025-03-07T14:05:00.000Z")));
+    open();
+    ASSERT_TRUE(qml->click("historyCard-0"));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("inspectionDetailPage") != nullptr; }));
+    ASSERT_TRUE(qml->waitFor([&] {
+        return text("savedInspectionTitle") == "Inspection • Apartment 4B" ||
+               qml->findAll("savedInspectionTitle").size() == 2;
+    }));
+    EXPECT_TRUE(qml->find("savePdfButton")->isVisible());
+    EXPECT_TRUE(qml->find("printButton")->isVisible());
+}
+
+} // namespace
