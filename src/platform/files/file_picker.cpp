@@ -15,6 +15,11 @@
 
 FilePicker::~FilePicker() = default;
 
+QCoro::Task<std::optional<QString>> FilePicker::pickSaveFile(SaveFileRequest)
+{
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> NoFilePicker::pickOpenFile(OpenFileRequest)
 {
     co_return std::nullopt;

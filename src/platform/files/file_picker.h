@@ -17,7 +17,18 @@ struct OpenFileRequest {
     QString folder;
 };
 
-// The system's open-file dialog. Reached through Environment::filePicker(); tests install one
+// What a save-file dialog asks for.
+struct SaveFileRequest {
+    QString title;
+    // The file name the dialog suggests, e.g. "Report.pdf".
+    QString suggestedName;
+    // Extensions the dialog allows, without the dot, e.g. {"pdf"}.
+    QStringList extensions;
+    // Where the dialog starts; empty: the documents folder.
+    QString folder;
+};
+
+// The system's open-file and save-file dialogs. Reached through Environment::filePicker(); tests install one
 // that answers at once.
 class FilePicker {
 public:
@@ -25,6 +36,9 @@ public:
     // The chosen file's local path; none when the user cancels. Never blocks the caller's
     // thread: the dialog runs while the event loop goes on.
     virtual QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) = 0;
+    // The path to write to; none when the user cancels. The dialog asks before a file is
+    // replaced. A picker without a save dialog answers as cancelled.
+    virtual QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest request);
 };
 
 // The picker of an environment where no dialog can be shown (no window system, a tool): it
