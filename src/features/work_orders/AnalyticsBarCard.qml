@@ -55,14 +55,17 @@ KitCard {
         Repeater {
             model: root.rows
             delegate: AnalyticsBarRow {
+                id: barRow
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true
-                objectName: root.rowPrefix + "-" + index
-                label: modelData.label
-                count: modelData.count
-                fraction: modelData.fraction
-                color: modelData.color
+                // qmllint disable unqualified
+                objectName: root.rowPrefix + "-" + barRow.index
+                // qmllint enable unqualified
+                label: barRow.modelData.label
+                count: barRow.modelData.count
+                fraction: barRow.modelData.fraction
+                color: barRow.modelData.color
             }
         }
     }

@@ -45,6 +45,8 @@ Page {
             }
             Text {
                 Layout.fillWidth: true
+                Layout.minimumHeight: 48
+                verticalAlignment: Text.AlignVCenter
                 text: AppText.analyticsTitle
                 color: AppPalette.ink
                 font.pixelSize: 18
@@ -84,7 +86,7 @@ Page {
         ColumnLayout {
             id: column
             x: Math.max(0, (scroller.availableWidth - width) / 2)
-            width: Math.min(scroller.availableWidth, 1200)
+            width: Math.min(scroller.availableWidth, 1400)
             spacing: 18
 
             Item { implicitHeight: 6 }
