@@ -115,8 +115,9 @@ TEST_F(AnalyticsPageStateTest, TheStoredListIsCountedOnce)
     orders[0].requestType = QString();
     orders[0].priority = QStringLiteral("Emergency");
     orders[1].requestCategory = QStringLiteral("Plumbing");
-    orders[1].requestType = QStringLiteral(" ");
+    orders[1].requestType = QStringLiteral("Sink Clogged");
     orders[2].requestCategory = QStringLiteral("Plumbing");
+    orders[2].requestType = QStringLiteral("Sink Clogged");
     orders[2].cost = 12.5;
     store(orders);
     ServiceRequestAnalyticsPageState& page = open();
@@ -140,11 +141,9 @@ TEST_F(AnalyticsPageStateTest, TheStoredListIsCountedOnce)
     // Outside the catalog: the colour of "Other".
     EXPECT_EQ(half.value(QStringLiteral("color")).value<QColor>(), QColor(QStringLiteral("#66758A")));
 
-    // The store reads newest first; the custom type and the blank type each count once.
-    const QStringList types = labels(page.typeRows());
-    EXPECT_EQ(types.size(), 3);
-    EXPECT_TRUE(types.contains(QStringLiteral("Other / Custom Request")));
-    EXPECT_TRUE(types.contains(QStringLiteral(" ")));
+    // The store files a request without a type under the custom type when it reads it.
+    EXPECT_EQ(labels(page.typeRows()),
+              (QStringList{QStringLiteral("Sink Clogged"), QStringLiteral("Other / Custom Request")}));
     for (const QVariant& row : page.typeRows())
         EXPECT_EQ(row.toMap().value(QStringLiteral("color")).value<QColor>(),
                   QColor(QStringLiteral("#1769AA")));
