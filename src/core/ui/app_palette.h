@@ -47,6 +47,10 @@ class AppPalette : public QObject {
     Q_PROPERTY(QColor failureRed MEMBER m_failureRed CONSTANT)
     Q_PROPERTY(QColor failureFill MEMBER m_failureFill CONSTANT)
     Q_PROPERTY(QColor failureLine MEMBER m_failureLine CONSTANT)
+    // Service request analytics: the emergency figure, the completion-time accent, bar tracks.
+    Q_PROPERTY(QColor emergencyRed MEMBER m_emergencyRed CONSTANT)
+    Q_PROPERTY(QColor timerViolet MEMBER m_timerViolet CONSTANT)
+    Q_PROPERTY(QColor barTrack MEMBER m_barTrack CONSTANT)
 public:
     using QObject::QObject;
 
@@ -88,4 +92,7 @@ private:
     QColor m_failureRed{0xD9, 0x48, 0x5F};
     QColor m_failureFill{0xFF, 0xF1, 0xF2};
     QColor m_failureLine{0xF2, 0xB8, 0xC0};
+    QColor m_emergencyRed{0xD3, 0x2F, 0x2F};
+    QColor m_timerViolet{0x7A, 0x5A, 0xF8};
+    QColor m_barTrack{0xE7, 0xEC, 0xF3};
 };

@@ -1,0 +1,241 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.WorkOrders
+
+// The service request analytics: every request of the store counted once when the page opens,
+// with the PDF export of the same figures. Pushed as a full page without arguments.
+Page {
+    id: root
+    objectName: "serviceRequestAnalyticsPage"
+
+    readonly property alias pageState: analytics
+
+    ServiceRequestAnalyticsPageState {
+        id: analytics
+        onNotice: (message) => notice.show(message, 4000)
+    }
+
+    background: Rectangle { color: AppPalette.canvas }
+
+    header: ToolBar {
+        objectName: "analyticsAppBar"
+        visible: !analytics.loading
+        background: Rectangle {
+            color: "white"
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: AppPalette.line
+            }
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: root.StackView.view ? 4 : 20
+            spacing: 4
+            ToolButton {
+                objectName: "analyticsBack"
+                visible: root.StackView.view !== null
+                contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
+                onClicked: root.StackView.view.pop()
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.minimumHeight: 48
+                verticalAlignment: Text.AlignVCenter
+                text: AppText.analyticsTitle
+                color: AppPalette.ink
+                font.pixelSize: 18
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    BusyIndicator {
+        objectName: "analyticsLoading"
+        anchors.centerIn: parent
+        visible: analytics.loading
+        running: analytics.loading
+    }
+
+    Text {
+        objectName: "analyticsLoadError"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 560)
+        visible: !analytics.loading && analytics.loadError !== ""
+        text: analytics.loadError
+        color: AppPalette.danger
+        font.pixelSize: 15
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "analyticsScroller"
+        anchors.fill: parent
+        visible: !analytics.loading && analytics.loadError === ""
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            id: column
+            x: Math.max(0, (scroller.availableWidth - width) / 2)
+            width: Math.min(scroller.availableWidth, 1400)
+            spacing: 18
+
+            Item { implicitHeight: 6 }
+
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                text: AppText.analyticsHeading
+                color: AppPalette.steelBlue
+                font.pixelSize: 22
+                font.weight: Font.Black
+                font.letterSpacing: 0.4
+                wrapMode: Text.Wrap
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                spacing: 16
+                Text {
+                    Layout.fillWidth: true
+                    text: AppText.analyticsIntro
+                    color: AppPalette.slate
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                }
+                AppButton {
+                    objectName: "generatePdfButton"
+                    text: AppText.analyticsGeneratePdf
+                    iconName: "picture_as_pdf"
+                    brand: AppPalette.steelBlue
+                    onClicked: analytics.savePdf()
+                }
+            }
+
+            Flow {
+                objectName: "analyticsMetrics"
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                spacing: 14
+
+                AnalyticsMetricTile {
+                    objectName: "metricTotal"
+                    label: AppText.analyticsTotalRequests
+                    value: String(analytics.total)
+                    accent: AppPalette.steelBlue
+                    icon: "confirmation_number"
+                }
+                AnalyticsMetricTile {
+                    objectName: "metricOpen"
+                    label: AppText.analyticsOpenActive
+                    value: String(analytics.open)
+                    accent: AppPalette.amber
+                    icon: "pending_actions"
+                }
+                AnalyticsMetricTile {
+                    objectName: "metricCompleted"
+                    label: AppText.analyticsCompleted
+                    value: String(analytics.completed)
+                    accent: AppPalette.teal
+                    icon: "task_alt"
+                }
+                AnalyticsMetricTile {
+                    objectName: "metricEmergency"
+                    label: AppText.analyticsEmergency
+                    value: String(analytics.emergency)
+                    accent: AppPalette.emergencyRed
+                    icon: "warning"
+                }
+                AnalyticsMetricTile {
+                    objectName: "metricCost"
+                    label: AppText.analyticsTrackedCost
+                    value: analytics.costText
+                    accent: AppPalette.violet
+                    icon: "payments"
+                }
+                AnalyticsMetricTile {
+                    objectName: "metricAverage"
+                    label: AppText.analyticsAverageTime
+                    value: analytics.averageText
+                    accent: AppPalette.timerViolet
+                    icon: "timer"
+                }
+            }
+
+            AnalyticsBarCard {
+                objectName: "categoryCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                title: AppText.analyticsByCategory
+                line: AppText.analyticsByCategoryLine
+                emptyText: AppText.analyticsNoCategoryData
+                rowPrefix: "categoryRow"
+                rows: analytics.categoryRows
+            }
+
+            AnalyticsBarCard {
+                objectName: "typeCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                title: AppText.analyticsByType
+                line: AppText.analyticsByTypeLine
+                emptyText: AppText.analyticsNoTypeData
+                rowPrefix: "typeRow"
+                rows: analytics.typeRows
+            }
+
+            AnalyticsCompletionCard {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                sentence: analytics.completionText
+            }
+
+            Rectangle {
+                objectName: "analyticsNote"
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                implicitHeight: noteRow.implicitHeight + 32
+                radius: 14
+                color: AppPalette.tint(AppPalette.steelBlue)
+                RowLayout {
+                    id: noteRow
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 12
+                    MaterialIcon { name: "insights"; size: 22; color: AppPalette.steelBlue }
+                    Text {
+                        Layout.fillWidth: true
+                        text: AppText.analyticsFutureNote
+                        color: AppPalette.ink
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+
+            Item { implicitHeight: 18 }
+        }
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "analyticsNotice"
+    }
+}
