@@ -5,8 +5,8 @@ import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.WorkOrders
 
-// Stands in for the request's detail page ("detail", carrying the request) and the analytics
-// screen ("analytics") until they are part of the application: what it was opened for, and back.
+// Stands in for the request's detail page ("detail", carrying the request) until it is part of
+// the application: what it was opened for, and back.
 Page {
     id: root
     objectName: "requestPlaceholder-" + kind

@@ -76,10 +76,7 @@ Item {
 
     Component {
         id: analyticsPage
-        RequestPlaceholderPage {
-            kind: "analytics"
-            onBack: stack.pop() // qmllint disable unqualified
-        }
+        ServiceRequestAnalyticsPage {}
     }
 
     WorkOrderDialog {

@@ -168,7 +168,9 @@ TEST_F(WorkOrdersQmlSmokeTest, ACardOpensItsDetailAndACancelledDeleteChangesNoth
         qml->waitFor([&] { return shown("workOrdersList") && !qml->find("requestPlaceholder-detail"); }));
 
     ASSERT_TRUE(qml->click("requestAnalyticsButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("requestPlaceholder-analytics"); }));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("serviceRequestAnalyticsPage"); }));
+    ASSERT_TRUE(qml->click("analyticsBack"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("workOrdersList"); }));
 }
 
 // Embedded 650 pixels high for one resident: no location chips, no edit or delete, the new
