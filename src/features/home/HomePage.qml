@@ -96,6 +96,7 @@ Rectangle {
                     onCloseRequested: StackView.view.pop()
                 }
             }
+            newInspectionPage: Component { NewInspectionPage {} }
         }
     }
     Component { id: inspectionsPage; InspectionsPage {} }
