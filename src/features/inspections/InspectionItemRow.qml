@@ -40,7 +40,6 @@ Item {
                 spacing: 8
                 Text {
                     Layout.maximumWidth: implicitWidth
-                    Layout.fillWidth: true
                     elide: Text.ElideRight
                     text: root.itemName
                     color: AppPalette.ink

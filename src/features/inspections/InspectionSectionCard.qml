@@ -51,12 +51,16 @@ KitCard {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft
                         text: root.section.name
                         color: AppPalette.ink
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
                     Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft
                         objectName: root.objectName + "-summary"
                         text: root.pageState.sectionSummaries[root.section.name] ?? ""
                         color: AppPalette.slate

@@ -134,6 +134,7 @@ TEST_F(InspectionPagesSmokeTest, ChecklistShowsItsSectionsAndSavesAfterTheQuesti
     for (const char* section : {"KITCHEN", "BATHROOM", "LIVING ROOM", "BEDROOM", "GENERAL / APARTMENT"})
         EXPECT_TRUE(shown(QStringLiteral("section-") + QString::fromLatin1(section))) << section;
     EXPECT_EQ(text("section-KITCHEN-summary"), QStringLiteral("11 remaining"));
+    shoot(QStringLiteral("new_inspection_top.png"));
 
     ASSERT_TRUE(qml->click(QStringLiteral("item-KITCHEN::Stove-Defect")));
     reveal(QStringLiteral("item-KITCHEN::Dishwasher-N/A"));
