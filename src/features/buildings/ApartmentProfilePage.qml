@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Buildings
+import Korvalinde.Inspections
 
 // One apartment: its number, floor and residents, and what the other modules hold for it. The
 // screens of those modules are opened by whoever pushed this page, through the signals below.
@@ -71,13 +72,14 @@ Page {
         }
     }
 
-    InspectionTypePicker {
+    // Offers this apartment only; the profile takes the chosen type.
+    ApartmentInspectionPicker {
         id: picker
-        types: profile.inspectionTypeChoices
-        apartmentTitle: profile.title
-        onChosen: (type) => {
+        onFinished: (result) => {
+            if (!result)
+                return
             root.inspectionOpen = true
-            root.inspectionStarted(root.apartmentNumber, profile.firstResidentName, type)
+            root.inspectionStarted(root.apartmentNumber, profile.firstResidentName, result.type)
         }
     }
 
@@ -222,7 +224,7 @@ Page {
                         text: AppText.inspectionStartNew
                         iconName: "add_task"
                         brand: AppPalette.steelBlue
-                        onClicked: picker.show()
+                        onClicked: picker.choose([root.apartmentNumber])
                     }
                     AppButton {
                         dense: true

@@ -45,8 +45,14 @@ Item {
 
     // A profile's link: the shell's page when it gave one, else the placeholder.
     function openLink(component, kind, properties) {
-        if (component)
-            return stack.push(component, properties)
+        if (component) {
+            const page = stack.push(component, properties)
+            // A page that ends with a message (a saved inspection) leaves it on this page's bar.
+            const closed = page ? page["closed"] : undefined
+            if (closed !== undefined)
+                closed.connect((saved, message) => { if (message) notice.show(message, 0) })
+            return page
+        }
         const placeholder = Object.assign({ kind: kind }, properties)
         return stack.push(linkPlaceholder, placeholder)
     }

@@ -148,27 +148,6 @@ QString ApartmentProfileState::latestLine() const
     return pattern.arg(date).arg(newest.defectCount);
 }
 
-QStringList ApartmentProfileState::inspectionTypes()
-{
-    return {QStringLiteral("Move In Inspection"), QStringLiteral("Move Out Inspection"),
-            QStringLiteral("Recertification Inspection"), QStringLiteral("City Agency Inspection"),
-            QStringLiteral("Superintendent Inspection")};
-}
-
-QVariantList ApartmentProfileState::inspectionTypeChoices() const
-{
-    const AppStrings strings = stringsOf();
-    const QStringList labels{strings.inspectionTypeMoveIn(), strings.inspectionTypeMoveOut(),
-                             strings.inspectionTypeRecertification(), strings.inspectionTypeCityAgency(),
-                             strings.inspectionTypeSuperintendent()};
-    const QStringList values = inspectionTypes();
-    QVariantList choices;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        choices.append(
-            QVariantMap{{QStringLiteral("value"), values[i]}, {QStringLiteral("label"), labels[i]}});
-    return choices;
-}
-
 void ApartmentProfileState::componentComplete()
 {
     m_complete = true;

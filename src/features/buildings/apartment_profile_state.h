@@ -40,8 +40,6 @@ class ApartmentProfileState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool readingInspections READ readingInspections NOTIFY inspectionsChanged)
     Q_PROPERTY(QString historyLabel READ historyLabel NOTIFY inspectionsChanged)
     Q_PROPERTY(QString latestLine READ latestLine NOTIFY inspectionsChanged)
-    Q_PROPERTY(QStringList inspectionTypes READ inspectionTypes CONSTANT)
-    Q_PROPERTY(QVariantList inspectionTypeChoices READ inspectionTypeChoices CONSTANT)
 public:
     // The apartment's saved inspections, newest first. Without one set, the inspection store's.
     using InspectionReader = std::function<QCoro::Task<QList<ApartmentInspectionSummary>>(QString apartment)>;
@@ -75,10 +73,6 @@ public:
     QString historyLabel() const;
     // "Latest: <local medium date> • n defect(s)", empty without records.
     QString latestLine() const;
-
-    // The five inspection types, in the order the picker offers them; the value travels on.
-    static QStringList inspectionTypes();
-    QVariantList inspectionTypeChoices() const;
 
     // Reads the apartment's inspections; a failed read shows as none.
     Q_INVOKABLE void readInspections();

@@ -103,6 +103,7 @@ Rectangle {
                 }
             }
             inspectionHistoryPage: Component { InspectionHistoryPage {} }
+            newInspectionPage: Component { NewInspectionPage {} }
         }
     }
     Component { id: inspectionsPage; InspectionsPage {} }

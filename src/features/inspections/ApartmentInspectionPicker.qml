@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// "Start Apartment Inspection": the apartment and the kind of a new inspection. choose() opens
+// it anew; finished() gives {apartment, type} for START INSPECTION and null for CANCEL, Escape
+// or a tap outside.
+Dialog {
+    id: root
+    objectName: "inspectionTypePicker"
+
+    readonly property alias pickerState: picker
+    property var pendingResult: null
+
+    signal finished(var result)
+
+    // The apartment numbers in the order to offer them; never empty.
+    function choose(apartments) {
+        picker.reset(apartments)
+        pendingResult = null
+        open()
+    }
+
+    ApartmentInspectionPickerState { id: picker }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(520 + 2 * padding, parent ? parent.width - 32 : 560)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 20
+    Material.accent: InspectionColors.blue
+    onClosed: {
+        const result = root.pendingResult
+        root.pendingResult = null
+        root.finished(result)
+    }
+
+    header: RowLayout {
+        spacing: 10
+        MaterialIcon {
+            Layout.leftMargin: 22
+            Layout.topMargin: 20
+            name: "apartment"
+            size: 24
+            color: InspectionColors.blue
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 20
+            Layout.rightMargin: 22
+            text: AppText.inspectionPickerTitle
+            color: AppPalette.ink
+            font.pixelSize: 20
+            font.weight: Font.ExtraBold
+            wrapMode: Text.Wrap
+        }
+    }
+
+    contentItem: ScrollView { // qmllint disable deferred-property-id
+        id: scroller
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 10
+
+            Text {
+                Layout.fillWidth: true
+                text: AppText.inspectionPickerText
+                color: AppPalette.slate
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.topMargin: 4
+                spacing: 6
+                MaterialIcon { name: "house"; size: 16; color: AppPalette.slate }
+                Text {
+                    text: AppText.inspectionPickerApartment
+                    color: AppPalette.slate
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
+            }
+            ComboBox {
+                objectName: "pickerApartment"
+                Layout.fillWidth: true
+                model: picker.apartments
+                currentIndex: picker.apartmentIndex
+                displayText: picker.apartmentLabel(picker.apartment)
+                delegate: ItemDelegate {
+                    required property string modelData
+                    required property int index
+                    objectName: "pickerApartment-" + modelData
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    text: picker.apartmentLabel(modelData) // qmllint disable unqualified
+                    highlighted: picker.apartment === modelData // qmllint disable unqualified
+                }
+                onActivated: (index) => picker.selectApartment(picker.apartments[index])
+            }
+            Text {
+                Layout.topMargin: 6
+                text: AppText.inspectionPickerTypeHeading
+                color: AppPalette.slate
+                font.pixelSize: 11
+                font.weight: Font.Bold
+                font.letterSpacing: 0.6
+            }
+            Repeater {
+                model: picker.types
+                delegate: InspectionTypeChoice {
+                    required property int index
+                    required property var modelData
+                    objectName: "inspectionType-" + index
+                    Layout.fillWidth: true
+                    title: modelData.title
+                    description: modelData.description
+                    icon: modelData.icon
+                    selected: picker.type === modelData.value // qmllint disable unqualified
+                    onTapped: picker.selectType(modelData.value) // qmllint disable unqualified
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "pickerCancel"
+            Layout.bottomMargin: 16
+            dense: true
+            kind: "text"
+            brand: InspectionColors.blue
+            text: AppText.inspectionPickerCancel
+            onClicked: root.close()
+        }
+        AppButton {
+            objectName: "pickerStart"
+            Layout.bottomMargin: 16
+            Layout.rightMargin: 20
+            dense: true
+            text: AppText.inspectionPickerStart
+            iconName: "play_arrow"
+            brand: InspectionColors.blue
+            onClicked: {
+                root.pendingResult = picker.result()
+                root.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// The defect details of one item: description, action required and a photo button. The texts
+// stay with the item when its status changes again, and are saved with it.
+Rectangle {
+    id: root
+
+    required property string itemKey
+    required property NewInspectionPageState pageState
+    property bool hasPhotos: false
+
+    signal photoRequested()
+
+    implicitHeight: column.implicitHeight + 28
+    radius: 12
+    color: InspectionColors.defectGround
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 14
+        spacing: 8
+
+        RowLayout {
+            spacing: 6
+            MaterialIcon { name: "warning_amber"; size: 18; color: InspectionColors.defect }
+            Text {
+                text: AppText.inspectionDefectDetails
+                color: InspectionColors.defect
+                font.pixelSize: 12
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 0.6
+            }
+        }
+        Text {
+            text: AppText.inspectionDescription
+            color: AppPalette.slate
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+        TextArea {
+            objectName: "description-" + root.itemKey
+            Layout.fillWidth: true
+            Layout.minimumHeight: 64
+            wrapMode: TextEdit.Wrap
+            placeholderText: AppText.inspectionDescriptionHint
+            text: root.pageState.description(root.itemKey)
+            onTextChanged: root.pageState.setDescription(root.itemKey, text)
+            background: Rectangle { color: "white"; radius: 10; border.width: 1; border.color: AppPalette.line }
+        }
+        Text {
+            text: AppText.inspectionActionRequired
+            color: AppPalette.slate
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+        TextArea {
+            objectName: "action-" + root.itemKey
+            Layout.fillWidth: true
+            Layout.minimumHeight: 64
+            wrapMode: TextEdit.Wrap
+            placeholderText: AppText.inspectionActionHint
+            text: root.pageState.actionRequired(root.itemKey)
+            onTextChanged: root.pageState.setActionRequired(root.itemKey, text)
+            background: Rectangle { color: "white"; radius: 10; border.width: 1; border.color: AppPalette.line }
+        }
+        AppButton {
+            objectName: "defectPhoto-" + root.itemKey
+            dense: true
+            kind: "outlined"
+            brand: InspectionColors.defect
+            outline: InspectionColors.defect
+            iconName: "photo_camera"
+            text: root.hasPhotos ? AppText.inspectionTakeAnotherPhoto : AppText.inspectionTakePhoto
+            onClicked: root.photoRequested()
+        }
+    }
+}

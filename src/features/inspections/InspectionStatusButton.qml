@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import Korvalinde.App
+import Korvalinde.Inspections
+
+// One status choice of an item: filled in its colour when chosen, outlined otherwise.
+AbstractButton {
+    id: root
+
+    required property string status
+    property bool chosen: false
+    readonly property color accent: InspectionColors.colorOf(status)
+
+    implicitWidth: Math.max(92, label.implicitWidth + 24)
+    implicitHeight: 34
+    hoverEnabled: true
+
+    Accessible.role: Accessible.Button
+    Accessible.checkable: true
+    Accessible.checked: chosen
+
+    background: Rectangle {
+        radius: 10
+        color: root.chosen ? root.accent : (root.hovered ? Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.08) : "white")
+        border.width: 1
+        border.color: root.accent
+    }
+    contentItem: Text { // qmllint disable deferred-property-id
+        id: label
+        text: {
+            if (root.status === "Satisfactory")
+                return AppText.inspectionStatusSatisfactory
+            if (root.status === "Defect")
+                return AppText.inspectionStatusDefect
+            return AppText.inspectionStatusNa
+        }
+        color: root.chosen ? "white" : root.accent
+        font.pixelSize: 13
+        font.weight: Font.Bold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// The running counts: total, satisfactory, defects and N/A.
+KitCard {
+    id: root
+
+    required property NewInspectionPageState pageState
+
+    implicitHeight: pills.implicitHeight + 32
+
+    Flow {
+        id: pills
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 10
+
+        InspectionPill {
+            objectName: "pillTotal"
+            caption: AppText.newInspectionTotal
+            count: root.pageState.totalCount
+            accent: AppPalette.steelBlue
+        }
+        InspectionPill {
+            objectName: "pillSatisfactory"
+            caption: AppText.newInspectionSatisfactoryCaption
+            count: root.pageState.satisfactoryCount
+            accent: InspectionColors.satisfactory
+        }
+        InspectionPill {
+            objectName: "pillDefects"
+            caption: AppText.newInspectionDefectsCaption
+            count: root.pageState.defectCount
+            accent: InspectionColors.defect
+        }
+        InspectionPill {
+            objectName: "pillNa"
+            caption: AppText.newInspectionNaCaption
+            count: root.pageState.naCount
+            accent: InspectionColors.na
+        }
+    }
+}
