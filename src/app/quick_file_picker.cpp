@@ -45,19 +45,42 @@ void FileDialogAnswer::finish(bool accepted)
     if (m_finished)
         return;
     m_finished = true;
-    std::optional<QString> path;
+    std::optional<QStringList> paths;
     if (accepted) {
-        const QUrl url = m_dialog->property("selectedFile").toUrl();
-        if (url.isLocalFile())
-            path = url.toLocalFile();
+        const bool several = m_dialog->property("fileMode").toInt() == 1; // FileDialog.OpenFiles
+        QList<QUrl> urls;
+        if (several)
+            urls = m_dialog->property("selectedFiles").value<QList<QUrl>>();
+        else
+            urls.append(m_dialog->property("selectedFile").toUrl());
+        QStringList local;
+        for (const QUrl& url : urls) {
+            if (url.isLocalFile())
+                local.append(url.toLocalFile());
+        }
+        if (!local.isEmpty())
+            paths = local;
     }
-    m_promise.addResult(path);
+    m_promise.addResult(paths);
     m_promise.finish();
 }
 
 QuickFilePicker::QuickFilePicker(QQmlEngine* engine, QWindow* window) : m_engine(engine), m_window(window) {}
 
 QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileRequest request)
+{
+    const std::optional<QStringList> paths = co_await pick(std::move(request), false);
+    if (!paths || paths->isEmpty())
+        co_return std::nullopt;
+    co_return paths->first();
+}
+
+QCoro::Task<std::optional<QStringList>> QuickFilePicker::pickOpenFiles(OpenFileRequest request)
+{
+    co_return co_await pick(std::move(request), true);
+}
+
+QCoro::Task<std::optional<QStringList>> QuickFilePicker::pick(OpenFileRequest request, bool several)
 {
     if (!m_engine)
         co_return std::nullopt;
@@ -69,6 +92,8 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileReques
         co_return std::nullopt;
     }
     dialog->setProperty("title", request.title);
+    if (several)
+        dialog->setProperty("fileMode", 1); // FileDialog.OpenFiles
     if (!request.nameFilters.isEmpty())
         dialog->setProperty("nameFilters", request.nameFilters);
     if (!request.folder.isEmpty())
@@ -81,7 +106,7 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileReques
     }
 
     auto* answer = new FileDialogAnswer(dialog);
-    QFuture<std::optional<QString>> future = answer->future();
+    QFuture<std::optional<QStringList>> future = answer->future();
     QMetaObject::invokeMethod(dialog, "open");
     // A dialog that could not be shown (its implementation failed to load) never answers.
     if (!dialog->property("visible").toBool()) {

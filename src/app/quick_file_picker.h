@@ -18,8 +18,11 @@ public:
     QuickFilePicker(QQmlEngine* engine, QWindow* window);
 
     QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) override;
+    QCoro::Task<std::optional<QStringList>> pickOpenFiles(OpenFileRequest request) override;
 
 private:
+    QCoro::Task<std::optional<QStringList>> pick(OpenFileRequest request, bool several);
+
     QPointer<QQmlEngine> m_engine;
     QPointer<QWindow> m_window;
 };
@@ -30,13 +33,14 @@ class FileDialogAnswer : public QObject {
 public:
     explicit FileDialogAnswer(QObject* dialog);
     ~FileDialogAnswer() override;
-    QFuture<std::optional<QString>> future() { return m_promise.future(); }
+    // The chosen local paths in the dialog's order; none when cancelled.
+    QFuture<std::optional<QStringList>> future() { return m_promise.future(); }
 
 public slots:
     void finish(bool accepted);
 
 private:
     QObject* m_dialog;
-    QPromise<std::optional<QString>> m_promise;
+    QPromise<std::optional<QStringList>> m_promise;
     bool m_finished = false;
 };

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvalinde.Buildings
 import Korvalinde.Dashboard
+import Korvalinde.Incidents
 import Korvalinde.FrontDesk
 import Korvalinde.Inspections
 import Korvalinde.Reports
@@ -96,6 +97,7 @@ Rectangle {
                     onCloseRequested: StackView.view.pop()
                 }
             }
+            incidentReportsPage: Component { IncidentReportsPage {} }
         }
     }
     Component { id: inspectionsPage; InspectionsPage {} }

@@ -25,6 +25,9 @@ public:
     // The chosen file's local path; none when the user cancels. Never blocks the caller's
     // thread: the dialog runs while the event loop goes on.
     virtual QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) = 0;
+    // Several files at once: the chosen paths in the dialog's order; none when the user
+    // cancels. A picker that cannot choose several offers its single-file dialog.
+    virtual QCoro::Task<std::optional<QStringList>> pickOpenFiles(OpenFileRequest request);
 };
 
 // The picker of an environment where no dialog can be shown (no window system, a tool): it
