@@ -47,13 +47,23 @@ void FileDialogAnswer::finish(bool accepted)
     if (m_finished)
         return;
     m_finished = true;
-    std::optional<QString> path;
+    std::optional<QStringList> paths;
     if (accepted) {
-        const QUrl url = m_dialog->property("selectedFile").toUrl();
-        if (url.isLocalFile())
-            path = url.toLocalFile();
+        const bool several = m_dialog->property("fileMode").toInt() == 1; // FileDialog.OpenFiles
+        QList<QUrl> urls;
+        if (several)
+            urls = m_dialog->property("selectedFiles").value<QList<QUrl>>();
+        else
+            urls.append(m_dialog->property("selectedFile").toUrl());
+        QStringList local;
+        for (const QUrl& url : urls) {
+            if (url.isLocalFile())
+                local.append(url.toLocalFile());
+        }
+        if (!local.isEmpty())
+            paths = local;
     }
-    m_promise.addResult(path);
+    m_promise.addResult(paths);
     m_promise.finish();
 }
 
@@ -62,6 +72,20 @@ QuickFilePicker::QuickFilePicker(QQmlEngine* engine, QWindow* window) : m_engine
 QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileRequest request)
 {
     QVariantMap properties{{QStringLiteral("title"), request.title}};
+    if (!request.nameFilters.isEmpty())
+        properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
+    if (!request.folder.isEmpty())
+        properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(request.folder));
+    const std::optional<QStringList> paths = co_await ask(properties);
+    if (!paths || paths->isEmpty())
+        co_return std::nullopt;
+    co_return paths->first();
+}
+
+QCoro::Task<std::optional<QStringList>> QuickFilePicker::pickOpenFiles(OpenFileRequest request)
+{
+    QVariantMap properties{{QStringLiteral("title"), request.title},
+                           {QStringLiteral("fileMode"), 1}}; // FileDialog.OpenFiles
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
     if (!request.folder.isEmpty())
@@ -86,10 +110,13 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickSaveFile(SaveFileReques
         properties.insert(QStringLiteral("nameFilters"), filters);
     if (!request.extensions.isEmpty())
         properties.insert(QStringLiteral("defaultSuffix"), request.extensions.first());
-    co_return co_await ask(properties);
+    const std::optional<QStringList> paths = co_await ask(properties);
+    if (!paths || paths->isEmpty())
+        co_return std::nullopt;
+    co_return paths->first();
 }
 
-QCoro::Task<std::optional<QString>> QuickFilePicker::ask(QVariantMap properties)
+QCoro::Task<std::optional<QStringList>> QuickFilePicker::ask(QVariantMap properties)
 {
     if (!m_engine)
         co_return std::nullopt;
@@ -113,7 +140,7 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::ask(QVariantMap properties)
     }
 
     auto* answer = new FileDialogAnswer(dialog);
-    QFuture<std::optional<QString>> future = answer->future();
+    QFuture<std::optional<QStringList>> future = answer->future();
     QMetaObject::invokeMethod(dialog, "open");
     // A dialog that could not be shown (its implementation failed to load) never answers.
     if (!dialog->property("visible").toBool()) {

@@ -19,11 +19,12 @@ public:
     QuickFilePicker(QQmlEngine* engine, QWindow* window);
 
     QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) override;
+    QCoro::Task<std::optional<QStringList>> pickOpenFiles(OpenFileRequest request) override;
     QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest request) override;
 
 private:
-    // Opens a dialog set up by `configure` and awaits its answer.
-    QCoro::Task<std::optional<QString>> ask(QVariantMap properties);
+    // Opens a dialog with these properties and awaits the chosen paths.
+    QCoro::Task<std::optional<QStringList>> ask(QVariantMap properties);
 
     QPointer<QQmlEngine> m_engine;
     QPointer<QWindow> m_window;
@@ -35,13 +36,14 @@ class FileDialogAnswer : public QObject {
 public:
     explicit FileDialogAnswer(QObject* dialog);
     ~FileDialogAnswer() override;
-    QFuture<std::optional<QString>> future() { return m_promise.future(); }
+    // The chosen local paths in the dialog's order; none when cancelled.
+    QFuture<std::optional<QStringList>> future() { return m_promise.future(); }
 
 public slots:
     void finish(bool accepted);
 
 private:
     QObject* m_dialog;
-    QPromise<std::optional<QString>> m_promise;
+    QPromise<std::optional<QStringList>> m_promise;
     bool m_finished = false;
 };

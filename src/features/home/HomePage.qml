@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvalinde.Buildings
 import Korvalinde.Dashboard
+import Korvalinde.Incidents
 import Korvalinde.FrontDesk
 import Korvalinde.Inspections
 import Korvalinde.Reports
@@ -104,6 +105,7 @@ Rectangle {
             }
             inspectionHistoryPage: Component { InspectionHistoryPage {} }
             newInspectionPage: Component { NewInspectionPage {} }
+            incidentReportsPage: Component { IncidentReportsPage {} }
         }
     }
     Component { id: inspectionsPage; InspectionsPage {} }

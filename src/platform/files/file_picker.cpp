@@ -20,6 +20,14 @@ QCoro::Task<std::optional<QString>> FilePicker::pickSaveFile(SaveFileRequest)
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QStringList>> FilePicker::pickOpenFiles(OpenFileRequest request)
+{
+    const std::optional<QString> one = co_await pickOpenFile(std::move(request));
+    if (!one)
+        co_return std::nullopt;
+    co_return QStringList{*one};
+}
+
 QCoro::Task<std::optional<QString>> NoFilePicker::pickOpenFile(OpenFileRequest)
 {
     co_return std::nullopt;

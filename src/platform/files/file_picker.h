@@ -39,6 +39,9 @@ public:
     // The path to write to; none when the user cancels. The dialog asks before a file is
     // replaced. A picker without a save dialog answers as cancelled.
     virtual QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest request);
+    // Several files at once: the chosen paths in the dialog's order; none when the user
+    // cancels. A picker that cannot choose several offers its single-file dialog.
+    virtual QCoro::Task<std::optional<QStringList>> pickOpenFiles(OpenFileRequest request);
 };
 
 // The picker of an environment where no dialog can be shown (no window system, a tool): it

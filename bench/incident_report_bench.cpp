@@ -1,0 +1,100 @@
+// Incident reports: a list load of 2,000 reports with one attachment each against the workspace
+// server when nothing changed (two cloud reads of reports and photo rows, the attachments found
+// in the download cache, the merge and the local write).
+//
+// Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
+// folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
+// Not part of ctest. Run: build/bench/incident_report_bench
+
+#include "bench_workspace.h"
+#include "core/app_context.h"
+#include "core/saas/data/organization_media_storage.h"
+#include "core/saas/data/supabase_incident_repository.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/incident_report_service.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/secret_store.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Count = 2000;
+
+IncidentReport sample(int i)
+{
+    IncidentReport r;
+    r.id = QString::number(1'735'718'400'000'000LL + i * 1'000'003LL);
+    r.apartmentNumber = QString::number(100 * (2 + i / 20 % 30) + i % 20);
+    r.dateTime =
+        QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addSecs(static_cast<qint64>(i) * 7919 % (Count * 60));
+    r.type = QStringLiteral("Water Leak / Flood");
+    r.location = QStringLiteral("Kitchen");
+    r.peopleInvolved = QStringLiteral("Resident Number %1").arg(i);
+    r.description = QStringLiteral("Water came through the ceiling light fixture; the valve was closed.");
+    r.actionsTaken = QStringLiteral("Power switched off, plumber called.");
+    r.status = i % 3 ? QStringLiteral("Open") : QStringLiteral("Closed");
+    return r;
+}
+
+void BM_LoadUnchanged2000WithAttachments(benchmark::State& s)
+{
+    const bench::WorkspaceServer& ws = bench::workspaceServer(QStringLiteral("incident-bench"));
+    const bench::Workspace workspace = bench::createWorkspace(ws);
+    const QString& org = workspace.organizationId;
+
+    QTemporaryDir dir;
+    Environment::Parts parts;
+    parts.secrets = std::make_shared<InMemorySecretStore>();
+    bench::installHome(dir, std::move(parts));
+    SaasRuntime::setBuildConfig(SaasConfig{});
+    bench::signInCloud(ws, workspace.email, workspace.password);
+    BackendClient* client = SaasRuntime::client();
+
+    bench::call(ws.origin, "POST", QStringLiteral("/rest/v1/buildings"),
+                QJsonObject{{"organization_id", org}, {"name", "Tower"}}, ws.serviceKey, ws.serviceKey);
+    QJsonArray rows;
+    QJsonArray photos;
+    for (int i = 0; i < Count; ++i) {
+        const IncidentReport r = sample(i);
+        QJsonObject row = SupabaseIncidentRepository::toRow(r, org, QJsonValue(), QJsonValue());
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        row.insert(QStringLiteral("id"), id);
+        rows.append(row);
+        const QByteArray bytes = QByteArray("jpeg bytes of ") + r.id.toLatin1();
+        // Named as the client names an upload: the content hash marks a cached copy as current.
+        const QString path = org + QStringLiteral("/incidents/") + r.id + QLatin1Char('/') +
+                             OrganizationMediaStorage::objectFileName(QStringLiteral("photo.jpg"), bytes);
+        photos.append(QJsonObject{{"organization_id", org}, {"incident_id", id}, {"storage_path", path}});
+        bench::run(client->storage()
+                       .from(OrganizationMediaStorage::Bucket)
+                       .upload(path, bytes, QStringLiteral("image/jpeg"), QStringLiteral("3600"), true));
+    }
+    bench::call(ws.origin, "POST", QStringLiteral("/rest/v1/incidents"), rows, ws.serviceKey, ws.serviceKey);
+    bench::call(ws.origin, "POST", QStringLiteral("/rest/v1/incident_photos"), photos, ws.serviceKey,
+                ws.serviceKey);
+
+    IncidentReportService store;
+    const QString apartment = sample(0).apartmentNumber;
+    // The first load fills the local list and the download cache.
+    bench::run(store.all(apartment));
+    for (auto _ : s) {
+        const auto listed = bench::run(store.all(apartment));
+        benchmark::DoNotOptimize(listed.size());
+        if (listed.isEmpty() ||
+            listed.first().attachments.value(0).startsWith(OrganizationMediaStorage::ReferencePrefix))
+            s.SkipWithError("an attachment was not cached");
+    }
+    AppContext::uninstall();
+}
+BENCHMARK(BM_LoadUnchanged2000WithAttachments)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

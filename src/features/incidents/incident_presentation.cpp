@@ -1,0 +1,58 @@
+#include "features/incidents/incident_presentation.h"
+
+#include "core/saas/data/organization_media_storage.h"
+
+#include <QJsonObject>
+
+namespace IncidentPresentation {
+
+QString dateText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("M/d/yyyy"));
+}
+
+QString timeText(const QDateTime& time, const QLocale& locale)
+{
+    return locale.toString(time.time(), QLocale::ShortFormat);
+}
+
+bool uses24Hour(const QLocale& locale)
+{
+    return !locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+}
+
+QString whenText(const QDateTime& time, const QLocale& locale)
+{
+    return dateText(time) + QStringLiteral(" • ") + timeText(time, locale);
+}
+
+QString statusKind(const QString& status)
+{
+    if (status == IncidentReport::Closed)
+        return QStringLiteral("closed");
+    if (status == IncidentReport::UnderReview)
+        return QStringLiteral("review");
+    return QStringLiteral("open");
+}
+
+QString attachmentName(const QString& entry)
+{
+    return OrganizationMediaStorage::fileName(entry);
+}
+
+bool isPdf(const QString& entry)
+{
+    return attachmentName(entry).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+}
+
+QVariantMap toMap(const IncidentReport& report)
+{
+    return report.toJson().toVariantMap();
+}
+
+IncidentReport fromMap(const QVariantMap& map)
+{
+    return IncidentReport::fromJson(QJsonObject::fromVariantMap(map));
+}
+
+} // namespace IncidentPresentation

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/models/incident_report.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariantMap>
+
+class AppStrings;
+
+// How the incident screens write a report's parts.
+namespace IncidentPresentation {
+
+// Month, day and year without leading zeros: "3/7/2026".
+QString dateText(const QDateTime& time);
+// Hour and minute in the time-of-day form of the language ("8:05 AM", "8:05").
+QString timeText(const QDateTime& time, const QLocale& locale);
+// True when the language writes times of day on a 24-hour clock.
+bool uses24Hour(const QLocale& locale);
+// "<date> • <time>".
+QString whenText(const QDateTime& time, const QLocale& locale);
+// "closed", "review" or "open": which of the three status colours a status takes.
+QString statusKind(const QString& status);
+// The attachment's file name: the last segment, backslashes read as separators.
+QString attachmentName(const QString& entry);
+bool isPdf(const QString& entry);
+
+// The report as a QML map (its JSON keys) and back.
+QVariantMap toMap(const IncidentReport& report);
+IncidentReport fromMap(const QVariantMap& map);
+
+} // namespace IncidentPresentation

@@ -1,0 +1,221 @@
+#include "features/incidents/incident_report_form_state.h"
+
+#include "core/localization/app_strings.h"
+#include "core/saas/data/organization_media_storage.h"
+#include "features/incidents/incident_presentation.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Copies a file on a worker thread, never over an existing file: false when it failed.
+QCoro::Task<bool> copyInBackground(QString from, QString to)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, from, to] {
+        promise->addResult(QFile::copy(from, to));
+        promise->finish();
+    });
+    co_await future;
+    co_return future.result();
+}
+
+QString required(const QString& text, const QString& message)
+{
+    return text.trimmed().isEmpty() ? message : QString();
+}
+
+} // namespace
+
+const QStringList IncidentReportFormState::Types{
+    QStringLiteral("Resident / Safety Incident"), QStringLiteral("Property Damage"),
+    QStringLiteral("Water Leak / Flood"),         QStringLiteral("Fire / Smoke"),
+    QStringLiteral("Security Incident"),          QStringLiteral("Noise / Disturbance"),
+    QStringLiteral("Medical Emergency"),          QStringLiteral("Other"),
+};
+
+const QStringList IncidentReportFormState::Statuses{IncidentReport::Open, IncidentReport::UnderReview,
+                                                    IncidentReport::Closed};
+
+IncidentReportFormState::IncidentReportFormState(QObject* parent)
+    : QObject(parent), m_type(Types.first()), m_status(IncidentReport::Open),
+      m_location(QStringLiteral("Apartment"))
+{
+    const QDateTime now = Environment::current().clock().now().toLocalTime();
+    m_lastMicros = now.toMSecsSinceEpoch() * 1000;
+    m_reportId = QString::number(m_lastMicros);
+    m_dateTime = now;
+}
+
+void IncidentReportFormState::setApartmentNumber(const QString& number)
+{
+    if (m_apartmentNumber == number)
+        return;
+    m_apartmentNumber = number;
+    emit apartmentNumberChanged();
+}
+
+QString IncidentReportFormState::title() const
+{
+    return stringsOf().incidentFormTitle().arg(m_apartmentNumber);
+}
+
+QString IncidentReportFormState::dateTimeText() const
+{
+    return IncidentPresentation::whenText(m_dateTime, stringsOf().locale());
+}
+
+bool IncidentReportFormState::use24Hour() const
+{
+    return IncidentPresentation::uses24Hour(stringsOf().locale());
+}
+
+QVariantList IncidentReportFormState::attachmentRows() const
+{
+    QVariantList rows;
+    for (const QString& path : m_attachments) {
+        rows.append(QVariantMap{{QStringLiteral("name"), IncidentPresentation::attachmentName(path)},
+                                {QStringLiteral("pdf"), IncidentPresentation::isPdf(path)}});
+    }
+    return rows;
+}
+
+QString IncidentReportFormState::attachButtonText() const
+{
+    const AppStrings s = stringsOf();
+    return m_attachments.isEmpty() ? s.incidentAddFiles()
+                                   : s.incidentFilesAttached().arg(m_attachments.size());
+}
+
+QString IncidentReportFormState::attachmentFolder() const
+{
+    const QDir documents(Environment::current().documentsDir());
+    return QDir::toNativeSeparators(documents.filePath(QStringLiteral("Korvalinde/incidents/") + m_reportId));
+}
+
+void IncidentReportFormState::setDateAndTime(int year, int month, int day, int hour, int minute)
+{
+    const QDateTime chosen(QDate(year, month, day), QTime(hour, minute, 0), Qt::LocalTime);
+    if (!chosen.isValid() || chosen == m_dateTime)
+        return;
+    m_dateTime = chosen;
+    emit dateTimeChanged();
+}
+
+void IncidentReportFormState::pickAttachments()
+{
+    if (!m_picking)
+        runPick();
+}
+
+void IncidentReportFormState::removeAttachment(int index)
+{
+    if (index < 0 || index >= m_attachments.size())
+        return;
+    m_attachments.removeAt(index); // the copied file stays where it is
+    emit attachmentsChanged();
+}
+
+qint64 IncidentReportFormState::nextMicros()
+{
+    const qint64 now = Environment::current().clock().now().toMSecsSinceEpoch() * 1000;
+    m_lastMicros = std::max(now, m_lastMicros + 1);
+    return m_lastMicros;
+}
+
+QCoro::Task<void> IncidentReportFormState::runPick()
+{
+    QPointer<IncidentReportFormState> self(this);
+    const AppStrings s = stringsOf();
+    OpenFileRequest request;
+    request.title = s.incidentPickFilesTitle();
+    request.nameFilters = {s.incidentPickFilesFilter()};
+    const std::optional<QStringList> chosen =
+        co_await Environment::current().filePicker().pickOpenFiles(request);
+    if (!self || !chosen || m_picking)
+        co_return;
+    setPicking(true);
+    const QString folder = attachmentFolder();
+    if (QDir().mkpath(folder)) {
+        for (const QString& path : *chosen) {
+            if (path.isEmpty())
+                continue;
+            const QFileInfo source(path);
+            if (source.size() > MaxAttachmentBytes)
+                continue;
+            const QString safe = OrganizationMediaStorage::safeSegment(source.fileName());
+            QString target;
+            do {
+                target = QDir::toNativeSeparators(
+                    QDir(folder).filePath(QString::number(nextMicros()) + QLatin1Char('_') + safe));
+            } while (QFileInfo::exists(target));
+            const bool copied = co_await copyInBackground(path, target);
+            if (!self)
+                co_return;
+            if (!copied)
+                break; // the copies made so far stay attached
+            m_attachments.append(target);
+            emit attachmentsChanged();
+        }
+    }
+    if (self)
+        setPicking(false);
+}
+
+IncidentReport IncidentReportFormState::report() const
+{
+    IncidentReport r;
+    r.id = m_reportId;
+    r.apartmentNumber = m_apartmentNumber;
+    r.dateTime = m_dateTime;
+    r.type = m_type;
+    r.location = m_location.trimmed();
+    r.peopleInvolved = m_peopleInvolved.trimmed();
+    r.witnesses = m_witnesses.trimmed();
+    r.securityInvolved = m_securityInvolved;
+    r.police911 = m_police911;
+    r.incidentNumber = m_incidentNumber.trimmed();
+    r.description = m_description.trimmed();
+    r.actionsTaken = m_actionsTaken.trimmed();
+    r.followUp = m_followUp.trimmed();
+    r.status = m_status;
+    r.attachments = m_attachments;
+    return r;
+}
+
+QVariantMap IncidentReportFormState::save()
+{
+    const AppStrings s = stringsOf();
+    m_locationError = required(m_location, s.incidentLocationRequired());
+    m_peopleError = required(m_peopleInvolved, s.incidentPeopleRequired());
+    m_descriptionError = required(m_description, s.incidentDescriptionRequired());
+    m_actionsError = required(m_actionsTaken, s.incidentActionsRequired());
+    emit errorsChanged();
+    if (!m_locationError.isEmpty() || !m_peopleError.isEmpty() || !m_descriptionError.isEmpty() ||
+        !m_actionsError.isEmpty())
+        return {};
+    return IncidentPresentation::toMap(report());
+}
+
+void IncidentReportFormState::setPicking(bool picking)
+{
+    if (m_picking == picking)
+        return;
+    m_picking = picking;
+    emit pickingChanged();
+}

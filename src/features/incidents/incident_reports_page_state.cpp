@@ -1,0 +1,199 @@
+#include "features/incidents/incident_reports_page_state.h"
+
+#include "core/app_error.h"
+#include "core/localization/app_strings.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/incident_report_service.h"
+#include "features/incidents/incident_presentation.h"
+
+#include <QFileInfo>
+
+IncidentReportsPageState::IncidentReportsPageState(QObject* parent) : QObject(parent) {}
+
+IncidentReportsPageState::~IncidentReportsPageState()
+{
+    if (m_watch) {
+        // The watch removes its channel on its own; it goes once that is done.
+        OrganizationRealtimeWatch* watch = m_watch;
+        watch->setParent(nullptr);
+        [](OrganizationRealtimeWatch* w) -> QCoro::Task<void> {
+            co_await w->dispose();
+            w->deleteLater();
+        }(watch);
+    }
+}
+
+void IncidentReportsPageState::setApartmentNumber(const QString& number)
+{
+    if (m_apartmentNumber == number)
+        return;
+    m_apartmentNumber = number;
+    emit apartmentNumberChanged();
+}
+
+QString IncidentReportsPageState::title() const
+{
+    return stringsOf().incidentReportsTitle().arg(m_apartmentNumber);
+}
+
+QString IncidentReportsPageState::apartmentLine() const
+{
+    return stringsOf().incidentApartmentLine().arg(m_apartmentNumber);
+}
+
+QString IncidentReportsPageState::countLine() const
+{
+    const AppStrings s = stringsOf();
+    return (m_reports.size() == 1 ? s.incidentCountOne() : s.incidentCountMany()).arg(m_reports.size());
+}
+
+QVariantList IncidentReportsPageState::reportRows() const
+{
+    const QLocale locale = stringsOf().locale();
+    QVariantList rows;
+    rows.reserve(m_reports.size());
+    for (const IncidentReport& r : m_reports) {
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), r.id},
+            {QStringLiteral("type"), r.type},
+            {QStringLiteral("when"), IncidentPresentation::whenText(r.dateTime, locale)},
+            {QStringLiteral("location"), r.location},
+            {QStringLiteral("description"), r.description},
+            {QStringLiteral("status"), r.status},
+            {QStringLiteral("statusKind"), IncidentPresentation::statusKind(r.status)},
+        });
+    }
+    return rows;
+}
+
+void IncidentReportsPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<IncidentReportsPageState> self(this);
+    m_watch = new OrganizationRealtimeWatch(
+        {QStringLiteral("incidents"), QStringLiteral("incident_photos")},
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->load();
+        },
+        m_watchTimers, this);
+    m_watch->start();
+    load();
+}
+
+void IncidentReportsPageState::reload()
+{
+    load();
+}
+
+void IncidentReportsPageState::saveNew(const QVariantMap& report)
+{
+    IncidentReport made = IncidentPresentation::fromMap(report);
+    runSave(std::move(made));
+}
+
+QCoro::Task<void> IncidentReportsPageState::load()
+{
+    QPointer<IncidentReportsPageState> self(this);
+    const QString apartment = m_apartmentNumber;
+    QList<IncidentReport> reports;
+    QString failure;
+    try {
+        IncidentReportService store;
+        reports = co_await store.all(apartment);
+    } catch (...) {
+        failure = currentErrorText();
+    }
+    if (!self)
+        co_return;
+    if (failure.isEmpty())
+        show(std::move(reports));
+    else
+        emit notice(stringsOf().incidentsNotRead().arg(failure));
+    if (m_loading) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+}
+
+QCoro::Task<void> IncidentReportsPageState::runSave(IncidentReport report)
+{
+    QPointer<IncidentReportsPageState> self(this);
+    bool inCloud = false;
+    QString failure;
+    try {
+        IncidentReportService store;
+        inCloud = co_await store.save(report);
+    } catch (...) {
+        failure = currentErrorText();
+    }
+    if (!self)
+        co_return;
+    const AppStrings s = stringsOf();
+    if (!failure.isEmpty()) {
+        emit notice(s.incidentNotSaved().arg(failure));
+        co_return;
+    }
+    QList<IncidentReport> next = m_reports;
+    next.removeIf([&](const IncidentReport& r) { return r.id == report.id; });
+    next.prepend(report);
+    show(std::move(next));
+    if (inCloud)
+        emit notice(s.incidentSavedCloud());
+    else if (SaasRuntime::cloudReady())
+        emit notice(s.incidentSavedPending());
+    else
+        emit notice(s.incidentSavedLocal());
+}
+
+QVariantMap IncidentReportsPageState::detailsAt(int position) const
+{
+    if (position < 0 || position >= m_reports.size())
+        return {};
+    const IncidentReport& r = m_reports[position];
+    const AppStrings s = stringsOf();
+    QVariantList lines;
+    const auto line = [&](const QString& label, const QString& value) {
+        lines.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}});
+    };
+    line(s.incidentDetailDateTime(), IncidentPresentation::whenText(r.dateTime, s.locale()));
+    line(s.incidentDetailLocation(), r.location);
+    line(s.incidentDetailPeople(), r.peopleInvolved);
+    if (!r.witnesses.isEmpty())
+        line(s.incidentDetailWitnesses(), r.witnesses);
+    line(s.incidentDetailSecurity(), r.securityInvolved ? s.incidentYes() : s.incidentNo());
+    line(s.incidentDetailPolice(), r.police911 ? s.incidentYes() : s.incidentNo());
+    if (!r.incidentNumber.isEmpty())
+        line(s.incidentDetailNumber(), r.incidentNumber);
+
+    QVariantList sections;
+    const auto section = [&](const QString& heading, const QString& text) {
+        sections.append(QVariantMap{{QStringLiteral("heading"), heading}, {QStringLiteral("text"), text}});
+    };
+    section(s.incidentDescriptionHeading(), r.description);
+    section(s.incidentActionsHeading(), r.actionsTaken);
+    if (!r.followUp.isEmpty())
+        section(s.incidentFollowUpHeading(), r.followUp);
+
+    QVariantList attachments;
+    for (const QString& entry : r.attachments) {
+        attachments.append(QVariantMap{
+            {QStringLiteral("name"), IncidentPresentation::attachmentName(entry)},
+            {QStringLiteral("pdf"), IncidentPresentation::isPdf(entry)},
+            {QStringLiteral("missing"), !QFileInfo(entry).isFile()},
+        });
+    }
+    return QVariantMap{{QStringLiteral("type"), r.type},
+                       {QStringLiteral("lines"), lines},
+                       {QStringLiteral("sections"), sections},
+                       {QStringLiteral("attachments"), attachments}};
+}
+
+void IncidentReportsPageState::show(QList<IncidentReport> reports)
+{
+    m_reports = std::move(reports);
+    emit reportsChanged();
+}

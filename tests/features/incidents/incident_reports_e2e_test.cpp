@@ -1,0 +1,101 @@
+#include "features/incidents/incident_reports_page_state.h"
+
+#include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "platform/backend/realtime_channel.h"
+#include "platform/backend/realtime_client.h"
+#include "support/local_zone.h"
+
+#include <QNetworkRequest>
+
+namespace {
+
+// The real network, counting reads of the incidents table.
+class CountingNetwork : public QNetworkAccessManager {
+public:
+    int incidentReads = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        if (op == GetOperation && request.url().path() == QLatin1String("/rest/v1/incidents"))
+            ++incidentReads;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+struct IncidentPageE2eTest : DataE2eFixture {
+    LocalZone zone{"America/New_York"};
+    CountingNetwork* network = nullptr;
+
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        signIn(workspace.manager);
+        auto counting = std::make_unique<CountingNetwork>();
+        network = counting.get();
+        env.env().setNetwork(std::move(counting));
+        ws.serviceInsert(QStringLiteral("buildings"),
+                         QJsonObject{{"organization_id", workspace.organizationId}, {"name", "Tower"}});
+    }
+    bool joined(const OrganizationRealtimeWatch& watch)
+    {
+        return waitUntil([&] {
+            for (RealtimeChannel* channel : client().realtime().channels()) {
+                if (channel->name() == watch.channelName() &&
+                    channel->state() == RealtimeChannel::State::Joined)
+                    return true;
+            }
+            return false;
+        });
+    }
+};
+
+} // namespace
+
+// A report filed on another workstation (its row, then its photo row) reloads the open list
+// once; in the cloud the page's own save says the report reached the organization cloud.
+TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
+{
+    IncidentReportsPageState page;
+    page.setApartmentNumber(QStringLiteral("4B"));
+    QStringList notices;
+    QObject::connect(&page, &IncidentReportsPageState::notice, [&](const QString& t) { notices.append(t); });
+    page.start();
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    ASSERT_TRUE(joined(*page.watch()));
+    EXPECT_EQ(page.countLine(), QStringLiteral("0 incidents recorded"));
+
+    const int before = network->incidentReads;
+    const QJsonArray row = ws.serviceInsert(QStringLiteral("incidents"),
+                                            QJsonObject{{"organization_id", workspace.organizationId},
+                                                        {"client_record_id", "1767000000000000"},
+                                                        {"apartment_number_snapshot", "4B"},
+                                                        {"incident_at", "2026-02-02T15:00:00Z"},
+                                                        {"incident_type", "Security Incident"}});
+    ws.serviceInsert(
+        QStringLiteral("incident_photos"),
+        QJsonObject{{"organization_id", workspace.organizationId},
+                    {"incident_id", row.at(0).toObject().value("id")},
+                    {"storage_path", workspace.organizationId + "/incidents/1767000000000000/a.jpg"}});
+    ASSERT_TRUE(waitUntil([&] { return page.shown().size() == 1; }));
+    waitUntil([] { return false; }, 800); // any further reload would have come by now
+    const int reloadReads = network->incidentReads - before;
+    // What one load reads of the table now, to compare with what the change brought.
+    const int loaded = network->incidentReads;
+    runTask(page.load());
+    EXPECT_GT(reloadReads, 0);
+    EXPECT_EQ(reloadReads, network->incidentReads - loaded);
+    EXPECT_EQ(page.shown().first().type, QStringLiteral("Security Incident"));
+    // The photo's object does not exist: the attachment stays a cloud reference.
+    EXPECT_EQ(page.detailsAt(0).value("attachments").toList().value(0).toMap().value("missing"),
+              QVariant(true));
+
+    IncidentReport mine;
+    mine.id = QStringLiteral("1767000000000001");
+    mine.apartmentNumber = QStringLiteral("4B");
+    mine.dateTime = QDateTime(QDate(2026, 2, 1), QTime(9, 0));
+    runTask(page.runSave(mine));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Incident saved to the organization cloud.")});
+    EXPECT_EQ(page.shown().first().id, mine.id);
+}
