@@ -11,6 +11,7 @@
 #include "core/saas/auth/deep_link_service.h"
 #include "core/saas/auth/local_auth_callback_server.h"
 #include "core/saas/saas_runtime.h"
+#include "platform/camera/qt_camera_service.h"
 #include "platform/environment.h"
 #include "platform/window/native_window_background.h"
 
@@ -78,6 +79,9 @@ bool AppStartup::openRootWindow()
 
 QCoro::Task<void> AppStartup::runSteps()
 {
+    // The cameras of the inspection, front desk and inventory screens.
+    Environment::current().setCamera(std::make_unique<QtCameraService>());
+
     // The language first: the boot screen already shows a translated line.
     auto& locale = AppContext::current().locale();
     co_await locale.initialize();

@@ -44,7 +44,8 @@ Environment::Environment(Parts parts)
     : m_appDataDir(std::move(parts.appDataDir)), m_documentsDir(std::move(parts.documentsDir)),
       m_clock(std::move(parts.clock)), m_network(std::move(parts.network)),
       m_secrets(std::move(parts.secrets)), m_timers(std::move(parts.timers)),
-      m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker))
+      m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker)),
+      m_camera(std::move(parts.camera))
 {
     if (!m_clock)
         m_clock = std::make_unique<SystemClock>();
@@ -139,6 +140,18 @@ FilePicker& Environment::filePicker()
 void Environment::setFilePicker(std::unique_ptr<FilePicker> picker)
 {
     m_filePicker = std::move(picker);
+}
+
+CameraService& Environment::camera()
+{
+    if (!m_camera)
+        m_camera = std::make_unique<NoCameraService>();
+    return *m_camera;
+}
+
+void Environment::setCamera(std::unique_ptr<CameraService> camera)
+{
+    m_camera = std::move(camera);
 }
 
 void Environment::setClock(std::unique_ptr<Clock> clock)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/camera/camera_service.h"
 #include "platform/files/file_picker.h"
 #include "platform/lifecycle/app_lifecycle.h"
 #include "platform/timers.h"
@@ -27,6 +28,7 @@ public:
         std::unique_ptr<TimerFactory> timers;           // default: Qt timers
         std::unique_ptr<AppLifecycle> lifecycle;        // default: the desktop application's
         std::unique_ptr<FilePicker> filePicker;         // default: none (every dialog cancelled)
+        std::unique_ptr<CameraService> camera;          // default: none (no camera listed)
     };
 
     explicit Environment(Parts parts);
@@ -51,6 +53,8 @@ public:
     AppLifecycle& lifecycle();
     // The open-file dialog; the application installs the windowed one once its window exists.
     FilePicker& filePicker();
+    // The computer's cameras; the application registers the desktop implementation at start.
+    CameraService& camera();
     QString appDataDir() const { return m_appDataDir; }
     QString documentsDir() const { return m_documentsDir; }
 
@@ -58,6 +62,7 @@ public:
     void setNetwork(std::unique_ptr<QNetworkAccessManager> network);
     void setSecretStore(std::shared_ptr<SecretStore> secrets);
     void setFilePicker(std::unique_ptr<FilePicker> picker);
+    void setCamera(std::unique_ptr<CameraService> camera);
 
 private:
     QString m_appDataDir;
@@ -68,5 +73,6 @@ private:
     std::unique_ptr<TimerFactory> m_timers;
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<FilePicker> m_filePicker;
+    std::unique_ptr<CameraService> m_camera;
     std::unique_ptr<PreferencesStore> m_prefs;
 };
