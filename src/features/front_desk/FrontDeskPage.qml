@@ -34,8 +34,9 @@ Rectangle {
     Component {
         id: receiveComponent
         ReceiveParcelDialog {
-            onLogged: desk.receive(dialogState) // qmllint disable unqualified
-            onClosed: destroy()
+            id: made
+            onLogged: desk.receive(made.dialogState)
+            onClosed: made.destroy()
         }
     }
 

@@ -18,7 +18,7 @@ Rectangle {
                                   : filter === "Picked Up" ? AppText.fdFilterPickedUp
                                   : filter === "Returned" ? AppText.fdFilterReturned : AppText.fdFilterAll
     readonly property string iconName: filter === "Received" ? "move_to_inbox"
-                                     : filter === "Picked Up" ? "task_alt"
+                                     : filter === "Picked Up" ? "check_circle"
                                      : filter === "Returned" ? "assignment_return" : "all_inbox"
 
     implicitWidth: row.implicitWidth + 28
@@ -52,7 +52,7 @@ Rectangle {
             implicitWidth: Math.max(22, countText.implicitWidth + 12)
             implicitHeight: 22
             radius: 11
-            color: root.selected ? AppPalette.alpha("white", 0.25) : AppPalette.alpha(root.accent, 0.15)
+            color: root.selected ? Qt.rgba(1, 1, 1, 0.25) : AppPalette.alpha(root.accent, 0.15)
             Text {
                 id: countText
                 objectName: "filterCount-" + root.filter

@@ -90,7 +90,7 @@ KitCard {
                 Layout.alignment: root.compact ? Qt.AlignLeft : Qt.AlignRight
                 visible: root.hasReceipt
                 kind: "text"
-                iconName: "draw"
+                iconName: "edit"
                 text: AppText.fdViewReceipt
                 onClicked: root.receiptRequested(root.parcelId)
             }

@@ -90,7 +90,7 @@ Dialog {
         ReceiveParcelFields {
             id: fields
             width: scroller.availableWidth
-            form: form // qmllint disable unqualified
+            form: root.dialogState
         }
     }
 

@@ -50,7 +50,7 @@ ColumnLayout {
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 12
-                name: "qr_code_2"
+                name: "qr_code"
                 size: 20
                 color: AppPalette.slate
             }

@@ -7,6 +7,7 @@
 #include "core/saas/saas_runtime.h"
 #include "core/services/resident_directory_service.h"
 #include "front_desk_presentation.h"
+#include "platform/camera/camera_service.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "receive_parcel_dialog_state.h"
@@ -337,7 +338,12 @@ QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
     co_return code.trimmed();
 }
 
+// The desktop camera layer tells no facing side: the system's first camera is the one used.
 QCoro::Task<QStringList> FrontDeskPageState::cameraNames()
 {
-    co_return QStringList();
+    const QList<CameraInfo> cameras = co_await Environment::current().camera().listCameras();
+    QStringList names;
+    for (const CameraInfo& camera : cameras)
+        names.append(camera.name);
+    co_return names;
 }

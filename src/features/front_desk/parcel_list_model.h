@@ -4,11 +4,14 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 // The parcels shown under the front desk's filter and search, one row each, with what a row
 // displays worked out here.
 class ParcelListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the front desk page's state.")
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,

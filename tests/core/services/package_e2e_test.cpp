@@ -162,13 +162,15 @@ TEST_F(PackageE2eTest, AReplayNeverUndoesASignedPickup)
     signedOne.description = QStringLiteral("late local edit");
     plain.description = QStringLiteral("local edit");
     EXPECT_FALSE(runTask(store.save(signedOne)));
+    EXPECT_EQ(pending(), QStringList{signedOne.id});
+    // The next operation's read already drops the signed parcel from the queue unwritten.
     EXPECT_FALSE(runTask(store.save(plain)));
+    EXPECT_EQ(pending(), QStringList{plain.id});
     prefs().setStringList(key() + PackageService::PendingWritesSuffix,
                           pending() + QStringList{QStringLiteral("PKG-gone")});
-    EXPECT_EQ(pending().size(), 3);
 
-    // Still failing: the signed row wins and leaves the queue; the plain one stays queued and
-    // its local version is shown.
+    // Still failing: the signed row has won, a queued id without a parcel is dropped, the plain
+    // one stays queued and its local version is shown.
     QList<PackageRecord> listed = runTask(store.all());
     EXPECT_EQ(pending(), QStringList{plain.id});
     ASSERT_EQ(listed.size(), 2);
@@ -361,6 +363,6 @@ TEST_F(PackageE2eTest, RepliesWithoutMembersOrWithFaultsAreStoredAsPending)
     const WorkspaceUser resident = ws.addMember(workspace, QStringLiteral("resident_portal"));
     const WorkspaceReply denied =
         as(resident, "POST", "/functions/v1/notify_package_arrival",
-           QJsonObject{{"package_id", bare.id}, {"organization_id", org}, {"channel", "auto"}});
+           QJsonObject{{"package_id", uniqueId()}, {"organization_id", org}, {"channel", "auto"}});
     EXPECT_EQ(denied.status, 403);
 }

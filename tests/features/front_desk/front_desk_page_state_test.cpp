@@ -1,5 +1,6 @@
 #include "features/front_desk/front_desk_presentation.h"
 #include "features/front_desk/front_desk_test_support.h"
+#include "support/fake_camera.h"
 
 namespace {
 
@@ -162,13 +163,31 @@ TEST_F(FrontDeskPageStateTest, AnUnreadableStoreIsToldAndNotOverwritten)
     EXPECT_EQ(prefs().stringOr(localKey()), QStringLiteral("{oops"));
 }
 
-// Without a camera the scan tells so and gives nothing.
-TEST_F(FrontDeskPageStateTest, AScanWithoutACameraSaysSo)
+// The scan through the camera layer (a fake here): no camera is told and gives nothing; a camera
+// opens the scanner for it and gives its trimmed code; a listing failure is told with its text.
+TEST_F(FrontDeskPageStateTest, TheCameraScanThroughTheCameraLayer)
 {
+    FakeCameraService cameras(env.dir() + QStringLiteral("/pictures"));
+    env.env().setCamera(cameras.share());
     open();
-    int opened = 0;
-    QObject::connect(state.get(), &FrontDeskPageState::scannerRequested, [&] { ++opened; });
+    QStringList opened;
+    QObject::connect(state.get(), &FrontDeskPageState::scannerRequested, [&](const QString& camera) {
+        opened.append(camera);
+        state->scannerClosed(QStringLiteral("  1Z999  "));
+    });
     EXPECT_EQ(runTask(state->scanBarcode()), std::nullopt);
     EXPECT_EQ(notices, QStringList{"No camera was detected on this computer."});
-    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(opened.isEmpty());
+
+    cameras.addCamera(QStringLiteral("Desk camera"), QStringLiteral(":/no-image.png"));
+    cameras.addCamera(QStringLiteral("Second camera"), QStringLiteral(":/no-image.png"));
+    EXPECT_EQ(runTask(state->scanBarcode()), std::optional<QString>(QStringLiteral("1Z999")));
+    EXPECT_EQ(opened, QStringList{"Desk camera"});
+
+    cameras.failListing(QStringLiteral("The camera list could not be read."));
+    EXPECT_EQ(runTask(state->scanBarcode()), std::nullopt);
+    EXPECT_TRUE(notices.last().startsWith("Barcode scanner could not start: "))
+        << notices.last().toStdString();
+    EXPECT_TRUE(notices.last().contains("The camera list could not be read."))
+        << notices.last().toStdString();
 }

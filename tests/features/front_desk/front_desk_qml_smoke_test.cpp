@@ -206,8 +206,8 @@ TEST_F(FrontDeskQmlSmokeTest, TheReceiveDialogTakesAKeyboardWedgeScan)
     EXPECT_TRUE(barcodeFocused());
     EXPECT_TRUE(shown("residentContactCard"));
     EXPECT_EQ(text("residentContact"), QStringLiteral("Resident contact: No email • No phone"));
-    barcode()->setProperty("text", QString());
     f->editBarcode(QString());
+    ASSERT_TRUE(qml->waitFor([&] { return barcode()->property("text").toString().isEmpty(); }));
     ASSERT_TRUE(qml->click(QStringLiteral("logParcelButton")));
     EXPECT_EQ(text("receiveNoticeText"),
               QStringLiteral("Scan or enter the package barcode/tracking number."));
