@@ -1,14 +1,9 @@
-// Front desk: one receive (save, notify, reload) in an organization of 5,000 parcels against the
-// workspace server, and the page's search over 10,000 parcels as the user types (each keystroke
-// filters the log and hands the rows to the list's model).
-//
-// The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
-// a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
-// Not part of ctest. Run: build/bench/front_desk_bench
+// The front desk page's search over 10,000 parcels as the user types: each keystroke filters the
+// log and hands the rows to the list's model. The figure to watch is one keystroke, well under a
+// 16 ms frame. Not part of ctest. Run: build/bench/front_desk_bench
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
-#include "core/saas/saas_runtime.h"
 #include "core/services/package_service.h"
 #include "features/front_desk/front_desk_page_state.h"
 #include "platform/backend/secret_store.h"
@@ -76,53 +71,5 @@ void BM_SearchKeystroke10000(benchmark::State& s)
     AppContext::uninstall();
 }
 BENCHMARK(BM_SearchKeystroke10000)->Unit(benchmark::kMillisecond);
-
-// --- Against the workspace server ------------------------------------------------------------
-
-void BM_Receive5000(benchmark::State& s)
-{
-    const bench::WorkspaceServer& ws = bench::workspaceServer(QStringLiteral("front-desk-bench"));
-    const bench::Workspace workspace = bench::createWorkspace(ws);
-    const QString& org = workspace.organizationId;
-
-    QTemporaryDir dir;
-    installHome(dir);
-    SaasRuntime::setBuildConfig(SaasConfig{});
-    bench::signInCloud(ws, workspace.email, workspace.password);
-    PreferencesStore& prefs = Environment::current().prefs();
-
-    const qint64 base = 1'735'718'400'000'000LL + (QDateTime::currentMSecsSinceEpoch() % 1'000'000) * 100'000;
-    const QList<PackageRecord> list = parcels(5000, base);
-    for (qsizetype from = 0; from < list.size(); from += 1000) {
-        QJsonArray rows;
-        for (qsizetype i = from; i < std::min<qsizetype>(from + 1000, list.size()); ++i)
-            rows.append(list[i].toCloudRow(org));
-        bench::call(ws.origin, "POST", QStringLiteral("/rest/v1/packages"), rows, ws.serviceKey,
-                    ws.serviceKey);
-    }
-    const QString key = PackageService::BaseKey + QStringLiteral(".org.") + org;
-    prefs.setString(key, PackageService::encode(list));
-    prefs.setBool(key + PackageService::SeededSuffix, true);
-
-    PackageService store;
-    qint64 next = base + 10'000'000;
-    for (auto _ : s) {
-        PackageRecord p = list.first();
-        p.id = QStringLiteral("PKG-%1").arg(next++);
-        p.status = PackageRecord::Received;
-        p.receivedAt = QDateTime::currentDateTime();
-        p.notificationPreference = QStringLiteral("Email");
-        p.notificationStatus = PackageRecord::Pending;
-        if (!bench::run(store.save(p)))
-            s.SkipWithError("the save did not reach the cloud");
-        const PackageNotificationResult sent = bench::run(store.notifyResident(p));
-        if (sent.status != PackageRecord::Sent)
-            s.SkipWithError("the notification was not sent");
-        const QList<PackageRecord> reloaded = bench::run(store.all());
-        benchmark::DoNotOptimize(reloaded.size());
-    }
-    AppContext::uninstall();
-}
-BENCHMARK(BM_Receive5000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
