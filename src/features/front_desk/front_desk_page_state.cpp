@@ -12,6 +12,8 @@
 #include "platform/environment.h"
 #include "receive_parcel_dialog_state.h"
 
+#include <QTimer>
+
 #include <qcoro/qcorosignal.h>
 
 FrontDeskPageState::FrontDeskPageState(QObject* parent) : QObject(parent), m_shown(this) {}
@@ -282,6 +284,10 @@ QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
             emit notice(error.message());
         }
         co_return;
+    } catch (...) {
+        if (self)
+            emit notice(currentErrorText());
+        co_return;
     }
     const PackageNotificationResult result = co_await service.notifyResident(parcel);
     if (!self)
@@ -331,7 +337,8 @@ QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
             emit notice(s.fdScannerFailed() + currentErrorText());
         co_return std::nullopt;
     }
-    emit scannerRequested(camera);
+    // The dialog opens on the next turn of the event loop, once the wait for its result is set.
+    QTimer::singleShot(0, this, [this, camera] { emit scannerRequested(camera); });
     const QString code = co_await qCoro(this, &FrontDeskPageState::scannerFinished);
     if (!self || code.trimmed().isEmpty())
         co_return std::nullopt;

@@ -4,6 +4,7 @@
 #include "core/models/resident.h"
 #include "core/services/package_service.h"
 #include "parcel_list_model.h"
+#include "receive_parcel_dialog_state.h"
 
 #include <QColor>
 #include <QObject>
@@ -20,7 +21,6 @@
 #include <optional>
 
 class OrganizationRealtimeWatch;
-class ReceiveParcelDialogState;
 
 // The front desk page: the organization's parcels with their counters, status filter and search,
 // the receive flow (save, notify, reload), the camera scan handed to the receive dialog, and the
