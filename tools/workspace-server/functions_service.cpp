@@ -62,6 +62,43 @@ HttpResponse notifyServiceRequest(FunctionCall& call)
     return HttpResponse::json(200, QJsonDocument::fromJson(r.text().toUtf8()).object());
 }
 
+// Front desk: the resident's arrival notification of one parcel (see internal.notify_package_arrival
+// in schema.sql). The caller must be staff of the organization; the messages are recorded in the
+// outbox and the resident's accounts get an in-app notice.
+HttpResponse notifyPackageArrival(FunctionCall& call)
+{
+    if (call.caller.userId.isEmpty())
+        return HttpResponse::json(401,
+                                  QJsonObject{{QStringLiteral("error"), QStringLiteral("Sign in first.")}});
+    const QJsonObject body = call.body.toObject();
+    const QString parcel = body.value(QStringLiteral("package_id")).toString();
+    const QString organization = body.value(QStringLiteral("organization_id")).toString();
+    const QJsonValue channel = body.value(QStringLiteral("channel"));
+    if (organization.isEmpty() || parcel.isEmpty())
+        return HttpResponse::json(
+            400, QJsonObject{{QStringLiteral("error"),
+                              QStringLiteral("package_id and organization_id are required.")}});
+    if (!channel.isUndefined() && !channel.isNull() && !channel.isString())
+        return HttpResponse::json(
+            400, QJsonObject{{QStringLiteral("error"), QStringLiteral("channel must be text.")}});
+    Transaction tx(call.db, DbRole::Owner, QJsonObject{});
+    const SqlResult r =
+        tx.exec(QStringLiteral("SELECT internal.notify_package_arrival(?::uuid, ?::uuid, ?, ?)::text"),
+                {call.caller.userId, organization, parcel,
+                 channel.isString() ? QVariant(channel.toString()) : QVariant(QStringLiteral("auto"))});
+    PgError error = r.error;
+    if (r.ok)
+        tx.commit(&error);
+    if (error.isSet()) {
+        const int status = error.isUnavailable()                        ? 503
+                           : error.code == QLatin1String("42501")       ? 403
+                           : error.code.startsWith(QLatin1String("22")) ? 400
+                                                                        : 500;
+        return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), error.message}});
+    }
+    return HttpResponse::json(200, QJsonDocument::fromJson(r.text().toUtf8()).object());
+}
+
 HttpResponse relayError(int status, const QString& message)
 {
     return HttpResponse::json(
@@ -74,6 +111,7 @@ FunctionsService::FunctionsService(Database& db, const KeyRing& keys) : m_db(db)
 {
     add(QStringLiteral("echo"), echo);
     add(QStringLiteral("notify_service_request"), notifyServiceRequest);
+    add(QStringLiteral("notify_package_arrival"), notifyPackageArrival);
 }
 
 void FunctionsService::add(const QString& name, Handler handler)

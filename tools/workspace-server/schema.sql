@@ -1038,6 +1038,211 @@ CREATE POLICY property_inspection_schedules_member ON public.property_inspection
             WHERE b.id = building_id AND b.organization_id = property_inspection_schedules.organization_id)));
 
 ------------------------------------------------------------------------------------------------
+-- Front desk parcels: one row per parcel, keyed by the client's identifier ("PKG-<microseconds>").
+-- Staff levels of the organization read and write its parcels; resident accounts reach none.
+-- A parcel never changes organization, and the pickup of a signed row (status, picked_up_at,
+-- picked_up_by) and signed_receipt_id belong to the server's handover: a client update keeps
+-- them, so a late replay never undoes a pickup.
+-- resident_notifications: in-app notices the server writes for the accounts whose sign-in e-mail
+-- is the resident's; an account reads its own and changes only is_read and read_at.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.packages (
+    id text PRIMARY KEY,
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    resident_id text,
+    apartment_number text,
+    resident_name text,
+    resident_email text,
+    resident_phone text,
+    barcode text,
+    carrier text DEFAULT 'Other',
+    parcel_type text DEFAULT 'Parcel',
+    description text,
+    status text DEFAULT 'Received',
+    received_at timestamptz NOT NULL DEFAULT now(),
+    received_by text,
+    notification_preference text DEFAULT 'Auto',
+    notification_status text DEFAULT 'Pending',
+    notification_error text,
+    picked_up_at timestamptz,
+    picked_up_by text,
+    signed_receipt_id text,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+-- Paged reads sort by received_at, then id (descending, nulls last).
+CREATE INDEX packages_organization_received_idx
+    ON public.packages (organization_id, received_at DESC NULLS LAST, id DESC NULLS LAST);
+
+CREATE FUNCTION internal.is_front_desk_staff(org uuid, uid uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
+                     AND lower(btrim(m.role)) IN ('owner', 'admin', 'manager', 'technician', 'inspector',
+                                                 'maintenance_staff', 'front_desk', 'concierge'))
+$$;
+
+-- Requests of the server itself (no user) pass unchanged.
+CREATE FUNCTION internal.guard_package() RETURNS trigger
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+    IF auth.uid() IS NULL THEN
+        RETURN NEW;
+    END IF;
+    IF TG_OP = 'INSERT' THEN
+        NEW.signed_receipt_id := NULL;
+        RETURN NEW;
+    END IF;
+    IF NEW.organization_id IS DISTINCT FROM OLD.organization_id THEN
+        RAISE EXCEPTION 'A parcel cannot move to another organization' USING ERRCODE = '42501';
+    END IF;
+    NEW.signed_receipt_id := OLD.signed_receipt_id;
+    NEW.created_at := OLD.created_at;
+    IF btrim(coalesce(OLD.signed_receipt_id, '')) <> '' THEN
+        NEW.status := OLD.status;
+        NEW.picked_up_at := OLD.picked_up_at;
+        NEW.picked_up_by := OLD.picked_up_by;
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TRIGGER guard_package BEFORE INSERT OR UPDATE ON public.packages
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_package();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.packages
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.packages');
+
+-- An upsert that meets another organization's id fails the update rule (42501): the row stays.
+ALTER TABLE public.packages ENABLE ROW LEVEL SECURITY;
+CREATE POLICY packages_staff ON public.packages FOR ALL TO authenticated
+    USING (internal.is_front_desk_staff(organization_id, auth.uid()))
+    WITH CHECK (internal.is_front_desk_staff(organization_id, auth.uid()));
+
+CREATE TABLE public.resident_notifications (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    recipient_user_id uuid NOT NULL REFERENCES auth.users (id) ON DELETE CASCADE,
+    resident_id text,
+    package_id text,
+    type text DEFAULT 'general',
+    title text NOT NULL DEFAULT '',
+    body text NOT NULL DEFAULT '',
+    title_es text NOT NULL DEFAULT '',
+    body_es text NOT NULL DEFAULT '',
+    is_read boolean NOT NULL DEFAULT false,
+    read_at timestamptz,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX resident_notifications_recipient_idx
+    ON public.resident_notifications (organization_id, recipient_user_id, created_at DESC NULLS LAST);
+
+CREATE FUNCTION internal.guard_resident_notification() RETURNS trigger
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+    IF auth.uid() IS NOT NULL
+       AND (to_jsonb(NEW) - 'is_read' - 'read_at') IS DISTINCT FROM (to_jsonb(OLD) - 'is_read' - 'read_at') THEN
+        RAISE EXCEPTION 'Only is_read and read_at of a notification can change' USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TRIGGER guard_resident_notification BEFORE UPDATE ON public.resident_notifications
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_resident_notification();
+SELECT internal.enable_realtime('public.resident_notifications');
+
+-- No insert or delete rule: only the server writes and removes notifications.
+ALTER TABLE public.resident_notifications ENABLE ROW LEVEL SECURITY;
+CREATE POLICY resident_notifications_read ON public.resident_notifications FOR SELECT TO authenticated
+    USING (recipient_user_id = auth.uid());
+CREATE POLICY resident_notifications_mark ON public.resident_notifications FOR UPDATE TO authenticated
+    USING (recipient_user_id = auth.uid()) WITH CHECK (recipient_user_id = auth.uid());
+
+-- The server function notify_package_arrival (functions_service.cpp) runs this with the server's
+-- rights for a signed-in caller, who must be staff of the organization. The channel: "auto"
+-- (e-mail when the resident has one, else a text message), "email", "text", "both" or "none".
+-- Every account of the organization whose sign-in e-mail is the resident's gets an in-app
+-- notice, whatever the channel.
+CREATE FUNCTION internal.notify_package_arrival(caller uuid, org uuid, parcel_id text, requested text)
+RETURNS jsonb
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+    p public.packages;
+    wanted text := lower(btrim(coalesce(requested, 'auto')));
+    to_email text;
+    to_phone text;
+    send_email boolean;
+    send_text boolean;
+    used jsonb := '[]'::jsonb;
+    what text;
+    what_es text;
+    outcome text;
+    reply_text text;
+BEGIN
+    IF NOT internal.is_front_desk_staff(org, caller) THEN
+        RAISE EXCEPTION 'Only front desk staff of this organization can notify residents' USING ERRCODE = '42501';
+    END IF;
+    IF wanted NOT IN ('auto', 'email', 'text', 'both', 'none') THEN
+        RAISE EXCEPTION 'Unknown notification channel "%"', requested USING ERRCODE = '22023';
+    END IF;
+    SELECT * INTO p FROM public.packages WHERE id = parcel_id AND organization_id = org FOR UPDATE;
+    IF NOT FOUND THEN
+        RETURN jsonb_build_object('status', 'Pending', 'channels', '[]'::jsonb,
+            'message', 'The resident will be notified once the parcel reaches the cloud.');
+    END IF;
+    to_email := btrim(coalesce(p.resident_email, ''));
+    to_phone := btrim(coalesce(p.resident_phone, ''));
+    what := 'A parcel' || coalesce(' from ' || nullif(btrim(p.carrier), ''), '')
+            || coalesce(' (' || nullif(btrim(p.barcode), '') || ')', '') || ' is waiting for you at the front desk.';
+    what_es := 'Un paquete' || coalesce(' de ' || nullif(btrim(p.carrier), ''), '')
+               || coalesce(' (' || nullif(btrim(p.barcode), '') || ')', '') || ' le espera en la recepción.';
+
+    send_email := to_email <> '' AND (wanted IN ('email', 'both') OR wanted = 'auto');
+    send_text := to_phone <> '' AND (wanted IN ('text', 'both') OR (wanted = 'auto' AND to_email = ''));
+    IF send_email THEN
+        INSERT INTO internal.outbox (channel, recipient, kind, subject, body)
+        VALUES ('email', to_email, 'package_arrival', 'A parcel is waiting for you at the front desk',
+                what || E'\nParcel id: ' || p.id);
+        used := used || '["email"]'::jsonb;
+    END IF;
+    IF send_text THEN
+        INSERT INTO internal.outbox (channel, recipient, kind, body)
+        VALUES ('sms', to_phone, 'package_arrival', what || ' Parcel id: ' || p.id);
+        used := used || '["text"]'::jsonb;
+    END IF;
+
+    IF to_email <> '' THEN
+        INSERT INTO public.resident_notifications
+            (organization_id, recipient_user_id, resident_id, package_id, type, title, body, title_es, body_es)
+        SELECT org, m.user_id, p.resident_id, p.id, 'package_arrival', 'New parcel at the front desk', what,
+               'Nuevo paquete en recepción', what_es
+        FROM public.organization_members m
+        JOIN auth.users u ON u.id = m.user_id
+        WHERE m.organization_id = org AND lower(btrim(u.email)) = lower(to_email);
+    END IF;
+
+    IF wanted = 'none' THEN
+        outcome := 'Not Sent';
+        reply_text := 'The resident asked not to be notified by email or text.';
+    ELSIF jsonb_array_length(used) = 0 THEN
+        outcome := 'Failed';
+        reply_text := CASE wanted WHEN 'email' THEN 'No email address is on file for this resident.'
+                               WHEN 'text' THEN 'No phone number is on file for this resident.'
+                               ELSE 'No email address or phone number is on file for this resident.' END;
+    ELSE
+        outcome := 'Sent';
+        reply_text := 'Resident notified by ' || CASE WHEN send_email AND send_text THEN 'email and text message'
+                                                   WHEN send_email THEN 'email' ELSE 'text message' END || '.';
+    END IF;
+    UPDATE public.packages SET notification_status = outcome,
+                               notification_error = CASE WHEN outcome = 'Sent' THEN '' ELSE reply_text END
+        WHERE id = p.id;
+    RETURN jsonb_build_object('status', outcome, 'message', reply_text, 'channels', used);
+END $$;
+
+GRANT EXECUTE ON FUNCTION internal.is_front_desk_staff(uuid, uuid) TO authenticated, service_role;
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

@@ -1,10 +1,112 @@
 import QtQuick
+import QtQuick.Controls
 import Korvalinde.App
 import Korvalinde.Ui
+import Korvalinde.FrontDesk
 
-// The front desk parcel page's place in the shell.
-ModulePlaceholder {
+// The front desk parcel log: counters, status filters, search and the parcel rows, the receive
+// dialog, and the handover, receipt and camera scanner dialogs.
+Rectangle {
+    id: page
     objectName: "frontDeskPage"
-    title: AppText.frontDesk
-    line: "Parcels received at the front desk and their handover."
+
+    readonly property alias pageState: desk
+    readonly property bool narrow: width < 900
+    property ReceiveParcelDialog receiveDialog: null
+
+    color: AppPalette.canvas
+
+    FrontDeskPageState {
+        id: desk
+        onNotice: (text) => notice.show(text, 4000)
+        onScannerRequested: (camera) => scannerDialog.openWith({}, AppText.fdScannerPending + camera)
+    }
+
+    Component.onCompleted: desk.start()
+
+    function openReceiveDialog() {
+        const dialog = receiveComponent.createObject(page)
+        desk.prepareReceiveDialog(dialog.dialogState)
+        page.receiveDialog = dialog
+        dialog.open()
+    }
+
+    Component {
+        id: receiveComponent
+        ReceiveParcelDialog {
+            id: made
+            onLogged: desk.receive(made.dialogState)
+            onClosed: made.destroy()
+        }
+    }
+
+    BusyIndicator {
+        objectName: "frontDeskLoading"
+        anchors.centerIn: parent
+        visible: desk.loading
+        running: visible
+    }
+
+    ListView {
+        id: list
+        objectName: "parcelList"
+        anchors.fill: parent
+        visible: !desk.loading
+        model: desk.parcels
+        spacing: 10
+        clip: true
+        reuseItems: true
+        header: FrontDeskTop {
+            width: list.width
+            narrow: page.narrow
+            desk: page.pageState
+            onReceiveRequested: page.openReceiveDialog() // qmllint disable unqualified
+        }
+        delegate: ParcelRow {
+            x: page.narrow ? 16 : 24
+            width: list.width - 2 * x
+            onPickUpRequested: (id) => handoverDialog.openWith(desk.parcelAt(id), AppText.fdHandoverPending) // qmllint disable unqualified
+            onReceiptRequested: (id) => receiptDialog.openWith(desk.parcelAt(id), AppText.fdReceiptPending) // qmllint disable unqualified
+        }
+        footer: FrontDeskBottom {
+            width: list.width
+            narrow: page.narrow
+            empty: desk.shownCount === 0 // qmllint disable unqualified
+        }
+    }
+
+    PullToRefresh {
+        objectName: "frontDeskPullToRefresh"
+        flickable: list
+        refreshing: desk.refreshing
+        onRefreshRequested: desk.refresh()
+    }
+
+    ParcelPlaceholderDialog {
+        id: handoverDialog
+        objectName: "handoverDialog"
+        title: AppText.fdSignPickUp
+        closePolicy: Popup.NoAutoClose
+        onDismissed: desk.handoverClosed(false)
+    }
+
+    ParcelPlaceholderDialog {
+        id: receiptDialog
+        objectName: "receiptDialog"
+        title: AppText.fdViewReceipt
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    }
+
+    ParcelPlaceholderDialog {
+        id: scannerDialog
+        objectName: "scannerDialog"
+        title: AppText.fdCamera
+        closePolicy: Popup.NoAutoClose
+        onDismissed: desk.scannerClosed("")
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "frontDeskNotice"
+    }
 }

@@ -1,0 +1,356 @@
+#include "front_desk_page_state.h"
+
+#include "core/app_error.h"
+#include "core/localization/app_strings.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "core/saas/data/supabase_directory_repository.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/resident_directory_service.h"
+#include "front_desk_presentation.h"
+#include "platform/camera/camera_service.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "receive_parcel_dialog_state.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+FrontDeskPageState::FrontDeskPageState(QObject* parent) : QObject(parent), m_shown(this) {}
+
+FrontDeskPageState::~FrontDeskPageState()
+{
+    if (m_watch) {
+        // The watch removes its channel on its own; it goes once that is done.
+        OrganizationRealtimeWatch* watch = m_watch;
+        watch->setParent(nullptr);
+        [](OrganizationRealtimeWatch* w) -> QCoro::Task<void> {
+            co_await w->dispose();
+            w->deleteLater();
+        }(watch);
+    }
+}
+
+void FrontDeskPageState::setSearchText(const QString& text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+    refilter();
+}
+
+void FrontDeskPageState::setFilter(const QString& filter)
+{
+    if (m_filter == filter || !filters().contains(filter))
+        return;
+    m_filter = filter;
+    emit filterChanged();
+    refilter();
+}
+
+QStringList FrontDeskPageState::filters()
+{
+    return {PackageRecord::Received, PackageRecord::PickedUp, PackageRecord::Returned, QStringLiteral("All")};
+}
+
+int FrontDeskPageState::awaitingPickup() const
+{
+    return countFor(PackageRecord::Received);
+}
+
+int FrontDeskPageState::receivedToday() const
+{
+    const QDate today = Environment::current().clock().now().toLocalTime().date();
+    return int(std::count_if(m_packages.cbegin(), m_packages.cend(), [&](const PackageRecord& p) {
+        return p.receivedAt.toLocalTime().date() == today;
+    }));
+}
+
+int FrontDeskPageState::notificationIssues() const
+{
+    return int(std::count_if(m_packages.cbegin(), m_packages.cend(), [](const PackageRecord& p) {
+        return p.notificationStatus != PackageRecord::Sent && p.notificationStatus != PackageRecord::NotSent;
+    }));
+}
+
+QColor FrontDeskPageState::issuesColor() const
+{
+    return notificationIssues() > 0 ? QColor(0xF0, 0x8A, 0x24) : QColor(0x00, 0xA8, 0x96);
+}
+
+int FrontDeskPageState::countFor(const QString& filter) const
+{
+    if (filter == QLatin1String("All"))
+        return int(m_packages.size());
+    return int(std::count_if(m_packages.cbegin(), m_packages.cend(),
+                             [&](const PackageRecord& p) { return p.status == filter; }));
+}
+
+QColor FrontDeskPageState::filterColor(const QString& filter) const
+{
+    return FrontDeskPresentation::filterColor(filter);
+}
+
+QList<PackageRecord> FrontDeskPageState::filtered() const
+{
+    const QString query = m_searchText.trimmed().toLower();
+    const bool all = m_filter == QLatin1String("All");
+    QList<PackageRecord> shown;
+    for (qsizetype i = 0; i < m_packages.size(); ++i) {
+        const PackageRecord& p = m_packages[i];
+        if (!all && p.status != m_filter)
+            continue;
+        if (!query.isEmpty() && !m_haystacks[i].contains(query))
+            continue;
+        shown.append(p);
+    }
+    return shown;
+}
+
+void FrontDeskPageState::refilter()
+{
+    m_shown.reset(filtered());
+    emit shownChanged();
+}
+
+QVariantMap FrontDeskPageState::parcelAt(const QString& id) const
+{
+    for (const PackageRecord& p : m_packages) {
+        if (p.id == id)
+            return p.toJson().toVariantMap();
+    }
+    return {};
+}
+
+void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> residents)
+{
+    m_packages = std::move(packages);
+    m_residents = std::move(residents);
+    m_haystacks.clear();
+    m_haystacks.reserve(m_packages.size());
+    for (const PackageRecord& p : m_packages)
+        m_haystacks.append(
+            QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}
+                .join(QLatin1Char(' '))
+                .toLower());
+    emit listChanged();
+    refilter();
+}
+
+void FrontDeskPageState::setErrorText(const QString& text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+void FrontDeskPageState::start()
+{
+    if (!m_watch) {
+        QPointer<FrontDeskPageState> self(this);
+        m_watch = new OrganizationRealtimeWatch(
+            {QStringLiteral("packages"), QStringLiteral("buildings"), QStringLiteral("apartments"),
+             QStringLiteral("residents")},
+            [self]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->load();
+            },
+            nullptr, this);
+        m_watch->start();
+    }
+    reload();
+}
+
+void FrontDeskPageState::reload()
+{
+    load();
+}
+
+void FrontDeskPageState::refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    emit refreshingChanged();
+    [](QPointer<FrontDeskPageState> self) -> QCoro::Task<void> {
+        co_await self->load();
+        if (self) {
+            self->m_refreshing = false;
+            emit self->refreshingChanged();
+        }
+    }(QPointer<FrontDeskPageState>(this));
+}
+
+QVariantMap FrontDeskPageState::filterCounts() const
+{
+    QVariantMap counts;
+    for (const QString& f : filters())
+        counts.insert(f, countFor(f));
+    return counts;
+}
+
+QCoro::Task<void> FrontDeskPageState::load()
+{
+    QPointer<FrontDeskPageState> self(this);
+    if (SaasRuntime::cloudReady()) {
+        try {
+            SupabaseDirectoryRepository repository;
+            const std::optional<CloudDirectorySnapshot> snapshot = co_await repository.pull();
+            if (snapshot) {
+                ResidentDirectoryService directory;
+                co_await directory.save(snapshot->residents);
+            }
+        } catch (...) {
+            // The local directory is shown.
+        }
+    }
+    QList<PackageRecord> packages;
+    QString failure;
+    bool read = true;
+    try {
+        PackageService service;
+        packages = co_await service.all();
+    } catch (const AppError& error) {
+        read = false;
+        failure = error.message();
+    } catch (...) {
+        read = false;
+        failure = currentErrorText();
+    }
+    QList<Resident> residents;
+    try {
+        ResidentDirectoryService directory;
+        residents = co_await directory.loadSaved();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (read)
+        show(std::move(packages), std::move(residents));
+    else
+        m_residents = std::move(residents);
+    setErrorText(failure);
+    if (m_loading) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+    ++m_loadsCompleted;
+}
+
+void FrontDeskPageState::prepareReceiveDialog(ReceiveParcelDialogState* dialog)
+{
+    if (!dialog)
+        return;
+    dialog->setResidents(m_residents);
+    QPointer<FrontDeskPageState> self(this);
+    dialog->setScanAction([self]() -> QCoro::Task<std::optional<QString>> {
+        if (!self)
+            co_return std::nullopt;
+        co_return co_await self->scanBarcode();
+    });
+}
+
+void FrontDeskPageState::receive(ReceiveParcelDialogState* dialog)
+{
+    if (dialog)
+        receiveParcel(dialog->parcel());
+}
+
+QString FrontDeskPageState::receiveMessage(const PackageNotificationResult& result, bool cloudReady,
+                                           bool savedToCloud)
+{
+    const AppStrings s = stringsOf();
+    QString text =
+        result.status == PackageRecord::Sent
+            ? s.fdNotificationSentVia() + result.channels.join(QStringLiteral(" + ")) + QLatin1Char('.')
+            : s.fdParcelLogged() + result.message;
+    if (cloudReady && !savedToCloud)
+        text += s.fdCloudRetry();
+    return text;
+}
+
+QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
+{
+    QPointer<FrontDeskPageState> self(this);
+    PackageService service;
+    bool stored = false;
+    try {
+        stored = co_await service.save(parcel);
+    } catch (const AppError& error) {
+        if (self) {
+            setErrorText(error.message());
+            emit notice(error.message());
+        }
+        co_return;
+    } catch (...) {
+        if (self)
+            emit notice(currentErrorText());
+        co_return;
+    }
+    const PackageNotificationResult result = co_await service.notifyResident(parcel);
+    if (!self)
+        co_return;
+    co_await load();
+    if (!self)
+        co_return;
+    emit notice(receiveMessage(result, SaasRuntime::cloudReady(), stored));
+}
+
+void FrontDeskPageState::handoverClosed(bool finalized)
+{
+    finishHandover(finalized);
+}
+
+QCoro::Task<void> FrontDeskPageState::finishHandover(bool finalized)
+{
+    if (!finalized)
+        co_return;
+    QPointer<FrontDeskPageState> self(this);
+    co_await load();
+    if (self)
+        emit notice(stringsOf().fdHandedOver());
+}
+
+void FrontDeskPageState::scannerClosed(const QString& code)
+{
+    emit scannerFinished(code);
+}
+
+QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
+{
+    QPointer<FrontDeskPageState> self(this);
+    const AppStrings s = stringsOf();
+    QString camera;
+    try {
+        const QStringList cameras = co_await cameraNames();
+        if (!self)
+            co_return std::nullopt;
+        if (cameras.isEmpty()) {
+            emit notice(s.fdNoCamera());
+            co_return std::nullopt;
+        }
+        camera = cameras.first();
+    } catch (...) {
+        if (self)
+            emit notice(s.fdScannerFailed() + currentErrorText());
+        co_return std::nullopt;
+    }
+    // The dialog opens on the next turn of the event loop, once the wait for its result is set.
+    QTimer::singleShot(0, this, [this, camera] { emit scannerRequested(camera); });
+    const QString code = co_await qCoro(this, &FrontDeskPageState::scannerFinished);
+    if (!self || code.trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return code.trimmed();
+}
+
+// The desktop camera layer tells no facing side: the system's first camera is the one used.
+QCoro::Task<QStringList> FrontDeskPageState::cameraNames()
+{
+    const QList<CameraInfo> cameras = co_await Environment::current().camera().listCameras();
+    QStringList names;
+    for (const CameraInfo& camera : cameras)
+        names.append(camera.name);
+    co_return names;
+}

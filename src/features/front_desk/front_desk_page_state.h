@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/models/package_record.h"
+#include "core/models/resident.h"
+#include "core/services/package_service.h"
+#include "parcel_list_model.h"
+#include "receive_parcel_dialog_state.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class OrganizationRealtimeWatch;
+
+// The front desk page: the organization's parcels with their counters, status filter and search,
+// the receive flow (save, notify, reload), the camera scan handed to the receive dialog, and the
+// live reload when another workstation changes parcels or the directory.
+class FrontDeskPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(QStringList filters READ filters CONSTANT)
+    Q_PROPERTY(int awaitingPickup READ awaitingPickup NOTIFY listChanged)
+    Q_PROPERTY(int receivedToday READ receivedToday NOTIFY listChanged)
+    Q_PROPERTY(int notificationIssues READ notificationIssues NOTIFY listChanged)
+    Q_PROPERTY(QColor issuesColor READ issuesColor NOTIFY listChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(ParcelListModel* parcels READ parcels CONSTANT)
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY shownChanged)
+    Q_PROPERTY(QVariantMap filterCounts READ filterCounts NOTIFY listChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+public:
+    using ScanAction = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    explicit FrontDeskPageState(QObject* parent = nullptr);
+    ~FrontDeskPageState() override;
+
+    bool loading() const { return m_loading; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    QString filter() const { return m_filter; }
+    void setFilter(const QString& filter);
+    static QStringList filters();
+    int awaitingPickup() const;
+    int receivedToday() const;
+    int notificationIssues() const;
+    QColor issuesColor() const;
+    QString errorText() const { return m_errorText; }
+    ParcelListModel* parcels() { return &m_shown; }
+    int shownCount() const { return m_shown.rowCount(); }
+    QVariantMap filterCounts() const;
+    bool refreshing() const { return m_refreshing; }
+
+    const QList<PackageRecord>& allParcels() const { return m_packages; }
+    const QList<Resident>& residents() const { return m_residents; }
+    // The parcels under the filter and the search, newest first.
+    QList<PackageRecord> filtered() const;
+
+    // The page opened: the live watch starts and the first load runs.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void reload();
+    // Pull-to-refresh: a reload shown as refreshing until it ends.
+    Q_INVOKABLE void refresh();
+    // A filter's count: its status, or every parcel for "All".
+    Q_INVOKABLE int countFor(const QString& filter) const;
+    Q_INVOKABLE QColor filterColor(const QString& filter) const;
+    // A parcel of the list by id, as the dialogs take it.
+    Q_INVOKABLE QVariantMap parcelAt(const QString& id) const;
+    // Gives the receive dialog the residents and the camera scan.
+    Q_INVOKABLE void prepareReceiveDialog(ReceiveParcelDialogState* dialog);
+    // The receive dialog closed with a parcel: save, notify, reload, one message.
+    Q_INVOKABLE void receive(ReceiveParcelDialogState* dialog);
+    // The handover dialog closed: true when the handover was finalized.
+    Q_INVOKABLE void handoverClosed(bool finalized);
+    // The camera scanner dialog closed with a code ("" when the user closed it).
+    Q_INVOKABLE void scannerClosed(const QString& code);
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> receiveParcel(PackageRecord parcel);
+    QCoro::Task<void> finishHandover(bool finalized);
+    // The camera scan: the computer's cameras, the back-facing one (else the first), the scanner
+    // dialog; the code, or none. Problems are told in a message.
+    QCoro::Task<std::optional<QString>> scanBarcode();
+    int loadsCompleted() const { return m_loadsCompleted; }
+
+    // The sentence after a receive.
+    static QString receiveMessage(const PackageNotificationResult& result, bool cloudReady,
+                                  bool savedToCloud);
+
+signals:
+    void loadingChanged();
+    void searchTextChanged();
+    void filterChanged();
+    void listChanged();
+    void shownChanged();
+    void errorTextChanged();
+    void refreshingChanged();
+    // A short message for the bottom of the page (4 seconds).
+    void notice(const QString& text);
+    // The camera scanner dialog is to open for that camera.
+    void scannerRequested(const QString& cameraName);
+    // Emitted by scannerClosed().
+    void scannerFinished(const QString& code);
+
+private:
+    void show(QList<PackageRecord> packages, QList<Resident> residents);
+    void refilter();
+    void setErrorText(const QString& text);
+    // The computer's cameras, the one to scan with first; throws when they cannot be listed.
+    static QCoro::Task<QStringList> cameraNames();
+
+    PackageService m_service;
+    bool m_loading = true;
+    QString m_searchText;
+    QString m_filter = PackageRecord::Received;
+    QString m_errorText;
+    QList<PackageRecord> m_packages;
+    QStringList m_haystacks; // per parcel: the searched texts joined and lower-cased
+    QList<Resident> m_residents;
+    ParcelListModel m_shown;
+    QPointer<OrganizationRealtimeWatch> m_watch;
+    int m_loadsCompleted = 0;
+    bool m_refreshing = false;
+};

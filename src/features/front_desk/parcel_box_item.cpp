@@ -1,0 +1,98 @@
+#include "parcel_box_item.h"
+
+#include "front_desk_presentation.h"
+
+#include <QLinearGradient>
+#include <QPolygonF>
+#include <QTextOption>
+
+namespace {
+
+QColor towards(const QColor& from, const QColor& to, qreal share)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * share,
+                            from.greenF() + (to.greenF() - from.greenF()) * share,
+                            from.blueF() + (to.blueF() - from.blueF()) * share);
+}
+
+} // namespace
+
+ParcelBoxItem::ParcelBoxItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void ParcelBoxItem::setAccent(const QColor& accent)
+{
+    if (m_accent == accent)
+        return;
+    m_accent = accent;
+    emit accentChanged();
+    update();
+}
+
+void ParcelBoxItem::setCarrier(const QString& carrier)
+{
+    if (m_carrier == carrier)
+        return;
+    m_carrier = carrier;
+    emit carrierChanged();
+    update();
+}
+
+void ParcelBoxItem::paint(QPainter* painter)
+{
+    paintBox(*painter, width(), height(), m_accent, m_carrier);
+}
+
+void ParcelBoxItem::paintBox(QPainter& p, qreal w, qreal h, const QColor& accent, const QString& carrier)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const auto at = [w, h](qreal x, qreal y) { return QPointF(x * w, y * h); };
+    const QPolygonF top{at(0.20, 0.35), at(0.68, 0.25), at(0.88, 0.38), at(0.42, 0.51)};
+    const QPolygonF left{at(0.20, 0.35), at(0.42, 0.51), at(0.42, 0.93), at(0.20, 0.75)};
+    const QPolygonF right{at(0.42, 0.51), at(0.88, 0.38), at(0.88, 0.78), at(0.42, 0.93)};
+    const QPen outline(QColor(0x13, 0x24, 0x3A, 150), 1.0);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(towards(Qt::white, accent, 0.10));
+    p.drawPolygon(left);
+    p.setBrush(towards(Qt::white, accent, 0.18));
+    p.drawPolygon(right);
+
+    // The top face's drop shadow falls onto the side faces.
+    p.setBrush(QColor(0, 0, 0, 46));
+    p.drawPolygon(top.translated(0, 0.03 * h));
+    QLinearGradient gradient(at(0.20, 0.25), at(0.88, 0.51));
+    gradient.setColorAt(0, accent.lighter(125));
+    gradient.setColorAt(1, accent.darker(112));
+    p.setBrush(gradient);
+    p.drawPolygon(top);
+
+    p.setBrush(Qt::NoBrush);
+    p.setPen(outline);
+    p.drawPolygon(left);
+    p.drawPolygon(right);
+    p.drawPolygon(top);
+
+    // Tape strips and a barcode.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawRect(QRectF(0.36 * w, 0.30 * h, 0.07 * w, 0.17 * h));
+    p.drawRect(QRectF(0.36 * w, 0.51 * h, 0.07 * w, 0.37 * h));
+    p.setBrush(QColor(0x13, 0x24, 0x3A, 200));
+    for (int i = 0; i < 4; ++i)
+        p.drawRect(QRectF((0.56 + 0.055 * i) * w, 0.78 * h, 0.035 * w, 0.06 * h));
+
+    QFont font = p.font();
+    font.setPixelSize(std::max(6, qRound(0.12 * h)));
+    font.setWeight(QFont::Black);
+    p.setFont(font);
+    p.setPen(accent);
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.drawText(QRectF(0.47 * w, 0.62 * h, 0.42 * w, 0.16 * h), FrontDeskPresentation::parcelIconText(carrier),
+               option);
+    p.restore();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/models/package_record.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+// The parcels shown under the front desk's filter and search, one row each, with what a row
+// displays worked out here.
+class ParcelListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the front desk page's state.")
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        CarrierRole,
+        CarrierAccentRole,
+        ParcelTypeRole,
+        TitleRole,
+        ResidentLineRole,
+        DetailLineRole,
+        StatusRole,
+        NotificationStatusRole,
+        NotificationColorRole,
+        HasReceiptRole,
+        NoSignatureRole,
+        CanPickUpRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void reset(QList<PackageRecord> shown);
+    const QList<PackageRecord>& shown() const { return m_shown; }
+
+private:
+    QList<PackageRecord> m_shown;
+};

@@ -1,0 +1,220 @@
+#include "receive_parcel_dialog_state.h"
+
+#include "core/localization/app_strings.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+QString sortText(const Resident& r)
+{
+    return r.apartmentNumber + QLatin1Char(' ') + r.name;
+}
+
+// "PKG-" and the microseconds since the epoch, never twice the same within the process.
+QString nextParcelId(const QDateTime& now)
+{
+    static qint64 last = 0;
+    qint64 micros = now.toMSecsSinceEpoch() * 1000;
+    if (micros <= last)
+        micros = last + 1;
+    last = micros;
+    return QStringLiteral("PKG-") + QString::number(micros);
+}
+
+} // namespace
+
+ReceiveParcelDialogState::ReceiveParcelDialogState(QObject* parent) : QObject(parent) {}
+
+void ReceiveParcelDialogState::setResidents(const QList<Resident>& residents)
+{
+    m_residents = residents;
+    std::stable_sort(m_residents.begin(), m_residents.end(),
+                     [](const Resident& a, const Resident& b) { return sortText(a) < sortText(b); });
+    m_residentIndex = -1;
+    emit residentsChanged();
+    emit residentChanged();
+}
+
+QVariantList ReceiveParcelDialogState::residentOptions() const
+{
+    const AppStrings s = stringsOf();
+    QVariantList options;
+    options.reserve(m_residents.size());
+    for (const Resident& r : m_residents)
+        options.append(s.fdApt() + r.apartmentNumber + QStringLiteral(" • ") + r.name);
+    return options;
+}
+
+QString ReceiveParcelDialogState::contactText() const
+{
+    if (m_residentIndex < 0)
+        return {};
+    const AppStrings s = stringsOf();
+    const Resident& r = m_residents[m_residentIndex];
+    return s.fdContactPrefix() + (r.email.isEmpty() ? s.fdNoEmail() : r.email) + QStringLiteral(" • ") +
+           (r.phone.isEmpty() ? s.fdNoPhone() : r.phone);
+}
+
+QString ReceiveParcelDialogState::scannerText() const
+{
+    return m_scannerLine.isEmpty() ? stringsOf().fdScannerReady() : m_scannerLine;
+}
+
+void ReceiveParcelDialogState::setCarrier(const QString& carrier)
+{
+    const QString value = carrier.isEmpty() ? QStringLiteral("Other") : carrier;
+    if (m_carrier == value)
+        return;
+    m_carrier = value;
+    emit carrierChanged();
+}
+
+void ReceiveParcelDialogState::setPreference(const QString& preference)
+{
+    const QString value = preference.isEmpty() ? QStringLiteral("Auto") : preference;
+    if (m_preference == value)
+        return;
+    m_preference = value;
+    emit preferenceChanged();
+}
+
+void ReceiveParcelDialogState::setReceivedBy(const QString& text)
+{
+    if (m_receivedBy == text)
+        return;
+    m_receivedBy = text;
+    emit receivedByChanged();
+}
+
+void ReceiveParcelDialogState::setDescription(const QString& text)
+{
+    if (m_description == text)
+        return;
+    m_description = text;
+    emit descriptionChanged();
+}
+
+QStringList ReceiveParcelDialogState::carriers()
+{
+    return {QStringLiteral("UPS"),       QStringLiteral("FedEx"), QStringLiteral("Amazon"),
+            QStringLiteral("USPS"),      QStringLiteral("DHL"),   QStringLiteral("OnTrac"),
+            QStringLiteral("LaserShip"), QStringLiteral("Other")};
+}
+
+QStringList ReceiveParcelDialogState::preferences()
+{
+    return {QStringLiteral("Auto"), QStringLiteral("Email"), QStringLiteral("Text"), QStringLiteral("Both"),
+            QStringLiteral("None")};
+}
+
+void ReceiveParcelDialogState::setScannerLine(const QString& line)
+{
+    if (m_scannerLine == line)
+        return;
+    m_scannerLine = line;
+    emit scannerLineChanged();
+}
+
+void ReceiveParcelDialogState::selectResident(int index)
+{
+    if (index < 0 || index >= m_residents.size())
+        return;
+    if (m_residentIndex != index) {
+        m_residentIndex = index;
+        emit residentChanged();
+    }
+    emit focusRequested();
+}
+
+void ReceiveParcelDialogState::editBarcode(const QString& text)
+{
+    if (m_barcode != text) {
+        m_barcode = text;
+        emit barcodeChanged();
+    }
+    if (!m_scannerLine.isEmpty())
+        setScannerLine({});
+}
+
+void ReceiveParcelDialogState::submitBarcode()
+{
+    // Enter neither clears the field nor logs the parcel; the field keeps the focus.
+    if (m_barcode.trimmed().isEmpty())
+        return;
+    setScannerLine(stringsOf().fdBarcodeReceived());
+    emit focusRequested();
+}
+
+void ReceiveParcelDialogState::scan()
+{
+    runScan();
+}
+
+QCoro::Task<void> ReceiveParcelDialogState::runScan()
+{
+    if (!m_scan || m_scanning)
+        co_return;
+    QPointer<ReceiveParcelDialogState> self(this);
+    m_scanning = true;
+    emit scanningChanged();
+    std::optional<QString> code;
+    try {
+        code = co_await m_scan();
+    } catch (...) {
+        // The scan reports its own failures.
+    }
+    if (!self)
+        co_return;
+    m_scanning = false;
+    emit scanningChanged();
+    if (!m_open)
+        co_return;
+    if (code) {
+        m_barcode = *code;
+        emit barcodeChanged();
+        setScannerLine(stringsOf().fdBarcodeCaptured());
+    }
+    emit focusRequested();
+}
+
+bool ReceiveParcelDialogState::submit()
+{
+    const AppStrings s = stringsOf();
+    if (m_residentIndex < 0) {
+        emit notice(s.fdSelectResident());
+        return false;
+    }
+    const QString code = m_barcode.trimmed();
+    if (code.isEmpty()) {
+        emit notice(s.fdEnterBarcode());
+        return false;
+    }
+    const Resident& r = m_residents[m_residentIndex];
+    const QDateTime now = Environment::current().clock().now().toLocalTime();
+    PackageRecord p;
+    p.id = nextParcelId(now);
+    p.residentId = r.id;
+    p.apartmentNumber = r.apartmentNumber;
+    p.residentName = r.name;
+    p.residentEmail = r.email;
+    p.residentPhone = r.phone;
+    p.barcode = code;
+    p.carrier = m_carrier;
+    p.parcelType = PackageRecord::Parcel;
+    p.description = m_description.trimmed();
+    p.status = PackageRecord::Received;
+    p.receivedAt = now;
+    p.receivedBy = m_receivedBy.trimmed();
+    p.notificationPreference = m_preference;
+    p.notificationStatus =
+        m_preference == QLatin1String("None") ? PackageRecord::NotSent : PackageRecord::Pending;
+    m_parcel = p;
+    m_open = false;
+    return true;
+}

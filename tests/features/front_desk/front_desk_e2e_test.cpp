@@ -1,0 +1,83 @@
+#include "features/front_desk/front_desk_page_state.h"
+
+#include "core/saas/data/data_e2e_fixture.h"
+#include "core/services/package_service.h"
+#include "core/services/package_test_support.h"
+#include "platform/backend/realtime_channel.h"
+#include "platform/backend/realtime_client.h"
+
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace {
+
+QString uniqueId()
+{
+    return QStringLiteral("PKG-") + QString::number(1'700'000'000'000'000LL +
+                                                    QRandomGenerator::global()->bounded(1'000'000'000'000LL));
+}
+
+struct FrontDeskE2eTest : DataE2eFixture {
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        signIn(workspace.manager);
+    }
+    void pause(int ms)
+    {
+        QEventLoop settle;
+        QTimer::singleShot(ms, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+};
+
+} // namespace
+
+// A receive in cloud mode: saved, notified by e-mail and text, reloaded, and told in one message.
+TEST_F(FrontDeskE2eTest, AReceiveNotifiedByTwoChannelsNamesBoth)
+{
+    FrontDeskPageState page;
+    QStringList notices;
+    QObject::connect(&page, &FrontDeskPageState::notice, [&](const QString& t) { notices.append(t); });
+    runTask(page.load());
+    PackageRecord p = parcel(uniqueId(), QDateTime::currentDateTime());
+    p.residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
+    p.residentPhone = QStringLiteral("+1555%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999));
+    p.notificationPreference = QStringLiteral("Both");
+    runTask(page.receiveParcel(p));
+    EXPECT_EQ(notices, QStringList{"Parcel logged. Resident notification sent via email + text."});
+    ASSERT_EQ(page.allParcels().size(), 1);
+    EXPECT_EQ(page.allParcels().first().notificationStatus, QStringLiteral("Sent"));
+    EXPECT_EQ(page.receivedToday(), 1);
+    EXPECT_EQ(page.notificationIssues(), 0);
+}
+
+// A parcel logged on another workstation reloads the page once, 250 ms after the burst.
+TEST_F(FrontDeskE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
+{
+    FrontDeskPageState page;
+    page.start();
+    ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 1; }));
+    const QString prefix =
+        QStringLiteral("org-data-") + workspace.organizationId + QStringLiteral("-packages");
+    ASSERT_TRUE(waitUntil([&] {
+        for (RealtimeChannel* channel : client().realtime().channels()) {
+            if (channel->name().startsWith(prefix) && channel->state() == RealtimeChannel::State::Joined)
+                return true;
+        }
+        return false;
+    }));
+    QJsonArray rows;
+    for (int i = 0; i < 3; ++i)
+        rows.append(QJsonObject{{"id", uniqueId()},
+                                {"organization_id", workspace.organizationId},
+                                {"carrier", "USPS"},
+                                {"status", "Received"},
+                                {"received_at", "2026-03-04T15:00:00Z"}});
+    ws.serviceInsert(QStringLiteral("packages"), rows);
+    ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 2; }));
+    pause(700);
+    EXPECT_EQ(page.loadsCompleted(), 2);
+    EXPECT_EQ(page.awaitingPickup(), 3);
+}

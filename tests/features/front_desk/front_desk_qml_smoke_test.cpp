@@ -1,0 +1,275 @@
+#include "core/localization/app_locale_controller.h"
+#include "features/front_desk/front_desk_presentation.h"
+#include "features/front_desk/front_desk_test_support.h"
+#include "features/front_desk/parcel_box_item.h"
+#include "support/qml_harness.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QQuickItem>
+
+namespace {
+
+const QSize Wide(1440, 900);
+const QSize Narrow(800, 900);
+
+struct FrontDeskQmlSmokeTest : FrontDeskFixture {
+    std::unique_ptr<QmlHarness> qml;
+    QQuickItem* page = nullptr;
+
+    void SetUp() override
+    {
+        FrontDeskFixture::SetUp();
+        storeResidents({resident("r1", "101", "Ana Ruiz", "ana@example.test", "555-0101"),
+                        resident("r2", "202", "Bo Chen")});
+    }
+
+    void open(QSize size)
+    {
+        qml = std::make_unique<QmlHarness>(size);
+        QObject* root =
+            qml->load(QStringLiteral("FrontDeskPage"),
+                      {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+        page = qobject_cast<QQuickItem*>(root);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return !state()->loading(); }));
+        qml->settle();
+    }
+    FrontDeskPageState* state() const { return page->property("pageState").value<FrontDeskPageState*>(); }
+    QString text(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    bool shown(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        if (auto* item = qobject_cast<QQuickItem*>(o))
+            return item->isVisible();
+        return o && o->property("visible").toBool();
+    }
+    void shoot(const QString& fileName)
+    {
+        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+            qml->waitFor([] { return false; }, 300);
+        qml->screenshot(fileName);
+    }
+    QObject* openReceiveDialog()
+    {
+        EXPECT_TRUE(qml->click(QStringLiteral("receiveParcelButton")));
+        QObject* dialog = nullptr;
+        EXPECT_TRUE(qml->waitFor([&] {
+            dialog = qml->findObject(QStringLiteral("receiveParcelDialog"));
+            return dialog && dialog->property("opened").toBool();
+        }));
+        return dialog;
+    }
+    ReceiveParcelDialogState* form(QObject* dialog) const
+    {
+        return dialog->property("dialogState").value<ReceiveParcelDialogState*>();
+    }
+    QQuickItem* barcode() const { return qml->find(QStringLiteral("barcodeField")); }
+    bool barcodeFocused() const
+    {
+        return qml->waitFor([&] { return barcode() && barcode()->hasActiveFocus(); }, 2000);
+    }
+};
+
+// Keystrokes as a keyboard-wedge scanner sends them: press and release per character.
+void typeKeys(QQuickWindow* window, const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c.isLetter()  ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                        : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
+                                      : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(window, &release);
+    }
+}
+
+void pressKey(QQuickWindow* window, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &release);
+}
+
+QString sizeName(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+TEST_F(FrontDeskQmlSmokeTest, AnEmptyStoreAtBothSizes)
+{
+    for (const QSize size : {Wide, Narrow}) {
+        open(size);
+        EXPECT_EQ(text("frontDeskTitle"), QStringLiteral("Package & Parcel Management"));
+        for (const char* metric : {"metricAwaiting", "metricToday", "metricIssues"})
+            EXPECT_EQ(qml->findObject(metric)->property("value").toString(), QStringLiteral("0")) << metric;
+        EXPECT_EQ(text("filterCount-Received"), QStringLiteral("0"));
+        EXPECT_EQ(text("filterCount-All"), QStringLiteral("0"));
+        EXPECT_TRUE(shown("noParcelsText"));
+        EXPECT_EQ(text("noParcelsText"), QStringLiteral("No parcels match the current filter."));
+        EXPECT_FALSE(shown("frontDeskError"));
+        shoot(QStringLiteral("front_desk_empty_%1.png").arg(sizeName(size)));
+    }
+}
+
+TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
+{
+    store(sampleLog());
+    for (const QSize size : {Wide, Narrow}) {
+        open(size);
+        EXPECT_EQ(qml->findObject("metricAwaiting")->property("value").toString(), QStringLiteral("2"));
+        EXPECT_EQ(qml->findObject("metricToday")->property("value").toString(), QStringLiteral("1"));
+        EXPECT_EQ(qml->findObject("metricIssues")->property("value").toString(), QStringLiteral("2"));
+        EXPECT_EQ(qml->findObject("metricIssues")->property("color").value<QColor>(),
+                  QColor(0xF0, 0x8A, 0x24));
+        EXPECT_TRUE(shown("parcelRow-PKG-1"));
+        EXPECT_FALSE(shown("noParcelsText"));
+        EXPECT_EQ(qml->findObject("parcelRow-PKG-3"), nullptr); // picked up: hidden under "Received"
+        EXPECT_TRUE(shown("parcelSignPickUp-PKG-1"));
+        EXPECT_EQ(text("parcelCarrier-PKG-2Text"), QStringLiteral("LASERSHIP"));
+        EXPECT_EQ(qml->findObject("parcelIcon-PKG-2Box")->property("accent").value<QColor>(),
+                  QColor(0x14, 0x6C, 0xBE));
+        shoot(QStringLiteral("front_desk_received_%1.png").arg(sizeName(size)));
+
+        ASSERT_TRUE(qml->click(QStringLiteral("filterTouch-All")));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("parcelRow-PKG-4") != nullptr; }));
+        qml->settle();
+        EXPECT_TRUE(shown("parcelViewReceipt-PKG-4"));
+        EXPECT_FALSE(shown("parcelSignPickUp-PKG-4"));
+        EXPECT_TRUE(shown("parcelNoSignature-PKG-3"));
+        EXPECT_FALSE(shown("parcelViewReceipt-PKG-3"));
+        shoot(QStringLiteral("front_desk_all_%1.png").arg(sizeName(size)));
+
+        ASSERT_TRUE(qml->setText(QStringLiteral("parcelSearchField"), QStringLiteral(" ups ")));
+        EXPECT_EQ(state()->shownCount(), 1);
+        ASSERT_TRUE(qml->setText(QStringLiteral("parcelSearchField"), QStringLiteral("202")));
+        EXPECT_EQ(idsOf(state()->filtered()), QStringList{"PKG-2"});
+    }
+}
+
+// The dialogs the page opens before they are installed carry the parcel.
+TEST_F(FrontDeskQmlSmokeTest, PickupAndReceiptOpenPlaceholdersWithTheParcel)
+{
+    store(sampleLog());
+    open(Wide);
+    ASSERT_TRUE(qml->click(QStringLiteral("parcelSignPickUp-PKG-1")));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("handoverDialog")->property("opened").toBool(); }));
+    EXPECT_TRUE(text("handoverDialogParcel").contains(QStringLiteral("1ZPKG-1")));
+    ASSERT_TRUE(qml->click(QStringLiteral("handoverDialogClose")));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return !qml->findObject("handoverDialog")->property("visible").toBool(); }));
+    EXPECT_EQ(state()->allParcels().size(), 5); // closed without finishing: nothing changed
+    EXPECT_EQ(qml->findObject("frontDeskNotice")->property("opacity").toReal(), 0.0);
+}
+
+// Keys through QML: the scanner's code and Enter stay in the field, selected and focused; typing
+// brings the ready text back; the checks come in order; a camera code replaces the field.
+TEST_F(FrontDeskQmlSmokeTest, TheReceiveDialogTakesAKeyboardWedgeScan)
+{
+    open(Wide);
+    QObject* dialog = openReceiveDialog();
+    ASSERT_NE(dialog, nullptr);
+    ReceiveParcelDialogState* f = form(dialog);
+    ASSERT_TRUE(barcodeFocused());
+    EXPECT_EQ(text("scannerLine"),
+              QStringLiteral("USB 1D scanner ready. Set Model 5100 to USB HID / keyboard mode."));
+
+    typeKeys(qml->window(), QStringLiteral("1Z999AA1"));
+    pressKey(qml->window(), Qt::Key_Return);
+    qml->settle();
+    EXPECT_EQ(barcode()->property("text").toString(), QStringLiteral("1Z999AA1"));
+    EXPECT_TRUE(barcodeFocused());
+    EXPECT_TRUE(qml->waitFor([&] { return barcode()->property("selectedText").toString() == "1Z999AA1"; }));
+    EXPECT_EQ(text("scannerLine"),
+              QStringLiteral("Barcode received. The USB scanner is ready for another scan."));
+    shoot(QStringLiteral("front_desk_receive_scanned_1440x900.png"));
+
+    // The next scan replaces the selected code instead of joining it.
+    typeKeys(qml->window(), QStringLiteral("9400"));
+    EXPECT_EQ(barcode()->property("text").toString(), QStringLiteral("9400"));
+    EXPECT_EQ(text("scannerLine"),
+              QStringLiteral("USB 1D scanner ready. Set Model 5100 to USB HID / keyboard mode."));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("logParcelButton")));
+    EXPECT_EQ(text("receiveNoticeText"), QStringLiteral("Select the apartment and resident."));
+    f->selectResident(1); // "Apt 202 • Bo Chen"
+    EXPECT_TRUE(barcodeFocused());
+    EXPECT_TRUE(shown("residentContactCard"));
+    EXPECT_EQ(text("residentContact"), QStringLiteral("Resident contact: No email • No phone"));
+    f->editBarcode(QString());
+    ASSERT_TRUE(qml->waitFor([&] { return barcode()->property("text").toString().isEmpty(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("logParcelButton")));
+    EXPECT_EQ(text("receiveNoticeText"),
+              QStringLiteral("Scan or enter the package barcode/tracking number."));
+
+    f->setScanAction(
+        []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("TBA123456789000"); });
+    ASSERT_TRUE(qml->click(QStringLiteral("cameraScanButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return barcode()->property("text").toString() == "TBA123456789000"; }));
+    EXPECT_EQ(text("scannerLine"), QStringLiteral("Barcode captured from the camera."));
+    EXPECT_TRUE(barcodeFocused());
+
+    f->setPreference(QStringLiteral("None"));
+    ASSERT_TRUE(qml->click(QStringLiteral("logParcelButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return state()->allParcels().size() == 1; }));
+    EXPECT_EQ(state()->allParcels().first().barcode, QStringLiteral("TBA123456789000"));
+    EXPECT_EQ(state()->allParcels().first().residentName, QStringLiteral("Bo Chen"));
+    ASSERT_TRUE(qml->waitFor([&] { return text("frontDeskNoticeText").startsWith("Parcel logged. "); }));
+    EXPECT_EQ(text("frontDeskNoticeText"), "Parcel logged. " + PackageService::SavedLocallyMessage);
+}
+
+// The page's camera scan without a camera tells so in its snack bar.
+TEST_F(FrontDeskQmlSmokeTest, TheCameraButtonWithoutACamera)
+{
+    open(Narrow);
+    QObject* dialog = openReceiveDialog();
+    ASSERT_NE(dialog, nullptr);
+    shoot(QStringLiteral("front_desk_receive_800x900.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("cameraScanButton")));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return text("frontDeskNoticeText") == "No camera was detected on this computer."; }));
+    EXPECT_TRUE(barcodeFocused());
+}
+
+// The LaserShip box is drawn in the default blue with "LASERSH…" on its right face.
+TEST_F(FrontDeskQmlSmokeTest, TheParcelBoxPainter)
+{
+    QImage image(QSize(92 * 4, 76 * 4), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(4, 4);
+        ParcelBoxItem::paintBox(painter, 92, 76, QColor(0x14, 0x6C, 0xBE), QStringLiteral("LaserShip"));
+    }
+    if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+        image.save(qEnvironmentVariable("KORVALINDE_SCREENSHOT_DIR") + "/front_desk_lasership_box.png");
+    const auto at = [&](qreal x, qreal y) {
+        return image.pixelColor(int(x * image.width()), int(y * image.height()));
+    };
+    // The top face: blue (the gradient's middle), the side faces white tinted toward blue.
+    const QColor top = at(0.62, 0.33);
+    EXPECT_GT(top.blue(), top.red() + 60) << top.name().toStdString();
+    const QColor left = at(0.26, 0.62);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_GT(left.blue(), left.red());
+    // The carrier text: blue ink inside its box on the right face, none outside it.
+    int ink = 0;
+    for (int y = int(0.62 * image.height()); y < int(0.76 * image.height()); ++y) {
+        for (int x = int(0.47 * image.width()); x < int(0.89 * image.width()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink += c.blue() > 120 && c.red() < 110;
+        }
+    }
+    EXPECT_GT(ink, 80);
+    EXPECT_EQ(FrontDeskPresentation::parcelIconText("LaserShip"), QStringLiteral("LASERSH…"));
+}
