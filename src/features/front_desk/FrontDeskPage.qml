@@ -12,7 +12,6 @@ Rectangle {
 
     readonly property alias pageState: desk
     readonly property bool narrow: width < 900
-    property ReceiveParcelDialog receiveDialog: null
 
     color: AppPalette.canvas
 
@@ -25,17 +24,18 @@ Rectangle {
     Component.onCompleted: desk.start()
 
     function openReceiveDialog() {
-        const dialog = receiveComponent.createObject(page)
-        desk.prepareReceiveDialog(dialog.dialogState)
-        page.receiveDialog = dialog
-        dialog.open()
+        receiveComponent.createObject(page)
     }
 
     Component {
         id: receiveComponent
         ReceiveParcelDialog {
             id: made
-            onLogged: desk.receive(made.dialogState)
+            Component.onCompleted: {
+                desk.prepareReceiveDialog(made.dialogState) // qmllint disable unqualified
+                made.open()
+            }
+            onLogged: desk.receive(made.dialogState) // qmllint disable unqualified
             onClosed: made.destroy()
         }
     }
@@ -57,20 +57,20 @@ Rectangle {
         clip: true
         reuseItems: true
         header: FrontDeskTop {
-            width: list.width
-            narrow: page.narrow
-            desk: page.pageState
+            width: list.width // qmllint disable unqualified
+            narrow: page.narrow // qmllint disable unqualified
+            desk: page.pageState // qmllint disable unqualified
             onReceiveRequested: page.openReceiveDialog() // qmllint disable unqualified
         }
         delegate: ParcelRow {
-            x: page.narrow ? 16 : 24
-            width: list.width - 2 * x
+            x: page.narrow ? 16 : 24 // qmllint disable unqualified
+            width: list.width - 2 * x // qmllint disable unqualified
             onPickUpRequested: (id) => handoverDialog.openWith(desk.parcelAt(id), AppText.fdHandoverPending) // qmllint disable unqualified
             onReceiptRequested: (id) => receiptDialog.openWith(desk.parcelAt(id), AppText.fdReceiptPending) // qmllint disable unqualified
         }
         footer: FrontDeskBottom {
-            width: list.width
-            narrow: page.narrow
+            width: list.width // qmllint disable unqualified
+            narrow: page.narrow // qmllint disable unqualified
             empty: desk.shownCount === 0 // qmllint disable unqualified
         }
     }

@@ -109,13 +109,14 @@ Item {
                 Repeater {
                     model: root.desk.filters
                     ParcelFilterButton {
+                        id: filterButton
                         required property string modelData
-                        objectName: "parcelFilter-" + modelData
-                        filter: modelData
-                        count: root.desk.filterCounts[modelData] ?? 0
-                        selected: root.desk.filter === modelData
-                        accent: root.desk.filterColor(modelData)
-                        onTapped: root.desk.filter = modelData
+                        objectName: "parcelFilter-" + filterButton.modelData
+                        filter: filterButton.modelData
+                        count: root.desk.filterCounts[filterButton.modelData] ?? 0 // qmllint disable unqualified
+                        selected: root.desk.filter === filterButton.modelData // qmllint disable unqualified
+                        accent: root.desk.filterColor(filterButton.modelData) // qmllint disable unqualified
+                        onTapped: root.desk.filter = filterButton.modelData // qmllint disable unqualified
                     }
                 }
             }

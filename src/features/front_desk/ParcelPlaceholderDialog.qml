@@ -53,7 +53,7 @@ Dialog {
             objectName: root.objectName + "Close"
             kind: "text"
             text: AppText.fdClose
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: root.reject()
         }
     }
 }

@@ -79,7 +79,7 @@ Dialog {
         }
     }
 
-    contentItem: ScrollView {
+    contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         objectName: "receiveParcelScroller"
         implicitWidth: 650
@@ -100,13 +100,12 @@ Dialog {
             objectName: "receiveCancelButton"
             kind: "text"
             text: AppText.fdCancel
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: root.reject()
         }
         AppButton {
             objectName: "logParcelButton"
             iconName: "save"
             text: AppText.fdLogParcel
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: {
                 if (form.submit()) {
                     root.logged()

@@ -110,14 +110,14 @@ ColumnLayout {
             objectName: "carrierCombo"
             Layout.fillWidth: true
             model: root.form.carriers
-            currentIndex: Math.max(0, root.form.carriers.indexOf(root.form.carrier))
+            currentIndex: Math.max(0, find(root.form.carrier))
             onActivated: root.form.carrier = currentText
         }
         ComboBox {
             objectName: "preferenceCombo"
             Layout.fillWidth: true
             model: root.form.preferences
-            currentIndex: Math.max(0, root.form.preferences.indexOf(root.form.preference))
+            currentIndex: Math.max(0, find(root.form.preference))
             onActivated: root.form.preference = currentText
         }
     }

@@ -2,6 +2,7 @@
 
 #include "front_desk_presentation.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPolygonF>
 #include <QTextOption>
@@ -85,14 +86,18 @@ void ParcelBoxItem::paintBox(QPainter& p, qreal w, qreal h, const QColor& accent
     for (int i = 0; i < 4; ++i)
         p.drawRect(QRectF((0.56 + 0.055 * i) * w, 0.78 * h, 0.035 * w, 0.06 * h));
 
+    // The carrier's name fits the right face: the type shrinks until it does.
+    const QString label = FrontDeskPresentation::parcelIconText(carrier);
     QFont font = p.font();
-    font.setPixelSize(std::max(6, qRound(0.12 * h)));
     font.setWeight(QFont::Black);
+    int pixels = std::max(5, qRound(0.12 * h));
+    font.setPixelSize(pixels);
+    while (pixels > 5 && QFontMetricsF(font).horizontalAdvance(label) > 0.42 * w)
+        font.setPixelSize(--pixels);
     p.setFont(font);
     p.setPen(accent);
     QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
     option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(QRectF(0.47 * w, 0.62 * h, 0.42 * w, 0.16 * h), FrontDeskPresentation::parcelIconText(carrier),
-               option);
+    p.drawText(QRectF(0.47 * w, 0.62 * h, 0.42 * w, 0.16 * h), label, option);
     p.restore();
 }

@@ -41,7 +41,8 @@ TEST_F(FrontDeskE2eTest, AReceiveNotifiedByTwoChannelsNamesBoth)
     QStringList notices;
     QObject::connect(&page, &FrontDeskPageState::notice, [&](const QString& t) { notices.append(t); });
     runTask(page.load());
-    PackageRecord p = parcel(uniqueId(), QDateTime::currentDateTime());
+    env.clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    PackageRecord p = parcel(uniqueId(), env.clock().now());
     p.residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
     p.residentPhone = QStringLiteral("+1555%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999));
     p.notificationPreference = QStringLiteral("Both");
