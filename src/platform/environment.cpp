@@ -45,8 +45,7 @@ Environment::Environment(Parts parts)
       m_clock(std::move(parts.clock)), m_network(std::move(parts.network)),
       m_secrets(std::move(parts.secrets)), m_timers(std::move(parts.timers)),
       m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker)),
-      m_camera(std::move(parts.camera)),
-      m_printer(std::move(parts.printer))
+      m_camera(std::move(parts.camera)), m_printer(std::move(parts.printer))
 {
     if (!m_clock)
         m_clock = std::make_unique<SystemClock>();
