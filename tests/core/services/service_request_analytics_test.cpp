@@ -10,7 +10,7 @@ namespace {
 
 const QDateTime Base(QDate(2026, 3, 7), QTime(9, 0), Qt::UTC);
 
-struct Spec {
+struct OrderFields {
     QString status = QStringLiteral("Open");
     QString priority = QStringLiteral("Medium");
     QString category = QStringLiteral("Plumbing");
@@ -19,7 +19,7 @@ struct Spec {
     std::optional<qint64> completedAfterMs = std::nullopt;
 };
 
-WorkOrder make(const Spec& s)
+WorkOrder make(const OrderFields& s)
 {
     WorkOrder w;
     w.status = s.status;
