@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
+#include "sample_parcels.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -20,38 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-const QStringList Carriers{"UPS", "FedEx", "Amazon", "USPS", "DHL", "OnTrac", "LaserShip", "Other"};
-
-QList<PackageRecord> parcels(int count, qint64 firstId)
-{
-    QList<PackageRecord> list;
-    list.reserve(count);
-    const QDateTime start(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
-    for (int i = 0; i < count; ++i) {
-        PackageRecord p;
-        p.id = QStringLiteral("PKG-%1").arg(firstId + i);
-        p.apartmentNumber = QString::number(100 * (2 + i / 20 % 30) + i % 20);
-        p.residentId = QStringLiteral("res-%1").arg(i % 600);
-        p.residentName = QStringLiteral("Resident Number %1").arg(i % 600);
-        p.residentEmail = QStringLiteral("resident%1@example.com").arg(i % 600);
-        p.barcode = QStringLiteral("1Z%1").arg(999000000LL + i * 7919LL);
-        p.carrier = Carriers[i % Carriers.size()];
-        p.description = i % 4 ? QStringLiteral("Medium box") : QStringLiteral("Envelope, signature required");
-        p.status = i % 10 < 2 ? PackageRecord::Received : PackageRecord::PickedUp;
-        p.receivedAt = start.addSecs(static_cast<qint64>(i) * 600);
-        p.notificationStatus = PackageRecord::Sent;
-        list.append(std::move(p));
-    }
-    return list;
-}
-
-void installHome(QTemporaryDir& dir)
-{
-    Environment::Parts parts;
-    parts.secrets = std::make_shared<InMemorySecretStore>();
-    bench::installHome(dir, std::move(parts));
-}
 
 // --- Against the workspace server ------------------------------------------------------------
 
@@ -62,13 +31,13 @@ void BM_Receive5000(benchmark::State& s)
     const QString& org = workspace.organizationId;
 
     QTemporaryDir dir;
-    installHome(dir);
+    bench::installParcelHome(dir);
     SaasRuntime::setBuildConfig(SaasConfig{});
     bench::signInCloud(ws, workspace.email, workspace.password);
     PreferencesStore& prefs = Environment::current().prefs();
 
     const qint64 base = 1'735'718'400'000'000LL + (QDateTime::currentMSecsSinceEpoch() % 1'000'000) * 100'000;
-    const QList<PackageRecord> list = parcels(5000, base);
+    const QList<PackageRecord> list = bench::sampleParcels(5000, base);
     for (qsizetype from = 0; from < list.size(); from += 1000) {
         QJsonArray rows;
         for (qsizetype i = from; i < std::min<qsizetype>(from + 1000, list.size()); ++i)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/models/package_record.h"
+
+#include <QList>
+
+class QTemporaryDir;
+
+namespace bench {
+
+// Parcels as a busy front desk logs them: eight carriers, 600 residents over 30 floors, one in
+// five still waiting; identifiers counted up from firstId.
+QList<PackageRecord> sampleParcels(int count, qint64 firstId);
+
+// A home whose secrets stay in memory (no keychain on the bench machine).
+void installParcelHome(QTemporaryDir& dir);
+
+} // namespace bench
