@@ -17,7 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-contrib libpq-dev ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
-  poppler-utils
+  poppler-utils libzxing-dev
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0 libxcb1-dev
 )
 
