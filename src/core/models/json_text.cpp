@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -185,4 +186,61 @@ QStringList jsonObjectKeysInOrder(QStringView json, QStringView key)
         return false; // the outer reader skips the value itself
     });
     return keys;
+}
+
+namespace {
+
+QString compactValue(const QJsonValue& value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    // A scalar is written as the one element of an array, brackets dropped.
+    const QString wrapped =
+        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+QString compactJsonWithMemberOrder(const QJsonObject& object, QStringView key, const QStringList& order)
+{
+    const QString name = key.toString();
+    const QJsonValue inner = object.value(name);
+    if (!inner.isObject())
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+
+    const QJsonObject members = inner.toObject();
+    QString innerText = QStringLiteral("{");
+    QSet<QString> written;
+    const auto writeMember = [&](const QString& member) {
+        if (written.size() > 0)
+            innerText += QLatin1Char(',');
+        written.insert(member);
+        appendJsonString(innerText, member);
+        innerText += QLatin1Char(':');
+        innerText += compactValue(members.value(member));
+    };
+    for (const QString& member : order) {
+        if (members.contains(member) && !written.contains(member))
+            writeMember(member);
+    }
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (!written.contains(it.key()))
+            writeMember(it.key());
+    }
+    innerText += QLatin1Char('}');
+
+    QJsonObject rest = object;
+    rest.remove(name);
+    QString text = QString::fromUtf8(QJsonDocument(rest).toJson(QJsonDocument::Compact));
+    text.chop(1); // the closing brace
+    if (!rest.isEmpty())
+        text += QLatin1Char(',');
+    appendJsonString(text, name);
+    text += QLatin1Char(':');
+    text += innerText;
+    text += QLatin1Char('}');
+    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -17,3 +18,8 @@ void appendJsonString(QString& out, QStringView text);
 // order the text writes them (QJsonObject sorts its keys). Empty when the text is no object or
 // that value is no object; a repeated key is listed once, at its first place.
 QStringList jsonObjectKeysInOrder(QStringView json, QStringView key);
+
+// The object as compact JSON, the members of the object stored under `key` written in `order`
+// first, then any others (QJsonDocument alone would sort them). Other values are written as
+// QJsonDocument writes them; when `key` holds no object the whole is written that way.
+QString compactJsonWithMemberOrder(const QJsonObject& object, QStringView key, const QStringList& order);

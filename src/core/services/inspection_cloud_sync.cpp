@@ -39,11 +39,6 @@ QJsonObject objectOf(const QString& json)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 // The local identifier of a cloud row: its client_record_id, else its own id.
 QString recordIdOf(const QJsonObject& row)
 {
@@ -128,9 +123,10 @@ QCoro::Task<void> InspectionDatabaseService::saveToCloud(QVariantMap row,
     const QJsonObject apartmentRow = apartments.first().toObject();
 
     const QString recordId = text(row.value(QStringLiteral("id")));
-    QJsonObject payload = objectOf(row.value(QStringLiteral("payload")).isNull()
-                                       ? QStringLiteral("{}")
-                                       : row.value(QStringLiteral("payload")).toString());
+    const QString payloadText = row.value(QStringLiteral("payload")).isNull()
+                                    ? QStringLiteral("{}")
+                                    : row.value(QStringLiteral("payload")).toString();
+    QJsonObject payload = objectOf(payloadText);
     const QString inspectedAt = InspectionDateTime::toStorage(
         InspectionDateTime::fromStored(payload, recordId, text(row.value(QStringLiteral("inspected_at")))));
     payload.insert(QStringLiteral("inspectedAtUtc"), inspectedAt);
@@ -157,7 +153,8 @@ QCoro::Task<void> InspectionDatabaseService::saveToCloud(QVariantMap row,
         {QStringLiteral("satisfactory"), count("satisfactory")},
         {QStringLiteral("defects"), count("defects")},
         {QStringLiteral("na"), count("na")},
-        {QStringLiteral("notes"), compact(uploaded.toObject())},
+        {QStringLiteral("notes"), compactJsonWithMemberOrder(uploaded.toObject(), u"items",
+                                                             jsonObjectKeysInOrder(payloadText, u"items"))},
         {QStringLiteral("updated_at"),
          InspectionDateTime::toStorage(Environment::current().clock().nowUtc())},
     };
@@ -372,7 +369,9 @@ QCoro::Task<void> InspectionDatabaseService::pull(Scope scope, const QHash<QStri
             localRow.insert(QStringLiteral("satisfactory"), count("satisfactory"));
             localRow.insert(QStringLiteral("defects"), count("defects"));
             localRow.insert(QStringLiteral("na"), count("na"));
-            localRow.insert(QStringLiteral("payload"), compact(localPayload));
+            localRow.insert(
+                QStringLiteral("payload"),
+                compactJsonWithMemberOrder(localPayload, u"items", jsonObjectKeysInOrder(notes, u"items")));
             const auto held = local.constFind(recordId);
             if (held == local.constEnd() || !sameRow(localRow, held.value()))
                 changed.append(localRow);

@@ -2,6 +2,7 @@
 
 #include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/models/json_text.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
@@ -417,8 +418,7 @@ QCoro::Task<bool> InspectionDatabaseService::saveInspection(InspectionDraft draf
     row.insert(QStringLiteral("satisfactory"), draft.satisfactory);
     row.insert(QStringLiteral("defects"), draft.defects);
     row.insert(QStringLiteral("na"), draft.na);
-    row.insert(QStringLiteral("payload"),
-               QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+    row.insert(QStringLiteral("payload"), compactJsonWithMemberOrder(payload, u"items", draft.itemOrder));
     const QList<QVariantMap> rows{row};
     co_await writeRows(rows);
 

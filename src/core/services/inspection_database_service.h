@@ -31,6 +31,8 @@ struct InspectionDraft {
     int defects = 0;
     int na = 0;
     QJsonObject payload;
+    // The keys of the payload's "items" in checklist order; the row keeps them in that order.
+    QStringList itemOrder;
 };
 
 // The apartment inspections of the active organization on this computer: one SQLite file per

@@ -288,9 +288,11 @@ void NewInspectionPageState::save()
 InspectionDraft NewInspectionPageState::draft() const
 {
     QJsonObject items;
+    QStringList order;
     for (const ChecklistSection& section : InspectionChecklist::sections()) {
         for (const QString& item : section.items) {
             const QString key = InspectionChecklist::keyFor(section.name, item);
+            order.append(key);
             const auto status = m_statuses.constFind(key);
             QJsonArray photos;
             for (const QString& photo : m_photos.value(key))
@@ -321,6 +323,7 @@ InspectionDraft NewInspectionPageState::draft() const
     draft.payload = QJsonObject{{QStringLiteral("version"), 2},
                                 {QStringLiteral("inspectionType"), m_type},
                                 {QStringLiteral("items"), items}};
+    draft.itemOrder = order;
     return draft;
 }
 

@@ -117,6 +117,24 @@ TEST_F(InspectionStoreTest, ASaveReplacesTheRowOfItsIdentifierAndStampsThePayloa
     EXPECT_EQ(records[0].defects, 2);
 }
 
+TEST_F(InspectionStoreTest, TheRowKeepsTheItemsInTheDraftsOrder)
+{
+    InspectionDraft d = draft("1_4B", "4B", "2025-01-10T15:00:00.000Z");
+    const QJsonObject item{{"status", QJsonValue::Null}, {"photos", QJsonArray{}}};
+    d.payload.insert(
+        QStringLiteral("items"),
+        QJsonObject{{"KITCHEN::Sink", item}, {"BATHROOM::Sink", item}, {"GENERAL::Doors", item}});
+    // One key of the order is not in the payload; one payload key is not in the order.
+    d.itemOrder = QStringList{"KITCHEN::Sink", "GONE::Item", "BATHROOM::Sink"};
+    runTask(store.saveInspection(d));
+
+    const auto records = runTask(store.allInspections());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].itemOrder, (QStringList{"KITCHEN::Sink", "BATHROOM::Sink", "GENERAL::Doors"}));
+    EXPECT_EQ(records[0].payload.value(QStringLiteral("items")).toObject().size(), 3);
+    EXPECT_EQ(records[0].payload.value(QStringLiteral("version")).toInt(), 2);
+}
+
 TEST_F(InspectionStoreTest, ListsAreNewestFirstByTheInstantAndFilteredByApartmentExactly)
 {
     EXPECT_TRUE(runTask(store.allInspections()).isEmpty());

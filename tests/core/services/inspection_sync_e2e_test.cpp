@@ -1,6 +1,7 @@
 #include "core/services/inspection_database_service.h"
 
 #include "core/app_context.h"
+#include "core/models/json_text.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/data/organization_media_storage.h"
@@ -304,6 +305,31 @@ TEST_F(InspectionSyncTest, PulledRowsBecomeLocalRecords)
     EXPECT_EQ(InspectionDateTime::toStorage(byId.value(QStringLiteral("no_time_7C")).inspectedAt),
               QStringLiteral("2026-02-03T04:05:06.000Z"));
     EXPECT_EQ(records.first().id, QStringLiteral("no_time_7C"));
+}
+
+// QJsonObject sorts keys; the cloud text and the pulled row must keep the checklist's order.
+TEST_F(InspectionSyncTest, TheItemOrderSurvivesTheCloudBothWays)
+{
+    addApartment(QStringLiteral("4B"));
+    InspectionDraft saved = draft(QStringLiteral("1_4B"), QStringLiteral("4B"));
+    const QJsonObject item{{"status", QJsonValue::Null}, {"photos", QJsonArray{}}};
+    saved.payload.insert(QStringLiteral("items"),
+                         QJsonObject{{"KITCHEN::Sink", item}, {"BATHROOM::Sink", item}});
+    saved.itemOrder = QStringList{"KITCHEN::Sink", "BATHROOM::Sink"};
+    EXPECT_TRUE(runTask(store().saveInspection(saved)));
+    EXPECT_EQ(jsonObjectKeysInOrder(cloudRow(QStringLiteral("1_4B")).value("notes").toString(), u"items"),
+              saved.itemOrder);
+
+    insertCloudRow({{"client_record_id", "2_7A"},
+                    {"apartment_number_snapshot", "7A"},
+                    {"notes", R"({"items":{"Z::Last":{"status":null},"A::First":{"status":null}}})"},
+                    {"inspected_at", "2025-01-10T15:00:00Z"}});
+    for (const InspectionRecord& record : runTask(store().allInspections())) {
+        if (record.id == QStringLiteral("2_7A"))
+            EXPECT_EQ(record.itemOrder, (QStringList{"Z::Last", "A::First"}));
+        else
+            EXPECT_EQ(record.itemOrder, saved.itemOrder);
+    }
 }
 
 TEST_F(InspectionSyncTest, APullDoesNotDownloadPhotosItAlreadyHolds)

@@ -158,7 +158,8 @@ TEST_F(ApartmentProfileStateTest, WithoutAReaderTheInspectionStoreIsRead)
                           60,
                           1,
                           0,
-                          QJsonObject{{QStringLiteral("notes"), QString()}}};
+                          QJsonObject{{QStringLiteral("notes"), QString()}},
+                          {}};
     InspectionDraft newer = older;
     newer.id = QStringLiteral("2_4B");
     newer.inspectedAt = at("2026-03-05T15:00:00Z");

@@ -244,6 +244,13 @@ TEST_F(NewInspectionTest, SaveWritesEveryItemWithNullsForTheUnanswered)
     EXPECT_TRUE(heating.value(QStringLiteral("status")).isNull());
     EXPECT_TRUE(heating.value(QStringLiteral("photos")).isArray());
     EXPECT_TRUE(heating.value(QStringLiteral("photos")).toArray().isEmpty());
+
+    // The row keeps the checklist's order; the report and detail pages list items by it.
+    QStringList checklistOrder;
+    for (const ChecklistSection& section : InspectionChecklist::sections())
+        for (const QString& item : section.items)
+            checklistOrder.append(InspectionChecklist::keyFor(section.name, item));
+    EXPECT_EQ(record.itemOrder, checklistOrder);
 }
 
 TEST_F(NewInspectionTest, VacantApartmentAndBlankInspectorSaveEmptyResidentAndCurrentUser)
