@@ -31,8 +31,17 @@ double PdfCanvas::lineHeight(const QFont& font) const
     return QFontMetricsF(font, m_device).height() / m_scale;
 }
 
-QStringList PdfCanvas::wrap(const QString& text, const QFont& font, double width) const
+QStringList PdfCanvas::wrap(const QString& text, const QFont& font, double width, int maxLines) const
 {
+    if (maxLines > 0) {
+        QStringList all = wrap(text, font, width);
+        if (all.size() <= maxLines)
+            return all;
+        const QString rest = QStringList(all.mid(maxLines - 1)).join(u' ').simplified();
+        all = all.mid(0, maxLines - 1);
+        all.append(QFontMetricsF(font, m_device).elidedText(rest, Qt::ElideRight, width * m_scale));
+        return all;
+    }
     QStringList lines;
     const double limit = width * m_scale;
     for (const QString& paragraph : text.split(u'\n')) {
@@ -55,6 +64,17 @@ QStringList PdfCanvas::wrap(const QString& text, const QFont& font, double width
             lines.append(QString());
     }
     return lines;
+}
+
+double PdfCanvas::lines(double x, double y, double width, const QStringList& lines, const QFont& font,
+                        const QColor& colour) const
+{
+    const double height = lineHeight(font);
+    for (const QString& line : lines) {
+        text(QRectF(x, y, width, height), line, font, colour);
+        y += height;
+    }
+    return height * lines.size();
 }
 
 double PdfCanvas::textHeight(const QString& text, const QFont& font, double width) const

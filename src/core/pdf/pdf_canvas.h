@@ -28,8 +28,9 @@ public:
     double textWidth(const QString& text, const QFont& font) const;
     double lineHeight(const QFont& font) const;
     // The text broken into lines no wider than `width` (at spaces, else anywhere); explicit
-    // line breaks kept. An empty text gives one empty line.
-    QStringList wrap(const QString& text, const QFont& font, double width) const;
+    // line breaks kept. An empty text gives one empty line. With `maxLines`, at most that many:
+    // the last one holds the rest of the text, elided.
+    QStringList wrap(const QString& text, const QFont& font, double width, int maxLines = 0) const;
     // The height of the wrapped text.
     double textHeight(const QString& text, const QFont& font, double width) const;
 
@@ -40,6 +41,9 @@ public:
     // One line of text, aligned inside the rectangle (left, right or centred; top or centred).
     void text(const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) const;
+    // Lines one under the other from (x, y); returns the height used.
+    double lines(double x, double y, double width, const QStringList& lines, const QFont& font,
+                 const QColor& colour) const;
     // Wrapped text from the rectangle's top-left corner; returns the height used.
     double paragraph(const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
                      Qt::Alignment alignment = Qt::AlignLeft) const;

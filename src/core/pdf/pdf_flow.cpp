@@ -45,12 +45,32 @@ void PdfFlow::gap(double points)
     m_pieces.push_back(piece(Kind::Gap, points));
 }
 
-void PdfFlow::block(Measure measure, Paint paint)
+void PdfFlow::spacer(double points)
+{
+    m_pieces.push_back(piece(Kind::Spacer, points));
+}
+
+void PdfFlow::block(Measure measure, Paint paint, bool keepWithNext)
 {
     Piece p = piece(Kind::Block);
     p.measure = std::move(measure);
     p.paint = std::move(paint);
+    p.keepWithNext = keepWithNext;
     m_pieces.push_back(std::move(p));
+}
+
+double PdfFlow::followingHeight(const PdfCanvas& canvas, size_t after, double width) const
+{
+    for (size_t j = after + 1; j < m_pieces.size(); ++j) {
+        const Piece& next = m_pieces[j];
+        if (next.kind == Kind::Run)
+            return 0;
+        if (next.kind == Kind::Block)
+            return next.measure(canvas, width);
+        if (next.kind == Kind::Paragraph)
+            return canvas.lineHeight(canvas.font(next.points, next.bold));
+    }
+    return 0;
 }
 
 void PdfFlow::paragraph(const QString& text, double points, bool bold, const QColor& colour, double indent)
@@ -75,9 +95,15 @@ std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
 
     std::vector<Page> pages;
     double y = top;
+    bool broken = false; // the current page was opened by a break, not by a run
     auto newPage = [&] {
         pages.emplace_back();
         y = top;
+        broken = false;
+    };
+    auto breakPage = [&] {
+        newPage();
+        broken = true;
     };
     // Room is only made on a page that already holds something: a piece taller than a page
     // is placed at the top of one and runs over its bottom rather than looping.
@@ -93,15 +119,24 @@ std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
             break;
         case Kind::KeepSpace:
             if (bottom - y < piece.amount && y > top + 1e-6)
-                newPage();
+                breakPage();
             break;
         case Kind::Gap:
             y += piece.amount;
             break;
+        case Kind::Spacer:
+            if (broken && y <= top + 1e-6)
+                break;
+            if (y + piece.amount > bottom + 1e-6)
+                breakPage();
+            else
+                y += piece.amount;
+            break;
         case Kind::Block: {
             const double height = piece.measure(canvas, width);
-            if (!fits(height))
-                newPage();
+            const double needed = height + (piece.keepWithNext ? followingHeight(canvas, i, width) : 0);
+            if (!fits(needed))
+                breakPage();
             pages.back().push_back({int(i), QRectF(m_margins.left(), y, width, height), {}});
             y += height;
             break;
@@ -112,7 +147,7 @@ std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
             const double lineWidth = width - piece.indent;
             for (const QString& line : canvas.wrap(piece.text, font, lineWidth)) {
                 if (!fits(lineHeight))
-                    newPage();
+                    breakPage();
                 pages.back().push_back(
                     {int(i), QRectF(m_margins.left() + piece.indent, y, lineWidth, lineHeight), line});
                 y += lineHeight;
@@ -169,60 +204,69 @@ void PdfFlow::draw(QPagedPaintDevice& device)
 
 namespace {
 
-QByteArray pdfLiteral(const QString& text)
+// A text string of the information dictionary: UTF-16 in hex, so any name survives.
+QString hexText(const QString& text)
 {
-    QByteArray out("(");
-    for (const char c : text.toLatin1()) {
-        if (c == '(' || c == ')' || c == '\\')
-            out.append('\\');
-        out.append(c);
-    }
-    return out.append(')');
+    QByteArray bytes("<FEFF");
+    for (QChar c : text)
+        bytes += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return QString::fromLatin1(bytes + '>');
 }
 
-// The writer fills in title and creator only: author and subject go into its information
-// dictionary here, and the cross-reference offsets after them move by what was inserted. A
-// file not laid out as expected is left as it is.
-QByteArray withAuthorAndSubject(const QByteArray& pdf, const QString& author, const QString& subject)
+QString infoEntries(const QString& author, const QString& subject)
 {
-    const qsizetype infoEnd = pdf.indexOf("endobj");
-    const qsizetype at = pdf.indexOf("\n/Producer ");
-    if (at < 0 || infoEnd < 0 || at > infoEnd)
-        return pdf;
-    const QByteArray insert = "\n/Author " + pdfLiteral(author) + "\n/Subject " + pdfLiteral(subject);
-    const qsizetype delta = insert.size();
-    QByteArray out = pdf;
-    out.insert(at, insert);
+    return hexText(author) + QStringLiteral("\n/Author ") + hexText(author) + QStringLiteral("\n/Subject ") +
+           hexText(subject);
+}
 
-    const qsizetype xref = out.lastIndexOf("\nxref\n");
-    const qsizetype startxref = out.lastIndexOf("startxref\n");
-    if (xref < 0 || startxref < 0)
-        return pdf;
-    qsizetype line = out.indexOf('\n', xref + 6);
-    const QList<QByteArray> header = out.mid(xref + 6, line - xref - 6).trimmed().split(' ');
-    if (header.size() != 2)
-        return pdf;
-    const int entries = header[1].toInt();
-    qsizetype entry = line + 1;
-    for (int i = 0; i < entries; ++i, entry += 20) {
-        if (entry + 20 > out.size() || out.at(entry + 17) != 'n')
-            continue;
-        const qint64 offset = out.mid(entry, 10).toLongLong();
-        if (offset > at)
-            out.replace(entry, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+QByteArray xmpPacket(const QString& title, const QString& author, const QString& subject)
+{
+    const QString xmp =
+        QStringLiteral("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                       "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
+                       "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
+                       "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%3</rdf:li></rdf:Alt>"
+                       "</dc:description>\n"
+                       "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>")
+            .arg(title.toHtmlEscaped(), author.toHtmlEscaped(), subject.toHtmlEscaped());
+    return xmp.toUtf8();
+}
+
+// The writer has no author or subject of its own: its creator entry is written with a
+// placeholder long enough for the three entries, which then take its place byte for byte, so
+// every offset of the file stays true.
+QString infoPlaceholder(const QString& author, const QString& subject)
+{
+    return QStringLiteral("KVINFO").leftJustified(int(infoEntries(author, subject).size()) / 2 + 8,
+                                                  QLatin1Char('Z'));
+}
+
+void fillInfo(QByteArray& pdf, const QString& placeholder, const QString& author, const QString& subject)
+{
+    QByteArray encoded("(\xFE\xFF", 3);
+    for (QChar c : placeholder) {
+        encoded += char(c.unicode() >> 8);
+        encoded += char(c.unicode() & 0xFF);
     }
-    const qsizetype valueAt = startxref + 10;
-    const qsizetype valueEnd = out.indexOf('\n', valueAt);
-    const qint64 value = out.mid(valueAt, valueEnd - valueAt).trimmed().toLongLong();
-    if (value > at)
-        out.replace(valueAt, valueEnd - valueAt, QByteArray::number(value + delta) + ' ');
-    return out;
+    encoded += ')';
+    const qsizetype at = pdf.indexOf(encoded);
+    if (at < 0)
+        return; // the writer words its entry otherwise: the document keeps its XMP copy
+    QByteArray entries = infoEntries(author, subject).toLatin1();
+    if (entries.size() > encoded.size())
+        return;
+    entries = entries.leftJustified(encoded.size(), ' ');
+    pdf.replace(at, encoded.size(), entries);
 }
 
 } // namespace
 
 QByteArray PdfFlow::toPdf(const Metadata& metadata, int resolution)
 {
+    const QString placeholder = infoPlaceholder(metadata.author, metadata.subject);
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -230,9 +274,11 @@ QByteArray PdfFlow::toPdf(const Metadata& metadata, int resolution)
         QPdfWriter writer(&buffer);
         writer.setResolution(resolution);
         writer.setTitle(metadata.title);
-        writer.setCreator(metadata.author);
+        writer.setCreator(placeholder);
+        writer.setDocumentXmpMetadata(xmpPacket(metadata.title, metadata.author, metadata.subject));
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
         draw(writer);
     }
-    return withAuthorAndSubject(bytes, metadata.author, metadata.subject);
+    fillInfo(bytes, placeholder, metadata.author, metadata.subject);
+    return bytes;
 }

@@ -46,7 +46,12 @@ public:
     void beginRun();
     void keepSpace(double points);
     void gap(double points);
-    void block(Measure measure, Paint paint);
+    // A gap that is dropped at the top of a page that a break opened, and ends a page it does
+    // not fit on: the space between sections, never at the top of a continued page.
+    void spacer(double points);
+    // A block kept whole; with `keepWithNext`, it goes to a new page unless the next piece's
+    // first block or line fits after it (a title and what it heads).
+    void block(Measure measure, Paint paint, bool keepWithNext = false);
     // A paragraph that may go on to the next page between its lines.
     void paragraph(const QString& text, double points, bool bold, const QColor& colour, double indent = 0);
 
@@ -61,7 +66,7 @@ public:
     QPageSize pageSize() const { return m_pageSize; }
 
 private:
-    enum class Kind { Run, KeepSpace, Gap, Block, Paragraph };
+    enum class Kind { Run, KeepSpace, Gap, Spacer, Block, Paragraph };
     struct Piece {
         Kind kind = Kind::Gap;
         double amount = 0;
@@ -72,6 +77,7 @@ private:
         bool bold = false;
         QColor colour;
         double indent = 0;
+        bool keepWithNext = false;
     };
     struct Placed {
         int piece = 0;
@@ -82,6 +88,9 @@ private:
 
     static Piece piece(Kind kind, double amount = 0);
     std::vector<Page> layout(const PdfCanvas& canvas) const;
+    // The height of what piece `after` must keep with: the next block, or the next paragraph's
+    // first line; 0 when a run or nothing follows.
+    double followingHeight(const PdfCanvas& canvas, size_t after, double width) const;
 
     QPageSize m_pageSize;
     QMarginsF m_margins;

@@ -1,6 +1,6 @@
 #include "core/services/document_file_writer.h"
 
-#include "core/services/background_work.h"
+#include "core/pdf/pdf_worker.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -50,5 +50,5 @@ QCoro::Task<QString> writeDocumentFileInBackground(QString path, QByteArray byte
     std::function<QString()> work = [path, bytes] {
         return DocumentFileWriter::writeWithSecondAttempt(path, bytes);
     };
-    co_return co_await runInBackground<QString>(std::move(work));
+    co_return co_await runDocumentWork<QString>(std::move(work));
 }

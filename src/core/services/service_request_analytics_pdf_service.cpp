@@ -1,26 +1,17 @@
 #include "core/services/service_request_analytics_pdf_service.h"
 
-#include "core/services/background_work.h"
+#include "core/pdf/pdf_flow.h"
+#include "core/pdf/pdf_fonts.h"
+#include "core/pdf/pdf_worker.h"
 #include "core/services/property_settings_service.h"
 #include "core/services/service_request_analytics.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
-#include <QBuffer>
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QMutex>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
-#include <vector>
-
-// The drawing pieces below (face, canvas in points, a flow of whole blocks under a repeated
-// letterhead and footer) are the few this report needs.
 
 namespace {
 
@@ -39,7 +30,6 @@ const QColor Track(0xEE, 0xEE, 0xEE);
 const QColor LogoBorder(0xE0, 0xE0, 0xE0);
 
 constexpr double PageWidth = 612;
-constexpr double PageHeight = 792;
 constexpr double MarginLeft = 40;
 constexpr double MarginTop = 34;
 constexpr double MarginRight = 40;
@@ -58,272 +48,11 @@ constexpr int NameLineLimit = 4;
 constexpr double TileWidth = 164;
 constexpr double TileSpacing = 8;
 
-const QString FaceFamily = QStringLiteral("Liberation Sans");
-
-// The shipped face; the system's sans stands in when it cannot be registered (a tool without
-// the application's resources).
-void ensureFace()
-{
-    static QMutex mutex;
-    static bool tried = false;
-    QMutexLocker lock(&mutex);
-    if (tried)
-        return;
-    tried = true;
-    for (const char* file :
-         {":/assets/fonts/LiberationSans-Regular.ttf", ":/assets/fonts/LiberationSans-Bold.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-}
-
-// Drawing and measuring in points on a device of any resolution.
-class Canvas {
-public:
-    Canvas(QPaintDevice* device, QPainter* painter = nullptr)
-        : m_device(device), m_painter(painter), m_scale(device->logicalDpiX() / 72.0)
-    {
-    }
-
-    QFont font(double points, bool bold = false) const
-    {
-        QFont f(FaceFamily);
-        f.setStyleHint(QFont::Helvetica, QFont::PreferOutline);
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        return f;
-    }
-    double width(const QString& text, const QFont& font) const
-    {
-        return QFontMetricsF(font, m_device).horizontalAdvance(text) / m_scale;
-    }
-    double lineHeight(const QFont& font) const { return QFontMetricsF(font, m_device).height() / m_scale; }
-    // Lines no wider than the width, broken at spaces (else anywhere); at most maxLines, the
-    // last one elided when text is left over.
-    QStringList wrap(const QString& text, const QFont& font, double width, int maxLines = 0) const
-    {
-        QStringList lines;
-        QTextLayout layout(text, font, m_device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width * m_scale);
-            if (maxLines > 0 && lines.size() == maxLines - 1) {
-                const QString rest = text.mid(line.textStart());
-                lines.append(QFontMetricsF(font, m_device)
-                                 .elidedText(rest.simplified(), Qt::ElideRight, width * m_scale));
-                break;
-            }
-            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        if (lines.isEmpty())
-            lines.append(QString());
-        return lines;
-    }
-
-    void box(const QRectF& rect, const QColor& fill, double radius, const QColor& border = {},
-             double borderWidth = 0) const
-    {
-        if (!m_painter)
-            return;
-        m_painter->save();
-        m_painter->setRenderHint(QPainter::Antialiasing);
-        QRectF r = device(rect);
-        if (border.isValid() && borderWidth > 0) {
-            const double w = borderWidth * m_scale;
-            r.adjust(w / 2, w / 2, -w / 2, -w / 2);
-            m_painter->setPen(QPen(border, w));
-        } else {
-            m_painter->setPen(Qt::NoPen);
-        }
-        m_painter->setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
-        const double rad = std::min({radius, rect.width() / 2, rect.height() / 2}) * m_scale;
-        if (rad > 0)
-            m_painter->drawRoundedRect(r, rad, rad);
-        else
-            m_painter->drawRect(r);
-        m_painter->restore();
-    }
-    void rule(double y, double thickness, const QColor& colour) const
-    {
-        box(QRectF(MarginLeft, y, ContentWidth, thickness), colour, 0);
-    }
-    // One line from the top-left corner (or right-aligned / centred in the rectangle).
-    void text(const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) const
-    {
-        if (!m_painter)
-            return;
-        const QFontMetricsF metrics(font, m_device);
-        const QRectF r = device(rect);
-        const double w = metrics.horizontalAdvance(text);
-        double x = r.left();
-        if (alignment & Qt::AlignRight)
-            x = r.right() - w;
-        else if (alignment & Qt::AlignHCenter)
-            x = r.left() + (r.width() - w) / 2;
-        double top = r.top();
-        if (alignment & Qt::AlignVCenter)
-            top = r.top() + (r.height() - metrics.height()) / 2;
-        m_painter->save();
-        m_painter->setFont(font);
-        m_painter->setPen(colour);
-        m_painter->drawText(QPointF(x, top + metrics.ascent()), text);
-        m_painter->restore();
-    }
-    // Wrapped lines from the top-left corner; the height used.
-    double lines(double x, double y, const QStringList& lines, const QFont& font, const QColor& colour) const
-    {
-        const double h = lineHeight(font);
-        for (const QString& line : lines) {
-            text(QRectF(x, y, ContentWidth, h), line, font, colour);
-            y += h;
-        }
-        return h * lines.size();
-    }
-    void image(const QRectF& rect, const QImage& image) const
-    {
-        if (!m_painter || image.isNull())
-            return;
-        const QSizeF fitted = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-        const QRectF target(rect.left() + (rect.width() - fitted.width()) / 2,
-                            rect.top() + (rect.height() - fitted.height()) / 2, fitted.width(),
-                            fitted.height());
-        m_painter->save();
-        m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        m_painter->drawImage(device(target), image);
-        m_painter->restore();
-    }
-
-private:
-    QRectF device(const QRectF& p) const
-    {
-        return {p.x() * m_scale, p.y() * m_scale, p.width() * m_scale, p.height() * m_scale};
-    }
-
-    QPaintDevice* m_device;
-    QPainter* m_painter;
-    double m_scale;
-};
-
-// A piece of the body: a block kept whole on one page, or a gap (dropped at the top of a
-// continuation page). A block that keeps with the next one moves with it to a new page.
-struct Piece {
-    double height = 0;
-    std::function<void(const Canvas&, double top)> paint; // none: a gap
-    bool keepWithNext = false;
-};
-
-struct Placed {
-    const Piece* piece;
-    double top;
-};
-
-// Pages of placed pieces between the body's top and bottom.
-std::vector<std::vector<Placed>> flow(const std::vector<Piece>& pieces, double top, double bottom)
-{
-    std::vector<std::vector<Placed>> pages(1);
-    double y = top;
-    bool continuation = false; // the current page began with a break
-    const auto nextBlockHeight = [&](size_t i) {
-        for (size_t j = i + 1; j < pieces.size(); ++j) {
-            if (pieces[j].paint)
-                return pieces[j].height;
-        }
-        return 0.0;
-    };
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const Piece& piece = pieces[i];
-        if (!piece.paint) {
-            if (continuation && y == top)
-                continue;
-            if (y + piece.height > bottom) {
-                pages.emplace_back();
-                y = top;
-                continuation = true;
-                continue;
-            }
-            y += piece.height;
-            continue;
-        }
-        const double needed = piece.height + (piece.keepWithNext ? nextBlockHeight(i) : 0.0);
-        if (y + needed > bottom && y > top && !pages.back().empty()) {
-            pages.emplace_back();
-            y = top;
-            continuation = true;
-        }
-        pages.back().push_back({&piece, y});
-        y += piece.height;
-    }
-    return pages;
-}
-
 struct Tile {
     QString label;
     QString value;
     QColor accent;
 };
-
-QString hexText(const QString& text)
-{
-    QByteArray bytes("<FEFF");
-    for (QChar c : text)
-        bytes += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    return QString::fromLatin1(bytes + '>');
-}
-
-QString xmlEscaped(const QString& text)
-{
-    return text.toHtmlEscaped();
-}
-
-QByteArray xmpPacket(const QString& title, const QString& author, const QString& subject)
-{
-    const QString xmp =
-        QStringLiteral("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
-                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-                       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-                       "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
-                       "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
-                       "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%3</rdf:li></rdf:Alt>"
-                       "</dc:description>\n"
-                       "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>")
-            .arg(xmlEscaped(title), xmlEscaped(author), xmlEscaped(subject));
-    return xmp.toUtf8();
-}
-
-// The writer has no author or subject of its own: its creator entry is written with a
-// placeholder long enough for the three entries, which then take its place byte for byte, so
-// every offset of the file stays true.
-QString infoPlaceholder(const QString& author, const QString& subject)
-{
-    const QString entries = hexText(author) + QStringLiteral("\n/Author ") + hexText(author) +
-                            QStringLiteral("\n/Subject ") + hexText(subject);
-    return QStringLiteral("KVINFO").leftJustified(int(entries.size()) / 2 + 8, QLatin1Char('Z'));
-}
-
-void fillInfo(QByteArray& pdf, const QString& placeholder, const QString& author, const QString& subject)
-{
-    QByteArray encoded("(\xFE\xFF", 3);
-    for (QChar c : placeholder) {
-        encoded += char(c.unicode() >> 8);
-        encoded += char(c.unicode() & 0xFF);
-    }
-    encoded += ')';
-    const qsizetype at = pdf.indexOf(encoded);
-    if (at < 0)
-        return; // the writer words its entry otherwise: the document keeps its XMP copy
-    QByteArray entries = (hexText(author) + QStringLiteral("\n/Author ") + hexText(author) +
-                          QStringLiteral("\n/Subject ") + hexText(subject))
-                             .toLatin1();
-    if (entries.size() > encoded.size())
-        return;
-    entries = entries.leftJustified(encoded.size(), ' ');
-    pdf.replace(at, encoded.size(), entries);
-}
 
 } // namespace
 
@@ -334,11 +63,11 @@ QCoro::Task<QByteArray> ServiceRequestAnalyticsPdfService::buildPdf(QList<WorkOr
     const Letterhead letterhead = letterheadFor(settings);
     const QDate generated = Environment::current().clock().now().toLocalTime().date();
     // Faces are registered where the application's fonts are: on its own thread.
-    ensureFace();
+    PdfFonts::ensureLoaded();
     std::function<QByteArray()> work = [orders, letterhead, generated] {
         return render(orders, letterhead, generated);
     };
-    co_return co_await runInBackground<QByteArray>(std::move(work));
+    co_return co_await runDocumentWork<QByteArray>(std::move(work));
 }
 
 ServiceRequestAnalyticsPdfService::Letterhead
@@ -423,223 +152,201 @@ QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& ord
                                                      const QDate& generated)
 {
     const ServiceRequestAnalytics figures(orders);
-    const QString placeholder = infoPlaceholder(head.companyLine, Subject);
+    PdfFlow flow(QPageSize(QPageSize::Letter), QMarginsF(MarginLeft, MarginTop, MarginRight, MarginBottom));
 
-    QByteArray bytes;
+    // Letterhead: logo, the company, building and address lines (two each at most), the badge
+    // and a rule under them, on every page.
+    struct Masthead {
+        QStringList company, building, address;
+        double badgeWidth = 0, badgeHeight = 0, columnLeft = 0, rowHeight = 0;
+    };
+    const auto masthead = [head](const PdfCanvas& c) {
+        Masthead m;
+        const QFont badgeFont = c.font(7.5, true);
+        m.badgeWidth = c.textWidth(QStringLiteral("ANALYTICS"), badgeFont) + 16;
+        m.badgeHeight = c.lineHeight(badgeFont) + 10;
+        m.columnLeft = MarginLeft + 42 + 10;
+        const double columnWidth = ContentRight - m.badgeWidth - 8 - m.columnLeft;
+        m.company = c.wrap(head.companyLine, c.font(14, true), columnWidth, 2);
+        m.building = c.wrap(head.buildingLine, c.font(9, true), columnWidth, 2);
+        if (!head.addressLine.isEmpty())
+            m.address = c.wrap(head.addressLine, c.font(7.5), columnWidth, 2);
+        const double column = m.company.size() * c.lineHeight(c.font(14, true)) + 2 +
+                              m.building.size() * c.lineHeight(c.font(9, true)) +
+                              m.address.size() * c.lineHeight(c.font(7.5));
+        m.rowHeight = std::max({42.0, column, m.badgeHeight});
+        return m;
+    };
+    flow.setHeader([masthead](const PdfCanvas& c, double) { return masthead(c).rowHeight + 9 + 1.5; },
+                   [masthead, head](const PdfCanvas& c, const QRectF&) {
+                       const Masthead m = masthead(c);
+                       const QRectF logoBox(MarginLeft, MarginTop, 42, 42);
+                       c.box(logoBox, {}, 6, LogoBorder, 1);
+                       if (head.logo)
+                           c.image(logoBox.adjusted(3, 3, -3, -3), *head.logo);
+                       else
+                           c.text(logoBox, QStringLiteral("VTL"), c.font(9, true), Navy, Qt::AlignCenter);
+                       const double width = ContentRight - m.columnLeft;
+                       double y = MarginTop;
+                       y += c.lines(m.columnLeft, y, width, m.company, c.font(14, true), Navy) + 2;
+                       y += c.lines(m.columnLeft, y, width, m.building, c.font(9, true), Blue);
+                       c.lines(m.columnLeft, y, width, m.address, c.font(7.5), Grey);
+                       const QRectF badge(ContentRight - m.badgeWidth, MarginTop, m.badgeWidth,
+                                          m.badgeHeight);
+                       c.box(badge, BadgeFill, 5);
+                       c.text(badge, QStringLiteral("ANALYTICS"), c.font(7.5, true), Blue, Qt::AlignCenter);
+                       c.box(QRectF(MarginLeft, MarginTop + m.rowHeight + 9, ContentWidth, 1.5), Blue);
+                   },
+                   0);
+    flow.setFooter(
+        [](const PdfCanvas& c, double) { return c.lineHeight(c.font(7)) + FooterGap; },
+        [](const PdfCanvas& c, const QRectF& rect, int page, int) {
+            const QFont font = c.font(7);
+            const QRectF line(rect.left(), rect.top() + FooterGap, rect.width(), c.lineHeight(font));
+            c.text(line, QStringLiteral("Generated by Vantorel"), font, Grey);
+            c.text(line, QStringLiteral("Page %1").arg(page), font, Grey, Qt::AlignRight | Qt::AlignTop);
+        });
+
+    // A text kept whole on one page.
+    const auto textBlock = [&flow](const QString& text, double points, bool bold, const QColor& colour) {
+        flow.block(
+            [=](const PdfCanvas& c, double width) { return c.textHeight(text, c.font(points, bold), width); },
+            [=](const PdfCanvas& c, const QRectF& rect) {
+                const QFont font = c.font(points, bold);
+                c.lines(rect.left(), rect.top(), rect.width(), c.wrap(text, font, rect.width()), font,
+                        colour);
+            });
+    };
+    // A section title with the 6 points under it, kept with what follows.
+    const auto sectionTitle = [&flow](const QString& text) {
+        flow.block([](const PdfCanvas& c, double) { return c.lineHeight(c.font(11, true)) + 6; },
+                   [text](const PdfCanvas& c, const QRectF& rect) {
+                       c.text(QRectF(rect.left(), rect.top(), rect.width(), 20), text, c.font(11, true),
+                              Navy);
+                   },
+                   true);
+    };
+    // One row per count: the name (four lines at most), the count and its bar; a row is kept whole.
+    const auto barTable = [&flow](const QList<AnalyticsCount>& counts) {
+        const int largest = ServiceRequestAnalytics::largest(counts);
+        for (const AnalyticsCount& line : counts) {
+            const QString name = line.name;
+            const QString count = QString::number(line.count);
+            const double bar = barWidth(line.count, largest);
+            const auto nameLines = [name](const PdfCanvas& c) {
+                return c.wrap(name, c.font(8.5), NameColumn - 6, NameLineLimit);
+            };
+            flow.block(
+                [nameLines](const PdfCanvas& c, double) {
+                    return std::max(5 + nameLines(c).size() * c.lineHeight(c.font(8.5)) + 5, 8 + 7 + 8.0);
+                },
+                [nameLines, count, bar](const PdfCanvas& c, const QRectF& rect) {
+                    const double top = rect.top();
+                    const QFont nameFont = c.font(8.5);
+                    c.lines(MarginLeft, top + 5, NameColumn - 6, nameLines(c), nameFont, QColor(Qt::black));
+                    c.text(QRectF(MarginLeft + NameColumn, top + 5, CountColumn, c.lineHeight(nameFont)),
+                           count, c.font(8.5, true), Blue);
+                    const double barLeft = MarginLeft + NameColumn + CountColumn;
+                    c.box(QRectF(barLeft, top + 8, BarColumn, 7), Track, 4);
+                    c.box(QRectF(barLeft, top + 8, bar, 7), Blue, 4);
+                });
+        }
+    };
+
+    flow.spacer(8);
+    textBlock(QStringLiteral("SERVICE REQUEST ANALYTICS REPORT"), 18, true, Navy);
+    flow.spacer(4);
+    textBlock(
+        QStringLiteral("Generated ") +
+            QStringLiteral("%1/%2/%3").arg(generated.month()).arg(generated.day()).arg(generated.year()),
+        8.5, false, Grey);
+    flow.spacer(14);
+
+    const QList<Tile> tiles{
+        {QStringLiteral("Total Requests"), QString::number(figures.total()), Blue},
+        {QStringLiteral("Open / Active"), QString::number(figures.open()), Orange},
+        {QStringLiteral("Completed"), QString::number(figures.completed()), Green},
+        {QStringLiteral("Emergency"), QString::number(figures.emergency()), Red},
+        {QStringLiteral("Tracked Cost"), figures.costText(), Purple},
+        {QStringLiteral("Avg Time to Complete"),
+         figures.measuredCount() > 0 ? durationText(figures.averageMs()) : QStringLiteral("—"), Purple},
+    };
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(Resolution);
-        writer.setPageSize(QPageSize(QPageSize::Letter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(Title);
-        writer.setCreator(placeholder);
-        writer.setDocumentXmpMetadata(xmpPacket(Title, head.companyLine, Subject));
-
-        const Canvas measure(&writer);
-
-        // Letterhead.
-        const QFont badgeFont = measure.font(7.5, true);
-        const double badgeWidth = measure.width(QStringLiteral("ANALYTICS"), badgeFont) + 16;
-        const double badgeHeight = measure.lineHeight(badgeFont) + 10;
-        const double columnLeft = MarginLeft + 42 + 10;
-        const double columnWidth = ContentRight - badgeWidth - 8 - columnLeft;
-        const QFont companyFont = measure.font(14, true);
-        const QFont buildingFont = measure.font(9, true);
-        const QFont addressFont = measure.font(7.5);
-        const QStringList companyLines = measure.wrap(head.companyLine, companyFont, columnWidth, 2);
-        const QStringList buildingLines = measure.wrap(head.buildingLine, buildingFont, columnWidth, 2);
-        const QStringList addressLines = head.addressLine.isEmpty()
-                                             ? QStringList()
-                                             : measure.wrap(head.addressLine, addressFont, columnWidth, 2);
-        const double columnHeight = companyLines.size() * measure.lineHeight(companyFont) + 2 +
-                                    buildingLines.size() * measure.lineHeight(buildingFont) +
-                                    addressLines.size() * measure.lineHeight(addressFont);
-        const double rowHeight = std::max({42.0, columnHeight, badgeHeight});
-        const double headerHeight = rowHeight + 9 + 1.5;
-
-        const auto paintHeader = [&](const Canvas& c) {
-            const QRectF logoBox(MarginLeft, MarginTop, 42, 42);
-            c.box(logoBox, {}, 6, LogoBorder, 1);
-            if (head.logo)
-                c.image(logoBox.adjusted(3, 3, -3, -3), *head.logo);
-            else
-                c.text(logoBox, QStringLiteral("VTL"), c.font(9, true), Navy, Qt::AlignCenter);
-            double y = MarginTop;
-            y += c.lines(columnLeft, y, companyLines, companyFont, Navy) + 2;
-            y += c.lines(columnLeft, y, buildingLines, buildingFont, Blue);
-            c.lines(columnLeft, y, addressLines, addressFont, Grey);
-            const QRectF badge(ContentRight - badgeWidth, MarginTop, badgeWidth, badgeHeight);
-            c.box(badge, BadgeFill, 5);
-            c.text(badge, QStringLiteral("ANALYTICS"), badgeFont, Blue, Qt::AlignCenter);
-            c.rule(MarginTop + rowHeight + 9, 1.5, Blue);
+        const int perLine = std::max(1, int((ContentWidth + TileSpacing) / (TileWidth + TileSpacing)));
+        const int lineCount = int((tiles.size() + perLine - 1) / perLine);
+        const auto tileHeight = [](const PdfCanvas& c) {
+            return 10 + c.lineHeight(c.font(16, true)) + 3 + c.lineHeight(c.font(6.8, true)) + 10;
         };
-
-        const QFont footerFont = measure.font(7);
-        const double footerHeight = measure.lineHeight(footerFont);
-        const double footerTop = PageHeight - MarginBottom - footerHeight;
-        const auto paintFooter = [&](const Canvas& c, int page) {
-            const QRectF line(MarginLeft, footerTop, ContentWidth, footerHeight);
-            c.text(line, QStringLiteral("Generated by Vantorel"), footerFont, Grey);
-            c.text(line, QStringLiteral("Page %1").arg(page), footerFont, Grey,
-                   Qt::AlignRight | Qt::AlignTop);
-        };
-
-        // Body.
-        std::vector<Piece> pieces;
-        const auto gap = [&](double points) { pieces.push_back({points, {}, false}); };
-        const auto textBlock = [&](const QString& text, const QFont& font, const QColor& colour) {
-            const QStringList lines = measure.wrap(text, font, ContentWidth);
-            pieces.push_back({lines.size() * measure.lineHeight(font),
-                              [lines, font, colour](const Canvas& c, double top) {
-                                  c.lines(MarginLeft, top, lines, font, colour);
-                              },
-                              false});
-        };
-        // A section title with the 6 points under it, kept with what follows.
-        const auto sectionTitle = [&](const QString& text) {
-            const QFont font = measure.font(11, true);
-            pieces.push_back({measure.lineHeight(font) + 6,
-                              [text, font](const Canvas& c, double top) {
-                                  c.text(QRectF(MarginLeft, top, ContentWidth, 20), text, font, Navy);
-                              },
-                              true});
-        };
-        const auto barTable = [&](const QList<AnalyticsCount>& counts) {
-            const int largest = ServiceRequestAnalytics::largest(counts);
-            const QFont nameFont = measure.font(8.5);
-            const QFont countFont = measure.font(8.5, true);
-            const double nameLine = measure.lineHeight(nameFont);
-            for (const AnalyticsCount& line : counts) {
-                const QStringList nameLines =
-                    measure.wrap(line.name, nameFont, NameColumn - 6, NameLineLimit);
-                const double height = std::max(5 + nameLines.size() * nameLine + 5, 8 + 7 + 8.0);
-                const double bar = barWidth(line.count, largest);
-                const QString count = QString::number(line.count);
-                pieces.push_back({height,
-                                  [=](const Canvas& c, double top) {
-                                      c.lines(MarginLeft, top + 5, nameLines, nameFont, QColor(Qt::black));
-                                      c.text(QRectF(MarginLeft + NameColumn, top + 5, CountColumn, nameLine),
-                                             count, countFont, Blue);
-                                      const double barLeft = MarginLeft + NameColumn + CountColumn;
-                                      c.box(QRectF(barLeft, top + 8, BarColumn, 7), Track, 4);
-                                      c.box(QRectF(barLeft, top + 8, bar, 7), Blue, 4);
-                                  },
-                                  false});
-            }
-        };
-
-        gap(8);
-        textBlock(QStringLiteral("SERVICE REQUEST ANALYTICS REPORT"), measure.font(18, true), Navy);
-        gap(4);
-        textBlock(
-            QStringLiteral("Generated ") +
-                QStringLiteral("%1/%2/%3").arg(generated.month()).arg(generated.day()).arg(generated.year()),
-            measure.font(8.5), Grey);
-        gap(14);
-
-        const QList<Tile> tiles{
-            {QStringLiteral("Total Requests"), QString::number(figures.total()), Blue},
-            {QStringLiteral("Open / Active"), QString::number(figures.open()), Orange},
-            {QStringLiteral("Completed"), QString::number(figures.completed()), Green},
-            {QStringLiteral("Emergency"), QString::number(figures.emergency()), Red},
-            {QStringLiteral("Tracked Cost"), figures.costText(), Purple},
-            {QStringLiteral("Avg Time to Complete"),
-             figures.measuredCount() > 0 ? durationText(figures.averageMs()) : QStringLiteral("—"), Purple},
-        };
-        {
-            const QFont valueFont = measure.font(16, true);
-            const QFont labelFont = measure.font(6.8, true);
-            const double tileHeight =
-                10 + measure.lineHeight(valueFont) + 3 + measure.lineHeight(labelFont) + 10;
-            const int perLine = std::max(1, int((ContentWidth + TileSpacing) / (TileWidth + TileSpacing)));
-            const int lineCount = int((tiles.size() + perLine - 1) / perLine);
-            pieces.push_back({lineCount * tileHeight + (lineCount - 1) * TileSpacing,
-                              [=](const Canvas& c, double top) {
-                                  for (int i = 0; i < tiles.size(); ++i) {
-                                      const Tile& tile = tiles[i];
-                                      const QRectF box(MarginLeft + (i % perLine) * (TileWidth + TileSpacing),
-                                                       top + (i / perLine) * (tileHeight + TileSpacing),
-                                                       TileWidth, tileHeight);
-                                      c.box(box, metricBackground(tile.accent), 6, metricBorder(tile.accent),
-                                            1);
-                                      const QRectF inner = box.adjusted(10, 10, -10, -10);
-                                      c.text(inner, tile.value, valueFont, tile.accent);
-                                      c.text(inner.adjusted(0, c.lineHeight(valueFont) + 3, 0, 0),
-                                             tile.label.toUpper(), labelFont, DarkGrey);
-                                  }
-                              },
-                              false});
-        }
-
-        gap(16);
-        sectionTitle(QStringLiteral("REQUESTS BY CATEGORY"));
-        if (figures.categories().isEmpty())
-            textBlock(QStringLiteral("No service request data yet."), measure.font(9), Grey);
-        else
-            barTable(figures.categories());
-
-        gap(16);
-        sectionTitle(QStringLiteral("MOST REPEATED REQUEST TYPES"));
-        if (figures.requestTypes().isEmpty())
-            textBlock(QStringLiteral("No request type data yet."), measure.font(9), Grey);
-        else
-            barTable(figures.requestTypes());
-
-        gap(16);
-        sectionTitle(QStringLiteral("TIME TO COMPLETE"));
-        {
-            const int n = figures.measuredCount();
-            const QString sentence =
-                n >= 1 ? QStringLiteral("Average completion time across %1 completed request%2: %3.")
-                             .arg(n)
-                             .arg(n == 1 ? QString() : QStringLiteral("s"))
-                             .arg(durationText(figures.averageMs()))
-                       : QStringLiteral("No completed service requests have a recorded completion time.");
-            const QFont sentenceFont = measure.font(10, true);
-            const QFont noteFont = measure.font(8.5);
-            const double inner = ContentWidth - 24;
-            const QStringList sentenceLines = measure.wrap(sentence, sentenceFont, inner);
-            const QStringList noteLines =
-                n >= 1
-                    ? measure.wrap(QStringLiteral("Completion time is calculated from the service request "
-                                                  "creation timestamp to its recorded completion timestamp."),
-                                   noteFont, inner)
-                    : QStringList();
-            double height = 12 + sentenceLines.size() * measure.lineHeight(sentenceFont) + 12;
-            if (!noteLines.isEmpty())
-                height += 8 + noteLines.size() * measure.lineHeight(noteFont);
-            pieces.push_back({height,
-                              [=](const Canvas& c, double top) {
-                                  c.box(QRectF(MarginLeft, top, ContentWidth, height), BoxFill, 6, BoxBorder,
-                                        1);
-                                  double y = top + 12;
-                                  y += c.lines(MarginLeft + 12, y, sentenceLines, sentenceFont, Purple);
-                                  if (!noteLines.isEmpty())
-                                      c.lines(MarginLeft + 12, y + 8, noteLines, noteFont, DarkGrey);
-                              },
-                              false});
-        }
-
-        const double bodyTop = MarginTop + headerHeight;
-        const double bodyBottom = footerTop - FooterGap;
-        const auto pages = flow(pieces, bodyTop, bodyBottom);
-
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw std::runtime_error("The PDF writer could not start a document.");
-        const Canvas canvas(&writer, &painter);
-        for (size_t page = 0; page < pages.size(); ++page) {
-            if (page > 0)
-                writer.newPage();
-            paintHeader(canvas);
-            paintFooter(canvas, int(page) + 1);
-            for (const Placed& placed : pages[page])
-                placed.piece->paint(canvas, placed.top);
-        }
-        painter.end();
+        flow.block([=](const PdfCanvas& c,
+                       double) { return lineCount * tileHeight(c) + (lineCount - 1) * TileSpacing; },
+                   [=](const PdfCanvas& c, const QRectF& rect) {
+                       const QFont valueFont = c.font(16, true);
+                       const QFont labelFont = c.font(6.8, true);
+                       const double height = tileHeight(c);
+                       for (int i = 0; i < tiles.size(); ++i) {
+                           const Tile& tile = tiles[i];
+                           const QRectF box(MarginLeft + (i % perLine) * (TileWidth + TileSpacing),
+                                            rect.top() + (i / perLine) * (height + TileSpacing), TileWidth,
+                                            height);
+                           c.box(box, metricBackground(tile.accent), 6, metricBorder(tile.accent), 1);
+                           const QRectF inner = box.adjusted(10, 10, -10, -10);
+                           c.text(inner, tile.value, valueFont, tile.accent);
+                           c.text(inner.adjusted(0, c.lineHeight(valueFont) + 3, 0, 0), tile.label.toUpper(),
+                                  labelFont, DarkGrey);
+                       }
+                   });
     }
-    fillInfo(bytes, placeholder, head.companyLine, Subject);
-    return bytes;
+
+    flow.spacer(16);
+    sectionTitle(QStringLiteral("REQUESTS BY CATEGORY"));
+    if (figures.categories().isEmpty())
+        textBlock(QStringLiteral("No service request data yet."), 9, false, Grey);
+    else
+        barTable(figures.categories());
+
+    flow.spacer(16);
+    sectionTitle(QStringLiteral("MOST REPEATED REQUEST TYPES"));
+    if (figures.requestTypes().isEmpty())
+        textBlock(QStringLiteral("No request type data yet."), 9, false, Grey);
+    else
+        barTable(figures.requestTypes());
+
+    flow.spacer(16);
+    sectionTitle(QStringLiteral("TIME TO COMPLETE"));
+    {
+        const int n = figures.measuredCount();
+        const QString sentence =
+            n >= 1 ? QStringLiteral("Average completion time across %1 completed request%2: %3.")
+                         .arg(n)
+                         .arg(n == 1 ? QString() : QStringLiteral("s"))
+                         .arg(durationText(figures.averageMs()))
+                   : QStringLiteral("No completed service requests have a recorded completion time.");
+        const QString note = n >= 1
+                                 ? QStringLiteral("Completion time is calculated from the service request "
+                                                  "creation timestamp to its recorded completion timestamp.")
+                                 : QString();
+        constexpr double Inner = ContentWidth - 24;
+        const auto height = [sentence, note](const PdfCanvas& c) {
+            double h = 12 + c.textHeight(sentence, c.font(10, true), Inner) + 12;
+            if (!note.isEmpty())
+                h += 8 + c.textHeight(note, c.font(8.5), Inner);
+            return h;
+        };
+        flow.block([height](const PdfCanvas& c, double) { return height(c); },
+                   [height, sentence, note](const PdfCanvas& c, const QRectF& rect) {
+                       c.box(QRectF(rect.left(), rect.top(), ContentWidth, height(c)), BoxFill, 6, BoxBorder,
+                             1);
+                       const QFont sentenceFont = c.font(10, true);
+                       double y = rect.top() + 12;
+                       y += c.lines(rect.left() + 12, y, Inner, c.wrap(sentence, sentenceFont, Inner),
+                                    sentenceFont, Purple);
+                       if (!note.isEmpty()) {
+                           const QFont noteFont = c.font(8.5);
+                           c.lines(rect.left() + 12, y + 8, Inner, c.wrap(note, noteFont, Inner), noteFont,
+                                   DarkGrey);
+                       }
+                   });
+    }
+
+    return flow.toPdf({Title, head.companyLine, Subject}, Resolution);
 }

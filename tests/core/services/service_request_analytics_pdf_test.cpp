@@ -3,11 +3,10 @@
 #include "core/saas/saas_test_support.h"
 #include "core/services/property_settings_service.h"
 
+#include "support/pdf_text.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -44,63 +43,29 @@ QString pngBase64()
 // The document read back with poppler's tools.
 class PdfReader {
 public:
-    explicit PdfReader(const QByteArray& pdf)
+    explicit PdfReader(const QByteArray& pdf) : m_path(pdf_text::keep(pdf, QStringLiteral("analytics.pdf")))
     {
-        m_path = m_dir.filePath(QStringLiteral("report.pdf"));
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(pdf);
-    }
-    QString run(const QString& program, const QStringList& arguments) const
-    {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(30'000);
-        return QString::fromUtf8(process.readAllStandardOutput());
     }
     // The text of one page (1-based), or of the whole document.
-    QString text(int page = 0) const
-    {
-        QStringList args;
-        if (page > 0)
-            args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-                 << QString::number(page);
-        return run(QStringLiteral("pdftotext"), args << m_path << QStringLiteral("-"));
-    }
+    QString text(int page = 0) const { return pdf_text::text(m_path, page); }
     QString info(const QString& field) const
     {
-        for (const QString& line : run(QStringLiteral("pdfinfo"), {m_path}).split(QLatin1Char('\n'))) {
+        for (const QString& line : pdf_text::info(m_path).split(QLatin1Char('\n'))) {
             if (line.startsWith(field + QLatin1Char(':')))
                 return line.mid(field.size() + 1).trimmed();
         }
         return {};
     }
-    int pages() const { return info(QStringLiteral("Pages")).toInt(); }
+    int pages() const { return pdf_text::pageCount(m_path); }
     QImage render(int page, int dpi) const
     {
-        const QString prefix = m_dir.filePath(QStringLiteral("page"));
-        run(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-             QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
-             QStringLiteral("-singlefile"), m_path, prefix});
-        return QImage(prefix + QStringLiteral(".png"));
+        const QStringList files = pdf_text::renderPages(m_path, m_path + QStringLiteral("-page"), dpi);
+        return page >= 1 && page <= files.size() ? QImage(files[page - 1]) : QImage();
     }
 
 private:
-    QTemporaryDir m_dir;
     QString m_path;
 };
-
-// Keeps a document for review beside the screenshots when KORVALINDE_SCREENSHOT_DIR is set.
-void keep(const QByteArray& pdf, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("KORVALINDE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QFile file(dir + QLatin1Char('/') + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(pdf);
-}
 
 struct AnalyticsPdfTest : SaasFixture {
     void SetUp() override
@@ -226,7 +191,6 @@ TEST(AnalyticsPdfLetterheadTest, MetricColoursFollowTheAccent)
 TEST_F(AnalyticsPdfTest, AnEmptyListGivesOnePageWithTheEmptyTexts)
 {
     const QByteArray bytes = build({});
-    keep(bytes, QStringLiteral("analytics_empty.pdf"));
     const PdfReader pdf(bytes);
     EXPECT_EQ(pdf.pages(), 1);
     const QString text = pdf.text();
@@ -270,7 +234,6 @@ TEST_F(AnalyticsPdfTest, TheLetterheadPrintsTheSettingsAndTheLogo)
     settings.logoBase64 = pngBase64();
     saveSettings(settings);
     const QByteArray bytes = build({});
-    keep(bytes, QStringLiteral("analytics_logo.pdf"));
     const PdfReader pdf(bytes);
     const QString text = pdf.text();
     EXPECT_TRUE(text.contains(QStringLiteral("Nordlicht (Estates) & Co")));
@@ -292,7 +255,6 @@ TEST_F(AnalyticsPdfTest, FiguresAndTheCompletionSentence)
     orders.append(order(QStringLiteral("Roof"), QString()));
     orders.append(order(QStringLiteral("Roof"), QStringLiteral(" ")));
     const QByteArray bytes = build(orders);
-    keep(bytes, QStringLiteral("analytics_figures.pdf"));
     const PdfReader pdf(bytes);
     const QString text = pdf.text();
     EXPECT_TRUE(text.contains(QStringLiteral("$12.50"))) << text.toStdString();
@@ -345,7 +307,6 @@ TEST_F(AnalyticsPdfTest, ALongReportFlowsOntoPageTwo)
         orders.append(order(QStringLiteral("Zone %1").arg(i, 2, 10, QLatin1Char('0')),
                             QStringLiteral("T%1").arg(i % 10)));
     const QByteArray bytes = build(orders);
-    keep(bytes, QStringLiteral("analytics_pages.pdf"));
     const PdfReader pdf(bytes);
     ASSERT_GE(pdf.pages(), 2);
     const QString first = pdf.text(1);
