@@ -361,3 +361,33 @@ TEST_F(SavedInspectionHistoryQmlTest, ACardOpensItsDetail)
 }
 
 } // namespace
+
+// For review: the history of an apartment and the detail it opens, in checklist order.
+TEST_F(SavedInspectionHistoryQmlTest, ScreenshotsOfTheHistoryAndTheDetail)
+{
+    if (!qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "screenshots only when KORVALINDE_SCREENSHOT_DIR is set";
+    InspectionDraft d = draft("1741442700000000_4B", "2025-03-08T14:05:00.000Z");
+    d.residentName = QStringLiteral("Ann Lee");
+    d.total = 4;
+    d.satisfactory = 2;
+    d.defects = 1;
+    d.na = 1;
+    d.payload.insert(
+        QStringLiteral("items"),
+        QJsonObject{{"KITCHEN::Stove", item("KITCHEN", "Stove", "Defect", "Burner loose", "Replace knob")},
+                    {"KITCHEN::Sink", item("KITCHEN", "Sink", "Satisfactory")},
+                    {"BATHROOM::Toilet", item("BATHROOM", "Toilet", "Satisfactory")},
+                    {"BATHROOM::Tub", item("BATHROOM", "Tub", "N/A")}});
+    d.itemOrder = QStringList{"KITCHEN::Stove", "KITCHEN::Sink", "BATHROOM::Toilet", "BATHROOM::Tub"};
+    runTask(InspectionDatabaseService::shared().saveInspection(d));
+    runTask(InspectionDatabaseService::shared().saveInspection(
+        draft("1741356300000000_4B", "2025-03-07T14:05:00.000Z")));
+    open();
+    ASSERT_EQ(history->cards().size(), 2);
+    qml->screenshot(QStringLiteral("inspection_history.png"));
+    ASSERT_TRUE(qml->click("historyCard-0"));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("inspectionDetailPage") != nullptr; }));
+    qml->waitFor([] { return false; }, 300);
+    qml->screenshot(QStringLiteral("inspection_detail.png"));
+}
