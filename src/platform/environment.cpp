@@ -45,7 +45,7 @@ Environment::Environment(Parts parts)
       m_clock(std::move(parts.clock)), m_network(std::move(parts.network)),
       m_secrets(std::move(parts.secrets)), m_timers(std::move(parts.timers)),
       m_lifecycle(std::move(parts.lifecycle)), m_filePicker(std::move(parts.filePicker)),
-      m_camera(std::move(parts.camera)), m_printer(std::move(parts.printer))
+      m_camera(std::move(parts.camera)), m_printer(std::move(parts.printer)), m_links(std::move(parts.links))
 {
     if (!m_clock)
         m_clock = std::make_unique<SystemClock>();
@@ -164,6 +164,18 @@ DocumentPrinter& Environment::printer()
 void Environment::setPrinter(std::unique_ptr<DocumentPrinter> printer)
 {
     m_printer = std::move(printer);
+}
+
+LinkOpener& Environment::links()
+{
+    if (!m_links)
+        m_links = std::make_unique<DesktopLinkOpener>();
+    return *m_links;
+}
+
+void Environment::setLinkOpener(std::unique_ptr<LinkOpener> links)
+{
+    m_links = std::move(links);
 }
 
 void Environment::setClock(std::unique_ptr<Clock> clock)

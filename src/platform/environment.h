@@ -3,6 +3,7 @@
 #include "platform/camera/camera_service.h"
 #include "platform/files/file_picker.h"
 #include "platform/lifecycle/app_lifecycle.h"
+#include "platform/links/link_opener.h"
 #include "platform/print/document_printer.h"
 #include "platform/timers.h"
 
@@ -31,6 +32,7 @@ public:
         std::unique_ptr<FilePicker> filePicker;         // default: none (every dialog cancelled)
         std::unique_ptr<CameraService> camera;          // default: none (no camera listed)
         std::unique_ptr<DocumentPrinter> printer;       // default: none (every job fails)
+        std::unique_ptr<LinkOpener> links;              // default: the desktop's handlers
     };
 
     explicit Environment(Parts parts);
@@ -59,6 +61,8 @@ public:
     CameraService& camera();
     // The print service; the application installs the dialog-driven one once it runs.
     DocumentPrinter& printer();
+    // Opens tel:, mailto: and web links in their registered applications.
+    LinkOpener& links();
     QString appDataDir() const { return m_appDataDir; }
     QString documentsDir() const { return m_documentsDir; }
 
@@ -68,6 +72,7 @@ public:
     void setFilePicker(std::unique_ptr<FilePicker> picker);
     void setCamera(std::unique_ptr<CameraService> camera);
     void setPrinter(std::unique_ptr<DocumentPrinter> printer);
+    void setLinkOpener(std::unique_ptr<LinkOpener> links);
 
 private:
     QString m_appDataDir;
@@ -80,5 +85,6 @@ private:
     std::unique_ptr<FilePicker> m_filePicker;
     std::unique_ptr<CameraService> m_camera;
     std::unique_ptr<DocumentPrinter> m_printer;
+    std::unique_ptr<LinkOpener> m_links;
     std::unique_ptr<PreferencesStore> m_prefs;
 };

@@ -1243,6 +1243,76 @@ END $$;
 GRANT EXECUTE ON FUNCTION internal.is_front_desk_staff(uuid, uuid) TO authenticated, service_role;
 
 ------------------------------------------------------------------------------------------------
+-- Staff assignment e-mails: when a request's assigned_to becomes an active member of its
+-- organization (a new row or a changed assignee), the schema e-mails that member (through
+-- internal.outbox) and records the attempt here. Staff levels read their organization's rows;
+-- nobody writes them but the schema.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.work_order_assignment_emails (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    work_order_id uuid NOT NULL REFERENCES public.work_orders (id) ON DELETE CASCADE,
+    assignee_user_id uuid NOT NULL,
+    recipient text NOT NULL DEFAULT '',
+    status text NOT NULL DEFAULT 'Pending',
+    error text,
+    sent_at timestamptz,
+    created_at timestamptz NOT NULL DEFAULT clock_timestamp()
+);
+CREATE INDEX work_order_assignment_emails_order_idx
+    ON public.work_order_assignment_emails (organization_id, work_order_id, created_at DESC);
+
+-- SECURITY DEFINER: the writer of the request may not write e-mail rows or the outbox itself.
+CREATE FUNCTION internal.email_work_order_assignee() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    to_email text;
+    number text;
+    place text;
+BEGIN
+    IF NEW.assigned_to IS NULL OR (TG_OP = 'UPDATE' AND NEW.assigned_to IS NOT DISTINCT FROM OLD.assigned_to) THEN
+        RETURN NULL;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = NEW.organization_id AND m.user_id = NEW.assigned_to
+                     AND m.status = 'active') THEN
+        RETURN NULL;
+    END IF;
+    SELECT btrim(coalesce(u.email, '')) INTO to_email FROM auth.users u WHERE u.id = NEW.assigned_to;
+    to_email := coalesce(to_email, '');
+    IF to_email = '' THEN
+        INSERT INTO public.work_order_assignment_emails
+            (organization_id, work_order_id, assignee_user_id, recipient, status, error)
+        VALUES (NEW.organization_id, NEW.id, NEW.assigned_to, '', 'Failed',
+                'No email address is on file for this company member.');
+        RETURN NULL;
+    END IF;
+    number := coalesce(nullif(btrim(NEW.request_number), ''), NEW.client_record_id);
+    place := CASE WHEN NEW.request_location_type = 'Common Area'
+                  THEN 'Common Area' || coalesce(' | ' || nullif(btrim(NEW.common_area), ''), '')
+                  ELSE 'Apartment ' || coalesce(nullif(btrim(NEW.apartment_number_snapshot), ''), 'not assigned') END;
+    INSERT INTO internal.outbox (channel, recipient, kind, subject, body)
+    VALUES ('email', to_email, 'work_order_assignment',
+            'Service request ' || number || ' assigned to you',
+            'You were assigned service request ' || number || ': ' || coalesce(NEW.title, '') || E'.\n'
+            || 'Location: ' || place || E'.\nPriority: ' || coalesce(NEW.priority, 'Medium')
+            || E'.\nRequest id: ' || NEW.client_record_id);
+    INSERT INTO public.work_order_assignment_emails
+        (organization_id, work_order_id, assignee_user_id, recipient, status, sent_at)
+    VALUES (NEW.organization_id, NEW.id, NEW.assigned_to, to_email, 'Sent', now());
+    RETURN NULL;
+END $$;
+
+CREATE TRIGGER email_work_order_assignee AFTER INSERT OR UPDATE OF assigned_to ON public.work_orders
+    FOR EACH ROW EXECUTE FUNCTION internal.email_work_order_assignee();
+
+ALTER TABLE public.work_order_assignment_emails ENABLE ROW LEVEL SECURITY;
+CREATE POLICY work_order_assignment_emails_read ON public.work_order_assignment_emails FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+GRANT SELECT ON public.work_order_assignment_emails TO authenticated, service_role;
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

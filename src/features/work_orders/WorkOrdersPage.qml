@@ -64,9 +64,9 @@ Item {
                 anchors.fill: parent
                 active: page.detailOpen // qmllint disable unqualified
                 sourceComponent: Component {
-                    RequestPlaceholderPage {
-                        kind: "detail"
-                        request: page.selectedOrder // qmllint disable unqualified
+                    WorkOrderDetailPage {
+                        workOrder: page.selectedOrder // qmllint disable unqualified
+                        canChangeAssignee: !root.residentMode // qmllint disable unqualified
                         onBack: page.closeRequestDetail() // qmllint disable unqualified
                     }
                 }

@@ -52,6 +52,11 @@ class WorkOrderLook : public QObject {
     Q_PROPERTY(QColor highCount READ highCount CONSTANT)
     Q_PROPERTY(QColor totalCount READ totalCount CONSTANT)
     Q_PROPERTY(QColor deleteRed READ deleteRed CONSTANT)
+    // The detail page: the request type's tag, the status tiles and their dark text on amber.
+    Q_PROPERTY(QColor typeSlate READ typeSlate CONSTANT)
+    Q_PROPERTY(QColor tileAmber READ tileAmber CONSTANT)
+    Q_PROPERTY(QColor tileGreen READ tileGreen CONSTANT)
+    Q_PROPERTY(QColor tileInk READ tileInk CONSTANT)
 public:
     using QObject::QObject;
 
@@ -61,6 +66,10 @@ public:
     QColor highCount() const { return WorkOrderDisplay::High; }
     QColor totalCount() const { return WorkOrderDisplay::InProgress; }
     QColor deleteRed() const { return WorkOrderDisplay::Emergency; }
+    QColor typeSlate() const { return {0x52, 0x6A, 0x82}; }
+    QColor tileAmber() const { return {0xFF, 0xB2, 0x0F}; }
+    QColor tileGreen() const { return {0x00, 0xB9, 0x78}; }
+    QColor tileInk() const { return {0x18, 0x26, 0x3A}; }
 
     Q_INVOKABLE QColor statusColor(const QString& status) const
     {

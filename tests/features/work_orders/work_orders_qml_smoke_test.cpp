@@ -160,12 +160,11 @@ TEST_F(WorkOrdersQmlSmokeTest, ACardOpensItsDetailAndACancelledDeleteChangesNoth
     EXPECT_EQ(runTask(WorkOrderService().all()).size(), 4);
 
     ASSERT_TRUE(qml->click(inside(card, "cardTouch")));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("requestPlaceholder-detail"); }));
-    EXPECT_EQ(text("requestPlaceholderHeading"), QStringLiteral("Service Request SR-000002"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("workOrderDetailPage") && shown("detailTopBar"); }));
+    EXPECT_EQ(text("detailNumberLine"), QStringLiteral("Service Request #SR-000002"));
     EXPECT_FALSE(shown("workOrdersList"));
-    ASSERT_TRUE(qml->click("requestPlaceholderBack"));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return shown("workOrdersList") && !qml->find("requestPlaceholder-detail"); }));
+    ASSERT_TRUE(qml->click("detailBack"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("workOrdersList") && !qml->find("workOrderDetailPage"); }));
 
     ASSERT_TRUE(qml->click("requestAnalyticsButton"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("serviceRequestAnalyticsPage"); }));

@@ -191,3 +191,34 @@ QCoro::Task<void> SupabaseWorkOrderRepository::remove(QString id)
         .eq(QStringLiteral("client_record_id"), id)
         .remove();
 }
+
+QCoro::Task<std::optional<QJsonObject>>
+SupabaseWorkOrderRepository::latestAssignmentEmail(QString workOrderId)
+{
+    // The organization is asked also without a cloud, as every read of the card does.
+    const std::optional<QString> org = co_await activeOrganization();
+    BackendClient* client = SaasRuntime::cloudReady() ? SaasRuntime::client() : nullptr;
+    if (!client || !org)
+        co_return std::nullopt;
+    const std::optional<QJsonObject> row = co_await client->from(Table)
+                                               .select(QStringLiteral("id"))
+                                               .eq(QStringLiteral("organization_id"), *org)
+                                               .eq(QStringLiteral("client_record_id"), workOrderId)
+                                               .maybeSingle();
+    if (!row)
+        co_return std::nullopt;
+    const QString cloudId = jsonText(row->value(QLatin1String("id")));
+    client = SaasRuntime::client();
+    if (!client || cloudId.isEmpty())
+        co_return std::nullopt;
+    const QJsonArray emails = co_await client->from(AssignmentEmailsTable)
+                                  .select(QStringLiteral("status,error,sent_at"))
+                                  .eq(QStringLiteral("organization_id"), *org)
+                                  .eq(QStringLiteral("work_order_id"), cloudId)
+                                  .order(QStringLiteral("created_at"))
+                                  .limit(1)
+                                  .execute();
+    if (emails.isEmpty() || !emails.at(0).isObject())
+        co_return std::nullopt;
+    co_return emails.at(0).toObject();
+}

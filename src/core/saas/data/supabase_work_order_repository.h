@@ -8,12 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 // The organization's rows of the cloud table "work_orders", one per request, keyed by
 // (organization_id, client_record_id). The organization is asked afresh on every call. Holds no
 // state.
 class SupabaseWorkOrderRepository {
 public:
     static inline const QString Table = QStringLiteral("work_orders");
+    static inline const QString AssignmentEmailsTable = QStringLiteral("work_order_assignment_emails");
     static inline const QString ConflictTarget = QStringLiteral("organization_id,client_record_id");
     static inline const QString NotConnected =
         QStringLiteral("Sign in to a company cloud workspace before syncing service requests.");
@@ -25,6 +28,12 @@ public:
     QCoro::Task<void> save(WorkOrder order);
     // Deletes the organization's row of that id; nothing without a ready cloud or organization.
     QCoro::Task<void> remove(QString id);
+
+    // The newest row ("status", "error", "sent_at") the server recorded in
+    // "work_order_assignment_emails" for the request of that local id; none without a ready
+    // cloud, an active organization, a cloud row of the request or an e-mail row. Query errors
+    // pass to the caller.
+    QCoro::Task<std::optional<QJsonObject>> latestAssignmentEmail(QString workOrderId);
 
     // The row as written: the request's fields with the matched apartment, the writer and the
     // current time. Identifiers that are not UUIDs are written as null.

@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.WorkOrders
+
+// "REQUEST DETAILS": label and value rows, with the assignee change after "Assigned To".
+KitCard {
+    id: root
+    objectName: "detailRequestCard"
+
+    required property WorkOrderDetailPageState detail
+
+    implicitHeight: column.implicitHeight + 36
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 18
+        spacing: 10
+
+        WorkOrderSectionTitle { icon: "description"; text: AppText.srDetailDetailsCaption }
+
+        Repeater {
+            model: root.detail.detailRows
+            delegate: ColumnLayout {
+                id: entry
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 6
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Text {
+                        Layout.preferredWidth: 130
+                        Layout.alignment: Qt.AlignTop
+                        text: entry.modelData.label
+                        color: WorkOrderLook.metaGrey
+                        font.pixelSize: 13
+                        font.weight: Font.Bold
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "detailRow-" + entry.modelData.key
+                        Layout.fillWidth: true
+                        text: entry.modelData.value
+                        color: AppPalette.ink
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                    }
+                }
+                // qmllint disable unqualified
+                AppButton {
+                    objectName: "changeAssignee"
+                    visible: entry.modelData.key === "assignedTo" && root.detail.showAssigneeButton
+                    kind: "text"
+                    iconName: "person"
+                    text: root.detail.savingAssignment ? AppText.srDetailSavingAssignment
+                                                       : AppText.srDetailChangeMember
+                    enabled: !root.detail.savingAssignment
+                    onClicked: root.detail.changeAssignee()
+                }
+                // qmllint enable unqualified
+            }
+        }
+    }
+}

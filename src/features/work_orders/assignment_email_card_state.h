@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// The delivery state of one request's staff assignment e-mail, as the server recorded it: read
+// when the card is made and on refresh. While a refresh runs the previous result stays; only the
+// newest read is shown.
+class AssignmentEmailCardState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // The request's local id (its client_record_id in the cloud).
+    Q_PROPERTY(QString workOrderId READ workOrderId WRITE setWorkOrderId NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(bool reading READ reading NOTIFY changed)
+public:
+    // The newest e-mail row, none when there is none; throws when the read fails.
+    using Reader = std::function<QCoro::Task<std::optional<QJsonObject>>(QString workOrderId)>;
+
+    explicit AssignmentEmailCardState(QObject* parent = nullptr);
+
+    void setReader(Reader reader) { m_reader = std::move(reader); }
+
+    QString workOrderId() const { return m_workOrderId; }
+    void setWorkOrderId(const QString& id);
+    QString title() const;
+    QString subtitle() const;
+    bool reading() const { return m_reading; }
+
+    Q_INVOKABLE void refresh();
+    QCoro::Task<void> read();
+
+    void classBegin() override {}
+    void componentComplete() override { refresh(); }
+
+signals:
+    void changed();
+
+private:
+    Reader m_reader;
+    QString m_workOrderId;
+    std::optional<QJsonObject> m_row;
+    bool m_failed = false;
+    bool m_reading = false;
+    int m_generation = 0;
+};

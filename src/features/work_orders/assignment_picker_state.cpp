@@ -1,0 +1,135 @@
+#include "assignment_picker_state.h"
+
+#include "core/localization/app_strings.h"
+#include "core/saas/data/supabase_staff_repository.h"
+#include "core/saas/tenant/access_control.h"
+#include "platform/app_error.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcAssignmentPicker, "korvalinde.work_orders.assignment")
+
+AssignmentPickerState::AssignmentPickerState(QObject* parent) : QObject(parent) {}
+
+void AssignmentPickerState::setCurrentUserId(const QString& id)
+{
+    if (m_currentUserId == id)
+        return;
+    m_currentUserId = id;
+    emit changed();
+}
+
+QString AssignmentPickerState::userIdOf(const Row& row)
+{
+    return row.value(QStringLiteral("user_id")).toString();
+}
+
+QString AssignmentPickerState::memberName(const Row& row)
+{
+    const QVariant profiles = row.value(QStringLiteral("profiles"));
+    if (profiles.typeId() == QMetaType::QVariantMap) {
+        const QString name = profiles.toMap().value(QStringLiteral("full_name")).toString().trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    QString id = userIdOf(row);
+    if (id.size() > 8)
+        id.truncate(8);
+    return stringsOf().assignMemberFallback().arg(id);
+}
+
+QVariantList AssignmentPickerState::members() const
+{
+    QVariantList list;
+    for (const Row& row : m_rows) {
+        const QString id = userIdOf(row);
+        list.append(QVariantMap{{QStringLiteral("userId"), id},
+                                {QStringLiteral("name"), memberName(row)},
+                                {QStringLiteral("roleLabel"),
+                                 AccessControl::labelFor(row.value(QStringLiteral("role")).toString())},
+                                {QStringLiteral("selected"), m_selectedUserId && *m_selectedUserId == id}});
+    }
+    return list;
+}
+
+bool AssignmentPickerState::canSave() const
+{
+    return !m_loading && m_error.isEmpty() && m_selectedUserId && *m_selectedUserId != m_currentUserId;
+}
+
+void AssignmentPickerState::load()
+{
+    read();
+}
+
+QCoro::Task<void> AssignmentPickerState::read()
+{
+    QPointer<AssignmentPickerState> self(this);
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_error.clear();
+    emit changed();
+    const Reader reader = m_reader;
+    std::optional<QList<Row>> rows;
+    try {
+        if (reader) {
+            rows = co_await reader();
+        } else {
+            SupabaseStaffRepository repository;
+            rows = co_await repository.listAssignableStaff();
+        }
+    } catch (...) {
+        qCWarning(lcAssignmentPicker).noquote()
+            << QStringLiteral("Company members not read: ") + currentErrorText();
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    if (rows) {
+        self->m_rows = *rows;
+        self->m_selectedUserId.reset();
+        for (const Row& row : std::as_const(self->m_rows)) {
+            if (!self->m_currentUserId.isEmpty() && userIdOf(row) == self->m_currentUserId)
+                self->m_selectedUserId = self->m_currentUserId;
+        }
+    } else {
+        // The members of the last good read stay.
+        self->m_error = stringsOf().assignPickerError();
+    }
+    self->m_loading = false;
+    emit self->changed();
+}
+
+void AssignmentPickerState::close()
+{
+    ++m_generation;
+}
+
+void AssignmentPickerState::select(const QString& userId)
+{
+    for (const Row& row : std::as_const(m_rows)) {
+        if (userIdOf(row) == userId) {
+            m_selectedUserId = userId;
+            emit changed();
+            return;
+        }
+    }
+}
+
+std::optional<StaffAssignment> AssignmentPickerState::result() const
+{
+    if (!canSave())
+        return std::nullopt;
+    return StaffAssignment{*m_selectedUserId, selectedName()};
+}
+
+QString AssignmentPickerState::selectedName() const
+{
+    if (!m_selectedUserId)
+        return {};
+    for (const Row& row : m_rows) {
+        if (userIdOf(row) == *m_selectedUserId)
+            return memberName(row);
+    }
+    return {};
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// The picker's answer: the member's user id and the name the picker showed.
+struct StaffAssignment {
+    QString userId;
+    QString displayName;
+    bool operator==(const StaffAssignment&) const = default;
+};
+
+// The assignment picker: the company members work may be assigned to, read when the dialog
+// opens and on "Retry", the current assignee preselected when listed. "Save assignment" needs a
+// selection other than the current assignee. A read that finishes after the dialog closed or
+// after a newer read started changes nothing.
+class AssignmentPickerState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString currentUserId READ currentUserId WRITE setCurrentUserId NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    // [{userId, name, roleLabel, selected}], in the order read.
+    Q_PROPERTY(QVariantList members READ members NOTIFY changed)
+    Q_PROPERTY(QString selectedUserId READ selectedUserId NOTIFY changed)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+public:
+    using Row = QVariantMap;
+    using Reader = std::function<QCoro::Task<QList<Row>>()>;
+
+    explicit AssignmentPickerState(QObject* parent = nullptr);
+
+    // Tests give their own read; without one, the organization's assignable staff.
+    void setReader(Reader reader) { m_reader = std::move(reader); }
+
+    QString currentUserId() const { return m_currentUserId; }
+    void setCurrentUserId(const QString& id);
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error; }
+    QVariantList members() const;
+    QString selectedUserId() const { return m_selectedUserId.value_or(QString()); }
+    bool canSave() const;
+    const QList<Row>& rows() const { return m_rows; }
+
+    // The dialog opened (or "Retry"): a fresh read.
+    Q_INVOKABLE void load();
+    QCoro::Task<void> read();
+    // The dialog closed: a read still running is dropped.
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void select(const QString& userId);
+    // The choice "Save assignment" returns; none when it may not be saved.
+    std::optional<StaffAssignment> result() const;
+    Q_INVOKABLE QString selectedName() const;
+
+    // The profile's full name, else "Company member (" and the first 8 characters of the user id.
+    static QString memberName(const Row& row);
+    static QString userIdOf(const Row& row);
+
+signals:
+    void changed();
+
+private:
+    Reader m_reader;
+    QString m_currentUserId;
+    QList<Row> m_rows;
+    std::optional<QString> m_selectedUserId;
+    bool m_loading = true;
+    QString m_error;
+    int m_generation = 0;
+};

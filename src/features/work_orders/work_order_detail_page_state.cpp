@@ -1,0 +1,572 @@
+#include "work_order_detail_page_state.h"
+
+#include "work_order_display.h"
+
+#include "core/app_context.h"
+#include "core/localization/app_strings.h"
+#include "core/models/service_request_catalog.h"
+#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/access_control.h"
+#include "core/services/document_file_writer.h"
+#include "core/services/property_settings_service.h"
+#include "core/services/resident_directory_service.h"
+#include "core/services/work_order_pdf_service.h"
+#include "core/services/work_order_service.h"
+#include "platform/app_error.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/files/clipboard.h"
+#include "platform/files/file_picker.h"
+#include "platform/links/link_opener.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lcWorkOrderDetail, "korvalinde.work_orders.detail")
+
+namespace {
+
+const QColor LocationBlue(0x17, 0x69, 0xAA);
+const QColor EmailSent(0x0A, 0x9D, 0x79);
+const QColor EmailFailed(0xD8, 0x4A, 0x5B);
+
+QVariantMap row(const QString& key, const QString& label, const QString& value)
+{
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("value"), value.isEmpty() ? QStringLiteral("—") : value}};
+}
+
+// Names compared without case and without blanks: "Ana  Ruiz" is "ana ruiz".
+QString nameKey(const QString& name)
+{
+    QString key = name.toCaseFolded();
+    key.remove(QRegularExpression(QStringLiteral("\\s+")));
+    return key;
+}
+
+QCoro::Task<WorkOrderDetailContext> readContext()
+{
+    WorkOrderDetailContext context;
+    context.level = co_await AppContext::current().accessControl().currentLevel();
+    PropertySettingsService settings;
+    context.settings = co_await settings.load();
+    ResidentDirectoryService directory;
+    context.residents = co_await directory.loadSaved();
+    co_return context;
+}
+
+} // namespace
+
+WorkOrderDetailPageState::WorkOrderDetailPageState(QObject* parent) : QObject(parent) {}
+
+void WorkOrderDetailPageState::setOrder(const WorkOrder& order)
+{
+    // The page keeps its own copy: a newer one from the list does not replace it.
+    if (m_orderGiven)
+        return;
+    m_orderGiven = true;
+    m_order = order;
+    emit orderChanged();
+}
+
+void WorkOrderDetailPageState::setWorkOrderMap(const QVariantMap& map)
+{
+    if (map.isEmpty())
+        return;
+    setOrder(WorkOrder::fromJson(QJsonObject::fromVariantMap(map)));
+}
+
+QVariantMap WorkOrderDetailPageState::workOrderMap() const
+{
+    return m_order.toJson().toVariantMap();
+}
+
+void WorkOrderDetailPageState::setCanChangeAssignee(bool can)
+{
+    if (m_canChangeAssigneeInput == can)
+        return;
+    m_canChangeAssigneeInput = can;
+    emit contextChanged();
+}
+
+void WorkOrderDetailPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadContext();
+}
+
+QCoro::Task<void> WorkOrderDetailPageState::loadContext()
+{
+    QPointer<WorkOrderDetailPageState> self(this);
+    const ContextReader reader = m_contextReader;
+    std::optional<WorkOrderDetailContext> context;
+    try {
+        if (reader)
+            context = co_await reader();
+        else
+            context = co_await readContext();
+    } catch (...) {
+        // Defaults rather than a page that never leaves its spinner.
+        qCWarning(lcWorkOrderDetail).noquote()
+            << QStringLiteral("Request detail context not read: ") + currentErrorText();
+    }
+    if (!self)
+        co_return;
+    if (context) {
+        self->m_residentLevel = context->level == AppAccessLevel::residentPortal;
+        self->m_canChangeAssignee = self->m_canChangeAssigneeInput && !self->m_residentLevel;
+        self->m_settings = context->settings;
+        self->m_resident = matchResident(self->m_order, context->residents);
+    } else {
+        self->m_canChangeAssignee = false;
+        self->m_settings = PropertySettings{};
+        self->m_resident.reset();
+    }
+    self->m_loading = false;
+    emit self->contextChanged();
+    emit self->orderChanged();
+}
+
+std::optional<Resident> WorkOrderDetailPageState::matchResident(const WorkOrder& order,
+                                                                const QList<Resident>& residents)
+{
+    if (order.requestLocationType != QLatin1String("Apartment"))
+        return std::nullopt;
+    if (!order.residentId.isEmpty()) {
+        for (const Resident& r : residents) {
+            if (r.id == order.residentId)
+                return r;
+        }
+    }
+    // Resident ids do not survive the cloud: the apartment's resident stands in, but only when
+    // the request names nobody or names that resident, never another one's phone.
+    const QString named = nameKey(order.residentName);
+    for (const Resident& r : residents) {
+        if (r.apartmentNumber != order.apartmentNumber)
+            continue;
+        if (named.isEmpty() || nameKey(r.name) == named)
+            return r;
+    }
+    return std::nullopt;
+}
+
+bool WorkOrderDetailPageState::showStatusTiles() const
+{
+    // Residents do not progress or complete requests; the store's row rules refuse it.
+    return m_canChangeAssigneeInput && !m_residentLevel;
+}
+
+// ---- what the page shows -----------------------------------------------------------------
+
+QString WorkOrderDetailPageState::companyName() const
+{
+    return m_settings.companyName.isEmpty() ? PropertySettings::DefaultCompanyName : m_settings.companyName;
+}
+
+QString WorkOrderDetailPageState::buildingName() const
+{
+    return m_settings.buildingName.isEmpty() ? stringsOf().srDetailBuildingFallback()
+                                             : m_settings.buildingName;
+}
+
+QString WorkOrderDetailPageState::numberText() const
+{
+    return m_order.requestNumber.isEmpty() ? m_order.id : m_order.requestNumber;
+}
+
+QString WorkOrderDetailPageState::topTitle() const
+{
+    return stringsOf().srDetailTopTitle().arg(m_order.apartmentNumber);
+}
+
+QColor WorkOrderDetailPageState::categoryColor() const
+{
+    return QColor(ServiceRequestCatalog::definitionFor(m_order.requestCategory).color);
+}
+
+QString WorkOrderDetailPageState::titleText() const
+{
+    return m_order.title.isEmpty() ? stringsOf().srUntitled() : m_order.title;
+}
+
+QString WorkOrderDetailPageState::numberLine() const
+{
+    return stringsOf().srDetailNumberLine().arg(numberText());
+}
+
+QString WorkOrderDetailPageState::locationTag() const
+{
+    const AppStrings strings = stringsOf();
+    if (m_order.requestLocationType == CommonArea) {
+        QString place = strings.srCommonAreaLabel();
+        if (!m_order.commonArea.isEmpty())
+            place += QStringLiteral(" • ") + m_order.commonArea;
+        return place;
+    }
+    return strings.srApartmentPlace().arg(m_order.apartmentNumber.isEmpty() ? strings.srNotAssigned()
+                                                                            : m_order.apartmentNumber);
+}
+
+QString WorkOrderDetailPageState::priorityLabel() const
+{
+    return WorkOrderDisplay::valueLabel(m_order.priority, stringsOf());
+}
+
+QColor WorkOrderDetailPageState::priorityColor() const
+{
+    return WorkOrderDisplay::priorityColor(m_order.priority);
+}
+
+QString WorkOrderDetailPageState::noteText() const
+{
+    const AppStrings strings = stringsOf();
+    if (m_order.requestLocationType == CommonArea) {
+        return strings.srDetailNoteCommonArea().arg(
+            m_order.commonArea.isEmpty() ? strings.srDetailSelectedCommonArea() : m_order.commonArea);
+    }
+    return strings.srDetailNoteApartment().arg(m_order.apartmentNumber);
+}
+
+QString WorkOrderDetailPageState::assignmentCardKey() const
+{
+    if (m_order.assignedToUserId.isEmpty())
+        return {};
+    return m_order.id + QLatin1Char(':') + m_order.assignedToUserId;
+}
+
+QString WorkOrderDetailPageState::contactName() const
+{
+    const QString name = m_resident && !m_resident->name.isEmpty() ? m_resident->name : m_order.residentName;
+    return name.trimmed();
+}
+
+QString WorkOrderDetailPageState::contactPhone() const
+{
+    const QString phone =
+        m_resident && !m_resident->phone.isEmpty() ? m_resident->phone : m_order.residentPhone;
+    return phone.trimmed();
+}
+
+QString WorkOrderDetailPageState::contactEmail() const
+{
+    const QString email =
+        m_resident && !m_resident->email.isEmpty() ? m_resident->email : m_order.residentEmail;
+    return email.trimmed();
+}
+
+QString WorkOrderDetailPageState::notificationHeading() const
+{
+    return stringsOf().srEmailHeading().arg(m_order.notificationStatus);
+}
+
+QString WorkOrderDetailPageState::notificationMessage() const
+{
+    const AppStrings strings = stringsOf();
+    const QString& s = m_order.notificationStatus;
+    if (s == WorkOrder::Sent)
+        return strings.srEmailSentTo().arg(m_order.residentEmail);
+    if (m_order.residentEmail.trimmed().isEmpty())
+        return strings.srEmailNoAddress();
+    if (s == WorkOrder::Pending)
+        return strings.srEmailQueued();
+    if (s == WorkOrder::Failed && !m_order.notificationError.isEmpty())
+        return m_order.notificationError;
+    return strings.srEmailNotYet();
+}
+
+QColor WorkOrderDetailPageState::notificationColor() const
+{
+    if (m_order.notificationStatus == WorkOrder::Sent)
+        return EmailSent;
+    if (m_order.notificationStatus == WorkOrder::Failed)
+        return EmailFailed;
+    return LocationBlue;
+}
+
+QString WorkOrderDetailPageState::notificationButton() const
+{
+    if (m_order.residentEmail.trimmed().isEmpty() || m_order.notificationStatus == WorkOrder::Sent)
+        return {};
+    const AppStrings strings = stringsOf();
+    return m_order.notificationStatus == WorkOrder::Pending ? strings.srSendEmail() : strings.srRetryEmail();
+}
+
+QString WorkOrderDetailPageState::costText() const
+{
+    if (m_order.cost == 0)
+        return {};
+    return QStringLiteral("$") + QString::number(m_order.cost, 'f', 2);
+}
+
+QVariantList WorkOrderDetailPageState::detailRows() const
+{
+    const AppStrings strings = stringsOf();
+    const QLocale locale = strings.locale();
+    QVariantList rows;
+    rows.append(row(QStringLiteral("description"), strings.srDescription(), m_order.description));
+    rows.append(row(QStringLiteral("assignedTo"), strings.srAssignedTo(), m_order.assignedTo));
+    rows.append(row(QStringLiteral("vendor"), strings.srVendor(), m_order.vendor));
+    rows.append(row(QStringLiteral("cost"), strings.srDetailCost(), costText()));
+    rows.append(row(QStringLiteral("submitted"), strings.srDetailSubmitted(),
+                    WorkOrderDisplay::formatDateTime(m_order.createdAt, locale)));
+    if (!m_order.completedAt) {
+        const QDateTime now = Environment::current().clock().now();
+        rows.append(row(QStringLiteral("elapsed"), strings.srDetailElapsed(),
+                        WorkOrderDisplay::durationText(m_order.createdAt.secsTo(now))));
+    } else {
+        rows.append(row(QStringLiteral("completed"), strings.srDetailCompleted(),
+                        WorkOrderDisplay::formatDateTime(*m_order.completedAt, locale)));
+        rows.append(row(QStringLiteral("timeToComplete"), strings.srDetailTimeToComplete(),
+                        WorkOrderDisplay::durationText(m_order.createdAt.secsTo(*m_order.completedAt))));
+    }
+    return rows;
+}
+
+QString WorkOrderDetailPageState::suggestedFileName(const WorkOrder& order, const QDate& today)
+{
+    const QString number = order.requestNumber.isEmpty() ? order.id : order.requestNumber;
+    const QString apartment =
+        order.apartmentNumber.isEmpty() ? QStringLiteral("unassigned") : order.apartmentNumber;
+    // Joined, not formatted: a "%1" in a number must stay as it is.
+    QString name = QStringLiteral("Service_Request_") + number + QStringLiteral("_Apt_") + apartment +
+                   QLatin1Char('_') + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1F]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    return name;
+}
+
+std::optional<QUrl> WorkOrderDetailPageState::contactLink(const QString& kind) const
+{
+    if (kind == QLatin1String("call")) {
+        const QString phone = contactPhone();
+        if (phone.isEmpty())
+            return std::nullopt;
+        QUrl url;
+        url.setScheme(QStringLiteral("tel"));
+        url.setPath(phone);
+        return url;
+    }
+    if (kind == QLatin1String("email")) {
+        const QString email = contactEmail();
+        if (email.isEmpty())
+            return std::nullopt;
+        // Encoded here, so that "&", "#" or "=" in a title cannot end the body early.
+        const QByteArray subject =
+            QUrl::toPercentEncoding(QStringLiteral("Service Request - Apartment ") + m_order.apartmentNumber);
+        const QByteArray body =
+            QUrl::toPercentEncoding(QStringLiteral("Regarding your service request: ") + m_order.title);
+        QUrl url;
+        url.setScheme(QStringLiteral("mailto"));
+        url.setPath(email);
+        url.setQuery(QStringLiteral("subject=") + QString::fromLatin1(subject) + QStringLiteral("&body=") +
+                         QString::fromLatin1(body),
+                     QUrl::StrictMode);
+        return url;
+    }
+    return std::nullopt;
+}
+
+// ---- actions -------------------------------------------------------------------------------
+
+void WorkOrderDetailPageState::replaceOrder(const WorkOrder& order)
+{
+    m_order = order;
+    emit orderChanged();
+}
+
+void WorkOrderDetailPageState::say(const QString& text)
+{
+    emit notice(text, NoticeMs);
+}
+
+void WorkOrderDetailPageState::setStatus(const QString& status)
+{
+    changeStatus(status);
+}
+
+QCoro::Task<void> WorkOrderDetailPageState::changeStatus(QString status)
+{
+    if (m_statusBusy)
+        co_return;
+    QPointer<WorkOrderDetailPageState> self(this);
+    m_statusBusy = true;
+    emit busyChanged();
+    WorkOrder next = m_order;
+    next.status = status;
+    if (status == Completed) {
+        if (!next.completedAt)
+            next.completedAt = Environment::current().clock().now();
+    } else {
+        // A reopened request loses its completion time.
+        next.completedAt.reset();
+    }
+    std::optional<bool> saved;
+    try {
+        WorkOrderService store;
+        saved = co_await store.save(next);
+    } catch (...) {
+        qCWarning(lcWorkOrderDetail).noquote() << QStringLiteral("Status not saved: ") + currentErrorText();
+    }
+    if (!self)
+        co_return;
+    self->m_statusBusy = false;
+    emit self->busyChanged();
+    if (!saved)
+        co_return;
+    self->replaceOrder(next);
+    if (!*saved && SaasRuntime::cloudReady())
+        self->say(stringsOf().srStatusSavedLocally());
+}
+
+void WorkOrderDetailPageState::changeAssignee()
+{
+    if (!m_canChangeAssignee || m_savingAssignment)
+        return;
+    emit pickerRequested(m_order.assignedToUserId);
+}
+
+void WorkOrderDetailPageState::assign(const QString& userId, const QString& displayName)
+{
+    saveAssignment(userId, displayName);
+}
+
+QCoro::Task<void> WorkOrderDetailPageState::saveAssignment(QString userId, QString displayName)
+{
+    if (!m_canChangeAssignee || m_savingAssignment || userId == m_order.assignedToUserId)
+        co_return;
+    QPointer<WorkOrderDetailPageState> self(this);
+    m_savingAssignment = true;
+    emit busyChanged();
+    WorkOrder next = m_order.copyWith({.assignedTo = displayName, .assignedToUserId = userId});
+    std::optional<bool> saved;
+    try {
+        WorkOrderService store;
+        saved = co_await store.save(next);
+    } catch (...) {
+        qCWarning(lcWorkOrderDetail).noquote()
+            << QStringLiteral("Assignment not saved: ") + currentErrorText();
+    }
+    if (!self)
+        co_return;
+    const AppStrings strings = stringsOf();
+    if (saved) {
+        self->replaceOrder(next);
+        self->say(*saved ? strings.srAssignedToMessage().arg(displayName)
+                         : strings.srAssignmentSavedLocally());
+    } else {
+        self->say(strings.srAssignmentFailed());
+    }
+    self->m_savingAssignment = false;
+    emit self->busyChanged();
+}
+
+void WorkOrderDetailPageState::retryNotification()
+{
+    sendNotification();
+}
+
+QCoro::Task<void> WorkOrderDetailPageState::sendNotification()
+{
+    // A double press must not send two e-mails.
+    if (m_emailBusy)
+        co_return;
+    QPointer<WorkOrderDetailPageState> self(this);
+    m_emailBusy = true;
+    emit busyChanged();
+    const WorkOrder order = m_order;
+    std::optional<ServiceRequestNotificationResult> result;
+    try {
+        WorkOrderService store;
+        result = co_await store.notifyResident(order);
+    } catch (...) {
+        // Only an unreadable local list gets here; cloud and server problems come as a result.
+        qCWarning(lcWorkOrderDetail).noquote()
+            << QStringLiteral("E-mail not requested: ") + currentErrorText();
+    }
+    if (!self)
+        co_return;
+    if (!result) {
+        self->m_emailBusy = false;
+        emit self->busyChanged();
+        self->say(stringsOf().srSaveFailed());
+        co_return;
+    }
+    self->m_emailBusy = false;
+    emit self->busyChanged();
+    self->replaceOrder(self->m_order.copyWith(
+        {.notificationStatus = result->status,
+         .notificationError = result->status == WorkOrder::Sent ? QString() : result->message}));
+    self->say(result->message);
+}
+
+void WorkOrderDetailPageState::contactResident(const QString& kind)
+{
+    const std::optional<QUrl> link = contactLink(kind);
+    const AppStrings strings = stringsOf();
+    if (!link) {
+        say(strings.srContactUnavailable());
+        return;
+    }
+    try {
+        if (!Environment::current().links().open(*link))
+            say(strings.srContactNotOpened());
+    } catch (...) {
+        qCWarning(lcWorkOrderDetail).noquote()
+            << QStringLiteral("Contact link not opened: ") + currentErrorText();
+        say(strings.srContactFailed());
+    }
+}
+
+void WorkOrderDetailPageState::copyPhone()
+{
+    const QString phone = contactPhone();
+    if (phone.isEmpty())
+        return;
+    Clipboard::setText(phone);
+    say(stringsOf().srPhoneCopied());
+}
+
+void WorkOrderDetailPageState::savePdf()
+{
+    runSavePdf();
+}
+
+QCoro::Task<void> WorkOrderDetailPageState::runSavePdf()
+{
+    if (m_pdfBusy)
+        co_return;
+    QPointer<WorkOrderDetailPageState> self(this);
+    m_pdfBusy = true;
+    emit busyChanged();
+    const WorkOrder order = m_order;
+    const AppStrings strings = stringsOf();
+    QString message;
+    try {
+        const QByteArray bytes = co_await WorkOrderPdfService::buildPdf(order);
+        SaveFileRequest request;
+        request.title = strings.srSavePdfTitle();
+        request.suggestedName =
+            suggestedFileName(order, Environment::current().clock().now().toLocalTime().date());
+        request.extensions = {QStringLiteral("pdf")};
+        const std::optional<QString> path =
+            co_await Environment::current().filePicker().pickSaveFile(request);
+        if (path && !path->trimmed().isEmpty()) {
+            const QString chosen = *path;
+            co_await writeDocumentFileInBackground(chosen, bytes);
+            message = strings.srPdfSaved();
+        }
+    } catch (...) {
+        message = strings.srPdfFailed().arg(currentErrorText());
+    }
+    if (!self)
+        co_return;
+    self->m_pdfBusy = false;
+    emit self->busyChanged();
+    if (!message.isEmpty())
+        self->say(message);
+}

@@ -1,0 +1,357 @@
+#include "core/saas/data/data_e2e_fixture.h"
+
+#include "core/app_context.h"
+#include "core/saas/data/supabase_work_order_repository.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "core/services/work_order_service.h"
+#include "features/work_orders/assignment_email_card_state.h"
+#include "features/work_orders/assignment_picker_state.h"
+#include "features/work_orders/work_order_detail_page_state.h"
+#include "support/event_wait.h"
+
+#include <QNetworkRequest>
+
+namespace {
+
+// The real network, counting the calls of the confirmation function.
+class CountingNetwork : public QNetworkAccessManager {
+public:
+    int notifyCalls = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        if (request.url().path().endsWith(QLatin1String("/notify_service_request")))
+            ++notifyCalls;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+QStringList names(const AssignmentPickerState& picker)
+{
+    QStringList out;
+    for (const QVariant& member : picker.members())
+        out.append(member.toMap().value(QStringLiteral("name")).toString());
+    return out;
+}
+
+// A signed-in owner of a fresh organization, with the organization active.
+struct DetailE2eTest : DataE2eFixture {
+    QString org;
+    QStringList faults;
+    CountingNetwork* network = nullptr;
+    QStringList notices;
+
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        auto counting = std::make_unique<CountingNetwork>();
+        network = counting.get();
+        env.env().setNetwork(std::move(counting));
+        signIn(workspace.manager);
+        org = workspace.organizationId;
+        runTask(AppContext::current().tenantSession().setActiveOrganization(org));
+    }
+    void TearDown() override
+    {
+        for (const QString& id : faults)
+            ws.removeFault(id);
+        DataE2eFixture::TearDown();
+    }
+
+    QString fail(const QString& method, const QString& path)
+    {
+        FaultRule rule;
+        rule.method = method;
+        rule.pathPrefix = path;
+        rule.match = org;
+        rule.count = -1;
+        faults.append(ws.addFault(rule));
+        return faults.last();
+    }
+    void lift(const QString& fault)
+    {
+        ws.removeFault(fault);
+        faults.removeAll(fault);
+    }
+
+    WorkOrder request(const QString& email = {})
+    {
+        WorkOrder w;
+        w.id = QString::number(QDateTime::currentMSecsSinceEpoch() * 1000 + (++m_serial));
+        w.requestNumber = QStringLiteral("SR-00007%1").arg(m_serial);
+        w.apartmentNumber = QStringLiteral("101");
+        w.title = QStringLiteral("Sink clogged");
+        w.requestCategory = QStringLiteral("Plumbing");
+        w.requestType = QStringLiteral("Sink Clogged");
+        w.residentEmail = email;
+        w.createdAt = QDateTime::currentDateTime();
+        return w;
+    }
+    // The request stored here and in the cloud, and its page opened on the live context.
+    std::unique_ptr<WorkOrderDetailPageState> open(const WorkOrder& w, bool staff = true)
+    {
+        EXPECT_TRUE(runTask(WorkOrderService().save(w)));
+        auto page = std::make_unique<WorkOrderDetailPageState>();
+        QObject::connect(page.get(), &WorkOrderDetailPageState::notice,
+                         [this](const QString& text, int) { notices.append(text); });
+        page->setOrder(w);
+        page->setCanChangeAssignee(staff);
+        runTask(page->loadContext());
+        return page;
+    }
+    QString cloudId(const QString& clientId)
+    {
+        return ws
+            .serviceSelect(QStringLiteral("work_orders"), QStringLiteral("select=id&organization_id=eq.") +
+                                                              org + QStringLiteral("&client_record_id=eq.") +
+                                                              clientId)
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("id"))
+            .toString();
+    }
+    QJsonObject cloudRow(const QString& clientId)
+    {
+        return ws
+            .serviceSelect(QStringLiteral("work_orders"), QStringLiteral("select=*&organization_id=eq.") +
+                                                              org + QStringLiteral("&client_record_id=eq.") +
+                                                              clientId)
+            .at(0)
+            .toObject();
+    }
+    int assignmentEmailsTo(const QString& address)
+    {
+        int count = 0;
+        for (const RecordedEmail& e : ws.emailsTo(address))
+            count += e.kind == QLatin1String("work_order_assignment");
+        return count;
+    }
+    QString readCard(const QString& workOrderId)
+    {
+        AssignmentEmailCardState card;
+        card.setWorkOrderId(workOrderId);
+        runTask(card.read());
+        return card.title();
+    }
+
+private:
+    int m_serial = 0;
+};
+
+} // namespace
+
+TEST_F(DetailE2eTest, ThePickerPreselectsTheListedAssignee)
+{
+    const WorkspaceUser nora = ws.addMember(workspace, QStringLiteral("maintenance_staff"),
+                                            QStringLiteral("active"), QStringLiteral("Nora Tech"));
+    const WorkspaceUser left = ws.addMember(workspace, QStringLiteral("front_desk"), QStringLiteral("active"),
+                                            QStringLiteral("Leo Gone"));
+    ws.serviceUpdate(QStringLiteral("organization_members"),
+                     QStringLiteral("organization_id=eq.") + org + QStringLiteral("&user_id=eq.") + left.id,
+                     {{QStringLiteral("status"), QStringLiteral("suspended")}});
+    const WorkspaceUser nameless =
+        ws.addMember(workspace, QStringLiteral("technician"), QStringLiteral("active"), QStringLiteral("x"));
+    ws.serviceUpdate(QStringLiteral("profiles"), QStringLiteral("id=eq.") + nameless.id,
+                     {{QStringLiteral("full_name"), QStringLiteral("   ")}});
+    ws.addMember(workspace, QStringLiteral("concierge"), QStringLiteral("active"),
+                 QStringLiteral("Not Assignable"));
+
+    AssignmentPickerState picker;
+    picker.setCurrentUserId(nora.id);
+    runTask(picker.read());
+    EXPECT_FALSE(picker.loading());
+    EXPECT_EQ(picker.error(), QString());
+    const QStringList listed = names(picker);
+    EXPECT_TRUE(listed.contains(QStringLiteral("Nora Tech"))) << listed.join(" | ").toStdString();
+    EXPECT_TRUE(listed.contains(workspace.manager.fullName));
+    EXPECT_FALSE(listed.contains(QStringLiteral("Leo Gone")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("Not Assignable")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Company member (") + nameless.id.left(8) + QLatin1Char(')')))
+        << listed.join(" | ").toStdString();
+    // Newest membership first.
+    EXPECT_EQ(listed.first(), QStringLiteral("Company member (") + nameless.id.left(8) + QLatin1Char(')'));
+    EXPECT_EQ(picker.selectedUserId(), nora.id);
+    EXPECT_FALSE(picker.canSave()) << "the current assignee is no change";
+    picker.select(workspace.manager.id);
+    ASSERT_TRUE(picker.canSave());
+    EXPECT_EQ(picker.result(), (StaffAssignment{workspace.manager.id, workspace.manager.fullName}));
+
+    // A member who left is not preselected.
+    AssignmentPickerState afterLeaving;
+    afterLeaving.setCurrentUserId(left.id);
+    runTask(afterLeaving.read());
+    EXPECT_EQ(afterLeaving.selectedUserId(), QString());
+    EXPECT_FALSE(afterLeaving.canSave());
+    EXPECT_FALSE(afterLeaving.members().isEmpty());
+}
+
+TEST_F(DetailE2eTest, AFailingMemberReadShowsTheErrorAndRetryWorks)
+{
+    const QString fault = fail(QStringLiteral("GET"), QStringLiteral("/rest/v1/organization_members"));
+    AssignmentPickerState picker;
+    runTask(picker.read());
+    EXPECT_EQ(picker.error(),
+              QStringLiteral("Unable to load company members. Check your connection and retry."));
+    EXPECT_FALSE(picker.canSave());
+    EXPECT_TRUE(picker.members().isEmpty());
+    lift(fault);
+    runTask(picker.read());
+    EXPECT_EQ(picker.error(), QString());
+    EXPECT_EQ(names(picker), QStringList{workspace.manager.fullName});
+    picker.select(workspace.manager.id);
+    EXPECT_TRUE(picker.canSave());
+}
+
+TEST_F(DetailE2eTest, TheCardShowsNothingForARequestNotInTheCloud)
+{
+    EXPECT_EQ(readCard(QStringLiteral("1767000000000999")),
+              QStringLiteral("Staff assignment email: No assignment email recorded"));
+}
+
+TEST_F(DetailE2eTest, TheCardShowsTheNewestOfSeveralEmails)
+{
+    const WorkOrder w = request();
+    ASSERT_TRUE(runTask(WorkOrderService().save(w)));
+    const QString id = cloudId(w.id);
+    const WorkspaceUser nora = ws.addMember(workspace, QStringLiteral("maintenance_staff"));
+    auto email = [&](const QString& status, const QString& error, const QString& at) {
+        ws.serviceInsert(QStringLiteral("work_order_assignment_emails"),
+                         QJsonObject{{"organization_id", org},
+                                     {"work_order_id", id},
+                                     {"assignee_user_id", nora.id},
+                                     {"status", status},
+                                     {"error", error},
+                                     {"created_at", at}});
+    };
+    email(QStringLiteral("Sent"), {}, QStringLiteral("2026-03-01T10:00:00Z"));
+    email(QStringLiteral("Failed"), QStringLiteral("Mailbox unavailable"),
+          QStringLiteral("2026-03-03T10:00:00Z"));
+    email(QStringLiteral("Pending"), {}, QStringLiteral("2026-03-02T10:00:00Z"));
+    AssignmentEmailCardState card;
+    card.setWorkOrderId(w.id);
+    runTask(card.read());
+    EXPECT_EQ(card.title(), QStringLiteral("Staff assignment email: Failed"));
+    EXPECT_EQ(card.subtitle(), QStringLiteral("Mailbox unavailable"));
+
+    // A failing read: "Unable to load" with the hint.
+    const QString fault =
+        fail(QStringLiteral("GET"), QStringLiteral("/rest/v1/work_order_assignment_emails"));
+    runTask(card.read());
+    EXPECT_EQ(card.title(), QStringLiteral("Staff assignment email: Unable to load"));
+    EXPECT_EQ(
+        card.subtitle(),
+        QStringLiteral("New assignments are emailed automatically. Pending delivery retries in the cloud."));
+    lift(fault);
+    runTask(card.read());
+    EXPECT_EQ(card.title(), QStringLiteral("Staff assignment email: Failed"));
+}
+
+// The detail page saves the assignment; the schema e-mails the member once, and the new card
+// reads what it recorded.
+TEST_F(DetailE2eTest, ANewAssignmentIsEmailedAndItsCardShowsIt)
+{
+    const WorkspaceUser nora = ws.addMember(workspace, QStringLiteral("maintenance_staff"),
+                                            QStringLiteral("active"), QStringLiteral("Nora Tech"));
+    const WorkOrder w = request();
+    auto page = open(w);
+    ASSERT_TRUE(page->showAssigneeButton());
+    EXPECT_EQ(page->assignmentCardKey(), QString());
+    EXPECT_EQ(readCard(w.id), QStringLiteral("Staff assignment email: No assignment email recorded"));
+
+    runTask(page->saveAssignment(nora.id, QStringLiteral("Nora Tech")));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Assigned to Nora Tech.")});
+    EXPECT_EQ(page->order().assignedTo, QStringLiteral("Nora Tech"));
+    EXPECT_EQ(page->assignmentCardKey(), w.id + QLatin1Char(':') + nora.id);
+    EXPECT_EQ(cloudRow(w.id).value(QStringLiteral("assigned_to")).toString(), nora.id);
+    EXPECT_EQ(readCard(w.id), QStringLiteral("Staff assignment email: Sent"));
+    EXPECT_EQ(assignmentEmailsTo(nora.email), 1);
+
+    // Saving the request again (a status change) sends no second e-mail; the same member again
+    // is no change at all.
+    runTask(page->changeStatus(QStringLiteral("In Progress")));
+    runTask(page->saveAssignment(nora.id, QStringLiteral("Nora Tech")));
+    EXPECT_EQ(assignmentEmailsTo(nora.email), 1);
+    EXPECT_EQ(notices.size(), 1);
+
+    // Moved to the manager: the manager's e-mail, and the card of the new key shows it.
+    runTask(page->saveAssignment(workspace.manager.id, workspace.manager.fullName));
+    EXPECT_EQ(assignmentEmailsTo(workspace.manager.email), 1);
+    const QList<RecordedEmail> mails = ws.emailsTo(workspace.manager.email);
+    ASSERT_FALSE(mails.isEmpty());
+    EXPECT_TRUE(mails.last().subject.contains(w.requestNumber)) << mails.last().subject.toStdString();
+    EXPECT_EQ(readCard(w.id), QStringLiteral("Staff assignment email: Sent"));
+}
+
+TEST_F(DetailE2eTest, RefusedCloudWritesAreToldAndKeptHere)
+{
+    const WorkspaceUser nora = ws.addMember(workspace, QStringLiteral("maintenance_staff"),
+                                            QStringLiteral("active"), QStringLiteral("Nora Tech"));
+    const WorkOrder w = request();
+    auto page = open(w);
+    fail(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders"));
+
+    runTask(page->changeStatus(QStringLiteral("Completed")));
+    EXPECT_EQ(page->status(), QStringLiteral("Completed"));
+    runTask(page->saveAssignment(nora.id, QStringLiteral("Nora Tech")));
+    EXPECT_EQ(page->order().assignedToUserId, nora.id);
+    EXPECT_EQ(notices,
+              QStringList({QStringLiteral("Status saved on this computer. Cloud sync will retry when the "
+                                          "connection is available."),
+                           QStringLiteral("Assignment saved on this computer. Cloud sync and the "
+                                          "assignment email will retry when connected.")}));
+    EXPECT_EQ(assignmentEmailsTo(nora.email), 0);
+    EXPECT_EQ(cloudRow(w.id).value(QStringLiteral("status")).toString(), QStringLiteral("Open"));
+    const QList<WorkOrder> here = runTask(WorkOrderService().all());
+    ASSERT_EQ(here.size(), 1);
+    EXPECT_EQ(here[0].status, QStringLiteral("Completed"));
+}
+
+TEST_F(DetailE2eTest, ADoublePressSendsOneEmailAndChangesTheStatusOnce)
+{
+    const QString resident = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
+    WorkOrder w = request(resident);
+    w.notificationStatus = QStringLiteral("Pending");
+    auto page = open(w);
+    EXPECT_EQ(page->notificationButton(), QStringLiteral("SEND EMAIL"));
+
+    QCoro::Task<void> first = page->sendNotification();
+    EXPECT_TRUE(page->emailBusy());
+    runTask(page->sendNotification());
+    runTask(std::move(first));
+    EXPECT_EQ(network->notifyCalls, 1);
+    EXPECT_EQ(page->order().notificationStatus, QStringLiteral("Sent"));
+    EXPECT_EQ(page->notificationButton(), QString());
+    EXPECT_EQ(notices,
+              QStringList{QStringLiteral("Confirmation email sent to ") + resident + QLatin1Char('.')});
+    int confirmations = 0;
+    for (const RecordedEmail& e : ws.emailsTo(resident))
+        confirmations += e.kind == QLatin1String("service_request");
+    EXPECT_EQ(confirmations, 1);
+
+    QCoro::Task<void> progress = page->changeStatus(QStringLiteral("In Progress"));
+    EXPECT_TRUE(page->statusBusy());
+    runTask(page->changeStatus(QStringLiteral("Completed")));
+    runTask(std::move(progress));
+    EXPECT_EQ(page->status(), QStringLiteral("In Progress"));
+    EXPECT_EQ(cloudRow(w.id).value(QStringLiteral("status")).toString(), QStringLiteral("In Progress"));
+}
+
+// A resident account sees the status without tiles and cannot reassign, even where the page
+// was opened as staff would open it.
+TEST_F(DetailE2eTest, AResidentAccountGetsNoTilesAndNoAssigneeChange)
+{
+    const WorkOrder w = request();
+    ASSERT_TRUE(runTask(WorkOrderService().save(w)));
+    const WorkspaceUser resident = ws.addMember(workspace, QStringLiteral("resident_portal"));
+    signIn(resident);
+    WorkOrderDetailPageState page;
+    page.setOrder(w);
+    page.setCanChangeAssignee(true);
+    runTask(page.loadContext());
+    EXPECT_FALSE(page.loading());
+    EXPECT_FALSE(page.showStatusTiles());
+    EXPECT_FALSE(page.showAssigneeButton());
+    // Residents read no e-mail rows.
+    EXPECT_EQ(readCard(w.id), QStringLiteral("Staff assignment email: No assignment email recorded"));
+}
