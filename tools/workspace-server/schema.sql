@@ -1313,6 +1313,156 @@ CREATE POLICY work_order_assignment_emails_read ON public.work_order_assignment_
 GRANT SELECT ON public.work_order_assignment_emails TO authenticated, service_role;
 
 ------------------------------------------------------------------------------------------------
+-- Amenities and their reservations (cloud only). Managers keep the amenity list (a name once
+-- per organization, ignoring case and surrounding blanks: 23505); managers, front desk staff and
+-- resident accounts read it. Managers and front desk staff read, book and cancel every
+-- reservation of their organization; a resident account (an active member at no staff level)
+-- those of its own directory resident, linked by sign-in e-mail: it books as itself with the
+-- status "confirmed" and its only change is to "cancelled" (42501). Maintenance staff reach
+-- neither table. Two confirmed reservations of one amenity never overlap (23P01). Nothing is
+-- deleted by clients.
+------------------------------------------------------------------------------------------------
+
+CREATE EXTENSION IF NOT EXISTS btree_gist WITH SCHEMA extensions;
+
+-- The directory residents of the organization whose e-mail is the signed-in user's sign-in
+-- e-mail (ignoring case and surrounding blanks).
+CREATE OR REPLACE FUNCTION public.own_resident_ids(p_organization uuid) RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public AS $$
+    SELECT r.id FROM public.residents r
+    WHERE r.organization_id = p_organization
+      AND lower(btrim(coalesce(r.email, ''))) = lower(btrim(coalesce((SELECT u.email FROM auth.users u WHERE u.id = auth.uid()), '')))
+      AND btrim(coalesce(r.email, '')) <> ''
+$$;
+GRANT EXECUTE ON FUNCTION public.own_resident_ids(uuid) TO authenticated, service_role;
+
+-- The caller's level in the organization as the application maps roles: 'manager',
+-- 'maintenance', 'front_desk', 'resident' (any other role of an active member), or NULL for
+-- no active membership.
+CREATE FUNCTION internal.amenity_level(org uuid) RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT CASE
+               WHEN bool_or(lower(btrim(m.role)) IN ('owner', 'admin', 'manager')) THEN 'manager'
+               WHEN bool_or(lower(btrim(m.role)) IN ('technician', 'inspector', 'maintenance_staff')) THEN 'maintenance'
+               WHEN bool_or(lower(btrim(m.role)) IN ('front_desk', 'concierge')) THEN 'front_desk'
+               WHEN count(*) > 0 THEN 'resident'
+           END
+    FROM public.organization_members m
+    WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
+$$;
+
+CREATE FUNCTION internal.is_own_resident(org uuid, resident uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT resident IS NOT NULL AND resident IN (SELECT public.own_resident_ids(org))
+$$;
+
+CREATE FUNCTION internal.is_org_resident(org uuid, resident uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.residents r WHERE r.id = resident AND r.organization_id = org)
+$$;
+
+GRANT EXECUTE ON FUNCTION internal.amenity_level(uuid), internal.is_own_resident(uuid, uuid),
+    internal.is_org_resident(uuid, uuid) TO authenticated, service_role;
+
+CREATE TABLE public.organization_amenities (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    name text NOT NULL,
+    description text,
+    is_active boolean DEFAULT true,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT organization_amenities_organization_id_id_key UNIQUE (organization_id, id)
+);
+CREATE UNIQUE INDEX organization_amenities_name_key
+    ON public.organization_amenities (organization_id, lower(btrim(name)));
+
+-- A reservation's amenity belongs to its organization (the composite key), so does its resident.
+CREATE TABLE public.amenity_reservations (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    amenity_id uuid NOT NULL,
+    resident_id uuid NOT NULL REFERENCES public.residents (id) ON DELETE CASCADE,
+    booked_by_user_id uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    starts_at timestamptz NOT NULL,
+    ends_at timestamptz NOT NULL,
+    status text NOT NULL DEFAULT 'confirmed' CHECK (status IN ('confirmed', 'cancelled')),
+    notes text NOT NULL DEFAULT '',
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT amenity_reservations_amenity_fkey FOREIGN KEY (organization_id, amenity_id)
+        REFERENCES public.organization_amenities (organization_id, id) ON DELETE CASCADE,
+    CONSTRAINT amenity_reservations_time_check CHECK (ends_at > starts_at),
+    CONSTRAINT amenity_reservations_no_overlap EXCLUDE USING gist (
+        amenity_id WITH =, tstzrange(starts_at, ends_at, '[)') WITH &&) WHERE (status = 'confirmed')
+);
+CREATE INDEX amenity_reservations_window_idx ON public.amenity_reservations (organization_id, starts_at);
+
+-- What rules alone cannot tell (they see no old row): a reservation stays in its organization,
+-- and a resident account changes nothing but the status, to "cancelled". Requests of the server
+-- itself (no user) pass.
+CREATE FUNCTION internal.guard_amenity_reservation() RETURNS trigger
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+    IF auth.uid() IS NULL THEN
+        RETURN NEW;
+    END IF;
+    IF NEW.organization_id IS DISTINCT FROM OLD.organization_id THEN
+        RAISE EXCEPTION 'A reservation cannot move to another organization' USING ERRCODE = '42501';
+    END IF;
+    IF internal.amenity_level(OLD.organization_id) = 'resident'
+       AND ((to_jsonb(NEW) - 'status' - 'updated_at') IS DISTINCT FROM (to_jsonb(OLD) - 'status' - 'updated_at')
+            OR NEW.status <> 'cancelled') THEN
+        RAISE EXCEPTION 'A resident can only cancel a reservation' USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TRIGGER guard_amenity_reservation BEFORE UPDATE ON public.amenity_reservations
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_amenity_reservation();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.amenity_reservations
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.organization_amenities
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.organization_amenities');
+SELECT internal.enable_realtime('public.amenity_reservations');
+
+ALTER TABLE public.organization_amenities ENABLE ROW LEVEL SECURITY;
+CREATE POLICY organization_amenities_read ON public.organization_amenities FOR SELECT TO authenticated
+    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk', 'resident'));
+CREATE POLICY organization_amenities_insert ON public.organization_amenities FOR INSERT TO authenticated
+    WITH CHECK (internal.amenity_level(organization_id) = 'manager');
+CREATE POLICY organization_amenities_update ON public.organization_amenities FOR UPDATE TO authenticated
+    USING (internal.amenity_level(organization_id) = 'manager')
+    WITH CHECK (internal.amenity_level(organization_id) = 'manager');
+
+ALTER TABLE public.amenity_reservations ENABLE ROW LEVEL SECURITY;
+CREATE POLICY amenity_reservations_read ON public.amenity_reservations FOR SELECT TO authenticated
+    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
+           OR (internal.amenity_level(organization_id) = 'resident'
+               AND internal.is_own_resident(organization_id, resident_id)));
+CREATE POLICY amenity_reservations_insert ON public.amenity_reservations FOR INSERT TO authenticated
+    WITH CHECK (booked_by_user_id = auth.uid() AND internal.is_org_resident(organization_id, resident_id)
+                AND (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
+                     OR (internal.amenity_level(organization_id) = 'resident' AND status = 'confirmed'
+                         AND internal.is_own_resident(organization_id, resident_id))));
+CREATE POLICY amenity_reservations_update ON public.amenity_reservations FOR UPDATE TO authenticated
+    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
+           OR (internal.amenity_level(organization_id) = 'resident'
+               AND internal.is_own_resident(organization_id, resident_id)))
+    WITH CHECK (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
+                OR (internal.amenity_level(organization_id) = 'resident'
+                    AND internal.is_own_resident(organization_id, resident_id)));
+
+-- The directory resident of the signed-in account, one row per linked resident of each of its
+-- active organizations; no other account's link is visible.
+CREATE VIEW public.resident_accounts AS
+    SELECT m.organization_id, m.user_id, own.id AS resident_id
+    FROM public.organization_members m
+    CROSS JOIN LATERAL public.own_resident_ids(m.organization_id) AS own(id)
+    WHERE m.user_id = auth.uid() AND m.status = 'active';
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

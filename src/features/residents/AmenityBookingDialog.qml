@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Residents
+
+// "New amenity reservation": amenity, resident (staff), date, start, duration and notes, opened
+// with the page's first choices. "RESERVE" hands the choices to the page; "CANCEL" changes
+// nothing.
+Dialog {
+    id: root
+    objectName: "amenityBookingDialog"
+
+    property AmenityReservationsPageState pageState: null
+    property var choices: ({})
+    property string amenityId
+    property string residentId
+    property int year: 2000
+    property int month: 1
+    property int day: 1
+    property int hour: 0
+    property int minute: 0
+    property int hours: 1
+
+    function indexOf(list, key, value) {
+        for (let i = 0; i < list.length; ++i)
+            if (list[i][key] === value)
+                return i
+        return -1
+    }
+    function openWith(first) {
+        choices = first
+        amenityId = first.amenityId
+        residentId = first.residentId
+        year = first.year
+        month = first.month
+        day = first.day
+        hour = first.hour
+        minute = first.minute
+        hours = first.hours
+        notesField.text = ""
+        amenityBox.currentIndex = indexOf(first.amenities, "id", amenityId)
+        residentBox.currentIndex = indexOf(first.residents, "id", residentId)
+        durationBox.currentIndex = 0
+        open()
+    }
+    function reserve() {
+        const draft = { amenityId: amenityId, residentId: residentId, year: year, month: month, day: day,
+                        hour: hour, minute: minute, hours: hours, notes: notesField.text }
+        close()
+        pageState.submitBooking(draft)
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(420, parent ? parent.width - 32 : 420)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    title: AppText.amDialogTitle
+    padding: 22
+
+    contentItem: Flickable { // qmllint disable deferred-property-id
+        implicitHeight: fields.implicitHeight
+        contentHeight: fields.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: fields
+            width: parent.width
+            spacing: 12
+
+            AmenityFieldLabel { text: AppText.amAmenityLabel }
+            ComboBox {
+                id: amenityBox
+                objectName: "bookingAmenity"
+                Layout.fillWidth: true
+                model: root.choices.amenities !== undefined ? root.choices.amenities : []
+                textRole: "name"
+                valueRole: "id"
+                onActivated: root.amenityId = currentValue
+            }
+            AmenityFieldLabel {
+                visible: root.pageState !== null && root.pageState.staffMode
+                text: AppText.amResidentLabel
+            }
+            ComboBox {
+                id: residentBox
+                objectName: "bookingResident"
+                Layout.fillWidth: true
+                visible: root.pageState !== null && root.pageState.staffMode
+                model: root.choices.residents !== undefined ? root.choices.residents : []
+                textRole: "label"
+                valueRole: "id"
+                onActivated: root.residentId = currentValue
+            }
+            AmenityFieldLabel { text: AppText.amDateLabel }
+            AmenityPickerRow {
+                objectName: "bookingDate"
+                Layout.fillWidth: true
+                text: root.pageState ? root.pageState.dateText(root.year, root.month, root.day) : ""
+                iconName: "calendar_today"
+                onTapped: datePicker.openAt(new Date(root.year, root.month - 1, root.day))
+            }
+            AmenityFieldLabel { text: AppText.amStartLabel }
+            AmenityPickerRow {
+                objectName: "bookingStart"
+                Layout.fillWidth: true
+                text: root.pageState ? root.pageState.timeText(root.hour, root.minute) : ""
+                iconName: "schedule"
+                onTapped: timePicker.openAt(root.hour, root.minute)
+            }
+            AmenityFieldLabel { text: AppText.amDurationLabel }
+            ComboBox {
+                id: durationBox
+                objectName: "bookingDuration"
+                Layout.fillWidth: true
+                model: root.pageState ? root.pageState.durationChoices : []
+                textRole: "label"
+                valueRole: "value"
+                onActivated: root.hours = currentValue
+            }
+            AmenityLimitedField {
+                id: notesField
+                objectName: "bookingNotes"
+                Layout.fillWidth: true
+                label: AppText.amNotesLabel
+                lines: 2
+                limit: 300
+            }
+            Text {
+                Layout.fillWidth: true
+                text: AppText.amDialogLine
+                color: AppPalette.slate
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "bookingCancel"
+                    dense: true
+                    kind: "text"
+                    text: AppText.cancelCaps
+                    onClicked: root.close()
+                }
+                AppButton {
+                    objectName: "bookingReserve"
+                    dense: true
+                    iconName: "event"
+                    enabled: root.residentId !== ""
+                    text: AppText.amReserve
+                    onClicked: root.reserve()
+                }
+            }
+        }
+    }
+
+    ResidentDatePicker {
+        id: datePicker
+        objectName: "bookingDatePicker"
+        firstDate: root.choices.firstDate !== undefined
+                   ? new Date(root.choices.firstDate.year, root.choices.firstDate.month - 1, root.choices.firstDate.day)
+                   : new Date()
+        lastDate: root.choices.lastDate !== undefined
+                  ? new Date(root.choices.lastDate.year, root.choices.lastDate.month - 1, root.choices.lastDate.day)
+                  : new Date()
+        onPicked: (y, m, d) => {
+            root.year = y
+            root.month = m + 1
+            root.day = d
+        }
+    }
+
+    AppTimePicker {
+        id: timePicker
+        objectName: "bookingTimePicker"
+        title: AppText.timePickerTitle
+        acceptText: AppText.timePickerOk
+        cancelText: AppText.cancelCaps
+        use24Hour: root.pageState !== null && root.pageState.use24Hour
+        onPicked: (h, m) => {
+            root.hour = h
+            root.minute = m
+        }
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+
+// "Cancel reservation?": only "CANCEL RESERVATION" confirms; "KEEP", Escape or a tap outside
+// answer no.
+Dialog {
+    id: root
+    objectName: "cancelReservationDialog"
+
+    property string reservationId
+
+    signal confirmed(string id)
+
+    function ask(id) {
+        reservationId = id
+        open()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(420, parent ? parent.width - 32 : 420)
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: AppText.amCancelQuestion
+    padding: 22
+
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 16
+        Text {
+            Layout.fillWidth: true
+            text: AppText.amCancelText
+            color: AppPalette.ink
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "keepReservationButton"
+                dense: true
+                kind: "text"
+                text: AppText.amKeep
+                onClicked: root.close()
+            }
+            AppButton {
+                objectName: "confirmCancelReservationButton"
+                dense: true
+                brand: AppPalette.danger
+                text: AppText.amCancelReservationCaps
+                onClicked: {
+                    root.close()
+                    root.confirmed(root.reservationId)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Residents
+
+// "Add amenity" / "Edit amenity": name (checked when saving) and description. Saving hands both
+// to the page; "CANCEL" changes nothing.
+Dialog {
+    id: root
+    objectName: "amenityEditDialog"
+
+    property AmenityReservationsPageState pageState: null
+    // Empty when adding.
+    property string amenityId
+    property string nameError
+
+    function openFor(id) {
+        amenityId = id
+        const fields = pageState.amenityFields(id)
+        nameField.text = fields.name
+        descriptionField.text = fields.description
+        nameError = ""
+        open()
+        nameField.input.forceActiveFocus()
+    }
+    function save() {
+        nameError = pageState.amenityNameError(nameField.text)
+        if (nameError !== "")
+            return
+        const id = amenityId
+        const name = nameField.text
+        const description = descriptionField.text
+        close()
+        pageState.saveAmenity(id, name, description)
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(380, parent ? parent.width - 32 : 380)
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    title: amenityId === "" ? AppText.amAddTitle : AppText.amEditTitle
+    padding: 22
+
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 10
+
+        AmenityLimitedField {
+            id: nameField
+            objectName: "amenityName"
+            Layout.fillWidth: true
+            label: AppText.amNameLabel
+            limit: 100
+        }
+        Text {
+            objectName: "amenityNameError"
+            Layout.fillWidth: true
+            visible: root.nameError !== ""
+            text: root.nameError
+            color: AppPalette.danger
+            font.pixelSize: 13
+        }
+        AmenityLimitedField {
+            id: descriptionField
+            objectName: "amenityDescription"
+            Layout.fillWidth: true
+            label: AppText.amDescriptionLabel
+            lines: 2
+            limit: 300
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "amenityEditCancel"
+                dense: true
+                kind: "text"
+                text: AppText.cancelCaps
+                onClicked: root.close()
+            }
+            AppButton {
+                objectName: "amenityEditSave"
+                dense: true
+                text: root.amenityId === "" ? AppText.amAddAmenity : AppText.amSaveChanges
+                onClicked: root.save()
+            }
+        }
+    }
+}

@@ -1,0 +1,642 @@
+#include "features/residents/amenity_reservations_page_state.h"
+
+#include "core/app_context.h"
+#include "core/localization/app_strings.h"
+#include "core/models/json_text.h"
+#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "features/residents/amenity_presentation.h"
+#include "platform/backend/backend_client.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QLocale>
+
+namespace {
+
+const QString AmenitiesTable = QStringLiteral("organization_amenities");
+const QString ReservationsTable = QStringLiteral("amenity_reservations");
+
+// Joining is not awaited: a channel that cannot join simply delivers nothing.
+QCoro::Task<void> subscribeQuietly(QPointer<RealtimeChannel> channel)
+{
+    try {
+        if (channel)
+            co_await channel->subscribe();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> removeQuietly(BackendClient* client, RealtimeChannel* channel)
+{
+    try {
+        co_await client->removeChannel(channel);
+    } catch (...) {
+    }
+}
+
+bool isDatabaseError(const std::exception_ptr& failure, const char* code)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError& e) {
+        return e.code == QLatin1String(code);
+    } catch (...) {
+        return false;
+    }
+}
+
+QDateTime now()
+{
+    return Environment::current().clock().now();
+}
+
+QVariantMap dateMap(const QDate& d)
+{
+    return {{QStringLiteral("year"), d.year()},
+            {QStringLiteral("month"), d.month()},
+            {QStringLiteral("day"), d.day()}};
+}
+
+// A write the row rules hid (no row changed) is a failure, not a success.
+struct NothingChanged : std::exception {
+    const char* what() const noexcept override { return "No row was changed."; }
+};
+
+} // namespace
+
+AmenityReservationsPageState::AmenityReservationsPageState(QObject* parent) : QObject(parent) {}
+
+AmenityReservationsPageState::~AmenityReservationsPageState()
+{
+    removeChannel();
+}
+
+void AmenityReservationsPageState::setCanManageAmenities(bool value)
+{
+    if (m_canManage == value)
+        return;
+    m_canManage = value;
+    emit flagsChanged();
+    emit listsChanged();
+}
+
+void AmenityReservationsPageState::setStaffMode(bool value)
+{
+    if (m_staffMode == value)
+        return;
+    m_staffMode = value;
+    emit flagsChanged();
+    emit listsChanged();
+}
+
+QString AmenityReservationsPageState::channelName() const
+{
+    return m_channel ? m_channel->name() : QString();
+}
+
+QJsonArray AmenityReservationsPageState::activeAmenities() const
+{
+    QJsonArray active;
+    for (const QJsonValue& v : m_amenities) {
+        if (AmenityPresentation::isActive(v.toObject()))
+            active.append(v);
+    }
+    return active;
+}
+
+QVariantList AmenityReservationsPageState::amenityCards() const
+{
+    const AppStrings s = stringsOf();
+    QVariantList cards;
+    for (const QJsonValue& v : m_canManage ? m_amenities : activeAmenities()) {
+        const QJsonObject a = v.toObject();
+        const bool active = AmenityPresentation::isActive(a);
+        const QString description = jsonText(a.value(QStringLiteral("description")));
+        cards.append(QVariantMap{
+            {QStringLiteral("id"), jsonText(a.value(QStringLiteral("id")))},
+            {QStringLiteral("name"), jsonText(a.value(QStringLiteral("name")))},
+            {QStringLiteral("subtitle"),
+             !description.isEmpty() ? description : (active ? s.amReserveThis() : s.amInactive())},
+            {QStringLiteral("active"), active},
+        });
+    }
+    return cards;
+}
+
+QVariantList AmenityReservationsPageState::reservationCards() const
+{
+    const AppStrings s = stringsOf();
+    QVariantList cards;
+    for (const QJsonValue& v : m_reservations) {
+        const QJsonObject r = v.toObject();
+        const QString residentId = jsonText(r.value(QStringLiteral("resident_id")));
+        QString who;
+        for (const auto& entry : m_residentNames) {
+            if (entry.first == residentId) {
+                who = entry.second;
+                break;
+            }
+        }
+        bool named = false;
+        for (const auto& entry : m_residentNames)
+            named = named || entry.first == residentId;
+        if (!named)
+            who = m_staffMode ? s.amResident() : s.amYourReservation();
+        cards.append(QVariantMap{
+            {QStringLiteral("id"), jsonText(r.value(QStringLiteral("id")))},
+            {QStringLiteral("title"),
+             AmenityPresentation::amenityName(m_amenities, jsonText(r.value(QStringLiteral("amenity_id"))))},
+            {QStringLiteral("when"), AmenityPresentation::whenLine(r)},
+            {QStringLiteral("who"), who},
+            {QStringLiteral("notes"), jsonText(r.value(QStringLiteral("notes"))).trimmed()},
+            {QStringLiteral("cancelled"),
+             jsonText(r.value(QStringLiteral("status"))) == QLatin1String("cancelled")},
+        });
+    }
+    return cards;
+}
+
+QVariantList AmenityReservationsPageState::durationChoices() const
+{
+    const AppStrings s = stringsOf();
+    QVariantList choices;
+    for (int hours = 1; hours <= 4; ++hours) {
+        choices.append(
+            QVariantMap{{QStringLiteral("value"), hours},
+                        {QStringLiteral("label"), (hours == 1 ? s.amHourOne() : s.amHourMany()).arg(hours)}});
+    }
+    return choices;
+}
+
+bool AmenityReservationsPageState::use24Hour() const
+{
+    return !stringsOf()
+                .locale()
+                .timeFormat(QLocale::ShortFormat)
+                .contains(QLatin1String("ap"), Qt::CaseInsensitive);
+}
+
+QString AmenityReservationsPageState::dateText(int year, int month, int day) const
+{
+    return AmenityPresentation::formatDate(QDateTime(QDate(year, month, day), QTime(0, 0)));
+}
+
+QString AmenityReservationsPageState::timeText(int hour, int minute) const
+{
+    return stringsOf().locale().toString(QTime(hour, minute), QLocale::ShortFormat);
+}
+
+void AmenityReservationsPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    load(true);
+}
+
+void AmenityReservationsPageState::refresh()
+{
+    load(true);
+}
+
+void AmenityReservationsPageState::setLoading(bool value)
+{
+    if (m_loading == value)
+        return;
+    m_loading = value;
+    emit loadingChanged();
+    emit listsChanged(); // canBook's card depends on it in the page
+}
+
+void AmenityReservationsPageState::setBusy(bool value)
+{
+    if (m_busy == value)
+        return;
+    m_busy = value;
+    emit busyChanged();
+}
+
+void AmenityReservationsPageState::setErrorText(const QString& text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
+{
+    QPointer<AmenityReservationsPageState> self(this);
+    BackendClient* client = SaasRuntime::client();
+    const auto user = client ? client->auth().currentUser() : std::nullopt;
+    if (!client || !user) {
+        setLoading(false);
+        setErrorText(stringsOf().amNoCloud());
+        co_return;
+    }
+    if (spinner) {
+        setLoading(true);
+        setErrorText(QString());
+    }
+    const bool staff = m_staffMode;
+    const QString userId = user->id;
+    QString organization;
+    QJsonArray amenities, reservations;
+    QList<QPair<QString, QString>> names;
+    QString residentId;
+    bool failed = false;
+    try {
+        const std::optional<QString> active =
+            co_await AppContext::current().tenantSession().activeOrganizationId();
+        if (!self)
+            co_return;
+        if (!active || active->isEmpty())
+            throw std::runtime_error("No active organization");
+        organization = *active;
+        watch(organization);
+
+        amenities = co_await client->from(AmenitiesTable)
+                        .select(QStringLiteral("id,name,description,is_active"))
+                        .eq(QStringLiteral("organization_id"), organization)
+                        .order(QStringLiteral("name"))
+                        .execute();
+        if (staff) {
+            const QJsonArray residents = co_await client->from(QStringLiteral("residents"))
+                                             .select(QStringLiteral("id,name,apartment_id"))
+                                             .eq(QStringLiteral("organization_id"), organization)
+                                             .order(QStringLiteral("name"))
+                                             .execute();
+            const QJsonArray apartments = co_await client->from(QStringLiteral("apartments"))
+                                              .select(QStringLiteral("id,apartment_number"))
+                                              .eq(QStringLiteral("organization_id"), organization)
+                                              .limit(1000)
+                                              .execute();
+            names = AmenityPresentation::residentLabels(residents, apartments);
+        } else {
+            // An account whose e-mail two directory rows share is linked to one of them.
+            const std::optional<QJsonObject> link = co_await client->from(QStringLiteral("resident_accounts"))
+                                                        .select(QStringLiteral("resident_id"))
+                                                        .eq(QStringLiteral("organization_id"), organization)
+                                                        .eq(QStringLiteral("user_id"), userId)
+                                                        .order(QStringLiteral("resident_id"))
+                                                        .limit(1)
+                                                        .maybeSingle();
+            if (link)
+                residentId = jsonText(link->value(QStringLiteral("resident_id")));
+        }
+
+        const QDateTime from = now().toUTC();
+        const QDateTime horizon = from.addSecs(HorizonSeconds);
+        // The soonest 500 of the window, then latest first: a descending read with a limit
+        // would drop the soonest bookings once the window holds more.
+        const QJsonArray soonest =
+            co_await client->from(ReservationsTable)
+                .select(QStringLiteral("id,amenity_id,resident_id,starts_at,ends_at,status,notes"))
+                .eq(QStringLiteral("organization_id"), organization)
+                .gte(QStringLiteral("ends_at"), from.toString(Qt::ISODateWithMs))
+                .lt(QStringLiteral("starts_at"), horizon.toString(Qt::ISODateWithMs))
+                .order(QStringLiteral("starts_at"), true)
+                .order(QStringLiteral("id"), true)
+                .limit(ReservationLimit)
+                .execute();
+        for (qsizetype i = soonest.size() - 1; i >= 0; --i)
+            reservations.append(soonest.at(i));
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        setLoading(false);
+        setErrorText(stringsOf().amLoadFailed());
+        co_return;
+    }
+    m_organizationId = organization;
+    m_amenities = QJsonArray();
+    for (const QJsonValue& v : std::as_const(amenities)) {
+        if (v.isObject())
+            m_amenities.append(v);
+    }
+    m_reservations = QJsonArray();
+    for (const QJsonValue& v : std::as_const(reservations)) {
+        if (v.isObject())
+            m_reservations.append(v);
+    }
+    m_residentNames = names;
+    m_residentId = residentId;
+    m_loading = false;
+    m_errorText.clear();
+    emit loadingChanged();
+    emit errorTextChanged();
+    emit listsChanged();
+}
+
+void AmenityReservationsPageState::watch(const QString& organizationId)
+{
+    if (m_organizationId == organizationId && m_channel)
+        return;
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        return;
+    removeChannel();
+    // The identity keeps two open pages (the shell reopens the page when its frame changes)
+    // from sharing one channel that the first to close would take away.
+    RealtimeChannel* channel =
+        client->channel(QStringLiteral("amenities-%1-%2")
+                            .arg(organizationId, QString::number(reinterpret_cast<quintptr>(this))));
+    const QString filter = QStringLiteral("organization_id=eq.") + organizationId;
+    QPointer<AmenityReservationsPageState> self(this);
+    for (const QString& table : {ReservationsTable, AmenitiesTable}) {
+        channel->onPostgresChanges(PostgresChangeEvent::All, QStringLiteral("public"), table, filter,
+                                   [self](const PostgresChangePayload&) {
+                                       if (self)
+                                           self->load(false);
+                                   });
+    }
+    m_channel = channel;
+    subscribeQuietly(channel);
+}
+
+void AmenityReservationsPageState::removeChannel()
+{
+    RealtimeChannel* channel = m_channel.data();
+    m_channel = nullptr;
+    BackendClient* client = SaasRuntime::client();
+    if (channel && client && SaasRuntime::cloudReady())
+        removeQuietly(client, channel);
+}
+
+std::optional<QJsonObject> AmenityReservationsPageState::rowById(const QJsonArray& rows,
+                                                                 const QString& id) const
+{
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        if (jsonText(row.value(QStringLiteral("id"))) == id)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QVariantMap AmenityReservationsPageState::bookingChoices(const QString& amenityId)
+{
+    const QJsonArray active = activeAmenities();
+    if (active.isEmpty())
+        return {};
+    const AppStrings s = stringsOf();
+    if (!m_staffMode && m_residentId.isEmpty()) {
+        emit notice(s.amNotLinkedNotice());
+        return {};
+    }
+    if (m_staffMode && m_residentNames.isEmpty()) {
+        emit notice(s.amNoResidents());
+        return {};
+    }
+    const QDateTime opened = now().toLocalTime();
+    const QDateTime proposed = opened.addSecs(3600);
+    QString amenity = jsonText(active.first().toObject().value(QStringLiteral("id")));
+    QVariantList amenityOptions;
+    for (const QJsonValue& v : active) {
+        const QJsonObject a = v.toObject();
+        const QString id = jsonText(a.value(QStringLiteral("id")));
+        if (id == amenityId)
+            amenity = id;
+        amenityOptions.append(QVariantMap{
+            {QStringLiteral("id"), id}, {QStringLiteral("name"), jsonText(a.value(QStringLiteral("name")))}});
+    }
+    QVariantList residentOptions;
+    for (const auto& [id, label] : m_residentNames)
+        residentOptions.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("label"), label}});
+    return {
+        {QStringLiteral("amenityId"), amenity},
+        {QStringLiteral("residentId"), m_staffMode ? m_residentNames.first().first : m_residentId},
+        {QStringLiteral("year"), proposed.date().year()},
+        {QStringLiteral("month"), proposed.date().month()},
+        {QStringLiteral("day"), proposed.date().day()},
+        {QStringLiteral("hour"), proposed.time().hour()},
+        {QStringLiteral("minute"), proposed.time().minute()},
+        {QStringLiteral("hours"), 1},
+        {QStringLiteral("amenities"), amenityOptions},
+        {QStringLiteral("residents"), residentOptions},
+        {QStringLiteral("firstDate"), dateMap(opened.date())},
+        {QStringLiteral("lastDate"), dateMap(opened.addSecs(HorizonSeconds).date())},
+    };
+}
+
+void AmenityReservationsPageState::submitBooking(const QVariantMap& draft)
+{
+    ReservationDraft made;
+    made.amenityId = draft.value(QStringLiteral("amenityId")).toString();
+    made.residentId = draft.value(QStringLiteral("residentId")).toString();
+    made.date =
+        QDate(draft.value(QStringLiteral("year")).toInt(), draft.value(QStringLiteral("month")).toInt(),
+              draft.value(QStringLiteral("day")).toInt());
+    made.start =
+        QTime(draft.value(QStringLiteral("hour")).toInt(), draft.value(QStringLiteral("minute")).toInt());
+    made.hours = std::clamp(draft.value(QStringLiteral("hours")).toInt(), 1, 4);
+    made.notes = draft.value(QStringLiteral("notes")).toString().trimmed();
+    if (made.residentId.isEmpty() || !made.date.isValid() || !made.start.isValid())
+        return;
+    createReservation(std::move(made));
+}
+
+QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDraft draft)
+{
+    QPointer<AmenityReservationsPageState> self(this);
+    BackendClient* client = SaasRuntime::client();
+    const auto user = client ? client->auth().currentUser() : std::nullopt;
+    if (!client || !m_organizationId || !user)
+        co_return;
+    const QDateTime start(draft.date, draft.start, Qt::LocalTime);
+    if (!(start > now())) {
+        emit notice(stringsOf().amFutureOnly());
+        co_return;
+    }
+    // Hours are added to the instant, so a booking across a clock change lasts its hours.
+    const QDateTime end = start.toUTC().addSecs(qint64(draft.hours) * 3600);
+    setBusy(true);
+    const QJsonObject row{
+        {QStringLiteral("organization_id"), *m_organizationId},
+        {QStringLiteral("amenity_id"), draft.amenityId},
+        {QStringLiteral("resident_id"), draft.residentId},
+        {QStringLiteral("booked_by_user_id"), user->id},
+        {QStringLiteral("starts_at"), start.toUTC().toString(Qt::ISODate)},
+        {QStringLiteral("ends_at"), end.toString(Qt::ISODate)},
+        {QStringLiteral("status"), QStringLiteral("confirmed")},
+        {QStringLiteral("notes"), draft.notes},
+    };
+    std::exception_ptr failure;
+    try {
+        const QJsonValue rows = row;
+        co_await client->from(ReservationsTable).insert(rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        co_await load(false);
+        if (!self)
+            co_return;
+        emit notice(stringsOf().amConfirmed());
+    } else {
+        const AppStrings s = stringsOf();
+        emit notice(isDatabaseError(failure, "23P01") ? s.amOverlap() : s.amCreateFailed());
+        co_await load(false);
+        if (!self)
+            co_return;
+    }
+    setBusy(false);
+}
+
+void AmenityReservationsPageState::cancelReservation(const QString& reservationId)
+{
+    if (const auto row = rowById(m_reservations, reservationId))
+        cancel(*row);
+}
+
+QCoro::Task<void> AmenityReservationsPageState::cancel(QJsonObject reservation)
+{
+    QPointer<AmenityReservationsPageState> self(this);
+    BackendClient* client = SaasRuntime::client();
+    if (!client || !m_organizationId)
+        co_return;
+    setBusy(true);
+    const QString organization = *m_organizationId;
+    const QString id = jsonText(reservation.value(QStringLiteral("id")));
+    bool failed = false;
+    try {
+        const QJsonObject values{{QStringLiteral("status"), QStringLiteral("cancelled")}};
+        const QJsonArray changed = co_await client->from(ReservationsTable)
+                                       .eq(QStringLiteral("organization_id"), organization)
+                                       .eq(QStringLiteral("id"), id)
+                                       .update(values, true);
+        if (changed.isEmpty())
+            throw NothingChanged();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (!failed) {
+        co_await load(false);
+        if (!self)
+            co_return;
+    } else {
+        emit notice(stringsOf().amCancelFailed());
+    }
+    setBusy(false);
+}
+
+QVariantMap AmenityReservationsPageState::amenityFields(const QString& amenityId) const
+{
+    const auto row = rowById(m_amenities, amenityId);
+    if (!row)
+        return {{QStringLiteral("name"), QString()}, {QStringLiteral("description"), QString()}};
+    return {{QStringLiteral("name"), jsonText(row->value(QStringLiteral("name")))},
+            {QStringLiteral("description"), jsonText(row->value(QStringLiteral("description")))}};
+}
+
+QString AmenityReservationsPageState::amenityNameError(const QString& name) const
+{
+    return name.trimmed().size() < 2 ? stringsOf().amNameTooShort() : QString();
+}
+
+void AmenityReservationsPageState::saveAmenity(const QString& amenityId, const QString& name,
+                                               const QString& description)
+{
+    if (!amenityNameError(name).isEmpty())
+        return;
+    AmenityDraft draft{name.trimmed(), description.trimmed()};
+    std::optional<QJsonObject> amenity;
+    if (!amenityId.isEmpty()) {
+        amenity = rowById(m_amenities, amenityId);
+        if (!amenity)
+            return;
+    }
+    editAmenity(std::move(amenity), std::move(draft));
+}
+
+QCoro::Task<void> AmenityReservationsPageState::editAmenity(std::optional<QJsonObject> amenity,
+                                                            AmenityDraft draft)
+{
+    QPointer<AmenityReservationsPageState> self(this);
+    BackendClient* client = SaasRuntime::client();
+    if (!client || !m_organizationId)
+        co_return;
+    setBusy(true);
+    const QString organization = *m_organizationId;
+    std::exception_ptr failure;
+    try {
+        if (!amenity) {
+            const QJsonValue row = QJsonObject{{QStringLiteral("organization_id"), organization},
+                                               {QStringLiteral("name"), draft.name},
+                                               {QStringLiteral("description"), draft.description}};
+            co_await client->from(AmenitiesTable).insert(row);
+        } else {
+            const QString id = jsonText(amenity->value(QStringLiteral("id")));
+            const QJsonObject values{{QStringLiteral("name"), draft.name},
+                                     {QStringLiteral("description"), draft.description}};
+            const QJsonArray changed = co_await client->from(AmenitiesTable)
+                                           .eq(QStringLiteral("organization_id"), organization)
+                                           .eq(QStringLiteral("id"), id)
+                                           .update(values, true);
+            if (changed.isEmpty())
+                throw NothingChanged();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const bool added = !amenity;
+    if (!failure) {
+        co_await load(false);
+        if (!self)
+            co_return;
+        emit notice(added ? stringsOf().amAdded() : stringsOf().amUpdated());
+    } else {
+        const AppStrings s = stringsOf();
+        emit notice(isDatabaseError(failure, "23505") ? s.amDuplicateName() : s.amSaveFailed());
+    }
+    setBusy(false);
+}
+
+void AmenityReservationsPageState::toggleAmenity(const QString& amenityId)
+{
+    if (const auto row = rowById(m_amenities, amenityId))
+        toggle(*row);
+}
+
+QCoro::Task<void> AmenityReservationsPageState::toggle(QJsonObject amenity)
+{
+    QPointer<AmenityReservationsPageState> self(this);
+    BackendClient* client = SaasRuntime::client();
+    if (!client || !m_organizationId)
+        co_return;
+    setBusy(true);
+    const QString organization = *m_organizationId;
+    const QString id = jsonText(amenity.value(QStringLiteral("id")));
+    bool failed = false;
+    try {
+        const QJsonObject values{{QStringLiteral("is_active"), !AmenityPresentation::isActive(amenity)}};
+        const QJsonArray changed = co_await client->from(AmenitiesTable)
+                                       .eq(QStringLiteral("organization_id"), organization)
+                                       .eq(QStringLiteral("id"), id)
+                                       .update(values, true);
+        if (changed.isEmpty())
+            throw NothingChanged();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (!failed) {
+        co_await load(false);
+        if (!self)
+            co_return;
+    } else {
+        emit notice(stringsOf().amToggleFailed());
+    }
+    setBusy(false);
+}

@@ -1,0 +1,259 @@
+#include "features/residents/amenity_reservations_page_state.h"
+
+#include "core/saas/data/data_e2e_fixture.h"
+#include "support/local_zone.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+
+namespace {
+
+const QByteArray PageQml = R"(
+import QtQuick
+import Korvalinde.Residents
+AmenityReservationsPage {}
+)";
+
+QString idOf(const QJsonArray& rows)
+{
+    return rows.at(0).toObject().value(QStringLiteral("id")).toString();
+}
+
+// The page on screen against the workspace server, as a manager, front desk staff and a resident
+// see it, in New York time on a pinned clock.
+struct AmenityScreensE2eTest : DataE2eFixture {
+    LocalZone zone{"America/New_York"};
+    std::unique_ptr<QmlHarness> qml;
+    QString org;
+    QString building;
+    const QDateTime now = QDateTime(QDate(2027, 3, 1), QTime(17, 0), Qt::UTC);
+
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        org = workspace.organizationId;
+        env.clock().set(now);
+        building =
+            idOf(ws.serviceInsert("buildings", QJsonObject{{"organization_id", org}, {"name", "Tower"}}));
+    }
+    QString amenity(const QString& name, const QJsonValue& active, const QString& description = {})
+    {
+        return idOf(ws.serviceInsert("organization_amenities", QJsonObject{{"organization_id", org},
+                                                                           {"name", name},
+                                                                           {"is_active", active},
+                                                                           {"description", description}}));
+    }
+    QString resident(const QString& name, const QString& number, const QString& email = {})
+    {
+        const QString apartment = idOf(ws.serviceInsert(
+            "apartments",
+            QJsonObject{{"organization_id", org}, {"building_id", building}, {"apartment_number", number}}));
+        return idOf(ws.serviceInsert("residents", QJsonObject{{"organization_id", org},
+                                                              {"name", name},
+                                                              {"apartment_id", apartment},
+                                                              {"email", email}}));
+    }
+    QString reservation(const QString& amenityId, const QString& residentId, int day, int hour, int hours,
+                        const QString& status = "confirmed", const QString& notes = {})
+    {
+        const QDateTime start(QDate(2027, 3, day), QTime(hour, 0));
+        return idOf(ws.serviceInsert(
+            "amenity_reservations",
+            QJsonObject{{"organization_id", org},
+                        {"amenity_id", amenityId},
+                        {"resident_id", residentId},
+                        {"starts_at", start.toUTC().toString(Qt::ISODate)},
+                        {"ends_at", start.addSecs(3600 * hours).toUTC().toString(Qt::ISODate)},
+                        {"status", status},
+                        {"notes", notes}}));
+    }
+    // Gym and Pool open, the Lounge closed; three residents; four reservations, one cancelled.
+    QString seed(const QString& residentEmail = {})
+    {
+        const QString gym = amenity("Fitness Center", true, "Treadmills, weights and a yoga corner.");
+        const QString pool = amenity("Rooftop Pool", true);
+        const QString lounge = amenity("Party Lounge", false);
+        const QString ana = resident("Ana Ruiz", "4B", residentEmail);
+        const QString ben = resident("Ben Okafor", "12A");
+        resident("Chloe Park", "7C");
+        reservation(pool, ana, 6, 18, 2, "confirmed", "Birthday swim for six guests");
+        reservation(gym, ben, 4, 7, 1);
+        reservation(lounge, ana, 3, 19, 3, "cancelled");
+        reservation(gym, ana, 2, 21, 3);
+        return gym;
+    }
+    AmenityReservationsPageState* open(bool manage, bool staff, QSize size = QSize(1100, 1300))
+    {
+        qml = std::make_unique<QmlHarness>(size);
+        auto* root = qobject_cast<QQuickItem*>(qml->loadQml(PageQml, {{"width", size.width()},
+                                                                      {"height", size.height()},
+                                                                      {"canManageAmenities", manage},
+                                                                      {"staffMode", staff}}));
+        EXPECT_NE(root, nullptr);
+        auto* state = root->property("pageState").value<AmenityReservationsPageState*>();
+        EXPECT_TRUE(qml->waitFor([&] { return !state->loading(); }, 15000));
+        qml->settle();
+        return state;
+    }
+    QString text(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    bool shown(QQuickItem* item) const { return item && item->isVisible(); }
+    bool shown(const QString& name) const { return shown(qml->find(name)); }
+    // Every item of that name that is on screen.
+    QList<QQuickItem*> visible(const QString& name) const
+    {
+        QList<QQuickItem*> items;
+        for (QObject* o : qml->findAll(name)) {
+            auto* item = qobject_cast<QQuickItem*>(o);
+            if (item && item->isVisible())
+                items.append(item);
+        }
+        return items;
+    }
+    QQuickItem* within(const QString& card, const QString& name) const
+    {
+        auto* parent = qml->find(card);
+        return parent ? parent->findChild<QQuickItem*>(name) : nullptr;
+    }
+    void shoot(const QString& fileName)
+    {
+        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+            qml->waitFor([] { return false; }, 300);
+        qml->screenshot(fileName);
+    }
+};
+
+} // namespace
+
+// The manager sees every amenity with its menu, books from a card with a resident picker and
+// cancels through the question; a busy page disables every write button.
+TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
+{
+    signIn(workspace.manager);
+    const QString gym = seed();
+    AmenityReservationsPageState* page = open(true, true);
+    EXPECT_EQ(text("amenityHeading"), QStringLiteral("AMENITIES"));
+    EXPECT_EQ(text("reservationHeading"), QStringLiteral("UPCOMING RESERVATIONS"));
+    EXPECT_FALSE(shown("amenityUnlinkedCard"));
+    EXPECT_FALSE(shown("amenityErrorCard"));
+    EXPECT_TRUE(shown("addAmenityButton"));
+    EXPECT_EQ(visible("manageAmenityButton").size(), 3);
+    EXPECT_EQ(visible("reserveButton").size(), 2);
+    EXPECT_FALSE(shown(within("amenityCard_Party Lounge", "reserveButton")));
+    EXPECT_EQ(visible("reservationCancelled").size(), 1);
+    EXPECT_EQ(visible("cancelReservationButton").size(), 3);
+    shoot("amenities_manager.png");
+
+    page->setBusy(true);
+    qml->settle();
+    QList<QQuickItem*> writes = visible("reserveButton") + visible("cancelReservationButton") +
+                                visible("manageAmenityButton") + visible("addAmenityButton");
+    EXPECT_EQ(writes.size(), 9);
+    for (QQuickItem* button : writes)
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    page->setBusy(false);
+    qml->settle();
+
+    ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("amenityBookingDialog")->property("opened").toBool(); }));
+    EXPECT_TRUE(shown("bookingResident"));
+    EXPECT_EQ(qml->findObject("bookingResident")->property("currentText").toString(),
+              QStringLiteral("Chloe Park · Apt 7C"));
+    EXPECT_EQ(qml->findObject("bookingDuration")->property("count").toInt(), 4);
+    EXPECT_EQ(text("bookingDateText"), QStringLiteral("3/1/2027"));
+    EXPECT_EQ(qml->findObject("amenityBookingDialog")->property("amenityId").toString(), gym);
+    shoot("amenities_manager_booking.png");
+    ASSERT_TRUE(qml->click("bookingReserve"));
+    EXPECT_TRUE(
+        qml->waitFor([&] { return text("amenityNoticeText") == "Amenity reservation confirmed."; }, 15000));
+    EXPECT_EQ(page->reservations().size(), 5);
+
+    // "KEEP" changes nothing; "CANCEL RESERVATION" cancels.
+    const int cancelledBefore = visible("reservationCancelled").size();
+    ASSERT_TRUE(qml->click(visible("cancelReservationButton").first()));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return qml->findObject("cancelReservationDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->click("keepReservationButton"));
+    qml->settle();
+    EXPECT_EQ(visible("reservationCancelled").size(), cancelledBefore);
+    ASSERT_TRUE(qml->click(visible("cancelReservationButton").first()));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return qml->findObject("cancelReservationDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->click("confirmCancelReservationButton"));
+    EXPECT_TRUE(
+        qml->waitFor([&] { return visible("reservationCancelled").size() == cancelledBefore + 1; }, 15000));
+
+    // The edit dialog refuses a name of two blanks and a letter and stays open.
+    QMetaObject::invokeMethod(qml->findObject("amenityEditDialog"), "openFor",
+                              Q_ARG(QVariant, QVariant(gym)));
+    qml->settle();
+    EXPECT_EQ(text("amenityNameInput"), QStringLiteral("Fitness Center"));
+    ASSERT_TRUE(qml->setText("amenityNameInput", "  a"));
+    ASSERT_TRUE(qml->click("amenityEditSave"));
+    qml->settle();
+    EXPECT_EQ(text("amenityNameError"), QStringLiteral("Enter at least 2 characters."));
+    EXPECT_TRUE(qml->findObject("amenityEditDialog")->property("opened").toBool());
+    shoot("amenities_manager_edit.png");
+}
+
+// Front desk staff book for residents but see no amenity tools, and only the open amenities.
+TEST_F(AmenityScreensE2eTest, FrontDeskStaffSeeTheOpenAmenitiesWithoutTools)
+{
+    seed();
+    signIn(ws.addMember(workspace, "front_desk"));
+    open(false, true);
+    EXPECT_EQ(text("amenityHeading"), QStringLiteral("AVAILABLE AMENITIES"));
+    EXPECT_EQ(text("reservationHeading"), QStringLiteral("UPCOMING RESERVATIONS"));
+    EXPECT_FALSE(shown("addAmenityButton"));
+    EXPECT_TRUE(visible("manageAmenityButton").isEmpty());
+    EXPECT_EQ(visible("reserveButton").size(), 2);
+    EXPECT_EQ(visible("cancelReservationButton").size(), 3);
+    EXPECT_EQ(visible("reservationCancelled").size(), 1);
+    shoot("amenities_front_desk.png");
+}
+
+// A linked resident sees only its reservations as "Your reservation" and books without a
+// resident picker; an unlinked one sees the yellow card and the snack bar.
+TEST_F(AmenityScreensE2eTest, AResidentSeesItsOwnReservations)
+{
+    const WorkspaceUser account = ws.addMember(workspace, "resident_portal");
+    seed(account.email);
+    signIn(account);
+    AmenityReservationsPageState* page = open(false, false, QSize(760, 1200));
+    EXPECT_EQ(text("reservationHeading"), QStringLiteral("MY UPCOMING RESERVATIONS"));
+    EXPECT_FALSE(shown("amenityUnlinkedCard"));
+    EXPECT_EQ(page->reservations().size(), 3);
+    for (QObject* who : qml->findAll("reservationWho"))
+        EXPECT_EQ(who->property("text").toString(), QStringLiteral("Your reservation"));
+    shoot("amenities_resident.png");
+    ASSERT_TRUE(qml->click(visible("reserveButton").first()));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("amenityBookingDialog")->property("opened").toBool(); }));
+    EXPECT_FALSE(shown("bookingResident"));
+    EXPECT_TRUE(qml->findObject("bookingReserve")->property("enabled").toBool());
+    shoot("amenities_resident_booking.png");
+}
+
+TEST_F(AmenityScreensE2eTest, AnUnlinkedResidentIsToldToAskTheManager)
+{
+    seed();
+    signIn(ws.addMember(workspace, "resident_portal"));
+    open(false, false, QSize(760, 900));
+    EXPECT_TRUE(shown("amenityUnlinkedCard"));
+    EXPECT_EQ(
+        text("amenityUnlinkedCardText"),
+        QStringLiteral("Your Resident Portal account is not linked to a directory record. Ask the manager to "
+                       "link your account before booking."));
+    EXPECT_TRUE(shown("reservationEmptyCard"));
+    ASSERT_TRUE(qml->click(visible("reserveButton").first()));
+    EXPECT_TRUE(qml->waitFor([&] {
+        return text("amenityNoticeText") ==
+               "Your resident account is not linked to the directory. Ask the manager to link it.";
+    }));
+    EXPECT_FALSE(qml->findObject("amenityBookingDialog")->property("opened").toBool());
+    shoot("amenities_resident_unlinked.png");
+}

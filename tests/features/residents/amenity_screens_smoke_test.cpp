@@ -1,0 +1,71 @@
+#include "core/saas/saas_test_support.h"
+
+#include "features/residents/amenity_reservations_page_state.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+
+namespace {
+
+const QByteArray PageQml = R"(
+import QtQuick
+import Korvalinde.Residents
+AmenityReservationsPage {}
+)";
+
+struct AmenityScreensSmokeTest : SaasFixture {
+    std::unique_ptr<QmlHarness> qml;
+
+    AmenityReservationsPageState* open(bool manage, bool staff)
+    {
+        qml = std::make_unique<QmlHarness>(QSize(900, 800));
+        QObject* root = qml->loadQml(
+            PageQml, {{"width", 900}, {"height", 800}, {"canManageAmenities", manage}, {"staffMode", staff}});
+        EXPECT_NE(root, nullptr);
+        auto* state = root->property("pageState").value<AmenityReservationsPageState*>();
+        EXPECT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+        qml->settle();
+        return state;
+    }
+    QString text(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    bool shown(const QString& name) const
+    {
+        auto* item = qml->find(name);
+        return item && item->isVisible();
+    }
+};
+
+} // namespace
+
+// Without a cloud: the sentence on the error card, the manager's headings and empty cards.
+TEST_F(AmenityScreensSmokeTest, WithoutACloudTheManagerSeesTheConnectSentence)
+{
+    open(true, true);
+    EXPECT_TRUE(shown("amenityErrorCard"));
+    EXPECT_EQ(text("amenityErrorCardText"),
+              QStringLiteral("Connect to the company cloud to schedule amenities."));
+    EXPECT_TRUE(qml->find("amenityErrorCardRefresh")->isEnabled());
+    EXPECT_FALSE(shown("amenityUnlinkedCard"));
+    EXPECT_TRUE(shown("addAmenityButton"));
+    EXPECT_EQ(text("amenityHeading"), QStringLiteral("AMENITIES"));
+    EXPECT_EQ(text("amenityEmptyCardText"),
+              QStringLiteral("No amenities are set up yet. Add the spaces residents can reserve."));
+    EXPECT_EQ(text("reservationHeading"), QStringLiteral("UPCOMING RESERVATIONS"));
+    EXPECT_EQ(text("reservationEmptyCardText"), QStringLiteral("No upcoming reservations."));
+    qml->screenshot(QStringLiteral("amenities_no_cloud.png"));
+}
+
+// A resident without a link sees the yellow card and its own headings.
+TEST_F(AmenityScreensSmokeTest, AResidentWithoutALinkSeesTheYellowCard)
+{
+    open(false, false);
+    EXPECT_TRUE(shown("amenityUnlinkedCard"));
+    EXPECT_FALSE(shown("addAmenityButton"));
+    EXPECT_EQ(text("amenityHeading"), QStringLiteral("AVAILABLE AMENITIES"));
+    EXPECT_EQ(text("amenityEmptyCardText"), QStringLiteral("No amenities are available to reserve yet."));
+    EXPECT_EQ(text("reservationHeading"), QStringLiteral("MY UPCOMING RESERVATIONS"));
+}
