@@ -38,11 +38,10 @@ Dialog {
             Layout.fillWidth: true
             focus: true
             placeholderText: AppText.piItemName
-            ToolTip.visible: activeFocus && text === ""
-            ToolTip.text: AppText.piItemHint
             onAccepted: addButton.clicked()
         }
         Text {
+            objectName: "addItemHint"
             Layout.fillWidth: true
             text: AppText.piItemHint
             color: AppPalette.slate

@@ -11,7 +11,7 @@ KitCard {
 
     required property PropertyInspectionPageState pageState
     required property string area
-    readonly property bool expanded: root.pageState.expandedAreas.indexOf(root.area) >= 0
+    readonly property bool expanded: root.pageState.expandedCount >= 0 && root.pageState.isExpanded(root.area)
     readonly property int count: root.pageState.revision >= 0 ? root.pageState.itemCount(root.area) : 0
 
     signal addItemRequested(string area)

@@ -43,6 +43,8 @@ class PropertyInspectionPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int naCount READ naCount NOTIFY itemsChanged)
     Q_PROPERTY(int photoCount READ photoCount NOTIFY itemsChanged)
     Q_PROPERTY(QStringList expandedAreas READ expandedAreas NOTIFY expandedChanged)
+    // For bindings on isExpanded(): changes whenever an area opens or closes.
+    Q_PROPERTY(int expandedCount READ expandedCount NOTIFY expandedChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
     // A PDF is being built, asked for a place or written.
     Q_PROPERTY(bool pdfBusy READ pdfBusy NOTIFY busyChanged)
@@ -80,6 +82,7 @@ public:
     int naCount() const { return countOf(QStringLiteral("N/A")); }
     int photoCount() const;
     QStringList expandedAreas() const;
+    int expandedCount() const { return int(m_expanded.size()); }
     bool saving() const { return m_saving; }
     bool pdfBusy() const { return m_pdfBusy; }
     bool hasSavedRecord() const { return m_saved.has_value(); }
