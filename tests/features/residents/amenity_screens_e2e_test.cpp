@@ -171,6 +171,9 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     EXPECT_TRUE(
         qml->waitFor([&] { return text("amenityNoticeText") == "Amenity reservation confirmed."; }, 15000));
     EXPECT_EQ(page->reservations().size(), 5);
+    ASSERT_TRUE(qml->waitFor([&] {
+        return !qml->findObject("amenityBookingDialog")->property("visible").toBool() && !page->busy();
+    }));
 
     // "KEEP" changes nothing; "CANCEL RESERVATION" cancels.
     const int cancelledBefore = visible("reservationCancelled").size();
@@ -178,7 +181,8 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     ASSERT_TRUE(qml->waitFor(
         [&] { return qml->findObject("cancelReservationDialog")->property("opened").toBool(); }));
     ASSERT_TRUE(qml->click("keepReservationButton"));
-    qml->settle();
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return !qml->findObject("cancelReservationDialog")->property("visible").toBool(); }));
     EXPECT_EQ(visible("reservationCancelled").size(), cancelledBefore);
     ASSERT_TRUE(qml->click(visible("cancelReservationButton").first()));
     ASSERT_TRUE(qml->waitFor(
