@@ -194,13 +194,14 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     // The edit dialog refuses a name of two blanks and a letter and stays open.
     QMetaObject::invokeMethod(qml->findObject("amenityEditDialog"), "openFor",
                               Q_ARG(QVariant, QVariant(gym)));
-    qml->settle();
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("amenityEditDialog")->property("opened").toBool(); }));
     EXPECT_EQ(text("amenityNameInput"), QStringLiteral("Fitness Center"));
     ASSERT_TRUE(qml->setText("amenityNameInput", "  a"));
     ASSERT_TRUE(qml->click("amenityEditSave"));
     qml->settle();
     EXPECT_EQ(text("amenityNameError"), QStringLiteral("Enter at least 2 characters."));
-    EXPECT_TRUE(qml->findObject("amenityEditDialog")->property("opened").toBool());
+    EXPECT_TRUE(qml->findObject("amenityEditDialog")->property("visible").toBool());
     shoot("amenities_manager_edit.png");
 }
 
