@@ -29,8 +29,9 @@ Rectangle {
     Component.onCompleted: amenities.start()
 
     function openBooking(amenityId) {
+        // An empty answer: no dialog (the page said why, if there was a reason).
         const choices = amenities.bookingChoices(amenityId)
-        if (choices.amenityId !== undefined)
+        if (Object.keys(choices).length > 0)
             bookingDialog.openWith(choices)
     }
 

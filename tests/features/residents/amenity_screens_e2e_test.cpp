@@ -171,6 +171,9 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     EXPECT_TRUE(
         qml->waitFor([&] { return text("amenityNoticeText") == "Amenity reservation confirmed."; }, 15000));
     EXPECT_EQ(page->reservations().size(), 5);
+    ASSERT_TRUE(qml->waitFor([&] {
+        return !qml->findObject("amenityBookingDialog")->property("visible").toBool() && !page->busy();
+    }));
 
     // "KEEP" changes nothing; "CANCEL RESERVATION" cancels.
     const int cancelledBefore = visible("reservationCancelled").size();
@@ -178,7 +181,8 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     ASSERT_TRUE(qml->waitFor(
         [&] { return qml->findObject("cancelReservationDialog")->property("opened").toBool(); }));
     ASSERT_TRUE(qml->click("keepReservationButton"));
-    qml->settle();
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return !qml->findObject("cancelReservationDialog")->property("visible").toBool(); }));
     EXPECT_EQ(visible("reservationCancelled").size(), cancelledBefore);
     ASSERT_TRUE(qml->click(visible("cancelReservationButton").first()));
     ASSERT_TRUE(qml->waitFor(
@@ -190,13 +194,14 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     // The edit dialog refuses a name of two blanks and a letter and stays open.
     QMetaObject::invokeMethod(qml->findObject("amenityEditDialog"), "openFor",
                               Q_ARG(QVariant, QVariant(gym)));
-    qml->settle();
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("amenityEditDialog")->property("opened").toBool(); }));
     EXPECT_EQ(text("amenityNameInput"), QStringLiteral("Fitness Center"));
     ASSERT_TRUE(qml->setText("amenityNameInput", "  a"));
     ASSERT_TRUE(qml->click("amenityEditSave"));
     qml->settle();
     EXPECT_EQ(text("amenityNameError"), QStringLiteral("Enter at least 2 characters."));
-    EXPECT_TRUE(qml->findObject("amenityEditDialog")->property("opened").toBool());
+    EXPECT_TRUE(qml->findObject("amenityEditDialog")->property("visible").toBool());
     shoot("amenities_manager_edit.png");
 }
 
