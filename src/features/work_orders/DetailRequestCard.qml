@@ -53,8 +53,9 @@ KitCard {
                 }
                 // qmllint disable unqualified
                 AppButton {
-                    objectName: "changeAssignee"
-                    visible: entry.modelData.key === "assignedTo" && root.detail.showAssigneeButton
+                    readonly property bool assigneeRow: entry.modelData.key === "assignedTo"
+                    objectName: assigneeRow ? "changeAssignee" : ""
+                    visible: assigneeRow && root.detail.showAssigneeButton
                     kind: "text"
                     iconName: "person"
                     text: root.detail.savingAssignment ? AppText.srDetailSavingAssignment

@@ -238,7 +238,7 @@ TEST_F(WorkOrderPdfTest, CostCompletionAndTimes)
     EXPECT_EQ(WorkOrderPdfService::dateTimeText(QDateTime(QDate(2026, 11, 23), QTime(17, 40))),
               QStringLiteral("11/23/2026 17:40"));
     // An instant from the cloud prints in the computer's zone (Chicago, six hours behind).
-    EXPECT_EQ(WorkOrderPdfService::dateTimeText(QDateTime(QDate(2026, 3, 7), QTime(15, 5), QTimeZone::UTC)),
+    EXPECT_EQ(WorkOrderPdfService::dateTimeText(QDateTime(QDate(2026, 3, 7), QTime(15, 5), Qt::UTC)),
               QStringLiteral("3/7/2026 09:05"));
     EXPECT_EQ(WorkOrderPdfService::durationText(59), QStringLiteral("0m"));
     EXPECT_EQ(WorkOrderPdfService::durationText(-3600), QStringLiteral("0m"));
@@ -326,7 +326,8 @@ TEST_F(WorkOrderPdfTest, ALongRequestContinuesOnAnotherPage)
             }
         }
         ASSERT_GT(bandTop, 0) << file.toStdString();
-        for (int y = bandTop - 6; y < bandTop; ++y) {
+        // The row just above the band may be blended with its edge.
+        for (int y = bandTop - 8; y < bandTop - 2; ++y) {
             for (int x = 45; x < 567; ++x)
                 ASSERT_EQ(page.pixelColor(x, y), QColor(Qt::white))
                     << file.toStdString() << " " << x << "," << y;

@@ -126,8 +126,9 @@ struct DetailQmlSmokeTest : SaasFixture {
         auto* card = qml->find("orderCard-" + id);
         ASSERT_NE(card, nullptr);
         for (QQuickItem* child : card->findChildren<QQuickItem*>()) {
-            if (child->objectName() == QLatin1String("cardTouch"))
+            if (child->objectName() == QLatin1String("cardTouch")) {
                 ASSERT_TRUE(qml->click(child));
+            }
         }
         ASSERT_TRUE(qml->waitFor([&] { return detail() && !detail()->loading(); }));
         qml->settle();
@@ -144,16 +145,18 @@ struct DetailQmlSmokeTest : SaasFixture {
     }
     bool shown(const QString& name) const
     {
-        auto* item = qml->find(name);
-        return item && item->isVisible();
+        QObject* o = qml->findObject(name);
+        if (auto* item = qobject_cast<QQuickItem*>(o))
+            return item->isVisible();
+        return o && o->property("visible").toBool(); // a popup
     }
-    // Scrolls the detail so the item is in view, then clicks it.
-    bool clickInView(const QString& name)
+    // Scrolls the detail so the item is in view.
+    QQuickItem* scrollTo(const QString& name)
     {
         auto* item = qml->find(name);
         auto* scroller = qml->find("detailScroller");
         if (!item || !scroller)
-            return false;
+            return nullptr;
         QObject* flickable = scroller->property("contentItem").value<QObject*>();
         auto* content = flickable ? flickable->property("contentItem").value<QQuickItem*>() : nullptr;
         if (content) {
@@ -161,7 +164,12 @@ struct DetailQmlSmokeTest : SaasFixture {
             flickable->setProperty("contentY", std::max(0.0, y - 120));
             qml->settle();
         }
-        return qml->click(item);
+        return item;
+    }
+    bool clickInView(const QString& name)
+    {
+        QQuickItem* item = scrollTo(name);
+        return item && qml->click(item);
     }
     void shoot(const QString& fileName)
     {
@@ -198,6 +206,8 @@ TEST_F(DetailQmlSmokeTest, AnApartmentRequestAtBothSizes)
         EXPECT_EQ(text("detailNoteText"),
                   QStringLiteral("This service request is linked to Apartment 101 and its resident record."));
         shoot(QStringLiteral("work_order_detail_%1.png").arg(sizeName(size)));
+        ASSERT_NE(scrollTo("statusTiles"), nullptr);
+        shoot(QStringLiteral("work_order_detail_tiles_%1.png").arg(sizeName(size)));
         qml.reset();
     }
 }
@@ -252,6 +262,7 @@ TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("pickerSave")->isEnabled(); }));
     shoot(QStringLiteral("work_order_detail_picker_members_%1.png").arg(sizeName(Wide)));
     ASSERT_TRUE(qml->click("pickerSave"));
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("assignmentPicker"); }));
     ASSERT_TRUE(qml->waitFor([&] { return page->order().assignedTo == QLatin1String("Nora Tech"); }));
     ASSERT_TRUE(
         qml->waitFor([&] { return text("detailNoticeText") == QLatin1String("Assigned to Nora Tech."); }));
@@ -262,8 +273,11 @@ TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
 
     // A cancelled save dialog writes nothing and says nothing.
     files->answerSave(std::nullopt);
+    qml->waitFor([] { return false; }, 400); // the popup's closing fade
     ASSERT_TRUE(clickInView("detailSavePdfButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return files->saveRequests().size() == 1 && !page->pdfBusy(); }, 15000));
+    ASSERT_TRUE(qml->waitFor([&] { return files->saveRequests().size() == 1 && !page->pdfBusy(); }, 15000))
+        << files->saveRequests().size() << " requests, busy " << page->pdfBusy() << ", notice "
+        << text("detailNoticeText").toStdString();
     EXPECT_EQ(files->saveRequests()[0].suggestedName,
               QStringLiteral("Service_Request_SR-000002_Apt_101_2026-01-05.pdf"));
 
@@ -314,6 +328,7 @@ Item {
     EXPECT_FALSE(shown("statusTiles"));
     EXPECT_TRUE(shown("residentStatusBadge"));
     EXPECT_FALSE(shown("changeAssignee"));
+    ASSERT_NE(scrollTo("residentStatusBadge"), nullptr);
     shoot(QStringLiteral("work_order_detail_resident.png"));
 }
 
