@@ -1395,7 +1395,7 @@ BEGIN
                 'staff_name', r.staff_name,
                 'signed_at', to_char(r.signed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.US"Z"'),
                 'handed_over_at', to_char(r.handed_over_at AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.US"Z"'),
-                'consent_text', r.consent_text, 'signature_png', encode(r.signature_png, 'base64'),
+                'consent_text', r.consent_text, 'signature_png', translate(encode(r.signature_png, 'base64'), E'\n', ''),
                 'signature_sha256', r.signature_sha256, 'input_method', r.input_method,
                 'pickup_notification', r.pickup_notification);
         END IF;
@@ -1427,7 +1427,7 @@ BEGIN
             'id', s.id,
             'state', CASE WHEN s.state = 'Open' AND s.expires_at <= now() THEN 'Expired' ELSE s.state END,
             'recipient_name', s.recipient_name,
-            'signature_png', CASE WHEN s.signature_png IS NULL THEN NULL ELSE encode(s.signature_png, 'base64') END,
+            'signature_png', CASE WHEN s.signature_png IS NULL THEN NULL ELSE translate(encode(s.signature_png, 'base64'), E'\n', '') END,
             'input_method', s.input_method);
     END IF;
 
