@@ -18,6 +18,7 @@ PACKAGES=(
   postgresql postgresql-contrib libpq-dev ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
   poppler-utils libzxing-dev
+  chromium-headless-shell
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0 libxcb1-dev
 )
 

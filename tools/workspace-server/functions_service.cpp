@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "jwt.h"
+#include "parcel_handover.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,6 +113,14 @@ FunctionsService::FunctionsService(Database& db, const KeyRing& keys) : m_db(db)
     add(QStringLiteral("echo"), echo);
     add(QStringLiteral("notify_service_request"), notifyServiceRequest);
     add(QStringLiteral("notify_package_arrival"), notifyPackageArrival);
+    add(QStringLiteral("parcel_handover"), [this](FunctionCall& call) {
+        return parcel_handover::function(call, m_origin + QStringLiteral("/handover/"));
+    });
+}
+
+HttpResponse FunctionsService::handleSigningPage(const HttpRequest& request, const QString& token)
+{
+    return parcel_handover::page(request, m_db, token);
 }
 
 void FunctionsService::add(const QString& name, Handler handler)

@@ -29,9 +29,14 @@ public:
     FunctionsService(Database& db, const KeyRing& keys);
     void add(const QString& name, Handler handler);
     HttpResponse handle(const HttpRequest& request, const QString& name);
+    // The parcel handover's signing page: /handover/<token>, reached without a sign-in.
+    HttpResponse handleSigningPage(const HttpRequest& request, const QString& token);
+    // The server's own address, from which signing links are made.
+    void setOrigin(const QString& origin) { m_origin = origin; }
 
 private:
     Database& m_db;
     const KeyRing& m_keys;
     QHash<QString, Handler> m_functions;
+    QString m_origin;
 };

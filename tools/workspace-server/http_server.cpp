@@ -267,6 +267,8 @@ HttpResponse WorkspaceHttpServer::route(const HttpRequest& request)
         return m_services.storage.handle(request, QString::fromUtf8(path.mid(12)));
     if (path.startsWith("/functions/v1/"))
         return m_services.functions.handle(request, sub("/functions/v1/"));
+    if (path.startsWith("/handover/"))
+        return m_services.functions.handleSigningPage(request, sub("/handover/"));
     return HttpResponse::json(
         404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
 }

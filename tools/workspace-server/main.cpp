@@ -141,6 +141,7 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(config.listenAddress).arg(config.port));
     const QString origin = QStringLiteral("https://%1:%2").arg(config.listenAddress).arg(port);
     auth.setOrigin(origin);
+    functions.setOrigin(origin);
     if (!writeState(config, keys, origin, port, &error))
         return fail(error);
     std::printf("workspace-server listening on %s\n", qPrintable(origin));

@@ -1463,6 +1463,242 @@ CREATE VIEW public.resident_accounts AS
     WHERE m.user_id = auth.uid() AND m.status = 'active';
 
 ------------------------------------------------------------------------------------------------
+-- Signed parcel handover (server function parcel_handover, functions_service.cpp, and the
+-- signing page under /handover/<token>). A session is opened by front desk staff for one
+-- parcel; its token is shown to a tablet or phone as a link valid for 15 minutes, and only its
+-- SHA-256 is kept. The first signature to reach a session stays on it; finalize turns the
+-- signed session into a receipt, marks the parcel picked up and queues the pickup e-mail.
+-- Clients reach neither table directly but through the function; staff read their receipts.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.parcel_handover_sessions (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    package_id text NOT NULL REFERENCES public.packages (id) ON DELETE CASCADE,
+    token_sha256 text NOT NULL UNIQUE,
+    state text NOT NULL DEFAULT 'Open' CHECK (state IN ('Open', 'Signed', 'Completed', 'Cancelled')),
+    created_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    expires_at timestamptz NOT NULL,
+    recipient_name text,
+    signature_png bytea,
+    acknowledged boolean NOT NULL DEFAULT false,
+    input_method text,
+    signed_at timestamptz,
+    closed_at timestamptz
+);
+CREATE INDEX parcel_handover_sessions_package_idx ON public.parcel_handover_sessions (package_id);
+ALTER TABLE public.parcel_handover_sessions ENABLE ROW LEVEL SECURITY;
+
+CREATE TABLE public.parcel_receipts (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    package_id text NOT NULL UNIQUE REFERENCES public.packages (id) ON DELETE CASCADE,
+    session_id uuid REFERENCES public.parcel_handover_sessions (id) ON DELETE SET NULL,
+    package_snapshot jsonb NOT NULL,
+    recipient_name text NOT NULL,
+    staff_user_id uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    staff_name text NOT NULL,
+    signed_at timestamptz NOT NULL,
+    handed_over_at timestamptz NOT NULL DEFAULT now(),
+    consent_text text NOT NULL,
+    signature_png bytea NOT NULL,
+    signature_sha256 text NOT NULL,
+    input_method text NOT NULL,
+    pickup_notification jsonb,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+ALTER TABLE public.parcel_receipts ENABLE ROW LEVEL SECURITY;
+CREATE POLICY parcel_receipts_staff_read ON public.parcel_receipts FOR SELECT TO authenticated
+    USING (internal.is_front_desk_staff(organization_id, auth.uid()));
+
+CREATE FUNCTION internal.handover_refuse(message text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION '%', message USING ERRCODE = 'P0001';
+END $$;
+
+-- What the recipient acknowledges, kept on every receipt.
+CREATE FUNCTION internal.handover_consent_text() RETURNS text
+LANGUAGE sql IMMUTABLE AS $$ SELECT 'I acknowledge receiving the parcel shown above.'::text $$;
+
+-- One signature for the session of that token: the first one stays. The reply tells whether
+-- this one was stored. The caller has checked that the picture is a PNG within the size cap;
+-- caller and org are given for a signed-in caller (the desktop), null for the signing page.
+CREATE FUNCTION internal.parcel_handover_submit(token text, name text, png_base64 text, ack boolean,
+                                                method text, caller uuid DEFAULT NULL, org uuid DEFAULT NULL)
+RETURNS jsonb
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+    s public.parcel_handover_sessions;
+    clean text := btrim(coalesce(name, ''));
+BEGIN
+    SELECT * INTO s FROM public.parcel_handover_sessions
+        WHERE token_sha256 = encode(sha256(convert_to(coalesce(token, ''), 'UTF8')), 'hex') FOR UPDATE;
+    IF NOT FOUND THEN
+        PERFORM internal.handover_refuse('This signing link is not valid.');
+    END IF;
+    -- From the desktop (a signed-in caller): only staff of the session's organization.
+    IF caller IS NOT NULL AND (s.organization_id IS DISTINCT FROM org
+                               OR NOT internal.is_front_desk_staff(s.organization_id, caller)) THEN
+        PERFORM internal.handover_refuse('Only front desk staff of this organization can hand over parcels.');
+    END IF;
+    IF s.state IN ('Completed', 'Cancelled') THEN
+        PERFORM internal.handover_refuse('This handover is already finished.');
+    END IF;
+    IF s.state = 'Signed' THEN
+        RETURN jsonb_build_object('state', s.state, 'stored', false);
+    END IF;
+    IF s.expires_at <= now() THEN
+        PERFORM internal.handover_refuse('This signing link has expired.');
+    END IF;
+    IF char_length(clean) < 2 OR char_length(clean) > 120 THEN
+        PERFORM internal.handover_refuse('Enter the recipient''s full name (2 to 120 characters).');
+    END IF;
+    IF ack IS NOT TRUE THEN
+        PERFORM internal.handover_refuse('The recipient must acknowledge receiving the parcel.');
+    END IF;
+    IF method IS NULL OR method NOT IN ('touch', 'tablet', 'topaz') THEN
+        PERFORM internal.handover_refuse('Unknown input method.');
+    END IF;
+    UPDATE public.parcel_handover_sessions
+        SET state = 'Signed', recipient_name = clean, signature_png = decode(png_base64, 'base64'),
+            acknowledged = true, input_method = method, signed_at = now()
+        WHERE id = s.id;
+    RETURN jsonb_build_object('state', 'Signed', 'stored', true);
+END $$;
+
+-- The parcel and state a signing page shows for a token; null for an unknown token.
+CREATE FUNCTION internal.parcel_handover_page(token text) RETURNS jsonb
+LANGUAGE sql STABLE SET search_path = public, pg_temp AS $$
+    SELECT jsonb_build_object(
+               'state', CASE WHEN s.state = 'Open' AND s.expires_at <= now() THEN 'Expired' ELSE s.state END,
+               'carrier', coalesce(p.carrier, ''), 'tracking_number', coalesce(p.barcode, ''),
+               'apartment', coalesce(p.apartment_number, ''), 'resident', coalesce(p.resident_name, ''),
+               'consent_text', internal.handover_consent_text())
+    FROM public.parcel_handover_sessions s JOIN public.packages p ON p.id = s.package_id
+    WHERE s.token_sha256 = encode(sha256(convert_to(coalesce(token, ''), 'UTF8')), 'hex')
+$$;
+
+-- create, status, finalize, cancel and receipt for a signed-in caller, who must be front desk
+-- staff of the organization. link_base: the signing page's address up to the token.
+CREATE FUNCTION internal.parcel_handover(caller uuid, org uuid, action text, payload jsonb, link_base text)
+RETURNS jsonb
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+    p public.packages;
+    s public.parcel_handover_sessions;
+    r public.parcel_receipts;
+    token text;
+    staff text;
+    mail text;
+    note jsonb;
+    receipt_id uuid;
+BEGIN
+    IF org IS NULL OR NOT internal.is_front_desk_staff(org, caller) THEN
+        PERFORM internal.handover_refuse('Only front desk staff of this organization can hand over parcels.');
+    END IF;
+
+    IF action IN ('create', 'receipt') THEN
+        SELECT * INTO p FROM public.packages
+            WHERE id = payload ->> 'package_id' AND organization_id = org FOR UPDATE;
+        IF NOT FOUND THEN
+            PERFORM internal.handover_refuse('This parcel is not in the cloud yet.');
+        END IF;
+        IF action = 'receipt' THEN
+            SELECT * INTO r FROM public.parcel_receipts WHERE package_id = p.id;
+            IF NOT FOUND THEN
+                PERFORM internal.handover_refuse('No signed receipt was found for this parcel.');
+            END IF;
+            RETURN jsonb_build_object(
+                'id', r.id, 'package_snapshot', r.package_snapshot, 'recipient_name', r.recipient_name,
+                'staff_name', r.staff_name,
+                'signed_at', to_char(r.signed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.US"Z"'),
+                'handed_over_at', to_char(r.handed_over_at AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.US"Z"'),
+                'consent_text', r.consent_text, 'signature_png', translate(encode(r.signature_png, 'base64'), E'\n', ''),
+                'signature_sha256', r.signature_sha256, 'input_method', r.input_method,
+                'pickup_notification', r.pickup_notification);
+        END IF;
+        IF btrim(coalesce(p.signed_receipt_id, '')) <> '' THEN
+            PERFORM internal.handover_refuse('This parcel was already handed over.');
+        END IF;
+        token := replace(gen_random_uuid()::text, '-', '') || replace(gen_random_uuid()::text, '-', '');
+        INSERT INTO public.parcel_handover_sessions (organization_id, package_id, token_sha256, created_by, expires_at)
+            VALUES (org, p.id, encode(sha256(convert_to(token, 'UTF8')), 'hex'), caller, now() + interval '15 minutes')
+            RETURNING * INTO s;
+        RETURN jsonb_build_object('id', s.id, 'url', link_base || token, 'token', token, 'state', s.state,
+                                  'expires_at', to_char(s.expires_at AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"Z"'));
+    END IF;
+
+    IF action NOT IN ('status', 'finalize', 'cancel') THEN
+        PERFORM internal.handover_refuse('Unknown handover action.');
+    END IF;
+    IF coalesce(payload ->> 'session_id', '') !~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$' THEN
+        PERFORM internal.handover_refuse('This handover session was not found.');
+    END IF;
+    SELECT * INTO s FROM public.parcel_handover_sessions
+        WHERE id = (payload ->> 'session_id')::uuid AND organization_id = org FOR UPDATE;
+    IF NOT FOUND THEN
+        PERFORM internal.handover_refuse('This handover session was not found.');
+    END IF;
+
+    IF action = 'status' THEN
+        RETURN jsonb_build_object(
+            'id', s.id,
+            'state', CASE WHEN s.state = 'Open' AND s.expires_at <= now() THEN 'Expired' ELSE s.state END,
+            'recipient_name', s.recipient_name,
+            'signature_png', CASE WHEN s.signature_png IS NULL THEN NULL ELSE translate(encode(s.signature_png, 'base64'), E'\n', '') END,
+            'input_method', s.input_method);
+    END IF;
+
+    IF action = 'cancel' THEN
+        IF s.state = 'Completed' THEN
+            PERFORM internal.handover_refuse('This handover is already finished.');
+        END IF;
+        UPDATE public.parcel_handover_sessions SET state = 'Cancelled', closed_at = coalesce(closed_at, now())
+            WHERE id = s.id;
+        RETURN jsonb_build_object('id', s.id, 'state', 'Cancelled');
+    END IF;
+
+    -- finalize
+    IF s.state <> 'Signed' THEN
+        PERFORM internal.handover_refuse(CASE s.state WHEN 'Open' THEN 'The recipient has not signed yet.'
+                                                      ELSE 'This handover is already finished.' END);
+    END IF;
+    SELECT * INTO p FROM public.packages WHERE id = s.package_id FOR UPDATE;
+    IF btrim(coalesce(p.signed_receipt_id, '')) <> '' THEN
+        PERFORM internal.handover_refuse('This parcel was already handed over.');
+    END IF;
+    SELECT coalesce(nullif(btrim(pr.full_name), ''), nullif(btrim(u.email), ''), 'Staff')
+        INTO staff FROM auth.users u LEFT JOIN public.profiles pr ON pr.id = u.id WHERE u.id = caller;
+    mail := btrim(coalesce(p.resident_email, ''));
+    IF mail <> '' THEN
+        INSERT INTO internal.outbox (channel, recipient, kind, subject, body)
+        VALUES ('email', mail, 'package_pickup', 'Your parcel was picked up',
+                'A parcel' || coalesce(' from ' || nullif(btrim(p.carrier), ''), '')
+                || coalesce(' (' || nullif(btrim(p.barcode), '') || ')', '')
+                || ' was picked up at the front desk by ' || s.recipient_name || E'.\nParcel id: ' || p.id);
+        note := jsonb_build_object('status', 'Sent', 'error', NULL);
+    ELSE
+        note := jsonb_build_object('status', 'Not Sent', 'error', 'No email address is on file for this resident.');
+    END IF;
+    INSERT INTO public.parcel_receipts
+        (organization_id, package_id, session_id, package_snapshot, recipient_name, staff_user_id, staff_name,
+         signed_at, consent_text, signature_png, signature_sha256, input_method, pickup_notification)
+    VALUES (org, p.id, s.id,
+            jsonb_build_object('carrier', coalesce(p.carrier, ''), 'tracking_number', coalesce(p.barcode, ''),
+                               'apartment', coalesce(p.apartment_number, ''), 'resident', coalesce(p.resident_name, '')),
+            s.recipient_name, caller, staff, s.signed_at, internal.handover_consent_text(), s.signature_png,
+            encode(sha256(s.signature_png), 'hex'), s.input_method, note)
+    RETURNING id INTO receipt_id;
+    UPDATE public.packages SET status = 'Picked Up', picked_up_at = now(), picked_up_by = s.recipient_name,
+                               signed_receipt_id = receipt_id::text
+        WHERE id = p.id;
+    UPDATE public.parcel_handover_sessions SET state = 'Completed', closed_at = now() WHERE id = s.id;
+    RETURN jsonb_build_object('id', s.id, 'state', 'Completed', 'receipt_id', receipt_id);
+END $$;
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

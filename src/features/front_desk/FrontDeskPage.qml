@@ -65,7 +65,7 @@ Rectangle {
         delegate: ParcelRow {
             x: page.narrow ? 16 : 24 // qmllint disable unqualified
             width: list.width - 2 * x // qmllint disable unqualified
-            onPickUpRequested: (id) => handoverDialog.openWith(desk.parcelAt(id), AppText.fdHandoverPending) // qmllint disable unqualified
+            onPickUpRequested: (id) => page.openHandoverDialog(desk.parcelAt(id)) // qmllint disable unqualified
             onReceiptRequested: (id) => receiptDialog.openWith(desk.parcelAt(id), AppText.fdReceiptPending) // qmllint disable unqualified
         }
         footer: FrontDeskBottom {
@@ -82,12 +82,19 @@ Rectangle {
         onRefreshRequested: desk.refresh()
     }
 
-    ParcelPlaceholderDialog {
-        id: handoverDialog
-        objectName: "handoverDialog"
-        title: AppText.fdSignPickUp
-        closePolicy: Popup.NoAutoClose
-        onDismissed: desk.handoverClosed(false)
+    function openHandoverDialog(parcel) {
+        handoverComponent.createObject(page, { parcel: parcel })
+    }
+
+    Component {
+        id: handoverComponent
+        ParcelHandoverDialog {
+            id: handover
+            property var parcel: ({})
+            Component.onCompleted: handover.openWith(handover.parcel)
+            onFinished: (finalized) => desk.handoverClosed(finalized) // qmllint disable unqualified
+            onClosed: handover.destroy()
+        }
     }
 
     ParcelPlaceholderDialog {

@@ -157,17 +157,26 @@ TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
     }
 }
 
-// The dialogs the page opens before they are installed carry the parcel.
-TEST_F(FrontDeskQmlSmokeTest, PickupAndReceiptOpenPlaceholdersWithTheParcel)
+// "SIGN & PICK UP" opens the handover dialog for the parcel; without a cloud it says so and
+// offers a retry, and "Cancel" closes it with nothing changed and no message.
+TEST_F(FrontDeskQmlSmokeTest, PickupOpensTheHandoverDialogNotConnected)
 {
     store(sampleLog());
     open(Wide);
     ASSERT_TRUE(qml->click(QStringLiteral("parcelSignPickUp-PKG-1")));
-    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("handoverDialog")->property("opened").toBool(); }));
-    EXPECT_TRUE(text("handoverDialogParcel").contains(QStringLiteral("1ZPKG-1")));
-    ASSERT_TRUE(qml->click(QStringLiteral("handoverDialogClose")));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return !qml->findObject("handoverDialog")->property("visible").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] {
+        QObject* d = qml->findObject("handoverDialog");
+        return d && d->property("opened").toBool();
+    }));
+    qml->settle();
+    EXPECT_TRUE(text("handoverParcelLines").contains(QStringLiteral("1ZPKG-1")));
+    EXPECT_EQ(text("handoverError"),
+              QStringLiteral("Bad state: Connect to your company cloud account to save a signed receipt."));
+    EXPECT_TRUE(shown("handoverRetry"));
+    EXPECT_FALSE(shown("handoverReview"));
+    shoot(QStringLiteral("handover_not_connected_1440x900.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("handoverCancel")));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("handoverDialog") == nullptr; }));
     EXPECT_EQ(state()->allParcels().size(), 5); // closed without finishing: nothing changed
     EXPECT_EQ(qml->findObject("frontDeskNotice")->property("opacity").toReal(), 0.0);
 }
