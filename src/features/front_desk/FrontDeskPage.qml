@@ -66,7 +66,7 @@ Rectangle {
             x: page.narrow ? 16 : 24 // qmllint disable unqualified
             width: list.width - 2 * x // qmllint disable unqualified
             onPickUpRequested: (id) => page.openHandoverDialog(desk.parcelAt(id)) // qmllint disable unqualified
-            onReceiptRequested: (id) => receiptDialog.openWith(desk.parcelAt(id), AppText.fdReceiptPending) // qmllint disable unqualified
+            onReceiptRequested: (id) => page.openReceiptDialog(id) // qmllint disable unqualified
         }
         footer: FrontDeskBottom {
             width: list.width // qmllint disable unqualified
@@ -97,11 +97,18 @@ Rectangle {
         }
     }
 
-    ParcelPlaceholderDialog {
-        id: receiptDialog
-        objectName: "receiptDialog"
-        title: AppText.fdViewReceipt
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    function openReceiptDialog(packageId) {
+        receiptComponent.createObject(page, { packageId: packageId })
+    }
+
+    Component {
+        id: receiptComponent
+        ParcelReceiptDialog {
+            id: receipt
+            property string packageId
+            Component.onCompleted: receipt.openFor(receipt.packageId)
+            onClosed: receipt.destroy()
+        }
     }
 
     ParcelPlaceholderDialog {
