@@ -18,13 +18,28 @@ Rectangle {
     FrontDeskPageState {
         id: desk
         onNotice: (text) => notice.show(text, 4000)
-        onScannerRequested: (camera) => scannerDialog.openWith({}, AppText.fdScannerPending + camera)
+        onScannerRequested: (cameraName, cameraId) => page.openScanner(cameraId, cameraName)
     }
 
     Component.onCompleted: desk.start()
 
     function openReceiveDialog() {
         receiveComponent.createObject(page)
+    }
+
+    // A fresh scanner each time: it opens its camera and reader anew and lets them go on closing.
+    function openScanner(cameraId, cameraName) {
+        scannerComponent.createObject(page).openFor(cameraId, cameraName)
+    }
+
+    Component {
+        id: scannerComponent
+        LiveBarcodeScannerDialog {
+            id: scanner
+            onScanned: (code) => desk.scannerClosed(code) // qmllint disable unqualified
+            onDismissed: desk.scannerClosed("") // qmllint disable unqualified
+            onClosed: scanner.destroy()
+        }
     }
 
     Component {
@@ -95,14 +110,6 @@ Rectangle {
         objectName: "receiptDialog"
         title: AppText.fdViewReceipt
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    }
-
-    ParcelPlaceholderDialog {
-        id: scannerDialog
-        objectName: "scannerDialog"
-        title: AppText.fdCamera
-        closePolicy: Popup.NoAutoClose
-        onDismissed: desk.scannerClosed("")
     }
 
     AppNoticeBar {
