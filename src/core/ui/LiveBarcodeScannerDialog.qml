@@ -11,6 +11,9 @@ Popup {
     objectName: "liveBarcodeScanner"
 
     readonly property alias scannerState: scanner
+    // The camera a page's component hands in (openFor() takes it as well).
+    property string cameraId
+    property string cameraName
     readonly property real windowWidth: parent ? parent.width : 0
     readonly property real windowHeight: parent ? parent.height : 0
     readonly property size boxSize: scanner.dialogSize(windowWidth, windowHeight)
@@ -19,7 +22,9 @@ Popup {
     signal scanned(string code)
     signal dismissed()
 
-    function openFor(cameraId, cameraName) {
+    function openFor(cameraId: string, cameraName: string) {
+        root.cameraId = cameraId
+        root.cameraName = cameraName
         root.open()
         scanner.start(cameraId, cameraName)
     }

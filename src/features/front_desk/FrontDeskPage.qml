@@ -29,7 +29,7 @@ Rectangle {
 
     // A fresh scanner each time: it opens its camera and reader anew and lets them go on closing.
     function openScanner(cameraId, cameraName) {
-        scannerComponent.createObject(page).openFor(cameraId, cameraName)
+        scannerComponent.createObject(page, { cameraId: cameraId, cameraName: cameraName })
     }
 
     Component {
@@ -38,6 +38,7 @@ Rectangle {
             id: scanner
             onScanned: (code) => desk.scannerClosed(code) // qmllint disable unqualified
             onDismissed: desk.scannerClosed("") // qmllint disable unqualified
+            Component.onCompleted: scanner.openFor(scanner.cameraId, scanner.cameraName)
             onClosed: scanner.destroy()
         }
     }
