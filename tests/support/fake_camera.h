@@ -3,13 +3,19 @@
 #include "platform/camera/camera_service.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+class FakeCameraSession;
+
 // Cameras for tests: each yields the picture of an image file, as the preview's frame and as
 // the still it takes (a copy of the file in the service's picture folder). Opening, taking
-// pictures and listing can be made to fail or to wait until the test lets them go on.
+// pictures and listing can be made to fail or to wait until the test lets them go on. Frames
+// for the frame stream are handed in by the test (deliverImage(), deliverFrame()), in any of
+// the pixel formats of frameFormats(), built as Qt Multimedia's frames and read through the
+// desktop camera's own conversion.
 //
 //   FakeCameraService cameras(dir);
 //   cameras.addCamera("front", ":/photo.png");
@@ -31,7 +37,21 @@ public:
     void failListing(const QString& message) { m_listingError = message; }
     void failOpen(const QString& name, const QString& message) { m_openErrors.insert(name, message); }
     void failCaptures(const QString& message) { m_captureError = message; }
+    // The frame stream: starting leaves it stopped (isStreamingFrames() false); stopping throws.
+    void failStreamStart(bool fail) { m_failStreamStart = fail; }
+    void failStreamStops(const QString& message) { m_streamStopError = message; }
     void clearFailures();
+
+    // The pixel formats frames are offered in; Other stands for a packed 4:2:2 layout (UYVY)
+    // that only the camera system's converter reads.
+    static QList<CameraPixelFormat> frameFormats();
+    // The picture as a frame of that format, as the desktop camera hands it over.
+    static CameraFrame frame(const QImage& image, CameraPixelFormat format);
+    // Hands a frame to every session whose stream runs (the preview shows the picture too);
+    // returns how many sessions got it.
+    int deliverImage(const QImage& image, CameraPixelFormat format);
+    int deliverFrame(const CameraFrame& frame);
+    int streamingSessions() const;
 
     // Held operations wait until the test lets them finish.
     void setHoldOpens(bool hold) { m_holdOpens = hold; }
@@ -44,6 +64,8 @@ public:
     // What happened: the names of the cameras opened, in order; sessions released (by release()
     // or by being dropped); sessions still open; pictures taken.
     const QStringList& opened() const { return m_opened; }
+    // The preset each open() asked for, in order.
+    const QList<CameraPreset>& openedPresets() const { return m_presets; }
     int releasedSessions() const { return m_released; }
     int liveSessions() const { return m_live; }
     int picturesTaken() const { return m_pictures; }
@@ -68,11 +90,15 @@ private:
     QString m_listingError;
     QHash<QString, QString> m_openErrors;
     QString m_captureError;
+    bool m_failStreamStart = false;
+    QString m_streamStopError;
+    QList<QPointer<FakeCameraSession>> m_sessions;
     bool m_holdOpens = false;
     bool m_holdCaptures = false;
     int m_waitingOpens = 0;
     int m_waitingCaptures = 0;
     QStringList m_opened;
+    QList<CameraPreset> m_presets;
     int m_released = 0;
     int m_live = 0;
     int m_pictures = 0;

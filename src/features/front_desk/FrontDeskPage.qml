@@ -18,13 +18,29 @@ Rectangle {
     FrontDeskPageState {
         id: desk
         onNotice: (text) => notice.show(text, 4000)
-        onScannerRequested: (camera) => scannerDialog.openWith({}, AppText.fdScannerPending + camera)
+        onScannerRequested: (cameraName, cameraId) => page.openScanner(cameraId, cameraName)
     }
 
     Component.onCompleted: desk.start()
 
     function openReceiveDialog() {
         receiveComponent.createObject(page)
+    }
+
+    // A fresh scanner each time: it opens its camera and reader anew and lets them go on closing.
+    function openScanner(cameraId, cameraName) {
+        scannerComponent.createObject(page, { cameraId: cameraId, cameraName: cameraName })
+    }
+
+    Component {
+        id: scannerComponent
+        LiveBarcodeScannerDialog {
+            id: scanner
+            onScanned: (code) => desk.scannerClosed(code) // qmllint disable unqualified
+            onDismissed: desk.scannerClosed("") // qmllint disable unqualified
+            Component.onCompleted: scanner.openFor(scanner.cameraId, scanner.cameraName)
+            onClosed: scanner.destroy()
+        }
     }
 
     Component {
@@ -109,14 +125,6 @@ Rectangle {
             Component.onCompleted: receipt.openFor(receipt.packageId)
             onClosed: receipt.destroy()
         }
-    }
-
-    ParcelPlaceholderDialog {
-        id: scannerDialog
-        objectName: "scannerDialog"
-        title: AppText.fdCamera
-        closePolicy: Popup.NoAutoClose
-        onDismissed: desk.scannerClosed("")
     }
 
     AppNoticeBar {

@@ -7,7 +7,6 @@
 #include "core/saas/saas_runtime.h"
 #include "core/services/resident_directory_service.h"
 #include "front_desk_presentation.h"
-#include "platform/camera/camera_service.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "receive_parcel_dialog_state.h"
@@ -322,9 +321,9 @@ QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
 {
     QPointer<FrontDeskPageState> self(this);
     const AppStrings s = stringsOf();
-    QString camera;
+    CameraInfo camera;
     try {
-        const QStringList cameras = co_await cameraNames();
+        const QList<CameraInfo> cameras = co_await FrontDeskPageState::cameras();
         if (!self)
             co_return std::nullopt;
         if (cameras.isEmpty()) {
@@ -338,7 +337,7 @@ QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
         co_return std::nullopt;
     }
     // The dialog opens on the next turn of the event loop, once the wait for its result is set.
-    QTimer::singleShot(0, this, [this, camera] { emit scannerRequested(camera); });
+    QTimer::singleShot(0, this, [this, camera] { emit scannerRequested(camera.name, camera.id); });
     const QString code = co_await qCoro(this, &FrontDeskPageState::scannerFinished);
     if (!self || code.trimmed().isEmpty())
         co_return std::nullopt;
@@ -346,11 +345,7 @@ QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
 }
 
 // The desktop camera layer tells no facing side: the system's first camera is the one used.
-QCoro::Task<QStringList> FrontDeskPageState::cameraNames()
+QCoro::Task<QList<CameraInfo>> FrontDeskPageState::cameras()
 {
-    const QList<CameraInfo> cameras = co_await Environment::current().camera().listCameras();
-    QStringList names;
-    for (const CameraInfo& camera : cameras)
-        names.append(camera.name);
-    co_return names;
+    co_return co_await Environment::current().camera().listCameras();
 }

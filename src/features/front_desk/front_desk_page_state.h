@@ -4,6 +4,7 @@
 #include "core/models/resident.h"
 #include "core/services/package_service.h"
 #include "parcel_list_model.h"
+#include "platform/camera/camera_service.h"
 #include "receive_parcel_dialog_state.h"
 
 #include <QColor>
@@ -110,7 +111,7 @@ signals:
     // A short message for the bottom of the page (4 seconds).
     void notice(const QString& text);
     // The camera scanner dialog is to open for that camera.
-    void scannerRequested(const QString& cameraName);
+    void scannerRequested(const QString& cameraName, const QString& cameraId);
     // Emitted by scannerClosed().
     void scannerFinished(const QString& code);
 
@@ -119,7 +120,7 @@ private:
     void refilter();
     void setErrorText(const QString& text);
     // The computer's cameras, the one to scan with first; throws when they cannot be listed.
-    static QCoro::Task<QStringList> cameraNames();
+    static QCoro::Task<QList<CameraInfo>> cameras();
 
     PackageService m_service;
     bool m_loading = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/camera/camera_frame.h"
+
 #include <QList>
 #include <QObject>
 #include <QSize>
@@ -49,12 +51,20 @@ public:
     // the session keeps no reference to it. Throws AppError when it fails or a picture is
     // already being taken.
     virtual QCoro::Task<QString> takePicture() = 0;
+    // The frame stream: while it runs, every frame of the live picture goes to frameArrived()
+    // on the thread the session lives in. Starting a running stream does nothing; a session
+    // whose device is gone does not start it (isStreamingFrames() stays false). Throws AppError
+    // when the stream cannot be started.
+    virtual QCoro::Task<void> startFrameStream() = 0;
+    virtual QCoro::Task<void> stopFrameStream() = 0;
+    virtual bool isStreamingFrames() const = 0;
     // Stops the camera and lets the device go; safe to call more than once.
     virtual QCoro::Task<void> release() = 0;
 
 signals:
-    // isInitialized() or isTakingPicture() changed.
+    // isInitialized(), isTakingPicture() or isStreamingFrames() changed.
     void stateChanged();
+    void frameArrived(const CameraFrame& frame);
 };
 
 // The computer's cameras. Reached through Environment::camera(); the application registers the

@@ -13,14 +13,94 @@
 #include <QPromise>
 #include <QTimer>
 #include <QUuid>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <qcoro/qcorofuture.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
+
+CameraPixelFormat pixelFormatOf(QVideoFrameFormat::PixelFormat format)
+{
+    switch (format) {
+    case QVideoFrameFormat::Format_Invalid:
+        return CameraPixelFormat::Invalid;
+    case QVideoFrameFormat::Format_ARGB8888:
+    case QVideoFrameFormat::Format_ARGB8888_Premultiplied:
+        return CameraPixelFormat::ARGB8888;
+    case QVideoFrameFormat::Format_XRGB8888:
+        return CameraPixelFormat::XRGB8888;
+    case QVideoFrameFormat::Format_BGRA8888:
+    case QVideoFrameFormat::Format_BGRA8888_Premultiplied:
+        return CameraPixelFormat::BGRA8888;
+    case QVideoFrameFormat::Format_BGRX8888:
+        return CameraPixelFormat::BGRX8888;
+    case QVideoFrameFormat::Format_ABGR8888:
+        return CameraPixelFormat::ABGR8888;
+    case QVideoFrameFormat::Format_XBGR8888:
+        return CameraPixelFormat::XBGR8888;
+    case QVideoFrameFormat::Format_RGBA8888:
+        return CameraPixelFormat::RGBA8888;
+    case QVideoFrameFormat::Format_RGBX8888:
+        return CameraPixelFormat::RGBX8888;
+    case QVideoFrameFormat::Format_NV12:
+        return CameraPixelFormat::NV12;
+    case QVideoFrameFormat::Format_NV21:
+        return CameraPixelFormat::NV21;
+    case QVideoFrameFormat::Format_YUV420P:
+        return CameraPixelFormat::YUV420P;
+    case QVideoFrameFormat::Format_YV12:
+        return CameraPixelFormat::YV12;
+    case QVideoFrameFormat::Format_Y8:
+        return CameraPixelFormat::Y8;
+    case QVideoFrameFormat::Format_Jpeg:
+        return CameraPixelFormat::Jpeg;
+    default:
+        return CameraPixelFormat::Other;
+    }
+}
+
+// A Qt frame's pixels, mapped for reading on first use (on the decoder's thread, so the camera
+// thread never waits for a download from the graphics card).
+class VideoFramePixels final : public CameraFrame::Pixels {
+public:
+    explicit VideoFramePixels(QVideoFrame frame) : m_frame(std::move(frame)) {}
+    ~VideoFramePixels() override
+    {
+        if (m_mapped)
+            m_frame.unmap();
+    }
+
+    QList<CameraFrame::Plane> planes() override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_mapped)
+            m_mapped = m_frame.map(QVideoFrame::ReadOnly);
+        QList<CameraFrame::Plane> out;
+        if (!m_mapped)
+            return out;
+        for (int i = 0; i < m_frame.planeCount(); ++i)
+            out.append({m_frame.bits(i), m_frame.bytesPerLine(i), m_frame.mappedBytes(i)});
+        return out;
+    }
+
+    QImage toImage() override
+    {
+        const std::lock_guard lock(m_mutex);
+        QVideoFrame copy = m_frame;
+        return copy.toImage();
+    }
+
+private:
+    std::mutex m_mutex;
+    QVideoFrame m_frame;
+    bool m_mapped = false;
+};
 
 // The end of one device operation that Qt reports through signals: a value, or the sentence
 // that says why it failed. The first report wins; later ones are ignored.
@@ -93,6 +173,15 @@ public:
         m_imageCapture->setQuality(QImageCapture::HighQuality);
         m_session.setCamera(m_camera.get());
         m_session.setImageCapture(m_imageCapture.get());
+        // The capture session feeds one sink: ours, which passes each frame on to the preview
+        // and, while it runs, to the frame stream.
+        m_session.setVideoSink(&m_frames);
+        connect(&m_frames, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            if (m_sink)
+                m_sink->setVideoFrame(frame);
+            if (m_streaming && frame.isValid())
+                emit frameArrived(cameraFrameFromVideoFrame(frame));
+        });
         // A device unplugged or taken by another program ends the session's readiness.
         connect(m_camera.get(), &QCamera::activeChanged, this, [this](bool active) {
             if (!active)
@@ -114,10 +203,23 @@ public:
     bool isInitialized() const override { return m_initialized; }
     bool isTakingPicture() const override { return m_takingPicture; }
 
-    void setPreviewSink(QVideoSink* sink) override
+    void setPreviewSink(QVideoSink* sink) override { m_sink = sink; }
+
+    bool isStreamingFrames() const override { return m_streaming; }
+
+    QCoro::Task<void> startFrameStream() override
     {
-        m_sink = sink;
-        m_session.setVideoSink(sink);
+        if (!m_streaming && m_initialized) {
+            m_streaming = true;
+            emit stateChanged();
+        }
+        co_return;
+    }
+
+    QCoro::Task<void> stopFrameStream() override
+    {
+        setStreaming(false);
+        co_return;
     }
 
     QCoro::Task<void> start()
@@ -209,6 +311,7 @@ public:
     {
         m_session.setVideoSink(nullptr);
         m_camera->stop();
+        setStreaming(false);
         setInitialized(false);
         co_return;
     }
@@ -219,6 +322,16 @@ private:
         if (m_initialized == value)
             return;
         m_initialized = value;
+        // A lost device ends the stream with it.
+        if (!value)
+            m_streaming = false;
+        emit stateChanged();
+    }
+    void setStreaming(bool value)
+    {
+        if (m_streaming == value)
+            return;
+        m_streaming = value;
         emit stateChanged();
     }
     void setTakingPicture(bool value)
@@ -234,12 +347,23 @@ private:
     QMediaCaptureSession m_session;
     std::unique_ptr<QCamera> m_camera;
     std::unique_ptr<QImageCapture> m_imageCapture;
+    QVideoSink m_frames;
     QPointer<QVideoSink> m_sink;
     bool m_initialized = false;
+    bool m_streaming = false;
     bool m_takingPicture = false;
 };
 
 } // namespace
+
+CameraFrame cameraFrameFromVideoFrame(const QVideoFrame& frame)
+{
+    if (!frame.isValid())
+        return {};
+    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
+    return {frame.size(), pixelFormatOf(format), QVideoFrameFormat::pixelFormatToString(format),
+            std::make_shared<VideoFramePixels>(frame)};
+}
 
 QtCameraService::QtCameraService() : QtCameraService(Options{}) {}
 
