@@ -1243,6 +1243,48 @@ END $$;
 GRANT EXECUTE ON FUNCTION internal.is_front_desk_staff(uuid, uuid) TO authenticated, service_role;
 
 ------------------------------------------------------------------------------------------------
+-- Resident accounts and the directory: an active member at no staff level (see
+-- internal.is_work_order_staff) reads, of buildings, apartments and residents, only its own
+-- resident row (the one whose e-mail is its sign-in e-mail, ignoring case and surrounding
+-- blanks), that resident's apartment and its building, and writes none of them. Restrictive, so
+-- they narrow the member rules above; staff levels are unaffected.
+------------------------------------------------------------------------------------------------
+
+CREATE OR REPLACE FUNCTION public.own_resident_ids(p_organization uuid) RETURNS SETOF uuid LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public AS $$ SELECT r.id FROM public.residents r WHERE r.organization_id = p_organization AND lower(btrim(coalesce(r.email,''))) = lower(btrim(coalesce((SELECT u.email FROM auth.users u WHERE u.id = auth.uid()),''))) AND btrim(coalesce(r.email,'')) <> '' $$;
+GRANT EXECUTE ON FUNCTION public.own_resident_ids(uuid) TO authenticated, service_role;
+
+CREATE POLICY residents_resident_reads_own ON public.residents AS RESTRICTIVE FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR id IN (SELECT public.own_resident_ids(organization_id)));
+CREATE POLICY apartments_resident_reads_own ON public.apartments AS RESTRICTIVE FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR EXISTS (SELECT 1 FROM public.residents r
+                      WHERE r.apartment_id = apartments.id
+                        AND r.id IN (SELECT public.own_resident_ids(apartments.organization_id))));
+CREATE POLICY buildings_resident_reads_own ON public.buildings AS RESTRICTIVE FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR EXISTS (SELECT 1 FROM public.residents r
+                      LEFT JOIN public.apartments a ON a.id = r.apartment_id
+                      WHERE r.id IN (SELECT public.own_resident_ids(buildings.organization_id))
+                        AND (r.building_id = buildings.id OR a.building_id = buildings.id)));
+
+-- A resident account that could write the directory could link itself to any apartment.
+CREATE POLICY residents_staff_insert ON public.residents AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY residents_staff_update ON public.residents AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()))
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY residents_staff_delete ON public.residents AS RESTRICTIVE FOR DELETE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY buildings_staff_insert ON public.buildings AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY buildings_staff_update ON public.buildings AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()))
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY buildings_staff_delete ON public.buildings AS RESTRICTIVE FOR DELETE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------
