@@ -1256,17 +1256,29 @@ GRANT EXECUTE ON FUNCTION public.own_resident_ids(uuid) TO authenticated, servic
 CREATE POLICY residents_resident_reads_own ON public.residents AS RESTRICTIVE FOR SELECT TO authenticated
     USING (internal.is_work_order_staff(organization_id, auth.uid())
            OR id IN (SELECT public.own_resident_ids(organization_id)));
+-- Policies reach the other directory tables only through these (they read past the rules), so
+-- no rule of one table expands another's: apartments and buildings already check each other.
+CREATE FUNCTION internal.is_own_apartment(org uuid, apartment uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.residents r
+                   WHERE r.apartment_id = apartment AND r.id IN (SELECT public.own_resident_ids(org)))
+$$;
+CREATE FUNCTION internal.is_own_building(org uuid, building uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.residents r
+                   LEFT JOIN public.apartments a ON a.id = r.apartment_id
+                   WHERE r.id IN (SELECT public.own_resident_ids(org))
+                     AND (r.building_id = building OR a.building_id = building))
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_own_apartment(uuid, uuid), internal.is_own_building(uuid, uuid)
+    TO authenticated, service_role;
+
 CREATE POLICY apartments_resident_reads_own ON public.apartments AS RESTRICTIVE FOR SELECT TO authenticated
     USING (internal.is_work_order_staff(organization_id, auth.uid())
-           OR EXISTS (SELECT 1 FROM public.residents r
-                      WHERE r.apartment_id = apartments.id
-                        AND r.id IN (SELECT public.own_resident_ids(apartments.organization_id))));
+           OR internal.is_own_apartment(organization_id, id));
 CREATE POLICY buildings_resident_reads_own ON public.buildings AS RESTRICTIVE FOR SELECT TO authenticated
     USING (internal.is_work_order_staff(organization_id, auth.uid())
-           OR EXISTS (SELECT 1 FROM public.residents r
-                      LEFT JOIN public.apartments a ON a.id = r.apartment_id
-                      WHERE r.id IN (SELECT public.own_resident_ids(buildings.organization_id))
-                        AND (r.building_id = buildings.id OR a.building_id = buildings.id)));
+           OR internal.is_own_building(organization_id, id));
 
 -- A resident account that could write the directory could link itself to any apartment.
 CREATE POLICY residents_staff_insert ON public.residents AS RESTRICTIVE FOR INSERT TO authenticated
