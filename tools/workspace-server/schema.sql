@@ -1699,6 +1699,58 @@ BEGIN
 END $$;
 
 ------------------------------------------------------------------------------------------------
+-- Resident accounts and the directory: an active member at no staff level (see
+-- internal.is_work_order_staff) reads, of buildings, apartments and residents, only its own
+-- resident row (the one whose e-mail is its sign-in e-mail, ignoring case and surrounding
+-- blanks), that resident's apartment and its building, and writes none of them. Restrictive, so
+-- they narrow the member rules above; staff levels are unaffected.
+------------------------------------------------------------------------------------------------
+
+-- public.own_resident_ids (the amenities block above) links an account to its resident row.
+CREATE POLICY residents_resident_reads_own ON public.residents AS RESTRICTIVE FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR id IN (SELECT public.own_resident_ids(organization_id)));
+-- Policies reach the other directory tables only through these (they read past the rules), so
+-- no rule of one table expands another's: apartments and buildings already check each other.
+CREATE FUNCTION internal.is_own_apartment(org uuid, apartment uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.residents r
+                   WHERE r.apartment_id = apartment AND r.id IN (SELECT public.own_resident_ids(org)))
+$$;
+CREATE FUNCTION internal.is_own_building(org uuid, building uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.residents r
+                   LEFT JOIN public.apartments a ON a.id = r.apartment_id
+                   WHERE r.id IN (SELECT public.own_resident_ids(org))
+                     AND (r.building_id = building OR a.building_id = building))
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_own_apartment(uuid, uuid), internal.is_own_building(uuid, uuid)
+    TO authenticated, service_role;
+
+CREATE POLICY apartments_resident_reads_own ON public.apartments AS RESTRICTIVE FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR internal.is_own_apartment(organization_id, id));
+CREATE POLICY buildings_resident_reads_own ON public.buildings AS RESTRICTIVE FOR SELECT TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid())
+           OR internal.is_own_building(organization_id, id));
+
+-- A resident account that could write the directory could link itself to any apartment.
+CREATE POLICY residents_staff_insert ON public.residents AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY residents_staff_update ON public.residents AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()))
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY residents_staff_delete ON public.residents AS RESTRICTIVE FOR DELETE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY buildings_staff_insert ON public.buildings AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY buildings_staff_update ON public.buildings AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()))
+    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY buildings_staff_delete ON public.buildings AS RESTRICTIVE FOR DELETE TO authenticated
+    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

@@ -1,0 +1,248 @@
+#include "resident_portal_page_state.h"
+
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
+#include "core/localization/app_strings.h"
+#include "core/notifications/resident_push_notification_service.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/resident_notification_service.h"
+#include "platform/app_error.h"
+#include "platform/backend/backend_client.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcResidentPortal, "korvalinde.resident_portal")
+
+namespace {
+
+QCoro::Task<void> registerPushNotifications()
+{
+    co_await ResidentPushNotificationService::registerCurrentResidentDevice();
+}
+
+QCoro::Task<void> disposeQuietly(std::shared_ptr<ResidentNotificationService> service)
+{
+    try {
+        co_await service->disposeRealtime();
+    } catch (...) {
+        qCWarning(lcResidentPortal).noquote() << QStringLiteral("Channel not left: ") + currentErrorText();
+    }
+}
+
+} // namespace
+
+ResidentPortalPageState::ResidentPortalPageState(QObject* parent)
+    : QObject(parent), m_service(std::make_shared<ResidentNotificationService>())
+{
+    connect(&AppContext::current().locale(), &AppLocaleController::changed, this,
+            &ResidentPortalPageState::listChanged);
+}
+
+ResidentPortalPageState::~ResidentPortalPageState()
+{
+    // Leaving the channel outlives the page; calls in flight keep the service until they end.
+    disposeQuietly(m_service);
+}
+
+void ResidentPortalPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadNotifications();
+    subscribe();
+    registerPushNotifications();
+}
+
+void ResidentPortalPageState::reload()
+{
+    loadNotifications();
+}
+
+void ResidentPortalPageState::markRead(const QString& id)
+{
+    markReadNow(id);
+}
+
+void ResidentPortalPageState::markAllRead()
+{
+    markAllReadNow();
+}
+
+QCoro::Task<void> ResidentPortalPageState::loadNotifications()
+{
+    QPointer<ResidentPortalPageState> self(this);
+    QList<ResidentNotification> list;
+    bool failed = false;
+    try {
+        std::shared_ptr<ResidentNotificationService> service = m_service;
+        list = co_await service->all();
+    } catch (...) {
+        failed = true;
+        qCWarning(lcResidentPortal).noquote()
+            << QStringLiteral("Notifications not loaded: ") + currentErrorText();
+    }
+    if (!self)
+        co_return;
+    if (!failed)
+        setNotifications(std::move(list));
+    if (m_loading) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+    emit loaded();
+}
+
+QCoro::Task<void> ResidentPortalPageState::subscribe()
+{
+    QPointer<ResidentPortalPageState> self(this);
+    BackendClient* client = SaasRuntime::client();
+    if (!client || !client->auth().currentSession()) {
+        if (m_connected) {
+            m_connected = false;
+            emit connectedChanged();
+        }
+        co_return;
+    }
+    bool joined = false;
+    try {
+        std::shared_ptr<ResidentNotificationService> service = m_service;
+        ResidentNotificationService::Callback onLive = [self](const ResidentNotification& n) {
+            if (self)
+                self->receiveLive(n);
+        };
+        joined = co_await service->subscribe(onLive);
+    } catch (...) {
+        // The chip keeps waiting: no channel acknowledged the join.
+        qCWarning(lcResidentPortal).noquote()
+            << QStringLiteral("Live notifications not joined: ") + currentErrorText();
+    }
+    if (self && joined && !m_connected) {
+        m_connected = true;
+        emit connectedChanged();
+    }
+}
+
+QCoro::Task<void> ResidentPortalPageState::markReadNow(QString id)
+{
+    QPointer<ResidentPortalPageState> self(this);
+    bool alreadyRead = true;
+    for (const ResidentNotification& n : std::as_const(m_notifications)) {
+        if (n.id == id) {
+            alreadyRead = n.isRead;
+            break;
+        }
+    }
+    if (alreadyRead)
+        co_return;
+    try {
+        std::shared_ptr<ResidentNotificationService> service = m_service;
+        co_await service->markRead(id);
+    } catch (...) {
+        qCWarning(lcResidentPortal).noquote()
+            << QStringLiteral("Notification not marked read: ") + currentErrorText();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QList<ResidentNotification> list = m_notifications;
+    for (ResidentNotification& n : list) {
+        if (n.id == id)
+            n = n.asRead();
+    }
+    setNotifications(std::move(list));
+}
+
+QCoro::Task<void> ResidentPortalPageState::markAllReadNow()
+{
+    QPointer<ResidentPortalPageState> self(this);
+    try {
+        std::shared_ptr<ResidentNotificationService> service = m_service;
+        co_await service->markAllRead();
+    } catch (...) {
+        qCWarning(lcResidentPortal).noquote()
+            << QStringLiteral("Notifications not marked read: ") + currentErrorText();
+        co_return;
+    }
+    if (self)
+        co_await self->loadNotifications();
+}
+
+void ResidentPortalPageState::receiveLive(const ResidentNotification& notification)
+{
+    QList<ResidentNotification> list{notification};
+    for (const ResidentNotification& n : std::as_const(m_notifications)) {
+        if (n.id != notification.id)
+            list.append(n);
+    }
+    setNotifications(std::move(list));
+    emit notice(stringsOf().newParcelArrived() + QStringLiteral(": ") + bodyOf(notification), LiveNoticeMs);
+}
+
+void ResidentPortalPageState::setNotifications(QList<ResidentNotification> list)
+{
+    m_notifications = std::move(list);
+    emit listChanged();
+}
+
+int ResidentPortalPageState::unread() const
+{
+    int count = 0;
+    for (const ResidentNotification& n : m_notifications)
+        count += n.isRead ? 0 : 1;
+    return count;
+}
+
+QString ResidentPortalPageState::unreadPill() const
+{
+    return QString::number(unread()) + QLatin1Char(' ') + stringsOf().newLabel();
+}
+
+QVariantList ResidentPortalPageState::tiles() const
+{
+    QVariantList result;
+    result.reserve(m_notifications.size());
+    const QString source = stringsOf().appNotification();
+    for (const ResidentNotification& n : m_notifications) {
+        result.append(QVariantMap{{QStringLiteral("id"), n.id},
+                                  {QStringLiteral("title"), titleOf(n)},
+                                  {QStringLiteral("body"), bodyOf(n)},
+                                  {QStringLiteral("footer"), footerOf(n)},
+                                  {QStringLiteral("source"), source},
+                                  {QStringLiteral("unread"), !n.isRead}});
+    }
+    return result;
+}
+
+QString ResidentPortalPageState::formatDate(const QDateTime& instant)
+{
+    const QDateTime local = instant.toLocalTime();
+    const int hour = local.time().hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1/%2/%3 %4:%5 %6")
+        .arg(local.date().month())
+        .arg(local.date().day())
+        .arg(local.date().year())
+        .arg(hour12)
+        .arg(local.time().minute(), 2, 10, QLatin1Char('0'))
+        .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString ResidentPortalPageState::titleOf(const ResidentNotification& n)
+{
+    const AppStrings strings = stringsOf();
+    if (strings.es() && !n.titleEs.isEmpty())
+        return n.titleEs;
+    return n.title.isEmpty() ? strings.frontDeskParcel() : n.title;
+}
+
+QString ResidentPortalPageState::bodyOf(const ResidentNotification& n)
+{
+    return stringsOf().es() && !n.bodyEs.isEmpty() ? n.bodyEs : n.body;
+}
+
+QString ResidentPortalPageState::footerOf(const ResidentNotification& n)
+{
+    return stringsOf().portalReceived() + QStringLiteral(": ") + formatDate(n.createdAt);
+}

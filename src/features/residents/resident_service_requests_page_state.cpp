@@ -1,0 +1,254 @@
+#include "resident_service_requests_page_state.h"
+
+#include "core/localization/app_strings.h"
+#include "core/models/service_request_catalog.h"
+#include "core/saas/data/supabase_directory_repository.h"
+#include "core/saas/saas_runtime.h"
+#include "core/services/resident_directory_service.h"
+#include "core/services/service_request_number_service.h"
+#include "core/services/work_order_service.h"
+#include "platform/app_error.h"
+#include "platform/backend/backend_client.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcOwnRequests, "korvalinde.own_requests")
+
+namespace {
+
+const QString DefaultCategory = QStringLiteral("Appliances");
+const QString DefaultPriority = QStringLiteral("Medium");
+
+// The signed-in user's e-mail, trimmed and in lower case; empty without a ready cloud or a user.
+QString signedInEmail()
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        return {};
+    const auto user = client->auth().currentUser();
+    return user ? user->email.trimmed().toLower() : QString();
+}
+
+} // namespace
+
+// ---- dialog ---------------------------------------------------------------------------------
+
+ResidentRequestDialogState::ResidentRequestDialogState(QObject* parent) : QObject(parent)
+{
+    reset();
+}
+
+void ResidentRequestDialogState::reset()
+{
+    m_category = DefaultCategory;
+    m_requestType = ServiceRequestCatalog::definitionFor(DefaultCategory).issues.value(0);
+    m_priority = DefaultPriority;
+    m_description.clear();
+    m_result.reset();
+    emit changed();
+}
+
+bool ResidentRequestDialogState::submit()
+{
+    const QString description = m_description.trimmed();
+    if (description.isEmpty()) {
+        m_result.reset();
+        emit notice(stringsOf().ownRequestDescribeRequired(), NoticeMs);
+        return false;
+    }
+    m_result = ResidentRequestResult{m_category, m_requestType, description, m_priority};
+    return true;
+}
+
+QStringList ResidentRequestDialogState::categories() const
+{
+    QStringList names;
+    for (const ServiceRequestCategoryDefinition& c : ServiceRequestCatalog::categories())
+        names.append(c.name);
+    return names;
+}
+
+QStringList ResidentRequestDialogState::priorities() const
+{
+    return {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"),
+            QStringLiteral("Emergency")};
+}
+
+void ResidentRequestDialogState::setCategory(const QString& category)
+{
+    m_category = category;
+    m_requestType = ServiceRequestCatalog::definitionFor(category).issues.value(0);
+    emit changed();
+}
+
+QStringList ResidentRequestDialogState::requestTypes() const
+{
+    return ServiceRequestCatalog::definitionFor(m_category).issues;
+}
+
+void ResidentRequestDialogState::setRequestType(const QString& type)
+{
+    if (m_requestType == type)
+        return;
+    m_requestType = type;
+    emit changed();
+}
+
+void ResidentRequestDialogState::setPriority(const QString& priority)
+{
+    if (m_priority == priority)
+        return;
+    m_priority = priority;
+    emit changed();
+}
+
+void ResidentRequestDialogState::setDescription(const QString& text)
+{
+    if (m_description == text)
+        return;
+    m_description = text;
+    emit changed();
+}
+
+// ---- screen ---------------------------------------------------------------------------------
+
+ResidentServiceRequestsPageState::ResidentServiceRequestsPageState(QObject* parent) : QObject(parent) {}
+
+void ResidentServiceRequestsPageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    load();
+}
+
+QCoro::Task<void> ResidentServiceRequestsPageState::load()
+{
+    QPointer<ResidentServiceRequestsPageState> self(this);
+    const QString email = signedInEmail();
+    std::optional<Resident> found;
+    try {
+        const QList<Resident> saved = co_await ResidentDirectoryService().loadSaved();
+        found = match(saved, email);
+    } catch (...) {
+        qCWarning(lcOwnRequests).noquote()
+            << QStringLiteral("Saved directory unreadable: ") + currentErrorText();
+    }
+    // A resident's computer keeps no directory: the cloud's (the account reads only its own
+    // resident row and apartment) is asked when the saved one has no match.
+    if (!found && !email.isEmpty() && SaasRuntime::cloudReady()) {
+        try {
+            SupabaseDirectoryRepository directory;
+            const bool keepPhotos = true;
+            const std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
+            if (snapshot)
+                found = match(snapshot->residents, email);
+        } catch (...) {
+            qCWarning(lcOwnRequests).noquote()
+                << QStringLiteral("Cloud directory unavailable: ") + currentErrorText();
+        }
+    }
+    if (self)
+        setResident(found);
+}
+
+void ResidentServiceRequestsPageState::setResident(std::optional<Resident> resident)
+{
+    m_resident = std::move(resident);
+    m_loading = false;
+    emit loadingChanged();
+}
+
+QString ResidentServiceRequestsPageState::headerLine() const
+{
+    return stringsOf().ownRequestsLine().arg(apartmentNumber());
+}
+
+std::optional<Resident> ResidentServiceRequestsPageState::match(const QList<Resident>& residents,
+                                                                const QString& email)
+{
+    const QString wanted = email.trimmed().toLower();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (const Resident& r : residents) {
+        if (r.email.trimmed().toLower() == wanted)
+            return r;
+    }
+    return std::nullopt;
+}
+
+WorkOrder ResidentServiceRequestsPageState::buildRequest(const Resident& resident,
+                                                         const ResidentRequestResult& request,
+                                                         const QDateTime& now, const QString& number)
+{
+    WorkOrder w;
+    w.id = QString::number(now.toMSecsSinceEpoch() * 1000);
+    w.requestNumber = number;
+    w.apartmentNumber = resident.apartmentNumber;
+    w.requestLocationType = QStringLiteral("Apartment");
+    w.commonArea.clear();
+    w.residentId = resident.id;
+    w.residentName = resident.name;
+    w.residentPhone = resident.phone;
+    w.residentEmail = resident.email;
+    w.title = request.category + QStringLiteral(" \u00B7 ") + request.requestType;
+    w.requestCategory = request.category;
+    w.requestType = request.requestType;
+    w.description = request.description;
+    w.priority = request.priority;
+    w.status = QStringLiteral("Open");
+    w.cost = 0;
+    w.notificationStatus = WorkOrder::NotSent;
+    w.createdAt = now;
+    w.completedAt.reset();
+    return w;
+}
+
+void ResidentServiceRequestsPageState::submitRequest(ResidentRequestDialogState* dialog)
+{
+    if (dialog && dialog->result() && m_resident)
+        createRequest(*dialog->result());
+}
+
+QCoro::Task<void> ResidentServiceRequestsPageState::createRequest(ResidentRequestResult request)
+{
+    QPointer<ResidentServiceRequestsPageState> self(this);
+    if (!m_resident)
+        co_return;
+    const Resident resident = *m_resident;
+    std::optional<ServiceRequestNotificationResult> result;
+    WorkOrder order;
+    try {
+        const QDateTime now = Environment::current().clock().now().toLocalTime();
+        const QString number = co_await ServiceRequestNumberService().nextNumber();
+        order = buildRequest(resident, request, now, number);
+        WorkOrderService store;
+        bool saved = co_await store.save(order);
+        if (!order.residentEmail.trimmed().isEmpty()) {
+            if (saved && SaasRuntime::cloudReady()) {
+                result = co_await store.notifyResident(order);
+            } else {
+                order = order.copyWith({.notificationStatus = WorkOrder::Pending});
+                saved = co_await store.save(order);
+                if (saved && SaasRuntime::cloudReady())
+                    result = co_await store.notifyResident(order);
+                else
+                    result = ServiceRequestNotificationResult{WorkOrder::Pending,
+                                                              stringsOf().ownRequestPendingEmail()};
+            }
+        }
+    } catch (...) {
+        qCWarning(lcOwnRequests).noquote()
+            << QStringLiteral("Service request not saved: ") + currentErrorText();
+        if (self)
+            emit self->notice(stringsOf().ownRequestSaveFailed(), NoticeMs);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    emit self->notice(result ? result->message : stringsOf().ownRequestNoEmail(), NoticeMs);
+    emit self->submitted(order.id);
+}
