@@ -5,7 +5,7 @@
 #include "core/services/parcel_handover_service.h"
 #include "platform/environment.h"
 #include "platform/files/clipboard.h"
-#include "platform/links/external_links.h"
+#include "platform/links/link_opener.h"
 #include "platform/signature_pad/topaz_signature_pad.h"
 #include "platform/timers.h"
 
@@ -274,7 +274,7 @@ void ParcelHandoverDialogState::copyLink()
 
 void ParcelHandoverDialogState::openTopazSetup()
 {
-    ExternalLinks::open(TopazSignaturePad::setupPageUrl());
+    Environment::current().links().open(TopazSignaturePad::setupPageUrl());
 }
 
 QCoro::Task<void> ParcelHandoverDialogState::create()
