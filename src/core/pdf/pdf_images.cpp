@@ -6,9 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 QSize PdfImages::printedPixels(QSize pixels, QSizeF printedPoints, double dpi)
 {
@@ -49,6 +55,39 @@ QImage PdfImages::loadForPrint(const QString& path, QSizeF printedPoints, double
     if (wanted != image.size())
         image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+QList<QImage> PdfImages::loadAllForPrint(const QStringList& paths, QSizeF printedPoints, double dpi)
+{
+    QList<QImage> images(paths.size());
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, 8);
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        while (true) {
+            const int i = next++;
+            if (i >= paths.size())
+                return;
+            try {
+                images[i] = loadForPrint(paths[i], printedPoints, dpi);
+            } catch (...) {
+                std::lock_guard lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                next = int(paths.size());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min<qsizetype>(workers, paths.size()); ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return images;
 }
 
 std::optional<QImage> PdfImages::decodeBase64(const QString& base64)

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +23,10 @@ public:
     // Reads the picture file, turned upright after its orientation tag and reduced to fit the
     // printed size. Throws AppError when the file cannot be read or is no picture.
     static QImage loadForPrint(const QString& path, QSizeF printedPoints, double dpi = PrintDpi);
+    // loadForPrint() of every file, in order, decoded on up to 8 threads at once (decoding camera
+    // pictures is most of a report's work). Throws the first failure.
+    static QList<QImage> loadAllForPrint(const QStringList& paths, QSizeF printedPoints,
+                                         double dpi = PrintDpi);
     // A logo given as base64 text: the picture, or none when the text is empty, not base64 or
     // no picture.
     static std::optional<QImage> decodeBase64(const QString& base64);

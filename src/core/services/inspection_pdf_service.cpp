@@ -12,14 +12,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -455,35 +449,12 @@ QList<InspectionReport::Finding> InspectionReport::defects() const
 
 void InspectionReport::loadPhotos()
 {
-    // Decoding camera pictures is most of the work: spread it over the cores.
-    const QSizeF printed = pictureSize();
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, 8);
-    std::atomic<int> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        while (true) {
-            const int i = next++;
-            if (i >= photos.size())
-                return;
-            try {
-                photos[i].image = PdfImages::loadForPrint(photos[i].path, printed);
-            } catch (...) {
-                std::lock_guard lock(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                next = int(photos.size());
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min<qsizetype>(workers, photos.size()); ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    QStringList paths;
+    for (const Photo& photo : photos)
+        paths.append(photo.path);
+    const QList<QImage> images = PdfImages::loadAllForPrint(paths, pictureSize());
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        photos[i].image = images[i];
 }
 
 QString InspectionPdfService::reportNumber(const InspectionRecord& record)
