@@ -16,6 +16,11 @@ QtObject {
     readonly property color avatarIdle: "#E4EAF2"
     readonly property color avatarIdleIcon: "#52657A"
     readonly property color radioIdle: "#9AA8B8"
+    // The common-area page's count chips.
+    readonly property color itemsViolet: "#6C63FF"
+    readonly property color issueRed: "#E04F5F"
+    readonly property color naSlate: "#66758A"
+    readonly property color photoOrange: "#F08A24"
 
     function colorOf(status: string): color {
         if (status === "Satisfactory")

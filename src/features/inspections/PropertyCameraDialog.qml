@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import QtMultimedia
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// "Take Inspection Photo": the open camera's live picture, CANCEL and CAPTURE. Shown while the
+// page holds a camera; a tap outside does not close it.
+Dialog {
+    id: root
+    objectName: "propertyCameraDialog"
+
+    required property PropertyInspectionPageState pageState
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    title: AppText.piCameraTitle
+    padding: 18
+    visible: root.pageState.cameraOpen
+    Material.accent: InspectionColors.blue
+    onOpened: root.pageState.setPreviewSink(preview.videoSink)
+
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 14
+        Rectangle {
+            Layout.preferredWidth: Math.min(700, (root.parent ? root.parent.width : 760) - 60)
+            Layout.preferredHeight: Math.min(430, (root.parent ? root.parent.height : 600) - 200)
+            color: "black"
+            radius: 8
+            VideoOutput {
+                id: preview
+                objectName: "propertyCameraPreview"
+                anchors.fill: parent
+                fillMode: VideoOutput.PreserveAspectFit
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "propertyCameraCancel"
+                dense: true
+                kind: "text"
+                brand: InspectionColors.blue
+                text: AppText.piCancel
+                onClicked: root.pageState.cancelCamera()
+            }
+            AppButton {
+                objectName: "propertyCameraCapture"
+                dense: true
+                brand: InspectionColors.blue
+                iconName: "photo_camera"
+                text: AppText.piCapture
+                enabled: !root.pageState.capturing
+                busy: root.pageState.capturing
+                onClicked: root.pageState.capture()
+            }
+        }
+    }
+}

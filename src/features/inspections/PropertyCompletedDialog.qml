@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// "Inspection Completed": SAVE PDF, SHARE WITH STAFF or DONE; each closes the dialog first. A tap
+// outside does not close it.
+Dialog {
+    id: root
+    objectName: "inspectionCompletedDialog"
+
+    required property PropertyInspectionPageState pageState
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(560, parent ? parent.width - 32 : 560)
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 24
+    Material.accent: InspectionColors.satisfactory
+
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 16
+        RowLayout {
+            spacing: 12
+            MaterialIcon {
+                name: "check_circle"
+                size: 34
+                color: InspectionColors.satisfactory
+            }
+            Text {
+                objectName: "inspectionCompletedTitle"
+                Layout.fillWidth: true
+                text: AppText.piCompletedTitle
+                color: AppPalette.ink
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            text: AppText.piCompletedText
+            color: AppPalette.slate
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            AppButton {
+                objectName: "completedSavePdf"
+                dense: true
+                kind: "outlined"
+                brand: InspectionColors.blue
+                iconName: "picture_as_pdf"
+                text: AppText.piSavePdf
+                enabled: !root.pageState.pdfBusy
+                onClicked: {
+                    root.close()
+                    root.pageState.savePdf()
+                }
+            }
+            AppButton {
+                objectName: "completedShare"
+                dense: true
+                kind: "outlined"
+                brand: InspectionColors.blue
+                iconName: "share"
+                text: AppText.piShare
+                enabled: !root.pageState.pdfBusy
+                onClicked: {
+                    root.close()
+                    root.pageState.share()
+                }
+            }
+            AppButton {
+                objectName: "completedDone"
+                dense: true
+                brand: InspectionColors.satisfactory
+                iconName: "check"
+                text: AppText.piDone
+                onClicked: {
+                    root.close()
+                    root.pageState.done()
+                }
+            }
+        }
+    }
+}

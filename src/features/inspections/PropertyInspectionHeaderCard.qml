@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// The top of the common-area page: the property and inspector fields and the six counts.
+KitCard {
+    id: root
+
+    required property PropertyInspectionPageState pageState
+
+    implicitHeight: column.implicitHeight + 36
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 18
+        spacing: 14
+
+        Text {
+            text: AppText.piCaption
+            color: InspectionColors.blue
+            font.pixelSize: 12
+            font.weight: Font.Black
+            font.letterSpacing: 1.2
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+            TextField {
+                objectName: "propertyField"
+                Layout.fillWidth: true
+                placeholderText: AppText.piPropertyField
+                text: root.pageState.propertyName
+                onTextEdited: root.pageState.propertyName = text
+            }
+            TextField {
+                objectName: "inspectorField"
+                Layout.fillWidth: true
+                placeholderText: AppText.piInspectorField
+                text: root.pageState.inspector
+                onTextEdited: root.pageState.inspector = text
+            }
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 10
+            PropertyCountChip {
+                objectName: "chipAreas"
+                label: AppText.piChipAreas
+                value: root.pageState.areaCount
+                accent: InspectionColors.blue
+            }
+            PropertyCountChip {
+                objectName: "chipItems"
+                label: AppText.piChipItems
+                value: root.pageState.itemTotal
+                accent: InspectionColors.itemsViolet
+            }
+            PropertyCountChip {
+                objectName: "chipSatisfactory"
+                label: AppText.piChipSatisfactory
+                value: root.pageState.satisfactoryCount
+                accent: InspectionColors.satisfactory
+            }
+            PropertyCountChip {
+                objectName: "chipIssues"
+                label: AppText.piChipIssues
+                value: root.pageState.issueCount
+                accent: InspectionColors.issueRed
+            }
+            PropertyCountChip {
+                objectName: "chipNa"
+                label: AppText.piChipNa
+                value: root.pageState.naCount
+                accent: InspectionColors.naSlate
+            }
+            PropertyCountChip {
+                objectName: "chipPhotos"
+                label: AppText.piChipPhotos
+                value: root.pageState.photoCount
+                accent: InspectionColors.photoOrange
+            }
+        }
+    }
+}

@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// One common-area inspection, opened on a StackView. DONE in the completion dialog closes the
+// page with closed(true); the back arrow with closed(false). The history button opens
+// historyPage above this page when the opener gives one.
+Page {
+    id: root
+    objectName: "propertyInspectionPage"
+
+    property Component historyPage: null
+    readonly property alias pageState: inspection
+
+    signal closed(bool saved)
+
+    PropertyInspectionPageState {
+        id: inspection
+        onNotice: (text) => notice.show(text, 4000)
+        onCompleted: completedDialog.open()
+        onFinished: (saved) => root.leave(saved)
+    }
+
+    function leave(saved) {
+        root.closed(saved)
+        const view = root.StackView.view
+        if (view && view.currentItem === root)
+            view.pop()
+    }
+
+    background: Rectangle { color: AppPalette.canvas }
+
+    header: ToolBar {
+        background: Rectangle {
+            color: "white"
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: AppPalette.line
+            }
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.rightMargin: 12
+            spacing: 8
+            ToolButton {
+                objectName: "propertyInspectionBack"
+                contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
+                onClicked: root.leave(false)
+            }
+            Text {
+                objectName: "propertyInspectionTitle"
+                Layout.fillWidth: true
+                text: AppText.piTitle
+                color: AppPalette.ink
+                font.pixelSize: 18
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+            }
+            AppButton {
+                objectName: "propertySaveInspection"
+                dense: true
+                kind: "outlined"
+                iconName: "save"
+                brand: InspectionColors.blue
+                text: inspection.saving ? AppText.piSaving : AppText.piSaveInspection
+                enabled: !inspection.saving
+                onClicked: inspection.save()
+            }
+            AppButton {
+                objectName: "propertySavePdf"
+                dense: true
+                iconName: "picture_as_pdf"
+                brand: InspectionColors.blue
+                text: AppText.piSavePdf
+                enabled: inspection.canSavePdf
+                busy: inspection.pdfBusy
+                onClicked: inspection.savePdf()
+            }
+            ToolButton {
+                objectName: "propertyHistory"
+                enabled: root.historyPage !== null
+                contentItem: MaterialIcon { name: "history"; size: 22; color: AppPalette.ink }
+                ToolTip.visible: hovered
+                ToolTip.text: AppText.piSavedInspections
+                onClicked: {
+                    if (root.StackView.view && root.historyPage)
+                        root.StackView.view.push(root.historyPage)
+                }
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "propertyInspectionScroller"
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 14
+
+            Item { implicitHeight: 4 }
+
+            PropertyInspectionHeaderCard {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                pageState: inspection
+            }
+            Text {
+                Layout.leftMargin: 18
+                Layout.topMargin: 6
+                text: AppText.piAreasHeading
+                color: AppPalette.slate
+                font.pixelSize: 13
+                font.weight: Font.Black
+                font.letterSpacing: 1.2
+            }
+            Repeater {
+                model: inspection.areaNames
+                delegate: PropertyAreaCard {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    pageState: inspection // qmllint disable unqualified
+                    area: modelData
+                    onAddItemRequested: (area) => addItemDialog.ask(area) // qmllint disable unqualified
+                }
+            }
+            Item { implicitHeight: 16 }
+        }
+    }
+
+    PropertyAddItemDialog {
+        id: addItemDialog
+        onAdded: (area, name) => inspection.addItem(area, name)
+    }
+
+    PropertyCameraDialog {
+        pageState: inspection
+    }
+
+    PropertyCompletedDialog {
+        id: completedDialog
+        pageState: inspection
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "propertyInspectionNotice"
+    }
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "core/models/property_inspection_record.h"
+#include "platform/camera/camera_service.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// One common-area inspection being recorded: the 19 areas of the catalogue with their items
+// (the inspector may add items), a status, notes and photos per item, the save through the
+// common-area store with the schedule's completion, and the PDF report of the last save. The
+// record identifier is fixed when the page opens, so every save of the page replaces the same
+// record.
+//
+// Items are addressed by area name and position in the area; items are only ever appended, so
+// a position keeps naming the same item. The photo dialog's camera is open only while the
+// dialog is shown (cameraOpen).
+class PropertyInspectionPageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString inspector READ inspector WRITE setInspector NOTIFY fieldsChanged)
+    Q_PROPERTY(QString propertyName READ propertyName WRITE setPropertyName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString inspectionId READ inspectionId NOTIFY fieldsChanged)
+    Q_PROPERTY(QStringList areaNames READ areaNames CONSTANT)
+    // Changes with every change of items, statuses and photos (not of notes).
+    Q_PROPERTY(int revision READ revision NOTIFY itemsChanged)
+    Q_PROPERTY(int areaCount READ areaCount CONSTANT)
+    Q_PROPERTY(int itemTotal READ itemTotal NOTIFY itemsChanged)
+    Q_PROPERTY(int satisfactoryCount READ satisfactoryCount NOTIFY itemsChanged)
+    Q_PROPERTY(int issueCount READ issueCount NOTIFY itemsChanged)
+    Q_PROPERTY(int naCount READ naCount NOTIFY itemsChanged)
+    Q_PROPERTY(int photoCount READ photoCount NOTIFY itemsChanged)
+    Q_PROPERTY(QStringList expandedAreas READ expandedAreas NOTIFY expandedChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
+    // A PDF is being built, asked for a place or written.
+    Q_PROPERTY(bool pdfBusy READ pdfBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool hasSavedRecord READ hasSavedRecord NOTIFY busyChanged)
+    // The app bar's SAVE PDF: a record saved on this page, no save and no PDF running.
+    Q_PROPERTY(bool canSavePdf READ canSavePdf NOTIFY busyChanged)
+    Q_PROPERTY(bool cameraOpen READ cameraOpen NOTIFY cameraChanged)
+    Q_PROPERTY(bool capturing READ capturing NOTIFY cameraChanged)
+public:
+    static inline const QString DefaultInspector = QStringLiteral("Current User");
+    static inline const QString DefaultProperty = QStringLiteral("Property");
+    static QStringList statuses();
+
+    struct Item {
+        QString name;
+        QString status;
+        QString notes;
+        QStringList photos;
+    };
+
+    explicit PropertyInspectionPageState(QObject* parent = nullptr);
+    ~PropertyInspectionPageState() override;
+
+    QString inspector() const { return m_inspector; }
+    void setInspector(const QString& text);
+    QString propertyName() const { return m_property; }
+    void setPropertyName(const QString& text);
+    QString inspectionId() const { return m_inspectionId; }
+    QStringList areaNames() const { return m_areaOrder; }
+    int revision() const { return m_revision; }
+    int areaCount() const { return int(m_areaOrder.size()); }
+    int itemTotal() const;
+    int satisfactoryCount() const { return countOf(QStringLiteral("Satisfactory")); }
+    int issueCount() const { return countOf(QStringLiteral("Issue")); }
+    int naCount() const { return countOf(QStringLiteral("N/A")); }
+    int photoCount() const;
+    QStringList expandedAreas() const;
+    bool saving() const { return m_saving; }
+    bool pdfBusy() const { return m_pdfBusy; }
+    bool hasSavedRecord() const { return m_saved.has_value(); }
+    bool canSavePdf() const { return m_saved && !m_saving && !m_pdfBusy; }
+    bool cameraOpen() const { return m_session != nullptr; }
+    bool capturing() const { return m_capturing; }
+    const std::optional<PropertyInspectionRecord>& savedRecord() const { return m_saved; }
+    QList<Item> items(const QString& area) const { return m_items.value(area); }
+
+    Q_INVOKABLE int itemCount(const QString& area) const { return int(m_items.value(area).size()); }
+    Q_INVOKABLE QString itemName(const QString& area, int position) const;
+    Q_INVOKABLE QString status(const QString& area, int position) const;
+    Q_INVOKABLE QString notes(const QString& area, int position) const;
+    // The item's photos as file URLs, in order.
+    Q_INVOKABLE QStringList photoUrls(const QString& area, int position) const;
+    // "2 photos attached"; empty without photos.
+    Q_INVOKABLE QString photoLabel(const QString& area, int position) const;
+    // "8 inspection items • 0 issues".
+    Q_INVOKABLE QString areaLine(const QString& area) const;
+    Q_INVOKABLE bool isExpanded(const QString& area) const { return m_expanded.contains(area); }
+    Q_INVOKABLE void setExpanded(const QString& area, bool expanded);
+
+    // An empty choice sets "Satisfactory"; unknown items and statuses are ignored.
+    Q_INVOKABLE void setStatus(const QString& area, int position, const QString& status);
+    // Every edit of the item's notes, kept as typed.
+    Q_INVOKABLE void setNotes(const QString& area, int position, const QString& text);
+    // ADD ITEM's dialog closed with this name: appended when not blank, trimmed.
+    Q_INVOKABLE void addItem(const QString& area, const QString& name);
+
+    // ADD PHOTOS: the file picker for several pictures, each copied into the record's folder.
+    Q_INVOKABLE void addPhotos(const QString& area, int position);
+    QCoro::Task<void> runAddPhotos(QString area, int position);
+    // TAKE PHOTO: opens the first camera for the photo dialog (cameraOpen), or says there is none.
+    Q_INVOKABLE void takePhoto(const QString& area, int position);
+    QCoro::Task<void> runTakePhoto(QString area, int position);
+    // The dialog's CAPTURE: one still picture; the dialog closes and the picture joins the item.
+    // A failed picture leaves the dialog open.
+    Q_INVOKABLE void capture();
+    QCoro::Task<void> runCapture();
+    // The dialog's CANCEL: the camera is released, nothing is attached.
+    Q_INVOKABLE void cancelCamera();
+    // The dialog's preview (a VideoOutput's videoSink, a QVideoSink); typed as QObject so that
+    // users of this header need no Qt Multimedia headers.
+    Q_INVOKABLE void setPreviewSink(QObject* sink);
+
+    // SAVE INSPECTION; ignored while a save runs. Ends with completed() after a save.
+    Q_INVOKABLE void save();
+    QCoro::Task<void> runSave();
+    // SAVE PDF of the last saved record; ignored without one or while a PDF is being made.
+    Q_INVOKABLE void savePdf();
+    QCoro::Task<void> runSavePdf();
+    // SHARE WITH STAFF of the last saved record.
+    Q_INVOKABLE void share();
+    QCoro::Task<void> runShare();
+    // The completion dialog's DONE.
+    Q_INVOKABLE void done();
+
+    // What a save stores, at this moment.
+    PropertyInspectionRecord buildRecord() const;
+    // "Property_Inspection_<name>_<Eastern yyyy-MM-dd>.pdf".
+    static QString pdfFileName(const PropertyInspectionRecord& record);
+
+    void classBegin() override {}
+    void componentComplete() override;
+    // Fixes the identifier and starts reading the building's name; done once
+    // (componentComplete calls it).
+    void open();
+
+signals:
+    void fieldsChanged();
+    void itemsChanged();
+    void expandedChanged();
+    void busyChanged();
+    void cameraChanged();
+    // A passing message (snack bar).
+    void notice(const QString& text);
+    // A save succeeded: the completion dialog opens.
+    void completed();
+    // The page closes; true through DONE.
+    void finished(bool saved);
+
+private:
+    Item* itemAt(const QString& area, int position);
+    const Item* itemAt(const QString& area, int position) const;
+    int countOf(const QString& status) const;
+    void touch();
+    void setSaving(bool saving);
+    void setPdfBusy(bool busy);
+    QCoro::Task<void> loadProperty();
+    // Releases the dialog's camera, if one is open.
+    QCoro::Task<void> closeCamera();
+    void attach(const QString& area, int position, const QStringList& photos);
+
+    QString m_inspector = DefaultInspector;
+    QString m_property;
+    QString m_inspectionId;
+    QStringList m_areaOrder;
+    QHash<QString, QList<Item>> m_items;
+    QSet<QString> m_expanded;
+    int m_revision = 0;
+    bool m_saving = false;
+    bool m_pdfBusy = false;
+    std::optional<PropertyInspectionRecord> m_saved;
+
+    std::unique_ptr<CameraSession> m_session;
+    bool m_cameraStarting = false;
+    bool m_capturing = false;
+    QString m_photoArea;
+    int m_photoPosition = -1;
+    QPointer<QObject> m_sink; // a QVideoSink
+};
