@@ -1,3 +1,5 @@
+#include "core/saas/saas_test_support.h"
+
 #include "app/root_app.h"
 #include "core/localization/app_strings.h"
 #include "core/services/property_inspection_schedule_service.h"
@@ -71,14 +73,14 @@ struct HubSignals {
     }
 };
 
-struct HubTest : ::testing::Test {
+struct HubTest : SaasFixture {
     LocalZone zone{"America/New_York"};
-    TestEnv env;
     FakeFilePicker* picker = nullptr;
     QList<InspectionRecord> apartments;
 
     void SetUp() override
     {
+        SaasFixture::SetUp();
         env.clock().set(QDateTime(QDate(2026, 1, 10), QTime(17, 0), Qt::UTC));
         auto owned = std::make_unique<FakeFilePicker>(std::nullopt);
         picker = owned.get();
