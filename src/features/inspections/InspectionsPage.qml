@@ -1,28 +1,119 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Inspections
 
-// The inspections hub's place in the shell, with the way into a common-area inspection.
-StackView {
+// The Inspections module: the hub, with the pages it opens stacked over it. New inspections
+// reload the hub when they were saved; the history pages whenever they close.
+Item {
     id: root
     objectName: "inspectionsPage"
 
-    initialItem: ModulePlaceholder {
-        title: AppText.inspections
-        line: "Apartment and common-area inspections of the property."
+    readonly property alias hubState: hub
+    readonly property alias stack: stack
+    // The common-area inspection page, with its way to the history.
+    property Component propertyInspectionPage: propertyInspectionComponent
 
-        AppButton {
-            objectName: "newPropertyInspection"
-            iconName: "location_city"
-            text: AppText.piNewInspection
-            onClicked: root.push(propertyInspectionPage)
+    property bool reloadOnReturn: false
+
+    InspectionsPageState {
+        id: hub
+        onApartmentsOffered: (apartments) => picker.choose(apartments)
+        onNotice: (text, durationMs) => notice.show(text, durationMs)
+    }
+
+    StackView {
+        id: stack
+        objectName: "inspectionsStack"
+        anchors.fill: parent
+        initialItem: hubView
+
+        onDepthChanged: {
+            if (depth === 1 && root.reloadOnReturn) {
+                root.reloadOnReturn = false
+                hub.reload()
+            }
         }
     }
 
     Component {
-        id: propertyInspectionPage
-        PropertyInspectionPage {}
+        id: hubView
+        InspectionsHub {
+            hubState: hub // qmllint disable unqualified
+            onApartmentInspectionRequested: hub.startApartmentInspection() // qmllint disable unqualified
+            onPropertyInspectionRequested: root.startPropertyInspection() // qmllint disable unqualified
+            onApartmentHistoryRequested: root.openHistory(completedComponent) // qmllint disable unqualified
+            onPropertyHistoryRequested: root.openHistory(propertyHistoryComponent) // qmllint disable unqualified
+            onScheduleRequested: scheduleDialog.openFor(hub.scheduleEnabled, hub.scheduleDay, hub.scheduleReminder) // qmllint disable unqualified
+        }
+    }
+
+    function openHistory(component) {
+        root.reloadOnReturn = true
+        stack.push(component)
+    }
+
+    // Opens the page and reloads the hub when it closes with true.
+    function openReloadingOnSave(component, properties) {
+        const page = stack.push(component, properties)
+        const closed = page ? page["closed"] : undefined
+        if (closed !== undefined)
+            closed.connect((saved, message) => {
+                if (message)
+                    notice.show(message, 0)
+                if (saved)
+                    hub.reload()
+            })
+        return page
+    }
+
+    function startPropertyInspection() {
+        if (root.propertyInspectionPage)
+            root.openReloadingOnSave(root.propertyInspectionPage, {})
+    }
+
+    function startApartmentInspection(apartment, type) {
+        root.openReloadingOnSave(newInspectionComponent, {
+            apartmentNumber: apartment,
+            residentName: hub.residentNameFor(apartment),
+            inspectionType: type
+        })
+    }
+
+    ApartmentInspectionPicker {
+        id: picker
+        onFinished: (result) => { if (result) root.startApartmentInspection(result.apartment, result.type) }
+    }
+
+    ScheduleDialog {
+        id: scheduleDialog
+            hubState: hub
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "inspectionsNotice"
+        z: 10
+    }
+
+    Component {
+        id: newInspectionComponent
+        NewInspectionPage {}
+    }
+    Component {
+        id: completedComponent
+        CompletedInspectionsPage {}
+    }
+    Component {
+        id: propertyHistoryComponent
+        PropertyInspectionHistoryPage {
+            propertyInspectionPage: root.propertyInspectionPage // qmllint disable unqualified
+        }
+    }
+    Component {
+        id: propertyInspectionComponent
+        PropertyInspectionPage {
+            historyPage: propertyHistoryComponent // qmllint disable unqualified
+        }
     }
 }

@@ -251,14 +251,14 @@ TEST_F(PropertyInspectionSmokeTest, TheInspectionsModuleOpensACommonAreaInspecti
     ASSERT_NE(qml->load(QStringLiteral("InspectionsPage"),
                         {{QStringLiteral("width"), 1100}, {QStringLiteral("height"), 800}}),
               nullptr);
-    ASSERT_TRUE(qml->click(QStringLiteral("newPropertyInspection")));
+    ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
     ASSERT_TRUE(qml->waitFor([&] {
-        auto* current = qml->find("inspectionsPage")->property("currentItem").value<QQuickItem*>();
+        auto* current = qml->find("inspectionsStack")->property("currentItem").value<QQuickItem*>();
         return current && current->objectName() == "propertyInspectionPage" &&
-               !qml->find("inspectionsPage")->property("busy").toBool();
+               !qml->find("inspectionsStack")->property("busy").toBool();
     }));
     ASSERT_TRUE(qml->click(QStringLiteral("propertyInspectionBack")));
-    ASSERT_TRUE(qml->waitFor([&] { return qml->find("inspectionsPage")->property("depth").toInt() == 1; }));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("inspectionsStack")->property("depth").toInt() == 1; }));
 }
 
 TEST_F(PropertyInspectionSmokeTest, InSpanish)

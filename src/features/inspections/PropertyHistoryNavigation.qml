@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+
+// The history page's bottom bar: seven destinations with "Reports" shown as chosen.
+Rectangle {
+    id: root
+    objectName: "propertyHistoryNavigation"
+
+    readonly property int selected: 5
+
+    signal chosen(int position)
+
+    implicitHeight: 64
+    color: "white"
+
+    Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: AppPalette.line }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: [
+                { icon: "dashboard", label: AppText.navDashboard },
+                { icon: "people", label: AppText.navResidents },
+                { icon: "apartment", label: AppText.navBuildings },
+                { icon: "checklist", label: AppText.navInspections },
+                { icon: "build", label: AppText.navWorkOrders },
+                { icon: "description", label: AppText.navReports },
+                { icon: "settings", label: AppText.navSettings }
+            ]
+            delegate: Item {
+                id: destination
+                required property var modelData
+                required property int index
+                readonly property color tint: index === root.selected ? AppPalette.brandBlue : AppPalette.slate // qmllint disable unqualified
+                objectName: "propertyHistoryNav-" + index
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                TapHandler { onTapped: root.chosen(destination.index) } // qmllint disable unqualified
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 2
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: destination.modelData.icon
+                        size: 22
+                        color: destination.tint
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: destination.modelData.label
+                        color: destination.tint
+                        font.pixelSize: 11
+                        font.weight: destination.index === root.selected ? Font.Bold : Font.Normal // qmllint disable unqualified
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// "Property Inspection History": the saved common-area inspections, newest first, each with its
+// PDF report to save or share. Opened on a StackView; closes itself with StackView.view.pop().
+// A destination of the bottom bar opens a new shell at that module.
+Page {
+    id: root
+    objectName: "propertyHistoryPage"
+
+    readonly property alias history: history
+    // The common-area inspection page the empty state opens; none: the button rests.
+    property Component propertyInspectionPage: null
+
+    PropertyInspectionHistoryState {
+        id: history
+        onNotice: (text) => notice.show(text, 4000)
+    }
+
+    function startInspection() {
+        const page = root.StackView.view.push(root.propertyInspectionPage)
+        const closed = page ? page["closed"] : undefined
+        if (closed !== undefined)
+            closed.connect(() => history.load())
+    }
+
+    function openModule(position) {
+        const module = history.moduleOfDestination(position)
+        if (root.StackView.view)
+            root.StackView.view.pop(null)
+        RootApp.showShell(module)
+    }
+
+    background: Rectangle { color: AppPalette.canvas }
+
+    header: SavedInspectionBar {
+        title: AppText.propertyHistoryTitle
+        backObjectName: "propertyHistoryBack"
+        onBackRequested: root.StackView.view.pop()
+    }
+
+    footer: PropertyHistoryNavigation {
+        onChosen: (position) => root.openModule(position)
+    }
+
+    BusyIndicator {
+        objectName: "propertyHistoryProgress"
+        anchors.centerIn: parent
+        visible: history.loading
+        running: visible
+    }
+
+    ColumnLayout {
+        objectName: "propertyHistoryEmpty"
+        anchors.centerIn: parent
+        visible: !history.loading && history.cards.length === 0
+        spacing: 12
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "checklist"
+            size: 60
+            color: "#9DB8D8"
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: AppText.propertyHistoryEmpty
+            color: AppPalette.ink
+            font.pixelSize: 18
+            font.weight: Font.Black
+        }
+        AppButton {
+            objectName: "propertyHistoryStart"
+            Layout.alignment: Qt.AlignHCenter
+            enabled: root.propertyInspectionPage !== null
+            iconName: "add"
+            text: AppText.hubStartProperty
+            onClicked: root.startInspection()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "propertyHistoryList"
+        anchors.fill: parent
+        anchors.margins: 20
+        visible: !history.loading && history.cards.length > 0
+        spacing: 12
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        model: history.cards
+        delegate: PropertyHistoryCard {
+            required property var modelData
+            required property int index
+            objectName: "propertyHistoryCard-" + index
+            width: ListView.view.width
+            card: modelData
+            building: history.building // qmllint disable unqualified
+            onShareRequested: history.share(index) // qmllint disable unqualified
+            onPdfRequested: history.savePdf(index) // qmllint disable unqualified
+        }
+    }
+
+    PullToRefresh {
+        flickable: list
+        onRefreshRequested: history.load()
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "propertyHistoryNotice"
+    }
+}

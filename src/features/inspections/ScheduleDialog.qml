@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Inspections
+
+// The monthly schedule's editor. It keeps its own copy of the values; switching the schedule
+// off keeps the day and the reminder, and a stored reminder outside the choices stays as it
+// was until another is picked.
+Dialog {
+    id: root
+    objectName: "scheduleDialog"
+
+    required property InspectionsPageState hubState
+    property bool scheduleOn: false
+    property int day: 1
+    property int reminderDays: 7
+
+    function openFor(enabled, day, reminderDays) {
+        root.scheduleOn = enabled
+        root.day = day
+        root.reminderDays = reminderDays
+        open()
+    }
+
+    Connections {
+        target: root.hubState
+        function onScheduleSaved() {
+            if (root.visible)
+                root.close()
+        }
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(520, parent ? parent.width - 32 : 520)
+    modal: true
+    padding: 22
+    Material.accent: "#6C63FF"
+
+    header: RowLayout {
+        spacing: 10
+        MaterialIcon {
+            Layout.leftMargin: 22
+            Layout.topMargin: 20
+            name: "event_repeat"
+            color: "#6C63FF"
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 20
+            text: AppText.hubMonthlyTitle
+            color: AppPalette.ink
+            font.pixelSize: 20
+            font.weight: Font.ExtraBold
+        }
+    }
+
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 14
+        Text {
+            Layout.fillWidth: true
+            text: AppText.hubScheduleText
+            color: AppPalette.slate
+            font.pixelSize: 14
+            wrapMode: Text.WordWrap
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    text: AppText.hubEnableMonthly
+                    color: AppPalette.ink
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                }
+                Text {
+                    text: AppText.hubEnableMonthlyText
+                    color: AppPalette.slate
+                    font.pixelSize: 13
+                }
+            }
+            Switch {
+                objectName: "scheduleSwitch"
+                checked: root.scheduleOn
+                onToggled: root.scheduleOn = checked
+            }
+        }
+        Label {
+            text: AppText.hubDayField
+            color: AppPalette.slate
+            font.pixelSize: 12
+        }
+        ComboBox {
+            objectName: "scheduleDay"
+            Layout.fillWidth: true
+            enabled: root.scheduleOn
+            model: 31
+            currentIndex: root.day - 1
+            displayText: AppText.hubDayChoice.arg(root.day)
+            delegate: ItemDelegate {
+                required property int index
+                width: ListView.view ? ListView.view.width : implicitWidth
+                text: AppText.hubDayChoice.arg(index + 1)
+            }
+            onActivated: (index) => root.day = index + 1
+        }
+        Label {
+            text: AppText.hubRemindField
+            color: AppPalette.slate
+            font.pixelSize: 12
+        }
+        ComboBox {
+            objectName: "scheduleReminder"
+            Layout.fillWidth: true
+            enabled: root.scheduleOn
+            model: root.hubState.reminderChoiceLabels()
+            // A stored value that is no choice shows none.
+            currentIndex: root.hubState.reminderChoiceIndex(root.reminderDays)
+            displayText: currentIndex >= 0 ? currentText : ""
+            onActivated: (index) => root.reminderDays = root.hubState.reminderChoiceValue(index)
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "scheduleCancel"
+            Layout.bottomMargin: 16
+            dense: true
+            kind: "text"
+            brand: "#6C63FF"
+            text: AppText.hubCancel
+            onClicked: root.close()
+        }
+        AppButton {
+            objectName: "scheduleSave"
+            Layout.bottomMargin: 16
+            Layout.rightMargin: 20
+            dense: true
+            iconName: "save"
+            brand: "#6C63FF"
+            text: AppText.hubSaveSchedule
+            onClicked: root.hubState.saveSchedule(root.scheduleOn, root.day, root.reminderDays)
+        }
+    }
+}

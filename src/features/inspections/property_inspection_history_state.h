@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/models/property_inspection_record.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class OrganizationRealtimeWatch;
+
+// The saved common-area inspections, newest first, each with its PDF report to save or to
+// share. Reloads when the cloud reports a change of common-area inspections; while one report
+// is built the PDF buttons rest.
+class PropertyInspectionHistoryState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(bool building READ building NOTIFY buildingChanged)
+public:
+    // The modules the bottom bar's destinations open, in the bar's order.
+    static inline const QList<int> DestinationModules{0, 1, 2, 3, 4, 7, 8};
+
+    explicit PropertyInspectionHistoryState(QObject* parent = nullptr);
+    ~PropertyInspectionHistoryState() override;
+
+    bool loading() const { return m_loading; }
+    QVariantList cards() const { return m_cards; }
+    bool building() const { return m_building; }
+    QList<PropertyInspectionRecord> records() const { return m_records; }
+
+    Q_INVOKABLE void load();
+    QCoro::Task<void> runLoad();
+    Q_INVOKABLE void savePdf(int index);
+    QCoro::Task<void> runSavePdf(PropertyInspectionRecord record);
+    Q_INVOKABLE void share(int index);
+    QCoro::Task<void> runShare(PropertyInspectionRecord record);
+    Q_INVOKABLE int moduleOfDestination(int position) const;
+
+    // Items whose "status" is exactly "Issue", over all areas.
+    static int issueCount(const PropertyInspectionRecord& record);
+    // Every photo entry of every item, whatever it names.
+    static int photoCount(const PropertyInspectionRecord& record);
+    // "Property_Inspection_<name>_<yyyy-MM-dd>.pdf" on the Eastern calendar day.
+    static QString fileName(const PropertyInspectionRecord& record);
+    // "3/7/2025": the Eastern calendar day without leading zeros.
+    static QString dateText(const PropertyInspectionRecord& record);
+    static QVariantMap card(const PropertyInspectionRecord& record);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void changed();
+    void buildingChanged();
+    void notice(const QString& text);
+
+private:
+    void setBuilding(bool building);
+
+    bool m_loading = true;
+    bool m_building = false;
+    QList<PropertyInspectionRecord> m_records;
+    QVariantList m_cards;
+    std::unique_ptr<OrganizationRealtimeWatch> m_watch;
+};
