@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QQuickItem>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -77,11 +78,13 @@ import Korvalinde.FrontDesk
 Item {
     width: 900; height: 900
     ParcelReceiptDialog { id: dialog }
-    Component.onCompleted: dialog.openFor("PKG-1")
 }
 )");
         EXPECT_NE(root, nullptr);
-        return qml->findObject("receiptDialog");
+        QObject* dialog = qml->findObject("receiptDialog");
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, "openFor", Q_ARG(QVariant, QVariant(QStringLiteral("PKG-1"))));
+        return dialog;
     }
     bool visible(const char* name) { return qml->find(name) && qml->find(name)->isVisible(); }
 };
