@@ -5,6 +5,9 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")" && pwd)
 dest=${1:?usage: install.sh <folder>}
 mkdir -p "$dest"
+# The browser tests run in parallel: one install at a time, the others wait and then find it done.
+exec 9>"$dest/.install.lock"
+flock 9
 cp "$src/package.json" "$src/package-lock.json" "$src/signing_page.mjs" "$dest/"
 stamp="$dest/node_modules/.installed-lock.sha256"
 want=$(sha256sum "$src/package-lock.json" | cut -d' ' -f1)
