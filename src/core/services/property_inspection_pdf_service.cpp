@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_fonts.h"
 #include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_worker.h"
+#include "core/services/inspection_pdf_service.h"
 #include "core/services/property_settings_service.h"
 #include "platform/app_error.h"
 
@@ -657,8 +658,8 @@ QString PropertyInspectionPdfService::reportNumber(const PropertyInspectionRecor
 
 QString PropertyInspectionPdfService::dateText(InspectionDateTime::Instant instant)
 {
-    const InspectionDateTime::Eastern eastern = InspectionDateTime::toEastern(instant);
-    return QStringLiteral("%1/%2/%3").arg(eastern.month).arg(eastern.day).arg(eastern.year);
+    // Both inspection reports date their pages alike.
+    return InspectionPdfService::dateText(instant);
 }
 
 PropertyInspectionReport PropertyInspectionPdfService::content(const PropertyInspectionRecord& record,
