@@ -200,7 +200,23 @@ bool QmlHarness::click(QQuickItem* item)
     if (!item || !item->isVisible() || !m_window)
         return false;
     settle();
+    // A page still sliding onto a stack has its buttons elsewhere: wait until every stack it is
+    // on stands still, as a user would.
+    const QPointer<QQuickItem> target(item);
+    waitFor([&target] {
+        for (QQuickItem* p = target ? target->parentItem() : nullptr; p; p = p->parentItem())
+            if (p->inherits("QQuickStackView") && p->property("busy").toBool())
+                return false;
+        return true;
+    });
+    if (!target)
+        return false;
     const QPointF pos = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!QRectF(QPointF(0, 0), QSizeF(m_window->size())).contains(pos)) {
+        ADD_FAILURE() << "Clicked outside the window: " << item->objectName().toStdString() << " at "
+                      << pos.x() << "," << pos.y();
+        return false;
+    }
     const QPointF global = m_window->mapToGlobal(pos);
     const auto* mouse = QPointingDevice::primaryPointingDevice();
     QMouseEvent press(QEvent::MouseButtonPress, pos, pos, global, Qt::LeftButton, Qt::LeftButton,

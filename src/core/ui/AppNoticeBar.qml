@@ -18,6 +18,11 @@ Rectangle {
         root.opacity = 1
     }
 
+    function hide() {
+        hideTimer.stop()
+        root.opacity = 0
+    }
+
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
     anchors.bottomMargin: 24
@@ -51,6 +56,6 @@ Rectangle {
     MouseArea {
         enabled: root.dismissOnClick
         anchors.fill: parent
-        onClicked: root.opacity = 0
+        onClicked: root.hide()
     }
 }

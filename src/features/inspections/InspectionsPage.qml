@@ -28,7 +28,12 @@ Item {
         anchors.fill: parent
         initialItem: hubView
 
+        // The hub's message belongs to the hub: a page opened over it starts without it.
+        property int shownDepth: 1
         onDepthChanged: {
+            if (depth > shownDepth)
+                notice.hide()
+            shownDepth = depth
             if (depth === 1 && root.reloadOnReturn) {
                 root.reloadOnReturn = false
                 hub.reload()
@@ -87,7 +92,7 @@ Item {
 
     ScheduleDialog {
         id: scheduleDialog
-            hubState: hub
+        hubState: hub
     }
 
     AppNoticeBar {

@@ -431,6 +431,11 @@ struct HubWalkTest : HubTest {
         QObject* o = qml->findObject(name);
         return o ? o->property("text").toString() : QString();
     }
+    static QByteArray pdfHead(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(5) : QByteArray();
+    }
     void toInspections()
     {
         ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-0")));
@@ -443,8 +448,6 @@ struct HubWalkTest : HubTest {
 
 TEST_F(HubWalkTest, ANewUserSavesBothKindsOfInspectionAndTheirReports)
 {
-    if (!qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "the walk runs with its screenshots (KORVALINDE_SCREENSHOT_DIR)";
     SavedInspectionStore::reset();
     Resident resident;
     resident.id = "r1";
@@ -477,34 +480,50 @@ TEST_F(HubWalkTest, ANewUserSavesBothKindsOfInspectionAndTheirReports)
     shoot("walk_04_hub_after_save.png");
     ASSERT_TRUE(qml->click(QStringLiteral("apartmentModuleCardHistory")));
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("completedRow-0") != nullptr; }));
+    // The hub's "saved" message stays with the hub.
+    EXPECT_TRUE(qml->waitFor([&] { return !shown("inspectionsNotice"); }));
     shoot("walk_05_apartment_history.png");
     ASSERT_TRUE(qml->click(QStringLiteral("completedRow-0")));
     ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionDetailPage"); }));
     shoot("walk_06_apartment_detail.png");
-    GTEST_SKIP()
-        << "the common-area leg: leaving the detail page through the sidebar does not reach the hub yet";
+    const QString apartmentPdf = QDir(env.dir()).filePath("apartment.pdf");
+    picker->answerSave(apartmentPdf);
+    ASSERT_TRUE(qml->click(QStringLiteral("savePdfButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return QFileInfo(apartmentPdf).size() > 0; }, 20000));
+    ASSERT_TRUE(qml->waitFor([&] { return text("detailNoticeText").startsWith("PDF saved: "); }));
+    EXPECT_EQ(pdfHead(apartmentPdf), "%PDF-");
+    shoot("walk_07_apartment_pdf.png");
 
     // A common-area inspection: the page, save, DONE, the history and its report.
     toInspections();
     ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("propertyInspectionPage"); }));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("propertyInspectionPage"); }, 15000));
     ASSERT_TRUE(qml->setText(QStringLiteral("propertyField"), QStringLiteral("North Tower")));
     ASSERT_TRUE(qml->setText(QStringLiteral("inspectorField"), QStringLiteral("Ann Lee")));
-    shoot("walk_07_common_area.png");
+    shoot("walk_08_common_area.png");
     ASSERT_TRUE(qml->click(QStringLiteral("propertySaveInspection")));
     ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionCompletedDialog"); }, 15000));
+    shoot("walk_09_common_area_saved.png");
     ASSERT_TRUE(qml->click(QStringLiteral("completedDone")));
     ASSERT_TRUE(qml->waitFor([&] { return text("propertyModuleCardCount") == "1"; }, 15000));
-    shoot("walk_08_hub_after_common_area.png");
+    shoot("walk_10_hub_after_common_area.png");
     ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardHistory")));
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("propertyHistoryCard-0") != nullptr; }));
+    EXPECT_EQ(qml->find("propertyHistoryCard-0")
+                  ->findChild<QObject*>("firstLine")
+                  ->property("text")
+                  .toString()
+                  .toStdString(),
+              "1/10/2026 • Ann Lee");
     const QString commonPdf = QDir(env.dir()).filePath("common.pdf");
     picker->answerSave(commonPdf);
     ASSERT_TRUE(qml->click(QStringLiteral("propertyHistoryPdf")));
     ASSERT_TRUE(qml->waitFor([&] { return QFileInfo(commonPdf).size() > 0; }, 20000));
     ASSERT_TRUE(qml->waitFor(
         [&] { return text("propertyHistoryNoticeText").startsWith("PDF saved successfully:"); }));
-    shoot("walk_09_common_area_history_pdf.png");
+    EXPECT_EQ(pdfHead(commonPdf), "%PDF-");
+    EXPECT_EQ(picker->saveRequests().last().suggestedName.left(29), "Property_Inspection_North_Tow");
+    shoot("walk_11_common_area_history_pdf.png");
 
     // The bottom bar opens a new shell at the chosen module.
     ASSERT_TRUE(qml->click(QStringLiteral("propertyHistoryNav-4")));
