@@ -1,6 +1,7 @@
 #include "features/front_desk/parcel_receipt_dialog_state.h"
 
 #include "core/app_error.h"
+#include "core/localization/app_strings.h"
 #include "core/pdf/pdf_worker.h"
 #include "core/services/document_file_writer.h"
 #include "core/services/parcel_handover_service.h"
@@ -55,15 +56,16 @@ QString ParcelReceiptDialogState::summary() const
     if (!m_receipt)
         return {};
     const ParcelReceipt& r = *m_receipt;
+    const AppStrings s = stringsOf();
     return QStringList{
         r.snapshot(QStringLiteral("carrier")) + QStringLiteral(" · ") +
             r.snapshot(QStringLiteral("tracking_number")),
-        QStringLiteral("Apartment ") + r.snapshot(QStringLiteral("apartment")) + QStringLiteral(" · ") +
-            r.snapshot(QStringLiteral("resident")),
-        QStringLiteral("Recipient: ") + r.text(QStringLiteral("recipient_name")),
-        QStringLiteral("Handed over by: ") + r.text(QStringLiteral("staff_name")),
-        QStringLiteral("Signed: ") + r.time(QStringLiteral("signed_at")),
-        QStringLiteral("Handover: ") + r.time(QStringLiteral("handed_over_at")),
+        s.rcApartmentLine().arg(r.snapshot(QStringLiteral("apartment")),
+                                r.snapshot(QStringLiteral("resident"))),
+        s.rcRecipientLine().arg(r.text(QStringLiteral("recipient_name"))),
+        s.rcHandedOverByLine().arg(r.text(QStringLiteral("staff_name"))),
+        s.rcSignedLine().arg(r.time(QStringLiteral("signed_at"))),
+        s.rcHandoverLine().arg(r.time(QStringLiteral("handed_over_at"))),
     }
         .join(u'\n');
 }
@@ -90,12 +92,12 @@ QString ParcelReceiptDialogState::signatureSource() const
 
 QString ParcelReceiptDialogState::receiptIdLine() const
 {
-    return m_receipt ? QStringLiteral("Receipt ID: ") + m_receipt->text(QStringLiteral("id")) : QString();
+    return m_receipt ? stringsOf().rcReceiptIdLine().arg(m_receipt->text(QStringLiteral("id"))) : QString();
 }
 
 QString ParcelReceiptDialogState::pickupLine() const
 {
-    return m_receipt ? QStringLiteral("Pickup email: ") + m_receipt->pickupStatus() : QString();
+    return m_receipt ? stringsOf().rcPickupLine().arg(m_receipt->pickupStatus()) : QString();
 }
 
 QString ParcelReceiptDialogState::pickupError() const

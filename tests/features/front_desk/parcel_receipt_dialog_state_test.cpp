@@ -1,6 +1,8 @@
 #include "features/front_desk/parcel_receipt_dialog_state.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/localization/app_locale_controller.h"
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
 #include "support/local_zone.h"
@@ -100,6 +102,22 @@ TEST_F(ParcelReceiptDialogTest, AShownReceiptGivesItsSixLinesAndItsParts)
     EXPECT_EQ(dialog.pickupLine(), "Pickup email: No notification recorded for this receipt.");
     EXPECT_EQ(dialog.pickupError(), "");
     EXPECT_EQ(dialog.error(), "");
+}
+
+// The lines are the dialog's own texts; what the receipt holds is put in as it stands.
+TEST_F(ParcelReceiptDialogTest, InSpanishTheLinesAreTranslatedAndTheValuesKeptLiterally)
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    QJsonObject shown = receipt();
+    shown["package_snapshot"] = QJsonObject{
+        {"carrier", "UPS"}, {"tracking_number", "1Z9"}, {"apartment", "%2"}, {"resident", "Ann %1"}};
+    replies.append(shown);
+    runTask(dialog.runLoad());
+    EXPECT_EQ(dialog.summary(),
+              "UPS · 1Z9\nApartamento %2 · Ann %1\nDestinatario: Bo Lee\nEntregado por: Sam Ortiz\n"
+              "Firmado: 1/15/2025 2:05 PM EST\nEntrega: 7/4/2025 12:30 AM EDT");
+    EXPECT_EQ(dialog.receiptIdLine(), "ID del recibo: 42");
+    EXPECT_TRUE(dialog.pickupLine().startsWith("Correo de recogida: "));
 }
 
 TEST_F(ParcelReceiptDialogTest, RefreshShowsTheNewStatusAndAFailedLoadKeepsTheReceipt)

@@ -1,6 +1,8 @@
 #include "features/front_desk/parcel_receipt_dialog_state.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/localization/app_locale_controller.h"
 #include "support/coro.h"
 #include "support/local_zone.h"
 #include "support/qml_harness.h"
@@ -68,18 +70,21 @@ struct ParcelReceiptQmlTest : ::testing::Test {
     }
     void TearDown() override { ParcelReceiptDialogState::setLoader({}); }
 
-    QObject* open()
+    QObject* open(QSize size = QSize(900, 900))
     {
-        qml = std::make_unique<QmlHarness>(QSize(900, 900));
-        QObject* root = qml->loadQml(R"(
+        qml = std::make_unique<QmlHarness>(size);
+        QObject* root = qml->loadQml(QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.FrontDesk
 Item {
-    width: 900; height: 900
+    width: %1; height: %2
     ParcelReceiptDialog { id: dialog }
 }
-)");
+)")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .toUtf8());
         EXPECT_NE(root, nullptr);
         QObject* dialog = qml->findObject("receiptDialog");
         if (dialog)
@@ -123,4 +128,20 @@ TEST_F(ParcelReceiptQmlTest, AFailedLoadOffersOnlyClose)
     ASSERT_TRUE(qml->click("receiptClose"));
     EXPECT_TRUE(
         qml->waitFor([&] { return !qml->findObject("receiptDialog")->property("visible").toBool(); }));
+}
+
+TEST_F(ParcelReceiptQmlTest, ScreenshotsInSpanishAndOnANarrowWindow)
+{
+    if (!qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "screenshots only when KORVALINDE_SCREENSHOT_DIR is set";
+    ASSERT_NE(open(QSize(420, 860)), nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return visible("receiptSummary"); }));
+    qml->waitFor([] { return false; }, 300);
+    qml->screenshot(QStringLiteral("parcel_receipt_narrow.png"));
+
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return visible("receiptSummary"); }));
+    qml->waitFor([] { return false; }, 300);
+    qml->screenshot(QStringLiteral("parcel_receipt_spanish.png"));
 }
