@@ -163,7 +163,7 @@ QQuickItem* QmlHarness::rootItem() const
     return m_window ? m_window->contentItem() : nullptr;
 }
 
-QList<QObject*> QmlHarness::findAll(const QString& objectName) const
+QList<QObject*> QmlHarness::everyObject() const
 {
     QList<QObject*> found;
     QList<QObject*> queue;
@@ -179,13 +179,21 @@ QList<QObject*> QmlHarness::findAll(const QString& objectName) const
         if (!o || seen.contains(o))
             continue;
         seen.insert(o);
-        if (o->objectName() == objectName)
-            found << o;
+        found << o;
         queue << o->children();
         if (auto* item = qobject_cast<QQuickItem*>(o))
             for (QQuickItem* child : item->childItems())
                 queue << child;
     }
+    return found;
+}
+
+QList<QObject*> QmlHarness::findAll(const QString& objectName) const
+{
+    QList<QObject*> found;
+    for (QObject* o : everyObject())
+        if (o->objectName() == objectName)
+            found << o;
     return found;
 }
 
@@ -202,10 +210,15 @@ bool QmlHarness::click(QQuickItem* item)
     settle();
     // A page still sliding onto a stack has its buttons elsewhere: wait until every stack it is
     // on stands still, as a user would.
+    // Likewise a popup still fading in or out (a modal one takes every click meanwhile).
     const QPointer<QQuickItem> target(item);
-    waitFor([&target] {
+    waitFor([this, &target] {
         for (QQuickItem* p = target ? target->parentItem() : nullptr; p; p = p->parentItem())
             if (p->inherits("QQuickStackView") && p->property("busy").toBool())
+                return false;
+        for (QObject* o : everyObject())
+            if (o->inherits("QQuickPopup") &&
+                o->property("visible").toBool() != o->property("opened").toBool())
                 return false;
         return true;
     });

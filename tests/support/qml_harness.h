@@ -93,6 +93,8 @@ public:
 private:
     static void messageHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg);
     QObject* place(QObject* created);
+    // Every object under the root and the window's content, popups included.
+    QList<QObject*> everyObject() const;
     void record(const QString& warning);
 
     std::unique_ptr<QQmlEngine> m_engine;

@@ -508,7 +508,8 @@ TEST_F(HubWalkTest, ANewUserSavesBothKindsOfInspectionAndTheirReports)
     ASSERT_TRUE(qml->waitFor([&] { return text("propertyModuleCardCount") == "1"; }, 15000));
     shoot("walk_10_hub_after_common_area.png");
     ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardHistory")));
-    ASSERT_TRUE(qml->waitFor([&] { return qml->find("propertyHistoryCard-0") != nullptr; }));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("propertyHistoryPage"); }, 15000));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("propertyHistoryCard-0") != nullptr; }, 15000));
     EXPECT_EQ(qml->find("propertyHistoryCard-0")
                   ->findChild<QObject*>("firstLine")
                   ->property("text")
