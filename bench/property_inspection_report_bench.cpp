@@ -4,60 +4,27 @@
 // read, turned upright and reduced to the size they print at on worker threads, then the pages
 // are planned and drawn.
 //
-// Runs with its own main: the document face needs a GUI application.
+// Runs on the GUI main (support/bench_main.cpp built with BENCH_GUI_MAIN): the document face
+// needs a GUI application.
 
+#include "camera_photos.h"
 #include "core/models/property_inspection_catalogue.h"
 #include "core/models/property_inspection_record.h"
 #include "core/models/property_settings.h"
 #include "core/pdf/pdf_fonts.h"
 #include "core/services/property_inspection_pdf_service.h"
 
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 namespace {
 
 constexpr int Photos = 40;
 
-// A camera-like picture: smooth gradients with fine grain, so the JPEG is as heavy to decode as
-// a real photo. The grain is made once; each picture tints it differently.
-QImage cameraPicture(int n)
-{
-    static const QImage grain = [] {
-        QImage image(4000, 3000, QImage::Format_RGB32);
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, 4000, 3000);
-        gradient.setColorAt(0, QColor(200, 185, 150));
-        gradient.setColorAt(1, QColor(50, 90, 120));
-        painter.fillRect(image.rect(), gradient);
-        painter.end();
-        QRandomGenerator random(11);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int g = int(random.bounded(24)) - 12;
-                const QRgb p = line[x];
-                line[x] = qRgb(std::clamp(qRed(p) + g, 0, 255), std::clamp(qGreen(p) + g, 0, 255),
-                               std::clamp(qBlue(p) + g, 0, 255));
-            }
-        }
-        return image;
-    }();
-    QImage image = grain.copy();
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), QColor::fromHsv((n * 41) % 360, 160, 200, 60));
-    return image;
-}
+const bench::CameraLook Look{QColor(200, 185, 150), QColor(50, 90, 120), 11, 41};
 
 struct Fixture {
     QTemporaryDir dir;
@@ -67,13 +34,9 @@ struct Fixture {
 
     Fixture()
     {
-        QStringList photos;
-        for (int n = 0; n < Photos; ++n) {
-            const QString path = dir.filePath(QStringLiteral("photo_%1.jpg").arg(n));
-            cameraPicture(n).save(path, "JPG", 90);
-            photoBytes += QFileInfo(path).size();
-            photos.append(path);
-        }
+        const bench::CameraPhotos camera = bench::writeCameraPhotos(dir.path(), Photos, Look);
+        const QStringList& photos = camera.paths;
+        photoBytes = camera.bytes;
         record.id = QStringLiteral("PI-1741356300000");
         record.inspectedAt =
             *PropertyInspectionRecord::parseInstant(QStringLiteral("2025-03-07T14:05:00.000Z"));
@@ -131,14 +94,3 @@ BENCHMARK(BM_CommonAreaReportWith151ItemsAnd40Photos)
     ->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

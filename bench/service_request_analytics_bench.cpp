@@ -8,7 +8,6 @@
 #include "core/services/service_request_analytics.h"
 #include "core/services/service_request_analytics_pdf_service.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -68,15 +67,3 @@ void BM_Pdf10000(benchmark::State& s)
 BENCHMARK(BM_Pdf10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::runCleanups();
-    return 0;
-}

@@ -27,6 +27,14 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// pdftotext's arguments for one page, none for every page.
+QStringList pageRange(int page)
+{
+    if (page <= 0)
+        return {};
+    return {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page)};
+}
+
 QTemporaryDir& folder()
 {
     static QTemporaryDir dir;
@@ -65,12 +73,19 @@ int pageCount(const QString& path)
 
 QString text(const QString& path, int page)
 {
-    QStringList arguments;
-    if (page > 0)
-        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-                  << QString::number(page);
-    arguments << path << QStringLiteral("-");
-    return run(QStringLiteral("pdftotext"), arguments);
+    return run(QStringLiteral("pdftotext"), pageRange(page) << path << QStringLiteral("-"));
+}
+
+QString layoutText(const QString& path, int page)
+{
+    return run(QStringLiteral("pdftotext"),
+               QStringList{QStringLiteral("-layout")} << pageRange(page) << path << QStringLiteral("-"));
+}
+
+QString wordBoxes(const QString& path, int page)
+{
+    return run(QStringLiteral("pdftotext"),
+               QStringList{QStringLiteral("-bbox")} << pageRange(page) << path << QStringLiteral("-"));
 }
 
 QStringList imageSizes(const QString& path)
@@ -97,6 +112,13 @@ QStringList renderPages(const QString& path, const QString& prefix, int dpi)
              .entryList({base.fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name))
         files.append(QDir(base.absolutePath()).filePath(name));
     return files;
+}
+
+QImage renderPage(const QString& path, int page, int dpi)
+{
+    const QStringList files =
+        renderPages(path, path + QStringLiteral("-page%1-at%2").arg(page).arg(dpi), dpi);
+    return page >= 1 && page <= files.size() ? QImage(files[page - 1]) : QImage();
 }
 
 } // namespace pdf_text

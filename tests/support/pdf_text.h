@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +15,17 @@ QString keep(const QByteArray& bytes, const QString& name = QStringLiteral("docu
 int pageCount(const QString& path);
 // The text of one page (1-based), or of every page when page is 0.
 QString text(const QString& path, int page = 0);
+// The same as pdftotext -layout lays it out: a label and its value on one line.
+QString layoutText(const QString& path, int page = 0);
+// pdftotext -bbox of one page: every word with its box, in points from the page's top left.
+QString wordBoxes(const QString& path, int page);
 // One entry per embedded picture: "width x height".
 QStringList imageSizes(const QString& path);
 // pdfinfo's "Key: value" lines.
 QString info(const QString& path);
 // Renders every page to PNG files "<prefix>-N.png" at the given resolution; the files.
 QStringList renderPages(const QString& path, const QString& prefix, int dpi = 60);
+// One page (1-based) rendered at the given resolution; a null image when there is no such page.
+QImage renderPage(const QString& path, int page, int dpi);
 
 } // namespace pdf_text

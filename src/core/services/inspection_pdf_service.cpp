@@ -3,13 +3,9 @@
 #include "core/models/json_text.h"
 #include "core/pdf/pdf_canvas.h"
 #include "core/pdf/pdf_flow.h"
-#include "core/pdf/pdf_fonts.h"
-#include "core/pdf/pdf_images.h"
-#include "core/pdf/pdf_worker.h"
-#include "core/services/property_settings_service.h"
+#include "core/services/inspection_report_support.h"
 #include "platform/app_error.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -48,22 +44,6 @@ const QString Satisfactory = QStringLiteral("Satisfactory");
 QString text(const QJsonObject& item, const char* key, bool* present = nullptr)
 {
     return jsonText(item.value(QLatin1String(key)), present);
-}
-
-bool usablePhoto(const QString& entry)
-{
-    return !entry.isEmpty() && QFileInfo(entry).isFile();
-}
-
-QStringList photoEntries(const QJsonObject& item)
-{
-    QStringList entries;
-    const QJsonValue photos = item.value(QStringLiteral("photos"));
-    if (!photos.isArray())
-        return entries;
-    for (const QJsonValue& entry : photos.toArray())
-        entries.append(jsonText(entry));
-    return entries;
 }
 
 QColor statusColour(const QString& status)
@@ -449,12 +429,7 @@ QList<InspectionReport::Finding> InspectionReport::defects() const
 
 void InspectionReport::loadPhotos()
 {
-    QStringList paths;
-    for (const Photo& photo : photos)
-        paths.append(photo.path);
-    const QList<QImage> images = PdfImages::loadAllForPrint(paths, pictureSize());
-    for (qsizetype i = 0; i < photos.size(); ++i)
-        photos[i].image = images[i];
+    InspectionReportSupport::loadPhotos(photos, pictureSize());
 }
 
 QString InspectionPdfService::reportNumber(const InspectionRecord& record)
@@ -473,20 +448,14 @@ QString InspectionPdfService::reportNumber(const InspectionRecord& record)
 
 QString InspectionPdfService::dateText(InspectionDateTime::Instant instant)
 {
-    const InspectionDateTime::Eastern eastern = InspectionDateTime::toEastern(instant);
-    return QStringLiteral("%1/%2/%3").arg(eastern.month).arg(eastern.day).arg(eastern.year);
+    return InspectionReportSupport::dateText(instant);
 }
 
 InspectionReport InspectionPdfService::content(const InspectionRecord& record,
                                                const PropertySettings& settings)
 {
     InspectionReport report;
-    report.record = record;
-    report.settings = settings;
-    report.logo = PdfImages::decodeBase64(settings.logoBase64);
-    report.reportNumber = reportNumber(record);
-    report.dateText = dateText(record.inspectedAt);
-    report.timeText = InspectionDateTime::formatEasternTime(record.inspectedAt);
+    InspectionReportSupport::setHeading(report, record, settings, reportNumber(record));
 
     // Sections in the order their first item appears; items keep their order inside them.
     QStringList sections;
@@ -509,11 +478,7 @@ InspectionReport InspectionPdfService::content(const InspectionRecord& record,
         finding.description = text(item, "description");
         finding.actionRequired = text(item, "actionRequired");
         finding.priority = text(item, "priority");
-        QStringList usable;
-        for (const QString& entry : photoEntries(item)) {
-            if (usablePhoto(entry))
-                usable.append(entry);
-        }
+        const QStringList usable = InspectionReportSupport::localPhotoFiles(item);
         finding.photoCount = int(usable.size());
         if (!groups.contains(finding.section))
             sections.append(finding.section);
@@ -593,29 +558,21 @@ QByteArray InspectionPdfService::writePdf(const InspectionReport& report)
 
 QCoro::Task<QByteArray> InspectionPdfService::buildPdf(InspectionRecord record)
 {
-    PropertySettingsService settingsService;
-    const PropertySettings settings = co_await settingsService.load();
-    // The face is registered here, on the GUI thread, before the worker draws with it.
-    PdfFonts::ensureLoaded();
-    auto report = std::make_shared<InspectionReport>(content(record, settings));
-    std::function<QByteArray()> work = [report] {
-        report->loadPhotos();
-        return writePdf(*report);
-    };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    std::function<InspectionReport(const PropertySettings&)> read =
+        [record](const PropertySettings& settings) { return content(record, settings); };
+    std::function<QByteArray(std::shared_ptr<InspectionReport>)> write =
+        [](std::shared_ptr<InspectionReport> report) { return writePdf(*report); };
+    co_return co_await InspectionReportSupport::onWorker(read, write);
 }
 
 QCoro::Task<PrintJob> InspectionPdfService::printJob(InspectionRecord record)
 {
-    PropertySettingsService settingsService;
-    const PropertySettings settings = co_await settingsService.load();
-    PdfFonts::ensureLoaded();
-    auto report = std::make_shared<InspectionReport>(content(record, settings));
-    std::function<bool()> work = [report] {
-        report->loadPhotos();
-        return true;
-    };
-    co_await runDocumentWork<bool>(std::move(work));
+    std::function<InspectionReport(const PropertySettings&)> read =
+        [record](const PropertySettings& settings) { return content(record, settings); };
+    // The photos are read on the worker; the pages are drawn where the printer asks for them.
+    std::function<std::shared_ptr<InspectionReport>(std::shared_ptr<InspectionReport>)> loaded =
+        [](std::shared_ptr<InspectionReport> report) { return report; };
+    const std::shared_ptr<InspectionReport> report = co_await InspectionReportSupport::onWorker(read, loaded);
     PrintJob job;
     job.pageSize = QPageSize(QPageSize::Letter);
     job.draw = [report](QPagedPaintDevice& device) {

@@ -4,15 +4,10 @@
 #include "core/models/property_inspection_catalogue.h"
 #include "core/pdf/pdf_canvas.h"
 #include "core/pdf/pdf_flow.h"
-#include "core/pdf/pdf_fonts.h"
-#include "core/pdf/pdf_images.h"
-#include "core/pdf/pdf_worker.h"
-#include "core/services/inspection_pdf_service.h"
-#include "core/services/property_settings_service.h"
+#include "core/services/inspection_report_support.h"
 #include "platform/app_error.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QPainter>
 #include <QPdfWriter>
@@ -616,27 +611,11 @@ std::vector<Sheet> plan(const PdfCanvas& c, const PropertyInspectionReport& repo
     return sheets;
 }
 
-QStringList photoEntries(const QJsonObject& item)
-{
-    QStringList entries;
-    const QJsonValue photos = item.value(QStringLiteral("photos"));
-    if (!photos.isArray())
-        return entries;
-    for (const QJsonValue& entry : photos.toArray())
-        entries.append(jsonText(entry));
-    return entries;
-}
-
 } // namespace
 
 void PropertyInspectionReport::loadPhotos()
 {
-    QStringList paths;
-    for (const Photo& photo : photos)
-        paths.append(photo.path);
-    const QList<QImage> images = PdfImages::loadAllForPrint(paths, PictureArea);
-    for (qsizetype i = 0; i < photos.size(); ++i)
-        photos[i].image = images[i];
+    InspectionReportSupport::loadPhotos(photos, PictureArea);
 }
 
 QString PropertyInspectionPdfService::two(int number)
@@ -659,19 +638,14 @@ QString PropertyInspectionPdfService::reportNumber(const PropertyInspectionRecor
 QString PropertyInspectionPdfService::dateText(InspectionDateTime::Instant instant)
 {
     // Both inspection reports date their pages alike.
-    return InspectionPdfService::dateText(instant);
+    return InspectionReportSupport::dateText(instant);
 }
 
 PropertyInspectionReport PropertyInspectionPdfService::content(const PropertyInspectionRecord& record,
                                                                const PropertySettings& settings)
 {
     PropertyInspectionReport report;
-    report.record = record;
-    report.settings = settings;
-    report.logo = PdfImages::decodeBase64(settings.logoBase64);
-    report.reportNumber = reportNumber(record);
-    report.dateText = dateText(record.inspectedAt);
-    report.timeText = InspectionDateTime::formatEasternTime(record.inspectedAt);
+    InspectionReportSupport::setHeading(report, record, settings, reportNumber(record));
 
     for (const QString& area : PropertyInspectionCatalogue::inCatalogueOrder(record.areas.keys())) {
         const QJsonValue list = record.areas.value(area);
@@ -698,10 +672,8 @@ PropertyInspectionReport PropertyInspectionPdfService::content(const PropertyIns
             report.findings.append(finding);
             if (hasStatus && finding.status == Issue)
                 report.issueFindings.append(finding);
-            for (const QString& entry : photoEntries(item)) {
-                if (!entry.isEmpty() && QFileInfo(entry).isFile())
-                    report.photos.append({area, finding.name, entry, {}});
-            }
+            for (const QString& file : InspectionReportSupport::localPhotoFiles(item))
+                report.photos.append({area, finding.name, file, {}});
         }
     }
     return report;
@@ -774,14 +746,9 @@ QByteArray PropertyInspectionPdfService::writePdf(const PropertyInspectionReport
 
 QCoro::Task<QByteArray> PropertyInspectionPdfService::buildPdf(PropertyInspectionRecord record)
 {
-    PropertySettingsService settingsService;
-    const PropertySettings settings = co_await settingsService.load();
-    // The face is registered here, on the GUI thread, before the worker draws with it.
-    PdfFonts::ensureLoaded();
-    auto report = std::make_shared<PropertyInspectionReport>(content(record, settings));
-    std::function<QByteArray()> work = [report] {
-        report->loadPhotos();
-        return writePdf(*report);
-    };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    std::function<PropertyInspectionReport(const PropertySettings&)> read =
+        [record](const PropertySettings& settings) { return content(record, settings); };
+    std::function<QByteArray(std::shared_ptr<PropertyInspectionReport>)> write =
+        [](std::shared_ptr<PropertyInspectionReport> report) { return writePdf(*report); };
+    co_return co_await InspectionReportSupport::onWorker(read, write);
 }

@@ -1,5 +1,6 @@
 #include "core/services/service_request_analytics_pdf_service.h"
 
+#include "core/models/work_order_presentation.h"
 #include "core/pdf/pdf_flow.h"
 #include "core/pdf/pdf_fonts.h"
 #include "core/pdf/pdf_worker.h"
@@ -101,20 +102,8 @@ std::optional<QImage> ServiceRequestAnalyticsPdfService::logo(const QString& bas
 
 QString ServiceRequestAnalyticsPdfService::durationText(qint64 ms)
 {
-    if (ms < 0)
-        return QStringLiteral("0m");
-    const qint64 minutes = ms / 60'000;
-    const qint64 days = minutes / 1440;
-    const qint64 hours = (minutes % 1440) / 60;
-    const qint64 rest = minutes % 60;
-    QStringList parts;
-    if (days > 0)
-        parts.append(QStringLiteral("%1d").arg(days));
-    if (hours > 0)
-        parts.append(QStringLiteral("%1h").arg(hours));
-    if (rest > 0 || parts.isEmpty())
-        parts.append(QStringLiteral("%1m").arg(rest));
-    return parts.join(QLatin1Char(' '));
+    // Whole seconds lose nothing: the text stops at minutes.
+    return workOrderDurationText(ms / 1000);
 }
 
 double ServiceRequestAnalyticsPdfService::barWidth(int count, int largest)

@@ -1,5 +1,6 @@
 #include "core/services/work_order_pdf_service.h"
 
+#include "core/models/work_order_presentation.h"
 #include "core/pdf/pdf_canvas.h"
 #include "core/pdf/pdf_flow.h"
 #include "core/pdf/pdf_fonts.h"
@@ -31,6 +32,7 @@ const QColor BrightRed(0xF4, 0x43, 0x36);
 const QColor Purple(0x7B, 0x1F, 0xA2);
 const QColor Orange(0xF5, 0x7C, 0x00);
 const QColor Green(0x38, 0x8E, 0x3C);
+const WorkOrderPalette DocumentPalette{Green, Blue, Orange, Red, BrightRed, Purple, Orange};
 
 constexpr double MarginLeft = 40;
 constexpr double MarginTop = 34;
@@ -450,39 +452,17 @@ QString WorkOrderPdfService::dateTimeText(const QDateTime& time)
 
 QString WorkOrderPdfService::durationText(qint64 seconds)
 {
-    if (seconds < 0)
-        seconds = 0;
-    const qint64 days = seconds / 86400;
-    const qint64 hours = seconds % 86400 / 3600;
-    const qint64 minutes = seconds % 3600 / 60;
-    QStringList parts;
-    if (days > 0)
-        parts.append(QString::number(days) + QLatin1Char('d'));
-    if (hours > 0)
-        parts.append(QString::number(hours) + QLatin1Char('h'));
-    if (minutes > 0 || parts.isEmpty())
-        parts.append(QString::number(minutes) + QLatin1Char('m'));
-    return parts.join(QLatin1Char(' '));
+    return workOrderDurationText(seconds);
 }
 
 QColor WorkOrderPdfService::priorityColor(const QString& priority)
 {
-    if (priority == QLatin1String("Emergency"))
-        return Red;
-    if (priority == QLatin1String("High"))
-        return BrightRed;
-    if (priority == QLatin1String("Low"))
-        return Purple;
-    return Orange;
+    return DocumentPalette.priorityColor(priority);
 }
 
 QColor WorkOrderPdfService::statusColor(const QString& status)
 {
-    if (status == QLatin1String("Completed"))
-        return Green;
-    if (status == QLatin1String("In Progress"))
-        return Blue;
-    return Orange;
+    return DocumentPalette.statusColor(status);
 }
 
 QColor WorkOrderPdfService::tagBackground(const QString& text, const QColor& colour)

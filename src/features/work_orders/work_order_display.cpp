@@ -1,24 +1,24 @@
 #include "work_order_display.h"
 
 #include "core/localization/app_strings.h"
+#include "core/models/work_order_presentation.h"
 
-#include <QStringList>
+namespace {
+
+const WorkOrderPalette& screenPalette()
+{
+    static const WorkOrderPalette palette{WorkOrderDisplay::Completed, WorkOrderDisplay::InProgress,
+                                          WorkOrderDisplay::Orange,    WorkOrderDisplay::Emergency,
+                                          WorkOrderDisplay::High,      WorkOrderDisplay::Low,
+                                          WorkOrderDisplay::Orange};
+    return palette;
+}
+
+} // namespace
 
 QString WorkOrderDisplay::durationText(qint64 seconds)
 {
-    if (seconds < 0)
-        seconds = 0;
-    const qint64 days = seconds / 86400;
-    const qint64 hours = seconds % 86400 / 3600;
-    const qint64 minutes = seconds % 3600 / 60;
-    QStringList parts;
-    if (days > 0)
-        parts.append(QString::number(days) + QLatin1Char('d'));
-    if (hours > 0)
-        parts.append(QString::number(hours) + QLatin1Char('h'));
-    if (minutes > 0 || parts.isEmpty())
-        parts.append(QString::number(minutes) + QLatin1Char('m'));
-    return parts.join(QLatin1Char(' '));
+    return workOrderDurationText(seconds);
 }
 
 QString WorkOrderDisplay::formatDateTime(const QDateTime& time, const QLocale& locale)
@@ -34,22 +34,12 @@ QString WorkOrderDisplay::formatDateTime(const QDateTime& time, const QLocale& l
 
 QColor WorkOrderDisplay::statusColor(const QString& status)
 {
-    if (status == QLatin1String("Completed"))
-        return Completed;
-    if (status == QLatin1String("In Progress"))
-        return InProgress;
-    return Orange;
+    return screenPalette().statusColor(status);
 }
 
 QColor WorkOrderDisplay::priorityColor(const QString& priority)
 {
-    if (priority == QLatin1String("Emergency"))
-        return Emergency;
-    if (priority == QLatin1String("High"))
-        return High;
-    if (priority == QLatin1String("Low"))
-        return Low;
-    return Orange;
+    return screenPalette().priorityColor(priority);
 }
 
 QString WorkOrderDisplay::valueLabel(const QString& value, const AppStrings& strings)

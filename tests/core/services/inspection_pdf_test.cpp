@@ -2,9 +2,9 @@
 
 #include "core/app_error.h"
 #include "core/models/json_text.h"
-#include "core/services/property_settings_service.h"
 #include "support/coro.h"
 #include "support/pdf_text.h"
+#include "support/report_test.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -67,25 +67,9 @@ InspectionRecord record(const QStringList& items, Counts counts = {},
                                       {"payload", payload}});
 }
 
-struct InspectionPdfTest : ::testing::Test {
-    TestEnv env;
+struct InspectionPdfTest : ReportTest {
+    InspectionPdfTest() : ReportTest(QSize(1600, 1200)) {}
 
-    void settings(const QString& company, const QString& building = {}, const QString& website = {})
-    {
-        PropertySettings s;
-        s.companyName = company;
-        s.buildingName = building;
-        s.website = website;
-        runTask(PropertySettingsService().save(s));
-    }
-    QString photo(const QString& name, QSize size = QSize(1600, 1200))
-    {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(0x33, 0x88, 0xcc));
-        const QString path = QDir(env.dir()).filePath(name);
-        EXPECT_TRUE(image.save(path, "JPG"));
-        return path;
-    }
     QString build(const InspectionRecord& r)
     {
         return pdf_text::keep(runTask(InspectionPdfService::buildPdf(r)));
@@ -203,12 +187,18 @@ TEST_F(InspectionPdfTest, AnUnreadablePhotoFailsTheBuild)
 
 TEST_F(InspectionPdfTest, TheLetterheadFallsBackToVantorelAndShowsOnlyWhatIsSet)
 {
-    settings(QString());
+    PropertySettings blank;
+    blank.companyName.clear();
+    saveSettings(blank);
     const QString bare = pdf_text::text(build(record({})));
     EXPECT_TRUE(bare.contains("VANTOREL"));
     EXPECT_FALSE(bare.contains("www."));
 
-    settings("Acme Residential", "North Tower", "www.acme.example");
+    PropertySettings acme;
+    acme.companyName = "Acme Residential";
+    acme.buildingName = "North Tower";
+    acme.website = "www.acme.example";
+    saveSettings(acme);
     const QString full = pdf_text::text(build(record({})));
     EXPECT_TRUE(full.contains("ACME RESIDENTIAL"));
     EXPECT_TRUE(full.contains("North Tower"));

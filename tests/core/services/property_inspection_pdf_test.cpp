@@ -1,9 +1,9 @@
 #include "core/services/property_inspection_pdf_service.h"
 
 #include "core/app_error.h"
-#include "core/services/property_settings_service.h"
 #include "support/coro.h"
 #include "support/pdf_text.h"
+#include "support/report_test.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -65,12 +64,7 @@ struct Word {
 // The words of one page with their boxes, in points from the top, as poppler places them.
 QList<Word> words(const QString& pdf, int page)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                   QString::number(page), pdf, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QString html = pdf_text::wordBoxes(pdf, page);
     static const QRegularExpression word(QStringLiteral(
         R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<Word> list;
@@ -82,11 +76,7 @@ QList<Word> words(const QString& pdf, int page)
 // Whether the page, drawn at one pixel per point, shows the colour anywhere.
 bool pageShows(const QString& pdf, int page, QRgb colour)
 {
-    const QStringList files = pdf_text::renderPages(
-        pdf, QFileInfo(pdf).absolutePath() + QStringLiteral("/render-%1").arg(page), 72);
-    if (page < 1 || page > files.size())
-        return false;
-    const QImage image(files[page - 1]);
+    const QImage image = pdf_text::renderPage(pdf, page, 72);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
@@ -94,25 +84,9 @@ bool pageShows(const QString& pdf, int page, QRgb colour)
     return false;
 }
 
-struct PropertyInspectionPdfTest : ::testing::Test {
-    TestEnv env;
+struct PropertyInspectionPdfTest : ReportTest {
+    PropertyInspectionPdfTest() : ReportTest(QSize(1200, 900)) {}
 
-    void settings(const QString& company, const QString& building = {}, const QString& address = {})
-    {
-        PropertySettings s;
-        s.companyName = company;
-        s.buildingName = building;
-        s.address = address;
-        runTask(PropertySettingsService().save(s));
-    }
-    QString photo(const QString& name, QSize size = QSize(1200, 900))
-    {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(0x33, 0x88, 0xcc));
-        const QString path = QDir(env.dir()).filePath(name);
-        EXPECT_TRUE(image.save(path, "JPG"));
-        return path;
-    }
     QString build(const PropertyInspectionRecord& r, const QString& name = QStringLiteral("report.pdf"))
     {
         return pdf_text::keep(runTask(PropertyInspectionPdfService::buildPdf(r)), name);
@@ -207,7 +181,9 @@ TEST_F(PropertyInspectionPdfTest, AMissingStatusCountsAsSatisfactoryWithAnEmptyC
 
 TEST_F(PropertyInspectionPdfTest, TheLetterheadFallsBackToVantorelAndLeavesOutAnEmptyAddress)
 {
-    settings(QString());
+    PropertySettings blank;
+    blank.companyName.clear();
+    saveSettings(blank);
     const QString bare = build(record({}), "bare.pdf");
     EXPECT_TRUE(pdf_text::text(bare, 1).contains("Vantorel"));
     EXPECT_TRUE(pdf_text::text(bare, 2).contains("Vantorel"));
@@ -216,7 +192,11 @@ TEST_F(PropertyInspectionPdfTest, TheLetterheadFallsBackToVantorelAndLeavesOutAn
     EXPECT_TRUE(
         pdf_text::info(bare).contains(QRegularExpression("Subject:\\s+Common Area Property Inspection")));
 
-    settings("Acme Residential", "North Tower", "12 Harbor Road, Springfield");
+    PropertySettings acme;
+    acme.companyName = "Acme Residential";
+    acme.buildingName = "North Tower";
+    acme.address = "12 Harbor Road, Springfield";
+    saveSettings(acme);
     const QString full = build(record({}), "full.pdf");
     for (int page : {1, 2}) {
         const QString text = pdf_text::text(full, page);

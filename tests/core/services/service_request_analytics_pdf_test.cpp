@@ -4,8 +4,8 @@
 #include "core/services/property_settings_service.h"
 
 #include "support/pdf_text.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
 #include <QImage>
 
 namespace {
@@ -31,13 +31,7 @@ QList<WorkOrder> repeated(int times, const QString& category, const QString& typ
 
 QString pngBase64()
 {
-    QImage image(60, 30, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return test_images::pngBase64(test_images::flat(QSize(60, 30), Qt::darkGreen));
 }
 
 // The document read back with poppler's tools.
@@ -57,11 +51,7 @@ public:
         return {};
     }
     int pages() const { return pdf_text::pageCount(m_path); }
-    QImage render(int page, int dpi) const
-    {
-        const QStringList files = pdf_text::renderPages(m_path, m_path + QStringLiteral("-page"), dpi);
-        return page >= 1 && page <= files.size() ? QImage(files[page - 1]) : QImage();
-    }
+    QImage render(int page, int dpi) const { return pdf_text::renderPage(m_path, page, dpi); }
 
 private:
     QString m_path;

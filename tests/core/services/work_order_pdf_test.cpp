@@ -4,10 +4,9 @@
 #include "core/services/property_settings_service.h"
 #include "support/local_zone.h"
 #include "support/pdf_text.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace {
@@ -38,29 +37,15 @@ WorkOrder request()
 
 QString pngBase64()
 {
-    QImage image(80, 40, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return test_images::pngBase64(test_images::flat(QSize(80, 40), Qt::darkGreen));
 }
 
 // The page as pdftotext lays it out (a label and its value on one line), blanks collapsed,
 // empty lines dropped.
 QStringList layoutLines(const QString& path, int page = 0)
 {
-    QStringList arguments{QStringLiteral("-layout")};
-    if (page > 0)
-        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-                  << QString::number(page);
-    arguments << path << QStringLiteral("-");
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), arguments);
-    process.waitForFinished(60000);
     QStringList out;
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString& line : pdf_text::layoutText(path, page).split(QLatin1Char('\n'))) {
         const QString simple = line.simplified();
         if (!simple.isEmpty())
             out.append(simple);

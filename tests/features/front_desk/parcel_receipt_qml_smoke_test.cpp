@@ -7,8 +7,8 @@
 #include "support/local_zone.h"
 #include "support/qml_harness.h"
 #include "support/test_env.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
@@ -29,11 +29,7 @@ QString signaturePng()
     painter.drawLine(200, 300, 600, 100);
     painter.drawLine(600, 100, 1000, 300);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+    return test_images::pngBase64(image);
 }
 
 struct ParcelReceiptQmlTest : ::testing::Test {
