@@ -4,7 +4,7 @@
 #include "core/app_error.h"
 #include "core/models/json_text.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -28,17 +28,7 @@ PropertyInspectionScheduleService& PropertyInspectionScheduleService::instance()
 
 QCoro::Task<PropertyInspectionScheduleService::Scope> PropertyInspectionScheduleService::currentScope()
 {
-    Scope scope;
-    scope.cloud = SaasRuntime::cloudReady();
-    if (scope.cloud) {
-        const std::optional<QString> org =
-            co_await AppContext::current().tenantSession().activeOrganizationId();
-        if (org && !org->isEmpty())
-            scope.organizationId = org;
-    }
-    scope.key = BaseKey + (scope.organizationId ? QStringLiteral(".org.") + *scope.organizationId
-                                                : QStringLiteral(".local"));
-    co_return scope;
+    return TenantScopedStorage::scope(BaseKey);
 }
 
 void PropertyInspectionScheduleService::writeLocal(const QString& key,

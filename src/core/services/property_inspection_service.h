@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/property_inspection_record.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/serial_write_lock.h"
 
 #include <QJsonObject>
@@ -80,11 +81,7 @@ public:
     static QString recordIdOfRow(const QJsonObject& row);
 
 private:
-    struct Scope {
-        bool cloud = false;
-        std::optional<QString> organizationId;
-        QString key;
-    };
+    using Scope = TenantScopedStorage::Scope;
     static QCoro::Task<Scope> currentScope();
 
     static QList<PropertyInspectionRecord> readLocal(const QString& key);
