@@ -5,6 +5,7 @@
 #include "core/models/json_text.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/services/property_inspection_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -56,14 +57,7 @@ QCoro::Task<bool> PropertyInspectionScheduleService::saveCloud(PropertyInspectio
     const auto user = client ? client->auth().currentUser() : std::nullopt;
     if (!client || !user || user->id.isEmpty())
         co_return false;
-    const QJsonArray buildings = co_await client->from(QStringLiteral("buildings"))
-                                     .select(QStringLiteral("id"))
-                                     .eq(QStringLiteral("organization_id"), organizationId)
-                                     .order(QStringLiteral("created_at"))
-                                     .limit(1)
-                                     .execute();
-    const QString buildingId =
-        buildings.isEmpty() ? QString() : jsonText(buildings.first().toObject().value(QLatin1String("id")));
+    const QString buildingId = co_await PropertyInspectionService::firstBuildingId(client, organizationId);
     if (buildingId.isEmpty())
         co_return false;
     const QJsonValue row(QJsonObject{

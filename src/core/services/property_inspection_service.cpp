@@ -256,13 +256,8 @@ QCoro::Task<QList<PropertyInspectionRecord>> PropertyInspectionService::readClou
     co_return records;
 }
 
-QCoro::Task<void> PropertyInspectionService::writeCloud(PropertyInspectionRecord record,
-                                                        QString organizationId)
+QCoro::Task<QString> PropertyInspectionService::firstBuildingId(BackendClient* client, QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!client || !user || user->id.isEmpty() || organizationId.isEmpty())
-        throw AppError::state(NotConnected);
     const QJsonArray buildings = co_await client->from(QStringLiteral("buildings"))
                                      .select(QStringLiteral("id"))
                                      .eq(QStringLiteral("organization_id"), organizationId)
@@ -271,6 +266,17 @@ QCoro::Task<void> PropertyInspectionService::writeCloud(PropertyInspectionRecord
                                      .execute();
     const QString buildingId =
         buildings.isEmpty() ? QString() : jsonText(buildings.first().toObject().value(QLatin1String("id")));
+    co_return buildingId;
+}
+
+QCoro::Task<void> PropertyInspectionService::writeCloud(PropertyInspectionRecord record,
+                                                        QString organizationId)
+{
+    BackendClient* client = SaasRuntime::client();
+    const auto user = client ? client->auth().currentUser() : std::nullopt;
+    if (!client || !user || user->id.isEmpty() || organizationId.isEmpty())
+        throw AppError::state(NotConnected);
+    const QString buildingId = co_await firstBuildingId(client, organizationId);
     if (buildingId.isEmpty())
         throw AppError::state(NoBuilding);
     const QJsonValue areas(record.areas);

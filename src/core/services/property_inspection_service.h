@@ -14,6 +14,8 @@
 
 #include <optional>
 
+class BackendClient;
+
 // The common-area inspections of the active organization on this computer: one JSON list under
 // the organization's scoped key, written first on every save and mirrored to the cloud table
 // "property_inspections" while the cloud is ready. A save the cloud refused is queued by
@@ -79,6 +81,8 @@ public:
     static PropertyInspectionRecord fromRow(const QJsonObject& row, const QJsonObject& areas);
     // client_record_id, else the row's own id, as text.
     static QString recordIdOfRow(const QJsonObject& row);
+    // The id of the organization's first building (by creation); empty when it has none.
+    static QCoro::Task<QString> firstBuildingId(BackendClient* client, QString organizationId);
 
 private:
     using Scope = TenantScopedStorage::Scope;
