@@ -11,13 +11,6 @@
 
 namespace {
 
-QString textOr(const QJsonObject& json, QLatin1String key, const QString& fallback)
-{
-    bool present = false;
-    const QString text = jsonText(json.value(key), &present);
-    return present ? text : fallback;
-}
-
 QString text(const QJsonObject& json, QLatin1String key)
 {
     return jsonText(json.value(key));
@@ -60,7 +53,7 @@ IncidentReport IncidentReport::fromJson(const QJsonObject& json)
         r.dateTime = Environment::current().clock().now().toLocalTime();
     else
         r.dateTime = at.timeSpec() == Qt::LocalTime ? at : at.toLocalTime();
-    r.type = textOr(json, QLatin1String("type"), DefaultType);
+    r.type = jsonTextOr(json, QLatin1String("type"), DefaultType);
     r.location = text(json, QLatin1String("location"));
     r.peopleInvolved = text(json, QLatin1String("peopleInvolved"));
     r.witnesses = text(json, QLatin1String("witnesses"));
@@ -70,7 +63,7 @@ IncidentReport IncidentReport::fromJson(const QJsonObject& json)
     r.description = text(json, QLatin1String("description"));
     r.actionsTaken = text(json, QLatin1String("actionsTaken"));
     r.followUp = text(json, QLatin1String("followUp"));
-    r.status = textOr(json, QLatin1String("status"), Open);
+    r.status = jsonTextOr(json, QLatin1String("status"), Open);
     const QJsonValue attachments = json.value(QLatin1String("attachments"));
     if (attachments.isArray()) {
         const QJsonArray list = attachments.toArray();

@@ -36,6 +36,18 @@ QString jsonText(const QJsonValue& value, bool* present)
     return {};
 }
 
+QString jsonTextOr(const QJsonValue& value, const QString& fallback)
+{
+    bool present = false;
+    const QString text = jsonText(value, &present);
+    return present ? text : fallback;
+}
+
+QString jsonTextOr(const QJsonObject& object, QLatin1String key, const QString& fallback)
+{
+    return jsonTextOr(object.value(key), fallback);
+}
+
 void appendJsonString(QString& out, QStringView text)
 {
     static constexpr char16_t Hex[] = u"0123456789abcdef";

@@ -11,6 +11,10 @@
 // (when given) to false.
 QString jsonText(const QJsonValue& value, bool* present = nullptr);
 
+// jsonText of the value, or the fallback when it is null or undefined (a missing key).
+QString jsonTextOr(const QJsonValue& value, const QString& fallback = {});
+QString jsonTextOr(const QJsonObject& object, QLatin1String key, const QString& fallback = {});
+
 // Appends the text as a JSON string literal, quotes included.
 void appendJsonString(QString& out, QStringView text);
 

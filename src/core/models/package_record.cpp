@@ -11,13 +11,6 @@
 
 namespace {
 
-QString textOr(const QJsonObject& json, QLatin1String key, const QString& fallback = {})
-{
-    bool present = false;
-    const QString text = jsonText(json.value(key), &present);
-    return present ? text : fallback;
-}
-
 QDateTime timeOf(const QJsonValue& value)
 {
     return value.isString() ? WorkOrder::parseIso(value.toString()) : QDateTime();
@@ -29,6 +22,60 @@ QDateTime asHeld(QDateTime time)
     if (time.isValid() && time.timeSpec() == Qt::OffsetFromUTC)
         return time.toUTC();
     return time;
+}
+
+// The cloud row names each field as the local store does, in snake_case: residentId is
+// resident_id there.
+QString cloudKey(QLatin1String storedKey)
+{
+    QString key;
+    key.reserve(storedKey.size() + 4);
+    for (const char c : storedKey) {
+        if (c >= 'A' && c <= 'Z') {
+            key.append(u'_');
+            key.append(QLatin1Char(char(c - 'A' + 'a')));
+        } else {
+            key.append(QLatin1Char(c));
+        }
+    }
+    return key;
+}
+
+PackageRecord readRecord(const QJsonObject& json, bool cloudRow)
+{
+    const auto value = [&](const char* storedKey) {
+        const QLatin1String key(storedKey);
+        return cloudRow ? json.value(cloudKey(key)) : json.value(key);
+    };
+    const auto text = [&](const char* key, const QString& fallback = {}) {
+        return jsonTextOr(value(key), fallback);
+    };
+    const auto time = [&](const char* key) { return asHeld(timeOf(value(key))); };
+    PackageRecord p;
+    p.id = text("id");
+    p.residentId = text("residentId");
+    p.apartmentNumber = text("apartmentNumber");
+    p.residentName = text("residentName");
+    p.residentEmail = text("residentEmail");
+    p.residentPhone = text("residentPhone");
+    p.barcode = text("barcode");
+    p.carrier = text("carrier", p.carrier);
+    p.parcelType = text("parcelType", p.parcelType);
+    p.description = text("description");
+    p.status = text("status", p.status);
+    p.receivedAt = time("receivedAt");
+    if (!p.receivedAt.isValid())
+        p.receivedAt = Environment::current().clock().now().toLocalTime();
+    p.receivedBy = text("receivedBy");
+    p.notificationPreference = text("notificationPreference", p.notificationPreference);
+    p.notificationStatus = text("notificationStatus", p.notificationStatus);
+    p.notificationError = text("notificationError");
+    const QDateTime picked = time("pickedUpAt");
+    if (picked.isValid())
+        p.pickedUpAt = picked;
+    p.pickedUpBy = text("pickedUpBy");
+    p.signedReceiptId = text("signedReceiptId");
+    return p;
 }
 
 } // namespace
@@ -45,32 +92,7 @@ QString PackageRecord::utcText(const QDateTime& time)
 
 PackageRecord PackageRecord::fromJson(const QJsonObject& json)
 {
-    PackageRecord p;
-    p.id = textOr(json, QLatin1String("id"));
-    p.residentId = textOr(json, QLatin1String("residentId"));
-    p.apartmentNumber = textOr(json, QLatin1String("apartmentNumber"));
-    p.residentName = textOr(json, QLatin1String("residentName"));
-    p.residentEmail = textOr(json, QLatin1String("residentEmail"));
-    p.residentPhone = textOr(json, QLatin1String("residentPhone"));
-    p.barcode = textOr(json, QLatin1String("barcode"));
-    p.carrier = textOr(json, QLatin1String("carrier"), p.carrier);
-    p.parcelType = textOr(json, QLatin1String("parcelType"), p.parcelType);
-    p.description = textOr(json, QLatin1String("description"));
-    p.status = textOr(json, QLatin1String("status"), p.status);
-    p.receivedAt = asHeld(timeOf(json.value(QLatin1String("receivedAt"))));
-    if (!p.receivedAt.isValid())
-        p.receivedAt = Environment::current().clock().now().toLocalTime();
-    p.receivedBy = textOr(json, QLatin1String("receivedBy"));
-    p.notificationPreference =
-        textOr(json, QLatin1String("notificationPreference"), p.notificationPreference);
-    p.notificationStatus = textOr(json, QLatin1String("notificationStatus"), p.notificationStatus);
-    p.notificationError = textOr(json, QLatin1String("notificationError"));
-    const QDateTime picked = asHeld(timeOf(json.value(QLatin1String("pickedUpAt"))));
-    if (picked.isValid())
-        p.pickedUpAt = picked;
-    p.pickedUpBy = textOr(json, QLatin1String("pickedUpBy"));
-    p.signedReceiptId = textOr(json, QLatin1String("signedReceiptId"));
-    return p;
+    return readRecord(json, false);
 }
 
 QJsonObject PackageRecord::toJson() const
@@ -100,32 +122,7 @@ QJsonObject PackageRecord::toJson() const
 
 PackageRecord PackageRecord::fromCloudRow(const QJsonObject& row)
 {
-    PackageRecord p;
-    p.id = textOr(row, QLatin1String("id"));
-    p.residentId = textOr(row, QLatin1String("resident_id"));
-    p.apartmentNumber = textOr(row, QLatin1String("apartment_number"));
-    p.residentName = textOr(row, QLatin1String("resident_name"));
-    p.residentEmail = textOr(row, QLatin1String("resident_email"));
-    p.residentPhone = textOr(row, QLatin1String("resident_phone"));
-    p.barcode = textOr(row, QLatin1String("barcode"));
-    p.carrier = textOr(row, QLatin1String("carrier"), p.carrier);
-    p.parcelType = textOr(row, QLatin1String("parcel_type"), p.parcelType);
-    p.description = textOr(row, QLatin1String("description"));
-    p.status = textOr(row, QLatin1String("status"), p.status);
-    p.receivedAt = asHeld(timeOf(row.value(QLatin1String("received_at"))));
-    if (!p.receivedAt.isValid())
-        p.receivedAt = Environment::current().clock().now().toLocalTime();
-    p.receivedBy = textOr(row, QLatin1String("received_by"));
-    p.notificationPreference =
-        textOr(row, QLatin1String("notification_preference"), p.notificationPreference);
-    p.notificationStatus = textOr(row, QLatin1String("notification_status"), p.notificationStatus);
-    p.notificationError = textOr(row, QLatin1String("notification_error"));
-    const QDateTime picked = asHeld(timeOf(row.value(QLatin1String("picked_up_at"))));
-    if (picked.isValid())
-        p.pickedUpAt = picked;
-    p.pickedUpBy = textOr(row, QLatin1String("picked_up_by"));
-    p.signedReceiptId = textOr(row, QLatin1String("signed_receipt_id"));
-    return p;
+    return readRecord(row, true);
 }
 
 QJsonObject PackageRecord::toCloudRow(const QString& organizationId) const

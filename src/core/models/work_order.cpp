@@ -12,13 +12,6 @@
 
 namespace {
 
-QString textOr(const QJsonObject& json, QLatin1String key, const QString& fallback)
-{
-    bool present = false;
-    const QString text = jsonText(json.value(key), &present);
-    return present ? text : fallback;
-}
-
 QString text(const QJsonObject& json, QLatin1String key)
 {
     return jsonText(json.value(key));
@@ -64,7 +57,7 @@ WorkOrder WorkOrder::fromJson(const QJsonObject& json)
 {
     WorkOrder w;
     w.id = text(json, QLatin1String("id"));
-    w.requestNumber = textOr(json, QLatin1String("requestNumber"), w.id);
+    w.requestNumber = jsonTextOr(json, QLatin1String("requestNumber"), w.id);
     w.apartmentNumber = text(json, QLatin1String("apartmentNumber"));
     w.requestLocationType =
         nonBlankOr(json, QLatin1String("requestLocationType"), QStringLiteral("Apartment"));
@@ -81,14 +74,14 @@ WorkOrder WorkOrder::fromJson(const QJsonObject& json)
     if (w.requestType.trimmed().isEmpty())
         w.requestType = ServiceRequestCatalog::requestTypeForTitle(w.title);
     w.description = text(json, QLatin1String("description"));
-    w.priority = textOr(json, QLatin1String("priority"), QStringLiteral("Medium"));
-    w.status = textOr(json, QLatin1String("status"), QStringLiteral("Open"));
+    w.priority = jsonTextOr(json, QLatin1String("priority"), QStringLiteral("Medium"));
+    w.status = jsonTextOr(json, QLatin1String("status"), QStringLiteral("Open"));
     w.assignedTo = text(json, QLatin1String("assignedTo"));
     w.assignedToUserId = text(json, QLatin1String("assignedToUserId"));
     w.vendor = text(json, QLatin1String("vendor"));
     const QJsonValue cost = json.value(QLatin1String("cost"));
     w.cost = cost.isDouble() ? cost.toDouble() : 0;
-    w.notificationStatus = textOr(json, QLatin1String("notificationStatus"), NotSent);
+    w.notificationStatus = jsonTextOr(json, QLatin1String("notificationStatus"), NotSent);
     w.notificationError = text(json, QLatin1String("notificationError"));
     const QJsonValue created = json.value(QLatin1String("createdAt"));
     w.createdAt = created.isString() ? parseIso(created.toString()) : QDateTime();

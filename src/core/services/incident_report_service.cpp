@@ -5,13 +5,11 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/serial_write_lock.h"
+#include "core/services/stored_records.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QObject>
 #include <QSet>
 
@@ -25,16 +23,6 @@ struct IncidentStoreLock : QObject {
 PreferencesStore& prefs()
 {
     return Environment::current().prefs();
-}
-
-QStringList readQueue(const QString& key)
-{
-    return prefs().getStringList(key).value_or(QStringList());
-}
-
-void storeQueue(const QString& key, const QStringList& ids)
-{
-    prefs().setStringList(key, ids);
 }
 
 void addOnce(QStringList& ids, const QString& id)
@@ -67,41 +55,15 @@ IncidentReportService::IncidentReportService(SupabaseIncidentRepository reposito
 
 QList<IncidentReport> IncidentReportService::decode(const QString& stored)
 {
-    QList<IncidentReport> reports;
-    if (stored.trimmed().isEmpty())
-        return reports;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw AppError::format(QStringLiteral("The stored incident reports could not be read: ") +
-                               error.errorString() + QStringLiteral(" at offset ") +
-                               QString::number(error.offset) + QLatin1Char('.'));
-    if (!doc.isArray())
-        return reports;
-    const QJsonArray list = doc.array();
-    reports.reserve(list.size());
-    for (const QJsonValue& item : list) {
-        if (item.isObject())
-            reports.append(IncidentReport::fromJson(item.toObject()));
-    }
-    return reports;
+    return decodeStoredRecords<IncidentReport>(
+        stored, QStringLiteral("The stored incident reports could not be read: "));
 }
 
 QString IncidentReportService::encode(const QList<IncidentReport>& reports)
 {
-    QString out;
-    qsizetype size = 2;
-    for (const IncidentReport& r : reports)
-        size += 600 + r.description.size() + r.actionsTaken.size() + r.attachments.size() * 120;
-    out.reserve(size);
-    out.append(u'[');
-    for (qsizetype i = 0; i < reports.size(); ++i) {
-        if (i > 0)
-            out.append(u',');
-        reports[i].appendJson(out);
-    }
-    out.append(u']');
-    return out;
+    return encodeStoredRecords(reports, [](const IncidentReport& r) {
+        return 600 + r.description.size() + r.actionsTaken.size() + r.attachments.size() * 120;
+    });
 }
 
 QList<IncidentReport> IncidentReportService::forApartment(const QList<IncidentReport>& reports,
@@ -161,12 +123,12 @@ QCoro::Task<bool> IncidentReportService::save(IncidentReport report)
     } catch (...) {
         written = false;
     }
-    QStringList pending = readQueue(pendingKey);
+    QStringList pending = readStoredIds(pendingKey);
     if (written)
         pending.removeAll(report.id);
     else
         addOnce(pending, report.id);
-    storeQueue(pendingKey, pending);
+    storeIds(pendingKey, pending);
     co_return written;
 }
 
@@ -191,7 +153,7 @@ QCoro::Task<QList<IncidentReport>> IncidentReportService::sync(QString key, QStr
                                                                QList<IncidentReport> local)
 {
     const QString pendingKey = key + PendingWritesSuffix;
-    QStringList pending = readQueue(pendingKey);
+    QStringList pending = readStoredIds(pendingKey);
 
     const QList<IncidentReport> first = co_await m_repository.readAll(organizationId);
     QSet<QString> inCloud;
@@ -236,7 +198,7 @@ QCoro::Task<QList<IncidentReport>> IncidentReportService::sync(QString key, QStr
         if (written)
             pending.removeAll(id);
     }
-    storeQueue(pendingKey, pending);
+    storeIds(pendingKey, pending);
 
     const QList<IncidentReport> second = co_await m_repository.readAll(organizationId);
     QList<IncidentReport> merged;

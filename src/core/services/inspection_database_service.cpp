@@ -5,7 +5,7 @@
 #include "core/models/json_text.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/sql_worker.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -206,18 +206,9 @@ bool isDotSegment(const QString& s)
     return s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..");
 }
 
-Qt::CaseSensitivity pathCase()
-{
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
-}
-
 bool strictlyInside(const QString& path, const QString& root)
 {
-    return !root.isEmpty() && path.startsWith(root + QLatin1Char('/'), pathCase());
+    return !root.isEmpty() && path.startsWith(root + QLatin1Char('/'), OrganizationMediaStorage::pathCase());
 }
 
 } // namespace
@@ -270,18 +261,12 @@ QCoro::Task<InspectionDatabaseService::Scope> InspectionDatabaseService::current
 {
     Scope scope;
     scope.cloud = SaasRuntime::cloudReady();
-    if (scope.cloud) {
-        const std::optional<QString> org =
-            co_await AppContext::current().tenantSession().activeOrganizationId();
-        if (org && !org->isEmpty())
-            scope.organizationId = org;
-    }
+    scope.organizationId = co_await TenantScopedStorage::organization();
     scope.part =
         scope.organizationId
             ? OrganizationMediaStorage::safeSegment(QString(*scope.organizationId).remove(QLatin1Char('-')))
             : QStringLiteral("local");
-    scope.key = BaseKey + (scope.organizationId ? QStringLiteral(".org.") + *scope.organizationId
-                                                : QStringLiteral(".local"));
+    scope.key = TenantScopedStorage::keyFor(BaseKey, scope.organizationId);
     co_return scope;
 }
 

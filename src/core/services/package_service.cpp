@@ -5,15 +5,14 @@
 #include "core/models/json_text.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/saas/tenant/tenant_session.h"
 #include "core/services/serial_write_lock.h"
+#include "core/services/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QHash>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QObject>
 #include <QSet>
 
@@ -37,14 +36,6 @@ QStringList readQueue(const QString& key)
     return ids;
 }
 
-QCoro::Task<std::optional<QString>> activeOrganization()
-{
-    const std::optional<QString> org = co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!org || org->isEmpty())
-        co_return std::nullopt;
-    co_return org;
-}
-
 void putInPlace(QList<PackageRecord>& packages, PackageRecord package)
 {
     for (PackageRecord& p : packages) {
@@ -60,24 +51,8 @@ void putInPlace(QList<PackageRecord>& packages, PackageRecord package)
 
 QList<PackageRecord> PackageService::decode(const QString& stored)
 {
-    QList<PackageRecord> packages;
-    if (stored.trimmed().isEmpty())
-        return packages;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw AppError::format(QStringLiteral("The parcels stored on this computer could not be read: ") +
-                               error.errorString() + QStringLiteral(" at offset ") +
-                               QString::number(error.offset) + QLatin1Char('.'));
-    if (!doc.isArray())
-        return packages;
-    const QJsonArray list = doc.array();
-    packages.reserve(list.size());
-    for (const QJsonValue& item : list) {
-        if (item.isObject())
-            packages.append(PackageRecord::fromJson(item.toObject()));
-    }
-    return packages;
+    return decodeStoredRecords<PackageRecord>(
+        stored, QStringLiteral("The parcels stored on this computer could not be read: "));
 }
 
 QString PackageService::encode(const QList<PackageRecord>& packages)
@@ -130,13 +105,7 @@ QCoro::Task<QList<PackageRecord>> PackageService::cloudRows(QString organization
                                 .order(QStringLiteral("received_at"))
                                 .order(QStringLiteral("id"))
                                 .executeAll();
-    QList<PackageRecord> result;
-    result.reserve(rows.size());
-    for (const QJsonValue& row : rows) {
-        if (row.isObject())
-            result.append(PackageRecord::fromCloudRow(row.toObject()));
-    }
-    co_return result;
+    co_return recordsOf(rows, &PackageRecord::fromCloudRow);
 }
 
 QCoro::Task<bool> PackageService::saveCloud(PackageRecord package)
@@ -144,7 +113,7 @@ QCoro::Task<bool> PackageService::saveCloud(PackageRecord package)
     if (!SaasRuntime::cloudReady() || !SaasRuntime::client())
         co_return true;
     try {
-        const std::optional<QString> org = co_await activeOrganization();
+        const std::optional<QString> org = co_await TenantScopedStorage::organization();
         BackendClient* client = SaasRuntime::client(); // the runtime may have stopped meanwhile
         if (!org || !client)
             co_return false;
@@ -183,7 +152,7 @@ QCoro::Task<QList<PackageRecord>> PackageService::allAt(QString key)
 QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<PackageRecord>& local,
                                          QList<PackageRecord>& result)
 {
-    const std::optional<QString> org = co_await activeOrganization();
+    const std::optional<QString> org = co_await TenantScopedStorage::organization();
     if (!org)
         co_return;
     const QString seededKey = key + SeededSuffix;
@@ -304,7 +273,7 @@ QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRec
 
     PackageNotificationResult result;
     try {
-        const std::optional<QString> org = co_await activeOrganization();
+        const std::optional<QString> org = co_await TenantScopedStorage::organization();
         BackendClient* client = SaasRuntime::client();
         if (!client)
             throw AppError::state(QStringLiteral("The cloud is not connected."));

@@ -4,7 +4,8 @@
 #include "core/app_error.h"
 #include "core/models/json_text.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/services/property_inspection_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -28,17 +29,7 @@ PropertyInspectionScheduleService& PropertyInspectionScheduleService::instance()
 
 QCoro::Task<PropertyInspectionScheduleService::Scope> PropertyInspectionScheduleService::currentScope()
 {
-    Scope scope;
-    scope.cloud = SaasRuntime::cloudReady();
-    if (scope.cloud) {
-        const std::optional<QString> org =
-            co_await AppContext::current().tenantSession().activeOrganizationId();
-        if (org && !org->isEmpty())
-            scope.organizationId = org;
-    }
-    scope.key = BaseKey + (scope.organizationId ? QStringLiteral(".org.") + *scope.organizationId
-                                                : QStringLiteral(".local"));
-    co_return scope;
+    return TenantScopedStorage::scope(BaseKey);
 }
 
 void PropertyInspectionScheduleService::writeLocal(const QString& key,
@@ -66,14 +57,7 @@ QCoro::Task<bool> PropertyInspectionScheduleService::saveCloud(PropertyInspectio
     const auto user = client ? client->auth().currentUser() : std::nullopt;
     if (!client || !user || user->id.isEmpty())
         co_return false;
-    const QJsonArray buildings = co_await client->from(QStringLiteral("buildings"))
-                                     .select(QStringLiteral("id"))
-                                     .eq(QStringLiteral("organization_id"), organizationId)
-                                     .order(QStringLiteral("created_at"))
-                                     .limit(1)
-                                     .execute();
-    const QString buildingId =
-        buildings.isEmpty() ? QString() : jsonText(buildings.first().toObject().value(QLatin1String("id")));
+    const QString buildingId = co_await PropertyInspectionService::firstBuildingId(client, organizationId);
     if (buildingId.isEmpty())
         co_return false;
     const QJsonValue row(QJsonObject{

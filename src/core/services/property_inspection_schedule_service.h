@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/property_inspection_schedule.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/serial_write_lock.h"
 
 #include <QDate>
@@ -51,11 +52,7 @@ public:
     static QDate today();
 
 private:
-    struct Scope {
-        bool cloud = false;
-        std::optional<QString> organizationId;
-        QString key;
-    };
+    using Scope = TenantScopedStorage::Scope;
     static QCoro::Task<Scope> currentScope();
     static void writeLocal(const QString& key, const PropertyInspectionSchedule& schedule);
     static void setPending(const QString& key, bool pending);

@@ -5,8 +5,9 @@
 #include "core/models/json_text.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/inspection_database_service.h"
+#include "core/services/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -99,15 +100,7 @@ QList<PropertyInspectionRecord> PropertyInspectionService::decode(const QString&
 
 QString PropertyInspectionService::encode(const QList<PropertyInspectionRecord>& records)
 {
-    QString out;
-    out.append(u'[');
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (i > 0)
-            out.append(u',');
-        records[i].appendJson(out);
-    }
-    out.append(u']');
-    return out;
+    return encodeStoredRecords(records);
 }
 
 QList<PropertyInspectionRecord> PropertyInspectionService::readLocal(const QString& key)
@@ -150,16 +143,7 @@ void PropertyInspectionService::writeQueue(const QString& key, const QStringList
 
 QCoro::Task<PropertyInspectionService::Scope> PropertyInspectionService::currentScope()
 {
-    Scope scope;
-    scope.cloud = SaasRuntime::cloudReady();
-    if (scope.cloud) {
-        const std::optional<QString> org =
-            co_await AppContext::current().tenantSession().activeOrganizationId();
-        if (org && !org->isEmpty())
-            scope.organizationId = org;
-    }
-    scope.key = scope.organizationId ? BaseKey + QStringLiteral(".org.") + *scope.organizationId : LocalKey;
-    co_return scope;
+    return TenantScopedStorage::scope(BaseKey);
 }
 
 // ---- cloud rows ------------------------------------------------------------------------------
@@ -272,13 +256,8 @@ QCoro::Task<QList<PropertyInspectionRecord>> PropertyInspectionService::readClou
     co_return records;
 }
 
-QCoro::Task<void> PropertyInspectionService::writeCloud(PropertyInspectionRecord record,
-                                                        QString organizationId)
+QCoro::Task<QString> PropertyInspectionService::firstBuildingId(BackendClient* client, QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!client || !user || user->id.isEmpty() || organizationId.isEmpty())
-        throw AppError::state(NotConnected);
     const QJsonArray buildings = co_await client->from(QStringLiteral("buildings"))
                                      .select(QStringLiteral("id"))
                                      .eq(QStringLiteral("organization_id"), organizationId)
@@ -287,6 +266,17 @@ QCoro::Task<void> PropertyInspectionService::writeCloud(PropertyInspectionRecord
                                      .execute();
     const QString buildingId =
         buildings.isEmpty() ? QString() : jsonText(buildings.first().toObject().value(QLatin1String("id")));
+    co_return buildingId;
+}
+
+QCoro::Task<void> PropertyInspectionService::writeCloud(PropertyInspectionRecord record,
+                                                        QString organizationId)
+{
+    BackendClient* client = SaasRuntime::client();
+    const auto user = client ? client->auth().currentUser() : std::nullopt;
+    if (!client || !user || user->id.isEmpty() || organizationId.isEmpty())
+        throw AppError::state(NotConnected);
+    const QString buildingId = co_await firstBuildingId(client, organizationId);
     if (buildingId.isEmpty())
         throw AppError::state(NoBuilding);
     const QJsonValue areas(record.areas);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/property_inspection_record.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/serial_write_lock.h"
 
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+
+class BackendClient;
 
 // The common-area inspections of the active organization on this computer: one JSON list under
 // the organization's scoped key, written first on every save and mirrored to the cloud table
@@ -78,13 +81,11 @@ public:
     static PropertyInspectionRecord fromRow(const QJsonObject& row, const QJsonObject& areas);
     // client_record_id, else the row's own id, as text.
     static QString recordIdOfRow(const QJsonObject& row);
+    // The id of the organization's first building (by creation); empty when it has none.
+    static QCoro::Task<QString> firstBuildingId(BackendClient* client, QString organizationId);
 
 private:
-    struct Scope {
-        bool cloud = false;
-        std::optional<QString> organizationId;
-        QString key;
-    };
+    using Scope = TenantScopedStorage::Scope;
     static QCoro::Task<Scope> currentScope();
 
     static QList<PropertyInspectionRecord> readLocal(const QString& key);

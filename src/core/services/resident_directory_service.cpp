@@ -5,6 +5,7 @@
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/services/directory_state.h"
 #include "core/services/resident_spreadsheet_import.h"
+#include "core/services/stored_records.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
 #include "platform/prefs/preferences_store.h"
@@ -27,19 +28,12 @@ ResidentDirectoryService::ResidentDirectoryService() : m_state(&DirectoryState::
 
 QList<Resident> ResidentDirectoryService::decode(const QString& stored)
 {
-    QList<Resident> residents;
     if (stored.isEmpty())
-        return residents;
+        return {};
     const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
     if (!doc.isArray())
-        return residents; // not JSON, or not a list: an empty directory
-    const QJsonArray list = doc.array();
-    residents.reserve(list.size());
-    for (const QJsonValue& item : list) {
-        if (item.isObject())
-            residents.append(Resident::fromJson(item.toObject()));
-    }
-    return residents;
+        return {}; // not JSON, or not a list: an empty directory
+    return recordsOf<Resident>(doc.array());
 }
 
 QString ResidentDirectoryService::encode(const QList<Resident>& residents)

@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/services/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -73,11 +74,7 @@ QCoro::Task<QList<ResidentNotification>> ResidentNotificationService::all()
                                 .order(QStringLiteral("created_at"))
                                 .limit(ReadLimit)
                                 .execute();
-    for (const QJsonValue& row : rows) {
-        if (row.isObject())
-            result.append(ResidentNotification::fromMap(row.toObject()));
-    }
-    co_return result;
+    co_return recordsOf(rows, &ResidentNotification::fromMap);
 }
 
 QCoro::Task<bool> ResidentNotificationService::subscribe(Callback callback)

@@ -7,14 +7,12 @@
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/services/serial_write_lock.h"
+#include "core/services/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QObject>
 #include <QSet>
 
@@ -30,16 +28,6 @@ struct WorkOrderStoreLock : QObject {
 PreferencesStore& prefs()
 {
     return Environment::current().prefs();
-}
-
-QStringList readQueue(const QString& key)
-{
-    return prefs().getStringList(key).value_or(QStringList());
-}
-
-void storeQueue(const QString& key, const QStringList& ids)
-{
-    prefs().setStringList(key, ids);
 }
 
 qsizetype indexOf(const QList<WorkOrder>& orders, const QString& id)
@@ -69,55 +57,22 @@ QHash<QString, qsizetype> indexById(const QList<WorkOrder>& orders)
     return index;
 }
 
-QString replyText(const QJsonObject& reply, QLatin1String key, const QString& fallback)
-{
-    bool present = false;
-    const QString text = jsonText(reply.value(key), &present);
-    return present ? text : fallback;
-}
-
 } // namespace
 
 WorkOrderService::WorkOrderService(SupabaseWorkOrderRepository repository) : m_repository(repository) {}
 
 QList<WorkOrder> WorkOrderService::decode(const QString& stored)
 {
-    QList<WorkOrder> orders;
-    if (stored.trimmed().isEmpty())
-        return orders;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw AppError::format(QStringLiteral("The stored service requests could not be read: ") +
-                               error.errorString() + QStringLiteral(" at offset ") +
-                               QString::number(error.offset) + QLatin1Char('.'));
-    if (!doc.isArray())
-        return orders;
-    const QJsonArray list = doc.array();
-    orders.reserve(list.size());
-    for (const QJsonValue& item : list) {
-        if (item.isObject())
-            orders.append(WorkOrder::fromJson(item.toObject()));
-    }
+    QList<WorkOrder> orders = decodeStoredRecords<WorkOrder>(
+        stored, QStringLiteral("The stored service requests could not be read: "));
     sortNewestFirst(orders);
     return orders;
 }
 
 QString WorkOrderService::encode(const QList<WorkOrder>& orders)
 {
-    QString out;
-    qsizetype size = 2;
-    for (const WorkOrder& w : orders)
-        size += 700 + w.description.size() + w.title.size();
-    out.reserve(size);
-    out.append(u'[');
-    for (qsizetype i = 0; i < orders.size(); ++i) {
-        if (i > 0)
-            out.append(u',');
-        orders[i].appendJson(out);
-    }
-    out.append(u']');
-    return out;
+    return encodeStoredRecords(
+        orders, [](const WorkOrder& w) { return 700 + w.description.size() + w.title.size(); });
 }
 
 QCoro::Task<QString> WorkOrderService::storedKey()
@@ -168,11 +123,11 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(QString key)
 // local key; the organization now active takes them and uploads them with its own queue.
 void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local)
 {
-    const QStringList queued = readQueue(LocalKey + PendingWritesSuffix);
+    const QStringList queued = readStoredIds(LocalKey + PendingWritesSuffix);
     if (queued.isEmpty())
         return;
     QList<WorkOrder> unscoped = readAt(LocalKey);
-    QStringList writes = readQueue(key + PendingWritesSuffix);
+    QStringList writes = readStoredIds(key + PendingWritesSuffix);
     QList<WorkOrder> remaining;
     for (WorkOrder& order : unscoped) {
         if (!queued.contains(order.id)) {
@@ -187,9 +142,9 @@ void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrd
     // The organization's copy is written before the local one is dropped: a crash in between
     // leaves a duplicate, never a loss.
     writeAt(key, local);
-    storeQueue(key + PendingWritesSuffix, writes);
+    storeIds(key + PendingWritesSuffix, writes);
     writeAt(LocalKey, remaining);
-    storeQueue(LocalKey + PendingWritesSuffix, {});
+    storeIds(LocalKey + PendingWritesSuffix, {});
 }
 
 QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>& local,
@@ -216,10 +171,10 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
                 co_await m_repository.save(order);
             } catch (...) {
                 failed = true;
-                QStringList writes = readQueue(writesKey);
+                QStringList writes = readStoredIds(writesKey);
                 if (!writes.contains(order.id)) {
                     writes.append(order.id);
-                    storeQueue(writesKey, writes);
+                    storeIds(writesKey, writes);
                 }
             }
         }
@@ -227,7 +182,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
             prefs().setBool(seededKey, true);
     }
 
-    QStringList deletes = readQueue(deletesKey);
+    QStringList deletes = readStoredIds(deletesKey);
     for (const QString& id : QStringList(deletes)) {
         try {
             co_await m_repository.remove(id);
@@ -235,10 +190,10 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
         } catch (...) {
         }
     }
-    storeQueue(deletesKey, deletes);
+    storeIds(deletesKey, deletes);
 
     const QHash<QString, qsizetype> localIndex = indexById(local);
-    QStringList writes = readQueue(writesKey);
+    QStringList writes = readStoredIds(writesKey);
     for (const QString& id : QStringList(writes)) {
         const auto found = localIndex.constFind(id);
         if (found == localIndex.constEnd()) {
@@ -251,7 +206,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
         } catch (...) {
         }
     }
-    storeQueue(writesKey, writes);
+    storeIds(writesKey, writes);
 
     const QSet<QString> deleted(deletes.begin(), deletes.end());
     const QSet<QString> queued(writes.begin(), writes.end());
@@ -337,12 +292,12 @@ QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
         stored = false;
     }
     const QString writesKey = key + PendingWritesSuffix;
-    QStringList writes = readQueue(writesKey);
+    QStringList writes = readStoredIds(writesKey);
     if (stored)
         writes.removeAll(order.id);
     else if (!writes.contains(order.id))
         writes.append(order.id);
-    storeQueue(writesKey, writes);
+    storeIds(writesKey, writes);
     co_return stored;
 }
 
@@ -362,12 +317,12 @@ QCoro::Task<bool> WorkOrderService::remove(QString id)
         removed = false;
     }
     const QString deletesKey = key + PendingDeletesSuffix;
-    QStringList deletes = readQueue(deletesKey);
+    QStringList deletes = readStoredIds(deletesKey);
     if (removed)
         deletes.removeAll(id);
     else if (!deletes.contains(id))
         deletes.append(id);
-    storeQueue(deletesKey, deletes);
+    storeIds(deletesKey, deletes);
     co_return removed;
 }
 
@@ -401,9 +356,9 @@ QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyAt(QString
         };
         const QJsonValue reply = co_await client->functions().invoke(NotifyFunction, body);
         const QJsonObject fields = reply.isObject() ? reply.toObject() : QJsonObject();
-        result.status = replyText(fields, QLatin1String("status"), WorkOrder::Pending);
+        result.status = jsonTextOr(fields, QLatin1String("status"), WorkOrder::Pending);
         result.message =
-            replyText(fields, QLatin1String("message"), QStringLiteral("Notification request processed."));
+            jsonTextOr(fields, QLatin1String("message"), QStringLiteral("Notification request processed."));
     } catch (...) {
         result.status = WorkOrder::Failed;
         result.message = QStringLiteral("Service request saved, but the resident email could not be sent: ") +

@@ -172,19 +172,9 @@ QCoro::Task<void> LiveBarcodeScannerDialogState::decodeFrame(CameraFrame frame)
             co_return;
         const QString code = read.text.trimmed();
         if (read.valid && !code.isEmpty() && !m_closed) {
-            std::unique_ptr<CameraSession> session = close();
-            if (session && session->isStreamingFrames()) {
-                try {
-                    co_await session->stopFrameStream();
-                } catch (...) {
-                    // The read stands; a camera that will not stop its stream is let go below.
-                }
-            }
-            if (self)
-                m_decoder.stop();
-            if (session)
-                co_await session->release();
-            if (self) {
+            // The read stands even when the camera will not stop its stream.
+            const bool stillThere = co_await shutDown();
+            if (stillThere) {
                 m_processing = false;
                 emit scanned(code);
             }
@@ -212,21 +202,27 @@ void LiveBarcodeScannerDialogState::cancel()
 
 QCoro::Task<void> LiveBarcodeScannerDialogState::runCancel()
 {
+    const bool stillThere = co_await shutDown();
+    if (stillThere)
+        emit cancelled();
+}
+
+QCoro::Task<bool> LiveBarcodeScannerDialogState::shutDown()
+{
     QPointer<LiveBarcodeScannerDialogState> self(this);
     std::unique_ptr<CameraSession> session = close();
     if (session && session->isStreamingFrames()) {
         try {
             co_await session->stopFrameStream();
         } catch (...) {
-            // Cancelling goes on: the camera is let go below all the same.
+            // The camera is let go below all the same.
         }
     }
     if (self)
         m_decoder.stop();
     if (session)
         co_await session->release();
-    if (self)
-        emit cancelled();
+    co_return !self.isNull();
 }
 
 std::unique_ptr<CameraSession> LiveBarcodeScannerDialogState::close()

@@ -78,6 +78,9 @@ private:
     QCoro::Task<void> runCancel();
     // Sets closed and hands over the camera, which is no longer looked at.
     std::unique_ptr<CameraSession> close();
+    // close(), then the camera let go: its stream stopped, the decoder stopped, the session
+    // released. True when the dialog state is still there.
+    QCoro::Task<bool> shutDown();
     void setStatus(const QString& status);
 
     CameraInfo m_camera;

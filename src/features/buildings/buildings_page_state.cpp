@@ -139,14 +139,8 @@ void BuildingsPageState::start()
     if (m_started)
         return;
     m_started = true;
-    QPointer<BuildingsPageState> self(this);
     m_watch = std::make_unique<OrganizationRealtimeWatch>(
-        WatchedTables,
-        [self]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->load();
-        },
-        m_watchTimers);
+        WatchedTables, OrganizationRealtimeWatch::reloadOf(this, &BuildingsPageState::load), m_watchTimers);
     m_watch->start();
     reload();
 }

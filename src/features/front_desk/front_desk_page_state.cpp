@@ -19,15 +19,8 @@ FrontDeskPageState::FrontDeskPageState(QObject* parent) : QObject(parent), m_sho
 
 FrontDeskPageState::~FrontDeskPageState()
 {
-    if (m_watch) {
-        // The watch removes its channel on its own; it goes once that is done.
-        OrganizationRealtimeWatch* watch = m_watch;
-        watch->setParent(nullptr);
-        [](OrganizationRealtimeWatch* w) -> QCoro::Task<void> {
-            co_await w->dispose();
-            w->deleteLater();
-        }(watch);
-    }
+    if (m_watch)
+        OrganizationRealtimeWatch::release(m_watch);
 }
 
 void FrontDeskPageState::setSearchText(const QString& text)
@@ -148,15 +141,10 @@ void FrontDeskPageState::setErrorText(const QString& text)
 void FrontDeskPageState::start()
 {
     if (!m_watch) {
-        QPointer<FrontDeskPageState> self(this);
         m_watch = new OrganizationRealtimeWatch(
-            {QStringLiteral("packages"), QStringLiteral("buildings"), QStringLiteral("apartments"),
-             QStringLiteral("residents")},
-            [self]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->load();
-            },
-            nullptr, this);
+            QStringList{QStringLiteral("packages"), QStringLiteral("buildings"), QStringLiteral("apartments"),
+                        QStringLiteral("residents")},
+            OrganizationRealtimeWatch::reloadOf(this, &FrontDeskPageState::load), nullptr, this);
         m_watch->start();
     }
     reload();

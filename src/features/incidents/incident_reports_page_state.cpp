@@ -13,15 +13,8 @@ IncidentReportsPageState::IncidentReportsPageState(QObject* parent) : QObject(pa
 
 IncidentReportsPageState::~IncidentReportsPageState()
 {
-    if (m_watch) {
-        // The watch removes its channel on its own; it goes once that is done.
-        OrganizationRealtimeWatch* watch = m_watch;
-        watch->setParent(nullptr);
-        [](OrganizationRealtimeWatch* w) -> QCoro::Task<void> {
-            co_await w->dispose();
-            w->deleteLater();
-        }(watch);
-    }
+    if (m_watch)
+        OrganizationRealtimeWatch::release(m_watch);
 }
 
 void IncidentReportsPageState::setApartmentNumber(const QString& number)
@@ -72,14 +65,9 @@ void IncidentReportsPageState::start()
     if (m_started)
         return;
     m_started = true;
-    QPointer<IncidentReportsPageState> self(this);
     m_watch = new OrganizationRealtimeWatch(
-        {QStringLiteral("incidents"), QStringLiteral("incident_photos")},
-        [self]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->load();
-        },
-        m_watchTimers, this);
+        QStringList{QStringLiteral("incidents"), QStringLiteral("incident_photos")},
+        OrganizationRealtimeWatch::reloadOf(this, &IncidentReportsPageState::load), m_watchTimers, this);
     m_watch->start();
     load();
 }

@@ -69,12 +69,9 @@ QString InspectionHistoryPageState::title() const
 
 void InspectionHistoryPageState::componentComplete()
 {
-    QPointer<InspectionHistoryPageState> self(this);
-    m_watch = std::make_unique<OrganizationRealtimeWatch>(QStringList{QStringLiteral("inspections")},
-                                                          [self]() -> QCoro::Task<void> {
-                                                              if (self)
-                                                                  co_await self->runReload();
-                                                          });
+    m_watch = std::make_unique<OrganizationRealtimeWatch>(
+        QStringList{QStringLiteral("inspections")},
+        OrganizationRealtimeWatch::reloadOf(this, &InspectionHistoryPageState::runReload));
     m_watch->start();
     reload();
 }

@@ -71,14 +71,10 @@ InspectionsPageState::~InspectionsPageState() = default;
 
 void InspectionsPageState::componentComplete()
 {
-    QPointer<InspectionsPageState> self(this);
     m_watch = std::make_unique<OrganizationRealtimeWatch>(
         QStringList{QStringLiteral("inspections"), PropertyInspectionService::Table,
                     PropertyInspectionScheduleService::Table},
-        [self]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->runReload();
-        });
+        OrganizationRealtimeWatch::reloadOf(this, &InspectionsPageState::runReload));
     m_watch->start();
     reload();
 }

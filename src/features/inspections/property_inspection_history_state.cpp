@@ -1,6 +1,7 @@
 #include "property_inspection_history_state.h"
 
 #include "core/localization/app_strings.h"
+#include "core/page_work.h"
 #include "core/pdf/pdf_worker.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/services/property_inspection_pdf_service.h"
@@ -50,12 +51,9 @@ PropertyInspectionHistoryState::~PropertyInspectionHistoryState() = default;
 
 void PropertyInspectionHistoryState::componentComplete()
 {
-    QPointer<PropertyInspectionHistoryState> self(this);
-    m_watch = std::make_unique<OrganizationRealtimeWatch>(QStringList{PropertyInspectionService::Table},
-                                                          [self]() -> QCoro::Task<void> {
-                                                              if (self)
-                                                                  co_await self->runLoad();
-                                                          });
+    m_watch = std::make_unique<OrganizationRealtimeWatch>(
+        QStringList{PropertyInspectionService::Table},
+        OrganizationRealtimeWatch::reloadOf(this, &PropertyInspectionHistoryState::runLoad));
     m_watch->start();
     load();
 }
@@ -156,10 +154,8 @@ void PropertyInspectionHistoryState::savePdf(int index)
 QCoro::Task<void> PropertyInspectionHistoryState::runSavePdf(PropertyInspectionRecord record)
 {
     QPointer<PropertyInspectionHistoryState> self(this);
-    setBuilding(true);
-    QString failure;
     QString written;
-    try {
+    const ReportWork work = [&]() -> QCoro::Task<void> {
         const QByteArray bytes = co_await PropertyInspectionPdfService::buildPdf(record);
         if (!self)
             co_return;
@@ -177,15 +173,12 @@ QCoro::Task<void> PropertyInspectionHistoryState::runSavePdf(PropertyInspectionR
             };
             written = co_await runDocumentWork<QString>(std::move(write));
         }
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    setBuilding(false);
-    if (!failure.isEmpty())
-        emit notice(stringsOf().propertyHistoryPdfFailed().arg(failure));
-    else if (!written.isEmpty())
+    };
+    const FailureNotice failed = [](const QString& failure) {
+        return stringsOf().propertyHistoryPdfFailed().arg(failure);
+    };
+    const bool done = co_await buildReport(work, failed);
+    if (done && !written.isEmpty())
         emit notice(stringsOf().propertyHistoryPdfSaved() + QLatin1Char('\n') + written);
 }
 
@@ -197,19 +190,25 @@ void PropertyInspectionHistoryState::share(int index)
 
 QCoro::Task<void> PropertyInspectionHistoryState::runShare(PropertyInspectionRecord record)
 {
-    QPointer<PropertyInspectionHistoryState> self(this);
-    setBuilding(true);
-    QString failure;
-    try {
+    const ReportWork work = [&]() -> QCoro::Task<void> {
         QByteArray bytes = co_await PropertyInspectionPdfService::buildPdf(record);
         QString name = fileName(record);
         co_await Environment::current().printer().share(bytes, name);
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    setBuilding(false);
-    if (!failure.isEmpty())
-        emit notice(stringsOf().propertyHistoryShareFailed() + QLatin1Char('\n') + failure);
+    };
+    const FailureNotice failed = [](const QString& failure) {
+        return stringsOf().propertyHistoryShareFailed() + QLatin1Char('\n') + failure;
+    };
+    co_await buildReport(work, failed);
+}
+
+QCoro::Task<bool> PropertyInspectionHistoryState::buildReport(const ReportWork& work, FailureNotice failed)
+{
+    PageWorkView<PropertyInspectionHistoryState> view;
+    view.setBusy = &PropertyInspectionHistoryState::setBuilding;
+    view.showError = [failed](PropertyInspectionHistoryState& page, const QString& failure) {
+        emit page.notice(failed(failure));
+    };
+    view.otherFailure = QStringLiteral("an error of unknown type");
+    const PageWorkOutcome outcome = co_await runPageWork(this, view, work);
+    co_return outcome == PageWorkOutcome::Done;
 }

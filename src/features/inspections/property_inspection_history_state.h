@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class OrganizationRealtimeWatch;
@@ -64,6 +65,12 @@ signals:
     void notice(const QString& text);
 
 private:
+    using ReportWork = std::function<QCoro::Task<void>()>;
+    using FailureNotice = QString (*)(const QString& failure);
+    // Awaits the work on a report with the PDF buttons resting; a failure goes out as the notice
+    // `failed` makes of it. True when the work succeeded and the page is still there. Await it
+    // at once: the work may capture the caller's locals by reference.
+    QCoro::Task<bool> buildReport(const ReportWork& work, FailureNotice failed);
     void setBuilding(bool building);
 
     bool m_loading = true;

@@ -63,6 +63,24 @@ struct NothingChanged : std::exception {
     const char* what() const noexcept override { return "No row was changed."; }
 };
 
+QCoro::Task<void> insertRow(BackendClient* client, QString table, QJsonObject row)
+{
+    const QJsonValue rows = row;
+    co_await client->from(table).insert(rows);
+}
+
+// Only the organization's row by that id; a write the row rules hid is a failure.
+QCoro::Task<void> updateRow(BackendClient* client, QString table, QString organization, QString id,
+                            QJsonObject values)
+{
+    const QJsonArray changed = co_await client->from(table)
+                                   .eq(QStringLiteral("organization_id"), organization)
+                                   .eq(QStringLiteral("id"), id)
+                                   .update(values, true);
+    if (changed.isEmpty())
+        throw NothingChanged();
+}
+
 } // namespace
 
 AmenityReservationsPageState::AmenityReservationsPageState(QObject* parent) : QObject(parent) {}
@@ -442,7 +460,6 @@ void AmenityReservationsPageState::submitBooking(const QVariantMap& draft)
 
 QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDraft draft)
 {
-    QPointer<AmenityReservationsPageState> self(this);
     BackendClient* client = SaasRuntime::client();
     const auto user = client ? client->auth().currentUser() : std::nullopt;
     if (!client || !m_organizationId || !user)
@@ -454,7 +471,6 @@ QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDra
     }
     // Hours are added to the instant, so a booking across a clock change lasts its hours.
     const QDateTime end = start.toUTC().addSecs(qint64(draft.hours) * 3600);
-    setBusy(true);
     const QJsonObject row{
         {QStringLiteral("organization_id"), *m_organizationId},
         {QStringLiteral("amenity_id"), draft.amenityId},
@@ -465,28 +481,13 @@ QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDra
         {QStringLiteral("status"), QStringLiteral("confirmed")},
         {QStringLiteral("notes"), draft.notes},
     };
-    std::exception_ptr failure;
-    try {
-        const QJsonValue rows = row;
-        co_await client->from(ReservationsTable).insert(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        co_await load(false);
-        if (!self)
-            co_return;
-        emit notice(stringsOf().amConfirmed());
-    } else {
-        const AppStrings s = stringsOf();
-        emit notice(isDatabaseError(failure, "23P01") ? s.amOverlap() : s.amCreateFailed());
-        co_await load(false);
-        if (!self)
-            co_return;
-    }
-    setBusy(false);
+    const Write work = [row](BackendClient* c, const QString&) {
+        return insertRow(c, ReservationsTable, row);
+    };
+    // A refused booking still reloads: the list shows what the other booking took.
+    const WriteWords words{&AppStrings::amConfirmed, &AppStrings::amCreateFailed, "23P01",
+                           &AppStrings::amOverlap, true};
+    co_await write(work, words);
 }
 
 void AmenityReservationsPageState::cancelReservation(const QString& reservationId)
@@ -497,35 +498,13 @@ void AmenityReservationsPageState::cancelReservation(const QString& reservationI
 
 QCoro::Task<void> AmenityReservationsPageState::cancel(QJsonObject reservation)
 {
-    QPointer<AmenityReservationsPageState> self(this);
-    BackendClient* client = SaasRuntime::client();
-    if (!client || !m_organizationId)
-        co_return;
-    setBusy(true);
-    const QString organization = *m_organizationId;
     const QString id = jsonText(reservation.value(QStringLiteral("id")));
-    bool failed = false;
-    try {
-        const QJsonObject values{{QStringLiteral("status"), QStringLiteral("cancelled")}};
-        const QJsonArray changed = co_await client->from(ReservationsTable)
-                                       .eq(QStringLiteral("organization_id"), organization)
-                                       .eq(QStringLiteral("id"), id)
-                                       .update(values, true);
-        if (changed.isEmpty())
-            throw NothingChanged();
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (!failed) {
-        co_await load(false);
-        if (!self)
-            co_return;
-    } else {
-        emit notice(stringsOf().amCancelFailed());
-    }
-    setBusy(false);
+    const QJsonObject values{{QStringLiteral("status"), QStringLiteral("cancelled")}};
+    const Write work = [id, values](BackendClient* c, const QString& organization) {
+        return updateRow(c, ReservationsTable, organization, id, values);
+    };
+    const WriteWords words{nullptr, &AppStrings::amCancelFailed};
+    co_await write(work, words);
 }
 
 QVariantMap AmenityReservationsPageState::amenityFields(const QString& amenityId) const
@@ -560,46 +539,21 @@ void AmenityReservationsPageState::saveAmenity(const QString& amenityId, const Q
 QCoro::Task<void> AmenityReservationsPageState::editAmenity(std::optional<QJsonObject> amenity,
                                                             AmenityDraft draft)
 {
-    QPointer<AmenityReservationsPageState> self(this);
-    BackendClient* client = SaasRuntime::client();
-    if (!client || !m_organizationId)
-        co_return;
-    setBusy(true);
-    const QString organization = *m_organizationId;
-    std::exception_ptr failure;
-    try {
-        if (!amenity) {
-            const QJsonValue row = QJsonObject{{QStringLiteral("organization_id"), organization},
-                                               {QStringLiteral("name"), draft.name},
-                                               {QStringLiteral("description"), draft.description}};
-            co_await client->from(AmenitiesTable).insert(row);
-        } else {
-            const QString id = jsonText(amenity->value(QStringLiteral("id")));
-            const QJsonObject values{{QStringLiteral("name"), draft.name},
-                                     {QStringLiteral("description"), draft.description}};
-            const QJsonArray changed = co_await client->from(AmenitiesTable)
-                                           .eq(QStringLiteral("organization_id"), organization)
-                                           .eq(QStringLiteral("id"), id)
-                                           .update(values, true);
-            if (changed.isEmpty())
-                throw NothingChanged();
+    const bool adding = !amenity;
+    const QString id = adding ? QString() : jsonText(amenity->value(QStringLiteral("id")));
+    const QJsonObject values{{QStringLiteral("name"), draft.name},
+                             {QStringLiteral("description"), draft.description}};
+    const Write work = [adding, id, values](BackendClient* c, const QString& organization) {
+        if (adding) {
+            QJsonObject row = values;
+            row.insert(QStringLiteral("organization_id"), organization);
+            return insertRow(c, AmenitiesTable, row);
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    const bool added = !amenity;
-    if (!failure) {
-        co_await load(false);
-        if (!self)
-            co_return;
-        emit notice(added ? stringsOf().amAdded() : stringsOf().amUpdated());
-    } else {
-        const AppStrings s = stringsOf();
-        emit notice(isDatabaseError(failure, "23505") ? s.amDuplicateName() : s.amSaveFailed());
-    }
-    setBusy(false);
+        return updateRow(c, AmenitiesTable, organization, id, values);
+    };
+    const WriteWords words{adding ? &AppStrings::amAdded : &AppStrings::amUpdated, &AppStrings::amSaveFailed,
+                           "23505", &AppStrings::amDuplicateName};
+    co_await write(work, words);
 }
 
 void AmenityReservationsPageState::toggleAmenity(const QString& amenityId)
@@ -610,33 +564,42 @@ void AmenityReservationsPageState::toggleAmenity(const QString& amenityId)
 
 QCoro::Task<void> AmenityReservationsPageState::toggle(QJsonObject amenity)
 {
+    const QString id = jsonText(amenity.value(QStringLiteral("id")));
+    const QJsonObject values{{QStringLiteral("is_active"), !AmenityPresentation::isActive(amenity)}};
+    const Write work = [id, values](BackendClient* c, const QString& organization) {
+        return updateRow(c, AmenitiesTable, organization, id, values);
+    };
+    const WriteWords words{nullptr, &AppStrings::amToggleFailed};
+    co_await write(work, words);
+}
+
+QCoro::Task<void> AmenityReservationsPageState::write(Write work, WriteWords words)
+{
     QPointer<AmenityReservationsPageState> self(this);
     BackendClient* client = SaasRuntime::client();
     if (!client || !m_organizationId)
         co_return;
     setBusy(true);
     const QString organization = *m_organizationId;
-    const QString id = jsonText(amenity.value(QStringLiteral("id")));
-    bool failed = false;
+    std::exception_ptr failure;
     try {
-        const QJsonObject values{{QStringLiteral("is_active"), !AmenityPresentation::isActive(amenity)}};
-        const QJsonArray changed = co_await client->from(AmenitiesTable)
-                                       .eq(QStringLiteral("organization_id"), organization)
-                                       .eq(QStringLiteral("id"), id)
-                                       .update(values, true);
-        if (changed.isEmpty())
-            throw NothingChanged();
+        co_await work(client, organization);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (!failed) {
+    if (failure) {
+        const AppStrings s = stringsOf();
+        const bool known = words.knownCode && isDatabaseError(failure, words.knownCode);
+        emit notice(known ? (s.*words.known)() : (s.*words.failed)());
+    }
+    if (!failure || words.reloadAfterFailure) {
         co_await load(false);
         if (!self)
             co_return;
-    } else {
-        emit notice(stringsOf().amToggleFailed());
     }
+    if (!failure && words.done)
+        emit notice((stringsOf().*words.done)());
     setBusy(false);
 }

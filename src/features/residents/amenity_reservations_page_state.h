@@ -15,8 +15,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
+class AppStrings;
+class BackendClient;
 class RealtimeChannel;
 
 // What the booking dialog gives back.
@@ -128,6 +131,19 @@ signals:
     void notice(const QString& text);
 
 private:
+    // One write to the organization's tables, given the client and the organization id.
+    using Write = std::function<QCoro::Task<void>(BackendClient*, const QString&)>;
+    // How a write's outcome is told.
+    struct WriteWords {
+        QString (AppStrings::*done)() const = nullptr; // none: success says nothing
+        QString (AppStrings::*failed)() const = nullptr;
+        const char* knownCode = nullptr;                // a database error with this code
+        QString (AppStrings::*known)() const = nullptr; // is told in these words instead
+        bool reloadAfterFailure = false;
+    };
+    // Busy on, the write, a quiet reload after success (or always), the outcome as a notice,
+    // busy off; nothing without a client and an organization.
+    QCoro::Task<void> write(Write work, WriteWords words);
     void watch(const QString& organizationId);
     void removeChannel();
     void setLoading(bool value);

@@ -20,6 +20,24 @@ QString cardFailureText(const std::exception& error)
     return text;
 }
 
+// The card's two transfers; each gives its success sentence.
+QCoro::Task<QString> pushLocalDirectory()
+{
+    co_await ResidentsBackend::pushLocal();
+    co_return stringsOf().localDirectorySynchronized();
+}
+
+QCoro::Task<QString> pullCloudDirectory()
+{
+    co_await ResidentsBackend::importCloudIntoLocal();
+    const bool preserveLocalPhotos = true;
+    const auto snapshot = co_await ResidentsBackend::pull(preserveLocalPhotos);
+    const AppStrings s = stringsOf();
+    co_return snapshot ? QString::number(snapshot->residents.size()) + s.residentsAndJoin() +
+                             QString::number(snapshot->apartmentCount) + s.apartmentsDownloaded()
+                       : s.cloudDirectoryDownloaded();
+}
+
 } // namespace
 
 CloudDirectorySyncCardState::CloudDirectorySyncCardState(QObject* parent) : QObject(parent) {}
@@ -71,26 +89,15 @@ QCoro::Task<void> CloudDirectorySyncCardState::loadSettings()
 
 QCoro::Task<void> CloudDirectorySyncCardState::runUpload()
 {
-    if (m_busy)
-        co_return;
-    QPointer<CloudDirectorySyncCardState> self(this);
-    begin();
-    QString text;
-    bool ok = false;
-    try {
-        co_await ResidentsBackend::pushLocal();
-        text = stringsOf().localDirectorySynchronized();
-        ok = true;
-    } catch (const std::exception& error) {
-        text = cardFailureText(error);
-    }
-    if (self) {
-        finish(text, ok);
-        loadSettings();
-    }
+    return runStep(&pushLocalDirectory);
 }
 
 QCoro::Task<void> CloudDirectorySyncCardState::runDownload()
+{
+    return runStep(&pullCloudDirectory);
+}
+
+QCoro::Task<void> CloudDirectorySyncCardState::runStep(Step step)
 {
     if (m_busy)
         co_return;
@@ -99,12 +106,7 @@ QCoro::Task<void> CloudDirectorySyncCardState::runDownload()
     QString text;
     bool ok = false;
     try {
-        co_await ResidentsBackend::importCloudIntoLocal();
-        const auto snapshot = co_await ResidentsBackend::pull(true);
-        const AppStrings s = stringsOf();
-        text = snapshot ? QString::number(snapshot->residents.size()) + s.residentsAndJoin() +
-                              QString::number(snapshot->apartmentCount) + s.apartmentsDownloaded()
-                        : s.cloudDirectoryDownloaded();
+        text = co_await step();
         ok = true;
     } catch (const std::exception& error) {
         text = cardFailureText(error);

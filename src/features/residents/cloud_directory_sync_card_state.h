@@ -41,6 +41,9 @@ signals:
     void resultChanged();
 
 private:
+    using Step = QCoro::Task<QString> (*)();
+    // One transfer at a time: busy while it runs, then its sentence (or the failure) as the result.
+    QCoro::Task<void> runStep(Step step);
     void begin();
     void finish(const QString& text, bool success);
     void setBusy(bool busy);

@@ -45,15 +45,8 @@ ResidentDirectoryPageState::ResidentDirectoryPageState(QObject* parent)
 
 ResidentDirectoryPageState::~ResidentDirectoryPageState()
 {
-    if (m_watch) {
-        // The watch removes its channel on its own; it goes once that is done.
-        OrganizationRealtimeWatch* watch = m_watch;
-        watch->setParent(nullptr);
-        [](OrganizationRealtimeWatch* w) -> QCoro::Task<void> {
-            co_await w->dispose();
-            w->deleteLater();
-        }(watch);
-    }
+    if (m_watch)
+        OrganizationRealtimeWatch::release(m_watch);
 }
 
 bool ResidentDirectoryPageState::cloudReady() const
@@ -73,14 +66,10 @@ void ResidentDirectoryPageState::setSearchText(const QString& text)
 void ResidentDirectoryPageState::start()
 {
     if (!m_watch) {
-        QPointer<ResidentDirectoryPageState> self(this);
         m_watch = new OrganizationRealtimeWatch(
-            {QStringLiteral("buildings"), QStringLiteral("apartments"), QStringLiteral("residents")},
-            [self]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->load();
-            },
-            nullptr, this);
+            QStringList{QStringLiteral("buildings"), QStringLiteral("apartments"),
+                        QStringLiteral("residents")},
+            OrganizationRealtimeWatch::reloadOf(this, &ResidentDirectoryPageState::load), nullptr, this);
         m_watch->start();
     }
     reload();

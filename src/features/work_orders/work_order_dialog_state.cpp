@@ -105,14 +105,9 @@ void WorkOrderDialogState::afterFirstFrame()
     m_firstFrameDone = true;
     ensureResidentSelection();
     emit changed();
-    QPointer<WorkOrderDialogState> self(this);
     m_watch = std::make_unique<OrganizationRealtimeWatch>(
         QStringList{QStringLiteral("organization_members")},
-        [self]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->loadAssignableStaff();
-        },
-        m_watchTimers);
+        OrganizationRealtimeWatch::reloadOf(this, &WorkOrderDialogState::loadAssignableStaff), m_watchTimers);
     m_watch->start();
     loadAssignableStaff();
 }

@@ -72,6 +72,42 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
     co_return data;
 }
 
+// Numbers the new request, saves it and notifies its resident; the request as saved stays in
+// *order. True when the cloud took it.
+QCoro::Task<bool> saveNewRequest(WorkOrder* order)
+{
+    if (order->requestNumber.isEmpty())
+        order->requestNumber = co_await ServiceRequestNumberService().nextNumber();
+    WorkOrderService store;
+    bool saved = co_await store.save(*order);
+    if (!order->residentEmail.trimmed().isEmpty()) {
+        if (!saved || !SaasRuntime::cloudReady()) {
+            *order = order->copyWith({.notificationStatus = WorkOrder::Pending});
+            saved = co_await store.save(*order);
+        }
+        if (saved && SaasRuntime::cloudReady()) {
+            const ServiceRequestNotificationResult result = co_await store.notifyResident(*order);
+            const QString error = result.status == WorkOrder::Sent ? QString() : result.message;
+            *order = order->copyWith({.notificationStatus = result.status, .notificationError = error});
+        }
+    }
+    co_return saved;
+}
+
+QCoro::Task<bool> saveRequest(WorkOrder order)
+{
+    WorkOrderService store;
+    const bool saved = co_await store.save(order);
+    co_return saved;
+}
+
+QCoro::Task<bool> deleteRequest(QString id)
+{
+    WorkOrderService store;
+    const bool removed = co_await store.remove(id);
+    co_return removed;
+}
+
 } // namespace
 
 // ---- cards ----------------------------------------------------------------------------------
@@ -180,14 +216,8 @@ void WorkOrdersPageState::start()
     if (m_started)
         return;
     m_started = true;
-    QPointer<WorkOrdersPageState> self(this);
     m_watch = std::make_unique<OrganizationRealtimeWatch>(
-        WatchedTables,
-        [self]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->load();
-        },
-        m_watchTimers);
+        WatchedTables, OrganizationRealtimeWatch::reloadOf(this, &WorkOrdersPageState::load), m_watchTimers);
     m_watch->start();
     reload();
 }
@@ -359,58 +389,22 @@ void WorkOrdersPageState::finishEdit(WorkOrderDialogState* editor)
 QCoro::Task<void> WorkOrdersPageState::createRequest(WorkOrder order)
 {
     QPointer<WorkOrdersPageState> self(this);
-    bool saved = false;
-    try {
-        if (order.requestNumber.isEmpty())
-            order.requestNumber = co_await ServiceRequestNumberService().nextNumber();
-        WorkOrderService store;
-        saved = co_await store.save(order);
-        if (!order.residentEmail.trimmed().isEmpty()) {
-            if (!saved || !SaasRuntime::cloudReady()) {
-                order = order.copyWith({.notificationStatus = WorkOrder::Pending});
-                saved = co_await store.save(order);
-            }
-            if (saved && SaasRuntime::cloudReady()) {
-                const ServiceRequestNotificationResult result = co_await store.notifyResident(order);
-                const QString error = result.status == WorkOrder::Sent ? QString() : result.message;
-                order = order.copyWith({.notificationStatus = result.status, .notificationError = error});
-            }
-        }
-    } catch (...) {
-        qCWarning(lcWorkOrdersPage).noquote()
-            << QStringLiteral("Service request not saved: ") + currentErrorText();
-        if (self)
-            emit self->notice(stringsOf().srSaveFailed(), NoticeMs);
+    const StoreWrite write = [&order]() { return saveNewRequest(&order); };
+    const Words words{"Service request not saved: ", &AppStrings::srSaveFailed,
+                      &AppStrings::srSyncWarnRequest};
+    const bool done = co_await storeWrite(write, words);
+    if (!done || !self)
         co_return;
-    }
-    if (!self)
-        co_return;
-    co_await self->load();
-    if (!self)
-        co_return;
-    self->warnIfCloudSyncFailed(saved, stringsOf().srSyncWarnRequest());
     self->m_selected = order;
     emit self->selectionChanged();
 }
 
 QCoro::Task<void> WorkOrdersPageState::saveEdited(WorkOrder order)
 {
-    QPointer<WorkOrdersPageState> self(this);
-    bool saved = false;
-    try {
-        saved = co_await WorkOrderService().save(order);
-    } catch (...) {
-        qCWarning(lcWorkOrdersPage).noquote()
-            << QStringLiteral("Service request not saved: ") + currentErrorText();
-        if (self)
-            emit self->notice(stringsOf().srSaveFailed(), NoticeMs);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await self->load();
-    if (self)
-        self->warnIfCloudSyncFailed(saved, stringsOf().srSyncWarnRequest());
+    const StoreWrite write = [&order]() { return saveRequest(order); };
+    const Words words{"Service request not saved: ", &AppStrings::srSaveFailed,
+                      &AppStrings::srSyncWarnRequest};
+    co_await storeWrite(write, words);
 }
 
 void WorkOrdersPageState::remove(const QString& id)
@@ -420,22 +414,31 @@ void WorkOrdersPageState::remove(const QString& id)
 
 QCoro::Task<void> WorkOrdersPageState::removeRequest(QString id)
 {
+    const StoreWrite write = [&id]() { return deleteRequest(id); };
+    const Words words{"Service request not deleted: ", &AppStrings::srDeleteFailed,
+                      &AppStrings::srSyncWarnDeletion};
+    co_await storeWrite(write, words);
+}
+
+QCoro::Task<bool> WorkOrdersPageState::storeWrite(const StoreWrite& write, const Words& words)
+{
     QPointer<WorkOrdersPageState> self(this);
-    bool removed = false;
+    bool synced = false;
     try {
-        removed = co_await WorkOrderService().remove(id);
+        synced = co_await write();
     } catch (...) {
-        qCWarning(lcWorkOrdersPage).noquote()
-            << QStringLiteral("Service request not deleted: ") + currentErrorText();
+        qCWarning(lcWorkOrdersPage).noquote() << QLatin1String(words.logPrefix) + currentErrorText();
         if (self)
-            emit self->notice(stringsOf().srDeleteFailed(), NoticeMs);
-        co_return;
+            emit self->notice((stringsOf().*words.failed)(), NoticeMs);
+        co_return false;
     }
     if (!self)
-        co_return;
+        co_return false;
     co_await self->load();
-    if (self)
-        self->warnIfCloudSyncFailed(removed, stringsOf().srSyncWarnDeletion());
+    if (!self)
+        co_return false;
+    self->warnIfCloudSyncFailed(synced, (stringsOf().*words.notSynced)());
+    co_return true;
 }
 
 QString WorkOrdersPageState::deleteQuestion(const QString& id) const

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class AppStrings;
 class OrganizationRealtimeWatch;
 class TimerFactory;
 class WorkOrderDialogState;
@@ -163,6 +164,17 @@ signals:
     void notice(const QString& text, int durationMs);
 
 private:
+    // One write to the store; true when the cloud took it too.
+    using StoreWrite = std::function<QCoro::Task<bool>()>;
+    struct Words {
+        const char* logPrefix;                    // before the failure in the log
+        QString (AppStrings::*failed)() const;    // the notice of a failed write
+        QString (AppStrings::*notSynced)() const; // the notice of a write the cloud did not take
+    };
+    // Awaits the write; a failure is logged and shown, a success reloads the page and warns when
+    // the cloud did not take it. True when the write succeeded and the page is still there.
+    // Await it at once: the write may capture the caller's locals by reference.
+    QCoro::Task<bool> storeWrite(const StoreWrite& write, const Words& words);
     void apply(WorkOrdersPageData data);
     void rebuild();
     void warnIfCloudSyncFailed(bool saved, const QString& subject);

@@ -65,3 +65,16 @@ TEST(CompactJsonWithMemberOrder, WithoutAnObjectUnderTheKeyItIsPlainCompactJson)
     const QJsonObject onlyItems{{"items", QJsonObject{{"k", true}}}};
     EXPECT_EQ(compactJsonWithMemberOrder(onlyItems, u"items", {}), QStringLiteral(R"({"items":{"k":true}})"));
 }
+
+// A stored empty text is a value: only a missing or null key takes the fallback.
+TEST(JsonTextOr, OnlyAMissingOrNullKeyTakesTheFallback)
+{
+    const QJsonObject row{{"empty", ""}, {"null", QJsonValue::Null}, {"number", 101.0}, {"flag", false}};
+    const QString fallback = QStringLiteral("Open");
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("missing"), fallback), fallback);
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("null"), fallback), fallback);
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("empty"), fallback), QString());
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("number"), fallback), QStringLiteral("101"));
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("flag"), fallback), QStringLiteral("false"));
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("missing")), QString());
+}

@@ -201,13 +201,31 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-Qt::CaseSensitivity pathCase()
+// One direction of the photo transfer, for one entry or for one list of a record.
+using EntryStep = QCoro::Task<QString> (*)(QString module, QString organizationId, QString entry,
+                                           QString recordId);
+using ListStep = QCoro::Task<QStringList> (*)(QString module, QString organizationId, QStringList entries,
+                                              QString recordId);
+
+QCoro::Task<QStringList> replaceEachWith(EntryStep step, QString module, QString organizationId,
+                                         QStringList entries, QString recordId)
 {
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
+    // Named, not a temporary of the awaiting expression (see walk()).
+    const EntryOperation each = [=](QString entry) {
+        return step(module, organizationId, std::move(entry), recordId);
+    };
+    const QStringList result = co_await replaceEach(std::move(entries), each);
+    co_return result;
+}
+
+QCoro::Task<QJsonValue> walkWith(ListStep step, QString module, QString organizationId, QString recordId,
+                                 QJsonValue record)
+{
+    const ListOperation each = [=](QStringList entries) {
+        return step(module, organizationId, std::move(entries), recordId);
+    };
+    const QJsonValue result = co_await walk(record, each);
+    co_return result;
 }
 
 } // namespace
@@ -265,6 +283,15 @@ QString OrganizationMediaStorage::contentType(const QString& localPath)
     if (lower.endsWith(QLatin1String(".pdf")))
         return QStringLiteral("application/pdf");
     return {};
+}
+
+Qt::CaseSensitivity OrganizationMediaStorage::pathCase()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
 }
 
 QString OrganizationMediaStorage::fileName(const QString& path)
@@ -360,12 +387,8 @@ QStringList OrganizationMediaStorage::cloudPhotoReferences(const QJsonValue& rec
 QCoro::Task<QStringList> OrganizationMediaStorage::uploadPhotoList(QString module, QString organizationId,
                                                                    QStringList entries, QString recordId)
 {
-    // Named, not a temporary of the awaiting expression (see walk()).
-    const EntryOperation upload = [=](QString entry) {
-        return uploadEntry(module, organizationId, std::move(entry), recordId);
-    };
-    const QStringList result = co_await replaceEach(std::move(entries), upload);
-    co_return result;
+    return replaceEachWith(&OrganizationMediaStorage::uploadEntry, std::move(module),
+                           std::move(organizationId), std::move(entries), std::move(recordId));
 }
 
 // The entry's replacement in an upload, or empty to drop it.
@@ -401,22 +424,15 @@ QCoro::Task<QString> OrganizationMediaStorage::uploadEntry(QString module, QStri
 QCoro::Task<QJsonValue> OrganizationMediaStorage::uploadPhotoFields(QString module, QString organizationId,
                                                                     QString recordId, QJsonValue record)
 {
-    const ListOperation upload = [=](QStringList entries) {
-        return uploadPhotoList(module, organizationId, std::move(entries), recordId);
-    };
-    const QJsonValue result = co_await walk(record, upload);
-    co_return result;
+    return walkWith(&OrganizationMediaStorage::uploadPhotoList, std::move(module), std::move(organizationId),
+                    std::move(recordId), std::move(record));
 }
 
 QCoro::Task<QStringList> OrganizationMediaStorage::downloadPhotoList(QString module, QString organizationId,
                                                                      QStringList entries, QString recordId)
 {
-    // Named, not a temporary of the awaiting expression (see walk()).
-    const EntryOperation download = [=](QString entry) {
-        return downloadEntry(module, organizationId, std::move(entry), recordId);
-    };
-    const QStringList result = co_await replaceEach(std::move(entries), download);
-    co_return result;
+    return replaceEachWith(&OrganizationMediaStorage::downloadEntry, std::move(module),
+                           std::move(organizationId), std::move(entries), std::move(recordId));
 }
 
 // The entry's replacement in a download, or empty to drop it.
@@ -466,11 +482,8 @@ QCoro::Task<QString> OrganizationMediaStorage::downloadReference(QString module,
 QCoro::Task<QJsonValue> OrganizationMediaStorage::downloadPhotoFields(QString module, QString organizationId,
                                                                       QString recordId, QJsonValue record)
 {
-    const ListOperation download = [=](QStringList entries) {
-        return downloadPhotoList(module, organizationId, std::move(entries), recordId);
-    };
-    const QJsonValue result = co_await walk(record, download);
-    co_return result;
+    return walkWith(&OrganizationMediaStorage::downloadPhotoList, std::move(module),
+                    std::move(organizationId), std::move(recordId), std::move(record));
 }
 
 QCoro::Task<void> OrganizationMediaStorage::removeObjectPaths(QStringList referencesOrPaths,

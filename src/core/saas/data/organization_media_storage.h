@@ -86,6 +86,8 @@ public:
     static QString contentType(const QString& localPath);
     // The last segment of a path, backslashes read as slashes.
     static QString fileName(const QString& path);
+    // How this system's file paths compare: without case on Windows.
+    static Qt::CaseSensitivity pathCase();
     // The object name of a local file with these bytes: its sanitised name with a short hash
     // of the content before the extension, so that two files of one name in a record stay two
     // objects, and a cached copy is known to be the same object by its content.

@@ -116,6 +116,15 @@ QCoro::Task<void> OrganizationRealtimeWatch::start()
     subscribeQuietly(channel);
 }
 
+void OrganizationRealtimeWatch::release(OrganizationRealtimeWatch* watch)
+{
+    watch->setParent(nullptr);
+    [](OrganizationRealtimeWatch* w) -> QCoro::Task<void> {
+        co_await w->dispose();
+        w->deleteLater();
+    }(watch);
+}
+
 QCoro::Task<void> OrganizationRealtimeWatch::dispose()
 {
     m_disposed = true;

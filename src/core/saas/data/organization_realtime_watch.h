@@ -34,11 +34,21 @@ public:
                               QObject* parent = nullptr);
     ~OrganizationRealtimeWatch() override;
 
+    // The reload that awaits (page->*load)() while the page is there.
+    template <typename Page> static Reload reloadOf(Page* page, QCoro::Task<void> (Page::*load)())
+    {
+        QPointer<Page> self(page);
+        return [self, load]() { return reloadIfThere(self, load); };
+    }
+
     // Opens the channel for the active organization (replacing one of another organization),
     // or nothing. Completes when the channel is requested, before the service has joined it.
     QCoro::Task<void> start();
     // Cancels a pending reload and removes the channel.
     QCoro::Task<void> dispose();
+    // For a page closing with its watch as a child: the watch leaves the page, disposes itself
+    // and is deleted once its channel is removed.
+    static void release(OrganizationRealtimeWatch* watch);
 
     QStringList tables() const { return m_tables; }
     // The open channel's name, empty when none is open.
@@ -48,6 +58,14 @@ public:
 
 private:
     friend class OrganizationRealtimeWatchTest;
+
+    // A coroutine of its own, not a lambda's: it must not read a closure the watch may drop.
+    template <typename Page>
+    static QCoro::Task<void> reloadIfThere(QPointer<Page> self, QCoro::Task<void> (Page::*load)())
+    {
+        if (self)
+            co_await (self.data()->*load)();
+    }
 
     void scheduleRefresh();
     void runReload();

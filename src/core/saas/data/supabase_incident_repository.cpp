@@ -16,13 +16,6 @@
 
 namespace {
 
-QString columnOr(const QJsonObject& row, QLatin1String column, const QString& fallback)
-{
-    bool present = false;
-    const QString text = jsonText(row.value(column), &present);
-    return present ? text : fallback;
-}
-
 QJsonValue idOrNull(const std::optional<QJsonObject>& row)
 {
     if (!row)
@@ -78,21 +71,21 @@ IncidentReport SupabaseIncidentRepository::fromRow(const QJsonObject& row)
     r.id = jsonText(row.value(QLatin1String("client_record_id")), &present);
     if (!present)
         r.id = jsonText(row.value(QLatin1String("id")));
-    r.apartmentNumber = columnOr(row, QLatin1String("apartment_number_snapshot"), {});
+    r.apartmentNumber = jsonTextOr(row, QLatin1String("apartment_number_snapshot"), {});
     const QJsonValue at = row.value(QLatin1String("incident_at"));
     const QDateTime parsed = at.isString() ? WorkOrder::parseIso(at.toString()) : QDateTime();
     r.dateTime = parsed.isValid() ? parsed.toLocalTime() : Environment::current().clock().now().toLocalTime();
-    r.type = columnOr(row, QLatin1String("incident_type"), IncidentReport::DefaultType);
-    r.location = columnOr(row, QLatin1String("location"), {});
-    r.peopleInvolved = columnOr(row, QLatin1String("people_involved"), {});
-    r.witnesses = columnOr(row, QLatin1String("witnesses"), {});
+    r.type = jsonTextOr(row, QLatin1String("incident_type"), IncidentReport::DefaultType);
+    r.location = jsonTextOr(row, QLatin1String("location"), {});
+    r.peopleInvolved = jsonTextOr(row, QLatin1String("people_involved"), {});
+    r.witnesses = jsonTextOr(row, QLatin1String("witnesses"), {});
     r.securityInvolved = row.value(QLatin1String("security_involved")) == QJsonValue(true);
     r.police911 = row.value(QLatin1String("police_contacted")) == QJsonValue(true);
-    r.incidentNumber = columnOr(row, QLatin1String("incident_number"), {});
-    r.description = columnOr(row, QLatin1String("description"), {});
-    r.actionsTaken = columnOr(row, QLatin1String("actions_taken"), {});
-    r.followUp = columnOr(row, QLatin1String("follow_up"), {});
-    r.status = columnOr(row, QLatin1String("status"), IncidentReport::Open);
+    r.incidentNumber = jsonTextOr(row, QLatin1String("incident_number"), {});
+    r.description = jsonTextOr(row, QLatin1String("description"), {});
+    r.actionsTaken = jsonTextOr(row, QLatin1String("actions_taken"), {});
+    r.followUp = jsonTextOr(row, QLatin1String("follow_up"), {});
+    r.status = jsonTextOr(row, QLatin1String("status"), IncidentReport::Open);
     return r;
 }
 

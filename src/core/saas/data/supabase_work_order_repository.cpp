@@ -1,10 +1,10 @@
 #include "core/saas/data/supabase_work_order_repository.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/models/json_text.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/services/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -14,24 +14,9 @@
 
 namespace {
 
-QCoro::Task<std::optional<QString>> activeOrganization()
-{
-    const std::optional<QString> org = co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!org || org->isEmpty())
-        co_return std::nullopt;
-    co_return org;
-}
-
 QJsonValue uuidOrNull(const QString& text)
 {
     return SupabaseWorkOrderRepository::isUuid(text) ? QJsonValue(text) : QJsonValue();
-}
-
-QString columnOr(const QJsonObject& row, QLatin1String column, const QString& fallback)
-{
-    bool present = false;
-    const QString text = jsonText(row.value(column), &present);
-    return present ? text : fallback;
 }
 
 } // namespace
@@ -90,27 +75,27 @@ WorkOrder SupabaseWorkOrderRepository::fromRow(const QJsonObject& row)
     if (!present)
         w.id = jsonText(row.value(QLatin1String("id")));
     w.requestNumber = jsonText(row.value(QLatin1String("request_number")));
-    w.apartmentNumber = columnOr(row, QLatin1String("apartment_number_snapshot"), {});
+    w.apartmentNumber = jsonTextOr(row, QLatin1String("apartment_number_snapshot"), {});
     w.requestLocationType =
-        columnOr(row, QLatin1String("request_location_type"), QStringLiteral("Apartment"));
-    w.commonArea = columnOr(row, QLatin1String("common_area"), {});
-    w.residentId = columnOr(row, QLatin1String("resident_id"), {});
-    w.residentName = columnOr(row, QLatin1String("resident_name_snapshot"), {});
-    w.residentPhone = columnOr(row, QLatin1String("resident_phone_snapshot"), {});
-    w.residentEmail = columnOr(row, QLatin1String("resident_email_snapshot"), {});
-    w.title = columnOr(row, QLatin1String("title"), {});
-    w.requestCategory = columnOr(row, QLatin1String("request_category"), QStringLiteral("Other"));
-    w.requestType = columnOr(row, QLatin1String("request_type"), QStringLiteral("Other / Custom Request"));
-    w.description = columnOr(row, QLatin1String("description"), {});
-    w.priority = columnOr(row, QLatin1String("priority"), QStringLiteral("Medium"));
-    w.status = columnOr(row, QLatin1String("status"), QStringLiteral("Open"));
-    w.assignedToUserId = columnOr(row, QLatin1String("assigned_to"), {});
-    w.assignedTo = columnOr(row, QLatin1String("assigned_to_name"), {});
-    w.vendor = columnOr(row, QLatin1String("vendor"), {});
+        jsonTextOr(row, QLatin1String("request_location_type"), QStringLiteral("Apartment"));
+    w.commonArea = jsonTextOr(row, QLatin1String("common_area"), {});
+    w.residentId = jsonTextOr(row, QLatin1String("resident_id"), {});
+    w.residentName = jsonTextOr(row, QLatin1String("resident_name_snapshot"), {});
+    w.residentPhone = jsonTextOr(row, QLatin1String("resident_phone_snapshot"), {});
+    w.residentEmail = jsonTextOr(row, QLatin1String("resident_email_snapshot"), {});
+    w.title = jsonTextOr(row, QLatin1String("title"), {});
+    w.requestCategory = jsonTextOr(row, QLatin1String("request_category"), QStringLiteral("Other"));
+    w.requestType = jsonTextOr(row, QLatin1String("request_type"), QStringLiteral("Other / Custom Request"));
+    w.description = jsonTextOr(row, QLatin1String("description"), {});
+    w.priority = jsonTextOr(row, QLatin1String("priority"), QStringLiteral("Medium"));
+    w.status = jsonTextOr(row, QLatin1String("status"), QStringLiteral("Open"));
+    w.assignedToUserId = jsonTextOr(row, QLatin1String("assigned_to"), {});
+    w.assignedTo = jsonTextOr(row, QLatin1String("assigned_to_name"), {});
+    w.vendor = jsonTextOr(row, QLatin1String("vendor"), {});
     const QJsonValue cost = row.value(QLatin1String("cost"));
     w.cost = cost.isDouble() ? cost.toDouble() : 0;
-    w.notificationStatus = columnOr(row, QLatin1String("notification_status"), WorkOrder::NotSent);
-    w.notificationError = columnOr(row, QLatin1String("notification_error"), {});
+    w.notificationStatus = jsonTextOr(row, QLatin1String("notification_status"), WorkOrder::NotSent);
+    w.notificationError = jsonTextOr(row, QLatin1String("notification_error"), {});
     const QJsonValue created = row.value(QLatin1String("created_at"));
     const QDateTime createdAt = created.isString() ? WorkOrder::parseIso(created.toString()) : QDateTime();
     w.createdAt = createdAt.isValid() ? createdAt.toLocalTime() : Environment::current().clock().now();
@@ -128,7 +113,7 @@ QCoro::Task<QList<WorkOrder>> SupabaseWorkOrderRepository::list()
     BackendClient* client = SaasRuntime::client();
     if (!SaasRuntime::cloudReady() || !client)
         co_return {};
-    const std::optional<QString> org = co_await activeOrganization();
+    const std::optional<QString> org = co_await TenantScopedStorage::organization();
     if (!org)
         co_return {};
     const QJsonArray rows = co_await client->from(Table)
@@ -137,13 +122,7 @@ QCoro::Task<QList<WorkOrder>> SupabaseWorkOrderRepository::list()
                                 .order(QStringLiteral("created_at"))
                                 .order(QStringLiteral("id"))
                                 .executeAll();
-    QList<WorkOrder> result;
-    result.reserve(rows.size());
-    for (const QJsonValue& row : rows) {
-        if (row.isObject())
-            result.append(fromRow(row.toObject()));
-    }
-    co_return result;
+    co_return recordsOf(rows, &SupabaseWorkOrderRepository::fromRow);
 }
 
 QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order)
@@ -151,7 +130,7 @@ QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order)
     BackendClient* client = SaasRuntime::client();
     if (!SaasRuntime::cloudReady() || !client)
         throw AppError::state(NotConnected);
-    const std::optional<QString> org = co_await activeOrganization();
+    const std::optional<QString> org = co_await TenantScopedStorage::organization();
     client = SaasRuntime::client(); // the runtime may have stopped meanwhile
     const auto user = client ? client->auth().currentUser() : std::nullopt;
     if (!org || !user || user->id.isEmpty())
@@ -182,7 +161,7 @@ QCoro::Task<void> SupabaseWorkOrderRepository::remove(QString id)
     BackendClient* client = SaasRuntime::client();
     if (!SaasRuntime::cloudReady() || !client)
         co_return;
-    const std::optional<QString> org = co_await activeOrganization();
+    const std::optional<QString> org = co_await TenantScopedStorage::organization();
     client = SaasRuntime::client();
     if (!org || !client)
         co_return;
@@ -196,7 +175,7 @@ QCoro::Task<std::optional<QJsonObject>>
 SupabaseWorkOrderRepository::latestAssignmentEmail(QString workOrderId)
 {
     // The organization is asked also without a cloud, as every read of the card does.
-    const std::optional<QString> org = co_await activeOrganization();
+    const std::optional<QString> org = co_await TenantScopedStorage::organization();
     BackendClient* client = SaasRuntime::cloudReady() ? SaasRuntime::client() : nullptr;
     if (!client || !org)
         co_return std::nullopt;

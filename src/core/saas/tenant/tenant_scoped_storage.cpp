@@ -6,10 +6,30 @@
 
 QCoro::Task<QString> TenantScopedStorage::key(QString base)
 {
-    if (SaasRuntime::cloudReady()) {
-        const auto org = co_await AppContext::current().tenantSession().activeOrganizationId();
-        if (org && !org->isEmpty())
-            co_return base + QStringLiteral(".org.") + *org;
-    }
-    co_return base + QStringLiteral(".local");
+    const std::optional<QString> org = co_await organization();
+    co_return keyFor(base, org);
+}
+
+QCoro::Task<std::optional<QString>> TenantScopedStorage::organization()
+{
+    if (!SaasRuntime::cloudReady())
+        co_return std::nullopt;
+    const auto org = co_await AppContext::current().tenantSession().activeOrganizationId();
+    if (!org || org->isEmpty())
+        co_return std::nullopt;
+    co_return org;
+}
+
+QString TenantScopedStorage::keyFor(const QString& base, const std::optional<QString>& organization)
+{
+    return base + (organization ? QStringLiteral(".org.") + *organization : QStringLiteral(".local"));
+}
+
+QCoro::Task<TenantScopedStorage::Scope> TenantScopedStorage::scope(QString base)
+{
+    Scope scope;
+    scope.cloud = SaasRuntime::cloudReady();
+    scope.organizationId = co_await organization();
+    scope.key = keyFor(base, scope.organizationId);
+    co_return scope;
 }

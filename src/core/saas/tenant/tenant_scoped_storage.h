@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 // The one format of every per-organization local key: the base key, then ".org." and the
 // active organization while the cloud is ready and one is active, else ".local".
 class TenantScopedStorage {
@@ -12,4 +14,17 @@ public:
 
     // The base is taken whole, dots included.
     static QCoro::Task<QString> key(QString base);
+
+    // The organization key() scopes to: the active one while the cloud is ready, never empty.
+    static QCoro::Task<std::optional<QString>> organization();
+    // key() for an organization organization() gave.
+    static QString keyFor(const QString& base, const std::optional<QString>& organization);
+
+    // Where a store works now: whether the cloud is ready, organization() and key(base).
+    struct Scope {
+        bool cloud = false;
+        std::optional<QString> organizationId;
+        QString key;
+    };
+    static QCoro::Task<Scope> scope(QString base);
 };
