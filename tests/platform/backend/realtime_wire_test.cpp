@@ -24,6 +24,8 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
             QWebSocket* s = m_server.nextPendingConnection();
+            // The server hands each connection over unowned: the peer keeps it, so it goes with the peer.
+            s->setParent(this);
             ++connections;
             m_socket = s;
             connect(s, &QWebSocket::textMessageReceived, this,
