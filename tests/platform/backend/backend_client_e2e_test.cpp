@@ -283,11 +283,12 @@ TEST_F(BackendE2E, StorageUploadDownloadSignedUrlAndRemove)
     runTask(bucket.upload(path, "second", "image/jpeg", "3600", true));
     EXPECT_EQ(runTask(bucket.download(path)), "second");
 
-    const QUrl shortLived = runTask(bucket.createSignedUrl(path, 1));
+    // Expiry counts in whole seconds: three leave a loaded machine time for the first fetch.
+    const QUrl shortLived = runTask(bucket.createSignedUrl(path, 3));
     const PlainReply served = fetch(shortLived);
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body, "second");
-    waitUntil([] { return false; }, 2100); // the signed address outlives its second
+    waitUntil([] { return false; }, 4100); // the signed address does not outlive its seconds
     EXPECT_NE(fetch(shortLived).status, 200);
 
     const QJsonArray removed = runTask(bucket.remove({path, w.organizationId + "/incidents/42/none.jpg"}));
