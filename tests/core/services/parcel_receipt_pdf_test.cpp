@@ -3,8 +3,8 @@
 #include "support/coro.h"
 #include "support/local_zone.h"
 #include "support/pdf_text.h"
-#include "support/png_bytes.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -23,7 +23,10 @@ QString framedSignature()
     painter.fillRect(QRect(0, 0, 8, 400), Qt::black);
     painter.fillRect(QRect(1192, 0, 8, 400), Qt::black);
     painter.end();
-    QByteArray bytes = pngBytes(image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return QString::fromLatin1(bytes.toBase64());
 }
 

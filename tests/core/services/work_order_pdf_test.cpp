@@ -4,8 +4,8 @@
 #include "core/services/property_settings_service.h"
 #include "support/local_zone.h"
 #include "support/pdf_text.h"
-#include "support/png_bytes.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -40,7 +40,10 @@ QString pngBase64()
 {
     QImage image(80, 40, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    QByteArray bytes = pngBytes(image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return QString::fromLatin1(bytes.toBase64());
 }
 

@@ -3,10 +3,10 @@
 #include "core/app_error.h"
 #include "support/coro.h"
 #include "support/local_zone.h"
-#include "support/png_bytes.h"
 #include "support/qml_harness.h"
 #include "support/test_env.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
@@ -27,7 +27,10 @@ QString signaturePng()
     painter.drawLine(200, 300, 600, 100);
     painter.drawLine(600, 100, 1000, 300);
     painter.end();
-    QByteArray bytes = pngBytes(image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return QString::fromLatin1(bytes.toBase64());
 }
 
