@@ -11,6 +11,8 @@
 #include "core/saas/auth/deep_link_service.h"
 #include "core/saas/auth/local_auth_callback_server.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/realtime_channel.h"
+#include "platform/backend/realtime_client.h"
 #include "platform/backend/secret_store.h"
 #include "support/event_wait.h"
 #include "support/workspace_server.h"
@@ -30,6 +32,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,6 +126,17 @@ struct CloudSignInFixture : SaasFixture {
     // A new process on this computer: the keychain and the preferences stay.
     void restartProcess() { restart(); }
     BackendClient& client() { return *SaasRuntime::client(); }
+    // Waits until a realtime channel whose name passes the test has joined.
+    bool channelJoined(const std::function<bool(const QString& name)>& named)
+    {
+        return waitUntil([&] {
+            for (RealtimeChannel* channel : client().realtime().channels()) {
+                if (named(channel->name()) && channel->state() == RealtimeChannel::State::Joined)
+                    return true;
+            }
+            return false;
+        });
+    }
     RootApp* root() { return RootApp::current(); }
     bool signedInAs(const QString& email)
     {

@@ -1,6 +1,6 @@
 #include "support/fake_sigweb.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QHttpServerRequest>
 #include <QImage>
 #include <QPainter>
@@ -33,10 +33,7 @@ QByteArray FakeSigWeb::samplePng()
         p.setPen(QPen(QColor(0x15, 0x2B, 0x48), 4));
         p.drawLine(100, 300, 1100, 100);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = pngBytes(image);
     return bytes;
 }
 

@@ -71,7 +71,9 @@ private:
     qint64 m_offset = 0;
 };
 
-QByteArray methodOf(QNetworkAccessManager::Operation op, const QNetworkRequest& request)
+} // namespace
+
+QByteArray requestMethod(QNetworkAccessManager::Operation op, const QNetworkRequest& request)
 {
     switch (op) {
     case QNetworkAccessManager::GetOperation:
@@ -88,8 +90,6 @@ QByteArray methodOf(QNetworkAccessManager::Operation op, const QNetworkRequest& 
         return request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
     }
 }
-
-} // namespace
 
 QJsonValue RecordedRequest::json() const
 {
@@ -148,7 +148,7 @@ QNetworkReply* RecordingNetworkManager::createRequest(Operation op, const QNetwo
                                                       QIODevice* outgoingData)
 {
     RecordedRequest rec;
-    rec.method = methodOf(op, request);
+    rec.method = requestMethod(op, request);
     rec.url = request.url();
     rec.path = request.url().path(QUrl::FullyEncoded).toLatin1();
     rec.query = request.url().query(QUrl::FullyEncoded).toLatin1();

@@ -12,6 +12,9 @@
 
 #include <chrono>
 
+// The request's method as it goes on the wire: GET, POST, PATCH...
+QByteArray requestMethod(QNetworkAccessManager::Operation op, const QNetworkRequest& request);
+
 // One request as it left the client.
 struct RecordedRequest {
     QByteArray method; // GET, POST, PATCH, DELETE...

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
@@ -131,6 +132,11 @@ QString WorkspaceServer::uniqueDomain()
 QString WorkspaceServer::uniqueEmail(const QString& domain, const QString& localPart)
 {
     return localPart + QLatin1Char('-') + randomPart(6) + QLatin1Char('@') + domain;
+}
+
+qint64 WorkspaceServer::uniqueRecordNumber()
+{
+    return 1'700'000'000'000'000LL + QRandomGenerator::global()->bounded(1'000'000'000'000LL);
 }
 
 WorkspaceReply WorkspaceServer::requestAt(const QUrl& origin, const QByteArray& method,

@@ -126,6 +126,9 @@ public:
     // A fresh domain / e-mail address no other test uses ("t<random>.test").
     static QString uniqueDomain();
     static QString uniqueEmail(const QString& domain, const QString& localPart = QStringLiteral("user"));
+    // A 16-digit record number no other test uses, so that a fault rule matching it takes only
+    // this test's requests.
+    static qint64 uniqueRecordNumber();
 
     // A new organization (name defaults to a unique one) with an owner who is confirmed and
     // signed in, on a fresh domain whose e-mails need confirmation.

@@ -1,13 +1,11 @@
 #include "core/models/inspection_date_time.h"
 
 #include "core/app_error.h"
+#include "support/local_zone.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -25,28 +23,6 @@ QString storage(Instant instant)
 {
     return InspectionDateTime::toStorage(instant);
 }
-
-// Sets the process's local time zone for the life of the object.
-class LocalZone {
-public:
-    explicit LocalZone(const char* zone) : m_previous(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-    bool m_had;
-};
 
 } // namespace
 

@@ -11,7 +11,7 @@ namespace {
 
 struct PackageRecordTest : ::testing::Test {
     TestEnv env;
-    PinnedZone zone{"EST5"};
+    LocalZone zone{"EST5"};
     void SetUp() override { env.clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC)); }
 };
 

@@ -1,6 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
 #include "platform/environment.h"
+#include "support/counting_network.h"
 #include "support/event_wait.h"
 #include "support/local_https_server.h"
 #include "support/log_capture.h"
@@ -13,19 +14,6 @@ namespace {
 
 const QString Settings = QStringLiteral("/auth/v1/settings");
 const QString Key = QStringLiteral("sb_publishable_test_key");
-
-// Counts the requests that reach the network layer.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    int requests = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        ++requests;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 struct ConnectionTest : SaasFixture {
     LocalHttpsServer server;
@@ -134,9 +122,7 @@ TEST_F(ConnectionTest, NothingListeningGivesFalse)
 
 TEST_F(ConnectionTest, InvalidInputPlaceholdersAndSecretKeysAreNeverSent)
 {
-    auto network = std::make_unique<CountingNetwork>();
-    CountingNetwork* counting = network.get();
-    env.env().setNetwork(std::move(network));
+    CountingNetwork* counting = CountingNetwork::install();
     const QString valid = server.origin();
     const std::vector<std::pair<QString, QString>> refused = {
         {QStringLiteral("http://127.0.0.1:%1").arg(server.port()), Key},
@@ -150,7 +136,7 @@ TEST_F(ConnectionTest, InvalidInputPlaceholdersAndSecretKeysAreNeverSent)
     };
     for (const auto& [url, key] : refused)
         EXPECT_FALSE(test(url, key)) << url.toStdString() << " " << key.toStdString();
-    EXPECT_EQ(counting->requests, 0);
+    EXPECT_EQ(counting->requests.size(), 0);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

@@ -6,33 +6,11 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "core/services/directory_state.h"
 #include "core/services/property_settings_source.h"
+#include "support/counting_network.h"
 
 #include <QNetworkRequest>
 
 namespace {
-
-// The real network, with the path of every request kept, to tell which tables a step read.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    QStringList paths;
-    int count(const QString& prefix) const
-    {
-        return static_cast<int>(std::count_if(paths.begin(), paths.end(),
-                                              [&](const QString& p) { return p.startsWith(prefix); }));
-    }
-    int settingsReads() const
-    {
-        return count(QStringLiteral("/rest/v1/organizations")) + count(QStringLiteral("/rest/v1/buildings")) +
-               count(QStringLiteral("/storage/v1/object"));
-    }
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        paths.append(request.url().path());
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 Resident resident(const QString& id, const QString& name)
 {
@@ -59,9 +37,14 @@ struct DirectoryE2eTest : DataE2eFixture {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
         org = workspace.organizationId;
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
+    }
+    // Reads of the tables and objects behind the company settings.
+    int settingsReads() const
+    {
+        return network->count("", QStringLiteral("/rest/v1/organizations")) +
+               network->count("", QStringLiteral("/rest/v1/buildings")) +
+               network->count("", QStringLiteral("/storage/v1/object"));
     }
 
     QString prefix() const { return QStringLiteral("vantorel.settings..org.") + org; }
@@ -166,31 +149,26 @@ TEST_F(DirectoryE2eTest, MergedSettingsAreCachedForThirtySecondsPerOrganization)
     setOrganization({{"name", "Acme"}});
     addBuilding({{"name", "North"}});
     EXPECT_EQ(load().companyName, QStringLiteral("Acme"));
-    EXPECT_EQ(network->settingsReads(), 2);
+    EXPECT_EQ(settingsReads(), 2);
 
     setOrganization({{"name", "Renamed"}});
     env.clock().advanceMs(10000);
     EXPECT_EQ(load().companyName, QStringLiteral("Acme"));
     env.clock().advanceMs(19999);
     EXPECT_EQ(load().companyName, QStringLiteral("Acme"));
-    EXPECT_EQ(network->settingsReads(), 2) << "a fresh cache read a settings table";
+    EXPECT_EQ(settingsReads(), 2) << "a fresh cache read a settings table";
 
     env.clock().advanceMs(1);
     EXPECT_EQ(load().companyName, QStringLiteral("Renamed"));
-    EXPECT_EQ(network->settingsReads(), 4);
+    EXPECT_EQ(settingsReads(), 4);
 
     // Another organization of the same user is not answered from the first one's cache.
-    const TestWorkspace other = ws.createWorkspace(QStringLiteral("Other Org"));
-    ws.serviceInsert(QStringLiteral("organization_members"),
-                     QJsonObject{{"organization_id", other.organizationId},
-                                 {"user_id", workspace.manager.id},
-                                 {"role", "manager"},
-                                 {"status", "active"}});
+    const TestWorkspace other = alsoMemberOf(QStringLiteral("manager"), QStringLiteral("Other Org"));
     ws.serviceInsert(QStringLiteral("buildings"),
                      QJsonObject{{"organization_id", other.organizationId}, {"name", "Other Building"}});
     runTask(AppContext::current().tenantSession().setActiveOrganization(other.organizationId));
     EXPECT_EQ(load().companyName, QStringLiteral("Other Org"));
-    EXPECT_EQ(network->settingsReads(), 6);
+    EXPECT_EQ(settingsReads(), 6);
 }
 
 TEST_F(DirectoryE2eTest, ASaveAnswersTheNextLoadsWithoutTheCloud)
@@ -203,7 +181,7 @@ TEST_F(DirectoryE2eTest, ASaveAnswersTheNextLoadsWithoutTheCloud)
     runTask(PropertySettingsService(state).save(mine));
     env.clock().advanceMs(29000);
     EXPECT_EQ(load(), mine);
-    EXPECT_EQ(network->settingsReads(), 0);
+    EXPECT_EQ(settingsReads(), 0);
     EXPECT_EQ(PropertySettingsService::readLocal(prefix()), mine);
 }
 
@@ -247,12 +225,12 @@ TEST_F(DirectoryE2eTest, AFailedLogoDownloadKeepsTheLocalLogo)
         ws.serviceUpdate(QStringLiteral("buildings"), QStringLiteral("organization_id=eq.") + org,
                          {{"logo_path", c.path}});
         storeLocal(QStringLiteral(".logo"), QStringLiteral("TE9DQUw="));
-        network->paths.clear();
+        network->requests.clear();
         env.clock().advanceMs(30000);
         const PropertySettings s = load();
         EXPECT_EQ(s.logoBase64, QStringLiteral("TE9DQUw="));
         EXPECT_EQ(s.logoPath, c.path);
-        EXPECT_EQ(network->count(QStringLiteral("/storage/v1/object")), c.downloads);
+        EXPECT_EQ(network->count("", QStringLiteral("/storage/v1/object")), c.downloads);
     }
 }
 

@@ -6,19 +6,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 namespace {
 
-struct IncidentOutageE2eTest : DataE2eFixture {
+struct IncidentOutageE2eTest : PrivateServerE2eFixture {
     LocalZone zone{"America/New_York"};
-    std::unique_ptr<PrivateWorkspaceServer> own;
-
-    void TearDown() override
-    {
-        own.reset();
-        DataE2eFixture::TearDown();
-    }
 };
 
 } // namespace
@@ -27,14 +19,10 @@ struct IncidentOutageE2eTest : DataE2eFixture {
 // next load brings every report, its photo row and its object to the cloud, and the queue empties.
 TEST_F(IncidentOutageE2eTest, ReportsSavedWhileTheServerIsAwayReachTheCloud)
 {
-    own = std::make_unique<PrivateWorkspaceServer>();
-    restart();
-    workspaceOrigin = own->origin();
-    connectCloud();
-    signIn(workspace.manager);
+    ASSERT_NO_FATAL_FAILURE(signInOnOwnServer());
     const QString org = workspace.organizationId;
     ws.serviceInsert(QStringLiteral("buildings"), QJsonObject{{"organization_id", org}, {"name", "Tower"}});
-    const qint64 base = 1'700'000'000'000'000LL + QRandomGenerator::global()->bounded(1'000'000'000'000LL);
+    const qint64 base = WorkspaceServer::uniqueRecordNumber();
 
     IncidentReportService store;
     constexpr int Count = 50;

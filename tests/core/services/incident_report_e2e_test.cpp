@@ -5,72 +5,20 @@
 #include "core/saas/data/organization_media_storage.h"
 #include "platform/backend/storage_client.h"
 #include "platform/prefs/preferences_store.h"
+#include "support/counting_network.h"
 #include "support/local_zone.h"
+#include "support/record_ids.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkRequest>
-#include <QRandomGenerator>
 
 namespace {
 
-// The real network, counting requests by method and path prefix.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    QList<QPair<QByteArray, QString>> sent;
-
-    int count(const QByteArray& method, const QString& pathPrefix) const
-    {
-        int n = 0;
-        for (const auto& [m, path] : sent)
-            n += m == method && path.startsWith(pathPrefix);
-        return n;
-    }
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        QByteArray method = request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
-        if (method.isEmpty()) {
-            switch (op) {
-            case GetOperation:
-                method = "GET";
-                break;
-            case PostOperation:
-                method = "POST";
-                break;
-            case PutOperation:
-                method = "PUT";
-                break;
-            case DeleteOperation:
-                method = "DELETE";
-                break;
-            case HeadOperation:
-                method = "HEAD";
-                break;
-            default:
-                method = "OTHER";
-                break;
-            }
-        }
-        sent.append({method, request.url().path()});
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
-
 QString uniqueId()
 {
-    return QString::number(1'700'000'000'000'000LL +
-                           QRandomGenerator::global()->bounded(1'000'000'000'000LL));
-}
-
-QStringList ids(const QList<IncidentReport>& reports)
-{
-    QStringList result;
-    for (const IncidentReport& r : reports)
-        result.append(r.id);
-    return result;
+    return QString::number(WorkspaceServer::uniqueRecordNumber());
 }
 
 struct IncidentE2eTest : DataE2eFixture {
@@ -78,7 +26,6 @@ struct IncidentE2eTest : DataE2eFixture {
     IncidentReportService store;
     CountingNetwork* network = nullptr;
     QString org;
-    QStringList faults;
     int minute = 0;
 
     void SetUp() override
@@ -86,15 +33,7 @@ struct IncidentE2eTest : DataE2eFixture {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
         org = workspace.organizationId;
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
-    }
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        DataE2eFixture::TearDown();
+        network = CountingNetwork::install();
     }
 
     QString key() const { return IncidentReportService::BaseKey + QStringLiteral(".org.") + org; }
@@ -141,21 +80,6 @@ struct IncidentE2eTest : DataE2eFixture {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return path;
-    }
-    QString failRequests(const QString& method, const QString& path, const QString& match)
-    {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPrefix = path;
-        rule.match = match;
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
-        return faults.last();
-    }
-    void lift(const QString& fault)
-    {
-        ws.removeFault(fault);
-        faults.removeAll(fault);
     }
     QJsonObject cloudRow(const QString& id)
     {
@@ -280,13 +204,14 @@ TEST_F(IncidentE2eTest, AQueuedReportKeepsItsContentUntilAWriteSucceeds)
     IncidentReport r = report();
     ASSERT_TRUE(runTask(store.save(r)));
     r.status = IncidentReport::Closed;
-    const QString fault = failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/incidents"), r.id);
+    const QString fault =
+        faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/incidents"), r.id);
     EXPECT_FALSE(runTask(store.save(r)));
     EXPECT_EQ(cloudRow(r.id).value("status").toString(), QStringLiteral("Open"));
     EXPECT_EQ(runTask(store.all(QStringLiteral("4B"))).value(0).status, QStringLiteral("Closed"));
     EXPECT_EQ(pending(), QStringList{r.id});
 
-    lift(fault);
+    faults.lift(fault);
     EXPECT_EQ(runTask(store.all(QStringLiteral("4B"))).value(0).status, QStringLiteral("Closed"));
     EXPECT_TRUE(pending().isEmpty());
     ws.serviceUpdate(QStringLiteral("incidents"), QStringLiteral("client_record_id=eq.") + r.id,
@@ -347,11 +272,11 @@ TEST_F(IncidentE2eTest, LoadsUseCachedCopiesAndKeepReferencesTheyCannotFetch)
     EXPECT_EQ(network->count("GET", downloads), before);
 
     QFile::remove(cached);
-    const QString fault = failRequests(QStringLiteral("GET"), downloads, QString());
+    const QString fault = faults.failRequests(QStringLiteral("GET"), downloads, QString());
     const QList<IncidentReport> offline = runTask(store.all(QStringLiteral("4B")));
     EXPECT_EQ(offline.value(0).attachments,
               QStringList{OrganizationMediaStorage::referenceForObjectPath(path)});
-    lift(fault);
+    faults.lift(fault);
 }
 
 // A save started while a load runs waits for it: the load never writes back a list without it.

@@ -2,6 +2,7 @@
 
 #include "core/saas/saas_test_support.h"
 #include "support/local_zone.h"
+#include "support/record_ids.h"
 #include "support/recording_network.h"
 
 namespace {
@@ -19,14 +20,6 @@ IncidentReport report(const QString& id, const QString& apartment, int hour)
     r.description = QStringLiteral("Report ") + id;
     r.actionsTaken = QStringLiteral("Logged");
     return r;
-}
-
-QStringList ids(const QList<IncidentReport>& reports)
-{
-    QStringList result;
-    for (const IncidentReport& r : reports)
-        result.append(r.id);
-    return result;
 }
 
 struct IncidentLocalTest : SaasFixture {

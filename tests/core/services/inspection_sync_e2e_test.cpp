@@ -6,6 +6,7 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "support/counting_network.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,28 +18,6 @@
 namespace {
 
 using Instant = InspectionDateTime::Instant;
-
-// The real network, with each request's method and path kept.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    QStringList requests; // "GET /rest/v1/inspections"
-    int count(const QString& prefix) const
-    {
-        return static_cast<int>(std::count_if(requests.begin(), requests.end(),
-                                              [&](const QString& r) { return r.startsWith(prefix); }));
-    }
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        static const char* verbs[] = {"NONE", "HEAD", "GET", "PUT", "POST", "DELETE", "CUSTOM"};
-        QString verb = QString::fromLatin1(verbs[op]);
-        if (op == CustomOperation)
-            verb = QString::fromLatin1(request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray());
-        requests.append(verb + QLatin1Char(' ') + request.url().path());
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 QByteArray jpegBytes(char tag)
 {
@@ -67,9 +46,7 @@ struct InspectionSyncTest : DataE2eFixture {
         signIn(workspace.manager);
         org = workspace.organizationId;
         runTask(env.context().tenantSession().setActiveOrganization(org));
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
         buildingId = ws.serviceInsert(QStringLiteral("buildings"),
                                       QJsonObject{{"organization_id", org}, {"name", "Main"}})
                          .first()
@@ -462,12 +439,7 @@ TEST_F(InspectionSyncTest, ASaveFailingDuringASyncStaysQueued)
 // other's cloud.
 TEST_F(InspectionSyncTest, AnotherActiveOrganizationOpensItsOwnFile)
 {
-    const TestWorkspace second = ws.createWorkspace();
-    ws.serviceInsert(QStringLiteral("organization_members"),
-                     QJsonObject{{"organization_id", second.organizationId},
-                                 {"user_id", workspace.manager.id},
-                                 {"role", "manager"},
-                                 {"status", "active"}});
+    const TestWorkspace second = alsoMemberOf(QStringLiteral("manager"));
     const QString secondBuilding =
         ws.serviceInsert(QStringLiteral("buildings"), QJsonObject{{"organization_id", second.organizationId}})
             .first()

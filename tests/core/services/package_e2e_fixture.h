@@ -6,6 +6,7 @@
 #include "core/saas/saas_test_support.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
+#include "support/server_faults.h"
 #include "support/workspace_server.h"
 
 #include <memory>
@@ -13,12 +14,18 @@
 struct PackageCloudFixture : SaasFixture {
     WorkspaceServer& ws = WorkspaceServer::shared();
     TestWorkspace workspace;
+    ServerFaults faults{ws};
 
     void SetUp() override
     {
         SaasFixture::SetUp();
         workspace = ws.createWorkspace();
         connectTo(ws.origin());
+    }
+    void TearDown() override
+    {
+        faults.liftAll();
+        SaasFixture::TearDown();
     }
     // Cloud mode on that server, the runtime started as the start-up gate does.
     void connectTo(const QUrl& origin)

@@ -12,14 +12,12 @@ namespace {
 // Identifiers no other test uses, so that fault rules can match them.
 QString uniqueId()
 {
-    return QStringLiteral("PKG-") + QString::number(1'700'000'000'000'000LL +
-                                                    QRandomGenerator::global()->bounded(1'000'000'000'000LL));
+    return QStringLiteral("PKG-") + QString::number(WorkspaceServer::uniqueRecordNumber());
 }
 
 struct PackageE2eTest : PackageCloudFixture {
     PackageService store;
     QString org;
-    QStringList faults;
     int minute = 0;
 
     void SetUp() override
@@ -27,12 +25,6 @@ struct PackageE2eTest : PackageCloudFixture {
         PackageCloudFixture::SetUp();
         signIn(workspace.manager);
         org = workspace.organizationId;
-    }
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        PackageCloudFixture::TearDown();
     }
 
     QString key() const { return PackageService::BaseKey + QStringLiteral(".org.") + org; }
@@ -46,24 +38,6 @@ struct PackageE2eTest : PackageCloudFixture {
         PackageRecord p = parcel(uniqueId(), QDateTime(QDate(2026, 3, 4), QTime(8, minute++)));
         p.residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
         return p;
-    }
-    QString failRequests(const QString& method, const QString& path, const QString& match, int status = 503,
-                         const QByteArray& body = R"({"message":"Service unavailable"})")
-    {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPrefix = path;
-        rule.match = match;
-        rule.status = status;
-        rule.body = body;
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
-        return faults.last();
-    }
-    void lift(const QString& fault)
-    {
-        ws.removeFault(fault);
-        faults.removeAll(fault);
     }
     QJsonArray rows(const QString& id)
     {
@@ -94,7 +68,7 @@ struct PackageE2eTest : PackageCloudFixture {
 // 21:00 at UTC-5 is written as 02:00Z of the next day and reads back as the same instant, in UTC.
 TEST_F(PackageE2eTest, LocalTimesAreWrittenInUtcAndReadBackAsTheSameInstant)
 {
-    PinnedZone zone("EST5");
+    LocalZone zone("EST5");
     PackageRecord p = make();
     p.receivedAt = QDateTime(QDate(2026, 3, 3), QTime(21, 0));
     p.description = QStringLiteral("medium box");
@@ -134,14 +108,14 @@ TEST_F(PackageE2eTest, SeedingQueuesAFailedUploadAndRetriesIt)
 {
     const PackageRecord a = make(), b = make();
     prefs().setString(key(), PackageService::encode({a, b}));
-    const QString fault = failRequests("POST", "/rest/v1/packages", b.id);
+    const QString fault = faults.failRequests("POST", "/rest/v1/packages", b.id);
     EXPECT_EQ(idsOf(runTask(store.all())), (QStringList{b.id, a.id}));
     EXPECT_EQ(rows(a.id).size(), 1);
     EXPECT_TRUE(rows(b.id).isEmpty());
     EXPECT_EQ(pending(), QStringList{b.id});
     EXPECT_FALSE(prefs().boolOr(key() + PackageService::SeededSuffix, false));
 
-    lift(fault);
+    faults.lift(fault);
     EXPECT_EQ(idsOf(runTask(store.all())), (QStringList{b.id, a.id}));
     EXPECT_EQ(rows(b.id).size(), 1);
     EXPECT_TRUE(pending().isEmpty());
@@ -158,7 +132,7 @@ TEST_F(PackageE2eTest, AReplayNeverUndoesASignedPickup)
     ASSERT_TRUE(runTask(store.save(plain)));
     signFor(signedOne.id);
 
-    const QString fault = failRequests("POST", "/rest/v1/packages", org);
+    const QString fault = faults.failRequests("POST", "/rest/v1/packages", org);
     signedOne.description = QStringLiteral("late local edit");
     plain.description = QStringLiteral("local edit");
     EXPECT_FALSE(runTask(store.save(signedOne)));
@@ -184,7 +158,7 @@ TEST_F(PackageE2eTest, AReplayNeverUndoesASignedPickup)
         }
     }
 
-    lift(fault);
+    faults.lift(fault);
     listed = runTask(store.all());
     EXPECT_TRUE(pending().isEmpty());
     EXPECT_EQ(row(plain.id).value("description").toString(), QStringLiteral("local edit"));
@@ -335,7 +309,7 @@ TEST_F(PackageE2eTest, RepliesWithoutMembersOrWithFaultsAreStoredAsPending)
 {
     const PackageRecord bare = make();
     ASSERT_TRUE(runTask(store.save(bare)));
-    failRequests("POST", "/functions/v1/notify_package_arrival", bare.id, 200, "{}");
+    faults.failRequests("POST", "/functions/v1/notify_package_arrival", bare.id, 200, "{}");
     EXPECT_EQ(runTask(store.notifyResident(bare)),
               (PackageNotificationResult{"Pending", "Notification request processed.", {}}));
     EXPECT_EQ(runTask(store.all()).first().notificationError,
@@ -343,8 +317,8 @@ TEST_F(PackageE2eTest, RepliesWithoutMembersOrWithFaultsAreStoredAsPending)
 
     const PackageRecord odd = make();
     ASSERT_TRUE(runTask(store.save(odd)));
-    failRequests("POST", "/functions/v1/notify_package_arrival", odd.id, 200,
-                 R"({"status":"Sent","channels":"email"})");
+    faults.failRequests("POST", "/functions/v1/notify_package_arrival", odd.id, 200,
+                        R"({"status":"Sent","channels":"email"})");
     const PackageNotificationResult oddResult = runTask(store.notifyResident(odd));
     EXPECT_EQ(oddResult.status, QStringLiteral("Pending"));
     EXPECT_TRUE(oddResult.message.startsWith("Notification could not be sent: "))
@@ -352,8 +326,8 @@ TEST_F(PackageE2eTest, RepliesWithoutMembersOrWithFaultsAreStoredAsPending)
 
     const PackageRecord refused = make();
     ASSERT_TRUE(runTask(store.save(refused)));
-    failRequests("POST", "/functions/v1/notify_package_arrival", refused.id, 500,
-                 R"({"error":"Mail relay down"})");
+    faults.failRequests("POST", "/functions/v1/notify_package_arrival", refused.id, 500,
+                        R"({"error":"Mail relay down"})");
     const PackageNotificationResult refusedResult = runTask(store.notifyResident(refused));
     EXPECT_EQ(refusedResult.status, QStringLiteral("Pending"));
     EXPECT_TRUE(refusedResult.message.contains("Mail relay down")) << refusedResult.message.toStdString();

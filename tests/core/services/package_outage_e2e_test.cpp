@@ -4,8 +4,6 @@
 #include "core/services/package_test_support.h"
 #include "platform/prefs/preferences_store.h"
 
-#include <QRandomGenerator>
-
 namespace {
 
 struct PackageOutageE2eTest : PackageCloudFixture {
@@ -28,7 +26,7 @@ TEST_F(PackageOutageE2eTest, ParcelsReceivedWhileTheServerIsAwayAreAllKept)
     connectTo(own->origin());
     signIn(workspace.manager);
     const QString org = workspace.organizationId;
-    const qint64 base = 1'700'000'000'000'000LL + QRandomGenerator::global()->bounded(1'000'000'000'000LL);
+    const qint64 base = WorkspaceServer::uniqueRecordNumber();
 
     PackageService store;
     constexpr int Count = 200;

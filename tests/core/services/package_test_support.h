@@ -1,33 +1,9 @@
 #pragma once
 
 #include "core/models/package_record.h"
+#include "support/local_zone.h"
 
-#include <QByteArray>
 #include <QStringList>
-
-#include <ctime>
-
-// Sets the process's local time zone for the life of the object.
-class PinnedZone {
-public:
-    explicit PinnedZone(const char* zone) : m_previous(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~PinnedZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-    bool m_had;
-};
 
 inline PackageRecord parcel(const QString& id, const QDateTime& receivedAt,
                             const QString& status = PackageRecord::Received)

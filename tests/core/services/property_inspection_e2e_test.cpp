@@ -6,6 +6,7 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/local_zone.h"
+#include "support/record_ids.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,29 +23,11 @@ QJsonObject item(const QString& name, const QString& status, const QJsonArray& p
     return {{"name", name}, {"status", status}, {"notes", ""}, {"photos", photos}};
 }
 
-QStringList ids(const QList<PropertyInspectionRecord>& records)
-{
-    QStringList out;
-    for (const auto& r : records)
-        out << r.id;
-    return out;
-}
-
-const PropertyInspectionRecord* find(const QList<PropertyInspectionRecord>& records, const QString& id)
-{
-    for (const auto& r : records) {
-        if (r.id == id)
-            return &r;
-    }
-    return nullptr;
-}
-
 struct PropertyInspectionE2eTest : DataE2eFixture {
     LocalZone zone{"America/New_York"};
     Store& store = Store::instance();
     Schedules& schedules = Schedules::instance();
     QString org;
-    QStringList faults;
     qint64 nextMillis = 1'700'000'000'000LL + QRandomGenerator::global()->bounded(100'000'000'000LL);
 
     void SetUp() override
@@ -54,12 +37,6 @@ struct PropertyInspectionE2eTest : DataE2eFixture {
         signIn(workspace.manager);
         org = workspace.organizationId;
         runTask(env.context().tenantSession().setActiveOrganization(org));
-    }
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        DataE2eFixture::TearDown();
     }
 
     QString addBuilding(const QString& organization = {})
@@ -112,21 +89,6 @@ struct PropertyInspectionE2eTest : DataE2eFixture {
             .toObject();
     }
 
-    QString failRequests(const QString& path, const QString& match)
-    {
-        FaultRule rule;
-        rule.method = QStringLiteral("POST");
-        rule.pathPrefix = path;
-        rule.match = match;
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
-        return faults.last();
-    }
-    void lift(const QString& fault)
-    {
-        ws.removeFault(fault);
-        faults.removeAll(fault);
-    }
     QString writeFile(const QString& relative, const QByteArray& bytes)
     {
         const QString path = QDir(env.dir()).filePath(relative);
@@ -218,16 +180,17 @@ TEST_F(PropertyInspectionE2eTest, AQueuedRecordBeatsAnOlderCloudRow)
     ASSERT_TRUE(runTask(store.save(first)));
     PropertyInspectionRecord changed = first;
     changed.inspector = QStringLiteral("Ana");
-    const QString fault = failRequests(QStringLiteral("/rest/v1/property_inspections"), first.id);
+    const QString fault =
+        faults.failRequests("POST", QStringLiteral("/rest/v1/property_inspections"), first.id);
     EXPECT_FALSE(runTask(store.save(changed)));
     EXPECT_EQ(queue(key()), QStringList{first.id});
 
-    EXPECT_EQ(find(runTask(store.all()), first.id)->inspector, QStringLiteral("Ana"));
+    EXPECT_EQ(findById(runTask(store.all()), first.id)->inspector, QStringLiteral("Ana"));
     EXPECT_EQ(cloudRow(first.id).value("inspector_name_snapshot").toString(), QStringLiteral("Sam"));
     EXPECT_EQ(queue(key()), QStringList{first.id});
 
-    lift(fault);
-    EXPECT_EQ(find(runTask(store.all()), first.id)->inspector, QStringLiteral("Ana"));
+    faults.lift(fault);
+    EXPECT_EQ(findById(runTask(store.all()), first.id)->inspector, QStringLiteral("Ana"));
     EXPECT_EQ(cloudRow(first.id).value("inspector_name_snapshot").toString(), QStringLiteral("Ana"));
     EXPECT_TRUE(queue(key()).isEmpty());
 }
@@ -257,7 +220,8 @@ TEST_F(PropertyInspectionE2eTest, AFailedSeedUploadStaysAndIsTriedAgain)
     const PropertyInspectionRecord early = record(QStringLiteral("Sam"), 1),
                                    late = record(QStringLiteral("Sam"), 2);
     prefs().setString(key(), Store::encode({late, early})); // joined the workspace with these
-    const QString fault = failRequests(QStringLiteral("/rest/v1/property_inspections"), late.id);
+    const QString fault =
+        faults.failRequests("POST", QStringLiteral("/rest/v1/property_inspections"), late.id);
 
     EXPECT_EQ(ids(runTask(store.all())), (QStringList{late.id, early.id}));
     EXPECT_EQ(ids(stored(key())), (QStringList{late.id, early.id}));
@@ -266,7 +230,7 @@ TEST_F(PropertyInspectionE2eTest, AFailedSeedUploadStaysAndIsTriedAgain)
     EXPECT_TRUE(cloudRows(late.id).isEmpty());
     EXPECT_TRUE(queue(key()).isEmpty());
 
-    lift(fault);
+    faults.lift(fault);
     EXPECT_EQ(ids(runTask(store.all())), (QStringList{late.id, early.id}));
     EXPECT_EQ(cloudRows(late.id).size(), 1);
     EXPECT_TRUE(prefs().boolOr(key(Store::CloudSeededSuffix), false));
@@ -330,7 +294,7 @@ TEST_F(PropertyInspectionE2eTest, OverlappingSaveAndReadLoseNoRecord)
     ASSERT_TRUE(runTask(store.save(before)));
     const PropertyInspectionRecord refused = record(QStringLiteral("Sam"), 2),
                                    accepted = record(QStringLiteral("Sam"), 3);
-    failRequests(QStringLiteral("/rest/v1/property_inspections"), refused.id);
+    faults.failRequests("POST", QStringLiteral("/rest/v1/property_inspections"), refused.id);
 
     auto read = store.all();
     auto save = store.save(refused);
@@ -389,7 +353,8 @@ TEST_F(PropertyInspectionE2eTest, AScheduleChangeTheCloudRefusedIsPushedNotRever
         Schedules::BaseKey + QStringLiteral(".org.") + org + Schedules::PendingWriteSuffix;
     EXPECT_FALSE(prefs().contains(pendingKey));
 
-    const QString fault = failRequests(QStringLiteral("/rest/v1/property_inspection_schedules"), org);
+    const QString fault =
+        faults.failRequests("POST", QStringLiteral("/rest/v1/property_inspection_schedules"), org);
     runTask(schedules.save({true, 5, 2, std::nullopt}));
     runTask(schedules.markCompleted());
     EXPECT_TRUE(prefs().boolOr(pendingKey, false));
@@ -397,7 +362,7 @@ TEST_F(PropertyInspectionE2eTest, AScheduleChangeTheCloudRefusedIsPushedNotRever
     EXPECT_EQ(runTask(schedules.load()), mine);
     EXPECT_EQ(scheduleRow().value("day_of_month").toInt(), 15);
 
-    lift(fault);
+    faults.lift(fault);
     EXPECT_EQ(runTask(schedules.load()), mine);
     EXPECT_FALSE(prefs().contains(pendingKey));
     const QJsonObject row = scheduleRow();

@@ -10,15 +10,8 @@
 
 namespace {
 
-struct PropertyInspectionOutageE2eTest : DataE2eFixture {
+struct PropertyInspectionOutageE2eTest : PrivateServerE2eFixture {
     LocalZone zone{"America/New_York"};
-    std::unique_ptr<PrivateWorkspaceServer> own;
-
-    void TearDown() override
-    {
-        own.reset();
-        DataE2eFixture::TearDown();
-    }
 };
 
 PropertyInspectionRecord record(qint64 millis, const QString& inspector)
@@ -42,11 +35,7 @@ PropertyInspectionRecord record(qint64 millis, const QString& inspector)
 // cloud row.
 TEST_F(PropertyInspectionOutageE2eTest, WorkSavedWhileTheServerIsAwayReachesTheCloudAfterItComesBack)
 {
-    own = std::make_unique<PrivateWorkspaceServer>();
-    restart();
-    workspaceOrigin = own->origin();
-    connectCloud();
-    signIn(workspace.manager);
+    ASSERT_NO_FATAL_FAILURE(signInOnOwnServer());
     const QString org = workspace.organizationId;
     runTask(env.context().tenantSession().setActiveOrganization(org));
     ws.serviceInsert(QStringLiteral("buildings"), QJsonObject{{"organization_id", org}, {"name", "Main"}});

@@ -5,6 +5,7 @@
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
 #include "support/local_zone.h"
+#include "support/record_ids.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -29,14 +30,6 @@ PropertyInspectionRecord record(const QString& id, const char* isoUtc, const QSt
         {"Lobby", QJsonArray{QJsonObject{
                       {"name", "Doors"}, {"status", "Issue"}, {"notes", ""}, {"photos", QJsonArray{}}}}}};
     return r;
-}
-
-QStringList ids(const QList<PropertyInspectionRecord>& records)
-{
-    QStringList out;
-    for (const auto& r : records)
-        out << r.id;
-    return out;
 }
 
 struct PropertyInspectionStoreTest : ::testing::Test {

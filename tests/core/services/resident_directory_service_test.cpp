@@ -1,6 +1,7 @@
 #include "core/services/resident_directory_service.h"
 
 #include "core/app_error.h"
+#include "core/models/resident_test_support.h"
 #include "core/saas/saas_runtime.h"
 #include "core/services/directory_state.h"
 #include "core/services/serial_write_lock.h"
@@ -17,15 +18,6 @@
 namespace {
 
 const QString LocalKey = QStringLiteral("vantorel.resident_directory.v1.local");
-
-Resident resident(const QString& id, const QString& apartment, const QString& name)
-{
-    Resident r;
-    r.id = id;
-    r.apartmentNumber = apartment;
-    r.name = name;
-    return r;
-}
 
 // Takes a turn of the lock, as another write between its read and its write holds it.
 QCoro::Task<SerialWriteLock::Turn> holdTurn(SerialWriteLock& lock)

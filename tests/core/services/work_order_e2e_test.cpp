@@ -4,48 +4,17 @@
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "platform/prefs/preferences_store.h"
+#include "support/counting_network.h"
+#include "support/record_ids.h"
 
 #include <QNetworkRequest>
-#include <QRandomGenerator>
 
 namespace {
-
-// The real network, counting the calls of the confirmation function.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    int notifyCalls = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        if (request.url().path().endsWith(QLatin1String("/notify_service_request")))
-            ++notifyCalls;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 // Identifiers no other test uses, so that fault rules can match them.
 QString uniqueId()
 {
-    return QString::number(1'700'000'000'000'000LL +
-                           QRandomGenerator::global()->bounded(1'000'000'000'000LL));
-}
-
-QStringList ids(const QList<WorkOrder>& orders)
-{
-    QStringList result;
-    for (const WorkOrder& w : orders)
-        result.append(w.id);
-    return result;
-}
-
-const WorkOrder* find(const QList<WorkOrder>& orders, const QString& id)
-{
-    for (const WorkOrder& w : orders) {
-        if (w.id == id)
-            return &w;
-    }
-    return nullptr;
+    return QString::number(WorkspaceServer::uniqueRecordNumber());
 }
 
 struct WorkOrderE2eTest : DataE2eFixture {
@@ -53,7 +22,6 @@ struct WorkOrderE2eTest : DataE2eFixture {
     SupabaseWorkOrderRepository repository;
     CountingNetwork* network = nullptr;
     QString org;
-    QStringList faults;
     int minute = 0;
 
     void SetUp() override
@@ -61,16 +29,10 @@ struct WorkOrderE2eTest : DataE2eFixture {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
         org = workspace.organizationId;
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
     }
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        DataE2eFixture::TearDown();
-    }
+    // Calls of the function that mails the resident about the request.
+    int notifyCalls() const { return network->functionCalls(QStringLiteral("notify_service_request")); }
 
     QString key() const { return WorkOrderService::BaseKey + QStringLiteral(".org.") + org; }
     QStringList queue(const QString& suffix)
@@ -93,27 +55,6 @@ struct WorkOrderE2eTest : DataE2eFixture {
     {
         w.residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
         return w;
-    }
-
-    // Fails every request to that path whose query or body holds the text, until the test ends
-    // or it is lifted.
-    QString failRequests(const QString& method, const QString& path, const QString& match, int status = 503,
-                         const QByteArray& body = R"({"message":"Service unavailable"})")
-    {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPrefix = path;
-        rule.match = match;
-        rule.status = status;
-        rule.body = body;
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
-        return faults.last();
-    }
-    void lift(const QString& fault)
-    {
-        ws.removeFault(fault);
-        faults.removeAll(fault);
     }
 
     QJsonArray cloudRows(const QString& id)
@@ -196,7 +137,7 @@ TEST_F(WorkOrderE2eTest, TheFirstReadUploadsLocalRecordsAndKeepsThoseThatFailed)
 {
     const WorkOrder kept = order(), refused = order();
     prefs().setString(key(), WorkOrderService::encode({kept, refused}));
-    const QString fault = failRequests("POST", "/rest/v1/work_orders", refused.id);
+    const QString fault = faults.failRequests("POST", "/rest/v1/work_orders", refused.id);
 
     const QStringList listed = ids(runTask(store.all()));
     EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), (QSet<QString>{kept.id, refused.id}));
@@ -206,7 +147,7 @@ TEST_F(WorkOrderE2eTest, TheFirstReadUploadsLocalRecordsAndKeepsThoseThatFailed)
     EXPECT_EQ(queue(WorkOrderService::PendingWritesSuffix), QStringList{refused.id});
     EXPECT_EQ(ids(runTask(store.all())).size(), 2);
 
-    lift(fault);
+    faults.lift(fault);
     EXPECT_EQ(ids(runTask(store.all())).size(), 2);
     EXPECT_EQ(cloudRows(refused.id).size(), 1);
     EXPECT_TRUE(prefs().boolOr(key() + WorkOrderService::SeededSuffix, false));
@@ -217,15 +158,15 @@ TEST_F(WorkOrderE2eTest, ARefusedWriteKeepsItsLocalVersionUntilItIsUploaded)
 {
     WorkOrder w = order();
     ASSERT_TRUE(runTask(store.save(w)));
-    const QString fault = failRequests("POST", "/rest/v1/work_orders", w.id);
+    const QString fault = faults.failRequests("POST", "/rest/v1/work_orders", w.id);
     w.status = QStringLiteral("In Progress");
     EXPECT_FALSE(runTask(store.save(w)));
     EXPECT_EQ(queue(WorkOrderService::PendingWritesSuffix), QStringList{w.id});
     for (int read = 0; read < 2; ++read)
-        EXPECT_EQ(find(runTask(store.all()), w.id)->status, QStringLiteral("In Progress"));
+        EXPECT_EQ(findById(runTask(store.all()), w.id)->status, QStringLiteral("In Progress"));
     EXPECT_EQ(cloudRow(w.id).value("status").toString(), QStringLiteral("Open"));
 
-    lift(fault);
+    faults.lift(fault);
     runTask(store.all());
     EXPECT_EQ(cloudRow(w.id).value("status").toString(), QStringLiteral("In Progress"));
     EXPECT_TRUE(queue(WorkOrderService::PendingWritesSuffix).isEmpty());
@@ -239,7 +180,7 @@ TEST_F(WorkOrderE2eTest, DeletionsReachTheListFromHereAndFromElsewhere)
     for (const WorkOrder& w : {mine, theirs, stays})
         ASSERT_TRUE(runTask(store.save(w)));
     runTask(store.all()); // the one-time upload of what was here is done
-    const QString fault = failRequests("DELETE", "/rest/v1/work_orders", mine.id);
+    const QString fault = faults.failRequests("DELETE", "/rest/v1/work_orders", mine.id);
     EXPECT_FALSE(runTask(store.remove(mine.id)));
     EXPECT_EQ(queue(WorkOrderService::PendingDeletesSuffix), QStringList{mine.id});
     ASSERT_TRUE(
@@ -250,7 +191,7 @@ TEST_F(WorkOrderE2eTest, DeletionsReachTheListFromHereAndFromElsewhere)
     EXPECT_EQ(cloudRows(mine.id).size(), 1);
     EXPECT_EQ(ids(runTask(store.all())), QStringList{stays.id});
 
-    lift(fault);
+    faults.lift(fault);
     EXPECT_EQ(ids(runTask(store.all())), QStringList{stays.id});
     EXPECT_TRUE(cloudRows(mine.id).isEmpty());
     EXPECT_TRUE(queue(WorkOrderService::PendingDeletesSuffix).isEmpty());
@@ -265,7 +206,7 @@ TEST_F(WorkOrderE2eTest, TheConfirmationIsSentOnceAndItsOutcomeKeptOnTheRecord)
     EXPECT_EQ(sent.status, QStringLiteral("Sent"));
     EXPECT_FALSE(sent.message.isEmpty());
     EXPECT_EQ(emailsAbout(w), 1);
-    const WorkOrder stored = *find(WorkOrderService::decode(prefs().stringOr(key())), w.id);
+    const WorkOrder stored = *findById(WorkOrderService::decode(prefs().stringOr(key())), w.id);
     EXPECT_EQ(stored.notificationStatus, QStringLiteral("Sent"));
     EXPECT_EQ(stored.notificationError, QString());
 
@@ -307,12 +248,12 @@ TEST_F(WorkOrderE2eTest, UnusualRepliesAndFailuresOfTheConfirmation)
         const WorkOrder w = withEmail(order());
         ASSERT_TRUE(runTask(store.save(w)));
         const QString fault =
-            failRequests("POST", "/functions/v1/notify_service_request", w.id, c.status, c.body);
+            faults.failRequests("POST", "/functions/v1/notify_service_request", w.id, c.status, c.body);
         EXPECT_EQ(runTask(store.notifyResident(w)), c.expected);
-        const WorkOrder stored = *find(WorkOrderService::decode(prefs().stringOr(key())), w.id);
+        const WorkOrder stored = *findById(WorkOrderService::decode(prefs().stringOr(key())), w.id);
         EXPECT_EQ(stored.notificationStatus, c.expected.status);
         EXPECT_EQ(stored.notificationError, c.storedError);
-        lift(fault);
+        faults.lift(fault);
     }
 }
 
@@ -321,16 +262,16 @@ TEST_F(WorkOrderE2eTest, UnusualRepliesAndFailuresOfTheConfirmation)
 TEST_F(WorkOrderE2eTest, APendingConfirmationIsSentByTheReadThatUploadsTheRequest)
 {
     WorkOrder w = withEmail(order());
-    const QString fault = failRequests("POST", "/rest/v1/work_orders", w.id);
+    const QString fault = faults.failRequests("POST", "/rest/v1/work_orders", w.id);
     EXPECT_FALSE(runTask(store.save(w)));
     EXPECT_FALSE(runTask(store.save(w.copyWith({.notificationStatus = WorkOrder::Pending}))));
-    EXPECT_EQ(find(runTask(store.all()), w.id)->notificationStatus, QStringLiteral("Pending"));
-    EXPECT_EQ(network->notifyCalls, 0);
+    EXPECT_EQ(findById(runTask(store.all()), w.id)->notificationStatus, QStringLiteral("Pending"));
+    EXPECT_EQ(notifyCalls(), 0);
 
-    lift(fault);
-    EXPECT_EQ(find(runTask(store.all()), w.id)->notificationStatus, QStringLiteral("Sent"));
-    EXPECT_EQ(find(runTask(store.all()), w.id)->notificationStatus, QStringLiteral("Sent"));
-    EXPECT_EQ(network->notifyCalls, 1);
+    faults.lift(fault);
+    EXPECT_EQ(findById(runTask(store.all()), w.id)->notificationStatus, QStringLiteral("Sent"));
+    EXPECT_EQ(findById(runTask(store.all()), w.id)->notificationStatus, QStringLiteral("Sent"));
+    EXPECT_EQ(notifyCalls(), 1);
     EXPECT_EQ(emailsAbout(w), 1);
 }
 
@@ -356,14 +297,14 @@ TEST_F(WorkOrderE2eTest, OverlappingOperationsLoseNoWriteAndAskForNoEmailTwice)
     EXPECT_EQ(runTask(std::move(notify)).status, QStringLiteral("Sent"));
     EXPECT_TRUE(runTask(std::move(remove)));
 
-    EXPECT_EQ(find(first, added.id), nullptr); // started before the save
-    EXPECT_NE(find(second, added.id), nullptr);
-    EXPECT_EQ(network->notifyCalls, 2); // the first read's, then the explicit one (answered "Sent")
+    EXPECT_EQ(findById(first, added.id), nullptr); // started before the save
+    EXPECT_NE(findById(second, added.id), nullptr);
+    EXPECT_EQ(notifyCalls(), 2); // the first read's, then the explicit one (answered "Sent")
     EXPECT_EQ(emailsAbout(pending), 1);
     const QList<WorkOrder> stored = WorkOrderService::decode(prefs().stringOr(key()));
-    EXPECT_NE(find(stored, added.id), nullptr);
-    EXPECT_EQ(find(stored, removed.id), nullptr);
-    EXPECT_EQ(find(stored, pending.id)->notificationStatus, QStringLiteral("Sent"));
+    EXPECT_NE(findById(stored, added.id), nullptr);
+    EXPECT_EQ(findById(stored, removed.id), nullptr);
+    EXPECT_EQ(findById(stored, pending.id)->notificationStatus, QStringLiteral("Sent"));
     EXPECT_EQ(cloudRows(added.id).size(), 1);
     EXPECT_TRUE(cloudRows(removed.id).isEmpty());
 }

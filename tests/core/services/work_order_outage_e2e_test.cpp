@@ -4,18 +4,9 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "platform/prefs/preferences_store.h"
 
-#include <QRandomGenerator>
-
 namespace {
 
-struct WorkOrderOutageE2eTest : DataE2eFixture {
-    void TearDown() override
-    {
-        own.reset();
-        DataE2eFixture::TearDown();
-    }
-    std::unique_ptr<PrivateWorkspaceServer> own;
-};
+struct WorkOrderOutageE2eTest : PrivateServerE2eFixture {};
 
 } // namespace
 
@@ -24,14 +15,10 @@ struct WorkOrderOutageE2eTest : DataE2eFixture {
 // ones filed meanwhile with their e-mail marked "Pending", and each e-mail goes out once.
 TEST_F(WorkOrderOutageE2eTest, RequestsFiledWhileTheServerIsAwayReachTheCloudAndAreConfirmedOnce)
 {
-    own = std::make_unique<PrivateWorkspaceServer>();
-    restart();
-    workspaceOrigin = own->origin();
-    connectCloud();
-    signIn(workspace.manager);
+    ASSERT_NO_FATAL_FAILURE(signInOnOwnServer());
     const QString org = workspace.organizationId;
     const QString email = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
-    const qint64 base = 1'700'000'000'000'000LL + QRandomGenerator::global()->bounded(1'000'000'000'000LL);
+    const qint64 base = WorkspaceServer::uniqueRecordNumber();
 
     WorkOrderService store;
     constexpr int Count = 200;

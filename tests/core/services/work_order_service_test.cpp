@@ -4,6 +4,7 @@
 #include "core/saas/saas_test_support.h"
 #include "core/services/property_settings_service.h"
 #include "platform/prefs/preferences_store.h"
+#include "support/record_ids.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ WorkOrder order(const QString& id, int minute)
     w.title = QStringLiteral("Request ") + id;
     w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, minute));
     return w;
-}
-
-QStringList ids(const QList<WorkOrder>& orders)
-{
-    QStringList result;
-    for (const WorkOrder& w : orders)
-        result.append(w.id);
-    return result;
 }
 
 struct WorkOrderLocalTest : SaasFixture {

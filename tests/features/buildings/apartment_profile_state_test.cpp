@@ -5,9 +5,7 @@
 #include "features/buildings/buildings_test_support.h"
 #include "platform/app_error.h"
 #include "support/event_wait.h"
-
-#include <cstdlib>
-#include <ctime>
+#include "support/local_zone.h"
 
 namespace {
 
@@ -21,24 +19,6 @@ struct ApartmentProfileStateTest : SaasFixture {
         ApartmentProfileState::setInspectionReader(
             [found](QString) -> QCoro::Task<QList<ApartmentInspectionSummary>> { co_return found; });
         runTask(profile.runReadInspections());
-    }
-};
-
-// The process's time zone for the life of the object.
-struct LocalZone {
-    QByteArray old = qgetenv("TZ");
-    explicit LocalZone(const char* zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (old.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", old);
-        tzset();
     }
 };
 

@@ -5,7 +5,7 @@
 #include "features/buildings/apartment_profile_state.h"
 #include "features/buildings/buildings_page_state.h"
 #include "features/buildings/buildings_test_support.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QKeyEvent>
 #include <QQmlContext>
@@ -26,8 +26,7 @@ QString sizeName(const QSize& size)
 }
 
 // Local mode, the small building plus two more floors of apartments.
-struct BuildingsQmlSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
     QQuickItem* page = nullptr;
     int inspectionReads = 0;
 
@@ -66,49 +65,14 @@ struct BuildingsQmlSmokeTest : SaasFixture {
         ASSERT_TRUE(qml->waitFor([&] { return !state()->loading() && qml->find("apartmentCard-101"); }));
     }
     BuildingsPageState* state() const { return page->property("pageState").value<BuildingsPageState*>(); }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    // Items by visibility, dialogs by being open.
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            return item->isVisible();
-        return o && o->property("visible").toBool();
-    }
-    QQuickItem* top() const
-    {
-        return qml->find("buildingsStack")->property("currentItem").value<QQuickItem*>();
-    }
+    QQuickItem* top() const { return stackTop(QStringLiteral("buildingsStack")); }
     // The page on top once the stack's transition has settled.
     bool topIs(const QString& name) const
     {
-        return qml->waitFor([&] {
-            QQuickItem* t = top();
-            return t && t->objectName() == name && !qml->find("buildingsStack")->property("busy").toBool();
-        });
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
+        return qml->waitFor([&] { return stackSettledOn(QStringLiteral("buildingsStack"), name); });
     }
     // Scrolls the profile until the named item is in view.
-    void reveal(const QString& name)
-    {
-        auto* item = qml->find(name);
-        auto* flick = qml->find("profileScroller")->property("contentItem").value<QQuickItem*>();
-        ASSERT_TRUE(item && flick);
-        auto* content = flick->property("contentItem").value<QQuickItem*>();
-        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-        flick->setProperty("contentY", std::clamp<qreal>(y - 80, 0, most));
-        qml->settle();
-    }
+    void reveal(const QString& name) { revealIn(QStringLiteral("profileScroller"), name, 80); }
     void openProfile(const QString& number)
     {
         // The search brings the apartment's card into view.

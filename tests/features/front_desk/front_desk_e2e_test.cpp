@@ -14,8 +14,7 @@ namespace {
 
 QString uniqueId()
 {
-    return QStringLiteral("PKG-") + QString::number(1'700'000'000'000'000LL +
-                                                    QRandomGenerator::global()->bounded(1'000'000'000'000LL));
+    return QStringLiteral("PKG-") + QString::number(WorkspaceServer::uniqueRecordNumber());
 }
 
 struct FrontDeskE2eTest : DataE2eFixture {
@@ -62,13 +61,7 @@ TEST_F(FrontDeskE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 1; }));
     const QString prefix =
         QStringLiteral("org-data-") + workspace.organizationId + QStringLiteral("-packages");
-    ASSERT_TRUE(waitUntil([&] {
-        for (RealtimeChannel* channel : client().realtime().channels()) {
-            if (channel->name().startsWith(prefix) && channel->state() == RealtimeChannel::State::Joined)
-                return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(channelJoined([&](const QString& name) { return name.startsWith(prefix); }));
     QJsonArray rows;
     for (int i = 0; i < 3; ++i)
         rows.append(QJsonObject{{"id", uniqueId()},

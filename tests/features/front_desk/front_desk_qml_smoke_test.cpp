@@ -2,7 +2,7 @@
 #include "features/front_desk/front_desk_presentation.h"
 #include "features/front_desk/front_desk_test_support.h"
 #include "features/front_desk/parcel_box_item.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,8 +15,7 @@ namespace {
 const QSize Wide(1440, 900);
 const QSize Narrow(800, 900);
 
-struct FrontDeskQmlSmokeTest : FrontDeskFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct FrontDeskQmlSmokeTest : FrontDeskFixture, QmlPageTest {
     QQuickItem* page = nullptr;
 
     void SetUp() override
@@ -38,24 +37,6 @@ struct FrontDeskQmlSmokeTest : FrontDeskFixture {
         qml->settle();
     }
     FrontDeskPageState* state() const { return page->property("pageState").value<FrontDeskPageState*>(); }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            return item->isVisible();
-        return o && o->property("visible").toBool();
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
-    }
     QObject* openReceiveDialog()
     {
         EXPECT_TRUE(qml->click(QStringLiteral("receiveParcelButton")));

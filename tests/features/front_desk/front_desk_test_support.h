@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/resident_test_support.h"
 #include "core/saas/saas_test_support.h"
 #include "core/services/package_service.h"
 #include "core/services/package_test_support.h"
@@ -8,21 +9,9 @@
 #include "features/front_desk/receive_parcel_dialog_state.h"
 #include "platform/prefs/preferences_store.h"
 
-inline Resident resident(const QString& id, const QString& apartment, const QString& name,
-                         const QString& email = {}, const QString& phone = {})
-{
-    Resident r;
-    r.id = id;
-    r.apartmentNumber = apartment;
-    r.name = name;
-    r.email = email;
-    r.phone = phone;
-    return r;
-}
-
 // Local mode with the clock at 23:45 on 4 March 2026 in a zone five hours behind UTC.
 struct FrontDeskFixture : SaasFixture {
-    PinnedZone zone{"EST5"};
+    LocalZone zone{"EST5"};
     QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(23, 45));
 
     void SetUp() override

@@ -4,8 +4,8 @@
 #include "platform/prefs/preferences_store.h"
 #include "platform/signature_pad/topaz_signature_pad.h"
 #include "support/fake_sigweb.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <ZXing/ReadBarcode.h>
@@ -34,10 +34,7 @@ QByteArray tabletPng()
     for (int x = 100; x < 1100; ++x)
         for (int y = 190; y < 210; ++y)
             image.setPixel(x, y, qRgb(0x15, 0x2B, 0x48));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = pngBytes(image);
     return bytes;
 }
 

@@ -5,7 +5,6 @@
 #include "support/manual_timers.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 
 #include <memory>
 
@@ -20,9 +19,7 @@ struct ParcelHandoverFixture : DataE2eFixture {
     {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
-        parcelId = QStringLiteral("PKG-") +
-                   QString::number(1'700'000'000'000'000LL +
-                                   QRandomGenerator::global()->bounded(1'000'000'000'000LL));
+        parcelId = QStringLiteral("PKG-") + QString::number(WorkspaceServer::uniqueRecordNumber());
         residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
         ws.serviceInsert(QStringLiteral("packages"),
                          QJsonObject{{"id", parcelId},

@@ -6,9 +6,9 @@
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
 #include "support/local_zone.h"
+#include "support/png_bytes.h"
 #include "support/test_env.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -25,10 +25,7 @@ QString pngBase64()
 {
     QImage image(1200, 400, QImage::Format_RGB32);
     image.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = pngBytes(image);
     return QString::fromLatin1(bytes.toBase64());
 }
 

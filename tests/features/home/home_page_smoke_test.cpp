@@ -5,7 +5,7 @@
 #include "core/localization/app_locale_controller.h"
 #include "features/home/home_page_state.h"
 #include "support/event_wait.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -15,8 +15,7 @@
 namespace {
 
 // The shell in local mode (a manager) in a window of the given size.
-struct HomePageSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct HomePageSmokeTest : SaasFixture, QmlPageTest {
     QQuickItem* shell = nullptr;
 
     void openShell(QSize size, int initialIndex = 0)
@@ -31,11 +30,6 @@ struct HomePageSmokeTest : SaasFixture {
         ASSERT_TRUE(qml->waitFor([&] { return state()->ready() && qml->find("shellPageHost"); }));
     }
     HomePageState* state() const { return shell->property("shellState").value<HomePageState*>(); }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
     bool shown(const QString& name) const
     {
         auto* item = qml->find(name);

@@ -7,9 +7,9 @@
 #include "features/home/home_page_state.h"
 #include "support/fake_app_lifecycle.h"
 #include "support/manual_timers.h"
+#include "support/png_bytes.h"
 #include "support/qml_harness.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QQuickItem>
@@ -227,10 +227,7 @@ QString sampleLogo()
     for (int y = 24; y < 72; ++y)
         for (int x = 24; x < 72; ++x)
             image.setPixelColor(x, y, QColor(0xF0, 0x8A, 0x24));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = pngBytes(image);
     return QString::fromLatin1(bytes.toBase64());
 }
 

@@ -4,25 +4,12 @@
 #include "core/saas/data/organization_realtime_watch.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
+#include "support/counting_network.h"
 #include "support/local_zone.h"
 
 #include <QNetworkRequest>
 
 namespace {
-
-// The real network, counting reads of the incidents table.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    int incidentReads = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        if (op == GetOperation && request.url().path() == QLatin1String("/rest/v1/incidents"))
-            ++incidentReads;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 struct IncidentPageE2eTest : DataE2eFixture {
     LocalZone zone{"America/New_York"};
@@ -32,22 +19,14 @@ struct IncidentPageE2eTest : DataE2eFixture {
     {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
         ws.serviceInsert(QStringLiteral("buildings"),
                          QJsonObject{{"organization_id", workspace.organizationId}, {"name", "Tower"}});
     }
+    int incidentReads() const { return network->countExact("GET", QStringLiteral("/rest/v1/incidents")); }
     bool joined(const OrganizationRealtimeWatch& watch)
     {
-        return waitUntil([&] {
-            for (RealtimeChannel* channel : client().realtime().channels()) {
-                if (channel->name() == watch.channelName() &&
-                    channel->state() == RealtimeChannel::State::Joined)
-                    return true;
-            }
-            return false;
-        });
+        return channelJoined([&](const QString& name) { return name == watch.channelName(); });
     }
 };
 
@@ -66,7 +45,7 @@ TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     ASSERT_TRUE(joined(*page.watch()));
     EXPECT_EQ(page.countLine(), QStringLiteral("0 incidents recorded"));
 
-    const int before = network->incidentReads;
+    const int before = incidentReads();
     const QJsonArray row = ws.serviceInsert(QStringLiteral("incidents"),
                                             QJsonObject{{"organization_id", workspace.organizationId},
                                                         {"client_record_id", "1767000000000000"},
@@ -80,12 +59,12 @@ TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
                     {"storage_path", workspace.organizationId + "/incidents/1767000000000000/a.jpg"}});
     ASSERT_TRUE(waitUntil([&] { return page.shown().size() == 1; }));
     waitUntil([] { return false; }, 800); // any further reload would have come by now
-    const int reloadReads = network->incidentReads - before;
+    const int reloadReads = incidentReads() - before;
     // What one load reads of the table now, to compare with what the change brought.
-    const int loaded = network->incidentReads;
+    const int loaded = incidentReads();
     runTask(page.load());
     EXPECT_GT(reloadReads, 0);
-    EXPECT_EQ(reloadReads, network->incidentReads - loaded);
+    EXPECT_EQ(reloadReads, incidentReads() - loaded);
     EXPECT_EQ(page.shown().first().type, QStringLiteral("Security Incident"));
     // The photo's object does not exist: the attachment stays a cloud reference.
     EXPECT_EQ(page.detailsAt(0).value("attachments").toList().value(0).toMap().value("missing"),

@@ -6,7 +6,7 @@
 #include "features/incidents/incident_reports_page_state.h"
 #include "support/fake_file_picker.h"
 #include "support/local_zone.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QColor>
 #include <QDir>
@@ -43,9 +43,8 @@ IncidentReport report(const QString& id, int day, const QString& type, const QSt
     return r;
 }
 
-struct IncidentScreensSmokeTest : SaasFixture {
+struct IncidentScreensSmokeTest : SaasFixture, QmlPageTest {
     LocalZone zone{"America/New_York"};
-    std::unique_ptr<QmlHarness> qml;
 
     void SetUp() override
     {
@@ -82,11 +81,6 @@ struct IncidentScreensSmokeTest : SaasFixture {
         qml->settle();
         return state;
     }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
     bool opened(const QString& name) const
     {
         QObject* o = qml->findObject(name);
@@ -97,35 +91,13 @@ struct IncidentScreensSmokeTest : SaasFixture {
         auto* item = qml->find(name);
         return item && item->isVisible();
     }
-    QQuickItem* top() const
-    {
-        return qml->find("incidentStack")->property("currentItem").value<QQuickItem*>();
-    }
+    QQuickItem* top() const { return stackTop(QStringLiteral("incidentStack")); }
     bool topIs(const QString& name) const
     {
-        return qml->waitFor([&] {
-            QQuickItem* t = top();
-            return t && t->objectName() == name && !qml->find("incidentStack")->property("busy").toBool();
-        });
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
+        return qml->waitFor([&] { return stackSettledOn(QStringLiteral("incidentStack"), name); });
     }
     // Scrolls the form until the named item is in view.
-    void reveal(const QString& name)
-    {
-        auto* item = qml->find(name);
-        auto* flick = qml->find("incidentFormScroller")->property("contentItem").value<QQuickItem*>();
-        ASSERT_TRUE(item && flick);
-        auto* content = flick->property("contentItem").value<QQuickItem*>();
-        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-        flick->setProperty("contentY", std::clamp<qreal>(y - 80, 0, most));
-        qml->settle();
-    }
+    void reveal(const QString& name) { revealIn(QStringLiteral("incidentFormScroller"), name, 80); }
     IncidentReportFormState* form() const
     {
         return qml->find("incidentReportFormPage")->property("formState").value<IncidentReportFormState*>();

@@ -5,7 +5,7 @@
 #include "features/inspections/new_inspection_page_state.h"
 #include "platform/camera/qt_camera_service.h"
 #include "support/fake_camera.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -42,8 +42,7 @@ StackView {
 }
 )";
 
-struct InspectionPagesSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct InspectionPagesSmokeTest : SaasFixture, QmlPageTest {
     std::unique_ptr<FakeCameraService> cameras;
     QString image;
 
@@ -72,46 +71,14 @@ struct InspectionPagesSmokeTest : SaasFixture {
                   nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return topIs(QStringLiteral("newInspectionPage")); }));
     }
-    QQuickItem* top() const { return qml->find("testStack")->property("currentItem").value<QQuickItem*>(); }
-    bool topIs(const QString& name) const
-    {
-        QQuickItem* t = top();
-        return t && t->objectName() == name && !qml->find("testStack")->property("busy").toBool();
-    }
+    QQuickItem* top() const { return stackTop(QStringLiteral("testStack")); }
+    bool topIs(const QString& name) const { return stackSettledOn(QStringLiteral("testStack"), name); }
     NewInspectionPageState* page() const
     {
         return qml->find("newInspectionPage")->property("pageState").value<NewInspectionPageState*>();
     }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            return item->isVisible();
-        return o && o->property("visible").toBool();
-    }
     // Scrolls the checklist until the named item is in view.
-    void reveal(const QString& name)
-    {
-        auto* item = qml->find(name);
-        auto* flick = qml->find("newInspectionScroller")->property("contentItem").value<QQuickItem*>();
-        ASSERT_TRUE(item && flick) << name.toStdString();
-        auto* content = flick->property("contentItem").value<QQuickItem*>();
-        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-        flick->setProperty("contentY", std::clamp<qreal>(y - 120, 0, most));
-        qml->settle();
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
-    }
+    void reveal(const QString& name) { revealIn(QStringLiteral("newInspectionScroller"), name, 120); }
     void pressEscape()
     {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

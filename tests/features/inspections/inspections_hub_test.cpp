@@ -12,7 +12,7 @@
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
 #include "support/local_zone.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -304,8 +304,7 @@ TEST_F(HubTest, AShareWithoutAShareServiceTellsToSaveInstead)
 
 // ---- Pages -------------------------------------------------------------------------------
 
-struct HubQmlTest : HubTest {
-    std::unique_ptr<QmlHarness> qml;
+struct HubQmlTest : HubTest, QmlPageTest {
     InspectionsPageState* hub = nullptr;
 
     void open(int width)
@@ -322,11 +321,6 @@ InspectionsPage { width: %1; height: 1200 }
         hub = qml->findObject("inspectionsPage")->property("hubState").value<InspectionsPageState*>();
         ASSERT_NE(hub, nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return !hub->refreshing(); }));
-    }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
     bool sideBySide() const { return qml->findObject("hubModuleCards")->property("columns").toInt() == 2; }
 };
@@ -409,9 +403,8 @@ TEST_F(HubQmlTest, Screenshots)
 
 // ---- A walk through the shell ---------------------------------------------------------------
 
-struct HubWalkTest : HubTest {
-    std::unique_ptr<QmlHarness> qml;
-
+struct HubWalkTest : HubTest, QmlPageTest {
+    // Screenshots only when they are kept, after a longer pause than the other pages need.
     void shoot(const QString& name)
     {
         if (!qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
@@ -419,13 +412,7 @@ struct HubWalkTest : HubTest {
         qml->waitFor([] { return false; }, 400);
         qml->screenshot(name);
     }
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            return item->isVisible();
-        return o && o->property("visible").toBool();
-    }
+    // Empty for a missing object.
     QString text(const QString& name) const
     {
         QObject* o = qml->findObject(name);

@@ -3,25 +3,12 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
+#include "support/counting_network.h"
 #include "support/local_zone.h"
 
 #include <QNetworkRequest>
 
 namespace {
-
-// The real network, counting reads of the common-area inspections table.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    int reads = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        if (op == GetOperation && request.url().path() == QLatin1String("/rest/v1/property_inspections"))
-            ++reads;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 struct PropertyHistoryE2eTest : DataE2eFixture {
     LocalZone zone{"America/New_York"};
@@ -31,22 +18,15 @@ struct PropertyHistoryE2eTest : DataE2eFixture {
     {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
         ws.serviceInsert(QStringLiteral("buildings"),
                          QJsonObject{{"organization_id", workspace.organizationId}, {"name", "Tower"}});
     }
+    int reads() const { return network->countExact("GET", QStringLiteral("/rest/v1/property_inspections")); }
     bool joined()
     {
-        return waitUntil([&] {
-            for (RealtimeChannel* channel : client().realtime().channels()) {
-                if (channel->name().contains(QStringLiteral("property_inspections")) &&
-                    channel->state() == RealtimeChannel::State::Joined)
-                    return true;
-            }
-            return false;
-        });
+        return channelJoined(
+            [](const QString& name) { return name.contains(QStringLiteral("property_inspections")); });
     }
 };
 
@@ -61,7 +41,7 @@ TEST_F(PropertyHistoryE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     ASSERT_TRUE(joined());
     EXPECT_TRUE(history.records().isEmpty());
 
-    const int before = network->reads;
+    const int before = reads();
     ws.serviceInsert(QStringLiteral("property_inspections"),
                      QJsonObject{{"organization_id", workspace.organizationId},
                                  {"client_record_id", "PI-1767000000000"},
@@ -71,11 +51,11 @@ TEST_F(PropertyHistoryE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
                                  {"details", QJsonObject()}});
     ASSERT_TRUE(waitUntil([&] { return history.records().size() == 1; }));
     waitUntil([] { return false; }, 800); // any further reload would have come by now
-    const int reloadReads = network->reads - before;
+    const int reloadReads = reads() - before;
     // What one load reads of the table, to compare with what the change brought.
-    const int loaded = network->reads;
+    const int loaded = reads();
     runTask(history.runLoad());
     EXPECT_GT(reloadReads, 0);
-    EXPECT_EQ(reloadReads, network->reads - loaded);
+    EXPECT_EQ(reloadReads, reads() - loaded);
     EXPECT_EQ(history.records().first().propertyName, QStringLiteral("North Tower"));
 }

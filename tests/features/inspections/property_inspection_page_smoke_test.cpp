@@ -4,7 +4,7 @@
 #include "core/services/property_inspection_service.h"
 #include "features/inspections/property_inspection_page_state.h"
 #include "support/fake_camera.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -34,8 +34,7 @@ StackView {
 }
 )";
 
-struct PropertyInspectionSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct PropertyInspectionSmokeTest : SaasFixture, QmlPageTest {
     std::unique_ptr<FakeCameraService> cameras;
     QString image;
 
@@ -63,29 +62,13 @@ struct PropertyInspectionSmokeTest : SaasFixture {
                   nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return topIs(QStringLiteral("propertyInspectionPage")); }));
     }
-    QQuickItem* top() const { return qml->find("testStack")->property("currentItem").value<QQuickItem*>(); }
-    bool topIs(const QString& name) const
-    {
-        QQuickItem* t = top();
-        return t && t->objectName() == name && !qml->find("testStack")->property("busy").toBool();
-    }
+    QQuickItem* top() const { return stackTop(QStringLiteral("testStack")); }
+    bool topIs(const QString& name) const { return stackSettledOn(QStringLiteral("testStack"), name); }
     PropertyInspectionPageState* page() const
     {
         return qml->find("propertyInspectionPage")
             ->property("pageState")
             .value<PropertyInspectionPageState*>();
-    }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            return item->isVisible();
-        return o && o->property("visible").toBool();
     }
     bool enabled(const QString& name) const
     {
@@ -96,23 +79,7 @@ struct PropertyInspectionSmokeTest : SaasFixture {
     {
         return text(QStringLiteral("chip%1Value").arg(QLatin1String(name)));
     }
-    void reveal(const QString& name)
-    {
-        auto* item = qml->find(name);
-        auto* flick = qml->find("propertyInspectionScroller")->property("contentItem").value<QQuickItem*>();
-        ASSERT_TRUE(item && flick) << name.toStdString();
-        auto* content = flick->property("contentItem").value<QQuickItem*>();
-        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
-        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-        flick->setProperty("contentY", std::clamp<qreal>(y - 120, 0, most));
-        qml->settle();
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
-    }
+    void reveal(const QString& name) { revealIn(QStringLiteral("propertyInspectionScroller"), name, 120); }
     QVariantList closedWith() const { return qml->find("testStack")->property("closedWith").toList(); }
 };
 

@@ -7,7 +7,7 @@
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
 #include "support/pdf_text.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -245,8 +245,7 @@ TEST_F(SavedInspectionPagesTest, AFailedBuildAndAMissingPrinterAreToldInOneLine)
 
 // ---- History -----------------------------------------------------------------------------
 
-struct SavedInspectionHistoryQmlTest : SavedInspectionPagesTest {
-    std::unique_ptr<QmlHarness> qml;
+struct SavedInspectionHistoryQmlTest : SavedInspectionPagesTest, QmlPageTest {
     InspectionHistoryPageState* history = nullptr;
 
     void open()
@@ -268,11 +267,6 @@ StackView {
                       .value<InspectionHistoryPageState*>();
         ASSERT_NE(history, nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return !history->loading(); }));
-    }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
 };
 

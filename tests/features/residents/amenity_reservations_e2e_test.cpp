@@ -24,7 +24,6 @@ QString idOf(const QJsonArray& rows)
 struct AmenityE2eTest : DataE2eFixture {
     LocalZone zone{"America/New_York"};
     QString org;
-    QStringList faults;
     const QDateTime now = QDateTime(QDate(2027, 3, 1), QTime(17, 0), Qt::UTC); // noon in New York
 
     void SetUp() override
@@ -33,12 +32,6 @@ struct AmenityE2eTest : DataE2eFixture {
         org = workspace.organizationId;
         env.clock().set(now);
         signIn(workspace.manager);
-    }
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        DataE2eFixture::TearDown();
     }
 
     QString amenity(const QString& name, const QJsonValue& active = true, const QJsonValue& description = {})
@@ -85,14 +78,10 @@ struct AmenityE2eTest : DataE2eFixture {
     {
         return rows(table, QStringLiteral("&id=eq.") + id).at(0).toObject();
     }
-    void fail(const QString& method, const QString& path)
+
+    QString fail(const QString& method, const QString& path)
     {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPrefix = path;
-        rule.match = org;
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
+        return faults.failRequests(method, path, org);
     }
 
     std::unique_ptr<AmenityReservationsPageState> openPage(bool staff, bool manage)
@@ -477,7 +466,7 @@ TEST_F(AmenityE2eTest, AFailedLoadKeepsTheListsWithTheSentence)
     const QString ann = resident("Ann");
     reservation(gym, ann, now.addSecs(86400), now.addSecs(90000));
     auto page = openPage(true, true);
-    fail("GET", "/rest/v1/amenity_reservations");
+    const QString fault = fail("GET", "/rest/v1/amenity_reservations");
     runTask(page->load(true));
     EXPECT_EQ(
         page->errorText(),
@@ -485,7 +474,7 @@ TEST_F(AmenityE2eTest, AFailedLoadKeepsTheListsWithTheSentence)
     EXPECT_FALSE(page->loading());
     EXPECT_EQ(page->reservations().size(), 1);
     EXPECT_EQ(page->amenities().size(), 1);
-    ws.removeFault(faults.takeLast());
+    faults.lift(fault);
     runTask(page->load(true));
     EXPECT_EQ(page->errorText(), QString());
 }
@@ -496,13 +485,8 @@ TEST_F(AmenityE2eTest, AChangeFromAnotherWorkstationReloadsThePage)
     const QString gym = amenity("Gym");
     const QString ann = resident("Ann");
     auto page = openPage(true, true);
-    ASSERT_TRUE(waitUntil([&] {
-        for (RealtimeChannel* channel : client().realtime().channels()) {
-            if (channel->name() == page->channelName() && channel->name().startsWith("amenities-" + org) &&
-                channel->state() == RealtimeChannel::State::Joined)
-                return true;
-        }
-        return false;
+    ASSERT_TRUE(channelJoined([&](const QString& name) {
+        return name == page->channelName() && name.startsWith("amenities-" + org);
     }));
     reservation(gym, ann, now.addSecs(86400), now.addSecs(90000));
     EXPECT_TRUE(waitUntil([&] { return page->reservations().size() == 1; }));

@@ -2,7 +2,7 @@
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/local_zone.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QQuickItem>
 
@@ -21,9 +21,8 @@ QString idOf(const QJsonArray& rows)
 
 // The page on screen against the workspace server, as a manager, front desk staff and a resident
 // see it, in New York time on a pinned clock.
-struct AmenityScreensE2eTest : DataE2eFixture {
+struct AmenityScreensE2eTest : DataE2eFixture, QmlPageTest {
     LocalZone zone{"America/New_York"};
-    std::unique_ptr<QmlHarness> qml;
     QString org;
     QString building;
     const QDateTime now = QDateTime(QDate(2027, 3, 1), QTime(17, 0), Qt::UTC);
@@ -95,11 +94,6 @@ struct AmenityScreensE2eTest : DataE2eFixture {
         qml->settle();
         return state;
     }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
     bool shown(QQuickItem* item) const { return item && item->isVisible(); }
     bool shown(const QString& name) const { return shown(qml->find(name)); }
     // Every item of that name that is on screen.
@@ -117,12 +111,6 @@ struct AmenityScreensE2eTest : DataE2eFixture {
     {
         auto* parent = qml->find(card);
         return parent ? parent->findChild<QQuickItem*>(name) : nullptr;
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
     }
 };
 

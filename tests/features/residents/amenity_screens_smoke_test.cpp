@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
 #include "features/residents/amenity_reservations_page_state.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QQuickItem>
 
@@ -13,8 +13,7 @@ import Korvalinde.Residents
 AmenityReservationsPage {}
 )";
 
-struct AmenityScreensSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct AmenityScreensSmokeTest : SaasFixture, QmlPageTest {
 
     AmenityReservationsPageState* open(bool manage, bool staff)
     {
@@ -26,11 +25,6 @@ struct AmenityScreensSmokeTest : SaasFixture {
         EXPECT_TRUE(qml->waitFor([&] { return !state->loading(); }));
         qml->settle();
         return state;
-    }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
     bool shown(const QString& name) const
     {

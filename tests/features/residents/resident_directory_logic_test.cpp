@@ -2,21 +2,12 @@
 
 #include "core/services/resident_spreadsheet_import.h"
 
+#include "core/models/resident_test_support.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Resident resident(const QString& id, const QString& apartment, const QString& name, const QString& email = {})
-{
-    Resident r;
-    r.id = id;
-    r.apartmentNumber = apartment;
-    r.name = name;
-    r.email = email;
-    return r;
-}
 
 QStringList names(const QList<Resident>& residents, const QList<int>& positions)
 {

@@ -19,15 +19,8 @@ namespace {
 struct ResidentPortalE2eTest : ResidentNotificationE2eFixture {
     QStringList notices;
     QList<int> durations;
-    QStringList faults;
     QString buildingId, apartment101, apartment102;
 
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        ResidentNotificationE2eFixture::TearDown();
-    }
     void listen(QObject* page)
     {
         const auto record = [this](const QString& text, int ms) {
@@ -44,15 +37,6 @@ struct ResidentPortalE2eTest : ResidentNotificationE2eFixture {
         QEventLoop settle;
         QTimer::singleShot(ms, &settle, &QEventLoop::quit);
         settle.exec();
-    }
-    void failRequests(const QString& method, const QString& path, const QString& match)
-    {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPrefix = path;
-        rule.match = match;
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
     }
     WorkspaceReply as(const WorkspaceUser& user, const QByteArray& method, const QString& path,
                       const QJsonObject& body = {})
@@ -195,7 +179,7 @@ TEST_F(ResidentPortalE2eTest, TapsAndMarkAllChangeTheCloudAndAFailedLoadKeepsThe
 
     // Gone from the cloud (no live event tells of a removal): a load that worked would drop it.
     serviceRequest("DELETE", "/rest/v1/resident_notifications?id=eq." + read);
-    failRequests("GET", "/rest/v1/resident_notifications", resident.id);
+    faults.failRequests("GET", "/rest/v1/resident_notifications", resident.id);
     const QList<ResidentNotification> before = page.notifications();
     runTask(page.loadNotifications());
     EXPECT_EQ(page.notifications(), before);
@@ -344,7 +328,7 @@ TEST_F(ResidentPortalE2eTest, ARefusedSaveLeavesAPendingRequestAndSaysSo)
     listen(&page);
     runTask(page.load());
     ASSERT_TRUE(page.matched());
-    failRequests("POST", "/rest/v1/work_orders", workspace.organizationId);
+    faults.failRequests("POST", "/rest/v1/work_orders", workspace.organizationId);
     runTask(page.createRequest({"Appliances", "Stove", "Burner does not light", "Medium"}));
     EXPECT_EQ(notices,
               QStringList{"Your confirmation email will be sent after the request syncs to the cloud."});

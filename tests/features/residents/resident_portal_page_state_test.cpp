@@ -23,7 +23,7 @@ ResidentNotification note(const QString& id, bool read = false,
 
 // Local mode: no cloud, so nothing is read or sent; live rows are handed to the state directly.
 struct ResidentPortalPageStateTest : SaasFixture {
-    PinnedZone zone{"EST5"};
+    LocalZone zone{"EST5"};
     QStringList notices;
     QList<int> durations;
 

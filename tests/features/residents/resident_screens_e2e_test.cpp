@@ -7,6 +7,7 @@
 #include "features/residents/resident_directory_page_state.h"
 #include "features/residents/resident_profile_page_state.h"
 
+#include "core/models/resident_test_support.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/qml_harness.h"
 #include "support/test_workbook.h"
@@ -17,16 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-Resident resident(const QString& id, const QString& apartment, const QString& name, const QString& email = {})
-{
-    Resident r;
-    r.id = id;
-    r.apartmentNumber = apartment;
-    r.name = name;
-    r.email = email;
-    return r;
-}
 
 // A workbook of one sheet of text cells.
 QByteArray sheet(const QString& name, const QList<QStringList>& rows)
@@ -218,13 +209,7 @@ TEST_F(ResidentScreensE2eTest, ARealtimeChangeFromAnotherClientReloadsThePageOnc
     page.start();
     ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 1; }));
     const QString prefix = QStringLiteral("org-data-") + workspace.organizationId;
-    ASSERT_TRUE(waitUntil([&] {
-        for (RealtimeChannel* channel : client().realtime().channels()) {
-            if (channel->name().startsWith(prefix) && channel->state() == RealtimeChannel::State::Joined)
-                return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(channelJoined([&](const QString& name) { return name.startsWith(prefix); }));
     ws.serviceInsert(QStringLiteral("buildings"),
                      QJsonObject{{"organization_id", workspace.organizationId}, {"name", "Harbour House"}});
     ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 2; }));

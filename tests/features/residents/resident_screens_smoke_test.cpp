@@ -7,7 +7,7 @@
 #include "features/residents/resident_edit_dialog_state.h"
 #include "features/residents/resident_profile_page_state.h"
 #include "support/fake_file_picker.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 #include "support/test_workbook.h"
 
 #include <QFile>
@@ -30,8 +30,7 @@ Resident resident(const QString& id, const QString& apartment, const QString& na
 }
 
 // The resident screens in local mode, in a window of the given size.
-struct ResidentScreensSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct ResidentScreensSmokeTest : SaasFixture, QmlPageTest {
 
     // The next open-file dialogs answer with a file of these bytes.
     void answerDialogsWith(const QString& name, const QByteArray& bytes)
@@ -62,21 +61,11 @@ struct ResidentScreensSmokeTest : SaasFixture {
         qml->settle();
         return state;
     }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
     // A popup (dialog, picker) fully opened, its entry transition over.
     bool opened(const QString& name) const
     {
         QObject* o = qml->findObject(name);
         return o && o->property("opened").toBool();
-    }
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o && o->property("visible").toBool();
     }
     QStringList cardsOnScreen() const
     {

@@ -3,7 +3,7 @@
 #include "core/localization/app_locale_controller.h"
 #include "core/services/work_order_service.h"
 #include "features/work_orders/service_request_analytics_page_state.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,8 +73,7 @@ QList<WorkOrder> demoOrders()
     return orders;
 }
 
-struct AnalyticsQmlSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct AnalyticsQmlSmokeTest : SaasFixture, QmlPageTest {
     QQuickItem* page = nullptr;
 
     void SetUp() override
@@ -100,11 +99,6 @@ struct AnalyticsQmlSmokeTest : SaasFixture {
         ASSERT_TRUE(qml->waitFor([&] { return !state()->loading(); }));
         qml->settle();
     }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
     bool shown(const QString& name) const
     {
         auto* item = qml->find(name);
@@ -122,12 +116,6 @@ struct AnalyticsQmlSmokeTest : SaasFixture {
         flick->setProperty("contentY",
                            std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));
         qml->settle();
-    }
-    void shoot(const QString& name)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(name);
     }
 };
 

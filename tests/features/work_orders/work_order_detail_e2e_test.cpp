@@ -7,25 +7,12 @@
 #include "features/work_orders/assignment_email_card_state.h"
 #include "features/work_orders/assignment_picker_state.h"
 #include "features/work_orders/work_order_detail_page_state.h"
+#include "support/counting_network.h"
 #include "support/event_wait.h"
 
 #include <QNetworkRequest>
 
 namespace {
-
-// The real network, counting the calls of the confirmation function.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    int notifyCalls = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        if (request.url().path().endsWith(QLatin1String("/notify_service_request")))
-            ++notifyCalls;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 QStringList names(const AssignmentPickerState& picker)
 {
@@ -38,42 +25,23 @@ QStringList names(const AssignmentPickerState& picker)
 // A signed-in owner of a fresh organization, with the organization active.
 struct DetailE2eTest : DataE2eFixture {
     QString org;
-    QStringList faults;
     CountingNetwork* network = nullptr;
     QStringList notices;
 
     void SetUp() override
     {
         DataE2eFixture::SetUp();
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
         signIn(workspace.manager);
         org = workspace.organizationId;
         runTask(AppContext::current().tenantSession().setActiveOrganization(org));
     }
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        DataE2eFixture::TearDown();
-    }
-
+    // Calls of the function that mails the resident about the request.
     QString fail(const QString& method, const QString& path)
     {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPrefix = path;
-        rule.match = org;
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
-        return faults.last();
+        return faults.failRequests(method, path, org);
     }
-    void lift(const QString& fault)
-    {
-        ws.removeFault(fault);
-        faults.removeAll(fault);
-    }
+    int notifyCalls() const { return network->functionCalls(QStringLiteral("notify_service_request")); }
 
     WorkOrder request(const QString& email = {})
     {
@@ -195,7 +163,7 @@ TEST_F(DetailE2eTest, AFailingMemberReadShowsTheErrorAndRetryWorks)
               QStringLiteral("Unable to load company members. Check your connection and retry."));
     EXPECT_FALSE(picker.canSave());
     EXPECT_TRUE(picker.members().isEmpty());
-    lift(fault);
+    faults.lift(fault);
     runTask(picker.read());
     EXPECT_EQ(picker.error(), QString());
     EXPECT_EQ(names(picker), QStringList{workspace.manager.fullName});
@@ -242,7 +210,7 @@ TEST_F(DetailE2eTest, TheCardShowsTheNewestOfSeveralEmails)
     EXPECT_EQ(
         card.subtitle(),
         QStringLiteral("New assignments are emailed automatically. Pending delivery retries in the cloud."));
-    lift(fault);
+    faults.lift(fault);
     runTask(card.read());
     EXPECT_EQ(card.title(), QStringLiteral("Staff assignment email: Failed"));
 }
@@ -319,7 +287,7 @@ TEST_F(DetailE2eTest, ADoublePressSendsOneEmailAndChangesTheStatusOnce)
     EXPECT_TRUE(page->emailBusy());
     runTask(page->sendNotification());
     runTask(std::move(first));
-    EXPECT_EQ(network->notifyCalls, 1);
+    EXPECT_EQ(notifyCalls(), 1);
     EXPECT_EQ(page->order().notificationStatus, QStringLiteral("Sent"));
     EXPECT_EQ(page->notificationButton(), QString());
     EXPECT_EQ(notices,

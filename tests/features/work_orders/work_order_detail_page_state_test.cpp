@@ -1,6 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
 #include "core/localization/app_strings.h"
+#include "core/models/resident_test_support.h"
 #include "core/services/property_settings_service.h"
 #include "core/services/resident_directory_service.h"
 #include "core/services/work_order_service.h"
@@ -35,18 +36,6 @@ WorkOrder request()
     w.residentEmail = QStringLiteral("ana@example.com");
     w.createdAt = Created;
     return w;
-}
-
-Resident resident(const QString& id, const QString& apartment, const QString& name, const QString& phone,
-                  const QString& email)
-{
-    Resident r;
-    r.id = id;
-    r.apartmentNumber = apartment;
-    r.name = name;
-    r.phone = phone;
-    r.email = email;
-    return r;
 }
 
 QStringList values(const QVariantList& rows)
@@ -270,8 +259,8 @@ TEST_F(DetailStateTest, AFailedContextReadEndsLoadingWithTheDefaults)
 
 TEST_F(DetailStateTest, ContactValuesComeFromTheMatchedResidentFieldByField)
 {
-    const Resident other = resident("r-2", "101", "Ben Ortiz", "555-0222", "ben@example.com");
-    const Resident ana = resident("r-1", "101", "  ana  RUIZ ", "555-0111", "");
+    const Resident other = resident("r-2", "101", "Ben Ortiz", "ben@example.com", "555-0222");
+    const Resident ana = resident("r-1", "101", "  ana  RUIZ ", "", "555-0111");
     runTask(ResidentDirectoryService().save({other, ana}));
 
     // The id is unknown here (lost in the cloud): the apartment's resident of that name, whose

@@ -10,10 +10,10 @@
 #include "platform/files/clipboard.h"
 #include "support/fake_file_picker.h"
 #include "support/local_zone.h"
-#include "support/qml_harness.h"
+#include "support/png_bytes.h"
+#include "support/qml_page_test.h"
 #include "support/recording_link_opener.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
 
@@ -31,10 +31,7 @@ QString logoBase64()
 {
     QImage image(120, 60, QImage::Format_RGB32);
     image.fill(QColor(0x0D, 0x47, 0xA1));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = pngBytes(image);
     return QString::fromLatin1(bytes.toBase64());
 }
 
@@ -80,9 +77,8 @@ WorkOrder commonAreaRequest()
 
 // Local mode: two requests, a directory and a letterhead with a logo; the clock at noon of
 // the 5th of January 2026.
-struct DetailQmlSmokeTest : SaasFixture {
+struct DetailQmlSmokeTest : SaasFixture, QmlPageTest {
     LocalZone zone{"America/New_York"};
-    std::unique_ptr<QmlHarness> qml;
     RecordingLinkOpener* links = nullptr;
     FakeFilePicker* files = nullptr;
 
@@ -138,18 +134,6 @@ struct DetailQmlSmokeTest : SaasFixture {
         QObject* page = qml->findObject(QStringLiteral("workOrderDetailPage"));
         return page ? page->property("detailState").value<WorkOrderDetailPageState*>() : nullptr;
     }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            return item->isVisible();
-        return o && o->property("visible").toBool(); // a popup
-    }
     // Scrolls the detail so the item is in view.
     QQuickItem* scrollTo(const QString& name)
     {
@@ -170,12 +154,6 @@ struct DetailQmlSmokeTest : SaasFixture {
     {
         QQuickItem* item = scrollTo(name);
         return item && qml->click(item);
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
     }
 };
 

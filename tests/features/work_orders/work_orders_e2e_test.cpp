@@ -11,49 +11,29 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
+#include "support/counting_network.h"
 #include "support/event_wait.h"
 
 #include <QNetworkRequest>
 
 namespace {
 
-// The real network, counting the calls of the confirmation function.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    int notifyCalls = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        if (request.url().path().endsWith(QLatin1String("/notify_service_request")))
-            ++notifyCalls;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
-
 // A signed-in owner of a fresh organization, with the organization active.
 struct WorkOrdersE2eTest : DataE2eFixture {
     QString org;
     QString building;
-    QStringList faults;
     CountingNetwork* network = nullptr;
 
     void SetUp() override
     {
         DataE2eFixture::SetUp();
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
         signIn(workspace.manager);
         org = workspace.organizationId;
         runTask(AppContext::current().tenantSession().setActiveOrganization(org));
     }
-    void TearDown() override
-    {
-        for (const QString& id : faults)
-            ws.removeFault(id);
-        DataE2eFixture::TearDown();
-    }
+    // Calls of the function that mails the resident about the request.
+    int notifyCalls() const { return network->functionCalls(QStringLiteral("notify_service_request")); }
 
     QString insert(const QString& table, const QJsonObject& row)
     {
@@ -110,17 +90,6 @@ struct WorkOrdersE2eTest : DataE2eFixture {
         w.createdAt = QDateTime::currentDateTime();
         return w;
     }
-    void refuseWrites()
-    {
-        FaultRule rule;
-        rule.method = QStringLiteral("POST");
-        rule.pathPrefix = QStringLiteral("/rest/v1/work_orders");
-        rule.match = org;
-        rule.status = 503;
-        rule.body = R"({"message":"Service unavailable"})";
-        rule.count = -1;
-        faults.append(ws.addFault(rule));
-    }
 };
 
 } // namespace
@@ -133,7 +102,7 @@ TEST_F(WorkOrdersE2eTest, ARefusedCloudSaveWarnsAndLeavesTheEmailPending)
     QStringList notices;
     QObject::connect(page.get(), &WorkOrdersPageState::notice,
                      [&](const QString& text, int) { notices.append(text); });
-    refuseWrites();
+    faults.failRequests("POST", "/rest/v1/work_orders", org);
     const WorkOrder w = request(WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident")));
     runTask(page->createRequest(w));
 
@@ -147,7 +116,7 @@ TEST_F(WorkOrdersE2eTest, ARefusedCloudSaveWarnsAndLeavesTheEmailPending)
     for (const QVariant& item : meta)
         texts.append(item.toMap().value("text").toString());
     EXPECT_TRUE(texts.contains(QStringLiteral("Email pending"))) << texts.join(" | ").toStdString();
-    EXPECT_EQ(network->notifyCalls, 0);
+    EXPECT_EQ(notifyCalls(), 0);
 }
 
 TEST_F(WorkOrdersE2eTest, AChangeFromAnotherClientReloadsThePageOnce)

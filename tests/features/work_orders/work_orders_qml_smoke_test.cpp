@@ -7,7 +7,7 @@
 #include "features/buildings/buildings_test_support.h"
 #include "features/work_orders/work_order_dialog_state.h"
 #include "features/work_orders/work_orders_page_state.h"
-#include "support/qml_harness.h"
+#include "support/qml_page_test.h"
 
 #include <QQuickItem>
 
@@ -42,8 +42,7 @@ WorkOrder request(int n, const QString& apartment, const QString& status, const 
 }
 
 // Local mode: four requests and a small directory.
-struct WorkOrdersQmlSmokeTest : SaasFixture {
-    std::unique_ptr<QmlHarness> qml;
+struct WorkOrdersQmlSmokeTest : SaasFixture, QmlPageTest {
     QQuickItem* page = nullptr;
 
     void SetUp() override
@@ -80,18 +79,6 @@ struct WorkOrdersQmlSmokeTest : SaasFixture {
     {
         return qml->find("workOrdersPage")->property("pageState").value<WorkOrdersPageState*>();
     }
-    QString text(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
-    }
-    bool shown(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            return item->isVisible();
-        return o && o->property("visible").toBool();
-    }
     QQuickItem* inside(QQuickItem* parent, const QString& name) const
     {
         for (QQuickItem* child : parent->findChildren<QQuickItem*>()) {
@@ -99,12 +86,6 @@ struct WorkOrdersQmlSmokeTest : SaasFixture {
                 return child;
         }
         return nullptr;
-    }
-    void shoot(const QString& fileName)
-    {
-        if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            qml->waitFor([] { return false; }, 300);
-        qml->screenshot(fileName);
     }
     WorkOrderDialogState* editor() const
     {

@@ -64,12 +64,7 @@ TEST_F(WatchE2eTest, AChangeOfTheOrganizationReloadsOnceAndAnotherOrganizationsC
 {
     // The user belongs to both organizations, so the row rules let the other one's change
     // through: only the watch's organization filter keeps it out.
-    const TestWorkspace other = ws.createWorkspace();
-    ws.serviceInsert(QStringLiteral("organization_members"),
-                     QJsonObject{{"organization_id", other.organizationId},
-                                 {"user_id", workspace.manager.id},
-                                 {"role", "owner"},
-                                 {"status", "active"}});
+    const TestWorkspace other = alsoMemberOf(QStringLiteral("owner"));
     runTask(AppContext::current().tenantSession().setActiveOrganization(workspace.organizationId));
     Page page({QStringLiteral("buildings"), QStringLiteral("apartments")});
     runTask(page.watch.start());

@@ -9,30 +9,13 @@
 #include "core/services/property_settings_service.h"
 #include "core/services/resident_directory_service.h"
 #include "platform/backend/storage_client.h"
+#include "support/counting_network.h"
 
 #include <QNetworkRequest>
 
 namespace {
 
 using Repo = SupabaseDirectoryRepository;
-
-// The real network, counting the requests sent, to show that a step sent none.
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    QStringList requests; // "METHOD /path"
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        static const char* names[] = {"", "HEAD", "GET", "PUT", "POST", "DELETE", "CUSTOM"};
-        const QString method =
-            op == CustomOperation
-                ? QString::fromLatin1(request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray())
-                : QString::fromLatin1(names[op]);
-        requests.append(method + QLatin1Char(' ') + request.url().path());
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 QByteArray png()
 {
@@ -66,9 +49,7 @@ struct DirectoryRepositoryE2eTest : DataE2eFixture {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
         org = workspace.organizationId;
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        env.env().setNetwork(std::move(counting));
+        network = CountingNetwork::install();
     }
 
     // Rows as the server holds them, past the row rules.
@@ -377,12 +358,7 @@ TEST_F(DirectoryRepositoryE2eTest, AResidentWhosePushFailedStaysPendingAndLocalU
 // one's rows out; its building is the newer one.
 TEST_F(DirectoryRepositoryE2eTest, NothingOfAnotherOrganizationIsReadOrWritten)
 {
-    const TestWorkspace other = ws.createWorkspace();
-    ws.serviceInsert(QStringLiteral("organization_members"),
-                     QJsonObject{{"organization_id", other.organizationId},
-                                 {"user_id", workspace.manager.id},
-                                 {"role", "manager"},
-                                 {"status", "active"}});
+    const TestWorkspace other = alsoMemberOf(QStringLiteral("manager"));
     runTask(AppContext::current().tenantSession().setActiveOrganization(org));
     addBuilding("Mine");
     const QString theirBuilding = addBuilding("Theirs", other.organizationId);

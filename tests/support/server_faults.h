@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/workspace_server.h"
+
+#include <QStringList>
+
+// Fault rules a test adds on the shared workspace server. The server outlives the test, so
+// whatever a test leaves behind would fail the next test's requests: the fixture lifts them.
+class ServerFaults {
+public:
+    explicit ServerFaults(WorkspaceServer& server) : m_server(server) {}
+    ~ServerFaults() { liftAll(); }
+    ServerFaults(const ServerFaults&) = delete;
+    ServerFaults& operator=(const ServerFaults&) = delete;
+
+    // Fails every request to that path whose query or body holds the text, until the test ends
+    // or it is lifted. Returns the rule's id.
+    QString failRequests(const QString& method, const QString& path, const QString& match, int status = 503,
+                         const QByteArray& body = R"({"message":"Service unavailable"})")
+    {
+        const FaultRule rule{.method = method,
+                             .pathPrefix = path,
+                             .match = match,
+                             .status = status,
+                             .body = body,
+                             .count = -1};
+        m_ids.append(m_server.addFault(rule));
+        return m_ids.last();
+    }
+    void lift(const QString& id)
+    {
+        m_server.removeFault(id);
+        m_ids.removeAll(id);
+    }
+    void liftAll()
+    {
+        for (const QString& id : std::as_const(m_ids))
+            m_server.removeFault(id);
+        m_ids.clear();
+    }
+
+private:
+    WorkspaceServer& m_server;
+    QStringList m_ids;
+};
