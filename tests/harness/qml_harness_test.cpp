@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 // The harness must see the warnings a broken page produces, or every smoke test passes vacuously.
@@ -70,4 +71,59 @@ TEST(QmlHarnessTest, OuterHarnessStillSeesWarningsAfterAnInnerOneCloses)
     QMetaObject::invokeMethod(root, "warn");
     EXPECT_EQ(outer.unexpectedWarnings(), QStringList{"outer warning"});
     outer.expectWarning(QRegularExpression("outer warning"));
+}
+
+// A user clicks what is on screen: a page still sliding onto its stack and a dialog still fading
+// out are waited for, so the click lands on the button and not beside it or on the dialog's shade.
+TEST(QmlHarnessTest, AClickWaitsForAPushAndForADialogToClose)
+{
+    QmlHarness qml(QSize(400, 300));
+    QObject* root = qml.loadQml(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    width: 400; height: 300
+    property int pressed: 0
+    function pushPage() { stack.push(page) }
+    StackView { id: stack; anchors.fill: parent; initialItem: Item {} }
+    Component {
+        id: page
+        Item {
+            Button { objectName: "pagedButton"; x: 20; y: 20; text: "Go"; onClicked: root.pressed += 1 }
+        }
+    }
+    Dialog {
+        objectName: "shade"
+        anchors.centerIn: parent
+        modal: true
+        width: 100; height: 60
+        exit: Transition { NumberAnimation { property: "opacity"; to: 0; duration: 400 } }
+    }
+    id: root
+}
+)");
+    ASSERT_NE(root, nullptr);
+    QMetaObject::invokeMethod(root, "pushPage");
+    ASSERT_TRUE(qml.click(QStringLiteral("pagedButton")));
+    EXPECT_EQ(root->property("pressed").toInt(), 1);
+
+    QObject* shade = qml.findObject(QStringLiteral("shade"));
+    QMetaObject::invokeMethod(shade, "open");
+    ASSERT_TRUE(qml.waitFor([&] { return shade->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(shade, "close");
+    ASSERT_TRUE(qml.click(QStringLiteral("pagedButton")));
+    EXPECT_EQ(root->property("pressed").toInt(), 2);
+}
+
+TEST(QmlHarnessTest, AClickOutsideTheWindowFails)
+{
+    QmlHarness qml(QSize(200, 200));
+    ASSERT_NE(qml.loadQml(R"(
+import QtQuick
+Item { width: 200; height: 200; Rectangle { objectName: "away"; x: 500; width: 10; height: 10 } }
+)"),
+              nullptr);
+    bool clicked = true;
+    EXPECT_NONFATAL_FAILURE(clicked = qml.click(QStringLiteral("away")), "Clicked outside the window");
+    EXPECT_FALSE(clicked);
 }
