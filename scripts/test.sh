@@ -1,19 +1,48 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test, printing how long each stage
+# took. The build carries no debug information (see the README to build with it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-status=0
-bash scripts/check-format.sh || status=1
 BUILD_DIR=${KORVALINDE_BUILD_DIR:-build}
 JOBS=${KORVALINDE_JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${KORVALINDE_BUILD_TYPE:-RelWithDebInfo} \
-  ${KORVALINDE_SANITIZE:+-DKORVALINDE_SANITIZE=ON}
-cmake --build "$BUILD_DIR" -j "$JOBS"
+status=0
+timings=()
+
+# Runs one stage; a failing stage fails the run but the later stages still run.
+stage() {
+  local name=$1 start=$SECONDS rc=0
+  shift
+  echo "==> $name"
+  "$@" || rc=$?
+  local took=$((SECONDS - start))
+  timings+=("$(printf '%-9s %5d s%s' "$name" "$took" "$([ $rc -eq 0 ] || echo '  (failed)')")")
+  echo "==> $name: ${took} s"
+  return $rc
+}
+
+configure() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${KORVALINDE_BUILD_TYPE:-RelWithDebInfo} \
+    -DKORVALINDE_DEBUG_INFO=OFF ${KORVALINDE_SANITIZE:+-DKORVALINDE_SANITIZE=ON}
+}
+
 # qmllint over every QML module; any warning fails the run (after the tests have run too).
-cmake --build "$BUILD_DIR" --target all_qmllint || { echo "qmllint found warnings" >&2; status=1; }
-cd "$BUILD_DIR"
-ctest -j "$JOBS" --output-on-failure --timeout 300 2>&1 | tee ctest-last.log || status=1
+lint() {
+  cmake --build "$BUILD_DIR" --target all_qmllint || { echo "qmllint found warnings" >&2; return 1; }
+}
+
+run_tests() {
+  (cd "$BUILD_DIR" && ctest -j "$JOBS" --output-on-failure --timeout 300 2>&1 | tee ctest-last.log)
+}
+
+stage install bash scripts/install-deps.sh
+stage format bash scripts/check-format.sh || status=1
+stage configure configure
+stage build cmake --build "$BUILD_DIR" -j "$JOBS"
+stage lint lint || status=1
+stage tests run_tests || status=1
+
+echo "Stage times:"
+printf '  %s\n' "${timings[@]}"
 # ctest lists skipped tests after its summary; repeat the summary so the run ends with it.
-grep -E '^[0-9]+% tests passed' ctest-last.log | tail -n 1
+grep -E '^[0-9]+% tests passed' "$BUILD_DIR/ctest-last.log" | tail -n 1
 exit "$status"

@@ -105,3 +105,9 @@ private:
     QStringList m_warnings;
     QList<QRegularExpression> m_allowed;
 };
+
+// A window size as "1280x800", for test names and screenshot files.
+inline QString sizeName(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}

@@ -11,11 +11,6 @@
 
 namespace {
 
-QString text(const QJsonObject& json, QLatin1String key)
-{
-    return jsonText(json.value(key));
-}
-
 QString isoLocal(const QDateTime& time)
 {
     return time.toString(Qt::ISODateWithMs);
@@ -46,23 +41,23 @@ void appendBool(QString& out, QLatin1String key, bool value)
 IncidentReport IncidentReport::fromJson(const QJsonObject& json)
 {
     IncidentReport r;
-    r.id = text(json, QLatin1String("id"));
-    r.apartmentNumber = text(json, QLatin1String("apartmentNumber"));
-    const QDateTime at = WorkOrder::parseIso(text(json, QLatin1String("dateTime")));
+    r.id = jsonTextOr(json, QLatin1String("id"));
+    r.apartmentNumber = jsonTextOr(json, QLatin1String("apartmentNumber"));
+    const QDateTime at = WorkOrder::parseIso(jsonTextOr(json, QLatin1String("dateTime")));
     if (!at.isValid())
         r.dateTime = Environment::current().clock().now().toLocalTime();
     else
         r.dateTime = at.timeSpec() == Qt::LocalTime ? at : at.toLocalTime();
     r.type = jsonTextOr(json, QLatin1String("type"), DefaultType);
-    r.location = text(json, QLatin1String("location"));
-    r.peopleInvolved = text(json, QLatin1String("peopleInvolved"));
-    r.witnesses = text(json, QLatin1String("witnesses"));
+    r.location = jsonTextOr(json, QLatin1String("location"));
+    r.peopleInvolved = jsonTextOr(json, QLatin1String("peopleInvolved"));
+    r.witnesses = jsonTextOr(json, QLatin1String("witnesses"));
     r.securityInvolved = json.value(QLatin1String("securityInvolved")) == QJsonValue(true);
     r.police911 = json.value(QLatin1String("police911")) == QJsonValue(true);
-    r.incidentNumber = text(json, QLatin1String("incidentNumber"));
-    r.description = text(json, QLatin1String("description"));
-    r.actionsTaken = text(json, QLatin1String("actionsTaken"));
-    r.followUp = text(json, QLatin1String("followUp"));
+    r.incidentNumber = jsonTextOr(json, QLatin1String("incidentNumber"));
+    r.description = jsonTextOr(json, QLatin1String("description"));
+    r.actionsTaken = jsonTextOr(json, QLatin1String("actionsTaken"));
+    r.followUp = jsonTextOr(json, QLatin1String("followUp"));
     r.status = jsonTextOr(json, QLatin1String("status"), Open);
     const QJsonValue attachments = json.value(QLatin1String("attachments"));
     if (attachments.isArray()) {

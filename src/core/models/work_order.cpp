@@ -12,11 +12,6 @@
 
 namespace {
 
-QString text(const QJsonObject& json, QLatin1String key)
-{
-    return jsonText(json.value(key));
-}
-
 // A blank value (missing, null, empty or spaces) takes the fallback.
 QString nonBlankOr(const QJsonObject& json, QLatin1String key, const QString& fallback)
 {
@@ -56,33 +51,33 @@ QDateTime WorkOrder::parseIso(const QString& text)
 WorkOrder WorkOrder::fromJson(const QJsonObject& json)
 {
     WorkOrder w;
-    w.id = text(json, QLatin1String("id"));
+    w.id = jsonTextOr(json, QLatin1String("id"));
     w.requestNumber = jsonTextOr(json, QLatin1String("requestNumber"), w.id);
-    w.apartmentNumber = text(json, QLatin1String("apartmentNumber"));
+    w.apartmentNumber = jsonTextOr(json, QLatin1String("apartmentNumber"));
     w.requestLocationType =
         nonBlankOr(json, QLatin1String("requestLocationType"), QStringLiteral("Apartment"));
-    w.commonArea = text(json, QLatin1String("commonArea"));
-    w.residentId = text(json, QLatin1String("residentId"));
-    w.residentName = text(json, QLatin1String("residentName"));
-    w.residentPhone = text(json, QLatin1String("residentPhone"));
-    w.residentEmail = text(json, QLatin1String("residentEmail"));
-    w.title = text(json, QLatin1String("title"));
-    w.requestCategory = text(json, QLatin1String("requestCategory"));
+    w.commonArea = jsonTextOr(json, QLatin1String("commonArea"));
+    w.residentId = jsonTextOr(json, QLatin1String("residentId"));
+    w.residentName = jsonTextOr(json, QLatin1String("residentName"));
+    w.residentPhone = jsonTextOr(json, QLatin1String("residentPhone"));
+    w.residentEmail = jsonTextOr(json, QLatin1String("residentEmail"));
+    w.title = jsonTextOr(json, QLatin1String("title"));
+    w.requestCategory = jsonTextOr(json, QLatin1String("requestCategory"));
     if (w.requestCategory.trimmed().isEmpty())
         w.requestCategory = ServiceRequestCatalog::categoryForTitle(w.title);
-    w.requestType = text(json, QLatin1String("requestType"));
+    w.requestType = jsonTextOr(json, QLatin1String("requestType"));
     if (w.requestType.trimmed().isEmpty())
         w.requestType = ServiceRequestCatalog::requestTypeForTitle(w.title);
-    w.description = text(json, QLatin1String("description"));
+    w.description = jsonTextOr(json, QLatin1String("description"));
     w.priority = jsonTextOr(json, QLatin1String("priority"), QStringLiteral("Medium"));
     w.status = jsonTextOr(json, QLatin1String("status"), QStringLiteral("Open"));
-    w.assignedTo = text(json, QLatin1String("assignedTo"));
-    w.assignedToUserId = text(json, QLatin1String("assignedToUserId"));
-    w.vendor = text(json, QLatin1String("vendor"));
+    w.assignedTo = jsonTextOr(json, QLatin1String("assignedTo"));
+    w.assignedToUserId = jsonTextOr(json, QLatin1String("assignedToUserId"));
+    w.vendor = jsonTextOr(json, QLatin1String("vendor"));
     const QJsonValue cost = json.value(QLatin1String("cost"));
     w.cost = cost.isDouble() ? cost.toDouble() : 0;
     w.notificationStatus = jsonTextOr(json, QLatin1String("notificationStatus"), NotSent);
-    w.notificationError = text(json, QLatin1String("notificationError"));
+    w.notificationError = jsonTextOr(json, QLatin1String("notificationError"));
     const QJsonValue created = json.value(QLatin1String("createdAt"));
     w.createdAt = created.isString() ? parseIso(created.toString()) : QDateTime();
     if (!w.createdAt.isValid())

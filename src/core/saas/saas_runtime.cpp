@@ -44,14 +44,9 @@ const QString UnverifiedMessage = QStringLiteral(
 const QString NotStoredMessage =
     QStringLiteral("The cloud configuration could not be saved on this computer.");
 
-SaasRuntimeState& state()
+SaasRuntimeState& runtimeState()
 {
     return AppContext::current().saasRuntime();
-}
-
-PreferencesStore& prefs()
-{
-    return Environment::current().prefs();
 }
 
 // The JSON object in the middle part of a three-part token, if it decodes at every step.
@@ -94,36 +89,36 @@ struct ClosingReply {
 
 bool SaasRuntime::loaded()
 {
-    return state().loaded;
+    return runtimeState().loaded;
 }
 bool SaasRuntime::initialized()
 {
-    return state().initialized;
+    return runtimeState().initialized;
 }
 bool SaasRuntime::cloudReady()
 {
-    return state().cloudReady;
+    return runtimeState().cloudReady;
 }
 bool SaasRuntime::setupComplete()
 {
-    return state().setupComplete;
+    return runtimeState().setupComplete;
 }
 QString SaasRuntime::mode()
 {
-    return state().mode;
+    return runtimeState().mode;
 }
 QString SaasRuntime::url()
 {
-    return state().url;
+    return runtimeState().url;
 }
 QString SaasRuntime::publishableKey()
 {
-    return state().publishableKey;
+    return runtimeState().publishableKey;
 }
 
 BackendClient* SaasRuntime::client()
 {
-    return state().cloudReady ? state().client.get() : nullptr;
+    return runtimeState().cloudReady ? runtimeState().client.get() : nullptr;
 }
 
 SaasRuntimeState::SaasRuntimeState() : buildConfig(SaasConfig::compiledIn()) {}
@@ -131,19 +126,19 @@ SaasRuntimeState::~SaasRuntimeState() = default;
 
 SaasConfig SaasRuntime::buildConfig()
 {
-    return state().buildConfig;
+    return runtimeState().buildConfig;
 }
 void SaasRuntime::setBuildConfig(SaasConfig config)
 {
-    state().buildConfig = std::move(config);
+    runtimeState().buildConfig = std::move(config);
 }
 HttpDeadlines SaasRuntime::connectionTimeouts()
 {
-    return state().connectionTimeouts;
+    return runtimeState().connectionTimeouts;
 }
 void SaasRuntime::setConnectionTimeouts(HttpDeadlines deadlines)
 {
-    state().connectionTimeouts = deadlines;
+    runtimeState().connectionTimeouts = deadlines;
 }
 
 bool SaasRuntime::isServerSecretKey(const QString& key)
@@ -182,11 +177,11 @@ bool SaasRuntime::looksLikePlaceholder(const QString& url)
 
 QCoro::Task<void> SaasRuntime::load()
 {
-    auto& s = state();
+    auto& s = runtimeState();
     if (s.loaded)
         co_return;
     s.loaded = true;
-    auto& store = prefs();
+    auto& store = Environment::current().prefs();
     s.mode = store.getString(ModeKey).value_or(QString());
     s.url = store.getString(UrlKey).value_or(QString()).trimmed();
     s.publishableKey = store.getString(PublishableKeyKey).value_or(QString()).trimmed();
@@ -199,8 +194,8 @@ QCoro::Task<void> SaasRuntime::load()
 
 void SaasRuntime::dropStoredSecretKey()
 {
-    auto& s = state();
-    auto& store = prefs();
+    auto& s = runtimeState();
+    auto& store = Environment::current().prefs();
     if (s.setupComplete && s.mode == QLatin1String("cloud")) {
         // The whole cloud set-up goes: the set-up page asks for a project again.
         s.mode.clear();
@@ -218,11 +213,11 @@ void SaasRuntime::dropStoredSecretKey()
 
 void SaasRuntime::applyBuildConfig()
 {
-    const SaasConfig config = state().buildConfig;
+    const SaasConfig config = runtimeState().buildConfig;
     if (!config.isConfigured() || looksLikePlaceholder(config.url) ||
         isServerSecretKey(config.effectiveKey()))
         return;
-    auto& s = state();
+    auto& s = runtimeState();
     s.mode = QStringLiteral("cloud");
     s.url = config.url.trimmed();
     s.publishableKey = config.effectiveKey();
@@ -235,8 +230,8 @@ void SaasRuntime::applyBuildConfig()
 
 bool SaasRuntime::storeCloudChoice()
 {
-    auto& s = state();
-    auto& store = prefs();
+    auto& s = runtimeState();
+    auto& store = Environment::current().prefs();
     return store.setString(ModeKey, QStringLiteral("cloud")) && store.setString(UrlKey, s.url) &&
            store.setString(PublishableKeyKey, s.publishableKey) && store.setBool(SetupCompleteKey, true);
 }
@@ -244,7 +239,7 @@ bool SaasRuntime::storeCloudChoice()
 QCoro::Task<void> SaasRuntime::initialize()
 {
     co_await load();
-    auto& s = state();
+    auto& s = runtimeState();
     if (s.initialized)
         co_return;
     s.initialized = true;
@@ -274,7 +269,7 @@ QCoro::Task<void> SaasRuntime::startClient(QString url, QString key)
 {
     auto client = std::make_unique<BackendClient>(QUrl(url), key);
     co_await client->start();
-    state().client = std::move(client);
+    runtimeState().client = std::move(client);
 }
 
 QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
@@ -292,7 +287,7 @@ QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
     const ClosingReply exchange{Environment::current().network().get(request)};
     // A body that stalls after the headers must not hold the test for ever: the whole exchange
     // gets both deadlines together.
-    const HttpDeadlines deadlines = state().connectionTimeouts;
+    const HttpDeadlines deadlines = runtimeState().connectionTimeouts;
     QTimer overall;
     overall.setSingleShot(true);
     QObject::connect(&overall, &QTimer::timeout, exchange.reply, &QNetworkReply::abort);
@@ -315,7 +310,7 @@ QCoro::Task<void> SaasRuntime::saveCloudConfiguration(QString url, QString key)
         throw AppError::format(SecretKeyMessage);
     if (!validCloudInput(url, key))
         throw AppError::format(InvalidInputMessage);
-    auto& s = state();
+    auto& s = runtimeState();
     if (s.initialized && s.cloudReady && (url != s.url || key != s.publishableKey))
         throw AppError::state(AlreadyInitializedMessage);
     if (!co_await testConnection(url, key))
@@ -335,12 +330,12 @@ QCoro::Task<void> SaasRuntime::saveCloudConfiguration(QString url, QString key)
 
 QCoro::Task<void> SaasRuntime::chooseLocalMode()
 {
-    auto& s = state();
+    auto& s = runtimeState();
     s.mode = QStringLiteral("local");
     s.url.clear();
     s.publishableKey.clear();
     s.setupComplete = true;
-    auto& store = prefs();
+    auto& store = Environment::current().prefs();
     if (!store.setString(ModeKey, s.mode) || !store.remove(UrlKey) || !store.remove(PublishableKeyKey) ||
         !store.setBool(SetupCompleteKey, true))
         throw AppError::generic(NotStoredMessage);

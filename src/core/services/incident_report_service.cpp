@@ -20,11 +20,6 @@ struct IncidentStoreLock : QObject {
     SerialWriteLock lock;
 };
 
-PreferencesStore& prefs()
-{
-    return Environment::current().prefs();
-}
-
 void addOnce(QStringList& ids, const QString& id)
 {
     if (!ids.contains(id))
@@ -91,12 +86,12 @@ QString IncidentReportService::organizationOf(const QString& key)
 
 QList<IncidentReport> IncidentReportService::readAt(const QString& key)
 {
-    return decode(prefs().stringOr(key));
+    return decode(Environment::current().prefs().stringOr(key));
 }
 
 void IncidentReportService::writeAt(const QString& key, const QList<IncidentReport>& reports)
 {
-    if (!prefs().setString(key, encode(reports)))
+    if (!Environment::current().prefs().setString(key, encode(reports)))
         throw AppError::generic(QStringLiteral("The incident reports could not be saved on this computer."));
 }
 

@@ -20,9 +20,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcInspections)
 
 namespace {
 
-const QString Module = OrganizationMediaStorage::ApartmentInspectionsModule;
+const QString MediaModule = OrganizationMediaStorage::ApartmentInspectionsModule;
 
-QString text(const QVariant& value)
+QString variantText(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
 }
@@ -110,7 +110,7 @@ QCoro::Task<void> InspectionDatabaseService::saveToCloud(QVariantMap row,
             QStringLiteral("Sign in to a company cloud workspace before syncing inspections."));
     const QString org = *organizationId;
 
-    const QString apartment = text(row.value(QStringLiteral("apartment_number")));
+    const QString apartment = variantText(row.value(QStringLiteral("apartment_number")));
     const QJsonArray apartments = co_await client->from(QStringLiteral("apartments"))
                                       .select(QStringLiteral("id, building_id"))
                                       .eq(QStringLiteral("organization_id"), org)
@@ -122,17 +122,17 @@ QCoro::Task<void> InspectionDatabaseService::saveToCloud(QVariantMap row,
             QStringLiteral("Apartment %1 is not available in the company directory yet.").arg(apartment));
     const QJsonObject apartmentRow = apartments.first().toObject();
 
-    const QString recordId = text(row.value(QStringLiteral("id")));
+    const QString recordId = variantText(row.value(QStringLiteral("id")));
     const QString payloadText = row.value(QStringLiteral("payload")).isNull()
                                     ? QStringLiteral("{}")
                                     : row.value(QStringLiteral("payload")).toString();
     QJsonObject payload = objectOf(payloadText);
-    const QString inspectedAt = InspectionDateTime::toStorage(
-        InspectionDateTime::fromStored(payload, recordId, text(row.value(QStringLiteral("inspected_at")))));
+    const QString inspectedAt = InspectionDateTime::toStorage(InspectionDateTime::fromStored(
+        payload, recordId, variantText(row.value(QStringLiteral("inspected_at")))));
     payload.insert(QStringLiteral("inspectedAtUtc"), inspectedAt);
     const QJsonValue payloadValue(payload);
     const QJsonValue uploaded =
-        co_await OrganizationMediaStorage::uploadPhotoFields(Module, org, recordId, payloadValue);
+        co_await OrganizationMediaStorage::uploadPhotoFields(MediaModule, org, recordId, payloadValue);
 
     const QJsonValue type = payload.value(QStringLiteral("inspectionType"));
     const auto count = [&](const char* column) { return row.value(QLatin1String(column)).toLongLong(); };
@@ -142,8 +142,8 @@ QCoro::Task<void> InspectionDatabaseService::saveToCloud(QVariantMap row,
         {QStringLiteral("apartment_id"), apartmentRow.value(QStringLiteral("id"))},
         {QStringLiteral("client_record_id"), recordId},
         {QStringLiteral("apartment_number_snapshot"), apartment},
-        {QStringLiteral("resident_name_snapshot"), text(row.value(QStringLiteral("resident_name")))},
-        {QStringLiteral("inspector_name_snapshot"), text(row.value(QStringLiteral("inspector")))},
+        {QStringLiteral("resident_name_snapshot"), variantText(row.value(QStringLiteral("resident_name")))},
+        {QStringLiteral("inspector_name_snapshot"), variantText(row.value(QStringLiteral("inspector")))},
         {QStringLiteral("inspector_user_id"), user->id},
         {QStringLiteral("inspection_type"),
          type.isUndefined() || type.isNull() ? InspectionRecord::DefaultType : jsonText(type)},
@@ -214,7 +214,7 @@ QCoro::Task<void> InspectionDatabaseService::syncCloud(Scope scope)
         const std::optional<QString> everyRow;
         const QList<QVariantMap> rows = co_await selectRows(everyRow);
         for (const QVariantMap& row : rows)
-            local.insert(text(row.value(QStringLiteral("id"))), row);
+            local.insert(variantText(row.value(QStringLiteral("id"))), row);
 
         // What existed here before the workspace was joined goes up once.
         QSet<QString> seeded;
@@ -350,7 +350,7 @@ QCoro::Task<void> InspectionDatabaseService::pull(Scope scope, const QHash<QStri
             if (hasPhotoEntries(payload)) {
                 const QJsonValue payloadValue(payload);
                 const QJsonValue withLocalPhotos = co_await OrganizationMediaStorage::downloadPhotoFields(
-                    Module, org, recordId, payloadValue);
+                    MediaModule, org, recordId, payloadValue);
                 localPayload = withLocalPhotos.toObject();
             }
 

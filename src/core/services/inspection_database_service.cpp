@@ -201,7 +201,7 @@ void removeRow(const QString& name, const QString& id)
     exec(query);
 }
 
-bool isDotSegment(const QString& s)
+bool isDotName(const QString& s)
 {
     return s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..");
 }
@@ -239,7 +239,7 @@ std::optional<QString> InspectionDatabaseService::photoFolder(const QString& org
 {
     const QString part = OrganizationMediaStorage::safeSegment(organizationPart);
     const QString record = OrganizationMediaStorage::safeSegment(recordId);
-    if (isDotSegment(part) || isDotSegment(record))
+    if (isDotName(part) || isDotName(record))
         return std::nullopt;
     const QString root = photoRoot();
     const QString folder = QDir::cleanPath(root + QLatin1Char('/') + part + QLatin1Char('/') + record);

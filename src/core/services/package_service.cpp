@@ -23,15 +23,10 @@ struct PackageStoreLock : QObject {
     SerialWriteLock lock;
 };
 
-PreferencesStore& prefs()
-{
-    return Environment::current().prefs();
-}
-
 QStringList readQueue(const QString& key)
 {
     // Duplicates collapse, the order of first appearance stays.
-    QStringList ids = prefs().getStringList(key).value_or(QStringList());
+    QStringList ids = Environment::current().prefs().getStringList(key).value_or(QStringList());
     ids.removeDuplicates();
     return ids;
 }
@@ -70,12 +65,12 @@ SerialWriteLock& PackageService::storeLock()
 
 QList<PackageRecord> PackageService::readAt(const QString& key)
 {
-    return decode(prefs().stringOr(key));
+    return decode(Environment::current().prefs().stringOr(key));
 }
 
 void PackageService::saveLocal(const QString& key, const QList<PackageRecord>& packages)
 {
-    if (!prefs().setString(key, encode(packages)))
+    if (!Environment::current().prefs().setString(key, encode(packages)))
         throw AppError::generic(QStringLiteral("The parcels could not be saved on this computer."));
 }
 
@@ -84,14 +79,14 @@ void PackageService::markPendingWrite(const QString& key, const QString& id)
     QStringList ids = readQueue(key + PendingWritesSuffix);
     if (!ids.contains(id))
         ids.append(id);
-    prefs().setStringList(key + PendingWritesSuffix, ids);
+    Environment::current().prefs().setStringList(key + PendingWritesSuffix, ids);
 }
 
 void PackageService::clearPendingWrite(const QString& key, const QString& id)
 {
     QStringList ids = readQueue(key + PendingWritesSuffix);
     ids.removeAll(id);
-    prefs().setStringList(key + PendingWritesSuffix, ids);
+    Environment::current().prefs().setStringList(key + PendingWritesSuffix, ids);
 }
 
 QCoro::Task<QList<PackageRecord>> PackageService::cloudRows(QString organizationId)
@@ -166,7 +161,7 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
     // Seed once: what this computer logged before the workspace was joined. A parcel whose upload
     // fails is queued, so the merge below keeps it until a replay succeeds.
     bool wrote = false;
-    if (!prefs().boolOr(seededKey, false)) {
+    if (!Environment::current().prefs().boolOr(seededKey, false)) {
         bool failed = false;
         for (const PackageRecord& p : local) {
             if (firstIndex.contains(p.id))
@@ -180,7 +175,7 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
             }
         }
         if (!failed)
-            prefs().setBool(seededKey, true);
+            Environment::current().prefs().setBool(seededKey, true);
     }
 
     QHash<QString, qsizetype> localIndex;
@@ -206,7 +201,7 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
             pending.removeAll(id);
         }
     }
-    prefs().setStringList(writesKey, pending);
+    Environment::current().prefs().setStringList(writesKey, pending);
 
     // Nothing was written: the first read is what the cloud holds.
     QList<PackageRecord> merged = firstRows;

@@ -14,7 +14,7 @@
 namespace {
 
 // A JSON value as text: a string as it is, anything else as its compact JSON.
-QString textOf(const QJsonValue& value)
+QString fieldText(const QJsonValue& value)
 {
     if (value.isString())
         return value.toString();
@@ -46,6 +46,6 @@ QCoro::Task<QJsonObject> ParcelHandoverService::call(QString action, QJsonObject
     const QJsonObject map = reply.toObject();
     const QJsonValue error = map.value(QStringLiteral("error"));
     if (!error.isUndefined() && !error.isNull())
-        throw AppError::state(textOf(error));
+        throw AppError::state(fieldText(error));
     co_return map;
 }

@@ -15,11 +15,6 @@
 
 namespace {
 
-PreferencesStore& prefs()
-{
-    return Environment::current().prefs();
-}
-
 } // namespace
 
 PropertyInspectionScheduleService& PropertyInspectionScheduleService::instance()
@@ -35,7 +30,7 @@ QCoro::Task<PropertyInspectionScheduleService::Scope> PropertyInspectionSchedule
 void PropertyInspectionScheduleService::writeLocal(const QString& key,
                                                    const PropertyInspectionSchedule& schedule)
 {
-    if (!prefs().setString(key, schedule.toLocalText()))
+    if (!Environment::current().prefs().setString(key, schedule.toLocalText()))
         throw AppError::generic(
             QStringLiteral("The inspection schedule could not be saved on this computer."));
 }
@@ -43,8 +38,9 @@ void PropertyInspectionScheduleService::writeLocal(const QString& key,
 void PropertyInspectionScheduleService::setPending(const QString& key, bool pending)
 {
     const QString pendingKey = key + PendingWriteSuffix;
-    const bool stored = pending ? prefs().setBool(pendingKey, true)
-                                : (!prefs().contains(pendingKey) || prefs().remove(pendingKey));
+    const bool stored = pending ? Environment::current().prefs().setBool(pendingKey, true)
+                                : (!Environment::current().prefs().contains(pendingKey) ||
+                                   Environment::current().prefs().remove(pendingKey));
     if (!stored)
         throw AppError::generic(
             QStringLiteral("The inspection schedule could not be saved on this computer."));
@@ -91,7 +87,7 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::load(
 
 QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadAt(Scope scope)
 {
-    const QString text = prefs().stringOr(scope.key);
+    const QString text = Environment::current().prefs().stringOr(scope.key);
     const PropertyInspectionSchedule local = PropertyInspectionSchedule::fromLocalText(text);
     BackendClient* client = SaasRuntime::client();
     if (!scope.cloud || !client || !scope.organizationId)
@@ -99,7 +95,7 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
     const QString org = *scope.organizationId;
 
     // A change the cloud has not taken goes up before the cloud's row is believed.
-    if (prefs().boolOr(scope.key + PendingWriteSuffix, false)) {
+    if (Environment::current().prefs().boolOr(scope.key + PendingWriteSuffix, false)) {
         bool pushed = false;
         try {
             pushed = co_await saveCloud(local, org);

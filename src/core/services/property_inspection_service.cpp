@@ -26,11 +26,6 @@ namespace {
 
 const QString Module = OrganizationMediaStorage::PropertyInspectionsModule;
 
-PreferencesStore& prefs()
-{
-    return Environment::current().prefs();
-}
-
 QString compact(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -56,7 +51,7 @@ qsizetype indexOf(const QList<PropertyInspectionRecord>& records, const QString&
     return -1;
 }
 
-bool isDotSegment(const QString& segment)
+bool isDotPathSegment(const QString& segment)
 {
     return segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..");
 }
@@ -105,39 +100,40 @@ QString PropertyInspectionService::encode(const QList<PropertyInspectionRecord>&
 
 QList<PropertyInspectionRecord> PropertyInspectionService::readLocal(const QString& key)
 {
-    return decode(prefs().stringOr(key));
+    return decode(Environment::current().prefs().stringOr(key));
 }
 
 void PropertyInspectionService::writeLocal(const QString& key, const QList<PropertyInspectionRecord>& records)
 {
     // A list that could not be read is kept aside before it is replaced, never dropped.
-    const QString previous = prefs().stringOr(key);
+    const QString previous = Environment::current().prefs().stringOr(key);
     bool readable = true;
     decode(previous, &readable);
     if (!readable) {
-        QStringList aside = prefs().getStringList(key + UnreadableSuffix).value_or(QStringList());
+        QStringList aside =
+            Environment::current().prefs().getStringList(key + UnreadableSuffix).value_or(QStringList());
         if (!aside.contains(previous)) {
             aside.append(previous);
-            if (!prefs().setStringList(key + UnreadableSuffix, aside))
+            if (!Environment::current().prefs().setStringList(key + UnreadableSuffix, aside))
                 throw AppError::generic(
                     QStringLiteral("The property inspections could not be saved on this computer."));
         }
     }
-    if (!prefs().setString(key, encode(records)))
+    if (!Environment::current().prefs().setString(key, encode(records)))
         throw AppError::generic(
             QStringLiteral("The property inspections could not be saved on this computer."));
 }
 
 QStringList PropertyInspectionService::readQueue(const QString& key)
 {
-    QStringList queue = prefs().getStringList(key).value_or(QStringList());
+    QStringList queue = Environment::current().prefs().getStringList(key).value_or(QStringList());
     queue.removeDuplicates();
     return queue;
 }
 
 void PropertyInspectionService::writeQueue(const QString& key, const QStringList& ids)
 {
-    if (!prefs().setStringList(key, ids))
+    if (!Environment::current().prefs().setStringList(key, ids))
         throw AppError::generic(QStringLiteral("Could not store the property inspection sync queue."));
 }
 
@@ -391,7 +387,7 @@ PropertyInspectionService::sync(Scope scope, QList<PropertyInspectionRecord> loc
     QSet<QString> seedFailed;
 
     // What this computer held before the workspace was joined goes up, until one pass succeeds.
-    if (!prefs().boolOr(seededKey, false)) {
+    if (!Environment::current().prefs().boolOr(seededKey, false)) {
         for (const PropertyInspectionRecord& record : std::as_const(local)) {
             if (cloudIds.contains(record.id))
                 continue;
@@ -403,11 +399,11 @@ PropertyInspectionService::sync(Scope scope, QList<PropertyInspectionRecord> loc
             }
         }
         if (seedFailed.isEmpty())
-            prefs().setBool(seededKey, true);
+            Environment::current().prefs().setBool(seededKey, true);
     }
 
     // Records saved before photos went to the cloud still name local files: upload them once.
-    if (!prefs().boolOr(mediaKey, false)) {
+    if (!Environment::current().prefs().boolOr(mediaKey, false)) {
         bool failed = false;
         for (const PropertyInspectionRecord& record : std::as_const(local)) {
             if (uploaded.contains(record.id))
@@ -420,7 +416,7 @@ PropertyInspectionService::sync(Scope scope, QList<PropertyInspectionRecord> loc
             }
         }
         if (!failed)
-            prefs().setBool(mediaKey, true);
+            Environment::current().prefs().setBool(mediaKey, true);
     }
 
     QStringList writes = readQueue(writesKey);
@@ -476,7 +472,7 @@ QString PropertyInspectionService::photoRoot()
 std::optional<QString> PropertyInspectionService::photoFolder(const QString& recordId)
 {
     const QString record = OrganizationMediaStorage::safeSegment(recordId);
-    if (isDotSegment(record))
+    if (isDotPathSegment(record))
         return std::nullopt;
     return photoRoot() + QLatin1Char('/') + record;
 }

@@ -37,7 +37,7 @@ QString nowUtcText()
     return Environment::current().clock().nowUtc().toString(Qt::ISODateWithMs);
 }
 
-QCoro::Task<void> removeQuietly(BackendClient* client, RealtimeChannel* channel)
+QCoro::Task<void> removeChannelQuietly(BackendClient* client, RealtimeChannel* channel)
 {
     try {
         co_await client->removeChannel(channel);
@@ -53,7 +53,7 @@ ResidentNotificationService::~ResidentNotificationService()
     // A screen that closed without disposeRealtime() still leaves its channel.
     BackendClient* client = SaasRuntime::client();
     if (m_channel && client)
-        removeQuietly(client, m_channel.data());
+        removeChannelQuietly(client, m_channel.data());
 }
 
 QCoro::Task<QList<ResidentNotification>> ResidentNotificationService::all()

@@ -25,11 +25,6 @@ struct WorkOrderStoreLock : QObject {
     SerialWriteLock lock;
 };
 
-PreferencesStore& prefs()
-{
-    return Environment::current().prefs();
-}
-
 qsizetype indexOf(const QList<WorkOrder>& orders, const QString& id)
 {
     for (qsizetype i = 0; i < orders.size(); ++i) {
@@ -87,12 +82,12 @@ SerialWriteLock& WorkOrderService::storeLock()
 
 QList<WorkOrder> WorkOrderService::readAt(const QString& key)
 {
-    return decode(prefs().stringOr(key));
+    return decode(Environment::current().prefs().stringOr(key));
 }
 
 void WorkOrderService::writeAt(const QString& key, const QList<WorkOrder>& orders)
 {
-    if (!prefs().setString(key, encode(orders)))
+    if (!Environment::current().prefs().setString(key, encode(orders)))
         throw AppError::generic(QStringLiteral("The service requests could not be saved on this computer."));
 }
 
@@ -159,7 +154,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
     // Seed: what this computer had before the workspace was joined goes up once. A record whose
     // upload fails is queued, so the merge below keeps it until a replay succeeds.
     const QList<WorkOrder> firstRows = co_await m_repository.list();
-    if (!prefs().boolOr(seededKey, false)) {
+    if (!Environment::current().prefs().boolOr(seededKey, false)) {
         QSet<QString> inCloud;
         for (const WorkOrder& row : firstRows)
             inCloud.insert(row.id);
@@ -179,7 +174,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
             }
         }
         if (!failed)
-            prefs().setBool(seededKey, true);
+            Environment::current().prefs().setBool(seededKey, true);
     }
 
     QStringList deletes = readStoredIds(deletesKey);

@@ -18,7 +18,7 @@ Q_LOGGING_CATEGORY(lcInspectionsHub, "korvalinde.inspections.hub")
 
 namespace {
 
-QString mediumDate(const QDate& date, const AppStrings& strings)
+QString mediumDayText(const QDate& date, const AppStrings& strings)
 {
     return strings.locale().toString(date, QStringLiteral("ddd, MMM d"));
 }
@@ -26,7 +26,7 @@ QString mediumDate(const QDate& date, const AppStrings& strings)
 QString mediumEasternDate(InspectionDateTime::Instant instant, const AppStrings& strings)
 {
     const InspectionDateTime::Eastern eastern = InspectionDateTime::toEastern(instant);
-    return mediumDate(QDate(eastern.year, eastern.month, eastern.day), strings);
+    return mediumDayText(QDate(eastern.year, eastern.month, eastern.day), strings);
 }
 
 QVariantMap row(const QString& title, const QString& subtitle)
@@ -49,7 +49,7 @@ ScheduleCardView ScheduleCardView::of(const PropertyInspectionSchedule& schedule
     if (!due)
         return view;
     const int days = PropertyInspectionScheduleService::daysUntil(*due);
-    const QString date = mediumDate(*due, strings);
+    const QString date = mediumDayText(*due, strings);
     if (days == 0)
         view.dueBadge = strings.hubDueToday().arg(date);
     else if (days == 1)

@@ -28,7 +28,7 @@ template <typename Visit> void forEachItem(const PropertyInspectionRecord& recor
     }
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes)
+void writePdfFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
@@ -168,7 +168,7 @@ QCoro::Task<void> PropertyInspectionHistoryState::runSavePdf(PropertyInspectionR
         if (path && !path->isEmpty()) {
             const QString chosen = *path;
             std::function<QString()> write = [chosen, bytes] {
-                writeWhole(chosen, bytes);
+                writePdfFile(chosen, bytes);
                 return QDir::toNativeSeparators(chosen);
             };
             written = co_await runDocumentWork<QString>(std::move(write));

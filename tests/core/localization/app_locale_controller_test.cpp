@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString Key = QStringLiteral("korvalinde.app.language");
+const QString LanguageKey = QStringLiteral("korvalinde.app.language");
 
 struct LocaleFixture : ::testing::Test {
     TestEnv env;
@@ -42,7 +42,7 @@ class StoredLanguageTest : public LocaleFixture, public ::testing::WithParamInte
 TEST_P(StoredLanguageTest, OnlyExactlyEsStartsInSpanish)
 {
     if (GetParam().stored)
-        prefs().setString(Key, *GetParam().stored);
+        prefs().setString(LanguageKey, *GetParam().stored);
     runTask(controller.initialize());
     EXPECT_EQ(controller.languageCode(), GetParam().expected);
     EXPECT_EQ(stringsOf(controller).es(), GetParam().expected == QLatin1String("es"));
@@ -73,7 +73,7 @@ TEST_F(LocaleFixture, ChoosingTheLanguageInForceWritesNothingAndDoesNotNotify)
     runTask(controller.setLanguage(QStringLiteral("en")));
     runTask(controller.setLanguage(QStringLiteral("fr"))); // anything but "es" means English
     EXPECT_TRUE(log.entries().isEmpty());
-    EXPECT_FALSE(prefs().contains(Key));
+    EXPECT_FALSE(prefs().contains(LanguageKey));
     EXPECT_EQ(notified, 0);
 
     runTask(controller.setLanguage(QStringLiteral("es")));
@@ -87,7 +87,7 @@ TEST_F(LocaleFixture, AChangeIsStoredBeforeListenersHearOfIt)
 {
     std::optional<QString> storedWhenNotified;
     QObject::connect(&controller, &AppLocaleController::changed,
-                     [&] { storedWhenNotified = prefs().getString(Key); });
+                     [&] { storedWhenNotified = prefs().getString(LanguageKey); });
     runTask(controller.setLanguage(QStringLiteral("es")));
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(storedWhenNotified, QStringLiteral("es"));

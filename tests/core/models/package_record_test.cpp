@@ -15,7 +15,7 @@ struct PackageRecordTest : ::testing::Test {
     void SetUp() override { env.clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC)); }
 };
 
-QJsonObject parse(const char* json)
+QJsonObject parsePackage(const char* json)
 {
     return QJsonDocument::fromJson(json).object();
 }
@@ -26,8 +26,8 @@ QJsonObject parse(const char* json)
 // defaults, and text columns that came back as numbers must not vanish.
 TEST_F(PackageRecordTest, MissingKeysTakeTheDefaultsAndNumbersReadAsText)
 {
-    const PackageRecord p =
-        PackageRecord::fromJson(parse(R"({"id":"PKG-1","apartmentNumber":101,"receivedAt":"yesterday"})"));
+    const PackageRecord p = PackageRecord::fromJson(
+        parsePackage(R"({"id":"PKG-1","apartmentNumber":101,"receivedAt":"yesterday"})"));
     EXPECT_EQ(p.apartmentNumber, QStringLiteral("101"));
     EXPECT_EQ(p.carrier, QStringLiteral("Other"));
     EXPECT_EQ(p.status, QStringLiteral("Received"));
@@ -37,7 +37,7 @@ TEST_F(PackageRecordTest, MissingKeysTakeTheDefaultsAndNumbersReadAsText)
     EXPECT_EQ(p.receivedAt, env.clock().now()); // unparsable: now
     EXPECT_FALSE(p.pickedUpAt.has_value());
 
-    const PackageRecord nulls = PackageRecord::fromJson(parse(R"({"carrier":null,"status":""})"));
+    const PackageRecord nulls = PackageRecord::fromJson(parsePackage(R"({"carrier":null,"status":""})"));
     EXPECT_EQ(nulls.carrier, QStringLiteral("Other"));
     EXPECT_EQ(nulls.status, QString()); // an empty text stays empty
 }
@@ -54,7 +54,7 @@ TEST_F(PackageRecordTest, JsonKeepsLocalAndUtcTimesAsHeld)
     EXPECT_EQ(PackageRecord::fromJson(json), local);
     EXPECT_EQ(PackageRecord::fromJson(json).receivedAt.timeSpec(), Qt::LocalTime);
 
-    const PackageRecord cloud = PackageRecord::fromCloudRow(parse(
+    const PackageRecord cloud = PackageRecord::fromCloudRow(parsePackage(
         R"({"id":"PKG-2","received_at":"2026-03-04T02:00:00+00:00","picked_up_at":"2026-03-04T03:30:00.123456+00:00","signed_receipt_id":"r-1"})"));
     EXPECT_EQ(cloud.receivedAt.timeSpec(), Qt::UTC);
     EXPECT_EQ(cloud.receivedAt, local.receivedAt); // 21:00 at UTC-5 is 02:00Z

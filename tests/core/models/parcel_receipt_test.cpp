@@ -9,7 +9,7 @@
 
 namespace {
 
-QString pngBase64(QSize size)
+QString signatureBase64(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -88,7 +88,7 @@ TEST(ParcelReceiptTest, PickupNotificationStatusAndError)
 
 TEST(ParcelReceiptTest, TheSignatureIsAPictureOrNothing)
 {
-    EXPECT_EQ(ParcelReceipt(QJsonObject{{"signature_png", pngBase64({1200, 400})}}).signature().size(),
+    EXPECT_EQ(ParcelReceipt(QJsonObject{{"signature_png", signatureBase64({1200, 400})}}).signature().size(),
               QSize(1200, 400));
     for (const QJsonValue& value : {QJsonValue(QStringLiteral("not base64 !!")),
                                     QJsonValue(QString::fromLatin1(QByteArray("plain text").toBase64())),

@@ -14,13 +14,13 @@ namespace {
 
 using Instant = InspectionDateTime::Instant;
 
-Instant at(const char* iso, qint64 extraMicros = 0)
+Instant instantAt(const char* iso, qint64 extraMicros = 0)
 {
     return *PropertyInspectionRecord::parseInstant(QString::fromLatin1(iso)) +
            std::chrono::microseconds(extraMicros);
 }
 
-QJsonObject item(const QString& name, const QString& status, const QJsonArray& photos = {})
+QJsonObject itemJson(const QString& name, const QString& status, const QJsonArray& photos = {})
 {
     return {{"name", name}, {"status", status}, {"notes", ""}, {"photos", photos}};
 }
@@ -45,10 +45,10 @@ TEST_F(PropertyInspectionRecordTest, JsonFormKeepsKeyOrderAndUtcTimeAndReadsBack
 {
     PropertyInspectionRecord r;
     r.id = QStringLiteral("PI-1741097109120");
-    r.inspectedAt = at("2025-03-04T09:05:09.120"); // local (Eastern) time
+    r.inspectedAt = instantAt("2025-03-04T09:05:09.120"); // local (Eastern) time
     r.inspector = QStringLiteral("Sam");
     r.propertyName = QStringLiteral("North Tower");
-    r.areas = {{"Lobby", QJsonArray{item("Walls / Ceiling", "Issue")}}};
+    r.areas = {{"Lobby", QJsonArray{itemJson("Walls / Ceiling", "Issue")}}};
     EXPECT_EQ(r.toJsonText(),
               QStringLiteral(
                   R"({"id":"PI-1741097109120","inspectedAt":"2025-03-04T14:05:09.120Z","inspector":"Sam",)"
@@ -57,7 +57,7 @@ TEST_F(PropertyInspectionRecordTest, JsonFormKeepsKeyOrderAndUtcTimeAndReadsBack
     EXPECT_EQ(PropertyInspectionRecord::fromJson(QJsonDocument::fromJson(r.toJsonText().toUtf8()).object()),
               r);
 
-    r.inspectedAt = at("2025-03-04T14:05:09.120Z", 456);
+    r.inspectedAt = instantAt("2025-03-04T14:05:09.120Z", 456);
     EXPECT_EQ(r.toJson().value("inspectedAt").toString(), QStringLiteral("2025-03-04T14:05:09.120456Z"));
     EXPECT_EQ(PropertyInspectionRecord::fromJson(r.toJson()).inspectedAt, r.inspectedAt);
 }
@@ -113,14 +113,14 @@ TEST_F(PropertyInspectionRecordTest, StoredListReadsNewestFirst)
 TEST_F(PropertyInspectionRecordTest, CountsTallyEachStatusExactly)
 {
     const QJsonObject areas{
-        {"Lobby",
-         QJsonArray{item("A", "Satisfactory"), item("B", "Issue"), item("C", "N/A"), item("D", "Pending")}},
+        {"Lobby", QJsonArray{itemJson("A", "Satisfactory"), itemJson("B", "Issue"), itemJson("C", "N/A"),
+                             itemJson("D", "Pending")}},
         {"Roof", QJsonArray{}},
         {"Notes", "not a list"},
         {"Garage", QJsonArray{"text", 3}},
     };
     EXPECT_EQ(PropertyInspectionRecord::countItems(areas), (PropertyInspectionCounts{4, 1, 1, 1}));
-    const QJsonObject mixedCase{{"Lobby", QJsonArray{item("A", "satisfactory"), item("B", "ISSUE")}}};
+    const QJsonObject mixedCase{{"Lobby", QJsonArray{itemJson("A", "satisfactory"), itemJson("B", "ISSUE")}}};
     EXPECT_EQ(PropertyInspectionRecord::countItems(mixedCase), (PropertyInspectionCounts{2, 0, 0, 0}));
 }
 
@@ -128,9 +128,9 @@ TEST_F(PropertyInspectionRecordTest, CountsTallyEachStatusExactly)
 // "notes" holding JSON text; otherwise none.
 TEST_F(PropertyInspectionRecordTest, RowAreasComeFromDetailsElseNotes)
 {
-    const QJsonObject lobby{{"Lobby", QJsonArray{item("A", "Issue")}}};
+    const QJsonObject lobby{{"Lobby", QJsonArray{itemJson("A", "Issue")}}};
     const QString lobbyText = QString::fromUtf8(QJsonDocument(lobby).toJson(QJsonDocument::Compact));
-    const QJsonObject roof{{"Roof", QJsonArray{item("B", "N/A")}}};
+    const QJsonObject roof{{"Roof", QJsonArray{itemJson("B", "N/A")}}};
     const struct {
         QJsonValue details;
         QJsonValue notes;
@@ -163,7 +163,7 @@ TEST_F(PropertyInspectionRecordTest, RowFieldsFallBackOnTheRowIdAndOnNow)
                R"("inspector_name_snapshot":"Sam","property_name_snapshot":"Tower"})"),
         {});
     EXPECT_EQ(named.id, QStringLiteral("PI-5"));
-    EXPECT_EQ(named.inspectedAt, at("2025-03-04T14:05:09.120Z"));
+    EXPECT_EQ(named.inspectedAt, instantAt("2025-03-04T14:05:09.120Z"));
     EXPECT_EQ(named.inspector + named.propertyName, QStringLiteral("SamTower"));
 
     const PropertyInspectionRecord bare = PropertyInspectionService::fromRow(

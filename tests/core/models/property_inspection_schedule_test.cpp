@@ -11,7 +11,7 @@
 
 namespace {
 
-using Service = PropertyInspectionScheduleService;
+using ScheduleService = PropertyInspectionScheduleService;
 using Instant = InspectionDateTime::Instant;
 
 Instant local(const char* iso)
@@ -104,7 +104,7 @@ TEST_F(PropertyInspectionScheduleTest, DueDayMovesToTheLastDayOfShortMonths)
         {0, 2025, 6, QDate(2025, 6, 1)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Service::dueDateForMonth(schedule(true, c.day), c.year, c.month), c.due)
+        EXPECT_EQ(ScheduleService::dueDateForMonth(schedule(true, c.day), c.year, c.month), c.due)
             << c.day << " " << c.year << "-" << c.month;
 }
 
@@ -131,23 +131,23 @@ TEST_F(PropertyInspectionScheduleTest, NextDueRollsOverAfterACompletionOrAMissed
         today(c.today);
         const std::optional<Instant> completed =
             c.completed ? std::optional<Instant>(local(c.completed)) : std::nullopt;
-        EXPECT_EQ(Service::nextDue(schedule(true, 15, 7, completed)), c.due)
+        EXPECT_EQ(ScheduleService::nextDue(schedule(true, 15, 7, completed)), c.due)
             << c.today << " " << (c.completed ? c.completed : "-");
     }
     today("2025-03-15");
-    EXPECT_EQ(Service::daysUntil(*Service::nextDue(schedule(true, 15))), 0);
-    EXPECT_EQ(Service::nextDue(schedule(false, 15)), std::nullopt);
+    EXPECT_EQ(ScheduleService::daysUntil(*ScheduleService::nextDue(schedule(true, 15))), 0);
+    EXPECT_EQ(ScheduleService::nextDue(schedule(false, 15)), std::nullopt);
 }
 
 // The local clock springs forward on 2025-03-09 in New York: two calendar days stay 2.
 TEST_F(PropertyInspectionScheduleTest, DaysUntilCountsCalendarDaysAcrossADaylightSavingChange)
 {
     env.clock().set(QDateTime(QDate(2025, 3, 8), QTime(0, 30)));
-    EXPECT_EQ(Service::daysUntil(QDate(2025, 3, 10)), 2);
-    EXPECT_EQ(Service::daysUntil(QDate(2025, 3, 8)), 0);
-    EXPECT_EQ(Service::daysUntil(QDate(2025, 3, 7)), -1);
+    EXPECT_EQ(ScheduleService::daysUntil(QDate(2025, 3, 10)), 2);
+    EXPECT_EQ(ScheduleService::daysUntil(QDate(2025, 3, 8)), 0);
+    EXPECT_EQ(ScheduleService::daysUntil(QDate(2025, 3, 7)), -1);
     env.clock().set(QDateTime(QDate(2025, 11, 1), QTime(23, 30)));
-    EXPECT_EQ(Service::daysUntil(QDate(2025, 11, 3)), 2);
+    EXPECT_EQ(ScheduleService::daysUntil(QDate(2025, 11, 3)), 2);
     // The local day of an instant late in the evening is still that day, not the UTC one.
-    EXPECT_EQ(Service::dateOf(local("2025-03-10T23:30:00")), QDate(2025, 3, 10));
+    EXPECT_EQ(ScheduleService::dateOf(local("2025-03-10T23:30:00")), QDate(2025, 3, 10));
 }

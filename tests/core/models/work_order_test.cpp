@@ -11,7 +11,7 @@
 
 namespace {
 
-QJsonObject parse(const char* json)
+QJsonObject parseOrder(const char* json)
 {
     return QJsonDocument::fromJson(json).object();
 }
@@ -95,7 +95,7 @@ TEST(WorkOrderTest, ReadsEveryStoredShape)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(c.field(WorkOrder::fromJson(parse(c.json))), c.expected);
+        EXPECT_EQ(c.field(WorkOrder::fromJson(parseOrder(c.json))), c.expected);
     }
 }
 

@@ -12,12 +12,12 @@
 
 namespace {
 
-const QString Settings = QStringLiteral("/auth/v1/settings");
-const QString Key = QStringLiteral("sb_publishable_test_key");
+const QString SettingsPath = QStringLiteral("/auth/v1/settings");
+const QString PublishableKey = QStringLiteral("sb_publishable_test_key");
 
 struct ConnectionTest : SaasFixture {
     LocalHttpsServer server;
-    bool test(const QString& url, const QString& key = Key)
+    bool test(const QString& url, const QString& key = PublishableKey)
     {
         return runTask(SaasRuntime::testConnection(url, key));
     }
@@ -25,14 +25,14 @@ struct ConnectionTest : SaasFixture {
 
 TEST_F(ConnectionTest, AsksTheAuthSettingsWithTheKeyAndStripsTrailingSlashes)
 {
-    server.setReply(Settings, {200, R"({"external":{}})"});
-    EXPECT_TRUE(
-        test(QStringLiteral(" ") + server.origin() + QStringLiteral("//"), QStringLiteral(" ") + Key));
+    server.setReply(SettingsPath, {200, R"({"external":{}})"});
+    EXPECT_TRUE(test(QStringLiteral(" ") + server.origin() + QStringLiteral("//"),
+                     QStringLiteral(" ") + PublishableKey));
     ASSERT_EQ(server.requests().size(), 1);
     const auto& request = server.requests()[0];
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.path, Settings);
-    EXPECT_EQ(request.header("apikey"), Key.toUtf8());
+    EXPECT_EQ(request.path, SettingsPath);
+    EXPECT_EQ(request.header("apikey"), PublishableKey.toUtf8());
     EXPECT_EQ(request.header("accept"), "application/json");
 }
 
@@ -40,7 +40,7 @@ class StatusTest : public ConnectionTest, public ::testing::WithParamInterface<s
 
 TEST_P(StatusTest, OnlyA2xxStatusPasses)
 {
-    server.setReply(Settings, {GetParam().first, R"({"message":"reply"})"});
+    server.setReply(SettingsPath, {GetParam().first, R"({"message":"reply"})"});
     EXPECT_EQ(test(server.origin()), GetParam().second);
 }
 
@@ -61,11 +61,11 @@ TEST_F(ConnectionTest, ABodyThatNeverCompletesGivesFalseWithinBothDeadlines)
 {
     LocalHttpsServer::Reply stalled{200, "{"};
     stalled.declaredLength = 100;
-    server.setReply(Settings, stalled);
+    server.setReply(SettingsPath, stalled);
     SaasRuntime::setConnectionTimeouts({std::chrono::milliseconds(600), std::chrono::milliseconds(400)});
     std::optional<bool> result;
     auto run = [&]() -> QCoro::Task<void> {
-        result = co_await SaasRuntime::testConnection(server.origin(), Key);
+        result = co_await SaasRuntime::testConnection(server.origin(), PublishableKey);
     };
     auto task = run();
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 4000)) << "still waiting for the body";
@@ -84,7 +84,7 @@ TEST_F(ConnectionTest, AHandshakeThatNeverCompletesGivesFalse)
 TEST_F(ConnectionTest, AnUntrustedCertificateGivesFalse)
 {
     LocalHttpsServer untrusted(TestCertificate::create());
-    untrusted.setReply(Settings, {200, "{}"});
+    untrusted.setReply(SettingsPath, {200, "{}"});
     EXPECT_FALSE(test(untrusted.origin()));
     EXPECT_TRUE(untrusted.requests().isEmpty());
 }
@@ -125,11 +125,11 @@ TEST_F(ConnectionTest, InvalidInputPlaceholdersAndSecretKeysAreNeverSent)
     CountingNetwork* counting = CountingNetwork::install();
     const QString valid = server.origin();
     const std::vector<std::pair<QString, QString>> refused = {
-        {QStringLiteral("http://127.0.0.1:%1").arg(server.port()), Key},
-        {QStringLiteral("HTTPS://127.0.0.1:%1").arg(server.port()), Key},
-        {QStringLiteral("https://your-project.supabase.co"), Key},
-        {QStringLiteral("https://your-project-ref.supabase.co/"), Key},
-        {QStringLiteral("https://Example.Supabase.co"), Key},
+        {QStringLiteral("http://127.0.0.1:%1").arg(server.port()), PublishableKey},
+        {QStringLiteral("HTTPS://127.0.0.1:%1").arg(server.port()), PublishableKey},
+        {QStringLiteral("https://your-project.supabase.co"), PublishableKey},
+        {QStringLiteral("https://your-project-ref.supabase.co/"), PublishableKey},
+        {QStringLiteral("https://Example.Supabase.co"), PublishableKey},
         {valid, QString()},
         {valid, QStringLiteral("sb_secret_abc")},
         {valid, jwtWithRole(QStringLiteral("service_role"))},

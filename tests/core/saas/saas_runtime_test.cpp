@@ -7,8 +7,8 @@
 
 namespace {
 
-const QString Settings = QStringLiteral("/auth/v1/settings");
-const QString Key = QStringLiteral("sb_publishable_test_key");
+const QString AuthSettingsPath = QStringLiteral("/auth/v1/settings");
+const QString TestPublishableKey = QStringLiteral("sb_publishable_test_key");
 
 struct SaasRuntimeTest : SaasFixture {
     LocalHttpsServer server;
@@ -16,7 +16,7 @@ struct SaasRuntimeTest : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        server.setReply(Settings, {200, R"({"external":{"email":true}})"});
+        server.setReply(AuthSettingsPath, {200, R"({"external":{"email":true}})"});
     }
 
     QStringList storedConfiguration()
@@ -55,14 +55,14 @@ TEST_F(SaasRuntimeTest, FirstStartWithNothingStoredHasNoModeAndNoClient)
 
 TEST_F(SaasRuntimeTest, StoredCloudSetUpInitialisesTheClientOncePerProcess)
 {
-    storeCloudSetup(server.origin(), QStringLiteral("  ") + Key + QStringLiteral(" "));
+    storeCloudSetup(server.origin(), QStringLiteral("  ") + TestPublishableKey + QStringLiteral(" "));
     runTask(SaasRuntime::initialize());
     ASSERT_TRUE(SaasRuntime::cloudReady());
     BackendClient* client = SaasRuntime::client();
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->projectUrl(), QUrl(server.origin()));
-    EXPECT_EQ(client->publishableKey(), Key);
-    EXPECT_EQ(SaasRuntime::publishableKey(), Key);
+    EXPECT_EQ(client->publishableKey(), TestPublishableKey);
+    EXPECT_EQ(SaasRuntime::publishableKey(), TestPublishableKey);
 
     runTask(SaasRuntime::initialize());
     EXPECT_EQ(SaasRuntime::client(), client);
@@ -70,7 +70,7 @@ TEST_F(SaasRuntimeTest, StoredCloudSetUpInitialisesTheClientOncePerProcess)
 
 TEST_F(SaasRuntimeTest, StoredCloudSetUpWithAnInvalidUrlStaysLocal)
 {
-    storeCloudSetup(QStringLiteral("http://127.0.0.1:%1").arg(server.port()), Key);
+    storeCloudSetup(QStringLiteral("http://127.0.0.1:%1").arg(server.port()), TestPublishableKey);
     runTask(SaasRuntime::initialize());
     EXPECT_TRUE(SaasRuntime::setupComplete());
     EXPECT_EQ(SaasRuntime::mode(), QStringLiteral("cloud"));
@@ -124,7 +124,7 @@ TEST_F(SaasRuntimeTest, AStoredSecretKeyOutsideACloudSetUpIsDroppedAndTheChoiceS
 TEST_F(SaasRuntimeTest, StoredServiceRoleTokenIsErasedAndTheBuildConfigurationTakesOver)
 {
     storeCloudSetup(QStringLiteral("https://other.example.net"), jwtWithRole(QStringLiteral("service_role")));
-    SaasRuntime::setBuildConfig({server.origin(), Key, {}});
+    SaasRuntime::setBuildConfig({server.origin(), TestPublishableKey, {}});
     PrefsWriteLog log(prefs().filePath());
     runTask(SaasRuntime::initialize());
 
@@ -133,7 +133,7 @@ TEST_F(SaasRuntimeTest, StoredServiceRoleTokenIsErasedAndTheBuildConfigurationTa
                            QStringLiteral("remove vtl.saas.publishableKey"),
                            QStringLiteral("remove vtl.saas.setupComplete")}) +
                   CloudWrites);
-    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), Key));
+    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), TestPublishableKey));
     EXPECT_TRUE(SaasRuntime::cloudReady());
 }
 
@@ -141,7 +141,8 @@ TEST_F(SaasRuntimeTest, StoredServiceRoleTokenIsErasedAndTheBuildConfigurationTa
 
 TEST_F(SaasRuntimeTest, BuildConfigurationWinsAtEveryStart)
 {
-    SaasRuntime::setBuildConfig({QStringLiteral(" ") + server.origin() + QStringLiteral(" "), Key, {}});
+    SaasRuntime::setBuildConfig(
+        {QStringLiteral(" ") + server.origin() + QStringLiteral(" "), TestPublishableKey, {}});
     runTask(SaasRuntime::initialize());
     ASSERT_TRUE(SaasRuntime::cloudReady());
 
@@ -153,10 +154,10 @@ TEST_F(SaasRuntimeTest, BuildConfigurationWinsAtEveryStart)
     runTask(SaasRuntime::initialize());
     EXPECT_EQ(SaasRuntime::mode(), QStringLiteral("cloud"));
     EXPECT_EQ(SaasRuntime::url(), server.origin());
-    EXPECT_EQ(SaasRuntime::publishableKey(), Key);
+    EXPECT_EQ(SaasRuntime::publishableKey(), TestPublishableKey);
     EXPECT_TRUE(SaasRuntime::setupComplete());
     EXPECT_TRUE(SaasRuntime::cloudReady());
-    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), Key));
+    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), TestPublishableKey));
     EXPECT_TRUE(server.requests().isEmpty()) << "the build-time project is not tested at start";
 }
 
@@ -197,9 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IgnoredBuildConfigTest,
     ::testing::Values(
         IgnoredBuildConfig{"empty", {}},
-        IgnoredBuildConfig{"placeholder", {QStringLiteral("https://your-project.supabase.co"), Key, {}}},
-        IgnoredBuildConfig{"placeholderCapitals", {QStringLiteral("https://EXAMPLE.supabase.co"), Key, {}}},
-        IgnoredBuildConfig{"plainHttp", {QStringLiteral("http://abc.supabase.co"), Key, {}}},
+        IgnoredBuildConfig{"placeholder",
+                           {QStringLiteral("https://your-project.supabase.co"), TestPublishableKey, {}}},
+        IgnoredBuildConfig{"placeholderCapitals",
+                           {QStringLiteral("https://EXAMPLE.supabase.co"), TestPublishableKey, {}}},
+        IgnoredBuildConfig{"plainHttp", {QStringLiteral("http://abc.supabase.co"), TestPublishableKey, {}}},
         IgnoredBuildConfig{"noKey", {QStringLiteral("https://abc.supabase.co"), {}, {}}},
         IgnoredBuildConfig{"secretKey",
                            {QStringLiteral("https://abc.supabase.co"), QStringLiteral("sb_secret_x"), {}}},
@@ -216,13 +219,13 @@ TEST_F(SaasRuntimeTest, SaveTestsNormalisesInitialisesAndStoresInOrder)
     PrefsWriteLog log(prefs().filePath());
     runTask(
         SaasRuntime::saveCloudConfiguration(QStringLiteral("  ") + server.origin() + QStringLiteral("///  "),
-                                            QStringLiteral(" ") + Key + QStringLiteral("\t")));
+                                            QStringLiteral(" ") + TestPublishableKey + QStringLiteral("\t")));
 
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests()[0].path, Settings);
-    EXPECT_EQ(server.requests()[0].header("apikey"), Key.toUtf8());
+    EXPECT_EQ(server.requests()[0].path, AuthSettingsPath);
+    EXPECT_EQ(server.requests()[0].header("apikey"), TestPublishableKey.toUtf8());
     EXPECT_EQ(log.entries(), CloudWrites);
-    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), Key));
+    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), TestPublishableKey));
     EXPECT_EQ(SaasRuntime::url(), server.origin());
     EXPECT_TRUE(SaasRuntime::cloudReady());
     EXPECT_TRUE(SaasRuntime::initialized());
@@ -276,27 +279,28 @@ TEST_P(RefusedInputTest, FailsBeforeAnyRequestAndStoresNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedInputTest,
-    ::testing::Values(
-        RefusedInput{"plainHttp", QStringLiteral("http://127.0.0.1:%1"), Key, AppError::Kind::Format,
-                     InvalidMessage},
-        RefusedInput{"httpsInCapitals", QStringLiteral("HTTPS://127.0.0.1:%1"), Key, AppError::Kind::Format,
-                     InvalidMessage},
-        RefusedInput{"noHost", QStringLiteral("https://"), Key, AppError::Kind::Format, InvalidMessage},
-        RefusedInput{"emptyKey", QStringLiteral("https://127.0.0.1:%1"), QStringLiteral("  "),
-                     AppError::Kind::Format, InvalidMessage},
-        RefusedInput{"secretPrefix", QStringLiteral("https://127.0.0.1:%1"), QStringLiteral(" sb_secret_abc"),
-                     AppError::Kind::Format, SecretMessage},
-        RefusedInput{"serviceRoleToken", QStringLiteral("https://127.0.0.1:%1"),
-                     jwtWithRole(QStringLiteral("service_role")), AppError::Kind::Format, SecretMessage},
-        // The secret key is named even when the URL is wrong too.
-        RefusedInput{"secretWithBadUrl", QStringLiteral("http://x"), QStringLiteral("sb_secret_abc"),
-                     AppError::Kind::Format, SecretMessage}),
+    ::testing::Values(RefusedInput{"plainHttp", QStringLiteral("http://127.0.0.1:%1"), TestPublishableKey,
+                                   AppError::Kind::Format, InvalidMessage},
+                      RefusedInput{"httpsInCapitals", QStringLiteral("HTTPS://127.0.0.1:%1"),
+                                   TestPublishableKey, AppError::Kind::Format, InvalidMessage},
+                      RefusedInput{"noHost", QStringLiteral("https://"), TestPublishableKey,
+                                   AppError::Kind::Format, InvalidMessage},
+                      RefusedInput{"emptyKey", QStringLiteral("https://127.0.0.1:%1"), QStringLiteral("  "),
+                                   AppError::Kind::Format, InvalidMessage},
+                      RefusedInput{"secretPrefix", QStringLiteral("https://127.0.0.1:%1"),
+                                   QStringLiteral(" sb_secret_abc"), AppError::Kind::Format, SecretMessage},
+                      RefusedInput{"serviceRoleToken", QStringLiteral("https://127.0.0.1:%1"),
+                                   jwtWithRole(QStringLiteral("service_role")), AppError::Kind::Format,
+                                   SecretMessage},
+                      // The secret key is named even when the URL is wrong too.
+                      RefusedInput{"secretWithBadUrl", QStringLiteral("http://x"),
+                                   QStringLiteral("sb_secret_abc"), AppError::Kind::Format, SecretMessage}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaasRuntimeTest, SaveOfAProjectThatRefusesTheKeyIsANetworkErrorAndStoresNothing)
 {
-    server.setReply(Settings, {401, R"({"message":"Invalid API key"})"});
-    const auto error = errorOf(SaasRuntime::saveCloudConfiguration(server.origin(), Key));
+    server.setReply(AuthSettingsPath, {401, R"({"message":"Invalid API key"})"});
+    const auto error = errorOf(SaasRuntime::saveCloudConfiguration(server.origin(), TestPublishableKey));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AppError::Kind::Network);
     EXPECT_EQ(error->text(),
@@ -310,12 +314,12 @@ TEST_F(SaasRuntimeTest, SaveOfAProjectThatRefusesTheKeyIsANetworkErrorAndStoresN
 
 TEST_F(SaasRuntimeTest, SameProjectAgainWhileReadyRetestsAndRewritesWithoutReinitialising)
 {
-    runTask(SaasRuntime::saveCloudConfiguration(server.origin(), Key));
+    runTask(SaasRuntime::saveCloudConfiguration(server.origin(), TestPublishableKey));
     BackendClient* client = SaasRuntime::client();
     ASSERT_NE(client, nullptr);
     PrefsWriteLog log(prefs().filePath());
 
-    runTask(SaasRuntime::saveCloudConfiguration(server.origin() + QLatin1Char('/'), Key));
+    runTask(SaasRuntime::saveCloudConfiguration(server.origin() + QLatin1Char('/'), TestPublishableKey));
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(SaasRuntime::client(), client);
     EXPECT_EQ(log.entries(), CloudWrites);
@@ -323,11 +327,11 @@ TEST_F(SaasRuntimeTest, SameProjectAgainWhileReadyRetestsAndRewritesWithoutReini
 
 TEST_F(SaasRuntimeTest, AnotherProjectWhileReadyIsAStateErrorWithoutRequest)
 {
-    runTask(SaasRuntime::saveCloudConfiguration(server.origin(), Key));
+    runTask(SaasRuntime::saveCloudConfiguration(server.origin(), TestPublishableKey));
     LocalHttpsServer other;
-    other.setReply(Settings, {200, "{}"});
-    for (const auto& [url, key] :
-         {std::pair{other.origin(), Key}, std::pair{server.origin(), QStringLiteral("other")}}) {
+    other.setReply(AuthSettingsPath, {200, "{}"});
+    for (const auto& [url, key] : {std::pair{other.origin(), TestPublishableKey},
+                                   std::pair{server.origin(), QStringLiteral("other")}}) {
         const auto error = errorOf(SaasRuntime::saveCloudConfiguration(url, key));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->text(),
@@ -336,14 +340,14 @@ TEST_F(SaasRuntimeTest, AnotherProjectWhileReadyIsAStateErrorWithoutRequest)
     }
     EXPECT_TRUE(other.requests().isEmpty());
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), Key));
+    EXPECT_EQ(storedConfiguration(), cloudStored(server.origin(), TestPublishableKey));
 }
 
 // --- set-up page: local mode -----------------------------------------------------------------
 
 TEST_F(SaasRuntimeTest, LocalModeForgetsTheProjectInOrderAndKeepsAReadyClient)
 {
-    runTask(SaasRuntime::saveCloudConfiguration(server.origin(), Key));
+    runTask(SaasRuntime::saveCloudConfiguration(server.origin(), TestPublishableKey));
     PrefsWriteLog log(prefs().filePath());
     runTask(SaasRuntime::chooseLocalMode());
 
@@ -367,7 +371,7 @@ TEST_F(SaasRuntimeTest, AChoiceTheStoreCannotKeepIsReportedAsAFailure)
     const auto error = errorOf(SaasRuntime::chooseLocalMode());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AppError::Kind::Generic);
-    const auto saveError = errorOf(SaasRuntime::saveCloudConfiguration(server.origin(), Key));
+    const auto saveError = errorOf(SaasRuntime::saveCloudConfiguration(server.origin(), TestPublishableKey));
     ASSERT_TRUE(saveError);
     EXPECT_EQ(saveError->kind(), AppError::Kind::Generic);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-Resident resident(const QString& id, const QString& name)
+Resident cloudResident(const QString& id, const QString& name)
 {
     Resident r;
     r.id = id;
@@ -81,7 +81,7 @@ struct DirectoryE2eTest : DataE2eFixture {
 TEST_F(DirectoryE2eTest, TheResidentDirectoryIsKeptUnderTheOrganizationsKey)
 {
     ResidentDirectoryService directory(state);
-    runTask(directory.save({resident(QStringLiteral("a"), QStringLiteral("Ana"))}));
+    runTask(directory.save({cloudResident(QStringLiteral("a"), QStringLiteral("Ana"))}));
     EXPECT_TRUE(prefs().contains(QStringLiteral("vantorel.resident_directory.v1.org.") + org));
     EXPECT_FALSE(prefs().contains(QStringLiteral("vantorel.resident_directory.v1.local")));
     EXPECT_EQ(runTask(directory.loadSaved()).value(0).name, QStringLiteral("Ana"));
@@ -92,12 +92,12 @@ TEST_F(DirectoryE2eTest, TheResidentDirectoryIsKeptUnderTheOrganizationsKey)
 TEST_F(DirectoryE2eTest, OverlappingDirectoryWritesAreNotLost)
 {
     ResidentDirectoryService directory(state);
-    runTask(directory.save({resident("a", "Ana"), resident("b", "Bob"), resident("c", "Cy")}));
+    runTask(directory.save({cloudResident("a", "Ana"), cloudResident("b", "Bob"), cloudResident("c", "Cy")}));
 
-    auto update = directory.updateResident(resident("b", "Bob Stone"));
-    auto save = directory.save(
-        {resident("a", "Ana"), resident("b", "Bob"), resident("c", "Cy"), resident("d", "Dee")});
-    auto later = directory.updateResident(resident("c", "Cy Young"));
+    auto update = directory.updateResident(cloudResident("b", "Bob Stone"));
+    auto save = directory.save({cloudResident("a", "Ana"), cloudResident("b", "Bob"),
+                                cloudResident("c", "Cy"), cloudResident("d", "Dee")});
+    auto later = directory.updateResident(cloudResident("c", "Cy Young"));
     runTask(std::move(update));
     runTask(std::move(save));
     runTask(std::move(later));
@@ -106,8 +106,8 @@ TEST_F(DirectoryE2eTest, OverlappingDirectoryWritesAreNotLost)
         names.append(r.name);
     EXPECT_EQ(names, (QStringList{"Ana", "Bob", "Cy Young", "Dee"}));
 
-    auto first = directory.save({resident("x", "First")});
-    auto second = directory.save({resident("y", "Second")});
+    auto first = directory.save({cloudResident("x", "First")});
+    auto second = directory.save({cloudResident("y", "Second")});
     runTask(std::move(first));
     runTask(std::move(second));
     EXPECT_EQ(runTask(directory.loadSaved()).value(0).name, QStringLiteral("Second"));

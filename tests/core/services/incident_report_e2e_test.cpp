@@ -16,7 +16,7 @@
 
 namespace {
 
-QString uniqueId()
+QString uniqueReportId()
 {
     return QString::number(WorkspaceServer::uniqueRecordNumber());
 }
@@ -59,7 +59,7 @@ struct IncidentE2eTest : DataE2eFixture {
     IncidentReport report(const QString& apartment = QStringLiteral("4B"))
     {
         IncidentReport r;
-        r.id = uniqueId();
+        r.id = uniqueReportId();
         r.apartmentNumber = apartment;
         r.dateTime = QDateTime(QDate(2026, 2, 1), QTime(9, minute++, 0, 500));
         r.type = QStringLiteral("Property Damage");

@@ -7,9 +7,9 @@
 
 namespace {
 
-const QString LocalKey = QStringLiteral("vantorel.incident_reports.v1.local");
+const QString ReportsKey = QStringLiteral("vantorel.incident_reports.v1.local");
 
-IncidentReport report(const QString& id, const QString& apartment, int hour)
+IncidentReport reportAt(const QString& id, const QString& apartment, int hour)
 {
     IncidentReport r;
     r.id = id;
@@ -43,40 +43,40 @@ struct IncidentLocalTest : SaasFixture {
 // apartment's reports (exact text), latest first; no request leaves the computer.
 TEST_F(IncidentLocalTest, LocalModeKeepsEveryApartmentAndShowsOneWithoutTheCloud)
 {
-    EXPECT_FALSE(runTask(store.save(report("a", "4B", 9))));
-    EXPECT_FALSE(runTask(store.save(report("b", "4B", 11))));
-    EXPECT_FALSE(runTask(store.save(report("c", "4b", 12))));
-    EXPECT_FALSE(runTask(store.save(report("d", " 4B", 13))));
-    EXPECT_FALSE(runTask(store.save(report("e", "4B", 10))));
+    EXPECT_FALSE(runTask(store.save(reportAt("a", "4B", 9))));
+    EXPECT_FALSE(runTask(store.save(reportAt("b", "4B", 11))));
+    EXPECT_FALSE(runTask(store.save(reportAt("c", "4b", 12))));
+    EXPECT_FALSE(runTask(store.save(reportAt("d", " 4B", 13))));
+    EXPECT_FALSE(runTask(store.save(reportAt("e", "4B", 10))));
 
     EXPECT_EQ(ids(runTask(store.all(QStringLiteral("4B")))), (QStringList{"b", "e", "a"}));
     EXPECT_EQ(ids(runTask(store.all(QStringLiteral("4b")))), QStringList{"c"});
     EXPECT_EQ(ids(runTask(store.all(QStringLiteral(" 4B")))), QStringList{"d"});
     // A save puts a new report first and leaves the others where they were.
-    EXPECT_EQ(ids(IncidentReportService::decode(prefs().stringOr(LocalKey))),
+    EXPECT_EQ(ids(IncidentReportService::decode(prefs().stringOr(ReportsKey))),
               (QStringList{"e", "d", "c", "b", "a"}));
 
     // Saving a known report replaces it in place.
-    IncidentReport changed = report("c", "4b", 12);
+    IncidentReport changed = reportAt("c", "4b", 12);
     changed.status = IncidentReport::Closed;
     EXPECT_FALSE(runTask(store.save(changed)));
-    const QList<IncidentReport> stored = IncidentReportService::decode(prefs().stringOr(LocalKey));
+    const QList<IncidentReport> stored = IncidentReportService::decode(prefs().stringOr(ReportsKey));
     EXPECT_EQ(ids(stored), (QStringList{"e", "d", "c", "b", "a"}));
     EXPECT_EQ(stored[2].status, QStringLiteral("Closed"));
 
     for (const QString& key : prefs().keys())
-        EXPECT_FALSE(key.startsWith(LocalKey + QLatin1Char('.'))) << key.toStdString();
+        EXPECT_FALSE(key.startsWith(ReportsKey + QLatin1Char('.'))) << key.toStdString();
     EXPECT_TRUE(network->requests().isEmpty());
 }
 
 // A stored time that cannot be read is now: that report moves to the top of its apartment.
 TEST_F(IncidentLocalTest, AnUnreadableTimeReadsAsNowAndComesFirst)
 {
-    runTask(store.save(report("old", "7", 9)));
-    runTask(store.save(report("new", "7", 10)));
-    QString text = prefs().stringOr(LocalKey);
+    runTask(store.save(reportAt("old", "7", 9)));
+    runTask(store.save(reportAt("new", "7", 10)));
+    QString text = prefs().stringOr(ReportsKey);
     text.replace(QStringLiteral("2026-02-01T09:00:00.000"), QStringLiteral("not a time"));
-    prefs().setString(LocalKey, text);
+    prefs().setString(ReportsKey, text);
 
     const QList<IncidentReport> listed = runTask(store.all(QStringLiteral("7")));
     EXPECT_EQ(ids(listed), (QStringList{"old", "new"}));
@@ -88,17 +88,18 @@ TEST_F(IncidentLocalTest, AnUnreadableTimeReadsAsNowAndComesFirst)
 TEST_F(IncidentLocalTest, AStoredListThatIsNotJsonFailsAndIsKept)
 {
     const QString broken = QStringLiteral(R"([{"id":"a","apartmentNumber":"1"},)");
-    prefs().setString(LocalKey, broken);
-    EXPECT_THROW(runTask(store.save(report("b", "1", 9))), AppError);
+    prefs().setString(ReportsKey, broken);
+    EXPECT_THROW(runTask(store.save(reportAt("b", "1", 9))), AppError);
     EXPECT_THROW(runTask(store.all(QStringLiteral("1"))), AppError);
-    EXPECT_EQ(prefs().stringOr(LocalKey), broken);
+    EXPECT_EQ(prefs().stringOr(ReportsKey), broken);
 
-    prefs().setString(LocalKey, QStringLiteral(R"([{"id":"a","apartmentNumber":"1","attachments":"x.jpg",)"
-                                               R"("police911":"yes","dateTime":"2026-02-01T08:00:00"},7])"));
+    prefs().setString(ReportsKey,
+                      QStringLiteral(R"([{"id":"a","apartmentNumber":"1","attachments":"x.jpg",)"
+                                     R"("police911":"yes","dateTime":"2026-02-01T08:00:00"},7])"));
     const QList<IncidentReport> listed = runTask(store.all(QStringLiteral("1")));
     ASSERT_EQ(ids(listed), QStringList{"a"});
     EXPECT_TRUE(listed.first().attachments.isEmpty());
     EXPECT_FALSE(listed.first().police911);
-    EXPECT_FALSE(runTask(store.save(report("b", "1", 9))));
+    EXPECT_FALSE(runTask(store.save(reportAt("b", "1", 9))));
     EXPECT_EQ(ids(runTask(store.all(QStringLiteral("1")))), (QStringList{"b", "a"}));
 }

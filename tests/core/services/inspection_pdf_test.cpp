@@ -19,8 +19,9 @@
 namespace {
 
 // One checklist item as the store keeps it.
-QString item(const QString& section, const QString& name, const QString& status,
-             const QStringList& photos = {}, const QString& description = {}, const QString& action = {})
+QString reportItem(const QString& section, const QString& name, const QString& status,
+                   const QStringList& photos = {}, const QString& description = {},
+                   const QString& action = {})
 {
     QJsonObject o{{"item", name},
                   {"status", status.isEmpty() ? QJsonValue() : QJsonValue(status)},
@@ -40,9 +41,9 @@ struct Counts {
 };
 
 // A record read from a row, as the store reads it: the items keep the order written here.
-InspectionRecord record(const QStringList& items, Counts counts = {},
-                        const QString& when = "2025-03-07T14:05:00.000Z",
-                        const QString& id = "1741356300000000_12B", const QString& apartment = "12B")
+InspectionRecord reportRecord(const QStringList& items, Counts counts = {},
+                              const QString& when = "2025-03-07T14:05:00.000Z",
+                              const QString& id = "1741356300000000_12B", const QString& apartment = "12B")
 {
     QString itemsText;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -78,7 +79,7 @@ struct InspectionPdfTest : ReportTest {
 
 TEST_F(InspectionPdfTest, WithoutItemsThereAreNoFindingsAndNoRegisterButTheAcknowledgment)
 {
-    const QString pdf = build(record({}));
+    const QString pdf = build(reportRecord({}));
     ASSERT_EQ(pdf_text::pageCount(pdf), 1);
     const QString text = pdf_text::text(pdf);
     EXPECT_TRUE(text.contains("PROPERTY INSPECTION REPORT"));
@@ -101,10 +102,11 @@ TEST_F(InspectionPdfTest, WithoutItemsThereAreNoFindingsAndNoRegisterButTheAckno
 TEST_F(InspectionPdfTest, TheStoredCountsWinAndTheRegisterListsExactlyTheDefects)
 {
     // Counts that disagree with the items: the boxes and the note show the stored ones.
-    const QString pdf = build(record({item("KITCHEN", "Stove", "Defect", {}, "Burner loose", ""),
-                                      item("KITCHEN", "Sink", "Satisfactory"), item("BATH", "Tub", "defect"),
-                                      item("BATH", "Fan", "")},
-                                     {40, 30, 7, 3}));
+    const QString pdf =
+        build(reportRecord({reportItem("KITCHEN", "Stove", "Defect", {}, "Burner loose", ""),
+                            reportItem("KITCHEN", "Sink", "Satisfactory"),
+                            reportItem("BATH", "Tub", "defect"), reportItem("BATH", "Fan", "")},
+                           {40, 30, 7, 3}));
     const QString text = pdf_text::text(pdf).simplified();
     EXPECT_TRUE(text.contains("40 30 7 3")) << text.toStdString();
     EXPECT_TRUE(
@@ -125,7 +127,8 @@ TEST_F(InspectionPdfTest, TheStoredCountsWinAndTheRegisterListsExactlyTheDefects
 TEST_F(InspectionPdfTest, OneDefectIsWrittenWithoutThePluralS)
 {
     const QString text =
-        pdf_text::text(build(record({item("KITCHEN", "Stove", "Defect")}, {1, 0, 1, 0}))).simplified();
+        pdf_text::text(build(reportRecord({reportItem("KITCHEN", "Stove", "Defect")}, {1, 0, 1, 0})))
+            .simplified();
     EXPECT_TRUE(text.contains("1 defect were recorded and should be reviewed in the defect register below."))
         << text.toStdString();
 }
@@ -134,9 +137,9 @@ TEST_F(InspectionPdfTest, SeventeenPhotosMakeAppendixRunsOfEightEightAndOne)
 {
     QStringList items;
     for (int i = 0; i < 17; ++i)
-        items << item("LIVING ROOM", QStringLiteral("Wall %1").arg(i + 1), "Defect",
-                      {photo(QStringLiteral("p%1.jpg").arg(i), QSize(4000, 3000))});
-    const QString pdf = build(record(items, {17, 0, 17, 0}));
+        items << reportItem("LIVING ROOM", QStringLiteral("Wall %1").arg(i + 1), "Defect",
+                            {photo(QStringLiteral("p%1.jpg").arg(i), QSize(4000, 3000))});
+    const QString pdf = build(reportRecord(items, {17, 0, 17, 0}));
     const int pages = pdf_text::pageCount(pdf);
     ASSERT_GE(pages, 4);
     // The last three pages are the appendix runs, each opening on a new page.
@@ -164,9 +167,10 @@ TEST_F(InspectionPdfTest, SeventeenPhotosMakeAppendixRunsOfEightEightAndOne)
 
 TEST_F(InspectionPdfTest, CloudOnlyAndMissingPhotosAreNotCounted)
 {
-    const QString pdf = build(record({item("KITCHEN", "Stove", "Defect",
-                                           {"inspection-media://org/1741356300000000_12B/photo_1.jpg",
-                                            QDir(env.dir()).filePath("gone.jpg"), ""})}));
+    const QString pdf =
+        build(reportRecord({reportItem("KITCHEN", "Stove", "Defect",
+                                       {"inspection-media://org/1741356300000000_12B/photo_1.jpg",
+                                        QDir(env.dir()).filePath("gone.jpg"), ""})}));
     const QString text = pdf_text::text(pdf);
     EXPECT_FALSE(text.contains("Attached Photos"));
     EXPECT_FALSE(text.contains("APPENDIX"));
@@ -180,9 +184,9 @@ TEST_F(InspectionPdfTest, AnUnreadablePhotoFailsTheBuild)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    EXPECT_THROW(
-        runTask(InspectionPdfService::buildPdf(record({item("KITCHEN", "Stove", "Defect", {path})}))),
-        AppError);
+    EXPECT_THROW(runTask(InspectionPdfService::buildPdf(
+                     reportRecord({reportItem("KITCHEN", "Stove", "Defect", {path})}))),
+                 AppError);
 }
 
 TEST_F(InspectionPdfTest, TheLetterheadFallsBackToVantorelAndShowsOnlyWhatIsSet)
@@ -190,7 +194,7 @@ TEST_F(InspectionPdfTest, TheLetterheadFallsBackToVantorelAndShowsOnlyWhatIsSet)
     PropertySettings blank;
     blank.companyName.clear();
     saveSettings(blank);
-    const QString bare = pdf_text::text(build(record({})));
+    const QString bare = pdf_text::text(build(reportRecord({})));
     EXPECT_TRUE(bare.contains("VANTOREL"));
     EXPECT_FALSE(bare.contains("www."));
 
@@ -199,7 +203,7 @@ TEST_F(InspectionPdfTest, TheLetterheadFallsBackToVantorelAndShowsOnlyWhatIsSet)
     acme.buildingName = "North Tower";
     acme.website = "www.acme.example";
     saveSettings(acme);
-    const QString full = pdf_text::text(build(record({})));
+    const QString full = pdf_text::text(build(reportRecord({})));
     EXPECT_TRUE(full.contains("ACME RESIDENTIAL"));
     EXPECT_TRUE(full.contains("North Tower"));
     EXPECT_TRUE(full.contains("www.acme.example"));
@@ -220,7 +224,7 @@ TEST(InspectionReportNumber, KeepsTheLastEightLettersAndDigitsOfTheIdentifier)
         {"x_1-2-3-4-5-6-7-8-9", "1", "VTL-2025-1-23456789"},
     };
     for (const auto& c : cases) {
-        const InspectionRecord r = record({}, {}, "2025-03-07T14:05:00.000Z", c.id, c.apartment);
+        const InspectionRecord r = reportRecord({}, {}, "2025-03-07T14:05:00.000Z", c.id, c.apartment);
         EXPECT_EQ(InspectionPdfService::reportNumber(r), QString::fromLatin1(c.expected)) << c.id;
     }
 }
@@ -228,7 +232,7 @@ TEST(InspectionReportNumber, KeepsTheLastEightLettersAndDigitsOfTheIdentifier)
 TEST_F(InspectionPdfTest, NewYearsNightIsDatedInEasternTime)
 {
     // 02:30 UTC on 1 January is the evening of 31 December in New York.
-    const InspectionRecord r = record({}, {}, "2025-01-01T02:30:00.000Z", "1735698600000000_4B", "4B");
+    const InspectionRecord r = reportRecord({}, {}, "2025-01-01T02:30:00.000Z", "1735698600000000_4B", "4B");
     EXPECT_EQ(InspectionPdfService::reportNumber(r), "VTL-2024-4B-0000004B");
     const QString text = pdf_text::text(build(r));
     EXPECT_TRUE(text.contains("12/31/2024")) << text.toStdString();
@@ -241,11 +245,12 @@ TEST_F(InspectionPdfTest, PagesAreNumberedAcrossTheMainRunAndTheAppendix)
     // Findings for three pages of main run (findings and register), and one appendix page.
     QStringList items;
     for (int i = 0; i < 15; ++i)
-        items << item(QStringLiteral("SECTION %1").arg(i / 8), QStringLiteral("Item %1").arg(i), "Defect",
-                      i < 2 ? QStringList{photo(QStringLiteral("q%1.jpg").arg(i))} : QStringList{},
-                      "Described at some length so that the entry takes room", "Repair");
+        items << reportItem(QStringLiteral("SECTION %1").arg(i / 8), QStringLiteral("Item %1").arg(i),
+                            "Defect",
+                            i < 2 ? QStringList{photo(QStringLiteral("q%1.jpg").arg(i))} : QStringList{},
+                            "Described at some length so that the entry takes room", "Repair");
     InspectionReport report =
-        InspectionPdfService::content(record(items, {15, 0, 15, 0}), PropertySettings{});
+        InspectionPdfService::content(reportRecord(items, {15, 0, 15, 0}), PropertySettings{});
     report.loadPhotos();
     const QString pdf = pdf_text::keep(InspectionPdfService::writePdf(report));
     ASSERT_EQ(pdf_text::pageCount(pdf), 4);

@@ -19,7 +19,7 @@ namespace {
 
 using Instant = InspectionDateTime::Instant;
 
-Instant at(const char* isoUtc)
+Instant utcAt(const char* isoUtc)
 {
     return InspectionDateTime::instant(QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODateWithMs));
 }
@@ -32,7 +32,7 @@ InspectionDraft draft(const QString& id, const QString& apartment, const char* w
     d.apartmentNumber = apartment;
     d.residentName = QStringLiteral("Ana Ruiz");
     d.inspector = QStringLiteral("Sam");
-    d.inspectedAt = at(when);
+    d.inspectedAt = utcAt(when);
     d.total = 61;
     d.satisfactory = 58;
     d.defects = 2;

@@ -10,7 +10,7 @@
 namespace {
 
 // Identifiers no other test uses, so that fault rules can match them.
-QString uniqueId()
+QString uniquePackageId()
 {
     return QStringLiteral("PKG-") + QString::number(WorkspaceServer::uniqueRecordNumber());
 }
@@ -35,7 +35,7 @@ struct PackageE2eTest : PackageCloudFixture {
 
     PackageRecord make()
     {
-        PackageRecord p = parcel(uniqueId(), QDateTime(QDate(2026, 3, 4), QTime(8, minute++)));
+        PackageRecord p = parcel(uniquePackageId(), QDateTime(QDate(2026, 3, 4), QTime(8, minute++)));
         p.residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
         return p;
     }
@@ -228,8 +228,8 @@ TEST_F(PackageE2eTest, RowRulesKeepParcelsToStaffAndNotificationsToTheirAccount)
     EXPECT_EQ(
         as(resident, "GET", "/rest/v1/packages?select=*&organization_id=eq." + org).json().toArray().size(),
         0);
-    const WorkspaceReply insert =
-        as(resident, "POST", "/rest/v1/packages", QJsonObject{{"id", uniqueId()}, {"organization_id", org}});
+    const WorkspaceReply insert = as(resident, "POST", "/rest/v1/packages",
+                                     QJsonObject{{"id", uniquePackageId()}, {"organization_id", org}});
     EXPECT_GE(insert.status, 400);
     const WorkspaceUser desk = ws.addMember(workspace, QStringLiteral("front_desk"));
     EXPECT_EQ(as(desk, "GET", "/rest/v1/packages?select=id&id=eq." + p.id).json().toArray().size(), 1);
@@ -337,6 +337,6 @@ TEST_F(PackageE2eTest, RepliesWithoutMembersOrWithFaultsAreStoredAsPending)
     const WorkspaceUser resident = ws.addMember(workspace, QStringLiteral("resident_portal"));
     const WorkspaceReply denied =
         as(resident, "POST", "/functions/v1/notify_package_arrival",
-           QJsonObject{{"package_id", uniqueId()}, {"organization_id", org}, {"channel", "auto"}});
+           QJsonObject{{"package_id", uniquePackageId()}, {"organization_id", org}, {"channel", "auto"}});
     EXPECT_EQ(denied.status, 403);
 }

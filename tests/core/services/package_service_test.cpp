@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString LocalKey = QStringLiteral("korvalinde.front_desk.packages.v1.local");
+const QString PackagesKey = QStringLiteral("korvalinde.front_desk.packages.v1.local");
 
 struct PackageLocalTest : SaasFixture {
     PackageService store;
@@ -34,7 +34,7 @@ TEST_F(PackageLocalTest, WithoutACloudTheListIsLocalNewestFirst)
     EXPECT_EQ(stored.notificationStatus, QStringLiteral("Pending"));
     EXPECT_EQ(stored.notificationError, PackageService::SavedLocallyMessage);
     for (const QString& key : prefs().keys())
-        EXPECT_FALSE(key.startsWith(LocalKey + QLatin1Char('.'))) << key.toStdString();
+        EXPECT_FALSE(key.startsWith(PackagesKey + QLatin1Char('.'))) << key.toStdString();
 }
 
 // Text under the key that is not JSON must never be replaced by a list without it: all and save
@@ -42,7 +42,7 @@ TEST_F(PackageLocalTest, WithoutACloudTheListIsLocalNewestFirst)
 TEST_F(PackageLocalTest, StoredTextThatIsNotJsonFailsAndIsKept)
 {
     const QString broken = QStringLiteral("[{\"id\":\"PKG-1\",");
-    prefs().setString(LocalKey, broken);
+    prefs().setString(PackagesKey, broken);
     try {
         runTask(store.all());
         ADD_FAILURE() << "all() read broken text";
@@ -54,12 +54,12 @@ TEST_F(PackageLocalTest, StoredTextThatIsNotJsonFailsAndIsKept)
     EXPECT_THROW(runTask(store.save(parcel("PKG-2", at(9)))), AppError);
     const PackageNotificationResult result = runTask(store.notifyResident(parcel("PKG-2", at(9))));
     EXPECT_EQ(result.status, QStringLiteral("Pending"));
-    EXPECT_EQ(prefs().stringOr(LocalKey), broken);
+    EXPECT_EQ(prefs().stringOr(PackagesKey), broken);
 
     // JSON that is no list, and elements that are no objects, read as nothing.
-    prefs().setString(LocalKey, QStringLiteral("{\"id\":\"PKG-1\"}"));
+    prefs().setString(PackagesKey, QStringLiteral("{\"id\":\"PKG-1\"}"));
     EXPECT_TRUE(runTask(store.all()).isEmpty());
-    prefs().setString(LocalKey, QStringLiteral("[1, \"x\", {\"id\":\"PKG-5\"}]"));
+    prefs().setString(PackagesKey, QStringLiteral("[1, \"x\", {\"id\":\"PKG-5\"}]"));
     EXPECT_EQ(idsOf(runTask(store.all())), QStringList{"PKG-5"});
 }
 

@@ -18,7 +18,7 @@ namespace {
 using Store = PropertyInspectionService;
 using Schedules = PropertyInspectionScheduleService;
 
-QJsonObject item(const QString& name, const QString& status, const QJsonArray& photos = {})
+QJsonObject areaItem(const QString& name, const QString& status, const QJsonArray& photos = {})
 {
     return {{"name", name}, {"status", status}, {"notes", ""}, {"photos", photos}};
 }
@@ -59,7 +59,7 @@ struct PropertyInspectionE2eTest : DataE2eFixture {
         r.inspectedAt = InspectionDateTime::instant(QDateTime(QDate(2025, 3, 4), QTime(14, minute), Qt::UTC));
         r.inspector = inspector;
         r.propertyName = QStringLiteral("North Tower");
-        r.areas = {{"Lobby", QJsonArray{item("Doors", "Satisfactory")}}};
+        r.areas = {{"Lobby", QJsonArray{areaItem("Doors", "Satisfactory")}}};
         return r;
     }
 
@@ -108,8 +108,8 @@ TEST_F(PropertyInspectionE2eTest, ARecordSavedBeforeABuildingExistsIsUploadedByT
 {
     PropertyInspectionRecord r = record();
     const QString photo = writeFile(QStringLiteral("Temp/lobby door.jpg"), "\xff\xd8\xff\xe0 door");
-    r.areas = {{"Lobby", QJsonArray{item("Doors", "Satisfactory", {photo}), item("Walls", "Issue"),
-                                    item("Mail", "N/A"), item("Lights", "Pending")}}};
+    r.areas = {{"Lobby", QJsonArray{areaItem("Doors", "Satisfactory", {photo}), areaItem("Walls", "Issue"),
+                                    areaItem("Mail", "N/A"), areaItem("Lights", "Pending")}}};
     EXPECT_FALSE(runTask(store.save(r)));
     EXPECT_EQ(queue(key()), QStringList{r.id});
     EXPECT_TRUE(cloudRows(r.id).isEmpty());
@@ -243,7 +243,7 @@ TEST_F(PropertyInspectionE2eTest, RecordsStillNamingLocalPhotosAreReuploadedOnce
     PropertyInspectionRecord r = record();
     ASSERT_TRUE(runTask(store.save(r)));
     const QString photo = writeFile(QStringLiteral("Temp/roof.png"), "\x89PNG roof");
-    r.areas = {{"Roof", QJsonArray{item("Drains", "Issue", {photo})}}};
+    r.areas = {{"Roof", QJsonArray{areaItem("Drains", "Issue", {photo})}}};
     prefs().setString(key(), Store::encode({r}));
     prefs().setBool(key(Store::CloudSeededSuffix), true);
 
@@ -267,7 +267,7 @@ TEST_F(PropertyInspectionE2eTest, RecordsStillNamingLocalPhotosAreReuploadedOnce
 TEST_F(PropertyInspectionE2eTest, CloudRowsOfOtherClientsReadWithTheirFallbacks)
 {
     addBuilding();
-    const QJsonObject areas{{"Roof", QJsonArray{item("Drains", "Issue")}}};
+    const QJsonObject areas{{"Roof", QJsonArray{areaItem("Drains", "Issue")}}};
     const QJsonObject inserted =
         ws.serviceInsert(QStringLiteral("property_inspections"),
                          QJsonObject{{"organization_id", org},

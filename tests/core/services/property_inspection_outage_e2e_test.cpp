@@ -14,7 +14,7 @@ struct PropertyInspectionOutageE2eTest : PrivateServerE2eFixture {
     LocalZone zone{"America/New_York"};
 };
 
-PropertyInspectionRecord record(qint64 millis, const QString& inspector)
+PropertyInspectionRecord outageRecord(qint64 millis, const QString& inspector)
 {
     PropertyInspectionRecord r;
     r.id = QStringLiteral("PI-%1").arg(millis);
@@ -42,8 +42,8 @@ TEST_F(PropertyInspectionOutageE2eTest, WorkSavedWhileTheServerIsAwayReachesTheC
     env.clock().set(QDateTime(QDate(2025, 3, 12), QTime(15, 0), Qt::UTC));
 
     const qint64 base = 1'700'000'000'000LL + QRandomGenerator::global()->bounded(100'000'000'000LL);
-    const PropertyInspectionRecord before = record(base, QStringLiteral("Sam"));
-    const PropertyInspectionRecord during = record(base + 1, QStringLiteral("Ana"));
+    const PropertyInspectionRecord before = outageRecord(base, QStringLiteral("Sam"));
+    const PropertyInspectionRecord during = outageRecord(base + 1, QStringLiteral("Ana"));
     ASSERT_TRUE(runTask(PropertyInspectionService::instance().save(before)));
     runTask(PropertyInspectionScheduleService::instance().save({true, 15, 7, std::nullopt}));
 

@@ -19,7 +19,7 @@ namespace {
 
 using Instant = InspectionDateTime::Instant;
 
-PropertyInspectionRecord record(const QString& id, const char* isoUtc, const QString& inspector = "Sam")
+PropertyInspectionRecord storedRecord(const QString& id, const char* isoUtc, const QString& inspector = "Sam")
 {
     PropertyInspectionRecord r;
     r.id = id;
@@ -60,7 +60,7 @@ struct PropertyInspectionStoreTest : ::testing::Test {
 // Without a ready cloud a save only writes the ".local" list and says the copy is current.
 TEST_F(PropertyInspectionStoreTest, LocalSaveWritesTheLocalListAndReportsSuccess)
 {
-    const PropertyInspectionRecord r = record("PI-1", "2025-03-04T14:05:09.120Z");
+    const PropertyInspectionRecord r = storedRecord("PI-1", "2025-03-04T14:05:09.120Z");
     EXPECT_TRUE(runTask(store.save(r)));
     EXPECT_EQ(key, QStringLiteral("vantorel.property_inspections.local"));
     EXPECT_EQ(prefs().stringOr(key), QLatin1Char('[') + r.toJsonText() + QLatin1Char(']'));
@@ -72,10 +72,10 @@ TEST_F(PropertyInspectionStoreTest, LocalSaveWritesTheLocalListAndReportsSuccess
 // id goes to the front of the written list. Reads sort newest first.
 TEST_F(PropertyInspectionStoreTest, SaveReplacesInPlaceOrInsertsAtTheFront)
 {
-    ASSERT_TRUE(runTask(store.save(record("PI-1", "2025-01-01T00:00:00Z"))));
-    ASSERT_TRUE(runTask(store.save(record("PI-2", "2025-02-01T00:00:00Z"))));
-    ASSERT_TRUE(runTask(store.save(record("PI-3", "2025-03-01T00:00:00Z"))));
-    ASSERT_TRUE(runTask(store.save(record("PI-2", "2024-12-01T00:00:00Z", "Ana"))));
+    ASSERT_TRUE(runTask(store.save(storedRecord("PI-1", "2025-01-01T00:00:00Z"))));
+    ASSERT_TRUE(runTask(store.save(storedRecord("PI-2", "2025-02-01T00:00:00Z"))));
+    ASSERT_TRUE(runTask(store.save(storedRecord("PI-3", "2025-03-01T00:00:00Z"))));
+    ASSERT_TRUE(runTask(store.save(storedRecord("PI-2", "2024-12-01T00:00:00Z", "Ana"))));
 
     const QJsonArray written = QJsonDocument::fromJson(prefs().stringOr(key).toUtf8()).array();
     QStringList writtenIds;
@@ -92,10 +92,10 @@ TEST_F(PropertyInspectionStoreTest, AnUnreadableListIsSetAsideBeforeASaveReplace
     const QString broken = QStringLiteral(R"([{"id":"PI-1","areas":"Lobby"}])");
     prefs().setString(key, broken);
     EXPECT_TRUE(runTask(store.all()).isEmpty());
-    ASSERT_TRUE(runTask(store.save(record("PI-2", "2025-02-01T00:00:00Z"))));
+    ASSERT_TRUE(runTask(store.save(storedRecord("PI-2", "2025-02-01T00:00:00Z"))));
     EXPECT_EQ(ids(stored()), QStringList{"PI-2"});
     EXPECT_EQ(prefs().getStringList(key + PropertyInspectionService::UnreadableSuffix), QStringList{broken});
-    ASSERT_TRUE(runTask(store.save(record("PI-3", "2025-03-01T00:00:00Z"))));
+    ASSERT_TRUE(runTask(store.save(storedRecord("PI-3", "2025-03-01T00:00:00Z"))));
     EXPECT_EQ(prefs().getStringList(key + PropertyInspectionService::UnreadableSuffix), QStringList{broken});
 }
 

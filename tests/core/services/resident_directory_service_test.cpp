@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString LocalKey = QStringLiteral("vantorel.resident_directory.v1.local");
+const QString ResidentsKey = QStringLiteral("vantorel.resident_directory.v1.local");
 
 // Takes a turn of the lock, as another write between its read and its write holds it.
 QCoro::Task<SerialWriteLock::Turn> holdTurn(SerialWriteLock& lock)
@@ -56,7 +56,7 @@ TEST_F(ResidentDirectoryTest, StoredTextThatIsNoListOfObjectsReadsAsWhatItHolds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        prefs().setString(LocalKey, QString::fromUtf8(c.stored));
+        prefs().setString(ResidentsKey, QString::fromUtf8(c.stored));
         EXPECT_EQ(names(), c.names);
     }
 }
@@ -66,7 +66,7 @@ TEST_F(ResidentDirectoryTest, SaveReplacesTheWholeDirectoryUnderTheLocalKey)
     runTask(directory.save({resident("a", "101", "Ana"), resident("b", "12", "Bob")}));
     EXPECT_EQ(names(), (QStringList{"Ana", "Bob"}));
     runTask(directory.save({}));
-    EXPECT_EQ(prefs().getString(LocalKey), QStringLiteral("[]"));
+    EXPECT_EQ(prefs().getString(ResidentsKey), QStringLiteral("[]"));
     EXPECT_TRUE(runTask(directory.loadSaved()).isEmpty());
 }
 
@@ -77,14 +77,14 @@ TEST_F(ResidentDirectoryTest, UpdateKeepsThePositionAndRefusesAnUnknownResident)
     runTask(directory.updateResident(resident("b", "12", "Bob Stone")));
     EXPECT_EQ(names(), (QStringList{"Ana", "Bob Stone", "Cy"}));
 
-    const QString before = *prefs().getString(LocalKey);
+    const QString before = *prefs().getString(ResidentsKey);
     try {
         runTask(directory.updateResident(resident("zz", "12", "Nobody")));
         FAIL() << "an unknown resident was accepted";
     } catch (const AppError& error) {
         EXPECT_EQ(error.text(), QStringLiteral("Exception: Resident record was not found."));
     }
-    EXPECT_EQ(*prefs().getString(LocalKey), before);
+    EXPECT_EQ(*prefs().getString(ResidentsKey), before);
 }
 
 TEST_F(ResidentDirectoryTest, AStoreThatCannotWriteFailsTheSave)
@@ -151,7 +151,7 @@ TEST_F(ResidentDirectoryTest, WritesStartedDuringAnotherWriteLandAfterIt)
     });
     EXPECT_EQ(names(), (QStringList{"Ana", "Bob"})) << "a write did not wait for its turn";
 
-    prefs().setString(LocalKey, ResidentDirectoryService::encode(other)); // the holder's write
+    prefs().setString(ResidentsKey, ResidentDirectoryService::encode(other)); // the holder's write
     held.reset();
     runTask(std::move(update));
     EXPECT_EQ(names(), (QStringList{"Ana", "Bob Stone", "Dee"}));

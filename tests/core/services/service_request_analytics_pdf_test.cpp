@@ -10,14 +10,14 @@
 
 namespace {
 
-const QDateTime Created(QDate(2026, 3, 7), QTime(9, 0));
+const QDateTime AnalyticsCreated(QDate(2026, 3, 7), QTime(9, 0));
 
-WorkOrder order(const QString& category, const QString& type)
+WorkOrder analyticsOrder(const QString& category, const QString& type)
 {
     WorkOrder w;
     w.requestCategory = category;
     w.requestType = type;
-    w.createdAt = Created;
+    w.createdAt = AnalyticsCreated;
     return w;
 }
 
@@ -25,11 +25,11 @@ QList<WorkOrder> repeated(int times, const QString& category, const QString& typ
 {
     QList<WorkOrder> orders;
     for (int i = 0; i < times; ++i)
-        orders.append(order(category, type));
+        orders.append(analyticsOrder(category, type));
     return orders;
 }
 
-QString pngBase64()
+QString chartPhotoBase64()
 {
     return test_images::pngBase64(test_images::flat(QSize(60, 30), Qt::darkGreen));
 }
@@ -157,7 +157,7 @@ TEST(AnalyticsPdfLetterheadTest, FallbacksForEmptySettings)
 
 TEST(AnalyticsPdfLetterheadTest, ALogoThatIsNoPictureGivesNone)
 {
-    const QString png = pngBase64();
+    const QString png = chartPhotoBase64();
     EXPECT_FALSE(ServiceRequestAnalyticsPdfService::logo(QString()));
     EXPECT_FALSE(ServiceRequestAnalyticsPdfService::logo(QStringLiteral("   ")));
     EXPECT_FALSE(ServiceRequestAnalyticsPdfService::logo(QStringLiteral("not base64 at all!")));
@@ -221,7 +221,7 @@ TEST_F(AnalyticsPdfTest, TheLetterheadPrintsTheSettingsAndTheLogo)
     settings.buildingName = QStringLiteral("Harbor Tower");
     settings.address = QStringLiteral("12 Quay Street, Portside");
     settings.phone = QStringLiteral("555-0100");
-    settings.logoBase64 = pngBase64();
+    settings.logoBase64 = chartPhotoBase64();
     saveSettings(settings);
     const QByteArray bytes = build({});
     const PdfReader pdf(bytes);
@@ -241,9 +241,9 @@ TEST_F(AnalyticsPdfTest, FiguresAndTheCompletionSentence)
     orders[0].status = QStringLiteral("Completed");
     orders[0].priority = QStringLiteral("Emergency");
     orders[0].cost = 12.5;
-    orders[0].completedAt = Created.addSecs(3600 * 26 + 60 * 3);
-    orders.append(order(QStringLiteral("Roof"), QString()));
-    orders.append(order(QStringLiteral("Roof"), QStringLiteral(" ")));
+    orders[0].completedAt = AnalyticsCreated.addSecs(3600 * 26 + 60 * 3);
+    orders.append(analyticsOrder(QStringLiteral("Roof"), QString()));
+    orders.append(analyticsOrder(QStringLiteral("Roof"), QStringLiteral(" ")));
     const QByteArray bytes = build(orders);
     const PdfReader pdf(bytes);
     const QString text = pdf.text();
@@ -265,7 +265,7 @@ TEST_F(AnalyticsPdfTest, ElevenTypesPrintTenRows)
                             QStringLiteral("Golf"),   QStringLiteral("Hotel"), QStringLiteral("India"),
                             QStringLiteral("Juliet"), QStringLiteral("Kilo")};
     for (const QString& type : types)
-        orders.append(order(QStringLiteral("Windows"), type));
+        orders.append(analyticsOrder(QStringLiteral("Windows"), type));
     const QString text = PdfReader(build(orders)).text();
     EXPECT_TRUE(text.contains(QStringLiteral("Juliet")));
     EXPECT_FALSE(text.contains(QStringLiteral("Kilo")));
@@ -294,8 +294,8 @@ TEST_F(AnalyticsPdfTest, ALongReportFlowsOntoPageTwo)
     saveSettings(settings);
     QList<WorkOrder> orders;
     for (int i = 0; i < 40; ++i)
-        orders.append(order(QStringLiteral("Zone %1").arg(i, 2, 10, QLatin1Char('0')),
-                            QStringLiteral("T%1").arg(i % 10)));
+        orders.append(analyticsOrder(QStringLiteral("Zone %1").arg(i, 2, 10, QLatin1Char('0')),
+                                     QStringLiteral("T%1").arg(i % 10)));
     const QByteArray bytes = build(orders);
     const PdfReader pdf(bytes);
     ASSERT_GE(pdf.pages(), 2);

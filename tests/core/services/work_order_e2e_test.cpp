@@ -12,7 +12,7 @@
 namespace {
 
 // Identifiers no other test uses, so that fault rules can match them.
-QString uniqueId()
+QString uniqueOrderId()
 {
     return QString::number(WorkspaceServer::uniqueRecordNumber());
 }
@@ -43,7 +43,7 @@ struct WorkOrderE2eTest : DataE2eFixture {
     WorkOrder order(const QString& title = QStringLiteral("Sink clogged"))
     {
         WorkOrder w;
-        w.id = uniqueId();
+        w.id = uniqueOrderId();
         w.title = title;
         w.requestCategory = QStringLiteral("Plumbing");
         w.requestType = QStringLiteral("Sink Clogged");

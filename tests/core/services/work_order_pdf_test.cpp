@@ -13,7 +13,7 @@ namespace {
 
 const QDateTime Submitted(QDate(2026, 3, 7), QTime(9, 5));
 
-WorkOrder request()
+WorkOrder pdfRequest()
 {
     WorkOrder w;
     w.id = QStringLiteral("1772874300000000");
@@ -35,7 +35,7 @@ WorkOrder request()
     return w;
 }
 
-QString pngBase64()
+QString photoBase64()
 {
     return test_images::pngBase64(test_images::flat(QSize(80, 40), Qt::darkGreen));
 }
@@ -93,7 +93,7 @@ struct WorkOrderPdfTest : SaasFixture {
 
 TEST_F(WorkOrderPdfTest, OnePageWithLetterheadDetailsBandAndFooter)
 {
-    const QString path = build(request(), company());
+    const QString path = build(pdfRequest(), company());
     EXPECT_EQ(pdf_text::pageCount(path), 1);
     const QString all = layoutText(path);
     for (const char* expected : {"Harbor Living",
@@ -144,7 +144,7 @@ TEST_F(WorkOrderPdfTest, OnePageWithLetterheadDetailsBandAndFooter)
 
 TEST_F(WorkOrderPdfTest, FallbacksWithoutNumberNamesOrContacts)
 {
-    WorkOrder w = request();
+    WorkOrder w = pdfRequest();
     w.requestNumber.clear();
     PropertySettings empty;
     empty.companyName.clear();
@@ -173,14 +173,14 @@ TEST_F(WorkOrderPdfTest, ContactLineHoldsOnlyWhatIsSet)
 
     PropertySettings websiteOnly;
     websiteOnly.website = QStringLiteral("harbor.test");
-    const QString all = layoutText(build(request(), websiteOnly));
+    const QString all = layoutText(build(pdfRequest(), websiteOnly));
     EXPECT_TRUE(all.contains(QStringLiteral("harbor.test")));
     EXPECT_FALSE(all.contains(QLatin1Char('|')));
 }
 
 TEST_F(WorkOrderPdfTest, CommonAreaAndApartmentLocations)
 {
-    WorkOrder area = request();
+    WorkOrder area = pdfRequest();
     area.requestLocationType = QStringLiteral("Common Area");
     area.apartmentNumber.clear();
     area.commonArea.clear();
@@ -199,7 +199,7 @@ TEST_F(WorkOrderPdfTest, CommonAreaAndApartmentLocations)
         << lobbyText.toStdString();
     EXPECT_TRUE(lobbyText.contains(QStringLiteral("Location Common Area | Lobby")));
 
-    WorkOrder unplaced = request();
+    WorkOrder unplaced = pdfRequest();
     unplaced.apartmentNumber.clear();
     const QStringList text = layoutLines(build(unplaced));
     EXPECT_TRUE(text.join('\n').contains(QStringLiteral("Apartment Not assigned High Open")));
@@ -209,7 +209,7 @@ TEST_F(WorkOrderPdfTest, CommonAreaAndApartmentLocations)
 TEST_F(WorkOrderPdfTest, CostCompletionAndTimes)
 {
     for (const double cost : {0.0, -5.0}) {
-        WorkOrder w = request();
+        WorkOrder w = pdfRequest();
         w.cost = cost;
         w.status = QStringLiteral("Completed");
         w.completedAt = w.createdAt.addSecs(59);
@@ -235,15 +235,15 @@ TEST_F(WorkOrderPdfTest, CostCompletionAndTimes)
 TEST_F(WorkOrderPdfTest, LogoPrintsOnlyWhenItIsAPicture)
 {
     PropertySettings s = company();
-    s.logoBase64 = pngBase64();
-    const QString withLogo = build(request(), s, QStringLiteral("service_request_logo.pdf"));
+    s.logoBase64 = photoBase64();
+    const QString withLogo = build(pdfRequest(), s, QStringLiteral("service_request_logo.pdf"));
     EXPECT_EQ(pdf_text::imageSizes(withLogo).size(), 1);
     EXPECT_FALSE(layoutText(withLogo).contains(QStringLiteral("VTL")));
 
     for (const QString& bad : {QStringLiteral("not base64 at all!"),
                                QString::fromLatin1(QByteArray("plain text, no picture").toBase64())}) {
         s.logoBase64 = bad;
-        const QString path = build(request(), s);
+        const QString path = build(pdfRequest(), s);
         EXPECT_TRUE(pdf_text::imageSizes(path).isEmpty()) << bad.toStdString();
         EXPECT_TRUE(layoutText(path).contains(QStringLiteral("VTL"))) << bad.toStdString();
     }
@@ -275,7 +275,7 @@ TEST_F(WorkOrderPdfTest, TagColoursAndBackgrounds)
 // above the same band and footer; every line of it is printed once.
 TEST_F(WorkOrderPdfTest, ALongRequestContinuesOnAnotherPage)
 {
-    WorkOrder w = request();
+    WorkOrder w = pdfRequest();
     QStringList paragraph;
     for (int i = 1; i <= 90; ++i)
         paragraph.append(

@@ -8,9 +8,9 @@
 
 namespace {
 
-const QString LocalKey = QStringLiteral("vantorel.work_orders.v2.local");
+const QString OrdersKey = QStringLiteral("vantorel.work_orders.v2.local");
 
-WorkOrder order(const QString& id, int minute)
+WorkOrder orderAt(const QString& id, int minute)
 {
     WorkOrder w;
     w.id = id;
@@ -29,10 +29,10 @@ struct WorkOrderLocalTest : SaasFixture {
 TEST_F(WorkOrderLocalTest, WithoutACloudTheListIsLocalAndNothingIsQueued)
 {
     EXPECT_TRUE(runTask(store.all()).isEmpty());
-    EXPECT_TRUE(runTask(store.save(order("a", 1))));
-    EXPECT_TRUE(runTask(store.save(order("b", 3))));
-    EXPECT_TRUE(runTask(store.save(order("c", 2))));
-    WorkOrder changed = order("a", 4);
+    EXPECT_TRUE(runTask(store.save(orderAt("a", 1))));
+    EXPECT_TRUE(runTask(store.save(orderAt("b", 3))));
+    EXPECT_TRUE(runTask(store.save(orderAt("c", 2))));
+    WorkOrder changed = orderAt("a", 4);
     changed.status = QStringLiteral("In Progress");
     EXPECT_TRUE(runTask(store.save(changed)));
     EXPECT_EQ(ids(runTask(store.all())), (QStringList{"a", "b", "c"}));
@@ -40,15 +40,15 @@ TEST_F(WorkOrderLocalTest, WithoutACloudTheListIsLocalAndNothingIsQueued)
     EXPECT_TRUE(runTask(store.remove(QStringLiteral("b"))));
     EXPECT_EQ(ids(runTask(store.all())), (QStringList{"a", "c"}));
 
-    const ServiceRequestNotificationResult noEmail = runTask(store.notifyResident(order("a", 4)));
+    const ServiceRequestNotificationResult noEmail = runTask(store.notifyResident(orderAt("a", 4)));
     EXPECT_EQ(noEmail.status, QStringLiteral("Not Sent"));
-    WorkOrder withEmail = order("a", 4);
+    WorkOrder withEmail = orderAt("a", 4);
     withEmail.residentEmail = QStringLiteral("ana@example.test");
     EXPECT_EQ(runTask(store.notifyResident(withEmail)),
               (ServiceRequestNotificationResult{
                   "Pending", "Service request saved locally. Connect to cloud to send the resident email."}));
     for (const QString& key : prefs().keys())
-        EXPECT_FALSE(key.startsWith(LocalKey + QLatin1Char('.'))) << key.toStdString();
+        EXPECT_FALSE(key.startsWith(OrdersKey + QLatin1Char('.'))) << key.toStdString();
     // Nothing is stored by an attempt that could not be made.
     EXPECT_EQ(runTask(store.all()).first().notificationStatus, QStringLiteral("Not Sent"));
 }
@@ -56,16 +56,16 @@ TEST_F(WorkOrderLocalTest, WithoutACloudTheListIsLocalAndNothingIsQueued)
 TEST_F(WorkOrderLocalTest, StoredTextThatIsNotJsonFailsEveryOperationAndIsKept)
 {
     const QString broken = QStringLiteral(R"([{"id":"a")");
-    prefs().setString(LocalKey, broken);
+    prefs().setString(OrdersKey, broken);
     EXPECT_THROW(runTask(store.all()), AppError);
-    EXPECT_THROW(runTask(store.save(order("b", 1))), AppError);
+    EXPECT_THROW(runTask(store.save(orderAt("b", 1))), AppError);
     EXPECT_THROW(runTask(store.remove(QStringLiteral("a"))), AppError);
-    EXPECT_EQ(prefs().stringOr(LocalKey), broken);
+    EXPECT_EQ(prefs().stringOr(OrdersKey), broken);
 
     // JSON that is not a list, and elements that are not objects, read as nothing.
-    prefs().setString(LocalKey, QStringLiteral(R"({"id":"a"})"));
+    prefs().setString(OrdersKey, QStringLiteral(R"({"id":"a"})"));
     EXPECT_TRUE(runTask(store.all()).isEmpty());
-    prefs().setString(LocalKey, QStringLiteral(R"([1,"x",{"id":"a"}])"));
+    prefs().setString(OrdersKey, QStringLiteral(R"([1,"x",{"id":"a"}])"));
     EXPECT_EQ(ids(runTask(store.all())), QStringList{"a"});
 }
 

@@ -16,18 +16,13 @@
 
 namespace {
 
-const QSize Wide(1280, 800);
-const QSize Narrow(700, 900);
+const QSize AuthWide(1280, 800);
+const QSize AuthNarrow(700, 900);
 
 // A page fills the window, as in the application.
 QVariantMap filling(const QSize& size)
 {
     return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
-}
-
-QString sizeName(const QSize& size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
 // Local mode: nothing stored, no build-time configuration; the local sign-in pause passes at once.
@@ -75,8 +70,8 @@ struct AuthPagesSmokeTest : SaasFixture {
 
 TEST_F(AuthPagesSmokeTest, CloudSetupPageTestsTheConnectionAndChoosesLocalMode)
 {
-    QmlHarness qml(Wide);
-    QObject* page = qml.load(QStringLiteral("CloudSetupPage"), filling(Wide));
+    QmlHarness qml(AuthWide);
+    QObject* page = qml.load(QStringLiteral("CloudSetupPage"), filling(AuthWide));
     ASSERT_NE(page, nullptr);
     SignalRecorder::runUntil([&] { return qml.find("urlField") && qml.find("urlField")->hasActiveFocus(); },
                              1000);
@@ -92,7 +87,7 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageTestsTheConnectionAndChoosesLocalMode)
               QStringLiteral(
                   "The Supabase project could not be reached. Check the URL, publishable key, and internet "
                   "connection."));
-    shoot(qml, QStringLiteral("cloud_setup_error_%1.png").arg(sizeName(Wide)));
+    shoot(qml, QStringLiteral("cloud_setup_error_%1.png").arg(sizeName(AuthWide)));
 
     ASSERT_TRUE(qml.click("keyVisibilityButton"));
     qml.settle();
@@ -111,8 +106,8 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageIgnoresEveryButtonWhileATestRuns)
     LocalHttpsServer silent;
     silent.setNeverAnswer(true);
     SaasRuntime::setConnectionTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1500)});
-    QmlHarness qml(Wide);
-    QObject* page = qml.load(QStringLiteral("CloudSetupPage"), filling(Wide));
+    QmlHarness qml(AuthWide);
+    QObject* page = qml.load(QStringLiteral("CloudSetupPage"), filling(AuthWide));
     ASSERT_NE(page, nullptr);
     auto* state = qobject_cast<CloudSetupPageState*>(page->property("setup").value<QObject*>());
     SignalRecorder left(state, &CloudSetupPageState::finished);
@@ -136,15 +131,15 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageIgnoresEveryButtonWhileATestRuns)
     EXPECT_FALSE(prefs().contains(SaasRuntime::ModeKey));
     SignalRecorder::runUntil([] { return false; }, 300); // the ring fades in
     EXPECT_TRUE(state->busy());
-    qml.screenshot(QStringLiteral("cloud_setup_busy_%1.png").arg(sizeName(Wide)));
+    qml.screenshot(QStringLiteral("cloud_setup_busy_%1.png").arg(sizeName(AuthWide)));
     ASSERT_TRUE(qml.waitFor([&] { return !state->busy(); }));
     EXPECT_EQ(silent.requests().size(), 1);
 }
 
 TEST_F(AuthPagesSmokeTest, SignInButtonShowsItsRingAndIgnoresASecondPress)
 {
-    QmlHarness qml(Narrow);
-    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(Narrow));
+    QmlHarness qml(AuthNarrow);
+    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(AuthNarrow));
     ASSERT_NE(page, nullptr);
     auto* state = qobject_cast<SignInPageState*>(page->property("signIn").value<QObject*>());
     int pauses = 0;
@@ -156,7 +151,7 @@ TEST_F(AuthPagesSmokeTest, SignInButtonShowsItsRingAndIgnoresASecondPress)
         EXPECT_TRUE(ringShown(qml, "signInButton"));
         EXPECT_FALSE(qml.find("signInButton")->isEnabled());
         SignalRecorder::runUntil([] { return false; }, 300); // the ring fades in
-        qml.screenshot(QStringLiteral("sign_in_busy_%1.png").arg(sizeName(Narrow)));
+        qml.screenshot(QStringLiteral("sign_in_busy_%1.png").arg(sizeName(AuthNarrow)));
         qml.click("signInButton");
         co_return;
     });
@@ -170,7 +165,7 @@ TEST_F(AuthPagesSmokeTest, SignInButtonShowsItsRingAndIgnoresASecondPress)
 
 TEST_F(AuthPagesSmokeTest, CloudSetupPageInBothLayouts)
 {
-    for (const QSize& size : {Wide, Narrow}) {
+    for (const QSize& size : {AuthWide, AuthNarrow}) {
         QmlHarness qml(size);
         ASSERT_NE(qml.load(QStringLiteral("CloudSetupPage"), filling(size)), nullptr);
         qml.settle();
@@ -179,7 +174,7 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageInBothLayouts)
         auto* url = qml.find("urlField");
         ASSERT_NE(url, nullptr);
         const QPointF at = url->mapToScene(QPointF(0, 0));
-        if (size == Wide)
+        if (size == AuthWide)
             EXPECT_GT(at.x(), size.width() / 2 - 20);
         else
             EXPECT_LT(at.x(), size.width() / 4);
@@ -188,8 +183,8 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageInBothLayouts)
 
 TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
 {
-    QmlHarness qml(Wide);
-    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(Wide));
+    QmlHarness qml(AuthWide);
+    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(AuthWide));
     ASSERT_NE(page, nullptr);
     auto* state = qobject_cast<SignInPageState*>(page->property("signIn").value<QObject*>());
     ASSERT_NE(state, nullptr);
@@ -202,7 +197,7 @@ TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
         textOf(qml, "signInError"),
         QStringLiteral("This device is in local mode. Open Cloud Workspace Setup to connect to your company "
                        "account."));
-    shoot(qml, QStringLiteral("sign_in_error_%1.png").arg(sizeName(Wide)));
+    shoot(qml, QStringLiteral("sign_in_error_%1.png").arg(sizeName(AuthWide)));
 
     ASSERT_TRUE(qml.click("forgotPasswordButton"));
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
@@ -232,8 +227,8 @@ TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
 // shows it once the registration has closed.
 TEST_F(AuthPagesSmokeTest, SignInPageShowsTheLocalRegistrationNotice)
 {
-    QmlHarness qml(Wide);
-    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(Wide));
+    QmlHarness qml(AuthWide);
+    QObject* page = qml.load(QStringLiteral("SignInPage"), filling(AuthWide));
     ASSERT_NE(page, nullptr);
     QObject* stack = page->property("stack").value<QObject*>();
     ASSERT_NE(stack, nullptr);
@@ -251,12 +246,12 @@ TEST_F(AuthPagesSmokeTest, SignInPageShowsTheLocalRegistrationNotice)
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
     EXPECT_EQ(textOf(qml, "noticeText"), RegistrationPageState::LocalModeNotice);
     EXPECT_TRUE(shown(qml, "emailField"));
-    shoot(qml, QStringLiteral("registration_notice_local_%1.png").arg(sizeName(Wide)));
+    shoot(qml, QStringLiteral("registration_notice_local_%1.png").arg(sizeName(AuthWide)));
 }
 
 TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)
 {
-    for (const QSize& size : {Wide, Narrow}) {
+    for (const QSize& size : {AuthWide, AuthNarrow}) {
         QmlHarness qml(size);
         ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(size)), nullptr);
         // The page opens ready for the e-mail.
@@ -264,7 +259,7 @@ TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)
         qml.settle();
         shoot(qml, QStringLiteral("sign_in_%1.png").arg(sizeName(size)));
         const QPointF at = qml.find("emailField")->mapToScene(QPointF(0, 0));
-        if (size == Wide)
+        if (size == AuthWide)
             EXPECT_GT(at.x(), size.width() / 2 - 20);
         else
             EXPECT_LT(at.x(), size.width() / 4);
@@ -273,7 +268,7 @@ TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)
 
 TEST_F(AuthPagesSmokeTest, RegistrationPageChecksThePasswordsAndClosesInLocalMode)
 {
-    for (const QSize& size : {Wide, Narrow}) {
+    for (const QSize& size : {AuthWide, AuthNarrow}) {
         QmlHarness qml(size);
         QObject* page = qml.load(QStringLiteral("RegistrationPage"), filling(size));
         ASSERT_NE(page, nullptr);
@@ -312,14 +307,14 @@ TEST_F(AuthPagesSmokeTest, DialogsOfThePages)
         {"RegistrationPage", "checkEmailDialog", "Check your email"},
     };
     for (const auto& c : cases) {
-        QmlHarness qml(Wide);
-        ASSERT_NE(qml.load(QString::fromLatin1(c.page), filling(Wide)), nullptr);
+        QmlHarness qml(AuthWide);
+        ASSERT_NE(qml.load(QString::fromLatin1(c.page), filling(AuthWide)), nullptr);
         QObject* dialog = qml.findObject(QString::fromLatin1(c.dialog));
         ASSERT_NE(dialog, nullptr);
         QMetaObject::invokeMethod(dialog, "open");
         ASSERT_TRUE(qml.waitFor([&] { return dialog->property("opened").toBool(); }));
         EXPECT_EQ(textOf(qml, "dialogTitle"), QString::fromLatin1(c.title));
-        shoot(qml, QStringLiteral("%1_%2.png").arg(QLatin1String(c.dialog), sizeName(Wide)));
+        shoot(qml, QStringLiteral("%1_%2.png").arg(QLatin1String(c.dialog), sizeName(AuthWide)));
         ASSERT_TRUE(qml.click("dialogButton"));
         ASSERT_TRUE(qml.waitFor([&] { return !dialog->property("visible").toBool(); }));
     }

@@ -14,7 +14,7 @@ namespace {
 using TestResult = CloudSetupPageState::TestResult;
 using Field = CloudSetupPageState::Field;
 
-const QString Settings = QStringLiteral("/auth/v1/settings");
+const QString AuthSettings = QStringLiteral("/auth/v1/settings");
 const QString Key = QStringLiteral("sb_publishable_page_key");
 
 struct CloudSetupPageStateTest : SaasFixture {
@@ -24,7 +24,7 @@ struct CloudSetupPageStateTest : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        server.setReply(Settings, {200, R"({"external":{"email":true}})"});
+        server.setReply(AuthSettings, {200, R"({"external":{"email":true}})"});
     }
 
     void fill(const QString& url, const QString& key)
@@ -136,13 +136,13 @@ TEST_F(CloudSetupPageStateTest, PassingTestShowsSuccessAndNoError)
     EXPECT_FALSE(page.busy());
     EXPECT_EQ(focus.size(), 1);
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests().at(0).path, Settings);
+    EXPECT_EQ(server.requests().at(0).path, AuthSettings);
     EXPECT_EQ(server.requests().at(0).header("apikey"), Key.toUtf8());
 }
 
 TEST_F(CloudSetupPageStateTest, RefusedKeyCannotBeReached)
 {
-    server.setReply(Settings, {401, R"({"message":"Invalid API key"})"});
+    server.setReply(AuthSettings, {401, R"({"message":"Invalid API key"})"});
     fill(server.origin(), Key);
     runTask(page.runTestConnection());
     EXPECT_EQ(page.testResult(), TestResult::Failed);
@@ -202,7 +202,7 @@ TEST_F(CloudSetupPageStateTest, ConnectWithInvalidInputShowsTheRuntimeSentenceAn
 
 TEST_F(CloudSetupPageStateTest, ConnectToAnUnverifiedProjectShowsTheSentenceWithoutAKindPrefix)
 {
-    server.setReply(Settings, {500, "{}"});
+    server.setReply(AuthSettings, {500, "{}"});
     fill(server.origin(), Key);
     runTask(page.runConnect());
     EXPECT_EQ(page.errorMessage(),

@@ -17,13 +17,8 @@
 
 namespace {
 
-const QSize Wide(1440, 900);
-const QSize Narrow(800, 900);
-
-QString sizeName(const QSize& size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
+const QSize BuildingsWide(1440, 900);
+const QSize BuildingsNarrow(800, 900);
 
 // Local mode, the small building plus two more floors of apartments.
 struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
@@ -104,7 +99,7 @@ struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
 
 TEST_F(BuildingsQmlSmokeTest, ThePageShowsTotalsFloorsAndSearchAtBothSizes)
 {
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {BuildingsWide, BuildingsNarrow}) {
         open(size);
         EXPECT_EQ(text("buildingsSummary"), QStringLiteral("16 apartments • 4 residents"));
         EXPECT_EQ(text("statTotalValue"), QStringLiteral("16"));
@@ -125,7 +120,7 @@ TEST_F(BuildingsQmlSmokeTest, ThePageShowsTotalsFloorsAndSearchAtBothSizes)
 
 TEST_F(BuildingsQmlSmokeTest, ACollapsedFloorHidesItsApartments)
 {
-    open(Wide);
+    open(BuildingsWide);
     auto* floor = qml->find("floorCard-Floor 3");
     ASSERT_NE(floor, nullptr);
     QQuickItem* toggle = nullptr;
@@ -140,7 +135,7 @@ TEST_F(BuildingsQmlSmokeTest, ACollapsedFloorHidesItsApartments)
 
 TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensItsPlaceholder)
 {
-    open(Wide);
+    open(BuildingsWide);
     openProfile(QStringLiteral("101"));
     EXPECT_EQ(text("profileAppBarTitle"), QStringLiteral("Apartment 101"));
     EXPECT_EQ(text("profileLine"), QStringLiteral("Floor 1 • 2 residents"));
@@ -151,7 +146,7 @@ TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensI
     for (const char* section : {"residentsSection", "inspectionSection", "workOrdersSection", "photosSection",
                                 "reportsSection", "incidentsSection"})
         EXPECT_TRUE(shown(QString::fromLatin1(section))) << section;
-    shoot(QStringLiteral("apartment_profile_%1.png").arg(sizeName(Wide)));
+    shoot(QStringLiteral("apartment_profile_%1.png").arg(sizeName(BuildingsWide)));
 
     const struct {
         const char* button;
@@ -180,7 +175,7 @@ TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensI
     reveal(QStringLiteral("startInspectionButton"));
     ASSERT_TRUE(qml->click(QStringLiteral("startInspectionButton")));
     ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("inspectionTypePicker")); }));
-    shoot(QStringLiteral("inspection_picker_%1.png").arg(sizeName(Wide)));
+    shoot(QStringLiteral("inspection_picker_%1.png").arg(sizeName(BuildingsWide)));
     ASSERT_TRUE(qml->click(QStringLiteral("inspectionType-3")));
     ASSERT_TRUE(qml->click(QStringLiteral("pickerStart")));
     ASSERT_TRUE(topIs(QStringLiteral("linkPlaceholder-newInspection")));
@@ -197,11 +192,11 @@ TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensI
 
 TEST_F(BuildingsQmlSmokeTest, AVacantProfileStartsItsInspectionWithoutAResident)
 {
-    open(Narrow);
+    open(BuildingsNarrow);
     openProfile(QStringLiteral("1205"));
     EXPECT_EQ(text("profileLine"), QStringLiteral("Floor 12 • Vacant / no resident"));
     EXPECT_TRUE(shown(QStringLiteral("noResidents")));
-    shoot(QStringLiteral("apartment_profile_%1.png").arg(sizeName(Narrow)));
+    shoot(QStringLiteral("apartment_profile_%1.png").arg(sizeName(BuildingsNarrow)));
     reveal(QStringLiteral("startInspectionButton"));
     ASSERT_TRUE(qml->click(QStringLiteral("startInspectionButton")));
     ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("pickerStart")); }));
@@ -213,7 +208,7 @@ TEST_F(BuildingsQmlSmokeTest, AVacantProfileStartsItsInspectionWithoutAResident)
 
 TEST_F(BuildingsQmlSmokeTest, ClosingTheProfileReloadsThePage)
 {
-    open(Wide);
+    open(BuildingsWide);
     openProfile(QStringLiteral("210"));
     runTask(ResidentDirectoryService().save({residentIn(QStringLiteral("210"), QStringLiteral("Eve"))}));
     ASSERT_TRUE(qml->click(QStringLiteral("profileBack")));
@@ -227,7 +222,7 @@ TEST_F(BuildingsQmlSmokeTest, ClosingTheProfileReloadsThePage)
 // The shell gives the pages of other modules; the page opens them with the same arguments.
 TEST_F(BuildingsQmlSmokeTest, PagesTheShellGivesOpenInPlaceOfThePlaceholders)
 {
-    open(Wide, R"(
+    open(BuildingsWide, R"(
 import QtQuick
 import Korvalinde.Buildings
 BuildingsPage {
@@ -254,7 +249,7 @@ BuildingsPage {
 
 TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSaving)
 {
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {BuildingsWide, BuildingsNarrow}) {
         SCOPED_TRACE(sizeName(size).toStdString());
         open(size);
         ASSERT_TRUE(qml->click(QStringLiteral("addApartmentButton")));
@@ -298,7 +293,7 @@ TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSavin
 
 TEST_F(BuildingsQmlSmokeTest, TheDetailsEditorStartsFromTheRecordAndRefusesAFootageThatIsNotWhole)
 {
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {BuildingsWide, BuildingsNarrow}) {
         open(size);
         QMetaObject::invokeMethod(page, "editApartment", Q_ARG(QVariant, QStringLiteral("101")));
         ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("apartmentDetailsDialog")); }));
@@ -328,7 +323,7 @@ TEST_F(BuildingsQmlSmokeTest, SpeaksSpanishInBothLayouts)
 {
     auto& language = AppContext::current().locale();
     runTask(language.setLanguage(QStringLiteral("es")));
-    for (const QSize& size : {Wide, Narrow}) {
+    for (const QSize& size : {BuildingsWide, BuildingsNarrow}) {
         open(size);
         EXPECT_EQ(text("buildingsTitle"), QStringLiteral("Edificios y Apartamentos"));
         EXPECT_TRUE(text("buildingsSummary").contains(QStringLiteral("apartamentos")));

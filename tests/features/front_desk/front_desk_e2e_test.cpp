@@ -12,7 +12,7 @@
 
 namespace {
 
-QString uniqueId()
+QString uniqueParcelId()
 {
     return QStringLiteral("PKG-") + QString::number(WorkspaceServer::uniqueRecordNumber());
 }
@@ -41,7 +41,7 @@ TEST_F(FrontDeskE2eTest, AReceiveNotifiedByTwoChannelsNamesBoth)
     QObject::connect(&page, &FrontDeskPageState::notice, [&](const QString& t) { notices.append(t); });
     runTask(page.load());
     env.clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
-    PackageRecord p = parcel(uniqueId(), env.clock().now());
+    PackageRecord p = parcel(uniqueParcelId(), env.clock().now());
     p.residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
     p.residentPhone = QStringLiteral("+1555%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999));
     p.notificationPreference = QStringLiteral("Both");
@@ -64,7 +64,7 @@ TEST_F(FrontDeskE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     ASSERT_TRUE(channelJoined([&](const QString& name) { return name.startsWith(prefix); }));
     QJsonArray rows;
     for (int i = 0; i < 3; ++i)
-        rows.append(QJsonObject{{"id", uniqueId()},
+        rows.append(QJsonObject{{"id", uniqueParcelId()},
                                 {"organization_id", workspace.organizationId},
                                 {"carrier", "USPS"},
                                 {"status", "Received"},

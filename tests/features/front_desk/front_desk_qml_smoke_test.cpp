@@ -12,8 +12,8 @@
 
 namespace {
 
-const QSize Wide(1440, 900);
-const QSize Narrow(800, 900);
+const QSize FrontDeskWide(1440, 900);
+const QSize FrontDeskNarrow(800, 900);
 
 struct FrontDeskQmlSmokeTest : FrontDeskFixture, QmlPageTest {
     QQuickItem* page = nullptr;
@@ -80,16 +80,11 @@ void pressKey(QQuickWindow* window, Qt::Key key)
     QGuiApplication::sendEvent(window, &release);
 }
 
-QString sizeName(const QSize& size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
 } // namespace
 
 TEST_F(FrontDeskQmlSmokeTest, AnEmptyStoreAtBothSizes)
 {
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {FrontDeskWide, FrontDeskNarrow}) {
         open(size);
         EXPECT_EQ(text("frontDeskTitle"), QStringLiteral("Package & Parcel Management"));
         for (const char* metric : {"metricAwaiting", "metricToday", "metricIssues"})
@@ -106,7 +101,7 @@ TEST_F(FrontDeskQmlSmokeTest, AnEmptyStoreAtBothSizes)
 TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
 {
     store(sampleLog());
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {FrontDeskWide, FrontDeskNarrow}) {
         open(size);
         EXPECT_EQ(qml->findObject("metricAwaiting")->property("value").toString(), QStringLiteral("2"));
         EXPECT_EQ(qml->findObject("metricToday")->property("value").toString(), QStringLiteral("1"));
@@ -143,7 +138,7 @@ TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
 TEST_F(FrontDeskQmlSmokeTest, PickupOpensTheHandoverDialogNotConnected)
 {
     store(sampleLog());
-    open(Wide);
+    open(FrontDeskWide);
     ASSERT_TRUE(qml->click(QStringLiteral("parcelSignPickUp-PKG-1")));
     ASSERT_TRUE(qml->waitFor([&] {
         QObject* d = qml->findObject("handoverDialog");
@@ -166,7 +161,7 @@ TEST_F(FrontDeskQmlSmokeTest, PickupOpensTheHandoverDialogNotConnected)
 // brings the ready text back; the checks come in order; a camera code replaces the field.
 TEST_F(FrontDeskQmlSmokeTest, TheReceiveDialogTakesAKeyboardWedgeScan)
 {
-    open(Wide);
+    open(FrontDeskWide);
     QObject* dialog = openReceiveDialog();
     ASSERT_NE(dialog, nullptr);
     ReceiveParcelDialogState* f = form(dialog);
@@ -221,7 +216,7 @@ TEST_F(FrontDeskQmlSmokeTest, TheReceiveDialogTakesAKeyboardWedgeScan)
 // The page's camera scan without a camera tells so in its snack bar.
 TEST_F(FrontDeskQmlSmokeTest, TheCameraButtonWithoutACamera)
 {
-    open(Narrow);
+    open(FrontDeskNarrow);
     QObject* dialog = openReceiveDialog();
     ASSERT_NE(dialog, nullptr);
     shoot(QStringLiteral("front_desk_receive_800x900.png"));

@@ -11,7 +11,7 @@
 
 namespace {
 
-IncidentReport report(const QString& id, int day)
+IncidentReport dayReport(const QString& id, int day)
 {
     IncidentReport r;
     r.id = id;
@@ -24,7 +24,7 @@ IncidentReport report(const QString& id, int day)
     return r;
 }
 
-QVariantList labels(const QVariantList& lines)
+QVariantList lineLabels(const QVariantList& lines)
 {
     QVariantList result;
     for (const QVariant& line : lines)
@@ -65,7 +65,7 @@ TEST_F(IncidentPageTest, TheFirstReportIsCountedInTheSingular)
     EXPECT_TRUE(page->shown().isEmpty());
     EXPECT_EQ(page->countLine(), QStringLiteral("0 incidents recorded"));
     EXPECT_EQ(page->title(), QStringLiteral("Incident Reports • Apt 4B"));
-    runTask(page->runSave(report("a", 3)));
+    runTask(page->runSave(dayReport("a", 3)));
     EXPECT_EQ(page->countLine(), QStringLiteral("1 incident recorded"));
     EXPECT_EQ(notices, QStringList{QStringLiteral("Incident saved on this device.")});
     const QVariantMap row = page->reportRows().value(0).toMap();
@@ -76,11 +76,11 @@ TEST_F(IncidentPageTest, TheFirstReportIsCountedInTheSingular)
 // A new report stands on top until the next load puts it in date order.
 TEST_F(IncidentPageTest, ANewOlderReportStaysOnTopUntilTheNextLoad)
 {
-    runTask(IncidentReportService().save(report("newer", 10)));
-    runTask(IncidentReportService().save(report("middle", 5)));
+    runTask(IncidentReportService().save(dayReport("newer", 10)));
+    runTask(IncidentReportService().save(dayReport("middle", 5)));
     open();
     EXPECT_EQ(shownIds(), (QStringList{"newer", "middle"}));
-    runTask(page->runSave(report("older", 1)));
+    runTask(page->runSave(dayReport("older", 1)));
     EXPECT_EQ(shownIds(), (QStringList{"older", "newer", "middle"}));
     runTask(page->load());
     EXPECT_EQ(shownIds(), (QStringList{"newer", "middle", "older"}));
@@ -99,8 +99,8 @@ TEST_F(IncidentPageTest, StatusKinds)
 // file here says the cloud file will load when online.
 TEST_F(IncidentPageTest, DetailsShowOptionalLinesOnlyWhenFilled)
 {
-    IncidentReport bare = report("bare", 2);
-    IncidentReport full = report("full", 1);
+    IncidentReport bare = dayReport("bare", 2);
+    IncidentReport full = dayReport("full", 1);
     full.witnesses = QStringLiteral("Doorman");
     full.incidentNumber = QStringLiteral("NYPD-88");
     full.followUp = QStringLiteral("Call the insurer");
@@ -119,13 +119,13 @@ TEST_F(IncidentPageTest, DetailsShowOptionalLinesOnlyWhenFilled)
 
     const QVariantMap b = page->detailsAt(0);
     EXPECT_EQ(
-        labels(b.value("lines").toList()),
+        lineLabels(b.value("lines").toList()),
         (QVariantList{"Date & time: ", "Location: ", "People involved: ", "Security: ", "Police / 911: "}));
     EXPECT_EQ(b.value("sections").toList().size(), 2);
     EXPECT_TRUE(b.value("attachments").toList().isEmpty());
 
     const QVariantMap f = page->detailsAt(1);
-    EXPECT_EQ(labels(f.value("lines").toList()),
+    EXPECT_EQ(lineLabels(f.value("lines").toList()),
               (QVariantList{"Date & time: ", "Location: ", "People involved: ", "Witnesses: ", "Security: ",
                             "Police / 911: ", "Incident #: "}));
     EXPECT_EQ(f.value("lines").toList().value(5).toMap().value("value").toString(), QStringLiteral("Yes"));
@@ -147,7 +147,7 @@ TEST_F(IncidentPageTest, AnUnreadableStoreSaysTheReportWasNotSaved)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].startsWith(QStringLiteral("The incident reports could not be read: ")))
         << notices[0].toStdString();
-    runTask(page->runSave(report("a", 3)));
+    runTask(page->runSave(dayReport("a", 3)));
     ASSERT_EQ(notices.size(), 2);
     EXPECT_TRUE(notices[1].startsWith(QStringLiteral("The incident report was not saved: ")))
         << notices[1].toStdString();

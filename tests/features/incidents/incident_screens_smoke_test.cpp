@@ -27,7 +27,7 @@ StackView {
 }
 )";
 
-IncidentReport report(const QString& id, int day, const QString& type, const QString& status)
+IncidentReport screenReport(const QString& id, int day, const QString& type, const QString& status)
 {
     IncidentReport r;
     r.id = id;
@@ -54,16 +54,16 @@ struct IncidentScreensSmokeTest : SaasFixture, QmlPageTest {
     void seed()
     {
         IncidentReport leak =
-            report("1", 20, QStringLiteral("Water Leak / Flood"), QStringLiteral("Under Review"));
+            screenReport("1", 20, QStringLiteral("Water Leak / Flood"), QStringLiteral("Under Review"));
         leak.witnesses = QStringLiteral("Doorman Luis");
         leak.followUp = QStringLiteral("Insurance claim to be filed by Friday.");
         leak.attachments = {
             QStringLiteral("org-storage://inspection-media/org/incidents/1/ceiling_3f2a.jpg"),
             QStringLiteral("org-storage://inspection-media/org/incidents/1/plumber_report.pdf")};
         IncidentReport noise =
-            report("2", 12, QStringLiteral("Noise / Disturbance"), QStringLiteral("Closed"));
+            screenReport("2", 12, QStringLiteral("Noise / Disturbance"), QStringLiteral("Closed"));
         noise.description.clear();
-        IncidentReport fire = report("3", 2, QStringLiteral("Fire / Smoke"), QStringLiteral("Open"));
+        IncidentReport fire = screenReport("3", 2, QStringLiteral("Fire / Smoke"), QStringLiteral("Open"));
         fire.police911 = true;
         fire.incidentNumber = QStringLiteral("FDNY-2231");
         for (const IncidentReport& r : {fire, noise, leak})

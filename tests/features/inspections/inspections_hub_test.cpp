@@ -26,7 +26,7 @@ namespace {
 
 using Instant = InspectionDateTime::Instant;
 
-Instant at(const char* isoUtc)
+Instant hubAt(const char* isoUtc)
 {
     return InspectionDateTime::instant(QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODateWithMs));
 }
@@ -38,7 +38,7 @@ InspectionRecord apartmentInspection(int n)
     r.apartmentNumber = QStringLiteral("%1A").arg(n);
     r.inspector = QStringLiteral("Sam Ortiz");
     r.inspectionType = QStringLiteral("Move In Inspection");
-    r.inspectedAt = at("2026-01-09T15:00:00.000Z");
+    r.inspectedAt = hubAt("2026-01-09T15:00:00.000Z");
     return r;
 }
 
@@ -47,14 +47,14 @@ PropertyInspectionRecord commonInspection(const QString& name, const QString& in
 {
     PropertyInspectionRecord r;
     r.id = QStringLiteral("PI-1741356300000");
-    r.inspectedAt = at("2025-03-07T14:05:00.000Z");
+    r.inspectedAt = hubAt("2025-03-07T14:05:00.000Z");
     r.inspector = inspector;
     r.propertyName = name;
     r.areas = std::move(areas);
     return r;
 }
 
-QJsonObject item(const char* status, QJsonArray photos = {})
+QJsonObject hubItem(const char* status, QJsonArray photos = {})
 {
     return {{"name", "Lights"}, {"status", status}, {"notes", ""}, {"photos", photos}};
 }
@@ -131,8 +131,9 @@ TEST_F(HubTest, TheReminderWindowDecidesTheBadgeColourAndThePanel)
         EXPECT_EQ(view.reminderBadge, c.reminderBadge);
         EXPECT_EQ(view.dueBadge, c.due);
         EXPECT_EQ(view.reminderActive, c.active);
-        if (c.active)
+        if (c.active) {
             EXPECT_EQ(view.reminderText, c.sentence);
+        }
     }
     EXPECT_EQ(ScheduleCardView::of(schedule(18, 7), strings).nextLine,
               "Next scheduled inspection: Sun, Jan 18.");
@@ -230,9 +231,9 @@ TEST_F(HubTest, TheNewInspectionNamesTheApartmentsFirstOccupiedResident)
 TEST_F(HubTest, HistoryCardsCountIssuesAndEveryPhotoEntry)
 {
     const QJsonObject areas{
-        {"Lobby", QJsonArray{item("Issue", {"/missing/a.jpg", "org/property_inspections/x.jpg"}),
-                             item("Satisfactory", {"cloud://org/y.jpg"})}},
-        {"Roof", QJsonArray{item("Issue"), item("issue")}},
+        {"Lobby", QJsonArray{hubItem("Issue", {"/missing/a.jpg", "org/property_inspections/x.jpg"}),
+                             hubItem("Satisfactory", {"cloud://org/y.jpg"})}},
+        {"Roof", QJsonArray{hubItem("Issue"), hubItem("issue")}},
         {"Garage", QJsonArray{}}};
     const PropertyInspectionRecord r = commonInspection("North Tower", "", areas);
     EXPECT_EQ(PropertyInspectionHistoryState::issueCount(r), 2);
@@ -259,7 +260,7 @@ TEST_F(HubTest, FileNamesJoinEachRunOfOtherCharactersIntoOneUnderscore)
             c.file);
     // Late evening in New York is already the next day in UTC.
     PropertyInspectionRecord late = commonInspection("North Tower", "Ann");
-    late.inspectedAt = at("2025-03-08T03:30:00.000Z");
+    late.inspectedAt = hubAt("2025-03-08T03:30:00.000Z");
     EXPECT_EQ(PropertyInspectionHistoryState::fileName(late),
               "Property_Inspection_North_Tower_2025-03-07.pdf");
 }
@@ -385,7 +386,8 @@ TEST_F(HubQmlTest, Screenshots)
         GTEST_SKIP() << "screenshots only when KORVALINDE_SCREENSHOT_DIR is set";
     for (int n = 1; n <= 6; ++n)
         apartments.append(apartmentInspection(n));
-    const QJsonObject areas{{"Lobby", QJsonArray{item("Issue", {"cloud://a.jpg"}), item("Satisfactory")}}};
+    const QJsonObject areas{
+        {"Lobby", QJsonArray{hubItem("Issue", {"cloud://a.jpg"}), hubItem("Satisfactory")}}};
     ASSERT_TRUE(runTask(
         PropertyInspectionService::instance().save(commonInspection("North Tower", "Ann Lee", areas))));
     runTask(PropertyInspectionScheduleService::instance().save(schedule(15, 7)));

@@ -14,7 +14,7 @@
 namespace {
 
 // A StackView holding one common-area page as an opener pushes it; closed() is recorded.
-const QByteArray StackedPage = R"(
+const QByteArray PropertyStackedPage = R"(
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.Inspections
@@ -57,8 +57,8 @@ struct PropertyInspectionSmokeTest : SaasFixture, QmlPageTest {
     void open(QSize size = QSize(1180, 860))
     {
         qml = std::make_unique<QmlHarness>(size);
-        ASSERT_NE(qml->loadQml(StackedPage, {{QStringLiteral("width"), size.width()},
-                                             {QStringLiteral("height"), size.height()}}),
+        ASSERT_NE(qml->loadQml(PropertyStackedPage, {{QStringLiteral("width"), size.width()},
+                                                     {QStringLiteral("height"), size.height()}}),
                   nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return topIs(QStringLiteral("propertyInspectionPage")); }));
     }

@@ -23,14 +23,14 @@ namespace {
 
 using Instant = InspectionDateTime::Instant;
 
-Instant at(const char* isoUtc)
+Instant savedAt(const char* isoUtc)
 {
     return InspectionDateTime::instant(QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODateWithMs));
 }
 
 // A record read from a row, its items in the order given.
-InspectionRecord record(const QList<QJsonObject>& items, const QString& when = "2025-03-07T14:05:00.000Z",
-                        const QString& resident = {})
+InspectionRecord savedRecord(const QList<QJsonObject>& items,
+                             const QString& when = "2025-03-07T14:05:00.000Z", const QString& resident = {})
 {
     QString text;
     for (qsizetype i = 0; i < items.size(); ++i)
@@ -49,8 +49,8 @@ InspectionRecord record(const QList<QJsonObject>& items, const QString& when = "
          {"payload", QStringLiteral(R"({"inspectionType":"Move In Inspection","items":{%1}})").arg(text)}});
 }
 
-QJsonObject item(const char* section, const char* name, QJsonValue status, const char* description = "",
-                 const char* action = "")
+QJsonObject checklistItem(const char* section, const char* name, QJsonValue status,
+                          const char* description = "", const char* action = "")
 {
     QJsonObject o{{"item", name},
                   {"status", status},
@@ -68,7 +68,7 @@ InspectionDraft draft(const QString& id, const char* when)
     d.id = id;
     d.apartmentNumber = QStringLiteral("4B");
     d.inspector = QStringLiteral("Sam Ortiz");
-    d.inspectedAt = at(when);
+    d.inspectedAt = savedAt(when);
     d.total = 2;
     d.satisfactory = 1;
     d.defects = 1;
@@ -107,10 +107,10 @@ struct Told {
 TEST_F(SavedInspectionPagesTest, DefectLinesShowOnlyForDefectsAndMissingStatusReadsNotCompleted)
 {
     InspectionDetailPageState detail;
-    detail.setRecord(
-        record({item("KITCHEN", "Stove", "Defect", "", "Replace burner"),
-                item("KITCHEN", "Sink", "N/A", "Dripping", "Fix tap"), item("KITCHEN", "Fan", QJsonValue()),
-                item("KITCHEN", "Oven", "defect", "x", "y")}));
+    detail.setRecord(savedRecord({checklistItem("KITCHEN", "Stove", "Defect", "", "Replace burner"),
+                                  checklistItem("KITCHEN", "Sink", "N/A", "Dripping", "Fix tap"),
+                                  checklistItem("KITCHEN", "Fan", QJsonValue()),
+                                  checklistItem("KITCHEN", "Oven", "defect", "x", "y")}));
     const QVariantList sections = detail.sections();
     ASSERT_EQ(sections.size(), 1);
     const QVariantList items = sections[0].toMap().value("items").toList();
@@ -132,8 +132,9 @@ TEST_F(SavedInspectionPagesTest, DefectLinesShowOnlyForDefectsAndMissingStatusRe
 TEST_F(SavedInspectionPagesTest, ItemsWithoutSectionGoUnderOtherAfterTheSectionsSeenBefore)
 {
     InspectionDetailPageState detail;
-    detail.setRecord(record({item("KITCHEN", "Stove", "Satisfactory"), item(nullptr, "Mystery", "N/A"),
-                             item("BATH", "Tub", "Satisfactory"), item("KITCHEN", "Sink", "Satisfactory")}));
+    detail.setRecord(savedRecord(
+        {checklistItem("KITCHEN", "Stove", "Satisfactory"), checklistItem(nullptr, "Mystery", "N/A"),
+         checklistItem("BATH", "Tub", "Satisfactory"), checklistItem("KITCHEN", "Sink", "Satisfactory")}));
     QStringList names;
     for (const QVariant& section : detail.sections())
         names << section.toMap().value("name").toString();
@@ -144,7 +145,7 @@ TEST_F(SavedInspectionPagesTest, ItemsWithoutSectionGoUnderOtherAfterTheSections
 TEST_F(SavedInspectionPagesTest, AnEmptyResidentIsVacantAndTheDateIsTheFullEasternDate)
 {
     InspectionDetailPageState detail;
-    detail.setRecord(record({}, "2024-03-10T02:30:00.000Z"));
+    detail.setRecord(savedRecord({}, "2024-03-10T02:30:00.000Z"));
     const QVariantList meta = detail.meta();
     EXPECT_EQ(meta[0].toMap().value("value").toString(), "Saturday, March 9, 2024");
     EXPECT_EQ(meta[3].toMap().value("value").toString(), "Vacant");
@@ -153,7 +154,7 @@ TEST_F(SavedInspectionPagesTest, AnEmptyResidentIsVacantAndTheDateIsTheFullEaste
 TEST_F(SavedInspectionPagesTest, TheSuggestedFileNameCarriesTheEasternDate)
 {
     // 02:30 UTC on 10 March is the evening of 9 March in New York.
-    EXPECT_EQ(InspectionDetailPageState::suggestedFileName(record({}, "2024-03-10T02:30:00.000Z")),
+    EXPECT_EQ(InspectionDetailPageState::suggestedFileName(savedRecord({}, "2024-03-10T02:30:00.000Z")),
               "Inspection_Apt_4B_2024-03-09.pdf");
 }
 
@@ -190,7 +191,7 @@ TEST_F(SavedInspectionPagesTest, SavingWritesTheReportWhereTheDialogSays)
 {
     picker->answerSave(path("saved.pdf"));
     InspectionDetailPageState detail;
-    detail.setRecord(record({item("KITCHEN", "Stove", "Defect")}, "2024-03-10T02:30:00.000Z"));
+    detail.setRecord(savedRecord({checklistItem("KITCHEN", "Stove", "Defect")}, "2024-03-10T02:30:00.000Z"));
     Told told(detail);
     runTask(detail.runSavePdf());
     ASSERT_EQ(picker->saveRequests().size(), 1);
@@ -208,7 +209,7 @@ TEST_F(SavedInspectionPagesTest, CancellingTheDialogSaysNothingAndGivesTheButton
 {
     picker->answerSave(std::nullopt);
     InspectionDetailPageState detail;
-    detail.setRecord(record({}));
+    detail.setRecord(savedRecord({}));
     Told told(detail);
     runTask(detail.runSavePdf());
     EXPECT_TRUE(told.notices.isEmpty());
@@ -224,10 +225,10 @@ TEST_F(SavedInspectionPagesTest, AFailedBuildAndAMissingPrinterAreToldInOneLine)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("no picture");
     file.close();
-    QJsonObject stove = item("KITCHEN", "Stove", "Defect");
+    QJsonObject stove = checklistItem("KITCHEN", "Stove", "Defect");
     stove.insert("photos", QJsonArray{broken});
     InspectionDetailPageState detail;
-    detail.setRecord(record({stove}));
+    detail.setRecord(savedRecord({stove}));
     Told told(detail);
     runTask(detail.runSavePdf());
     ASSERT_EQ(told.notices.size(), 1);
@@ -235,7 +236,7 @@ TEST_F(SavedInspectionPagesTest, AFailedBuildAndAMissingPrinterAreToldInOneLine)
     EXPECT_TRUE(picker->saveRequests().isEmpty());
 
     // This computer has no printer: the no-printer sentence.
-    detail.setRecord(record({}));
+    detail.setRecord(savedRecord({}));
     runTask(detail.runPrint());
     ASSERT_EQ(told.notices.size(), 2);
     EXPECT_EQ(told.notices[1],
@@ -367,12 +368,12 @@ TEST_F(SavedInspectionHistoryQmlTest, ScreenshotsOfTheHistoryAndTheDetail)
     d.satisfactory = 2;
     d.defects = 1;
     d.na = 1;
-    d.payload.insert(
-        QStringLiteral("items"),
-        QJsonObject{{"KITCHEN::Stove", item("KITCHEN", "Stove", "Defect", "Burner loose", "Replace knob")},
-                    {"KITCHEN::Sink", item("KITCHEN", "Sink", "Satisfactory")},
-                    {"BATHROOM::Toilet", item("BATHROOM", "Toilet", "Satisfactory")},
-                    {"BATHROOM::Tub", item("BATHROOM", "Tub", "N/A")}});
+    d.payload.insert(QStringLiteral("items"),
+                     QJsonObject{{"KITCHEN::Stove", checklistItem("KITCHEN", "Stove", "Defect",
+                                                                  "Burner loose", "Replace knob")},
+                                 {"KITCHEN::Sink", checklistItem("KITCHEN", "Sink", "Satisfactory")},
+                                 {"BATHROOM::Toilet", checklistItem("BATHROOM", "Toilet", "Satisfactory")},
+                                 {"BATHROOM::Tub", checklistItem("BATHROOM", "Tub", "N/A")}});
     d.itemOrder = QStringList{"KITCHEN::Stove", "KITCHEN::Sink", "BATHROOM::Toilet", "BATHROOM::Tub"};
     runTask(InspectionDatabaseService::shared().saveInspection(d));
     runTask(InspectionDatabaseService::shared().saveInspection(

@@ -14,7 +14,7 @@ import Korvalinde.Residents
 AmenityReservationsPage {}
 )";
 
-QString idOf(const QJsonArray& rows)
+QString firstId(const QJsonArray& rows)
 {
     return rows.at(0).toObject().value(QStringLiteral("id")).toString();
 }
@@ -33,30 +33,30 @@ struct AmenityScreensE2eTest : DataE2eFixture, QmlPageTest {
         org = workspace.organizationId;
         env.clock().set(now);
         building =
-            idOf(ws.serviceInsert("buildings", QJsonObject{{"organization_id", org}, {"name", "Tower"}}));
+            firstId(ws.serviceInsert("buildings", QJsonObject{{"organization_id", org}, {"name", "Tower"}}));
     }
     QString amenity(const QString& name, const QJsonValue& active, const QString& description = {})
     {
-        return idOf(ws.serviceInsert("organization_amenities", QJsonObject{{"organization_id", org},
-                                                                           {"name", name},
-                                                                           {"is_active", active},
-                                                                           {"description", description}}));
+        return firstId(ws.serviceInsert("organization_amenities", QJsonObject{{"organization_id", org},
+                                                                              {"name", name},
+                                                                              {"is_active", active},
+                                                                              {"description", description}}));
     }
     QString resident(const QString& name, const QString& number, const QString& email = {})
     {
-        const QString apartment = idOf(ws.serviceInsert(
+        const QString apartment = firstId(ws.serviceInsert(
             "apartments",
             QJsonObject{{"organization_id", org}, {"building_id", building}, {"apartment_number", number}}));
-        return idOf(ws.serviceInsert("residents", QJsonObject{{"organization_id", org},
-                                                              {"name", name},
-                                                              {"apartment_id", apartment},
-                                                              {"email", email}}));
+        return firstId(ws.serviceInsert("residents", QJsonObject{{"organization_id", org},
+                                                                 {"name", name},
+                                                                 {"apartment_id", apartment},
+                                                                 {"email", email}}));
     }
     QString reservation(const QString& amenityId, const QString& residentId, int day, int hour, int hours,
                         const QString& status = "confirmed", const QString& notes = {})
     {
         const QDateTime start(QDate(2027, 3, day), QTime(hour, 0));
-        return idOf(ws.serviceInsert(
+        return firstId(ws.serviceInsert(
             "amenity_reservations",
             QJsonObject{{"organization_id", org},
                         {"amenity_id", amenityId},

@@ -9,7 +9,7 @@
 
 namespace {
 
-QStringList names(const QList<Resident>& residents, const QList<int>& positions)
+QStringList namesAt(const QList<Resident>& residents, const QList<int>& positions)
 {
     QStringList out;
     for (int p : positions)
@@ -58,7 +58,8 @@ TEST(ResidentSearch, MatchesAnySearchedFieldIgnoringCaseAndSurroundingBlanks)
         {"nobody", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(names(index.residents(), index.filter(QString::fromUtf8(c.query))), c.expected) << c.query;
+        EXPECT_EQ(namesAt(index.residents(), index.filter(QString::fromUtf8(c.query))), c.expected)
+            << c.query;
     EXPECT_EQ(index.apartmentCount(), 2);
 }
 

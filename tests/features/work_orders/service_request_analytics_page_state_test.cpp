@@ -15,17 +15,18 @@
 
 namespace {
 
-const QDateTime Created(QDate(2026, 3, 6), QTime(9, 0));
+const QDateTime AnalyticsCreated(QDate(2026, 3, 6), QTime(9, 0));
 
-WorkOrder order(const QString& status = QStringLiteral("Open"), std::optional<qint64> completedAfterMs = {})
+WorkOrder analyticsOrder(const QString& status = QStringLiteral("Open"),
+                         std::optional<qint64> completedAfterMs = {})
 {
     static int serial = 0;
     WorkOrder w;
-    w.id = QString::number(Created.toMSecsSinceEpoch() * 1000 + ++serial);
+    w.id = QString::number(AnalyticsCreated.toMSecsSinceEpoch() * 1000 + ++serial);
     w.status = status;
-    w.createdAt = Created;
+    w.createdAt = AnalyticsCreated;
     if (completedAfterMs)
-        w.completedAt = Created.addMSecs(*completedAfterMs);
+        w.completedAt = AnalyticsCreated.addMSecs(*completedAfterMs);
     return w;
 }
 
@@ -81,7 +82,7 @@ struct AnalyticsPageStateTest : SaasFixture {
     }
 };
 
-QStringList labels(const QVariantList& rows)
+QStringList rowLabels(const QVariantList& rows)
 {
     QStringList result;
     for (const QVariant& row : rows)
@@ -109,8 +110,9 @@ TEST_F(AnalyticsPageStateTest, NoOrdersShowZerosDashesAndTheEmptySentences)
 
 TEST_F(AnalyticsPageStateTest, TheStoredListIsCountedOnce)
 {
-    QList<WorkOrder> orders{order(QStringLiteral("Completed")), order(QStringLiteral("In Progress"), 90'000),
-                            order(QStringLiteral("Completed"), 30'000)};
+    QList<WorkOrder> orders{analyticsOrder(QStringLiteral("Completed")),
+                            analyticsOrder(QStringLiteral("In Progress"), 90'000),
+                            analyticsOrder(QStringLiteral("Completed"), 30'000)};
     orders[0].requestCategory = QStringLiteral("Roof");
     orders[0].requestType = QString();
     orders[0].priority = QStringLiteral("Emergency");
@@ -131,7 +133,7 @@ TEST_F(AnalyticsPageStateTest, TheStoredListIsCountedOnce)
               QStringLiteral("Average completion time across 2 completed requests: 1m."));
 
     const QVariantList categories = page.categoryRows();
-    ASSERT_EQ(labels(categories), (QStringList{QStringLiteral("Plumbing"), QStringLiteral("Roof")}));
+    ASSERT_EQ(rowLabels(categories), (QStringList{QStringLiteral("Plumbing"), QStringLiteral("Roof")}));
     const QVariantMap top = categories[0].toMap();
     const QVariantMap half = categories[1].toMap();
     EXPECT_EQ(top.value(QStringLiteral("count")).toInt(), 2);
@@ -142,7 +144,7 @@ TEST_F(AnalyticsPageStateTest, TheStoredListIsCountedOnce)
     EXPECT_EQ(half.value(QStringLiteral("color")).value<QColor>(), QColor(QStringLiteral("#66758A")));
 
     // The store files a request without a type under the custom type when it reads it.
-    EXPECT_EQ(labels(page.typeRows()),
+    EXPECT_EQ(rowLabels(page.typeRows()),
               (QStringList{QStringLiteral("Sink Clogged"), QStringLiteral("Other / Custom Request")}));
     for (const QVariant& row : page.typeRows())
         EXPECT_EQ(row.toMap().value(QStringLiteral("color")).value<QColor>(),
@@ -163,7 +165,7 @@ TEST_F(AnalyticsPageStateTest, TheCompletionSentenceCountsMeasuredRequests)
     for (const Case& c : cases) {
         QList<WorkOrder> orders;
         for (qint64 ms : c.durations)
-            orders.append(order(QStringLiteral("Completed"), ms));
+            orders.append(analyticsOrder(QStringLiteral("Completed"), ms));
         store(orders);
         EXPECT_EQ(open().completionText(), c.sentence);
     }

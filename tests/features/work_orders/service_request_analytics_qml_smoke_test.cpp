@@ -17,9 +17,9 @@ namespace {
 const QDateTime Base(QDate(2026, 3, 7), QTime(8, 0));
 
 // A save dialog that answers with one path.
-class SaveDialog : public FilePicker {
+class ScriptedSaveDialog : public FilePicker {
 public:
-    explicit SaveDialog(QString path) : m_path(std::move(path)) {}
+    explicit ScriptedSaveDialog(QString path) : m_path(std::move(path)) {}
     QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest) override { co_return m_path; }
 
@@ -171,7 +171,7 @@ TEST_F(AnalyticsQmlSmokeTest, TheButtonSavesThePdfAndSaysSo)
 {
     store(demoOrders());
     const QString target = QDir(env.dir()).filePath(QStringLiteral("analytics.pdf"));
-    env.env().setFilePicker(std::make_unique<SaveDialog>(target));
+    env.env().setFilePicker(std::make_unique<ScriptedSaveDialog>(target));
     open(QSize(1440, 900));
     ASSERT_TRUE(qml->click("generatePdfButton"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("analyticsNotice"); }, 20'000));

@@ -19,9 +19,9 @@
 
 namespace {
 
-const QDateTime Created(QDate(2026, 3, 7), QTime(9, 5));
+const QDateTime DetailCreated(QDate(2026, 3, 7), QTime(9, 5));
 
-WorkOrder request()
+WorkOrder detailRequest()
 {
     WorkOrder w;
     w.id = QStringLiteral("1772874300000000");
@@ -34,7 +34,7 @@ WorkOrder request()
     w.residentName = QStringLiteral("Ana Ruiz");
     w.residentPhone = QStringLiteral("555-0100");
     w.residentEmail = QStringLiteral("ana@example.com");
-    w.createdAt = Created;
+    w.createdAt = DetailCreated;
     return w;
 }
 
@@ -68,7 +68,7 @@ struct DetailStateTest : SaasFixture {
     void SetUp() override
     {
         SaasFixture::SetUp();
-        env.clock().set(Created.addSecs(3600));
+        env.clock().set(DetailCreated.addSecs(3600));
         auto opener = std::make_unique<RecordingLinkOpener>();
         links = opener.get();
         env.env().setLinkOpener(std::move(opener));
@@ -114,8 +114,8 @@ struct DetailStateTest : SaasFixture {
 
 TEST_F(DetailStateTest, CompletingKeepsAnExistingTimeAndReopeningRemovesIt)
 {
-    WorkOrder w = request();
-    const QDateTime earlier = Created.addSecs(26 * 3600 + 5 * 60);
+    WorkOrder w = detailRequest();
+    const QDateTime earlier = DetailCreated.addSecs(26 * 3600 + 5 * 60);
     w.status = QStringLiteral("Completed");
     w.completedAt = earlier;
     auto state = open(w);
@@ -143,19 +143,19 @@ TEST_F(DetailStateTest, CompletingKeepsAnExistingTimeAndReopeningRemovesIt)
 
 TEST_F(DetailStateTest, TappingTheCurrentStatusSavesTheRequestAgain)
 {
-    auto state = open(request());
+    auto state = open(detailRequest());
     // Another screen changed the stored copy meanwhile: the page's tap writes its own again.
-    WorkOrder other = request();
+    WorkOrder other = detailRequest();
     other.description = QStringLiteral("changed elsewhere");
     runTask(WorkOrderService().save(other));
     runTask(state->changeStatus(QStringLiteral("Open")));
-    EXPECT_EQ(stored(request().id), state->order());
+    EXPECT_EQ(stored(detailRequest().id), state->order());
     EXPECT_EQ(state->order().status, QStringLiteral("Open"));
 }
 
 TEST_F(DetailStateTest, AFailedLocalWriteLeavesTheStatusAsItWas)
 {
-    auto state = open(request());
+    auto state = open(detailRequest());
     prefs().setString(WorkOrderService::LocalKey, QStringLiteral("{not json"));
     runTask(state->changeStatus(QStringLiteral("Completed")));
     EXPECT_EQ(state->status(), QStringLiteral("Open"));
@@ -192,7 +192,7 @@ TEST_F(DetailStateTest, TheEmailCardFollowsTheNotificationState)
          "No confirmation email has been sent yet.", "RETRY EMAIL", blue},
     };
     for (const Case& c : cases) {
-        WorkOrder w = request();
+        WorkOrder w = detailRequest();
         w.notificationStatus = c.status;
         w.residentEmail = c.email;
         w.notificationError = c.error;
@@ -207,7 +207,7 @@ TEST_F(DetailStateTest, TheEmailCardFollowsTheNotificationState)
 
 TEST_F(DetailStateTest, ANotificationWithoutCloudIsPendingAndItsMessageShown)
 {
-    auto state = open(request());
+    auto state = open(detailRequest());
     runTask(state->sendNotification());
     EXPECT_EQ(state->order().notificationStatus, QStringLiteral("Pending"));
     EXPECT_EQ(state->order().notificationError,
@@ -219,15 +219,15 @@ TEST_F(DetailStateTest, ANotificationWithoutCloudIsPendingAndItsMessageShown)
 
 TEST_F(DetailStateTest, ResidentsSeeTheStatusWithoutTilesOrAssigneeChange)
 {
-    auto residentMode = open(request(), false);
+    auto residentMode = open(detailRequest(), false);
     EXPECT_FALSE(residentMode->showAssigneeButton());
     EXPECT_FALSE(residentMode->showStatusTiles());
 
-    auto residentLevel = open(request(), true, level(AppAccessLevel::residentPortal));
+    auto residentLevel = open(detailRequest(), true, level(AppAccessLevel::residentPortal));
     EXPECT_FALSE(residentLevel->showAssigneeButton());
     EXPECT_FALSE(residentLevel->showStatusTiles());
 
-    auto staff = open(request(), true, level(AppAccessLevel::maintenanceStaff));
+    auto staff = open(detailRequest(), true, level(AppAccessLevel::maintenanceStaff));
     EXPECT_TRUE(staff->showAssigneeButton());
     EXPECT_TRUE(staff->showStatusTiles());
 
@@ -245,7 +245,7 @@ TEST_F(DetailStateTest, AFailedContextReadEndsLoadingWithTheDefaults)
     PropertySettings saved;
     saved.companyName = QStringLiteral("Harbor Living");
     runTask(PropertySettingsService().save(saved));
-    auto state = open(request(), true, []() -> QCoro::Task<WorkOrderDetailContext> {
+    auto state = open(detailRequest(), true, []() -> QCoro::Task<WorkOrderDetailContext> {
         throw AppError::network(QStringLiteral("offline"));
         co_return {};
     });
@@ -265,7 +265,7 @@ TEST_F(DetailStateTest, ContactValuesComeFromTheMatchedResidentFieldByField)
 
     // The id is unknown here (lost in the cloud): the apartment's resident of that name, whose
     // empty e-mail falls back to the request's.
-    auto named = open(request());
+    auto named = open(detailRequest());
     ASSERT_TRUE(named->resident().has_value());
     EXPECT_EQ(named->resident()->id, QStringLiteral("r-1"));
     EXPECT_EQ(named->contactName(), QStringLiteral("ana  RUIZ"));
@@ -273,14 +273,14 @@ TEST_F(DetailStateTest, ContactValuesComeFromTheMatchedResidentFieldByField)
     EXPECT_EQ(named->contactEmail(), QStringLiteral("ana@example.com"));
 
     // A request for somebody else of the apartment does not show another resident's phone.
-    WorkOrder stranger = request();
+    WorkOrder stranger = detailRequest();
     stranger.residentName = QStringLiteral("Carla Diaz");
     auto strangerPage = open(stranger);
     EXPECT_FALSE(strangerPage->resident().has_value());
     EXPECT_EQ(strangerPage->contactPhone(), QStringLiteral("555-0100"));
 
     // A request naming nobody takes the apartment's first resident.
-    WorkOrder nobody = request();
+    WorkOrder nobody = detailRequest();
     nobody.residentName.clear();
     nobody.residentPhone.clear();
     auto nobodyPage = open(nobody);
@@ -288,19 +288,19 @@ TEST_F(DetailStateTest, ContactValuesComeFromTheMatchedResidentFieldByField)
     EXPECT_EQ(nobodyPage->contactPhone(), QStringLiteral("555-0222"));
 
     // A known id wins over the name.
-    WorkOrder byId = request();
+    WorkOrder byId = detailRequest();
     byId.residentId = QStringLiteral("r-2");
     EXPECT_EQ(open(byId)->contactName(), QStringLiteral("Ben Ortiz"));
 
     // Common-area requests match nobody.
-    WorkOrder area = request();
+    WorkOrder area = detailRequest();
     area.requestLocationType = QStringLiteral("Common Area");
     EXPECT_FALSE(open(area)->resident().has_value());
 }
 
 TEST_F(DetailStateTest, CostAndDetailRows)
 {
-    WorkOrder w = request();
+    WorkOrder w = detailRequest();
     w.description.clear();
     w.assignedTo = QStringLiteral("Marta Gil");
     for (const auto& [cost, text] :
@@ -323,7 +323,7 @@ TEST_F(DetailStateTest, CostAndDetailRows)
 
 TEST_F(DetailStateTest, CommonAreaRequestTexts)
 {
-    WorkOrder area = request();
+    WorkOrder area = detailRequest();
     area.requestLocationType = QStringLiteral("Common Area");
     area.apartmentNumber.clear();
     area.commonArea.clear();
@@ -345,7 +345,7 @@ TEST_F(DetailStateTest, CommonAreaRequestTexts)
         QStringLiteral("This service request is assigned to the Lobby. It is not linked to an apartment or "
                        "resident."));
 
-    WorkOrder unplaced = request();
+    WorkOrder unplaced = detailRequest();
     unplaced.apartmentNumber.clear();
     unplaced.requestNumber.clear();
     WorkOrderDetailPageState apartment;
@@ -356,7 +356,7 @@ TEST_F(DetailStateTest, CommonAreaRequestTexts)
 
 TEST_F(DetailStateTest, ContactLinksAreRecordedAndEncoded)
 {
-    WorkOrder w = request();
+    WorkOrder w = detailRequest();
     w.residentPhone = QStringLiteral("(555) 010-0100");
     auto state = open(w);
     state->contactResident(QStringLiteral("call"));
@@ -376,7 +376,7 @@ TEST_F(DetailStateTest, ContactLinksAreRecordedAndEncoded)
               QStringList({QStringLiteral("Windows could not open the selected contact application."),
                            QStringLiteral("Unable to open the contact application.")}));
 
-    WorkOrder silent = request();
+    WorkOrder silent = detailRequest();
     silent.residentPhone.clear();
     silent.residentEmail.clear();
     notices.clear();
@@ -390,7 +390,7 @@ TEST_F(DetailStateTest, ContactLinksAreRecordedAndEncoded)
 TEST_F(DetailStateTest, CopyPhonePutsThePhoneOnTheClipboard)
 {
     Clipboard::setText(QStringLiteral("before"));
-    auto state = open(request());
+    auto state = open(detailRequest());
     state->copyPhone();
     EXPECT_EQ(Clipboard::text(), QStringLiteral("555-0100"));
     EXPECT_EQ(notices, QStringList{QStringLiteral("Resident phone number copied.")});
@@ -398,7 +398,7 @@ TEST_F(DetailStateTest, CopyPhonePutsThePhoneOnTheClipboard)
 
 TEST_F(DetailStateTest, SuggestedFileNames)
 {
-    WorkOrder w = request();
+    WorkOrder w = detailRequest();
     EXPECT_EQ(WorkOrderDetailPageState::suggestedFileName(w, QDate(2026, 3, 7)),
               QStringLiteral("Service_Request_SR-000042_Apt_101_2026-03-07.pdf"));
     w.requestNumber.clear();
@@ -413,7 +413,7 @@ TEST_F(DetailStateTest, SuggestedFileNames)
 
 TEST_F(DetailStateTest, SavingThePdf)
 {
-    auto state = open(request());
+    auto state = open(detailRequest());
     // Cancelled: nothing written, nothing said.
     picker->answerSave(std::nullopt);
     runTask(state->runSavePdf());
@@ -450,7 +450,7 @@ TEST_F(DetailStateTest, SavingThePdf)
 
 TEST_F(DetailStateTest, ASecondPdfSaveWhileOneRunsIsRefused)
 {
-    auto state = open(request());
+    auto state = open(detailRequest());
     picker->answerSave(QDir(env.dir()).filePath(QStringLiteral("one.pdf")));
     QCoro::Task<void> first = state->runSavePdf();
     EXPECT_TRUE(state->pdfBusy());
@@ -463,8 +463,8 @@ TEST_F(DetailStateTest, ASecondPdfSaveWhileOneRunsIsRefused)
 TEST_F(DetailStateTest, ThePageKeepsItsOwnCopy)
 {
     WorkOrderDetailPageState state;
-    state.setOrder(request());
-    WorkOrder newer = request();
+    state.setOrder(detailRequest());
+    WorkOrder newer = detailRequest();
     newer.title = QStringLiteral("Newer copy");
     state.setOrder(newer);
     state.setWorkOrderMap(newer.toJson().toVariantMap());

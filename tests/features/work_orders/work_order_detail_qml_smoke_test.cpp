@@ -19,13 +19,8 @@
 
 namespace {
 
-const QSize Wide(1440, 900);
-const QSize Narrow(800, 900);
-
-QString sizeName(const QSize& size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
+const QSize DetailWide(1440, 900);
+const QSize DetailNarrow(800, 900);
 
 QString logoBase64()
 {
@@ -161,7 +156,7 @@ struct DetailQmlSmokeTest : SaasFixture, QmlPageTest {
 
 TEST_F(DetailQmlSmokeTest, AnApartmentRequestAtBothSizes)
 {
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {DetailWide, DetailNarrow}) {
         openList(size);
         openDetail(QStringLiteral("1767000000000002"));
         EXPECT_EQ(text("detailTopTitle"), QStringLiteral("Service Request • Apartment 101"));
@@ -192,7 +187,7 @@ TEST_F(DetailQmlSmokeTest, AnApartmentRequestAtBothSizes)
 
 TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
 {
-    openList(Wide);
+    openList(DetailWide);
     openDetail(QStringLiteral("1767000000000002"));
     WorkOrderDetailPageState* page = detail();
 
@@ -216,7 +211,7 @@ TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
     ASSERT_TRUE(qml->waitFor([&] { return shown("assignmentPicker") && shown("pickerEmpty"); }));
     EXPECT_EQ(text("pickerEmpty"), QStringLiteral("No active company members are available to assign."));
     EXPECT_FALSE(qml->find("pickerSave")->isEnabled());
-    shoot(QStringLiteral("work_order_detail_picker_%1.png").arg(sizeName(Wide)));
+    shoot(QStringLiteral("work_order_detail_picker_%1.png").arg(sizeName(DetailWide)));
     ASSERT_TRUE(qml->click("pickerCancel"));
     ASSERT_TRUE(qml->waitFor([&] { return !shown("assignmentPicker"); }));
     EXPECT_EQ(page->order().assignedTo, QStringLiteral("Contractor"));
@@ -238,7 +233,7 @@ TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
               QStringLiteral("Company member (22222222)"));
     ASSERT_TRUE(qml->click("pickerMember-11111111-aaaa-4bbb-8ccc-000000000001Touch"));
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("pickerSave")->isEnabled(); }));
-    shoot(QStringLiteral("work_order_detail_picker_members_%1.png").arg(sizeName(Wide)));
+    shoot(QStringLiteral("work_order_detail_picker_members_%1.png").arg(sizeName(DetailWide)));
     ASSERT_TRUE(qml->click("pickerSave"));
     ASSERT_TRUE(qml->waitFor([&] { return !shown("assignmentPicker"); }));
     ASSERT_TRUE(qml->waitFor([&] { return page->order().assignedTo == QLatin1String("Nora Tech"); }));
@@ -268,7 +263,7 @@ TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
 
 TEST_F(DetailQmlSmokeTest, ACommonAreaRequest)
 {
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {DetailWide, DetailNarrow}) {
         openList(size);
         openDetail(QStringLiteral("1767000000000003"));
         EXPECT_EQ(text("detailTopTitle"), QStringLiteral("Service Request • Apartment "));
@@ -313,7 +308,7 @@ Item {
 TEST_F(DetailQmlSmokeTest, SpeaksSpanish)
 {
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {DetailWide, DetailNarrow}) {
         openList(size);
         openDetail(QStringLiteral("1767000000000002"));
         EXPECT_EQ(text("detailTopTitle"), QStringLiteral("Solicitud de Servicio • Apartamento 101"));

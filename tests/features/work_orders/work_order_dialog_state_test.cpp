@@ -4,7 +4,8 @@
 
 namespace {
 
-Resident resident(const QString& id, const QString& apartment, const QString& name, const QString& email = {})
+Resident dialogResident(const QString& id, const QString& apartment, const QString& name,
+                        const QString& email = {})
 {
     Resident r;
     r.id = id;
@@ -55,8 +56,8 @@ struct WorkOrderDialogStateTest : SaasFixture {
     WorkOrderDialogState form;
     QStringList notices;
     const QDateTime now{QDate(2026, 3, 10), QTime(14, 30), Qt::LocalTime};
-    const QList<Resident> residents{resident("r1", "101", "Ana", "ana@example.com"),
-                                    resident("r2", "102", "Ben"), resident("r3", "102", "Cy")};
+    const QList<Resident> residents{dialogResident("r1", "101", "Ana", "ana@example.com"),
+                                    dialogResident("r2", "102", "Ben"), dialogResident("r3", "102", "Cy")};
     const QStringList apartments{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103")};
 
     void SetUp() override

@@ -11,9 +11,9 @@ namespace {
 
 int seq = 0;
 
-WorkOrder order(const QString& apartment, const QString& status = QStringLiteral("Open"),
-                const QString& priority = QStringLiteral("Medium"),
-                const QString& location = QStringLiteral("Apartment"))
+WorkOrder listOrder(const QString& apartment, const QString& status = QStringLiteral("Open"),
+                    const QString& priority = QStringLiteral("Medium"),
+                    const QString& location = QStringLiteral("Apartment"))
 {
     WorkOrder w;
     w.id = QString::number(1767000000000000LL + ++seq);
@@ -67,8 +67,9 @@ struct WorkOrdersPageStateTest : SaasFixture {
 
 TEST_F(WorkOrdersPageStateTest, OneApartmentsListIsCountedOverTheWholeCompany)
 {
-    const WorkOrder a = order("101"), b = order("101", "Completed", "High"),
-                    c = order("202", "Open", "Emergency"), d = order("", "In Progress", "Low", "Common Area");
+    const WorkOrder a = listOrder("101"), b = listOrder("101", "Completed", "High"),
+                    c = listOrder("202", "Open", "Emergency"),
+                    d = listOrder("", "In Progress", "Low", "Common Area");
     store({a, b, c, d});
     open(QStringLiteral("101"));
     EXPECT_EQ(shownIds(), (QStringList{b.id, a.id})); // newest first
@@ -94,7 +95,7 @@ TEST_F(WorkOrdersPageStateTest, OneApartmentsListIsCountedOverTheWholeCompany)
 
 TEST_F(WorkOrdersPageStateTest, CardsSayWhatTheRequestHolds)
 {
-    WorkOrder w = order("101");
+    WorkOrder w = listOrder("101");
     w.title.clear();
     w.requestNumber.clear();
     w.requestCategory = QStringLiteral("Plumbing");
@@ -115,7 +116,7 @@ TEST_F(WorkOrdersPageStateTest, CardsSayWhatTheRequestHolds)
               (QStringList{w.id, "Plumbing", "Apartment Not assigned", "Medium",
                            "Submitted Mon, Jan 5, 2026 • 9:05 AM", "Completed in 1d 2h 5m"}));
 
-    WorkOrder area = order("", "Open", "High", "Common Area");
+    WorkOrder area = listOrder("", "Open", "High", "Common Area");
     area.commonArea = QStringLiteral("Lobby");
     area.residentEmail = QStringLiteral("x@example.com");
     area.notificationStatus = QStringLiteral("Queued By Server");
@@ -178,7 +179,7 @@ TEST_F(WorkOrdersPageStateTest, ANewRequestWithAnEmailIsPendingInLocalModeAndOpe
 
 TEST_F(WorkOrdersPageStateTest, EditsAreSavedAsReturnedAndDeletionsReload)
 {
-    const WorkOrder a = order("101"), b = order("102");
+    const WorkOrder a = listOrder("101"), b = listOrder("102");
     store({a, b});
     open();
     WorkOrderDialogState editor;
@@ -217,7 +218,7 @@ TEST_F(WorkOrdersPageStateTest, OnlyTheLatestLoadIsApplied)
         TestGate& gate = call == 1 ? first : second;
         co_await gate.wait();
         WorkOrdersPageData data;
-        data.orders = {order(call == 1 ? "old" : "new")};
+        data.orders = {listOrder(call == 1 ? "old" : "new")};
         co_return data;
     });
     page->reload();
@@ -235,7 +236,7 @@ TEST_F(WorkOrdersPageStateTest, AnUnreadableListSaysSoAndRetries)
     open();
     EXPECT_TRUE(page->loading());
     EXPECT_TRUE(page->loadFailed());
-    store({order("101")});
+    store({listOrder("101")});
     page->reload();
     ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
     EXPECT_FALSE(page->loadFailed());
@@ -250,7 +251,7 @@ TEST_F(WorkOrdersPageStateTest, AnUnreadableListSaysSoAndRetries)
 TEST_F(WorkOrdersPageStateTest, ResidentModeOffersOnlyTheResidentsApartment)
 {
     runTask(ResidentDirectoryService().save({residentIn("101", "Ana"), residentIn("102", "Ben")}));
-    store({order("101"), order("102")});
+    store({listOrder("101"), listOrder("102")});
     open(QStringLiteral("101"), true);
     EXPECT_EQ(page->subtitle(), QStringLiteral("Submit a maintenance request and track its status."));
     EXPECT_EQ(page->editorApartments(), QStringList{"101"});

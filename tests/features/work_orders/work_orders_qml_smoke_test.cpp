@@ -13,15 +13,10 @@
 
 namespace {
 
-const QSize Wide(1440, 900);
-const QSize Narrow(800, 900);
+const QSize OrdersWide(1440, 900);
+const QSize OrdersNarrow(800, 900);
 
-QString sizeName(const QSize& size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
-WorkOrder request(int n, const QString& apartment, const QString& status, const QString& priority)
+WorkOrder listRequest(int n, const QString& apartment, const QString& status, const QString& priority)
 {
     WorkOrder w;
     w.id = QString::number(1767000000000000LL + n);
@@ -50,17 +45,18 @@ struct WorkOrdersQmlSmokeTest : SaasFixture, QmlPageTest {
         SaasFixture::SetUp();
         runTask(
             ResidentDirectoryService().save({residentIn("101", "Ana Ruiz"), residentIn("102", "Ben Ortiz")}));
-        WorkOrder untitled = request(4, "102", "In Progress", "Emergency");
+        WorkOrder untitled = listRequest(4, "102", "In Progress", "Emergency");
         untitled.title.clear();
         untitled.requestNumber.clear();
-        WorkOrder area = request(3, "", "Open", "Low");
+        WorkOrder area = listRequest(3, "", "Open", "Low");
         area.requestLocationType = QStringLiteral("Common Area");
         area.commonArea = QStringLiteral("Laundry Room");
         area.residentEmail.clear();
         area.residentName.clear();
-        prefs().setString(WorkOrderService::LocalKey,
-                          WorkOrderService::encode({untitled, area, request(2, "101", "Completed", "High"),
-                                                    request(1, "101", "Open", "Medium")}));
+        prefs().setString(
+            WorkOrderService::LocalKey,
+            WorkOrderService::encode({untitled, area, listRequest(2, "101", "Completed", "High"),
+                                      listRequest(1, "101", "Open", "Medium")}));
     }
 
     void open(QSize size, const QByteArray& qmlText = {})
@@ -97,7 +93,7 @@ struct WorkOrdersQmlSmokeTest : SaasFixture, QmlPageTest {
 
 TEST_F(WorkOrdersQmlSmokeTest, TheListShowsCountersCardsAndFiltersAtBothSizes)
 {
-    for (const QSize size : {Wide, Narrow}) {
+    for (const QSize size : {OrdersWide, OrdersNarrow}) {
         open(size);
         EXPECT_EQ(text("headerTitle"), QStringLiteral("Service Requests & Work Orders"));
         EXPECT_EQ(text("openCounterValue"), QStringLiteral("3"));
@@ -123,7 +119,7 @@ TEST_F(WorkOrdersQmlSmokeTest, TheListShowsCountersCardsAndFiltersAtBothSizes)
 
 TEST_F(WorkOrdersQmlSmokeTest, ACardOpensItsDetailAndACancelledDeleteChangesNothing)
 {
-    open(Wide);
+    open(OrdersWide);
     auto* card = qml->find("orderCard-1767000000000002");
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(qml->click(inside(card, "cardMenuButton")));
@@ -132,7 +128,7 @@ TEST_F(WorkOrdersQmlSmokeTest, ACardOpensItsDetailAndACancelledDeleteChangesNoth
     ASSERT_TRUE(qml->waitFor([&] { return shown("deleteRequestDialog"); }));
     EXPECT_EQ(text("deleteQuestion"),
               QStringLiteral("This will permanently delete “Plumbing · Sink Clogged”."));
-    shoot(QStringLiteral("work_orders_delete_%1.png").arg(sizeName(Wide)));
+    shoot(QStringLiteral("work_orders_delete_%1.png").arg(sizeName(OrdersWide)));
     int loadCount = 0;
     QObject::connect(state(), &WorkOrdersPageState::loaded, [&] { ++loadCount; });
     ASSERT_TRUE(qml->click("deleteCancel"));
@@ -238,7 +234,7 @@ TEST_F(WorkOrdersQmlSmokeTest, SpeaksSpanishInBothLayouts)
 {
     auto& language = AppContext::current().locale();
     runTask(language.setLanguage(QStringLiteral("es")));
-    for (const QSize& size : {Wide, Narrow}) {
+    for (const QSize& size : {OrdersWide, OrdersNarrow}) {
         open(size);
         EXPECT_EQ(text("headerTitle"), QStringLiteral("Solicitudes de Servicio y Órdenes de Trabajo"));
         EXPECT_EQ(text("newServiceRequestButton"), QStringLiteral("NUEVA SOLICITUD DE SERVICIO"));
@@ -257,10 +253,10 @@ TEST_F(WorkOrdersQmlSmokeTest, TheApartmentProfileOpensThatApartmentsRequests)
 {
     seedSmallBuilding();
     RootApp::current()->showShell(2);
-    qml = std::make_unique<QmlHarness>(Wide);
+    qml = std::make_unique<QmlHarness>(OrdersWide);
     ASSERT_NE(qml->load(QStringLiteral("HomePage"), {{QStringLiteral("initialIndex"), 2},
-                                                     {QStringLiteral("width"), Wide.width()},
-                                                     {QStringLiteral("height"), Wide.height()}}),
+                                                     {QStringLiteral("width"), OrdersWide.width()},
+                                                     {QStringLiteral("height"), OrdersWide.height()}}),
               nullptr);
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-101") != nullptr; }, 10000));
     ASSERT_TRUE(qml->click(QStringLiteral("apartmentTouch-101")));

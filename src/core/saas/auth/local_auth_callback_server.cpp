@@ -25,7 +25,7 @@ protected:
     void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
 };
 
-LoopbackCallbackState& state()
+LoopbackCallbackState& callbackState()
 {
     return AppContext::current().loopbackCallback();
 }
@@ -37,7 +37,7 @@ LoopbackCallbackState::~LoopbackCallbackState() = default;
 
 QCoro::Task<void> LocalAuthCallbackServer::start()
 {
-    LoopbackCallbackState& s = state();
+    LoopbackCallbackState& s = callbackState();
     if (s.started)
         co_return;
     s.started = true;
@@ -51,16 +51,16 @@ QCoro::Task<void> LocalAuthCallbackServer::start()
 
 bool LocalAuthCallbackServer::serverStarted()
 {
-    return state().started;
+    return callbackState().started;
 }
 bool LocalAuthCallbackServer::listening()
 {
-    return state().server != nullptr;
+    return callbackState().server != nullptr;
 }
 
 QUrl LocalAuthCallbackServer::redirectUri()
 {
-    const LoopbackCallbackState& s = state();
+    const LoopbackCallbackState& s = callbackState();
     const quint16 port = s.configuredPort == 0 ? s.boundPort : s.configuredPort;
     QUrl url;
     url.setScheme(QStringLiteral("http"));
@@ -71,11 +71,11 @@ QUrl LocalAuthCallbackServer::redirectUri()
 
 void LocalAuthCallbackServer::setPort(quint16 port)
 {
-    state().configuredPort = port;
+    callbackState().configuredPort = port;
 }
 quint16 LocalAuthCallbackServer::port()
 {
-    return state().configuredPort;
+    return callbackState().configuredPort;
 }
 
 QByteArray LocalAuthCallbackServer::page()

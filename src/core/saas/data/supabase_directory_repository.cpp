@@ -44,7 +44,7 @@ const QString NotConnected = QStringLiteral("Cloud workspace is not connected.")
 const QString NoBuilding = QStringLiteral("Unable to create or find the cloud building.");
 const QString Vacant = QStringLiteral("Vacant");
 
-QString text(const QJsonObject& row, const char* column)
+QString columnText(const QJsonObject& row, const char* column)
 {
     return jsonText(row.value(QLatin1String(column)));
 }
@@ -165,9 +165,9 @@ QJsonObject newApartment(const QString& organizationId, const QString& buildingI
     return row;
 }
 
-QJsonValue dateValue(const QString& text)
+QJsonValue dateValue(const QString& columnText)
 {
-    const auto date = SupabaseDirectoryRepository::dateOrNull(text);
+    const auto date = SupabaseDirectoryRepository::dateOrNull(columnText);
     return date ? QJsonValue(*date) : QJsonValue(QJsonValue::Null);
 }
 
@@ -210,13 +210,13 @@ apartmentRows(const QString& organizationId, const QString& buildingId, const QS
         const QString type = localTypes.contains(number)                           ? localTypes.value(number)
                              : existingType.isNull() || existingType.isUndefined() ? QStringLiteral("Other")
                                                                                    : jsonText(existingType);
-        const qint64 existingFootage = text(existing, "square_footage").toLongLong();
+        const qint64 existingFootage = columnText(existing, "square_footage").toLongLong();
         std::optional<qint64> footage;
         if (localFootages.contains(number))
             footage = localFootages.value(number);
         else if (existingFootage > 0)
             footage = existingFootage;
-        const QString existingStatus = text(existing, "occupancy_status");
+        const QString existingStatus = columnText(existing, "occupancy_status");
         QJsonObject row = newApartment(organizationId, buildingId, number, type, footage);
         row.insert(QStringLiteral("occupancy_status"),
                    byApartment.contains(number)
@@ -400,8 +400,8 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cl
     if (buildings.isEmpty())
         co_return snapshot;
     const QJsonObject building = buildings.first().toObject();
-    const QString buildingId = text(building, "id");
-    snapshot.buildingName = text(building, "name");
+    const QString buildingId = columnText(building, "id");
+    snapshot.buildingName = columnText(building, "name");
 
     const QJsonArray apartmentRows =
         co_await readAll(c.client->from(ApartmentsTable)
@@ -422,17 +422,17 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cl
     QSet<QString> numbers;
     for (const QJsonValue& value : apartmentRows) {
         const QJsonObject row = value.toObject();
-        const QString number = text(row, "apartment_number");
+        const QString number = columnText(row, "apartment_number");
         if (number.isEmpty())
             continue;
-        const QString id = text(row, "id");
+        const QString id = columnText(row, "id");
         if (!id.isEmpty())
             numberOfApartment.insert(id, number);
         numbers.insert(number);
         const QJsonValue type = row.value(QStringLiteral("unit_type"));
         snapshot.apartmentTypes.insert(number, type.isNull() || type.isUndefined() ? QStringLiteral("Other")
                                                                                    : jsonText(type));
-        const qint64 footage = text(row, "square_footage").toLongLong();
+        const qint64 footage = columnText(row, "square_footage").toLongLong();
         if (footage > 0)
             snapshot.squareFootages.insert(number, footage);
     }
@@ -455,31 +455,31 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cl
     snapshot.residents.reserve(residentRows.size());
     for (const QJsonValue& value : residentRows) {
         const QJsonObject row = value.toObject();
-        const auto apartment = numberOfApartment.constFind(text(row, "apartment_id"));
+        const auto apartment = numberOfApartment.constFind(columnText(row, "apartment_id"));
         if (apartment == numberOfApartment.constEnd())
             continue; // not an apartment of this building
-        const QString clientId = text(row, "client_record_id");
+        const QString clientId = columnText(row, "client_record_id");
         const Resident* match = localById.value(clientId, nullptr);
         if (!match)
-            match = localByKey.value(nameKey(*apartment, text(row, "name")), nullptr);
+            match = localByKey.value(nameKey(*apartment, columnText(row, "name")), nullptr);
         Resident r;
-        r.id = clientId.isEmpty() ? text(row, "id") : clientId;
+        r.id = clientId.isEmpty() ? columnText(row, "id") : clientId;
         r.apartmentNumber = *apartment;
-        r.name = text(row, "name");
-        r.phone = text(row, "phone");
-        r.email = text(row, "email");
-        r.keyTag = text(row, "key_tag");
-        r.language = text(row, "language");
-        r.adaEmergency = text(row, "ada_emergency");
+        r.name = columnText(row, "name");
+        r.phone = columnText(row, "phone");
+        r.email = columnText(row, "email");
+        r.keyTag = columnText(row, "key_tag");
+        r.language = columnText(row, "language");
+        r.adaEmergency = columnText(row, "ada_emergency");
         bool hasStatus = false;
         r.status = jsonText(row.value(QStringLiteral("status")), &hasStatus);
         if (!hasStatus)
             r.status = Resident::Occupied;
-        r.moveInDate = keptDate(text(row, "move_in_date"), match ? &match->moveInDate : nullptr);
-        r.moveOutDate = keptDate(text(row, "move_out_date"), match ? &match->moveOutDate : nullptr);
-        r.notes = text(row, "notes");
+        r.moveInDate = keptDate(columnText(row, "move_in_date"), match ? &match->moveInDate : nullptr);
+        r.moveOutDate = keptDate(columnText(row, "move_out_date"), match ? &match->moveOutDate : nullptr);
+        r.notes = columnText(row, "notes");
         const Resident* photoSource = preserveLocalPhotos ? match : nullptr;
-        r.photoPath = text(row, "photo_path");
+        r.photoPath = columnText(row, "photo_path");
         if (r.photoPath.isEmpty() && photoSource)
             r.photoPath = photoSource->photoPath;
         if (photoSource && photoSource->photoPath.isEmpty())
@@ -635,7 +635,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
     const std::optional<QJsonObject> building = co_await ensureBuilding(c, settings);
     if (!building)
         throw AppError::state(NoBuilding);
-    const QString buildingId = text(*building, "id");
+    const QString buildingId = columnText(*building, "id");
     const QString org = c.organizationId;
 
     // Apartments: every number of the local directory, or only those of these residents.
@@ -671,7 +671,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
     QHash<QString, QJsonObject> existingByNumber;
     for (const QJsonValue& v : existingApartments) {
         const QJsonObject row = v.toObject();
-        const QString number = text(row, "apartment_number");
+        const QString number = columnText(row, "apartment_number");
         if (!number.isEmpty())
             existingByNumber.insert(number, row);
     }
@@ -684,7 +684,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
     });
     QHash<QString, QString> apartmentIdOf;
     for (const QJsonValue& v : upserted)
-        apartmentIdOf.insert(text(v.toObject(), "apartment_number"), text(v.toObject(), "id"));
+        apartmentIdOf.insert(columnText(v.toObject(), "apartment_number"), columnText(v.toObject(), "id"));
 
     // Residents: the building's rows, by client id, by id (photo) and by apartment and name.
     const QJsonArray existingResidents =
@@ -699,16 +699,16 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
     QHash<QString, QString> cloudIdByKey;
     for (const QJsonValue& v : existingResidents) {
         const QJsonObject row = v.toObject();
-        const QString id = text(row, "id");
-        const QString clientId = text(row, "client_record_id");
+        const QString id = columnText(row, "id");
+        const QString clientId = columnText(row, "client_record_id");
         if (!id.isEmpty() && !clientId.isEmpty())
             cloudIdByClient.insert(clientId, id);
-        const QString photo = text(row, "photo_path");
+        const QString photo = columnText(row, "photo_path");
         if (!id.isEmpty() && !photo.isEmpty())
             photoById.insert(id, photo);
-        const QString apartmentId = text(row, "apartment_id");
-        if (!apartmentId.isEmpty() && !text(row, "name").isEmpty())
-            cloudIdByKey.insert(nameKey(apartmentId, text(row, "name")), id);
+        const QString apartmentId = columnText(row, "apartment_id");
+        if (!apartmentId.isEmpty() && !columnText(row, "name").isEmpty())
+            cloudIdByKey.insert(nameKey(apartmentId, columnText(row, "name")), id);
     }
 
     // One row per target: an existing row (updated through an upsert on its id) or a new one.
@@ -810,12 +810,12 @@ QCoro::Task<void> SupabaseDirectoryRepository::createApartment(QString apartment
                                  .order(QStringLiteral("created_at"))
                                  .limit(1)
                                  .execute();
-    QString buildingId = found.isEmpty() ? QString() : text(found.first().toObject(), "id");
+    QString buildingId = found.isEmpty() ? QString() : columnText(found.first().toObject(), "id");
     if (buildingId.isEmpty()) {
         const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
         const auto building = co_await ensureBuilding(*c, settings);
         if (building)
-            buildingId = text(*building, "id");
+            buildingId = columnText(*building, "id");
     }
     if (buildingId.isEmpty())
         throw AppError::state(NoBuilding);
@@ -836,7 +836,7 @@ QCoro::Task<void> SupabaseDirectoryRepository::updateApartmentMetadata(QString a
         co_return;
     co_await c->client->from(ApartmentsTable)
         .eq(QStringLiteral("organization_id"), c->organizationId)
-        .eq(QStringLiteral("building_id"), text(*building, "id"))
+        .eq(QStringLiteral("building_id"), columnText(*building, "id"))
         .eq(QStringLiteral("apartment_number"), apartmentNumber)
         .update(apartmentMetadata(unitType, squareFootage));
 }
@@ -856,8 +856,8 @@ QCoro::Task<void> SupabaseDirectoryRepository::saveCompanySettings(PropertySetti
     const auto building = co_await ensureBuilding(*c, settings);
     if (!building)
         throw AppError::state(QStringLiteral("Unable to find the organization building."));
-    const QString buildingId = text(*building, "id");
-    const QString oldLogo = text(*building, "logo_path");
+    const QString buildingId = columnText(*building, "id");
+    const QString oldLogo = columnText(*building, "logo_path");
 
     QJsonValue newLogo = QJsonValue::Null;
     const StorageBucket bucket = c->client->storage().from(AssetsBucket);

@@ -27,8 +27,8 @@ QByteArray jpeg()
     return QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffd9");
 }
 
-Resident resident(const QString& id, const QString& apartment, const QString& name,
-                  const QString& status = Resident::Occupied)
+Resident pushedResident(const QString& id, const QString& apartment, const QString& name,
+                        const QString& status = Resident::Occupied)
 {
     Resident r;
     r.id = id;
@@ -146,7 +146,7 @@ TEST_F(DirectoryRepositoryE2eTest, WithoutABuildingNothingIsPulledAndAPushCreate
     EXPECT_EQ(errorOf(repo.importCloudIntoLocal()),
               QStringLiteral("Bad state: No cloud directory data is available to download."));
 
-    saveLocal({resident("r1", "101", "Ana Diaz")});
+    saveLocal({pushedResident("r1", "101", "Ana Diaz")});
     runTask(repo.pushLocal());
     const QJsonArray buildings = rows("buildings");
     ASSERT_EQ(buildings.size(), 1);
@@ -199,12 +199,12 @@ TEST_F(DirectoryRepositoryE2eTest, APushWritesOccupancyTypesAndDatesAndMatchesRe
                  {{"occupancy_status", "Occupied"}, {"unit_type", "Penthouse"}, {"square_footage", 1200}});
     runTask(BuildingService(state).saveExtraApartments({"3", "4"}));
     runTask(ApartmentTypeService(state).setMetadata("1", 700, "Studio"));
-    Resident dated = resident("a", "1", "Ana", Resident::MovedOut);
+    Resident dated = pushedResident("a", "1", "Ana", Resident::MovedOut);
     dated.moveInDate = QStringLiteral("2024-03-15");
-    Resident unreadable = resident("b", "1", "Ben");
+    Resident unreadable = pushedResident("b", "1", "Ben");
     unreadable.moveInDate = QStringLiteral("03/15/2024");
-    saveLocal({dated, unreadable, resident("c", "2", "Cy", Resident::MovedOut),
-               resident("d", "2", " cy ", Resident::MovedOut)});
+    saveLocal({dated, unreadable, pushedResident("c", "2", "Cy", Resident::MovedOut),
+               pushedResident("d", "2", " cy ", Resident::MovedOut)});
 
     runTask(repo.pushLocal());
 
@@ -251,9 +251,9 @@ TEST_F(DirectoryRepositoryE2eTest, APushUploadsPhotosUnderTheOrganizationAndRemo
     addResident(building, apartment,
                 {{"client_record_id", "u 1/x"}, {"name", "Ana"}, {"photo_path", mineOld}});
     addResident(building, apartment, {{"client_record_id", "u2"}, {"name", "Bo"}, {"photo_path", theirs}});
-    Resident ana = resident("u 1/x", "101", "Ana");
+    Resident ana = pushedResident("u 1/x", "101", "Ana");
     ana.photoBase64 = QString::fromLatin1(png().toBase64());
-    Resident bo = resident("u2", "101", "Bo");
+    Resident bo = pushedResident("u2", "101", "Bo");
     bo.photoBase64 = QString::fromLatin1(jpeg().toBase64());
     saveLocal({ana, bo});
 
@@ -282,7 +282,7 @@ TEST_F(DirectoryRepositoryE2eTest, APushUploadsPhotosUnderTheOrganizationAndRemo
 
 TEST_F(DirectoryRepositoryE2eTest, APhotoOfAnotherKindEndsThePushWithTheResidentPhotoSentence)
 {
-    Resident r = resident("g", "5", "Gif Owner");
+    Resident r = pushedResident("g", "5", "Gif Owner");
     r.photoBase64 = QString::fromLatin1(QByteArray("GIF89a-not-supported").toBase64());
     saveLocal({r});
     EXPECT_EQ(errorOf(repo.pushLocal()),
@@ -293,12 +293,12 @@ TEST_F(DirectoryRepositoryE2eTest, APhotoOfAnotherKindEndsThePushWithTheResident
 TEST_F(DirectoryRepositoryE2eTest, APushWhoseFinalPullHasNoResidentsKeepsTheLocalList)
 {
     runTask(ApartmentTypeService(state).setMetadata("7", 500, "Studio"));
-    saveLocal({resident("k", "7", "Kim")});
+    saveLocal({pushedResident("k", "7", "Kim")});
     // Every read of this organization's residents comes back empty.
     const QString fault = ws.addFault({"GET", "/rest/v1/residents", org, 200, "[]", -1});
     runTask(repo.pushLocal());
     ws.removeFault(fault);
-    EXPECT_EQ(local(), QList<Resident>{resident("k", "7", "Kim")});
+    EXPECT_EQ(local(), QList<Resident>{pushedResident("k", "7", "Kim")});
     EXPECT_EQ(runTask(BuildingService(state).loadExtraApartments()), QStringList{"7"});
     EXPECT_EQ(runTask(ApartmentTypeService(state).load()), (QMap<QString, QString>{{"7", "Studio"}}));
 }
@@ -326,7 +326,7 @@ TEST_F(DirectoryRepositoryE2eTest, APullReadsEveryResidentOfABuildingLargerThanT
 
 TEST_F(DirectoryRepositoryE2eTest, AResidentWhosePushFailedStaysPendingAndLocalUntilTheCloudHoldsIt)
 {
-    saveLocal({resident("keep", "9", "Kept Resident")});
+    saveLocal({pushedResident("keep", "9", "Kept Resident")});
     runTask(repo.markPending({"keep"}));
     EXPECT_TRUE(runTask(repo.isPending("keep")));
     const QString refuse = ws.addFault({"POST", "/rest/v1/residents", org, 503, R"({"message":"down"})", -1});
@@ -366,13 +366,13 @@ TEST_F(DirectoryRepositoryE2eTest, NothingOfAnotherOrganizationIsReadOrWritten)
     addResident(theirBuilding, theirApartment, {{"client_record_id", "same"}, {"name", "Theirs"}},
                 other.organizationId);
 
-    saveLocal({resident("same", "101", "Mine")});
+    saveLocal({pushedResident("same", "101", "Mine")});
     runTask(repo.pushLocal());
-    EXPECT_EQ(local(), QList<Resident>{resident("same", "101", "Mine")});
+    EXPECT_EQ(local(), QList<Resident>{pushedResident("same", "101", "Mine")});
     const auto snapshot = runTask(repo.pull());
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(snapshot->buildingName, QStringLiteral("Mine"));
-    EXPECT_EQ(snapshot->residents, QList<Resident>{resident("same", "101", "Mine")});
+    EXPECT_EQ(snapshot->residents, QList<Resident>{pushedResident("same", "101", "Mine")});
     EXPECT_EQ(rows("residents", {}, other.organizationId).first()["name"].toString(),
               QStringLiteral("Theirs"));
     EXPECT_EQ(rows("apartments", {}, other.organizationId).size(), 1);
@@ -458,12 +458,13 @@ TEST_F(DirectoryRepositoryE2eTest, TheRowRulesRefuseAResidentOnAnotherOrganizati
     const TestWorkspace other = ws.createWorkspace();
     const QString theirApartment =
         addApartment(addBuilding("Theirs", other.organizationId), "1", {}, other.organizationId);
-    const QJsonObject resident{{"organization_id", org},
-                               {"building_id", addBuilding()},
-                               {"apartment_id", theirApartment},
-                               {"name", "X"}};
-    const WorkspaceReply reply = ws.request("POST", QStringLiteral("/rest/v1/residents"),
-                                            QJsonDocument(resident).toJson(), workspace.manager.accessToken);
+    const QJsonObject pushedResident{{"organization_id", org},
+                                     {"building_id", addBuilding()},
+                                     {"apartment_id", theirApartment},
+                                     {"name", "X"}};
+    const WorkspaceReply reply =
+        ws.request("POST", QStringLiteral("/rest/v1/residents"), QJsonDocument(pushedResident).toJson(),
+                   workspace.manager.accessToken);
     EXPECT_EQ(reply.status, 403) << reply.body.toStdString();
     EXPECT_TRUE(rows("residents").isEmpty());
 }

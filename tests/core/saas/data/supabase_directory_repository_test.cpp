@@ -22,7 +22,7 @@ QString extensionError(const QByteArray& bytes, Repo::ImageSubject subject)
     return QStringLiteral("<accepted>");
 }
 
-Resident resident(const QString& id, const QString& name)
+Resident rowResident(const QString& id, const QString& name)
 {
     Resident r;
     r.id = id;
@@ -78,8 +78,9 @@ TEST(DirectoryRepositoryFormats, ObjectPathsStayInsideTheOrganizationsFolders)
 
 TEST(DirectoryRepositoryPending, PendingResidentsReplaceTheirPulledCopyOrFollowTheList)
 {
-    const QList<Resident> pulled{resident("a", "Cloud A"), resident("b", "Cloud B")};
-    const QList<Resident> local{resident("b", "Local B"), resident("c", "Local C"), resident("d", "Local D")};
+    const QList<Resident> pulled{rowResident("a", "Cloud A"), rowResident("b", "Cloud B")};
+    const QList<Resident> local{rowResident("b", "Local B"), rowResident("c", "Local C"),
+                                rowResident("d", "Local D")};
     const QList<Resident> merged = Repo::withPendingResidents(pulled, local, {"b", "c", "gone"});
     QStringList names;
     for (const Resident& r : merged)
@@ -110,7 +111,7 @@ TEST(DirectoryRepositorySnapshot, ExtraApartmentsAreThoseNoResidentLivesIn)
     CloudDirectorySnapshot s;
     EXPECT_FALSE(s.hasData());
     s.apartments = {"2", "10", "101", "PH"};
-    s.residents = {resident("a", "Ana")};
+    s.residents = {rowResident("a", "Ana")};
     s.residents[0].apartmentNumber = QStringLiteral("10");
     EXPECT_TRUE(s.hasData());
     EXPECT_EQ(s.apartmentsWithoutResidents(), (QStringList{"2", "101", "PH"}));
