@@ -4,7 +4,7 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
-#include "core/services/package_service.h"
+#include "core/front_desk/package_service.h"
 #include "features/front_desk/front_desk_page_state.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"

@@ -8,10 +8,10 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
+#include "core/incidents/incident_report_service.h"
+#include "core/incidents/supabase_incident_repository.h"
 #include "core/saas/data/organization_media_storage.h"
-#include "core/saas/data/supabase_incident_repository.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/incident_report_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"

@@ -7,10 +7,10 @@
 // needs a GUI application.
 
 #include "camera_photos.h"
-#include "core/models/inspection_record.h"
-#include "core/models/property_settings.h"
+#include "core/directory/property_settings.h"
+#include "core/inspections/inspection_pdf_service.h"
+#include "core/inspections/inspection_record.h"
 #include "core/pdf/pdf_fonts.h"
-#include "core/services/inspection_pdf_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,9 +7,9 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
+#include "core/inspections/inspection_database_service.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
-#include "core/services/inspection_database_service.h"
 #include "platform/environment.h"
 
 #include <QJsonArray>

@@ -7,8 +7,8 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
+#include "core/front_desk/package_service.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/package_service.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"

@@ -8,11 +8,11 @@
 // needs a GUI application.
 
 #include "camera_photos.h"
-#include "core/models/property_inspection_catalogue.h"
-#include "core/models/property_inspection_record.h"
-#include "core/models/property_settings.h"
+#include "core/directory/property_settings.h"
+#include "core/inspections/property_inspection_catalogue.h"
+#include "core/inspections/property_inspection_pdf_service.h"
+#include "core/inspections/property_inspection_record.h"
 #include "core/pdf/pdf_fonts.h"
-#include "core/services/property_inspection_pdf_service.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

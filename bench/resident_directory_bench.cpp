@@ -4,8 +4,8 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
-#include "core/services/directory_state.h"
-#include "core/services/resident_directory_service.h"
+#include "core/directory/directory_state.h"
+#include "core/directory/resident_directory_service.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

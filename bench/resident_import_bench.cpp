@@ -2,7 +2,7 @@
 // dates, strings in the shared table as office writers keep them), read from its bytes into
 // residents and apartment data; and the workbook reader alone.
 
-#include "core/services/resident_directory_service.h"
+#include "core/directory/resident_directory_service.h"
 #include "platform/xlsx/xlsx_reader.h"
 
 #include <QDate>

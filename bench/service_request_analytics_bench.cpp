@@ -4,9 +4,9 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
-#include "core/models/service_request_catalog.h"
-#include "core/services/service_request_analytics.h"
-#include "core/services/service_request_analytics_pdf_service.h"
+#include "core/work_orders/service_request_analytics.h"
+#include "core/work_orders/service_request_analytics_pdf_service.h"
+#include "core/work_orders/service_request_catalog.h"
 
 #include <QTemporaryDir>
 

@@ -8,9 +8,9 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
-#include "core/saas/data/supabase_work_order_repository.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/supabase_work_order_repository.h"
+#include "core/work_orders/work_order_service.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"

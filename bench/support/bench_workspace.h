@@ -3,7 +3,7 @@
 // it, and running a coroutine to its end.
 #pragma once
 
-#include "core/models/resident.h"
+#include "core/directory/resident.h"
 #include "platform/environment.h"
 
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/package_record.h"
+#include "core/front_desk/package_record.h"
 
 #include <QList>
 

@@ -1,5 +1,7 @@
 #include "core/app_context.h"
 
+#include "core/directory/directory_state.h"
+#include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_locale_controller.h"
 #include "core/saas/auth/deep_link_service.h"
 #include "core/saas/auth/local_auth_callback_server.h"
@@ -8,8 +10,6 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
 #include "core/saas/tenant/tenant_session.h"
-#include "core/services/directory_state.h"
-#include "core/services/inspection_database_service.h"
 #include "platform/environment.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/directory/property_settings_source.h"
 #include "core/saas/auth/auth_wait.h"
-#include "core/services/property_settings_source.h"
 
 #include <QObject>
 

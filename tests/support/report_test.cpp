@@ -1,6 +1,6 @@
 #include "support/report_test.h"
 
-#include "core/services/property_settings_service.h"
+#include "core/directory/property_settings_service.h"
 #include "support/coro.h"
 #include "support/test_images.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/property_settings.h"
+#include "core/directory/property_settings.h"
 #include "support/test_env.h"
 
 #include <QSize>

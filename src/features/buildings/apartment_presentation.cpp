@@ -1,7 +1,7 @@
 #include "apartment_presentation.h"
 
+#include "core/directory/apartment_order.h"
 #include "core/localization/app_strings.h"
-#include "core/models/apartment_order.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>

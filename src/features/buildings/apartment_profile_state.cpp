@@ -2,9 +2,9 @@
 
 #include "apartment_presentation.h"
 
+#include "core/directory/apartment_order.h"
+#include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_strings.h"
-#include "core/models/apartment_order.h"
-#include "core/services/inspection_database_service.h"
 #include "platform/app_error.h"
 
 #include <QJsonObject>

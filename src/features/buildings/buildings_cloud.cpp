@@ -1,7 +1,7 @@
 #include "buildings_page_state.h"
 
-#include "core/models/apartment_order.h"
-#include "core/saas/data/supabase_directory_repository.h"
+#include "core/directory/apartment_order.h"
+#include "core/directory/supabase_directory_repository.h"
 
 #include <algorithm>
 

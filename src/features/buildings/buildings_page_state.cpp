@@ -2,14 +2,14 @@
 
 #include "apartment_presentation.h"
 
+#include "core/directory/apartment_order.h"
+#include "core/directory/apartment_type_service.h"
+#include "core/directory/building_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
-#include "core/models/apartment_order.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/data/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/apartment_type_service.h"
-#include "core/services/building_service.h"
-#include "core/services/resident_directory_service.h"
 #include "platform/app_error.h"
 
 #include <QLoggingCategory>

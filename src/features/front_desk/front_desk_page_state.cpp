@@ -1,11 +1,11 @@
 #include "front_desk_page_state.h"
 
 #include "core/app_error.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/data/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/resident_directory_service.h"
 #include "front_desk_presentation.h"
 #include "platform/clock.h"
 #include "platform/environment.h"

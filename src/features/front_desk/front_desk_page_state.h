@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/models/package_record.h"
-#include "core/models/resident.h"
-#include "core/services/package_service.h"
+#include "core/directory/resident.h"
+#include "core/front_desk/package_record.h"
+#include "core/front_desk/package_service.h"
 #include "parcel_list_model.h"
 #include "platform/camera/camera_service.h"
 #include "receive_parcel_dialog_state.h"

@@ -1,8 +1,8 @@
 #include "parcel_handover_dialog_state.h"
 
 #include "core/app_error.h"
+#include "core/front_desk/parcel_handover_service.h"
 #include "core/localization/app_strings.h"
-#include "core/services/parcel_handover_service.h"
 #include "platform/environment.h"
 #include "platform/files/clipboard.h"
 #include "platform/links/link_opener.h"

@@ -1,11 +1,11 @@
 #include "features/front_desk/parcel_receipt_dialog_state.h"
 
 #include "core/app_error.h"
+#include "core/front_desk/parcel_handover_service.h"
+#include "core/front_desk/parcel_receipt_pdf_service.h"
 #include "core/localization/app_strings.h"
+#include "core/pdf/document_file_writer.h"
 #include "core/pdf/pdf_worker.h"
-#include "core/services/document_file_writer.h"
-#include "core/services/parcel_handover_service.h"
-#include "core/services/parcel_receipt_pdf_service.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
 

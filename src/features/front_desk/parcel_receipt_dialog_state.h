@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/parcel_receipt.h"
+#include "core/front_desk/parcel_receipt.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/package_record.h"
-#include "core/models/resident.h"
+#include "core/directory/resident.h"
+#include "core/front_desk/package_record.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/directory/property_settings_source.h"
 #include "core/saas/tenant/app_access_level.h"
-#include "core/services/property_settings_source.h"
 
 #include <QColor>
 #include <QObject>

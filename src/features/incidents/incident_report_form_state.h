@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/incident_report.h"
+#include "core/incidents/incident_report.h"
 
 #include <QDateTime>
 #include <QObject>

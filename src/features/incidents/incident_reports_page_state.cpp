@@ -1,10 +1,10 @@
 #include "features/incidents/incident_reports_page_state.h"
 
 #include "core/app_error.h"
+#include "core/incidents/incident_report_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/incident_report_service.h"
 #include "features/incidents/incident_presentation.h"
 
 #include <QFileInfo>

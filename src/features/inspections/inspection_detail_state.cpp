@@ -1,9 +1,9 @@
 #include "inspection_detail_state.h"
 
+#include "core/inspections/inspection_pdf_service.h"
 #include "core/localization/app_strings.h"
-#include "core/models/json_text.h"
 #include "core/pdf/pdf_worker.h"
-#include "core/services/inspection_pdf_service.h"
+#include "core/store/json_text.h"
 #include "platform/app_error.h"
 #include "platform/environment.h"
 #include "saved_inspection_presentation.h"

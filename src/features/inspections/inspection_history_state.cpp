@@ -1,8 +1,8 @@
 #include "inspection_history_state.h"
 
+#include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/services/inspection_database_service.h"
 #include "platform/app_error.h"
 #include "saved_inspection_presentation.h"
 

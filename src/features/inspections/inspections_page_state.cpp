@@ -1,13 +1,13 @@
 #include "inspections_page_state.h"
 
+#include "core/directory/building_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/supabase_directory_repository.h"
+#include "core/inspections/property_inspection_schedule_service.h"
+#include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/data/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/building_service.h"
-#include "core/services/property_inspection_schedule_service.h"
-#include "core/services/property_inspection_service.h"
-#include "core/services/resident_directory_service.h"
 #include "inspection_history_state.h"
 #include "platform/app_error.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/models/inspection_record.h"
-#include "core/models/property_inspection_record.h"
-#include "core/models/property_inspection_schedule.h"
-#include "core/models/resident.h"
+#include "core/directory/resident.h"
+#include "core/inspections/inspection_record.h"
+#include "core/inspections/property_inspection_record.h"
+#include "core/inspections/property_inspection_schedule.h"
 
 #include <QDate>
 #include <QList>

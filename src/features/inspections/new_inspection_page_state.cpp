@@ -2,8 +2,8 @@
 
 #include "inspection_checklist.h"
 
+#include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_strings.h"
-#include "core/services/inspection_database_service.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"

@@ -1,11 +1,11 @@
 #include "property_inspection_history_state.h"
 
+#include "core/inspections/property_inspection_pdf_service.h"
+#include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_strings.h"
 #include "core/page_work.h"
 #include "core/pdf/pdf_worker.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/services/property_inspection_pdf_service.h"
-#include "core/services/property_inspection_service.h"
 #include "platform/app_error.h"
 #include "platform/environment.h"
 #include "platform/print/document_printer.h"

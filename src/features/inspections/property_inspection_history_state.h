@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/property_inspection_record.h"
+#include "core/inspections/property_inspection_record.h"
 
 #include <QList>
 #include <QObject>

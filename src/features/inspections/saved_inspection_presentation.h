@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/inspection_record.h"
+#include "core/inspections/inspection_record.h"
 
 #include <QColor>
 #include <QString>

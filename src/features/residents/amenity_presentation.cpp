@@ -1,7 +1,7 @@
 #include "features/residents/amenity_presentation.h"
 
 #include "core/localization/app_strings.h"
-#include "core/models/json_text.h"
+#include "core/store/json_text.h"
 
 #include <QHash>
 

@@ -2,9 +2,9 @@
 
 #include "core/app_context.h"
 #include "core/localization/app_strings.h"
-#include "core/models/json_text.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/store/json_text.h"
 #include "features/residents/amenity_presentation.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"

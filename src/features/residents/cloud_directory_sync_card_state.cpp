@@ -1,9 +1,9 @@
 #include "features/residents/cloud_directory_sync_card_state.h"
 
 #include "core/app_error.h"
+#include "core/directory/property_settings_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/property_settings_service.h"
 #include "features/residents/residents_backend.h"
 
 #include <QPointer>

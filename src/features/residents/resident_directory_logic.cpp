@@ -1,8 +1,8 @@
 #include "features/residents/resident_directory_logic.h"
 
+#include "core/directory/apartment_order.h"
+#include "core/directory/resident_spreadsheet_import.h"
 #include "core/localization/app_strings.h"
-#include "core/models/apartment_order.h"
-#include "core/services/resident_spreadsheet_import.h"
 
 #include <QHash>
 #include <QJsonObject>

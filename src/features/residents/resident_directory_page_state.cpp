@@ -1,12 +1,12 @@
 #include "features/residents/resident_directory_page_state.h"
 
 #include "core/app_error.h"
+#include "core/directory/apartment_type_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/resident_spreadsheet_import.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/apartment_type_service.h"
-#include "core/services/resident_directory_service.h"
-#include "core/services/resident_spreadsheet_import.h"
 #include "features/residents/residents_backend.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/resident.h"
+#include "core/directory/resident.h"
 
 #include <QDate>
 #include <QObject>

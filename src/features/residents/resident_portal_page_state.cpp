@@ -3,9 +3,9 @@
 #include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
-#include "core/notifications/resident_push_notification_service.h"
+#include "core/portal/resident_notification_service.h"
+#include "core/portal/resident_push_notification_service.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/resident_notification_service.h"
 #include "platform/app_error.h"
 #include "platform/backend/backend_client.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/resident_notification.h"
+#include "core/portal/resident_notification.h"
 
 #include <QList>
 #include <QObject>

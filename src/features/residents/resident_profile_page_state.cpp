@@ -1,9 +1,9 @@
 #include "features/residents/resident_profile_page_state.h"
 
 #include "core/app_error.h"
+#include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/resident_directory_service.h"
 #include "features/residents/resident_directory_logic.h"
 #include "features/residents/residents_backend.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/resident.h"
-#include "core/models/work_order.h"
+#include "core/directory/resident.h"
+#include "core/work_orders/work_order.h"
 
 #include <QObject>
 #include <QQmlParserStatus>

@@ -1,7 +1,7 @@
 #include "features/residents/residents_backend.h"
 
-#include "core/saas/data/supabase_directory_repository.h"
-#include "core/services/resident_directory_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/supabase_directory_repository.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
 

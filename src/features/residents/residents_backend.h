@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/resident.h"
-#include "core/models/resident_import_result.h"
+#include "core/directory/resident.h"
+#include "core/directory/resident_import_result.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "assignment_email_card_state.h"
 
 #include "core/localization/app_strings.h"
-#include "core/models/json_text.h"
-#include "core/saas/data/supabase_work_order_repository.h"
+#include "core/store/json_text.h"
+#include "core/work_orders/supabase_work_order_repository.h"
 #include "platform/app_error.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/work_order.h"
-#include "core/services/service_request_analytics.h"
+#include "core/work_orders/service_request_analytics.h"
+#include "core/work_orders/work_order.h"
 
 #include <QList>
 #include <QObject>

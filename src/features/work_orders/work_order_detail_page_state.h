@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/models/property_settings.h"
-#include "core/models/resident.h"
-#include "core/models/work_order.h"
+#include "core/directory/property_settings.h"
+#include "core/directory/resident.h"
 #include "core/saas/tenant/app_access_level.h"
+#include "core/work_orders/work_order.h"
 
 #include <QColor>
 #include <QList>

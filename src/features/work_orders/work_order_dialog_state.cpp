@@ -1,11 +1,11 @@
 #include "work_order_dialog_state.h"
 
 #include "core/localization/app_strings.h"
-#include "core/models/service_request_catalog.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/work_orders/service_request_catalog.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"

@@ -1,7 +1,7 @@
 #include "work_order_display.h"
 
 #include "core/localization/app_strings.h"
-#include "core/models/work_order_presentation.h"
+#include "core/work_orders/work_order_presentation.h"
 
 namespace {
 

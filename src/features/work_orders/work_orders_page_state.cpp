@@ -3,14 +3,14 @@
 #include "work_order_dialog_state.h"
 #include "work_order_display.h"
 
+#include "core/directory/building_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/data/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
-#include "core/services/building_service.h"
-#include "core/services/resident_directory_service.h"
-#include "core/services/service_request_number_service.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/service_request_number_service.h"
+#include "core/work_orders/work_order_service.h"
 #include "platform/app_error.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "core/saas/saas_test_support.h"
 
-#include "core/services/inspection_database_service.h"
+#include "core/inspections/inspection_database_service.h"
 #include "features/buildings/apartment_profile_state.h"
 #include "features/buildings/buildings_test_support.h"
 #include "platform/app_error.h"

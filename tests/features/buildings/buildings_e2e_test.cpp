@@ -1,8 +1,8 @@
 #include "core/saas/data/data_e2e_fixture.h"
 
 #include "core/app_context.h"
+#include "core/directory/supabase_directory_repository.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/data/supabase_directory_repository.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "features/buildings/add_apartment_dialog_state.h"
 #include "features/buildings/buildings_page_state.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/models/resident.h"
-#include "core/services/apartment_type_service.h"
-#include "core/services/building_service.h"
-#include "core/services/resident_directory_service.h"
+#include "core/directory/apartment_type_service.h"
+#include "core/directory/building_service.h"
+#include "core/directory/resident.h"
+#include "core/directory/resident_directory_service.h"
 #include "support/coro.h"
 
 #include <coroutine>

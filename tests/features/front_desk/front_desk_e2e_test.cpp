@@ -1,8 +1,8 @@
 #include "features/front_desk/front_desk_page_state.h"
 
+#include "core/front_desk/package_service.h"
+#include "core/front_desk/package_test_support.h"
 #include "core/saas/data/data_e2e_fixture.h"
-#include "core/services/package_service.h"
-#include "core/services/package_test_support.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/models/resident_test_support.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/resident_test_support.h"
+#include "core/front_desk/package_service.h"
+#include "core/front_desk/package_test_support.h"
 #include "core/saas/saas_test_support.h"
-#include "core/services/package_service.h"
-#include "core/services/package_test_support.h"
-#include "core/services/resident_directory_service.h"
 #include "features/front_desk/front_desk_page_state.h"
 #include "features/front_desk/receive_parcel_dialog_state.h"
 #include "platform/prefs/preferences_store.h"

@@ -1,4 +1,4 @@
-#include "core/services/parcel_handover_service.h"
+#include "core/front_desk/parcel_handover_service.h"
 #include "features/front_desk/front_desk_page_state.h"
 #include "features/front_desk/parcel_handover_test_support.h"
 #include "platform/prefs/preferences_store.h"

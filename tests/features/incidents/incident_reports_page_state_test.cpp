@@ -1,7 +1,7 @@
 #include "features/incidents/incident_reports_page_state.h"
 
+#include "core/incidents/incident_report_service.h"
 #include "core/saas/saas_test_support.h"
-#include "core/services/incident_report_service.h"
 #include "features/incidents/incident_presentation.h"
 #include "support/event_wait.h"
 #include "support/local_zone.h"

@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/incidents/incident_report_service.h"
 #include "core/localization/app_locale_controller.h"
-#include "core/services/incident_report_service.h"
 #include "features/incidents/incident_report_form_state.h"
 #include "features/incidents/incident_reports_page_state.h"
 #include "support/fake_file_picker.h"

@@ -1,6 +1,6 @@
 #include "core/saas/saas_test_support.h"
 
-#include "core/services/inspection_database_service.h"
+#include "core/inspections/inspection_database_service.h"
 #include "features/inspections/camera_capture_page_state.h"
 #include "features/inspections/new_inspection_page_state.h"
 #include "platform/camera/qt_camera_service.h"

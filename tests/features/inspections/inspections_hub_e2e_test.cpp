@@ -1,8 +1,8 @@
 #include "features/inspections/inspections_page_state.h"
 
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/supabase_directory_repository.h"
 #include "core/saas/data/data_e2e_fixture.h"
-#include "core/saas/data/supabase_directory_repository.h"
-#include "core/services/resident_directory_service.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/inspections/property_inspection_schedule_service.h"
+#include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_strings.h"
-#include "core/services/property_inspection_schedule_service.h"
-#include "core/services/property_inspection_service.h"
-#include "core/services/resident_directory_service.h"
 #include "features/inspections/inspection_history_state.h"
 #include "features/inspections/inspections_page_state.h"
 #include "features/inspections/property_inspection_history_state.h"

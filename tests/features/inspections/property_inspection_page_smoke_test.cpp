@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_locale_controller.h"
-#include "core/services/property_inspection_service.h"
 #include "features/inspections/property_inspection_page_state.h"
 #include "support/fake_camera.h"
 #include "support/qml_page_test.h"

@@ -1,9 +1,9 @@
 #include "core/saas/saas_test_support.h"
 
-#include "core/models/property_inspection_catalogue.h"
-#include "core/services/property_inspection_schedule_service.h"
-#include "core/services/property_inspection_service.h"
-#include "core/services/property_settings_service.h"
+#include "core/directory/property_settings_service.h"
+#include "core/inspections/property_inspection_catalogue.h"
+#include "core/inspections/property_inspection_schedule_service.h"
+#include "core/inspections/property_inspection_service.h"
 #include "features/inspections/property_inspection_page_state.h"
 #include "support/event_wait.h"
 #include "support/fake_camera.h"

@@ -1,4 +1,4 @@
-#include "core/services/inspection_database_service.h"
+#include "core/inspections/inspection_database_service.h"
 #include "features/inspections/inspection_detail_state.h"
 #include "features/inspections/inspection_history_state.h"
 #include "features/inspections/saved_inspection_presentation.h"

@@ -1,8 +1,8 @@
 #include "features/residents/resident_directory_logic.h"
 
-#include "core/services/resident_spreadsheet_import.h"
+#include "core/directory/resident_spreadsheet_import.h"
 
-#include "core/models/resident_test_support.h"
+#include "core/directory/resident_test_support.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 #include "features/residents/resident_service_requests_page_state.h"
 
 #include "core/app_context.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/front_desk/package_record.h"
 #include "core/localization/app_locale_controller.h"
-#include "core/models/package_record.h"
-#include "core/saas/data/supabase_work_order_repository.h"
-#include "core/services/resident_directory_service.h"
-#include "core/services/resident_notification_e2e_fixture.h"
-#include "core/services/work_order_service.h"
+#include "core/portal/resident_notification_e2e_fixture.h"
+#include "core/work_orders/supabase_work_order_repository.h"
+#include "core/work_orders/work_order_service.h"
 #include "platform/backend/realtime_channel.h"
 
 #include <QEventLoop>

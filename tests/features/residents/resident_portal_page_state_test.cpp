@@ -1,9 +1,9 @@
 #include "features/residents/resident_portal_page_state.h"
 
 #include "core/app_context.h"
+#include "core/front_desk/package_test_support.h"
 #include "core/localization/app_locale_controller.h"
 #include "core/saas/saas_test_support.h"
-#include "core/services/package_test_support.h"
 #include "support/event_wait.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
-#include "core/services/resident_notification_e2e_fixture.h"
-#include "core/services/service_request_number_service.h"
+#include "core/portal/resident_notification_e2e_fixture.h"
+#include "core/work_orders/service_request_number_service.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>

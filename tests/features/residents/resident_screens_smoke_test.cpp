@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/directory/resident_directory_service.h"
 #include "core/localization/app_locale_controller.h"
-#include "core/services/resident_directory_service.h"
 #include "features/residents/resident_directory_logic.h"
 #include "features/residents/resident_directory_page_state.h"
 #include "features/residents/resident_edit_dialog_state.h"

@@ -1,8 +1,8 @@
 #include "features/residents/resident_service_requests_page_state.h"
 
 #include "core/saas/saas_test_support.h"
-#include "core/services/service_request_number_service.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/service_request_number_service.h"
+#include "core/work_orders/work_order_service.h"
 #include "support/event_wait.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "features/work_orders/service_request_analytics_page_state.h"
 
+#include "core/pdf/document_file_writer.h"
 #include "core/saas/saas_test_support.h"
-#include "core/services/document_file_writer.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/work_order_service.h"
 
 #include <QColor>
 #include <QDir>

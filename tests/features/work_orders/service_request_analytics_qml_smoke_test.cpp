@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
 #include "core/localization/app_locale_controller.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/work_order_service.h"
 #include "features/work_orders/service_request_analytics_page_state.h"
 #include "support/qml_page_test.h"
 

@@ -1,9 +1,9 @@
 #include "core/saas/data/data_e2e_fixture.h"
 
 #include "core/app_context.h"
-#include "core/saas/data/supabase_work_order_repository.h"
 #include "core/saas/tenant/tenant_session.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/supabase_work_order_repository.h"
+#include "core/work_orders/work_order_service.h"
 #include "features/work_orders/assignment_email_card_state.h"
 #include "features/work_orders/assignment_picker_state.h"
 #include "features/work_orders/work_order_detail_page_state.h"

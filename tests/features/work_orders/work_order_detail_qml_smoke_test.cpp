@@ -1,9 +1,9 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/directory/property_settings_service.h"
+#include "core/directory/resident_directory_service.h"
 #include "core/localization/app_locale_controller.h"
-#include "core/services/property_settings_service.h"
-#include "core/services/resident_directory_service.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/work_order_service.h"
 #include "features/work_orders/assignment_picker_state.h"
 #include "features/work_orders/work_order_detail_page_state.h"
 #include "features/work_orders/work_orders_page_state.h"

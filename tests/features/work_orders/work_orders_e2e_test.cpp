@@ -1,10 +1,10 @@
 #include "core/saas/data/data_e2e_fixture.h"
 
 #include "core/app_context.h"
+#include "core/directory/resident_directory_service.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/tenant/tenant_session.h"
-#include "core/services/resident_directory_service.h"
-#include "core/services/work_order_service.h"
+#include "core/work_orders/work_order_service.h"
 #include "features/buildings/buildings_test_support.h"
 #include "features/work_orders/work_order_dialog_state.h"
 #include "features/work_orders/work_orders_page_state.h"

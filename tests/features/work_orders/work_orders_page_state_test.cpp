@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
-#include "core/services/resident_directory_service.h"
-#include "core/services/work_order_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/work_orders/work_order_service.h"
 #include "features/buildings/buildings_test_support.h"
 #include "features/work_orders/work_order_dialog_state.h"
 #include "features/work_orders/work_orders_page_state.h"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/directory/resident.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+struct DirectoryState;
+
+// The building's apartment numbers: those its residents carry plus the extra apartments that
+// have no resident yet, kept per organization as one JSON list of numbers.
+class BuildingService {
+public:
+    static inline const QString ExtraApartmentsKey = QStringLiteral("vantorel.extra_apartments.v1");
+
+    explicit BuildingService(DirectoryState& state);
+    BuildingService(); // on DirectoryState::shared()
+
+    // The stored numbers, non-empty ones only, in stored order.
+    QCoro::Task<QStringList> loadExtraApartments();
+    // Stores the numbers trimmed, without empty or repeated ones, in apartment order.
+    QCoro::Task<void> saveExtraApartments(QStringList numbers);
+    // The residents' numbers (whatever their status, untrimmed) and the extra apartments,
+    // each once, in apartment order.
+    QCoro::Task<QStringList> allApartmentNumbers(QList<Resident> residents);
+    // Adds the trimmed number to the extra apartments unless it is there already.
+    QCoro::Task<void> addApartment(QString number);
+
+    // What saveExtraApartments stores.
+    static QStringList normalizedExtraApartments(const QStringList& numbers);
+
+private:
+    QCoro::Task<QString> storedKey() const;
+    static QStringList readAt(const QString& key);
+    static void writeAt(const QString& key, const QStringList& numbers);
+
+    DirectoryState* m_state;
+};

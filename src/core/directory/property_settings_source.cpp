@@ -1,0 +1,34 @@
+#include "core/directory/property_settings_source.h"
+
+#include "core/app_context.h"
+#include "core/directory/property_settings_service.h"
+
+namespace {
+
+class StoredPropertySettingsSource final : public PropertySettingsSource {
+public:
+    QCoro::Task<PropertySettingsView> load() override
+    {
+        const PropertySettings s = co_await PropertySettingsService().load();
+        co_return PropertySettingsView{s.companyName, s.buildingName, s.website, s.logoBase64};
+    }
+};
+
+PropertySettingsSource::Factory& factory()
+{
+    return AppContext::current().propertySettingsSource;
+}
+
+} // namespace
+
+std::unique_ptr<PropertySettingsSource> PropertySettingsSource::create()
+{
+    if (factory())
+        return factory()();
+    return std::make_unique<StoredPropertySettingsSource>();
+}
+
+void PropertySettingsSource::setFactory(Factory f)
+{
+    factory() = std::move(f);
+}

@@ -1,0 +1,909 @@
+#include "core/directory/supabase_directory_repository.h"
+
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/directory/apartment_order.h"
+#include "core/directory/apartment_type_service.h"
+#include "core/directory/building_service.h"
+#include "core/directory/directory_state.h"
+#include "core/directory/property_settings_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/saas/data/organization_media_storage.h"
+#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "core/store/json_text.h"
+#include "platform/backend/backend_client.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace {
+
+const QString BuildingsTable = QStringLiteral("buildings");
+const QString ApartmentsTable = QStringLiteral("apartments");
+const QString ResidentsTable = QStringLiteral("residents");
+const QString BuildingColumns = QStringLiteral("id, name, address, phone, email, logo_path");
+const QString ApartmentColumns =
+    QStringLiteral("id, apartment_number, unit_type, square_footage, occupancy_status");
+const QString ResidentColumns = QStringLiteral(
+    "id, client_record_id, apartment_id, name, phone, email, key_tag, language, ada_emergency, "
+    "status, move_in_date, move_out_date, notes, photo_path");
+const QString PendingSuffix = QStringLiteral(".pending_writes.v1");
+const QString NotConnected = QStringLiteral("Cloud workspace is not connected.");
+const QString NoBuilding = QStringLiteral("Unable to create or find the cloud building.");
+const QString Vacant = QStringLiteral("Vacant");
+
+QString columnText(const QJsonObject& row, const char* column)
+{
+    return jsonText(row.value(QLatin1String(column)));
+}
+
+QJsonValue textOrNull(const QString& value)
+{
+    return value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(value);
+}
+
+QString nameKey(const QString& apartment, const QString& name)
+{
+    return apartment + QLatin1Char('|') + name.trimmed().toLower();
+}
+
+// Every row of the query (paged: the service caps one read).
+QCoro::Task<QJsonArray> readAll(PostgrestQuery query)
+{
+    return query.executeAll(SupabaseDirectoryRepository::PageSize);
+}
+
+// Sends the rows in groups, so that no request grows past the service's body limit.
+template <class Send> QCoro::Task<QJsonArray> inBatches(const QList<QJsonObject>& rows, Send send)
+{
+    QJsonArray result;
+    for (qsizetype start = 0; start < rows.size(); start += SupabaseDirectoryRepository::WriteBatchSize) {
+        QJsonArray batch;
+        const qsizetype end =
+            std::min<qsizetype>(rows.size(), start + SupabaseDirectoryRepository::WriteBatchSize);
+        for (qsizetype i = start; i < end; ++i)
+            batch.append(rows[i]);
+        const QJsonArray written = co_await send(batch);
+        for (const QJsonValue& row : written)
+            result.append(row);
+    }
+    co_return result;
+}
+
+QStringList readIdList(const QString& key)
+{
+    QStringList ids;
+    const QJsonDocument doc = QJsonDocument::fromJson(Environment::current().prefs().stringOr(key).toUtf8());
+    for (const QJsonValue& v : doc.array()) {
+        const QString id = jsonText(v);
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+void writeIdList(const QString& key, const QStringList& ids)
+{
+    PreferencesStore& prefs = Environment::current().prefs();
+    const bool written =
+        ids.isEmpty()
+            ? prefs.remove(key)
+            : prefs.setString(
+                  key, QString::fromUtf8(
+                           QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
+    if (!written)
+        throw AppError::generic(QStringLiteral("The residents waiting for the cloud could not be saved."));
+}
+
+// Rows are built outside the coroutines: g++ 12 miscompiles initializer lists in a coroutine.
+QJsonObject buildingValues(const PropertySettings& settings)
+{
+    const QString name = settings.buildingName.trimmed().isEmpty()
+                             ? SupabaseDirectoryRepository::PlaceholderBuilding
+                             : settings.buildingName.trimmed();
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("address"), settings.address.trimmed()},
+                       {QStringLiteral("phone"), settings.phone.trimmed()},
+                       {QStringLiteral("email"), settings.email.trimmed()}};
+}
+
+QJsonObject organizationValues(const PropertySettings& settings)
+{
+    const QString company = settings.companyName.trimmed();
+    return QJsonObject{
+        {QStringLiteral("name"), company.isEmpty() ? PropertySettings::DefaultCompanyName : company},
+        {QStringLiteral("website"), settings.website.trimmed()},
+        {QStringLiteral("address"), settings.address.trimmed()},
+        {QStringLiteral("phone"), settings.phone.trimmed()},
+        {QStringLiteral("email"), settings.email.trimmed()}};
+}
+
+QJsonObject settingsTouch(const QString& organizationId, const QString& updatedAt)
+{
+    return QJsonObject{{QStringLiteral("organization_id"), organizationId},
+                       {QStringLiteral("updated_at"), updatedAt}};
+}
+
+QJsonObject single(const QString& column, const QJsonValue& value)
+{
+    QJsonObject o;
+    o.insert(column, value);
+    return o;
+}
+
+QJsonValue footageValue(std::optional<qint64> footage)
+{
+    return footage ? QJsonValue(*footage) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject apartmentMetadata(const QString& unitType, std::optional<qint64> footage)
+{
+    return QJsonObject{{QStringLiteral("unit_type"), unitType},
+                       {QStringLiteral("square_footage"), footageValue(footage)}};
+}
+
+QJsonObject newApartment(const QString& organizationId, const QString& buildingId, const QString& number,
+                         const QString& unitType, std::optional<qint64> footage)
+{
+    QJsonObject row = apartmentMetadata(unitType, footage);
+    row.insert(QStringLiteral("organization_id"), organizationId);
+    row.insert(QStringLiteral("building_id"), buildingId);
+    row.insert(QStringLiteral("apartment_number"), number);
+    row.insert(QStringLiteral("occupancy_status"), Vacant);
+    return row;
+}
+
+QJsonValue dateValue(const QString& columnText)
+{
+    const auto date = SupabaseDirectoryRepository::dateOrNull(columnText);
+    return date ? QJsonValue(*date) : QJsonValue(QJsonValue::Null);
+}
+
+// The pushed row of a resident: every text trimmed but the notes, an empty status "Occupied",
+// dates the cloud cannot hold as null.
+QJsonObject residentRow(const Resident& r, const QString& organizationId, const QString& buildingId,
+                        const QString& apartmentId, const QJsonValue& photoPath)
+{
+    return QJsonObject{
+        {QStringLiteral("organization_id"), organizationId},
+        {QStringLiteral("client_record_id"), r.id},
+        {QStringLiteral("building_id"), buildingId},
+        {QStringLiteral("apartment_id"), apartmentId},
+        {QStringLiteral("name"), r.name.trimmed()},
+        {QStringLiteral("phone"), r.phone.trimmed()},
+        {QStringLiteral("email"), r.email.trimmed()},
+        {QStringLiteral("key_tag"), r.keyTag.trimmed()},
+        {QStringLiteral("language"), r.language.trimmed()},
+        {QStringLiteral("ada_emergency"), r.adaEmergency.trimmed()},
+        {QStringLiteral("status"), r.status.trimmed().isEmpty() ? Resident::Occupied : r.status.trimmed()},
+        {QStringLiteral("move_in_date"), dateValue(r.moveInDate)},
+        {QStringLiteral("move_out_date"), dateValue(r.moveOutDate)},
+        {QStringLiteral("notes"), r.notes},
+        {QStringLiteral("photo_path"), photoPath},
+    };
+}
+
+// The apartment rows of a push: local type and footage first, else the cloud's; occupancy from
+// the local residents of the number, else the cloud's, else "Vacant".
+QList<QJsonObject>
+apartmentRows(const QString& organizationId, const QString& buildingId, const QStringList& numbers,
+              const QHash<QString, QJsonObject>& existingByNumber, const QMap<QString, QString>& localTypes,
+              const QMap<QString, qint64>& localFootages, const QHash<QString, QList<Resident>>& byApartment)
+{
+    QList<QJsonObject> rows;
+    rows.reserve(numbers.size());
+    for (const QString& number : numbers) {
+        const QJsonObject existing = existingByNumber.value(number);
+        const QJsonValue existingType = existing.value(QStringLiteral("unit_type"));
+        const QString type = localTypes.contains(number)                           ? localTypes.value(number)
+                             : existingType.isNull() || existingType.isUndefined() ? QStringLiteral("Other")
+                                                                                   : jsonText(existingType);
+        const qint64 existingFootage = columnText(existing, "square_footage").toLongLong();
+        std::optional<qint64> footage;
+        if (localFootages.contains(number))
+            footage = localFootages.value(number);
+        else if (existingFootage > 0)
+            footage = existingFootage;
+        const QString existingStatus = columnText(existing, "occupancy_status");
+        QJsonObject row = newApartment(organizationId, buildingId, number, type, footage);
+        row.insert(QStringLiteral("occupancy_status"),
+                   byApartment.contains(number)
+                       ? SupabaseDirectoryRepository::occupancyOf(byApartment.value(number))
+                   : !existingStatus.isEmpty() ? existingStatus
+                                               : Vacant);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString pendingKeyFor(const QString& organizationId)
+{
+    return ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId + PendingSuffix;
+}
+
+// The organization's local directory, read under the key the directory store uses for it.
+QList<Resident> localResidentsOf(const QString& organizationId)
+{
+    return ResidentDirectoryService::decode(Environment::current().prefs().stringOr(
+        ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId));
+}
+
+// A local date text the cloud cannot hold is kept over the cloud's empty date, so that a push
+// (which sends null for it) never erases what the user wrote.
+QString keptDate(const QString& cloud, const QString* local)
+{
+    if (!cloud.isEmpty() || !local || local->trimmed().isEmpty())
+        return cloud;
+    return SupabaseDirectoryRepository::dateOrNull(*local) ? cloud : *local;
+}
+
+} // namespace
+
+struct SupabaseDirectoryRepository::Cloud {
+    BackendClient* client = nullptr;
+    QString organizationId;
+};
+
+SupabaseDirectoryRepository::SupabaseDirectoryRepository(DirectoryState& state) : m_state(&state) {}
+
+SupabaseDirectoryRepository::SupabaseDirectoryRepository() : m_state(&DirectoryState::shared()) {}
+
+QCoro::Task<std::optional<SupabaseDirectoryRepository::Cloud>> SupabaseDirectoryRepository::cloud() const
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        co_return std::nullopt;
+    const std::optional<QString> organization =
+        co_await AppContext::current().tenantSession().activeOrganizationId();
+    if (!organization || organization->isEmpty())
+        co_return std::nullopt;
+    co_return Cloud{client, *organization};
+}
+
+// --- Helpers of the formats ------------------------------------------------------------------
+
+QString SupabaseDirectoryRepository::imageExtension(const QByteArray& bytes, ImageSubject subject)
+{
+    const auto at = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
+    if (bytes.size() >= 8 && at(0) == 0x89 && at(1) == 0x50)
+        return QStringLiteral("png");
+    if (bytes.size() >= 3 && at(0) == 0xFF && at(1) == 0xD8)
+        return QStringLiteral("jpeg");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp");
+    throw AppError::format(subject == ImageSubject::Logo
+                               ? QStringLiteral("The property logo must be PNG, JPG, or WebP.")
+                               : QStringLiteral("The resident photo must be PNG, JPG, or WebP."));
+}
+
+std::optional<QString> SupabaseDirectoryRepository::dateOrNull(const QString& value)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4})-?(\d{2})-?(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d{1,9}))?)?)?)"
+        R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?)?$)"));
+    const QRegularExpressionMatch m = form.match(value.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QString zone = m.captured(8);
+    if (zone.isEmpty())
+        return date.toString(Qt::ISODate);
+    int offsetSeconds = 0;
+    if (zone.compare(QLatin1String("z"), Qt::CaseInsensitive) != 0) {
+        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        offsetSeconds = (digits.left(2).toInt() * 60 + digits.mid(2).toInt()) * 60;
+        if (zone.startsWith(QLatin1Char('-')))
+            offsetSeconds = -offsetSeconds;
+    }
+    const QDateTime instant(date, time, QTimeZone(offsetSeconds));
+    return instant.toUTC().date().toString(Qt::ISODate);
+}
+
+QString SupabaseDirectoryRepository::residentPhotoPath(const QString& organizationId,
+                                                       const QString& residentId, const QString& extension)
+{
+    return organizationId + QStringLiteral("/residents/") +
+           OrganizationMediaStorage::safeSegment(residentId) + QLatin1Char('.') + extension;
+}
+
+QString SupabaseDirectoryRepository::logoPath(const QString& organizationId, const QString& buildingId,
+                                              const QString& extension)
+{
+    return organizationId + QStringLiteral("/buildings/") + buildingId + QStringLiteral("/logo.") + extension;
+}
+
+QString SupabaseDirectoryRepository::occupancyOf(const QList<Resident>& residentsOfApartment)
+{
+    for (const Resident& r : residentsOfApartment) {
+        if (r.status == Resident::Occupied)
+            return Resident::Occupied;
+    }
+    return Vacant;
+}
+
+// --- Building --------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QJsonObject>> SupabaseDirectoryRepository::ensureBuilding(Cloud c,
+                                                                                    PropertySettings settings)
+{
+    QJsonObject values = buildingValues(settings);
+    const QJsonArray found = co_await c.client->from(BuildingsTable)
+                                 .select(BuildingColumns)
+                                 .eq(QStringLiteral("organization_id"), c.organizationId)
+                                 .order(QStringLiteral("created_at"))
+                                 .limit(1)
+                                 .execute();
+    if (!found.isEmpty()) {
+        QJsonObject row = found.first().toObject();
+        co_await c.client->from(BuildingsTable)
+            .eq(QStringLiteral("organization_id"), c.organizationId)
+            .eq(QStringLiteral("id"), row.value(QStringLiteral("id")))
+            .update(values);
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            row.insert(it.key(), it.value());
+        co_return row;
+    }
+    values.insert(QStringLiteral("organization_id"), c.organizationId);
+    const QJsonArray inserted =
+        co_await c.client->from(BuildingsTable).select(BuildingColumns).insert(values, true);
+    if (inserted.isEmpty() || !inserted.first().isObject())
+        co_return std::nullopt;
+    co_return inserted.first().toObject();
+}
+
+// --- Pull ------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<CloudDirectorySnapshot>> SupabaseDirectoryRepository::pull(bool preserveLocalPhotos)
+{
+    const auto c = co_await cloud();
+    if (!c)
+        co_return std::nullopt;
+    if (!readIdList(pendingKeyFor(c->organizationId)).isEmpty()) {
+        try {
+            co_await retryPendingIn(*c);
+        } catch (...) {
+            // Still pending: the snapshot below keeps them, and the next pull tries again.
+        }
+    }
+    CloudDirectorySnapshot snapshot = co_await readSnapshot(*c, preserveLocalPhotos);
+    const QStringList pending = readIdList(pendingKeyFor(c->organizationId));
+    snapshot.residents =
+        withPendingResidents(std::move(snapshot.residents), localResidentsOf(c->organizationId), pending);
+    co_return snapshot;
+}
+
+QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cloud c,
+                                                                              bool preserveLocalPhotos)
+{
+    CloudDirectorySnapshot snapshot;
+    const QJsonArray buildings = co_await c.client->from(BuildingsTable)
+                                     .select(BuildingColumns)
+                                     .eq(QStringLiteral("organization_id"), c.organizationId)
+                                     .order(QStringLiteral("created_at"))
+                                     .limit(1)
+                                     .execute();
+    if (buildings.isEmpty())
+        co_return snapshot;
+    const QJsonObject building = buildings.first().toObject();
+    const QString buildingId = columnText(building, "id");
+    snapshot.buildingName = columnText(building, "name");
+
+    const QJsonArray apartmentRows =
+        co_await readAll(c.client->from(ApartmentsTable)
+                             .select(ApartmentColumns)
+                             .eq(QStringLiteral("organization_id"), c.organizationId)
+                             .eq(QStringLiteral("building_id"), buildingId)
+                             .order(QStringLiteral("apartment_number"))
+                             .order(QStringLiteral("id")));
+    const QJsonArray residentRows =
+        co_await readAll(c.client->from(ResidentsTable)
+                             .select(ResidentColumns)
+                             .eq(QStringLiteral("organization_id"), c.organizationId)
+                             .eq(QStringLiteral("building_id"), buildingId)
+                             .order(QStringLiteral("name"))
+                             .order(QStringLiteral("id")));
+
+    QHash<QString, QString> numberOfApartment;
+    QSet<QString> numbers;
+    for (const QJsonValue& value : apartmentRows) {
+        const QJsonObject row = value.toObject();
+        const QString number = columnText(row, "apartment_number");
+        if (number.isEmpty())
+            continue;
+        const QString id = columnText(row, "id");
+        if (!id.isEmpty())
+            numberOfApartment.insert(id, number);
+        numbers.insert(number);
+        const QJsonValue type = row.value(QStringLiteral("unit_type"));
+        snapshot.apartmentTypes.insert(number, type.isNull() || type.isUndefined() ? QStringLiteral("Other")
+                                                                                   : jsonText(type));
+        const qint64 footage = columnText(row, "square_footage").toLongLong();
+        if (footage > 0)
+            snapshot.squareFootages.insert(number, footage);
+    }
+    snapshot.apartments = QStringList(numbers.begin(), numbers.end());
+    std::sort(snapshot.apartments.begin(), snapshot.apartments.end(), apartmentLess);
+
+    // Local residents lend what the cloud does not hold: photo data not yet uploaded, and date
+    // texts the cloud cannot store.
+    const QList<Resident> local = localResidentsOf(c.organizationId);
+    QHash<QString, const Resident*> localById;
+    QHash<QString, const Resident*> localByKey;
+    for (const Resident& r : local) {
+        if (!r.id.isEmpty() && !localById.contains(r.id))
+            localById.insert(r.id, &r);
+        const QString key = nameKey(r.apartmentNumber, r.name);
+        if (!localByKey.contains(key))
+            localByKey.insert(key, &r);
+    }
+
+    snapshot.residents.reserve(residentRows.size());
+    for (const QJsonValue& value : residentRows) {
+        const QJsonObject row = value.toObject();
+        const auto apartment = numberOfApartment.constFind(columnText(row, "apartment_id"));
+        if (apartment == numberOfApartment.constEnd())
+            continue; // not an apartment of this building
+        const QString clientId = columnText(row, "client_record_id");
+        const Resident* match = localById.value(clientId, nullptr);
+        if (!match)
+            match = localByKey.value(nameKey(*apartment, columnText(row, "name")), nullptr);
+        Resident r;
+        r.id = clientId.isEmpty() ? columnText(row, "id") : clientId;
+        r.apartmentNumber = *apartment;
+        r.name = columnText(row, "name");
+        r.phone = columnText(row, "phone");
+        r.email = columnText(row, "email");
+        r.keyTag = columnText(row, "key_tag");
+        r.language = columnText(row, "language");
+        r.adaEmergency = columnText(row, "ada_emergency");
+        bool hasStatus = false;
+        r.status = jsonText(row.value(QStringLiteral("status")), &hasStatus);
+        if (!hasStatus)
+            r.status = Resident::Occupied;
+        r.moveInDate = keptDate(columnText(row, "move_in_date"), match ? &match->moveInDate : nullptr);
+        r.moveOutDate = keptDate(columnText(row, "move_out_date"), match ? &match->moveOutDate : nullptr);
+        r.notes = columnText(row, "notes");
+        const Resident* photoSource = preserveLocalPhotos ? match : nullptr;
+        r.photoPath = columnText(row, "photo_path");
+        if (r.photoPath.isEmpty() && photoSource)
+            r.photoPath = photoSource->photoPath;
+        if (photoSource && photoSource->photoPath.isEmpty())
+            r.photoBase64 = photoSource->photoBase64;
+        snapshot.residents.append(std::move(r));
+    }
+    co_return snapshot;
+}
+
+// --- Pending residents -----------------------------------------------------------------------
+
+QCoro::Task<QString> SupabaseDirectoryRepository::pendingKey() const
+{
+    // Per organization only: the local mode's directory has no cloud to wait for.
+    if (!SaasRuntime::cloudReady())
+        co_return QString();
+    const std::optional<QString> organization =
+        co_await AppContext::current().tenantSession().activeOrganizationId();
+    if (!organization || organization->isEmpty())
+        co_return QString();
+    co_return pendingKeyFor(*organization);
+}
+
+QCoro::Task<void> SupabaseDirectoryRepository::markPending(QStringList residentIds)
+{
+    const QString key = co_await pendingKey();
+    if (key.isEmpty())
+        co_return;
+    QStringList ids = readIdList(key);
+    for (const QString& id : residentIds) {
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    writeIdList(key, ids);
+}
+
+QCoro::Task<bool> SupabaseDirectoryRepository::isPending(QString residentId)
+{
+    const QString key = co_await pendingKey();
+    co_return !key.isEmpty() && readIdList(key).contains(residentId);
+}
+
+QCoro::Task<QStringList> SupabaseDirectoryRepository::pendingResidentIds()
+{
+    const QString key = co_await pendingKey();
+    co_return key.isEmpty() ? QStringList() : readIdList(key);
+}
+
+QList<Resident> SupabaseDirectoryRepository::withPendingResidents(QList<Resident> pulled,
+                                                                  const QList<Resident>& local,
+                                                                  const QStringList& pendingIds)
+{
+    if (pendingIds.isEmpty())
+        return pulled;
+    const QSet<QString> pending(pendingIds.begin(), pendingIds.end());
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < pulled.size(); ++i)
+        position.insert(pulled[i].id, i);
+    for (const Resident& r : local) {
+        if (!pending.contains(r.id))
+            continue;
+        const auto at = position.constFind(r.id);
+        if (at != position.constEnd()) {
+            pulled[*at] = r;
+        } else {
+            position.insert(r.id, pulled.size());
+            pulled.append(r);
+        }
+    }
+    return pulled;
+}
+
+QCoro::Task<void> SupabaseDirectoryRepository::replaceLocalResidents(QList<Resident> pulled)
+{
+    const QString key = co_await pendingKey();
+    co_await ResidentDirectoryService(*m_state).modify([&](QList<Resident> current) {
+        // Read inside the write's turn: a resident saved and marked while the pull ran is kept.
+        return withPendingResidents(pulled, current, key.isEmpty() ? QStringList() : readIdList(key));
+    });
+}
+
+QCoro::Task<bool> SupabaseDirectoryRepository::retryPending()
+{
+    const auto c = co_await cloud();
+    if (!c)
+        co_return (co_await pendingResidentIds()).isEmpty();
+    co_return co_await retryPendingIn(*c);
+}
+
+QCoro::Task<bool> SupabaseDirectoryRepository::retryPendingIn(Cloud c)
+{
+    const QString key = pendingKeyFor(c.organizationId);
+    const QStringList ids = readIdList(key);
+    if (ids.isEmpty())
+        co_return true;
+    const QSet<QString> waitingIds(ids.begin(), ids.end());
+    QList<Resident> waiting;
+    QSet<QString> present;
+    for (const Resident& r : localResidentsOf(c.organizationId)) {
+        present.insert(r.id);
+        if (waitingIds.contains(r.id))
+            waiting.append(r);
+    }
+    // Identifiers no longer in the local list have nothing left to push.
+    QStringList left = readIdList(key);
+    left.erase(
+        std::remove_if(left.begin(), left.end(), [&](const QString& id) { return !present.contains(id); }),
+        left.end());
+    writeIdList(key, left);
+    if (!waiting.isEmpty())
+        co_await pushResidents(c, waiting, false);
+    co_return readIdList(key).isEmpty();
+}
+
+// --- Push ------------------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseDirectoryRepository::pushLocal()
+{
+    const auto c = co_await cloud();
+    if (!c)
+        throw AppError::state(NotConnected);
+    co_await pushResidents(*c, localResidentsOf(c->organizationId), true);
+    const std::optional<CloudDirectorySnapshot> snapshot = co_await pull(false);
+    if (snapshot)
+        co_await applySnapshot(*snapshot, false);
+}
+
+QCoro::Task<void> SupabaseDirectoryRepository::importCloudIntoLocal()
+{
+    const std::optional<CloudDirectorySnapshot> snapshot = co_await pull(true);
+    if (!snapshot || !snapshot->hasData())
+        throw AppError::state(QStringLiteral("No cloud directory data is available to download."));
+    co_await applySnapshot(*snapshot, true);
+}
+
+QCoro::Task<void> SupabaseDirectoryRepository::applySnapshot(CloudDirectorySnapshot snapshot,
+                                                             bool keepResidentsWhenEmpty)
+{
+    if (!snapshot.residents.isEmpty() || keepResidentsWhenEmpty)
+        co_await replaceLocalResidents(snapshot.residents);
+    co_await BuildingService(*m_state).saveExtraApartments(snapshot.apartmentsWithoutResidents());
+    co_await ApartmentTypeService(*m_state).replaceWithCloudMetadata(snapshot.squareFootages,
+                                                                     snapshot.apartmentTypes);
+}
+
+// Writes the residents (and, with allApartments, every local apartment; else only theirs)
+// into the organization's building, in batches; the residents written stop being pending
+// unless they changed meanwhile. Returns nothing useful beyond completing.
+QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QList<Resident> residents,
+                                                                    bool allApartments)
+{
+    const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
+    const std::optional<QJsonObject> building = co_await ensureBuilding(c, settings);
+    if (!building)
+        throw AppError::state(NoBuilding);
+    const QString buildingId = columnText(*building, "id");
+    const QString org = c.organizationId;
+
+    // Apartments: every number of the local directory, or only those of these residents.
+    const QList<Resident> local = localResidentsOf(org);
+    QStringList numbers;
+    if (allApartments) {
+        numbers = co_await BuildingService(*m_state).allApartmentNumbers(local);
+    } else {
+        for (const Resident& r : residents) {
+            if (!numbers.contains(r.apartmentNumber))
+                numbers.append(r.apartmentNumber);
+        }
+        std::sort(numbers.begin(), numbers.end(), apartmentLess);
+    }
+    ApartmentTypeService types(*m_state);
+    const QMap<QString, QString> localTypes = co_await types.load();
+    const QMap<QString, qint64> localFootages = co_await types.loadSquareFootages();
+    QHash<QString, QList<Resident>> byApartment;
+    for (const Resident& r : local)
+        byApartment[r.apartmentNumber].append(r);
+    for (const Resident& r : residents) {
+        if (!byApartment.contains(r.apartmentNumber))
+            byApartment[r.apartmentNumber].append(r);
+    }
+
+    const QJsonArray existingApartments = co_await readAll(
+        c.client->from(ApartmentsTable)
+            .select(QStringLiteral("id, apartment_number, unit_type, square_footage, occupancy_status"))
+            .eq(QStringLiteral("organization_id"), org)
+            .eq(QStringLiteral("building_id"), buildingId)
+            .order(QStringLiteral("apartment_number"))
+            .order(QStringLiteral("id")));
+    QHash<QString, QJsonObject> existingByNumber;
+    for (const QJsonValue& v : existingApartments) {
+        const QJsonObject row = v.toObject();
+        const QString number = columnText(row, "apartment_number");
+        if (!number.isEmpty())
+            existingByNumber.insert(number, row);
+    }
+    const QList<QJsonObject> apartments =
+        apartmentRows(org, buildingId, numbers, existingByNumber, localTypes, localFootages, byApartment);
+    const QJsonArray upserted = co_await inBatches(apartments, [&](QJsonArray batch) {
+        return c.client->from(ApartmentsTable)
+            .select(QStringLiteral("id, apartment_number"))
+            .upsert(batch, QStringLiteral("building_id,apartment_number"), true);
+    });
+    QHash<QString, QString> apartmentIdOf;
+    for (const QJsonValue& v : upserted)
+        apartmentIdOf.insert(columnText(v.toObject(), "apartment_number"), columnText(v.toObject(), "id"));
+
+    // Residents: the building's rows, by client id, by id (photo) and by apartment and name.
+    const QJsonArray existingResidents =
+        co_await readAll(c.client->from(ResidentsTable)
+                             .select(QStringLiteral("id, client_record_id, apartment_id, name, photo_path"))
+                             .eq(QStringLiteral("organization_id"), org)
+                             .eq(QStringLiteral("building_id"), buildingId)
+                             .order(QStringLiteral("name"))
+                             .order(QStringLiteral("id")));
+    QHash<QString, QString> cloudIdByClient;
+    QHash<QString, QString> photoById;
+    QHash<QString, QString> cloudIdByKey;
+    for (const QJsonValue& v : existingResidents) {
+        const QJsonObject row = v.toObject();
+        const QString id = columnText(row, "id");
+        const QString clientId = columnText(row, "client_record_id");
+        if (!id.isEmpty() && !clientId.isEmpty())
+            cloudIdByClient.insert(clientId, id);
+        const QString photo = columnText(row, "photo_path");
+        if (!id.isEmpty() && !photo.isEmpty())
+            photoById.insert(id, photo);
+        const QString apartmentId = columnText(row, "apartment_id");
+        if (!apartmentId.isEmpty() && !columnText(row, "name").isEmpty())
+            cloudIdByKey.insert(nameKey(apartmentId, columnText(row, "name")), id);
+    }
+
+    // One row per target: an existing row (updated through an upsert on its id) or a new one.
+    // A later resident that finds the same target replaces the earlier one's values, as one
+    // request per resident in list order would.
+    QList<QJsonObject> updates;
+    QHash<QString, qsizetype> updateAt;
+    QList<QJsonObject> inserts;
+    QHash<QString, qsizetype> insertAt;
+    QList<Resident> written;
+    const StorageBucket bucket = c.client->storage().from(AssetsBucket);
+    for (const Resident& r : residents) {
+        const auto apartmentId = apartmentIdOf.constFind(r.apartmentNumber);
+        if (apartmentId == apartmentIdOf.constEnd())
+            continue;
+        const QString key = nameKey(*apartmentId, r.name);
+        QString target = cloudIdByClient.value(r.id);
+        if (target.isEmpty())
+            target = cloudIdByKey.value(key);
+        const bool isNew = target.isEmpty() || target.startsWith(QLatin1Char('#'));
+        const QString oldPhoto = isNew ? QString() : photoById.value(target);
+
+        QJsonValue photoPath = textOrNull(oldPhoto);
+        if (!r.photoBase64.isEmpty()) {
+            const QByteArray bytes = QByteArray::fromBase64(r.photoBase64.toLatin1());
+            const QString extension = imageExtension(bytes, ImageSubject::ResidentPhoto);
+            const QString path = residentPhotoPath(org, r.id, extension);
+            co_await bucket.upload(path, bytes, QStringLiteral("image/") + extension, QStringLiteral("3600"),
+                                   true);
+            if (!oldPhoto.isEmpty() && oldPhoto != path &&
+                OrganizationMediaStorage::belongsToOrganization(oldPhoto, org))
+                co_await bucket.remove(QStringList(oldPhoto));
+            photoPath = path;
+        }
+
+        QJsonObject row = residentRow(r, org, buildingId, *apartmentId, photoPath);
+        if (!isNew) {
+            row.insert(QStringLiteral("id"), target);
+            if (updateAt.contains(target))
+                updates[updateAt.value(target)] = row;
+            else {
+                updateAt.insert(target, updates.size());
+                updates.append(row);
+            }
+        } else {
+            if (target.isEmpty()) {
+                target = QLatin1Char('#') + QString::number(inserts.size());
+                insertAt.insert(target, inserts.size());
+                inserts.append(row);
+            } else {
+                inserts[insertAt.value(target)] = row;
+            }
+        }
+        cloudIdByClient.insert(r.id, target);
+        cloudIdByKey.insert(key, target);
+        written.append(r);
+    }
+    co_await inBatches(updates, [&](QJsonArray batch) {
+        return c.client->from(ResidentsTable).upsert(batch, QStringLiteral("id"));
+    });
+    co_await inBatches(inserts,
+                       [&](QJsonArray batch) { return c.client->from(ResidentsTable).insert(batch); });
+
+    // Written residents stop being pending, unless the local copy changed since it was read.
+    const QString pendingKey = pendingKeyFor(org);
+    QStringList pending = readIdList(pendingKey);
+    if (!pending.isEmpty()) {
+        QHash<QString, Resident> current;
+        for (const Resident& r : localResidentsOf(org))
+            current.insert(r.id, r);
+        for (const Resident& r : written) {
+            const auto stored = current.constFind(r.id);
+            if (stored == current.constEnd() || *stored == r)
+                pending.removeAll(r.id);
+        }
+        writeIdList(pendingKey, pending);
+    }
+    QStringList ids;
+    for (const Resident& r : written)
+        ids.append(r.id);
+    co_return ids;
+}
+
+// --- Single records --------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseDirectoryRepository::createApartment(QString apartmentNumber, QString unitType,
+                                                               std::optional<qint64> squareFootage)
+{
+    const QString number = apartmentNumber.trimmed();
+    if (number.isEmpty() || !ApartmentTypeService::unitTypes().contains(unitType) ||
+        (squareFootage && *squareFootage <= 0))
+        throw AppError::generic(QStringLiteral("Enter a valid apartment number, type and size."));
+    const auto c = co_await cloud();
+    if (!c)
+        throw AppError::state(NotConnected);
+    const QJsonArray found = co_await c->client->from(BuildingsTable)
+                                 .select(QStringLiteral("id"))
+                                 .eq(QStringLiteral("organization_id"), c->organizationId)
+                                 .order(QStringLiteral("created_at"))
+                                 .limit(1)
+                                 .execute();
+    QString buildingId = found.isEmpty() ? QString() : columnText(found.first().toObject(), "id");
+    if (buildingId.isEmpty()) {
+        const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
+        const auto building = co_await ensureBuilding(*c, settings);
+        if (building)
+            buildingId = columnText(*building, "id");
+    }
+    if (buildingId.isEmpty())
+        throw AppError::state(NoBuilding);
+    const QJsonObject row = newApartment(c->organizationId, buildingId, number, unitType, squareFootage);
+    co_await c->client->from(ApartmentsTable).select(QStringLiteral("id")).insert(row, true);
+}
+
+QCoro::Task<void> SupabaseDirectoryRepository::updateApartmentMetadata(QString apartmentNumber,
+                                                                       QString unitType,
+                                                                       std::optional<qint64> squareFootage)
+{
+    const auto c = co_await cloud();
+    if (!c)
+        co_return;
+    const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
+    const auto building = co_await ensureBuilding(*c, settings);
+    if (!building)
+        co_return;
+    co_await c->client->from(ApartmentsTable)
+        .eq(QStringLiteral("organization_id"), c->organizationId)
+        .eq(QStringLiteral("building_id"), columnText(*building, "id"))
+        .eq(QStringLiteral("apartment_number"), apartmentNumber)
+        .update(apartmentMetadata(unitType, squareFootage));
+}
+
+QCoro::Task<void> SupabaseDirectoryRepository::saveCompanySettings(PropertySettings settings)
+{
+    const auto c = co_await cloud();
+    if (!c)
+        co_return;
+    const QString org = c->organizationId;
+    co_await c->client->from(QStringLiteral("organizations"))
+        .eq(QStringLiteral("id"), org)
+        .update(organizationValues(settings));
+    const QString now = Environment::current().clock().nowUtc().toString(Qt::ISODateWithMs);
+    co_await c->client->from(QStringLiteral("organization_settings"))
+        .upsert(settingsTouch(org, now), QStringLiteral("organization_id"));
+    const auto building = co_await ensureBuilding(*c, settings);
+    if (!building)
+        throw AppError::state(QStringLiteral("Unable to find the organization building."));
+    const QString buildingId = columnText(*building, "id");
+    const QString oldLogo = columnText(*building, "logo_path");
+
+    QJsonValue newLogo = QJsonValue::Null;
+    const StorageBucket bucket = c->client->storage().from(AssetsBucket);
+    if (!settings.logoBase64.isEmpty()) {
+        const QByteArray bytes = QByteArray::fromBase64(settings.logoBase64.toLatin1());
+        const QString extension = imageExtension(bytes, ImageSubject::Logo);
+        const QString path = logoPath(org, buildingId, extension);
+        co_await bucket.upload(path, bytes, QStringLiteral("image/") + extension, QStringLiteral("3600"),
+                               true);
+        newLogo = path;
+    } else if (settings.logoPath.startsWith(org + QStringLiteral("/buildings/") + buildingId +
+                                            QLatin1Char('/'))) {
+        newLogo = settings.logoPath;
+    }
+    co_await c->client->from(BuildingsTable)
+        .eq(QStringLiteral("organization_id"), org)
+        .eq(QStringLiteral("id"), buildingId)
+        .update(single(QStringLiteral("logo_path"), newLogo));
+    co_await c->client->from(QStringLiteral("organizations"))
+        .eq(QStringLiteral("id"), org)
+        .update(single(QStringLiteral("logo_path"), newLogo));
+    if (!oldLogo.isEmpty() && oldLogo != newLogo.toString() &&
+        OrganizationMediaStorage::belongsToOrganization(oldLogo, org))
+        co_await bucket.remove(QStringList(oldLogo));
+    m_state->settingsCache.clear();
+}
+
+QCoro::Task<std::optional<QString>> SupabaseDirectoryRepository::downloadResidentPhoto(QString objectPath)
+{
+    const auto c = co_await cloud();
+    if (!c || !OrganizationMediaStorage::belongsToOrganization(objectPath, c->organizationId))
+        co_return std::nullopt;
+    const QByteArray bytes = co_await c->client->storage().from(AssetsBucket).download(objectPath);
+    co_return QString::fromLatin1(bytes.toBase64());
+}
+
+QCoro::Task<QString> SupabaseDirectoryRepository::uploadResidentPhoto(QString residentId, QString photoBase64)
+{
+    const auto c = co_await cloud();
+    if (!c)
+        throw AppError::state(NotConnected);
+    const QByteArray bytes = QByteArray::fromBase64(photoBase64.toLatin1());
+    const QString extension = imageExtension(bytes, ImageSubject::ResidentPhoto);
+    const QString path = residentPhotoPath(c->organizationId, residentId, extension);
+    co_await c->client->storage()
+        .from(AssetsBucket)
+        .upload(path, bytes, QStringLiteral("image/") + extension, QStringLiteral("3600"), true);
+    co_return path;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/incidents/incident_report.h"
+#include "core/incidents/supabase_incident_repository.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class SerialWriteLock;
+
+// The organization's incident reports on this computer, every apartment's in one JSON list
+// under the scoped key, mirrored to the cloud while it is ready. A report whose cloud write
+// failed is queued by identifier; every read of the list uploads what the cloud lacks, replays
+// the queue and takes the cloud's copies, except those still queued.
+//
+// Reads and saves run one at a time across the process, so a read never writes back a list
+// that lacks a report saved meanwhile. A stored list that is not JSON makes both fail without
+// writing anything: read as empty, the next write would erase every report.
+class IncidentReportService {
+public:
+    static inline const QString BaseKey = QStringLiteral("vantorel.incident_reports.v1");
+    static inline const QString PendingWritesSuffix = QStringLiteral(".pending_writes.v1");
+    static inline const QString LocalKey = BaseKey + QStringLiteral(".local");
+
+    explicit IncidentReportService(SupabaseIncidentRepository repository = {});
+
+    // The apartment's reports (exact text), latest incident first. Cloud problems never fail
+    // it (the local reports are answered); throws AppError when the stored list is not JSON.
+    QCoro::Task<QList<IncidentReport>> all(QString apartmentNumber);
+    // Stores the report here (in place, or first when new), then in the cloud: true only when
+    // the cloud copy is current; false in local mode or when the cloud write failed (then the
+    // report is queued). Throws AppError when the stored list is not JSON or cannot be written.
+    QCoro::Task<bool> save(IncidentReport report);
+
+    // The stored text: empty, or JSON that is not a list, reads as none; text that is not JSON
+    // throws AppError. Elements that are not objects are skipped.
+    static QList<IncidentReport> decode(const QString& stored);
+    static QString encode(const QList<IncidentReport>& reports);
+    // The reports of exactly that apartment number, latest incident first.
+    static QList<IncidentReport> forApartment(const QList<IncidentReport>& reports,
+                                              const QString& apartmentNumber);
+
+private:
+    static SerialWriteLock& storeLock();
+    // The organization the key was built for; empty for the local key.
+    static QString organizationOf(const QString& key);
+    static QList<IncidentReport> readAt(const QString& key);
+    static void writeAt(const QString& key, const QList<IncidentReport>& reports);
+    QCoro::Task<QList<IncidentReport>> sync(QString key, QString organizationId, QList<IncidentReport> local);
+
+    SupabaseIncidentRepository m_repository;
+};

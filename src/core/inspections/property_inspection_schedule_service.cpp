@@ -1,0 +1,206 @@
+#include "core/inspections/property_inspection_schedule_service.h"
+
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/inspections/property_inspection_service.h"
+#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/json_text.h"
+#include "platform/backend/backend_client.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+
+#include <QJsonArray>
+
+namespace {
+
+} // namespace
+
+PropertyInspectionScheduleService& PropertyInspectionScheduleService::instance()
+{
+    return AppContext::current().attached<PropertyInspectionScheduleService>();
+}
+
+QCoro::Task<PropertyInspectionScheduleService::Scope> PropertyInspectionScheduleService::currentScope()
+{
+    return TenantScopedStorage::scope(BaseKey);
+}
+
+void PropertyInspectionScheduleService::writeLocal(const QString& key,
+                                                   const PropertyInspectionSchedule& schedule)
+{
+    if (!Environment::current().prefs().setString(key, schedule.toLocalText()))
+        throw AppError::generic(
+            QStringLiteral("The inspection schedule could not be saved on this computer."));
+}
+
+void PropertyInspectionScheduleService::setPending(const QString& key, bool pending)
+{
+    const QString pendingKey = key + PendingWriteSuffix;
+    const bool stored = pending ? Environment::current().prefs().setBool(pendingKey, true)
+                                : (!Environment::current().prefs().contains(pendingKey) ||
+                                   Environment::current().prefs().remove(pendingKey));
+    if (!stored)
+        throw AppError::generic(
+            QStringLiteral("The inspection schedule could not be saved on this computer."));
+}
+
+QCoro::Task<bool> PropertyInspectionScheduleService::saveCloud(PropertyInspectionSchedule schedule,
+                                                               QString organizationId)
+{
+    BackendClient* client = SaasRuntime::client();
+    const auto user = client ? client->auth().currentUser() : std::nullopt;
+    if (!client || !user || user->id.isEmpty())
+        co_return false;
+    const QString buildingId = co_await PropertyInspectionService::firstBuildingId(client, organizationId);
+    if (buildingId.isEmpty())
+        co_return false;
+    const QJsonValue row(QJsonObject{
+        {QStringLiteral("organization_id"), organizationId},
+        {QStringLiteral("building_id"), buildingId},
+        {QStringLiteral("enabled"), schedule.enabled},
+        {QStringLiteral("day_of_month"), PropertyInspectionSchedule::clampDay(schedule.dayOfMonth)},
+        {QStringLiteral("reminder_days_before"),
+         PropertyInspectionSchedule::clampReminder(schedule.reminderDaysBefore)},
+        {QStringLiteral("last_completed_at"),
+         schedule.lastCompletedAt ? QJsonValue(InspectionDateTime::toStorage(*schedule.lastCompletedAt))
+                                  : QJsonValue()},
+        {QStringLiteral("updated_by"), user->id},
+        {QStringLiteral("updated_at"),
+         InspectionDateTime::toStorage(Environment::current().clock().nowUtc())},
+    });
+    const QString conflict = QStringLiteral("organization_id");
+    client = SaasRuntime::client();
+    if (!client)
+        co_return false;
+    co_await client->from(Table).upsert(row, conflict);
+    co_return true;
+}
+
+QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::load()
+{
+    auto turn = co_await m_lock.acquire();
+    const Scope scope = co_await currentScope();
+    co_return co_await loadAt(scope);
+}
+
+QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadAt(Scope scope)
+{
+    const QString text = Environment::current().prefs().stringOr(scope.key);
+    const PropertyInspectionSchedule local = PropertyInspectionSchedule::fromLocalText(text);
+    BackendClient* client = SaasRuntime::client();
+    if (!scope.cloud || !client || !scope.organizationId)
+        co_return local;
+    const QString org = *scope.organizationId;
+
+    // A change the cloud has not taken goes up before the cloud's row is believed.
+    if (Environment::current().prefs().boolOr(scope.key + PendingWriteSuffix, false)) {
+        bool pushed = false;
+        try {
+            pushed = co_await saveCloud(local, org);
+        } catch (...) {
+        }
+        if (!pushed)
+            co_return local;
+        setPending(scope.key, false);
+    }
+
+    std::optional<QJsonObject> row;
+    try {
+        client = SaasRuntime::client();
+        if (!client)
+            co_return local;
+        const QJsonArray rows = co_await client->from(Table)
+                                    .select(QStringLiteral("*"))
+                                    .eq(QStringLiteral("organization_id"), org)
+                                    .limit(1)
+                                    .execute();
+        if (!rows.isEmpty() && rows.first().isObject())
+            row = rows.first().toObject();
+    } catch (...) {
+        co_return local;
+    }
+    if (row) {
+        const PropertyInspectionSchedule cloud = PropertyInspectionSchedule::fromRow(*row);
+        writeLocal(scope.key, cloud);
+        co_return cloud;
+    }
+    if (!text.isEmpty()) {
+        try {
+            co_await saveCloud(local, org);
+        } catch (...) {
+        }
+    }
+    co_return local;
+}
+
+QCoro::Task<void> PropertyInspectionScheduleService::save(PropertyInspectionSchedule schedule)
+{
+    auto turn = co_await m_lock.acquire();
+    const Scope scope = co_await currentScope();
+    co_await saveAt(scope, schedule);
+}
+
+QCoro::Task<void> PropertyInspectionScheduleService::saveAt(Scope scope, PropertyInspectionSchedule schedule)
+{
+    writeLocal(scope.key, schedule);
+    if (!scope.cloud || !scope.organizationId)
+        co_return;
+    bool pushed = false;
+    try {
+        pushed = co_await saveCloud(schedule, *scope.organizationId);
+    } catch (...) {
+    }
+    setPending(scope.key, !pushed);
+}
+
+QCoro::Task<void> PropertyInspectionScheduleService::markCompleted()
+{
+    auto turn = co_await m_lock.acquire();
+    const Scope scope = co_await currentScope();
+    PropertyInspectionSchedule schedule = co_await loadAt(scope);
+    if (!schedule.enabled)
+        co_return;
+    schedule.lastCompletedAt = InspectionDateTime::instant(Environment::current().clock().nowUtc());
+    co_await saveAt(scope, schedule);
+}
+
+QDate PropertyInspectionScheduleService::today()
+{
+    return Environment::current().clock().now().toLocalTime().date();
+}
+
+QDate PropertyInspectionScheduleService::dateOf(InspectionDateTime::Instant instant)
+{
+    return InspectionDateTime::toDateTime(instant).toLocalTime().date();
+}
+
+QDate PropertyInspectionScheduleService::dueDateForMonth(const PropertyInspectionSchedule& schedule, int year,
+                                                         int month)
+{
+    const QDate first = QDate(year, 1, 1).addMonths(month - 1);
+    const int lastDay = first.daysInMonth();
+    return QDate(first.year(), first.month(), std::clamp(schedule.dayOfMonth, 1, lastDay));
+}
+
+std::optional<QDate> PropertyInspectionScheduleService::nextDue(const PropertyInspectionSchedule& schedule)
+{
+    if (!schedule.enabled)
+        return std::nullopt;
+    const QDate now = today();
+    const QDate thisMonth = dueDateForMonth(schedule, now.year(), now.month());
+    bool completed = false;
+    if (schedule.lastCompletedAt) {
+        const QDate done = dateOf(*schedule.lastCompletedAt);
+        completed = (done.year() == now.year() && done.month() == now.month()) || done > thisMonth;
+    }
+    if (!completed && now <= thisMonth)
+        return thisMonth;
+    return dueDateForMonth(schedule, now.year(), now.month() + 1);
+}
+
+int PropertyInspectionScheduleService::daysUntil(const QDate& date)
+{
+    return int(today().daysTo(date));
+}

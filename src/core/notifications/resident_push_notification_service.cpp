@@ -1,6 +1,0 @@
-#include "core/notifications/resident_push_notification_service.h"
-
-QCoro::Task<bool> ResidentPushNotificationService::registerCurrentResidentDevice()
-{
-    co_return false;
-}

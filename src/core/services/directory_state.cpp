@@ -1,8 +1,0 @@
-#include "core/services/directory_state.h"
-
-#include "core/app_context.h"
-
-DirectoryState& DirectoryState::shared()
-{
-    return AppContext::current().directory();
-}

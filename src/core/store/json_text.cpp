@@ -1,0 +1,258 @@
+#include "core/store/json_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
+#include <optional>
+
+QString jsonText(const QJsonValue& value, bool* present)
+{
+    if (present)
+        *present = !(value.isNull() || value.isUndefined());
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        // 2^63 is not representable as qint64; whole numbers below it print without a fraction.
+        if (std::trunc(d) == d && std::fabs(d) < 9.2e18)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+QString jsonTextOr(const QJsonValue& value, const QString& fallback)
+{
+    bool present = false;
+    const QString text = jsonText(value, &present);
+    return present ? text : fallback;
+}
+
+QString jsonTextOr(const QJsonObject& object, QLatin1String key, const QString& fallback)
+{
+    return jsonTextOr(object.value(key), fallback);
+}
+
+void appendJsonString(QString& out, QStringView text)
+{
+    static constexpr char16_t Hex[] = u"0123456789abcdef";
+    out.append(u'"');
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out.append(text.mid(plainFrom, i - plainFrom));
+        plainFrom = i + 1;
+        switch (c) {
+        case u'"':
+            out.append(u"\\\"");
+            break;
+        case u'\\':
+            out.append(u"\\\\");
+            break;
+        case u'\n':
+            out.append(u"\\n");
+            break;
+        case u'\r':
+            out.append(u"\\r");
+            break;
+        case u'\t':
+            out.append(u"\\t");
+            break;
+        default: {
+            const char16_t escaped[] = {u'\\', u'u', u'0', u'0', Hex[c >> 4], Hex[c & 0xF]};
+            out.append(QStringView(escaped, 6));
+        }
+        }
+    }
+    out.append(text.mid(plainFrom));
+    out.append(u'"');
+}
+
+namespace {
+
+// A forward reader over JSON text that only finds where values begin and end.
+struct JsonScanner {
+    QStringView text;
+    qsizetype at = 0;
+
+    void skipSpace()
+    {
+        while (at < text.size() &&
+               (text[at] == u' ' || text[at] == u'\n' || text[at] == u'\r' || text[at] == u'\t'))
+            ++at;
+    }
+    bool peek(char16_t c)
+    {
+        skipSpace();
+        return at < text.size() && text[at] == c;
+    }
+    // A string literal, decoded; none when the text has none here.
+    std::optional<QString> string()
+    {
+        if (!peek(u'"'))
+            return std::nullopt;
+        const qsizetype start = at;
+        for (++at; at < text.size(); ++at) {
+            if (text[at] == u'\\')
+                ++at;
+            else if (text[at] == u'"')
+                break;
+        }
+        if (at >= text.size())
+            return std::nullopt;
+        ++at;
+        const QJsonDocument decoded =
+            QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text.mid(start, at - start)).toUtf8());
+        return decoded.array().at(0).toString();
+    }
+    // Skips one value of any kind; false at malformed text.
+    bool skipValue()
+    {
+        skipSpace();
+        if (at >= text.size())
+            return false;
+        if (text[at] == u'"')
+            return string().has_value();
+        if (text[at] == u'{' || text[at] == u'[') {
+            int depth = 0;
+            for (; at < text.size(); ++at) {
+                const char16_t c = text[at].unicode();
+                if (c == u'"') {
+                    if (!string())
+                        return false;
+                    --at;
+                } else if (c == u'{' || c == u'[') {
+                    ++depth;
+                } else if (c == u'}' || c == u']') {
+                    if (--depth == 0) {
+                        ++at;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+        while (at < text.size() && text[at] != u',' && text[at] != u'}' && text[at] != u']')
+            ++at;
+        return true;
+    }
+    // Reads an object's members, handing each key to `onKey` with the reader at its value;
+    // onKey returns whether it consumed the value.
+    template <typename OnKey> bool members(OnKey onKey)
+    {
+        if (!peek(u'{'))
+            return false;
+        ++at;
+        if (peek(u'}'))
+            return true;
+        while (true) {
+            const std::optional<QString> name = string();
+            if (!name || !peek(u':'))
+                return false;
+            ++at;
+            if (!onKey(*name) && !skipValue())
+                return false;
+            if (peek(u',')) {
+                ++at;
+                continue;
+            }
+            return peek(u'}');
+        }
+    }
+};
+
+} // namespace
+
+QStringList jsonObjectKeysInOrder(QStringView json, QStringView key)
+{
+    JsonScanner scanner{json};
+    QStringList keys;
+    bool found = false;
+    scanner.members([&](const QString& name) {
+        if (found || name != key)
+            return false;
+        found = true;
+        JsonScanner inner{json, scanner.at};
+        inner.members([&](const QString& itemKey) {
+            if (!keys.contains(itemKey))
+                keys.append(itemKey);
+            return false;
+        });
+        return false; // the outer reader skips the value itself
+    });
+    return keys;
+}
+
+namespace {
+
+QString compactValue(const QJsonValue& value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    // A scalar is written as the one element of an array, brackets dropped.
+    const QString wrapped =
+        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+QString compactJsonWithMemberOrder(const QJsonObject& object, QStringView key, const QStringList& order)
+{
+    const QString name = key.toString();
+    const QJsonValue inner = object.value(name);
+    if (!inner.isObject())
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+
+    const QJsonObject members = inner.toObject();
+    QString innerText = QStringLiteral("{");
+    QSet<QString> written;
+    const auto writeMember = [&](const QString& member) {
+        if (written.size() > 0)
+            innerText += QLatin1Char(',');
+        written.insert(member);
+        appendJsonString(innerText, member);
+        innerText += QLatin1Char(':');
+        innerText += compactValue(members.value(member));
+    };
+    for (const QString& member : order) {
+        if (members.contains(member) && !written.contains(member))
+            writeMember(member);
+    }
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (!written.contains(it.key()))
+            writeMember(it.key());
+    }
+    innerText += QLatin1Char('}');
+
+    QJsonObject rest = object;
+    rest.remove(name);
+    QString text = QString::fromUtf8(QJsonDocument(rest).toJson(QJsonDocument::Compact));
+    text.chop(1); // the closing brace
+    if (!rest.isEmpty())
+        text += QLatin1Char(',');
+    appendJsonString(text, name);
+    text += QLatin1Char(':');
+    text += innerText;
+    text += QLatin1Char('}');
+    return text;
+}

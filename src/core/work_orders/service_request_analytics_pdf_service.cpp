@@ -1,0 +1,341 @@
+#include "core/work_orders/service_request_analytics_pdf_service.h"
+
+#include "core/directory/property_settings_service.h"
+#include "core/pdf/pdf_flow.h"
+#include "core/pdf/pdf_fonts.h"
+#include "core/pdf/pdf_worker.h"
+#include "core/work_orders/service_request_analytics.h"
+#include "core/work_orders/work_order_presentation.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QPageSize>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QColor Navy(0x0D, 0x47, 0xA1);
+const QColor Blue(0x19, 0x76, 0xD2);
+const QColor BadgeFill(0xE3, 0xF2, 0xFD);
+const QColor Orange(0xF5, 0x7C, 0x00);
+const QColor Green(0x38, 0x8E, 0x3C);
+const QColor Red(0xD3, 0x2F, 0x2F);
+const QColor Purple(0x7B, 0x1F, 0xA2);
+const QColor BoxFill(0xF3, 0xE5, 0xF5);
+const QColor BoxBorder(0xE1, 0xBE, 0xE7);
+const QColor Grey(0x75, 0x75, 0x75);
+const QColor DarkGrey(0x61, 0x61, 0x61);
+const QColor Track(0xEE, 0xEE, 0xEE);
+const QColor LogoBorder(0xE0, 0xE0, 0xE0);
+
+constexpr double PageWidth = 612;
+constexpr double MarginLeft = 40;
+constexpr double MarginTop = 34;
+constexpr double MarginRight = 40;
+constexpr double MarginBottom = 38;
+constexpr double ContentWidth = PageWidth - MarginLeft - MarginRight; // 532
+constexpr double ContentRight = PageWidth - MarginRight;
+constexpr double FooterGap = 6;
+constexpr int Resolution = 1200;
+
+// Bar table columns: name (weight 2.5), count (36), bar (weight 5).
+constexpr double CountColumn = 36;
+constexpr double NameColumn = (ContentWidth - CountColumn) * 2.5 / 7.5;
+constexpr double BarColumn = ContentWidth - CountColumn - NameColumn;
+constexpr int NameLineLimit = 4;
+
+constexpr double TileWidth = 164;
+constexpr double TileSpacing = 8;
+
+struct Tile {
+    QString label;
+    QString value;
+    QColor accent;
+};
+
+} // namespace
+
+QCoro::Task<QByteArray> ServiceRequestAnalyticsPdfService::buildPdf(QList<WorkOrder> orders)
+{
+    PropertySettingsService settingsService;
+    const PropertySettings settings = co_await settingsService.load();
+    const Letterhead letterhead = letterheadFor(settings);
+    const QDate generated = Environment::current().clock().now().toLocalTime().date();
+    // Faces are registered where the application's fonts are: on its own thread.
+    PdfFonts::ensureLoaded();
+    std::function<QByteArray()> work = [orders, letterhead, generated] {
+        return render(orders, letterhead, generated);
+    };
+    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+}
+
+ServiceRequestAnalyticsPdfService::Letterhead
+ServiceRequestAnalyticsPdfService::letterheadFor(const PropertySettings& settings)
+{
+    Letterhead head;
+    head.companyLine =
+        settings.companyName.isEmpty() ? PropertySettings::DefaultCompanyName : settings.companyName;
+    head.buildingLine = settings.buildingName.isEmpty() ? QStringLiteral("Property") : settings.buildingName;
+    head.addressLine = settings.address.trimmed().isEmpty() ? QString() : settings.address;
+    head.logo = logo(settings.logoBase64);
+    return head;
+}
+
+std::optional<QImage> ServiceRequestAnalyticsPdfService::logo(const QString& base64)
+{
+    if (base64.trimmed().isEmpty())
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    QImage image;
+    if (!image.loadFromData(decoded.decoded))
+        return std::nullopt;
+    // Printed 36 points wide at most: a few hundred pixels are plenty.
+    if (image.width() > 400 || image.height() > 400)
+        image = image.scaled(400, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QString ServiceRequestAnalyticsPdfService::durationText(qint64 ms)
+{
+    // Whole seconds lose nothing: the text stops at minutes.
+    return workOrderDurationText(ms / 1000);
+}
+
+double ServiceRequestAnalyticsPdfService::barWidth(int count, int largest)
+{
+    return FullBarPoints * ServiceRequestAnalytics::barFraction(count, largest);
+}
+
+QColor ServiceRequestAnalyticsPdfService::metricBackground(const QColor& accent)
+{
+    if (accent == Orange)
+        return {0xFF, 0xF3, 0xE0};
+    if (accent == Green)
+        return {0xE8, 0xF5, 0xE9};
+    if (accent == Red)
+        return {0xFF, 0xEB, 0xEE};
+    if (accent == Purple)
+        return {0xF3, 0xE5, 0xF5};
+    return {0xE3, 0xF2, 0xFD};
+}
+
+QColor ServiceRequestAnalyticsPdfService::metricBorder(const QColor& accent)
+{
+    if (accent == Orange)
+        return {0xFF, 0xE0, 0xB2};
+    if (accent == Green)
+        return {0xC8, 0xE6, 0xC9};
+    if (accent == Red)
+        return {0xFF, 0xCD, 0xD2};
+    if (accent == Purple)
+        return {0xE1, 0xBE, 0xE7};
+    return {0xBB, 0xDE, 0xFB};
+}
+
+QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& orders, const Letterhead& head,
+                                                     const QDate& generated)
+{
+    const ServiceRequestAnalytics figures(orders);
+    PdfFlow flow(QPageSize(QPageSize::Letter), QMarginsF(MarginLeft, MarginTop, MarginRight, MarginBottom));
+
+    // Letterhead: logo, the company, building and address lines (two each at most), the badge
+    // and a rule under them, on every page.
+    struct Masthead {
+        QStringList company, building, address;
+        double badgeWidth = 0, badgeHeight = 0, columnLeft = 0, rowHeight = 0;
+    };
+    const auto masthead = [head](const PdfCanvas& c) {
+        Masthead m;
+        const QFont badgeFont = c.font(7.5, true);
+        m.badgeWidth = c.textWidth(QStringLiteral("ANALYTICS"), badgeFont) + 16;
+        m.badgeHeight = c.lineHeight(badgeFont) + 10;
+        m.columnLeft = MarginLeft + 42 + 10;
+        const double columnWidth = ContentRight - m.badgeWidth - 8 - m.columnLeft;
+        m.company = c.wrap(head.companyLine, c.font(14, true), columnWidth, 2);
+        m.building = c.wrap(head.buildingLine, c.font(9, true), columnWidth, 2);
+        if (!head.addressLine.isEmpty())
+            m.address = c.wrap(head.addressLine, c.font(7.5), columnWidth, 2);
+        const double column = m.company.size() * c.lineHeight(c.font(14, true)) + 2 +
+                              m.building.size() * c.lineHeight(c.font(9, true)) +
+                              m.address.size() * c.lineHeight(c.font(7.5));
+        m.rowHeight = std::max({42.0, column, m.badgeHeight});
+        return m;
+    };
+    flow.setHeader([masthead](const PdfCanvas& c, double) { return masthead(c).rowHeight + 9 + 1.5; },
+                   [masthead, head](const PdfCanvas& c, const QRectF&) {
+                       const Masthead m = masthead(c);
+                       const QRectF logoBox(MarginLeft, MarginTop, 42, 42);
+                       c.box(logoBox, {}, 6, LogoBorder, 1);
+                       if (head.logo)
+                           c.image(logoBox.adjusted(3, 3, -3, -3), *head.logo);
+                       else
+                           c.text(logoBox, QStringLiteral("VTL"), c.font(9, true), Navy, Qt::AlignCenter);
+                       const double width = ContentRight - m.columnLeft;
+                       double y = MarginTop;
+                       y += c.lines(m.columnLeft, y, width, m.company, c.font(14, true), Navy) + 2;
+                       y += c.lines(m.columnLeft, y, width, m.building, c.font(9, true), Blue);
+                       c.lines(m.columnLeft, y, width, m.address, c.font(7.5), Grey);
+                       const QRectF badge(ContentRight - m.badgeWidth, MarginTop, m.badgeWidth,
+                                          m.badgeHeight);
+                       c.box(badge, BadgeFill, 5);
+                       c.text(badge, QStringLiteral("ANALYTICS"), c.font(7.5, true), Blue, Qt::AlignCenter);
+                       c.box(QRectF(MarginLeft, MarginTop + m.rowHeight + 9, ContentWidth, 1.5), Blue);
+                   },
+                   0);
+    flow.setFooter(
+        [](const PdfCanvas& c, double) { return c.lineHeight(c.font(7)) + FooterGap; },
+        [](const PdfCanvas& c, const QRectF& rect, int page, int) {
+            const QFont font = c.font(7);
+            const QRectF line(rect.left(), rect.top() + FooterGap, rect.width(), c.lineHeight(font));
+            c.text(line, QStringLiteral("Generated by Vantorel"), font, Grey);
+            c.text(line, QStringLiteral("Page %1").arg(page), font, Grey, Qt::AlignRight | Qt::AlignTop);
+        });
+
+    // A text kept whole on one page.
+    const auto textBlock = [&flow](const QString& text, double points, bool bold, const QColor& colour) {
+        flow.block(
+            [=](const PdfCanvas& c, double width) { return c.textHeight(text, c.font(points, bold), width); },
+            [=](const PdfCanvas& c, const QRectF& rect) {
+                const QFont font = c.font(points, bold);
+                c.lines(rect.left(), rect.top(), rect.width(), c.wrap(text, font, rect.width()), font,
+                        colour);
+            });
+    };
+    // A section title with the 6 points under it, kept with what follows.
+    const auto sectionTitle = [&flow](const QString& text) {
+        flow.block([](const PdfCanvas& c, double) { return c.lineHeight(c.font(11, true)) + 6; },
+                   [text](const PdfCanvas& c, const QRectF& rect) {
+                       c.text(QRectF(rect.left(), rect.top(), rect.width(), 20), text, c.font(11, true),
+                              Navy);
+                   },
+                   true);
+    };
+    // One row per count: the name (four lines at most), the count and its bar; a row is kept whole.
+    const auto barTable = [&flow](const QList<AnalyticsCount>& counts) {
+        const int largest = ServiceRequestAnalytics::largest(counts);
+        for (const AnalyticsCount& line : counts) {
+            const QString name = line.name;
+            const QString count = QString::number(line.count);
+            const double bar = barWidth(line.count, largest);
+            const auto nameLines = [name](const PdfCanvas& c) {
+                return c.wrap(name, c.font(8.5), NameColumn - 6, NameLineLimit);
+            };
+            flow.block(
+                [nameLines](const PdfCanvas& c, double) {
+                    return std::max(5 + nameLines(c).size() * c.lineHeight(c.font(8.5)) + 5, 8 + 7 + 8.0);
+                },
+                [nameLines, count, bar](const PdfCanvas& c, const QRectF& rect) {
+                    const double top = rect.top();
+                    const QFont nameFont = c.font(8.5);
+                    c.lines(MarginLeft, top + 5, NameColumn - 6, nameLines(c), nameFont, QColor(Qt::black));
+                    c.text(QRectF(MarginLeft + NameColumn, top + 5, CountColumn, c.lineHeight(nameFont)),
+                           count, c.font(8.5, true), Blue);
+                    const double barLeft = MarginLeft + NameColumn + CountColumn;
+                    c.box(QRectF(barLeft, top + 8, BarColumn, 7), Track, 4);
+                    c.box(QRectF(barLeft, top + 8, bar, 7), Blue, 4);
+                });
+        }
+    };
+
+    flow.spacer(8);
+    textBlock(QStringLiteral("SERVICE REQUEST ANALYTICS REPORT"), 18, true, Navy);
+    flow.spacer(4);
+    textBlock(
+        QStringLiteral("Generated ") +
+            QStringLiteral("%1/%2/%3").arg(generated.month()).arg(generated.day()).arg(generated.year()),
+        8.5, false, Grey);
+    flow.spacer(14);
+
+    const QList<Tile> tiles{
+        {QStringLiteral("Total Requests"), QString::number(figures.total()), Blue},
+        {QStringLiteral("Open / Active"), QString::number(figures.open()), Orange},
+        {QStringLiteral("Completed"), QString::number(figures.completed()), Green},
+        {QStringLiteral("Emergency"), QString::number(figures.emergency()), Red},
+        {QStringLiteral("Tracked Cost"), figures.costText(), Purple},
+        {QStringLiteral("Avg Time to Complete"),
+         figures.measuredCount() > 0 ? durationText(figures.averageMs()) : QStringLiteral("—"), Purple},
+    };
+    {
+        const int perLine = std::max(1, int((ContentWidth + TileSpacing) / (TileWidth + TileSpacing)));
+        const int lineCount = int((tiles.size() + perLine - 1) / perLine);
+        const auto tileHeight = [](const PdfCanvas& c) {
+            return 10 + c.lineHeight(c.font(16, true)) + 3 + c.lineHeight(c.font(6.8, true)) + 10;
+        };
+        flow.block([=](const PdfCanvas& c,
+                       double) { return lineCount * tileHeight(c) + (lineCount - 1) * TileSpacing; },
+                   [=](const PdfCanvas& c, const QRectF& rect) {
+                       const QFont valueFont = c.font(16, true);
+                       const QFont labelFont = c.font(6.8, true);
+                       const double height = tileHeight(c);
+                       for (int i = 0; i < tiles.size(); ++i) {
+                           const Tile& tile = tiles[i];
+                           const QRectF box(MarginLeft + (i % perLine) * (TileWidth + TileSpacing),
+                                            rect.top() + (i / perLine) * (height + TileSpacing), TileWidth,
+                                            height);
+                           c.box(box, metricBackground(tile.accent), 6, metricBorder(tile.accent), 1);
+                           const QRectF inner = box.adjusted(10, 10, -10, -10);
+                           c.text(inner, tile.value, valueFont, tile.accent);
+                           c.text(inner.adjusted(0, c.lineHeight(valueFont) + 3, 0, 0), tile.label.toUpper(),
+                                  labelFont, DarkGrey);
+                       }
+                   });
+    }
+
+    flow.spacer(16);
+    sectionTitle(QStringLiteral("REQUESTS BY CATEGORY"));
+    if (figures.categories().isEmpty())
+        textBlock(QStringLiteral("No service request data yet."), 9, false, Grey);
+    else
+        barTable(figures.categories());
+
+    flow.spacer(16);
+    sectionTitle(QStringLiteral("MOST REPEATED REQUEST TYPES"));
+    if (figures.requestTypes().isEmpty())
+        textBlock(QStringLiteral("No request type data yet."), 9, false, Grey);
+    else
+        barTable(figures.requestTypes());
+
+    flow.spacer(16);
+    sectionTitle(QStringLiteral("TIME TO COMPLETE"));
+    {
+        const int n = figures.measuredCount();
+        const QString sentence =
+            n >= 1 ? QStringLiteral("Average completion time across %1 completed request%2: %3.")
+                         .arg(n)
+                         .arg(n == 1 ? QString() : QStringLiteral("s"))
+                         .arg(durationText(figures.averageMs()))
+                   : QStringLiteral("No completed service requests have a recorded completion time.");
+        const QString note = n >= 1
+                                 ? QStringLiteral("Completion time is calculated from the service request "
+                                                  "creation timestamp to its recorded completion timestamp.")
+                                 : QString();
+        constexpr double Inner = ContentWidth - 24;
+        const auto height = [sentence, note](const PdfCanvas& c) {
+            double h = 12 + c.textHeight(sentence, c.font(10, true), Inner) + 12;
+            if (!note.isEmpty())
+                h += 8 + c.textHeight(note, c.font(8.5), Inner);
+            return h;
+        };
+        flow.block([height](const PdfCanvas& c, double) { return height(c); },
+                   [height, sentence, note](const PdfCanvas& c, const QRectF& rect) {
+                       c.box(QRectF(rect.left(), rect.top(), ContentWidth, height(c)), BoxFill, 6, BoxBorder,
+                             1);
+                       const QFont sentenceFont = c.font(10, true);
+                       double y = rect.top() + 12;
+                       y += c.lines(rect.left() + 12, y, Inner, c.wrap(sentence, sentenceFont, Inner),
+                                    sentenceFont, Purple);
+                       if (!note.isEmpty()) {
+                           const QFont noteFont = c.font(8.5);
+                           c.lines(rect.left() + 12, y + 8, Inner, c.wrap(note, noteFont, Inner), noteFont,
+                                   DarkGrey);
+                       }
+                   });
+    }
+
+    return flow.toPdf({Title, head.companyLine, Subject}, Resolution);
+}

@@ -1,0 +1,120 @@
+#include "core/work_orders/service_request_catalog.h"
+
+#include <utility>
+
+const QList<ServiceRequestCategoryDefinition>& ServiceRequestCatalog::categories()
+{
+    static const QList<ServiceRequestCategoryDefinition> list{
+        {QStringLiteral("Appliances"),
+         QStringLiteral("kitchen"),
+         QStringLiteral("#1769AA"),
+         {QStringLiteral("Stove"), QStringLiteral("Refrigerator"), QStringLiteral("Dishwasher"),
+          QStringLiteral("Microwave"), QStringLiteral("Washer"), QStringLiteral("Dryer")}},
+        {QStringLiteral("HVAC / Air Conditioning"),
+         QStringLiteral("ac_unit"),
+         QStringLiteral("#6C63FF"),
+         {QStringLiteral("Heater"), QStringLiteral("P-TAC"), QStringLiteral("Exhaust Fan")}},
+        {QStringLiteral("Plumbing"),
+         QStringLiteral("plumbing"),
+         QStringLiteral("#00A896"),
+         {QStringLiteral("Bathtub Drain Clogged"), QStringLiteral("Sink Clogged"),
+          QStringLiteral("Toilet Not Flushing"), QStringLiteral("Toilet Clogged")}},
+        {QStringLiteral("Electrical"),
+         QStringLiteral("electrical_services"),
+         QStringLiteral("#F08A24"),
+         {QStringLiteral("Light Fixture"), QStringLiteral("Electrical Outlet"), QStringLiteral("Switches"),
+          QStringLiteral("Bulbs"), QStringLiteral("GFCI")}},
+        {QStringLiteral("Wall Painting"),
+         QStringLiteral("format_paint"),
+         QStringLiteral("#D06A00"),
+         {QStringLiteral("Sheetrock Repair"), QStringLiteral("Paint Touch Up")}},
+        {QStringLiteral("Life Safety"),
+         QStringLiteral("health_and_safety"),
+         QStringLiteral("#D32F2F"),
+         {QStringLiteral("Gas Detector"), QStringLiteral("Smoke/CO Detector")}},
+        {QStringLiteral("Windows"),
+         QStringLiteral("window"),
+         QStringLiteral("#4455CC"),
+         {QStringLiteral("Glass Broken"), QStringLiteral("Out of Balance"), QStringLiteral("Cracked Glass")}},
+        {QStringLiteral("Floor"),
+         QStringLiteral("grid_view"),
+         QStringLiteral("#8A5A44"),
+         {QStringLiteral("Discoloration"), QStringLiteral("Chipped"), QStringLiteral("Buckled"),
+          QStringLiteral("Broken")}},
+        {OtherCategory, QStringLiteral("more_horiz"), QStringLiteral("#66758A"), {OtherRequestType}},
+    };
+    return list;
+}
+
+const ServiceRequestCategoryDefinition& ServiceRequestCatalog::definitionFor(const QString& name)
+{
+    const auto& list = categories();
+    for (const auto& entry : list) {
+        if (entry.name == name)
+            return entry;
+    }
+    return list.last();
+}
+
+QString ServiceRequestCatalog::categoryForTitle(const QString& title)
+{
+    const QString lowered = title.trimmed().toLower();
+    if (lowered.isEmpty())
+        return OtherCategory;
+    for (const auto& entry : categories()) {
+        for (const QString& issue : entry.issues) {
+            if (lowered.contains(issue.toLower()))
+                return entry.name;
+        }
+    }
+    // Keywords in this order: the first one the title contains decides.
+    static const std::pair<const char*, const char*> keywords[] = {
+        {"stove", "Appliances"},
+        {"refrigerator", "Appliances"},
+        {"dishwasher", "Appliances"},
+        {"microwave", "Appliances"},
+        {"washer", "Appliances"},
+        {"dryer", "Appliances"},
+        {"heater", "HVAC / Air Conditioning"},
+        {"p-tac", "HVAC / Air Conditioning"},
+        {"exhaust", "HVAC / Air Conditioning"},
+        {"bathtub", "Plumbing"},
+        {"sink", "Plumbing"},
+        {"toilet", "Plumbing"},
+        {"plumb", "Plumbing"},
+        {"outlet", "Electrical"},
+        {"switch", "Electrical"},
+        {"bulb", "Electrical"},
+        {"gfci", "Electrical"},
+        {"light", "Electrical"},
+        {"sheetrock", "Wall Painting"},
+        {"paint", "Wall Painting"},
+        {"wall", "Wall Painting"},
+        {"gas detector", "Life Safety"},
+        {"smoke/co detector", "Life Safety"},
+        {"smoke detector", "Life Safety"},
+        {"co detector", "Life Safety"},
+        {"window", "Windows"},
+        {"glass", "Windows"},
+        {"discoloration", "Floor"},
+        {"chipped", "Floor"},
+        {"buckled", "Floor"},
+        {"floor", "Floor"},
+    };
+    for (const auto& [keyword, category] : keywords) {
+        if (lowered.contains(QLatin1String(keyword)))
+            return QString::fromLatin1(category);
+    }
+    return OtherCategory;
+}
+
+QString ServiceRequestCatalog::requestTypeForTitle(const QString& title)
+{
+    const ServiceRequestCategoryDefinition& entry = definitionFor(categoryForTitle(title));
+    const QString lowered = title.trimmed().toLower();
+    for (const QString& issue : entry.issues) {
+        if (lowered.contains(issue.toLower()))
+            return issue;
+    }
+    return entry.issues.first();
+}

@@ -1,0 +1,40 @@
+#include "core/work_orders/work_order_presentation.h"
+
+#include <QStringList>
+
+QString workOrderDurationText(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    const qint64 days = seconds / 86400;
+    const qint64 hours = seconds % 86400 / 3600;
+    const qint64 minutes = seconds % 3600 / 60;
+    QStringList parts;
+    if (days > 0)
+        parts.append(QString::number(days) + QLatin1Char('d'));
+    if (hours > 0)
+        parts.append(QString::number(hours) + QLatin1Char('h'));
+    if (minutes > 0 || parts.isEmpty())
+        parts.append(QString::number(minutes) + QLatin1Char('m'));
+    return parts.join(QLatin1Char(' '));
+}
+
+QColor WorkOrderPalette::statusColor(const QString& status) const
+{
+    if (status == QLatin1String("Completed"))
+        return completed;
+    if (status == QLatin1String("In Progress"))
+        return inProgress;
+    return openStatus;
+}
+
+QColor WorkOrderPalette::priorityColor(const QString& priority) const
+{
+    if (priority == QLatin1String("Emergency"))
+        return emergency;
+    if (priority == QLatin1String("High"))
+        return high;
+    if (priority == QLatin1String("Low"))
+        return low;
+    return mediumPriority;
+}

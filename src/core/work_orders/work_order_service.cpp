@@ -1,0 +1,377 @@
+#include "core/work_orders/work_order_service.h"
+
+#include "core/app_context.h"
+#include "core/app_error.h"
+#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "core/store/json_text.h"
+#include "core/store/serial_write_lock.h"
+#include "core/store/stored_records.h"
+#include "platform/backend/backend_client.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+namespace {
+
+const QString NotifyFunction = QStringLiteral("notify_service_request");
+
+// The store's one lock for the process: every instance of the service shares it.
+struct WorkOrderStoreLock : QObject {
+    SerialWriteLock lock;
+};
+
+qsizetype indexOf(const QList<WorkOrder>& orders, const QString& id)
+{
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (orders[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+void putInPlace(QList<WorkOrder>& orders, WorkOrder order)
+{
+    const qsizetype at = indexOf(orders, order.id);
+    if (at >= 0)
+        orders[at] = std::move(order);
+    else
+        orders.append(std::move(order));
+}
+
+QHash<QString, qsizetype> indexById(const QList<WorkOrder>& orders)
+{
+    QHash<QString, qsizetype> index;
+    index.reserve(orders.size());
+    for (qsizetype i = 0; i < orders.size(); ++i)
+        index.insert(orders[i].id, i);
+    return index;
+}
+
+} // namespace
+
+WorkOrderService::WorkOrderService(SupabaseWorkOrderRepository repository) : m_repository(repository) {}
+
+QList<WorkOrder> WorkOrderService::decode(const QString& stored)
+{
+    QList<WorkOrder> orders = decodeStoredRecords<WorkOrder>(
+        stored, QStringLiteral("The stored service requests could not be read: "));
+    sortNewestFirst(orders);
+    return orders;
+}
+
+QString WorkOrderService::encode(const QList<WorkOrder>& orders)
+{
+    return encodeStoredRecords(
+        orders, [](const WorkOrder& w) { return 700 + w.description.size() + w.title.size(); });
+}
+
+QCoro::Task<QString> WorkOrderService::storedKey()
+{
+    co_return co_await TenantScopedStorage::key(BaseKey);
+}
+
+SerialWriteLock& WorkOrderService::storeLock()
+{
+    return AppContext::current().attached<WorkOrderStoreLock>().lock;
+}
+
+QList<WorkOrder> WorkOrderService::readAt(const QString& key)
+{
+    return decode(Environment::current().prefs().stringOr(key));
+}
+
+void WorkOrderService::writeAt(const QString& key, const QList<WorkOrder>& orders)
+{
+    if (!Environment::current().prefs().setString(key, encode(orders)))
+        throw AppError::generic(QStringLiteral("The service requests could not be saved on this computer."));
+}
+
+QCoro::Task<QList<WorkOrder>> WorkOrderService::all()
+{
+    auto turn = co_await storeLock().acquire();
+    const QString key = co_await storedKey();
+    co_return co_await allAt(key);
+}
+
+QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(QString key)
+{
+    QList<WorkOrder> local = readAt(key);
+    // Without an active organization there is no cloud list to merge with: the local list stays
+    // as it is, queue included, until an organization takes its queued records.
+    if (!SaasRuntime::cloudReady() || key == LocalKey)
+        co_return local;
+    QList<WorkOrder> result;
+    try {
+        co_await syncAt(key, local, result);
+    } catch (...) {
+        co_return local; // what the sync already did (uploads, queues) stays done
+    }
+    co_return result;
+}
+
+// Records saved while the cloud was ready without an active organization were queued under the
+// local key; the organization now active takes them and uploads them with its own queue.
+void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local)
+{
+    const QStringList queued = readStoredIds(LocalKey + PendingWritesSuffix);
+    if (queued.isEmpty())
+        return;
+    QList<WorkOrder> unscoped = readAt(LocalKey);
+    QStringList writes = readStoredIds(key + PendingWritesSuffix);
+    QList<WorkOrder> remaining;
+    for (WorkOrder& order : unscoped) {
+        if (!queued.contains(order.id)) {
+            remaining.append(std::move(order));
+            continue;
+        }
+        if (!writes.contains(order.id))
+            writes.append(order.id);
+        putInPlace(local, std::move(order));
+    }
+    sortNewestFirst(local);
+    // The organization's copy is written before the local one is dropped: a crash in between
+    // leaves a duplicate, never a loss.
+    writeAt(key, local);
+    storeIds(key + PendingWritesSuffix, writes);
+    writeAt(LocalKey, remaining);
+    storeIds(LocalKey + PendingWritesSuffix, {});
+}
+
+QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>& local,
+                                           QList<WorkOrder>& result)
+{
+    const QString seededKey = key + SeededSuffix;
+    const QString writesKey = key + PendingWritesSuffix;
+    const QString deletesKey = key + PendingDeletesSuffix;
+
+    adoptQueuedLocalRecords(key, local);
+
+    // Seed: what this computer had before the workspace was joined goes up once. A record whose
+    // upload fails is queued, so the merge below keeps it until a replay succeeds.
+    const QList<WorkOrder> firstRows = co_await m_repository.list();
+    if (!Environment::current().prefs().boolOr(seededKey, false)) {
+        QSet<QString> inCloud;
+        for (const WorkOrder& row : firstRows)
+            inCloud.insert(row.id);
+        bool failed = false;
+        for (const WorkOrder& order : local) {
+            if (inCloud.contains(order.id))
+                continue;
+            try {
+                co_await m_repository.save(order);
+            } catch (...) {
+                failed = true;
+                QStringList writes = readStoredIds(writesKey);
+                if (!writes.contains(order.id)) {
+                    writes.append(order.id);
+                    storeIds(writesKey, writes);
+                }
+            }
+        }
+        if (!failed)
+            Environment::current().prefs().setBool(seededKey, true);
+    }
+
+    QStringList deletes = readStoredIds(deletesKey);
+    for (const QString& id : QStringList(deletes)) {
+        try {
+            co_await m_repository.remove(id);
+            deletes.removeAll(id);
+        } catch (...) {
+        }
+    }
+    storeIds(deletesKey, deletes);
+
+    const QHash<QString, qsizetype> localIndex = indexById(local);
+    QStringList writes = readStoredIds(writesKey);
+    for (const QString& id : QStringList(writes)) {
+        const auto found = localIndex.constFind(id);
+        if (found == localIndex.constEnd()) {
+            writes.removeAll(id); // deleted here meanwhile
+            continue;
+        }
+        try {
+            co_await m_repository.save(local[*found]);
+            writes.removeAll(id);
+        } catch (...) {
+        }
+    }
+    storeIds(writesKey, writes);
+
+    const QSet<QString> deleted(deletes.begin(), deletes.end());
+    const QSet<QString> queued(writes.begin(), writes.end());
+
+    // Merge: the cloud rows, except those whose deletion is queued; a queued write keeps its
+    // local version.
+    const QList<WorkOrder> secondRows = co_await m_repository.list();
+    QSet<QString> inSecond;
+    QList<WorkOrder> merged;
+    merged.reserve(secondRows.size());
+    for (const WorkOrder& row : secondRows) {
+        inSecond.insert(row.id);
+        if (!deleted.contains(row.id))
+            merged.append(row);
+    }
+    for (const QString& id : writes)
+        putInPlace(merged, local[localIndex.value(id)]);
+    sortNewestFirst(merged);
+
+    // Confirmations still pending here whose request has reached the cloud.
+    for (const WorkOrder& order : merged) {
+        if (order.notificationStatus != WorkOrder::Pending || order.residentEmail.trimmed().isEmpty() ||
+            !inSecond.contains(order.id))
+            continue;
+        const auto mine = localIndex.constFind(order.id);
+        if (mine == localIndex.constEnd() || local[*mine].notificationStatus != WorkOrder::Pending)
+            continue;
+        try {
+            co_await notifyAt(key, order);
+        } catch (...) {
+        }
+    }
+
+    const QList<WorkOrder> latest = readAt(key);
+    const QHash<QString, qsizetype> latestIndex = indexById(latest);
+    const QList<WorkOrder> thirdRows = co_await m_repository.list();
+    result.clear();
+    result.reserve(thirdRows.size() + writes.size());
+    for (const WorkOrder& row : thirdRows) {
+        // A request whose deletion is queued stays out, although its row is still there.
+        if (!deleted.contains(row.id))
+            result.append(row);
+    }
+    QHash<QString, qsizetype> resultIndex = indexById(result);
+    for (const WorkOrder& order : merged) {
+        const auto row = resultIndex.constFind(order.id);
+        const auto mine = latestIndex.constFind(order.id);
+        if (row != resultIndex.constEnd() && !queued.contains(order.id)) {
+            WorkOrder& cloud = result[*row];
+            if (mine != latestIndex.constEnd() && cloud.notificationStatus != WorkOrder::Sent &&
+                cloud.notificationStatus != latest[*mine].notificationStatus) {
+                cloud.notificationStatus = latest[*mine].notificationStatus;
+                cloud.notificationError = latest[*mine].notificationError;
+            }
+            continue;
+        }
+        const WorkOrder& kept = mine != latestIndex.constEnd() ? latest[*mine] : order;
+        if (row != resultIndex.constEnd()) {
+            result[*row] = kept;
+        } else {
+            resultIndex.insert(kept.id, result.size());
+            result.append(kept);
+        }
+    }
+    sortNewestFirst(result);
+    writeAt(key, result);
+}
+
+QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
+{
+    auto turn = co_await storeLock().acquire();
+    const QString key = co_await storedKey();
+    QList<WorkOrder> local = readAt(key);
+    putInPlace(local, order);
+    sortNewestFirst(local);
+    writeAt(key, local);
+    if (!SaasRuntime::cloudReady())
+        co_return true;
+    bool stored = true;
+    try {
+        co_await m_repository.save(order);
+    } catch (...) {
+        stored = false;
+    }
+    const QString writesKey = key + PendingWritesSuffix;
+    QStringList writes = readStoredIds(writesKey);
+    if (stored)
+        writes.removeAll(order.id);
+    else if (!writes.contains(order.id))
+        writes.append(order.id);
+    storeIds(writesKey, writes);
+    co_return stored;
+}
+
+QCoro::Task<bool> WorkOrderService::remove(QString id)
+{
+    auto turn = co_await storeLock().acquire();
+    const QString key = co_await storedKey();
+    QList<WorkOrder> local = readAt(key);
+    local.removeIf([&](const WorkOrder& w) { return w.id == id; });
+    writeAt(key, local);
+    if (!SaasRuntime::cloudReady())
+        co_return true;
+    bool removed = true;
+    try {
+        co_await m_repository.remove(id);
+    } catch (...) {
+        removed = false;
+    }
+    const QString deletesKey = key + PendingDeletesSuffix;
+    QStringList deletes = readStoredIds(deletesKey);
+    if (removed)
+        deletes.removeAll(id);
+    else if (!deletes.contains(id))
+        deletes.append(id);
+    storeIds(deletesKey, deletes);
+    co_return removed;
+}
+
+QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyResident(WorkOrder order)
+{
+    auto turn = co_await storeLock().acquire();
+    const QString key = co_await storedKey();
+    co_return co_await notifyAt(key, std::move(order));
+}
+
+QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyAt(QString key, WorkOrder order)
+{
+    if (order.residentEmail.trimmed().isEmpty())
+        co_return ServiceRequestNotificationResult{
+            WorkOrder::NotSent,
+            QStringLiteral("No resident email is on file, so no confirmation email was sent.")};
+    if (!SaasRuntime::cloudReady() || !SaasRuntime::client())
+        co_return ServiceRequestNotificationResult{
+            WorkOrder::Pending,
+            QStringLiteral("Service request saved locally. Connect to cloud to send the resident email.")};
+    ServiceRequestNotificationResult result;
+    try {
+        const std::optional<QString> org =
+            co_await AppContext::current().tenantSession().activeOrganizationId();
+        BackendClient* client = SaasRuntime::client();
+        if (!client)
+            throw AppError::state(SupabaseWorkOrderRepository::NotConnected);
+        const QJsonObject body{
+            {QStringLiteral("work_order_id"), order.id},
+            {QStringLiteral("organization_id"), org && !org->isEmpty() ? QJsonValue(*org) : QJsonValue()},
+        };
+        const QJsonValue reply = co_await client->functions().invoke(NotifyFunction, body);
+        const QJsonObject fields = reply.isObject() ? reply.toObject() : QJsonObject();
+        result.status = jsonTextOr(fields, QLatin1String("status"), WorkOrder::Pending);
+        result.message =
+            jsonTextOr(fields, QLatin1String("message"), QStringLiteral("Notification request processed."));
+    } catch (...) {
+        result.status = WorkOrder::Failed;
+        result.message = QStringLiteral("Service request saved, but the resident email could not be sent: ") +
+                         currentErrorText();
+        storeNotificationState(key, order, result.status, result.message);
+        co_return result;
+    }
+    storeNotificationState(key, order, result.status,
+                           result.status == WorkOrder::Sent ? QString() : result.message);
+    co_return result;
+}
+
+void WorkOrderService::storeNotificationState(const QString& key, WorkOrder order, const QString& status,
+                                              const QString& message)
+{
+    QList<WorkOrder> local = readAt(key);
+    order.notificationStatus = status;
+    order.notificationError = message;
+    putInPlace(local, std::move(order));
+    writeAt(key, local); // not sorted: the state changes no time
+}

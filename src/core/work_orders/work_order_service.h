@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/work_orders/supabase_work_order_repository.h"
+#include "core/work_orders/work_order.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+class SerialWriteLock;
+
+// The company's service requests on this computer: one JSON list under the organization's
+// scoped key, written first on every change, mirrored to the cloud while it is ready. Upserts
+// and deletes the cloud refused are queued by identifier and replayed by the next read of the
+// list, which also uploads once what existed before the workspace was joined, merges the cloud
+// rows (a queued record keeps its local version) and sends the confirmation e-mails still
+// pending.
+//
+// Operations run one at a time, in the order they were started, across every instance of the
+// process (so in particular one at a time per scoped key): a read of the list never overwrites a
+// save made meanwhile and never asks twice for the same e-mail. The lock is taken before the key
+// is looked up, because that look-up asks the server and would otherwise reorder them.
+class WorkOrderService {
+public:
+    static inline const QString BaseKey = QStringLiteral("vantorel.work_orders.v2");
+    static inline const QString SeededSuffix = QStringLiteral(".cloud_seeded.v1");
+    static inline const QString PendingWritesSuffix = QStringLiteral(".pending_writes.v1");
+    static inline const QString PendingDeletesSuffix = QStringLiteral(".pending_deletes.v1");
+    static inline const QString LocalKey = BaseKey + QStringLiteral(".local");
+
+    explicit WorkOrderService(SupabaseWorkOrderRepository repository = {});
+
+    // The requests, newest first. Cloud problems never fail it (the local list is answered);
+    // throws AppError when the stored text cannot be decoded.
+    QCoro::Task<QList<WorkOrder>> all();
+    // Stores the request here, then in the cloud: true when the cloud copy is current or there is
+    // no ready cloud, false when the cloud refused and the request was queued.
+    QCoro::Task<bool> save(WorkOrder order);
+    // Removes the request here, then in the cloud: true when the cloud row is gone or there is no
+    // ready cloud, false when the cloud refused and the deletion was queued.
+    QCoro::Task<bool> remove(QString id);
+    // Asks the server to send the resident's confirmation e-mail and keeps the outcome on the
+    // stored request (not in the cloud: the next upsert carries it). Never fails for the cloud.
+    QCoro::Task<ServiceRequestNotificationResult> notifyResident(WorkOrder order);
+
+    // The stored list's text: empty, or JSON that is not a list, reads as none; text that is not
+    // JSON throws AppError. Elements that are not objects are skipped.
+    static QList<WorkOrder> decode(const QString& stored);
+    static QString encode(const QList<WorkOrder>& orders);
+
+private:
+    static QCoro::Task<QString> storedKey();
+    static SerialWriteLock& storeLock();
+    static QList<WorkOrder> readAt(const QString& key);
+    static void writeAt(const QString& key, const QList<WorkOrder>& orders);
+
+    QCoro::Task<QList<WorkOrder>> allAt(QString key);
+    QCoro::Task<void> syncAt(const QString& key, QList<WorkOrder>& local, QList<WorkOrder>& result);
+    static void adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local);
+    QCoro::Task<ServiceRequestNotificationResult> notifyAt(QString key, WorkOrder order);
+    static void storeNotificationState(const QString& key, WorkOrder order, const QString& status,
+                                       const QString& message);
+
+    SupabaseWorkOrderRepository m_repository;
+};

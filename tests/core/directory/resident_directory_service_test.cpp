@@ -1,0 +1,161 @@
+#include "core/directory/resident_directory_service.h"
+
+#include "core/app_error.h"
+#include "core/directory/directory_state.h"
+#include "core/directory/resident_test_support.h"
+#include "core/saas/saas_runtime.h"
+#include "core/store/serial_write_lock.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ResidentsKey = QStringLiteral("vantorel.resident_directory.v1.local");
+
+// Takes a turn of the lock, as another write between its read and its write holds it.
+QCoro::Task<SerialWriteLock::Turn> holdTurn(SerialWriteLock& lock)
+{
+    co_return co_await lock.acquire();
+}
+
+struct ResidentDirectoryTest : ::testing::Test {
+    TestEnv env;
+    DirectoryState state;
+    ResidentDirectoryService directory{state};
+
+    PreferencesStore& prefs() { return env.env().prefs(); }
+    QStringList names()
+    {
+        QStringList out;
+        for (const Resident& r : runTask(directory.loadSaved()))
+            out.append(r.name);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ResidentDirectoryTest, StoredTextThatIsNoListOfObjectsReadsAsWhatItHolds)
+{
+    const struct {
+        const char* stored;
+        QStringList names;
+    } cases[] = {
+        {"", {}},
+        {"not json", {}},
+        {R"({"id":"r1","name":"Ana"})", {}},
+        {R"([{"name":"Ana"},"Bob",7,null,[],{"name":"Cy"}])", {"Ana", "Cy"}},
+        {"[]", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        prefs().setString(ResidentsKey, QString::fromUtf8(c.stored));
+        EXPECT_EQ(names(), c.names);
+    }
+}
+
+TEST_F(ResidentDirectoryTest, SaveReplacesTheWholeDirectoryUnderTheLocalKey)
+{
+    runTask(directory.save({resident("a", "101", "Ana"), resident("b", "12", "Bob")}));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob"}));
+    runTask(directory.save({}));
+    EXPECT_EQ(prefs().getString(ResidentsKey), QStringLiteral("[]"));
+    EXPECT_TRUE(runTask(directory.loadSaved()).isEmpty());
+}
+
+TEST_F(ResidentDirectoryTest, UpdateKeepsThePositionAndRefusesAnUnknownResident)
+{
+    runTask(
+        directory.save({resident("a", "101", "Ana"), resident("b", "12", "Bob"), resident("c", "3", "Cy")}));
+    runTask(directory.updateResident(resident("b", "12", "Bob Stone")));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob Stone", "Cy"}));
+
+    const QString before = *prefs().getString(ResidentsKey);
+    try {
+        runTask(directory.updateResident(resident("zz", "12", "Nobody")));
+        FAIL() << "an unknown resident was accepted";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Exception: Resident record was not found."));
+    }
+    EXPECT_EQ(*prefs().getString(ResidentsKey), before);
+}
+
+TEST_F(ResidentDirectoryTest, AStoreThatCannotWriteFailsTheSave)
+{
+    env.installUnwritable();
+    EXPECT_THROW(runTask(directory.save({resident("a", "101", "Ana")})), AppError);
+    // The lock is free again after the failure.
+    EXPECT_FALSE(state.residentWrites.busy());
+}
+
+TEST_F(ResidentDirectoryTest, ModifyAppliesTheChangeToTheStoredList)
+{
+    runTask(directory.save({resident("a", "101", "Ana")}));
+    runTask(directory.modify([](QList<Resident> list) {
+        list.append(resident("b", "12", "Bob"));
+        return list;
+    }));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob"}));
+}
+
+TEST_F(ResidentDirectoryTest, TheStoredListIsValidJsonWhateverTheTextsHold)
+{
+    const QString awkward[] = {
+        QStringLiteral("He said \"hi\""),     QStringLiteral("C:\\photos\\a.png"),
+        QStringLiteral("line\nbreak\ttab\r"), QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F),
+        QStringLiteral("Zoë Ødegård 😀 日本"), QString(),
+    };
+    QList<Resident> residents;
+    for (const QString& text : awkward) {
+        Resident r = resident(text, text, text);
+        r.notes = text;
+        r.status = text;
+        residents.append(r);
+    }
+    const QString stored = ResidentDirectoryService::encode(residents);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    ASSERT_EQ(doc.array().size(), residents.size());
+    for (qsizetype i = 0; i < residents.size(); ++i)
+        EXPECT_EQ(doc.array().at(i).toObject(), residents.at(i).toJson()) << i;
+    EXPECT_EQ(ResidentDirectoryService::decode(stored), residents);
+    // Keys in the record's field order.
+    EXPECT_TRUE(stored.startsWith(QStringLiteral(R"([{"id":)")));
+    EXPECT_EQ(ResidentDirectoryService::encode({}), QStringLiteral("[]"));
+}
+
+// Another write holds its turn between its read and its write: a save or an update started
+// meanwhile waits, and lands on what that write stored instead of overwriting it.
+TEST_F(ResidentDirectoryTest, WritesStartedDuringAnotherWriteLandAfterIt)
+{
+    const QList<Resident> before{resident("a", "101", "Ana"), resident("b", "12", "Bob")};
+    const QList<Resident> other{resident("a", "101", "Ana"), resident("b", "12", "Bob"),
+                                resident("d", "4", "Dee")};
+    runTask(directory.save(before));
+
+    std::optional<SerialWriteLock::Turn> held;
+    held.emplace(runTask(holdTurn(state.residentWrites)));
+    auto update = directory.updateResident(resident("b", "12", "Bob Stone"));
+    auto save = directory.save({resident("z", "9", "Zed")});
+    auto modify = directory.modify([](QList<Resident> list) {
+        list.append(resident("e", "5", "Eve"));
+        return list;
+    });
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob"})) << "a write did not wait for its turn";
+
+    prefs().setString(ResidentsKey, ResidentDirectoryService::encode(other)); // the holder's write
+    held.reset();
+    runTask(std::move(update));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob Stone", "Dee"}));
+    runTask(std::move(save));
+    runTask(std::move(modify));
+    EXPECT_EQ(names(), (QStringList{"Zed", "Eve"}));
+}

@@ -1,0 +1,406 @@
+#include "core/app_error.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/directory/resident_spreadsheet_import.h"
+#include "platform/environment.h"
+#include "support/coro.h"
+#include "support/fake_file_picker.h"
+#include "support/test_env.h"
+#include "support/test_workbook.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Import = ResidentSpreadsheetImport;
+namespace wb = test_workbook;
+
+QStringList ids(const ResidentImportResult& result)
+{
+    QStringList out;
+    for (const Resident& r : result.residents)
+        out << r.id;
+    return out;
+}
+
+QStringList apartments(const ResidentImportResult& result)
+{
+    QStringList out;
+    for (const Resident& r : result.residents)
+        out << r.apartmentNumber;
+    return out;
+}
+
+QString failureOf(const QByteArray& bytes)
+{
+    try {
+        ResidentDirectoryService::importBytes(bytes);
+    } catch (const AppError& error) {
+        return error.text();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+QString hashOf(const char* name)
+{
+    return QString::number(Import::nameHash(QString::fromUtf8(name)));
+}
+
+} // namespace
+
+// ---- Header row ----
+
+TEST(ResidentImport, HeaderBelowATitleAndABlankRowStartsTheDataAfterIt)
+{
+    const auto result = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Maple Court resident list"},
+        {},
+        {"Unit", "Resident Name", "Phone"},
+        {"101", "abc", "555-0101"},
+    }));
+    ASSERT_EQ(result.residents.size(), 1);
+    EXPECT_EQ(result.residents[0].id, QStringLiteral("101_3_756227931"));
+    EXPECT_EQ(result.residents[0].phone, QStringLiteral("555-0101"));
+    EXPECT_EQ(result.sheetName, QStringLiteral("Residents"));
+    EXPECT_EQ(result.skippedRows, 0);
+}
+
+TEST(ResidentImport, RequiredColumnsFoundOverTwoRowsMakeTheSecondTheHeader)
+{
+    // Unit in row 0, Name in row 1: row 1 is the header, with the apartment column from row 0.
+    const auto result = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Unit"},
+        {"", "Name"},
+        {"7", "Ana Ruiz"},
+    }));
+    ASSERT_EQ(result.residents.size(), 1);
+    EXPECT_EQ(result.residents[0].apartmentNumber, QStringLiteral("7"));
+    EXPECT_EQ(result.residents[0].name, QStringLiteral("Ana Ruiz"));
+    EXPECT_TRUE(result.residents[0].id.startsWith(QStringLiteral("7_2_")));
+}
+
+TEST(ResidentImport, HeadersMatchWhateverTheirCaseAndPunctuation)
+{
+    const auto result = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Apartment #", "Tenant Name", "E-mail", "Key Tag", "Lenguage", "Cell Phone", "Unit Type", "Sq. Ft."},
+        {"12B", "Mia Park", "mia@example.com", "K-12", "Korean", "555-1212", "Studio", "540"},
+    }));
+    ASSERT_EQ(result.residents.size(), 1);
+    const Resident& r = result.residents[0];
+    EXPECT_EQ(r.apartmentNumber, QStringLiteral("12B"));
+    EXPECT_EQ(r.name, QStringLiteral("Mia Park"));
+    EXPECT_EQ(r.email, QStringLiteral("mia@example.com"));
+    EXPECT_EQ(r.keyTag, QStringLiteral("K-12"));
+    EXPECT_EQ(r.language, QStringLiteral("Korean"));
+    EXPECT_EQ(r.phone, QStringLiteral("555-1212"));
+    EXPECT_EQ(r.status, Resident::Occupied);
+    EXPECT_EQ(result.metadataOf(QStringLiteral("12B")),
+              (ApartmentImportMetadata{QStringLiteral("Studio"), 540}));
+}
+
+TEST(ResidentImport, TheLaterOfTwoAdaColumnsWins)
+{
+    const auto result = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Unit", "Name", "ADA / Emergency", "Emergency Contact"},
+        {"101", "Lee", "wheelchair", "Sam 555-0000"},
+    }));
+    ASSERT_EQ(result.residents.size(), 1);
+    EXPECT_EQ(result.residents[0].adaEmergency, QStringLiteral("Sam 555-0000"));
+}
+
+TEST(ResidentImport, NormalisedHeaders)
+{
+    const struct {
+        const char* header;
+        const char* normalised;
+    } cases[] = {
+        {"Apartment #", "apartment"},       {"Unit No.", "unitno"},  {"E-mail", "email"}, {"Sq. Ft.", "sqft"},
+        {" Move-In / Date ", "moveindate"}, {"Résident", "rsident"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Import::normalizeHeader(QString::fromUtf8(c.header)), QString::fromUtf8(c.normalised))
+            << c.header;
+}
+
+// ---- Rows ----
+
+TEST(ResidentImport, ApartmentValuesThatAreNoApartmentAreSkipped)
+{
+    const QString longest(32, u'A');
+    const QString tooLong(33, u'A');
+    const auto result = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Unit", "Name"},
+        {"N/A", "One"},
+        {"-", "Two"},
+        {"", "Three"},
+        {tooLong, "Four"},
+        {"-12", "Five"},
+        {"none", "Six"},
+        {"12B", "Seven"},
+        {"#5", "Eight"},
+        {"PH 2", "Nine"},
+        {longest, "Ten"},
+        {"12/B_1.a-x", "Eleven"},
+        {"101", ""},
+    }));
+    EXPECT_EQ(apartments(result), (QStringList{"12B", "#5", "PH 2", longest, "12/B_1.a-x"}));
+    EXPECT_EQ(result.skippedRows, 7);
+}
+
+TEST(ResidentImport, IdentifiersJoinApartmentRowAndNameHash)
+{
+    EXPECT_EQ(Import::nameHash(QStringLiteral("abc")), 756227931u);
+    EXPECT_EQ(Import::nameHash(QString()), 1u); // 0 becomes 1
+    // Code units, not bytes: a name outside Latin-1 hashes its UTF-16 units.
+    EXPECT_NE(Import::nameHash(QStringLiteral("Zoë")), Import::nameHash(QStringLiteral("Zoe")));
+
+    const QByteArray sheet = wb::ofText({{"Unit", "Name"}, {"101", "abc"}, {"101", "abc"}});
+    const auto first = ResidentDirectoryService::importBytes(sheet);
+    EXPECT_EQ(ids(first), (QStringList{"101_1_756227931", "101_2_756227931"}));
+    // The same sheet again gives the same identifiers.
+    EXPECT_EQ(ids(ResidentDirectoryService::importBytes(sheet)), ids(first));
+}
+
+TEST(ResidentImport, BlankRowsAfterTheDataCountAsSkipped)
+{
+    // Formatted blank cells keep their rows in the file.
+    const QByteArray bytes = wb::make({{QStringLiteral("Residents"),
+                                        {
+                                            {QStringLiteral("Unit"), QStringLiteral("Name")},
+                                            {QStringLiteral("101"), QStringLiteral("Ada")},
+                                            {wb::Blank{}},
+                                            {wb::Blank{}, wb::Blank{}},
+                                        }}});
+    const auto result = ResidentDirectoryService::importBytes(bytes);
+    EXPECT_EQ(result.residents.size(), 1);
+    EXPECT_EQ(result.skippedRows, 2);
+}
+
+TEST(ResidentImport, NumberCellsReadAsTheirDigits)
+{
+    // Apartment numbers and footages typed as numbers: 101, not 101.0; 850.5 rounds to 851.
+    const QByteArray bytes =
+        wb::make({{QStringLiteral("Residents"),
+                   {
+                       {QStringLiteral("Unit"), QStringLiteral("Name"), QStringLiteral("SF")},
+                       {101.0, QStringLiteral("Ada"), 850.5},
+                       {102.0, QStringLiteral("Bo"), 900.0},
+                   }}});
+    const auto result = ResidentDirectoryService::importBytes(bytes);
+    EXPECT_EQ(apartments(result), (QStringList{"101", "102"}));
+    EXPECT_EQ(result.metadataOf(QStringLiteral("101"))->squareFootage, 851);
+    EXPECT_EQ(result.metadataOf(QStringLiteral("102"))->squareFootage, 900);
+}
+
+// ---- Apartment data ----
+
+TEST(ResidentImport, ApartmentDataComesFromEveryRowThatNamesAnApartment)
+{
+    const auto result = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Unit", "Name", "Unit Type", "Square Feet"},
+        {"101", "Ada", "2 Bedrooms", "1,250 sq ft"},
+        {"102", "", "Studio", "480"},    // no resident, still the unit's data
+        {"103", "Bo", "", "n/a"},        // neither: nothing recorded
+        {"104", "Cy", "", "610"},        // footage only: type "Other"
+        {"N/A", "Di", "Penthouse", "9"}, // not an apartment for residents, data still kept
+        {"101", "Ed", "Loft", ""},       // a later row replaces the first, in its place
+    }));
+    EXPECT_EQ(result.apartmentMetadata, (QList<std::pair<QString, ApartmentImportMetadata>>{
+                                            {"101", {"Loft", std::nullopt}},
+                                            {"102", {"Studio", 480}},
+                                            {"104", {"Other", 610}},
+                                            {"N/A", {"Penthouse", 9}},
+                                        }));
+    EXPECT_EQ(result.apartmentCount(), 3); // 101, 103, 104
+}
+
+TEST(ResidentImport, FootageReadsTheLeadingNumberRounded)
+{
+    const struct {
+        const char* text;
+        std::optional<qint64> footage;
+    } cases[] = {
+        {"850.5", 851},
+        {"850.4", 850},
+        {"1,250 sq ft", 1250},
+        {"1,250.75", 1251},
+        {"approx. 700", 700},
+        {"12 x 20", 12},
+        {"1,25", 1},
+        {"0", 0},
+        {"n/a", std::nullopt},
+        {"", std::nullopt},
+        {"9999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Import::readSquareFootage(QString::fromUtf8(c.text)), c.footage) << c.text;
+}
+
+// ---- Dates ----
+
+TEST(ResidentImport, MoveDatesAreReadAsCalendarDatesOrKeptAsWritten)
+{
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"2024-03-05", "2024-03-05"},
+        {"2024-3-5", "2024-03-05"},
+        {"03/05/2024", "2024-03-05"},
+        {"3/5/24", "2024-03-05"},
+        {"45356", "2024-03-05"},
+        {"45356.75", "2024-03-05"},
+        {"59", "1900-02-28"},
+        {"61", "1900-03-01"},
+        {"60", "60"},
+        {"13/05/2024", "13/05/2024"},
+        {"2024-02-30", "2024-02-30"},
+        {"March 5th", "March 5th"},
+        {"2024-03-05T10:30:00", "2024-03-05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Import::normalizeDate(QString::fromUtf8(c.text)), QString::fromUtf8(c.stored)) << c.text;
+    EXPECT_EQ(Import::normalizeDate(QStringLiteral("0"), true), QStringLiteral("1904-01-01"));
+}
+
+TEST(ResidentImport, MoveDateColumnsOfAWorkbook)
+{
+    const QByteArray bytes = wb::make(
+        {{QStringLiteral("Residents"),
+          {
+              {QStringLiteral("Unit"), QStringLiteral("Name"), QStringLiteral("Move-In Date"),
+               QStringLiteral("Move Out")},
+              {QStringLiteral("101"), QStringLiteral("Ada"), wb::NumberAsDate{QDate(2023, 11, 2)}, 45356.0},
+              {QStringLiteral("102"), QStringLiteral("Bo"), QStringLiteral("7/4/2022"),
+               QStringLiteral("soon")},
+          }}});
+    const auto result = ResidentDirectoryService::importBytes(bytes);
+    ASSERT_EQ(result.residents.size(), 2);
+    EXPECT_EQ(result.residents[0].moveInDate, QStringLiteral("2023-11-02"));
+    EXPECT_EQ(result.residents[0].moveOutDate, QStringLiteral("2024-03-05"));
+    EXPECT_EQ(result.residents[1].moveInDate, QStringLiteral("2022-07-04"));
+    EXPECT_EQ(result.residents[1].moveOutDate, QStringLiteral("soon"));
+}
+
+// ---- Failures ----
+
+TEST(ResidentImport, FailuresSayWhatIsMissing)
+{
+    const QByteArray noSheet = wb::zip({
+        {QStringLiteral("xl/workbook.xml"),
+         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)"},
+    });
+    const QByteArray emptySheet = wb::make({{QStringLiteral("Empty"), {}}});
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {noSheet, "Exception: The workbook contains no readable sheets."},
+        {emptySheet, "Exception: The selected worksheet is empty."},
+        {wb::ofText({{"Apartment", "Phone"}, {"101", "555"}}),
+         "Exception: Could not find resident name and apartment/unit columns. Use headers such as Name or "
+         "Resident Name, and Apartment # or Unit."},
+        {wb::ofText({{"Unit", "Name"}, {"N/A", "Ada"}, {"101", ""}}),
+         "Exception: No resident records were found after the directory header."},
+        {QByteArray("Unit,Name\n101,Ada\n"), "Exception: The file is not an Excel workbook (.xlsx)."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf(c.bytes), c.text);
+}
+
+// ---- Merge ----
+
+TEST(ResidentImport, MergeKeepsWhatTheDirectoryKnowsAndCollapsesRepeatedRows)
+{
+    Resident stored;
+    stored.id = QStringLiteral("kept-id");
+    stored.apartmentNumber = QStringLiteral("101");
+    stored.name = QStringLiteral("Ada Lovelace");
+    stored.email = QStringLiteral("ADA@example.com ");
+    stored.phone = QStringLiteral("555-0000");
+    stored.status = Resident::MovedOut;
+    stored.moveInDate = QStringLiteral("2020-01-01");
+    stored.notes = QStringLiteral("cat");
+    stored.photoBase64 = QStringLiteral("cGhvdG8=");
+    stored.photoPath = QStringLiteral("org/residents/kept-id.png");
+
+    const auto imported = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Unit", "Name", "Email", "Phone", "Language", "Move-in"},
+        {"101", "Ada King", "ada@example.com", "", "English", "2021-06-01"},
+        {"102", "Bo", "", "555-2", "", ""},
+        {"102", "Bo", "", "555-2", "", ""},
+    }));
+    const QList<Resident> merged = Import::mergeInto({stored}, imported.residents);
+    ASSERT_EQ(merged.size(), 2);
+    const Resident& ada = merged[0];
+    EXPECT_EQ(ada.id, QStringLiteral("kept-id"));
+    EXPECT_EQ(ada.name, QStringLiteral("Ada King"));  // matched by e-mail, takes the sheet's name
+    EXPECT_EQ(ada.phone, QStringLiteral("555-0000")); // blank in the sheet: kept
+    EXPECT_EQ(ada.language, QStringLiteral("English"));
+    EXPECT_EQ(ada.status, Resident::MovedOut);
+    EXPECT_EQ(ada.moveInDate, QStringLiteral("2020-01-01"));
+    EXPECT_EQ(ada.notes, QStringLiteral("cat"));
+    EXPECT_EQ(ada.photoBase64, QStringLiteral("cGhvdG8="));
+    EXPECT_EQ(ada.photoPath, QString()); // the next push uploads the kept photo again
+    // Two identical rows: one resident, with the first row's identifier.
+    EXPECT_EQ(merged[1].id, imported.residents[1].id);
+}
+
+// ---- Choosing the file ----
+
+struct PickAndImportTest : ::testing::Test {
+    TestEnv env;
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = env.dir() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    FakeFilePicker& answer(std::optional<QString> path)
+    {
+        auto picker = std::make_unique<FakeFilePicker>(std::move(path));
+        FakeFilePicker& ref = *picker;
+        env.env().setFilePicker(std::move(picker));
+        return ref;
+    }
+};
+
+TEST_F(PickAndImportTest, ReadsTheChosenWorkbook)
+{
+    FakeFilePicker& picker =
+        answer(writeFile(QStringLiteral("list.xlsx"), wb::ofText({{"Unit", "Name"}, {"101", "abc"}})));
+    ResidentDirectoryService directory;
+    const auto result = runTask(directory.pickAndImportExcel());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(ids(*result), QStringList{"101_1_756227931"});
+    ASSERT_EQ(picker.requests().size(), 1);
+    EXPECT_TRUE(picker.requests()[0].nameFilters.join(u' ').contains(QStringLiteral("*.xlsx *.xls")));
+}
+
+TEST_F(PickAndImportTest, CancelOrAnEmptyFileGivesNothing)
+{
+    ResidentDirectoryService directory;
+    answer(std::nullopt);
+    EXPECT_FALSE(runTask(directory.pickAndImportExcel()).has_value());
+    answer(writeFile(QStringLiteral("empty.xlsx"), {}));
+    EXPECT_FALSE(runTask(directory.pickAndImportExcel()).has_value());
+}
+
+TEST_F(PickAndImportTest, FailuresOfTheWorkerReachTheCaller)
+{
+    ResidentDirectoryService directory;
+    answer(writeFile(QStringLiteral("old.xls"),
+                     QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, 0)));
+    try {
+        runTask(directory.pickAndImportExcel());
+        FAIL() << "an .xls file was read";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("(.xls)"))) << error.text().toStdString();
+    }
+    answer(env.dir() + QStringLiteral("/missing.xlsx"));
+    EXPECT_THROW(runTask(directory.pickAndImportExcel()), AppError);
+}

@@ -1,0 +1,274 @@
+#include "core/inspections/inspection_database_service.h"
+
+#include "core/app_error.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/coro.h"
+#include "support/log_capture.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Instant = InspectionDateTime::Instant;
+
+Instant utcAt(const char* isoUtc)
+{
+    return InspectionDateTime::instant(QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODateWithMs));
+}
+
+InspectionDraft draft(const QString& id, const QString& apartment, const char* when,
+                      const QString& type = QStringLiteral("Move Out Inspection"))
+{
+    InspectionDraft d;
+    d.id = id;
+    d.apartmentNumber = apartment;
+    d.residentName = QStringLiteral("Ana Ruiz");
+    d.inspector = QStringLiteral("Sam");
+    d.inspectedAt = utcAt(when);
+    d.total = 61;
+    d.satisfactory = 58;
+    d.defects = 2;
+    d.na = 1;
+    d.payload = {{"version", 2}, {"items", QJsonObject{}}};
+    if (!type.isEmpty())
+        d.payload.insert(QStringLiteral("inspectionType"), type);
+    return d;
+}
+
+struct InspectionStoreTest : ::testing::Test {
+    TestEnv env;
+    InspectionDatabaseService& store = InspectionDatabaseService::shared();
+
+    QString documents() { return env.env().documentsDir(); }
+    QStringList ids(const QList<InspectionRecord>& records)
+    {
+        QStringList out;
+        for (const auto& r : records)
+            out << r.id;
+        return out;
+    }
+    QString writeFile(const QString& relative, const QByteArray& bytes = "jpeg")
+    {
+        const QString path = QDir(env.dir()).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    // A row put into the file past the store, as an older program or a damaged file has it.
+    void insertRaw(const QString& id, const QString& apartment, const QString& inspectedAt,
+                   const QString& payload)
+    {
+        const QString path = runTask(store.database());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO inspections VALUES (?, ?, '', '', ?, 0, 0, 0, 0, ?)"));
+            q.addBindValue(id);
+            q.addBindValue(apartment);
+            q.addBindValue(inspectedAt);
+            q.addBindValue(payload);
+            ASSERT_TRUE(q.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+};
+
+} // namespace
+
+TEST_F(InspectionStoreTest, LocalModeKeepsOneFileAndWritesNoSyncKeys)
+{
+    EXPECT_TRUE(
+        runTask(store.saveInspection(draft("1736521200000000_4B", "4B", "2025-01-10T15:00:00.000Z"))));
+    EXPECT_EQ(store.openDatabasePath(), QDir(documents()).filePath(QStringLiteral("vantorel_local.db")));
+    EXPECT_TRUE(QFileInfo::exists(store.openDatabasePath()));
+    for (const QString& key : env.env().prefs().keys())
+        EXPECT_FALSE(key.startsWith(InspectionDatabaseService::BaseKey)) << key.toStdString();
+}
+
+TEST_F(InspectionStoreTest, ASaveReplacesTheRowOfItsIdentifierAndStampsThePayload)
+{
+    runTask(store.saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    InspectionDraft second = draft("1_4B", "4B", "2025-01-11T16:30:00.000Z", QString());
+    second.inspector = QStringLiteral("Lee");
+    runTask(store.saveInspection(second));
+
+    const auto records = runTask(store.allInspections());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].inspector, QStringLiteral("Lee"));
+    EXPECT_EQ(InspectionDateTime::toStorage(records[0].inspectedAt),
+              QStringLiteral("2025-01-11T16:30:00.000Z"));
+    EXPECT_EQ(records[0].payload.value(QStringLiteral("inspectedAtUtc")).toString(),
+              QStringLiteral("2025-01-11T16:30:00.000Z"));
+    // No "inspectionType" in the payload: the default type.
+    EXPECT_EQ(records[0].inspectionType, QStringLiteral("Move In Inspection"));
+    EXPECT_EQ(records[0].total, 61);
+    EXPECT_EQ(records[0].defects, 2);
+}
+
+TEST_F(InspectionStoreTest, TheRowKeepsTheItemsInTheDraftsOrder)
+{
+    InspectionDraft d = draft("1_4B", "4B", "2025-01-10T15:00:00.000Z");
+    const QJsonObject item{{"status", QJsonValue::Null}, {"photos", QJsonArray{}}};
+    d.payload.insert(
+        QStringLiteral("items"),
+        QJsonObject{{"KITCHEN::Sink", item}, {"BATHROOM::Sink", item}, {"GENERAL::Doors", item}});
+    // One key of the order is not in the payload; one payload key is not in the order.
+    d.itemOrder = QStringList{"KITCHEN::Sink", "GONE::Item", "BATHROOM::Sink"};
+    runTask(store.saveInspection(d));
+
+    const auto records = runTask(store.allInspections());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].itemOrder, (QStringList{"KITCHEN::Sink", "BATHROOM::Sink", "GENERAL::Doors"}));
+    EXPECT_EQ(records[0].payload.value(QStringLiteral("items")).toObject().size(), 3);
+    EXPECT_EQ(records[0].payload.value(QStringLiteral("version")).toInt(), 2);
+}
+
+TEST_F(InspectionStoreTest, ListsAreNewestFirstByTheInstantAndFilteredByApartmentExactly)
+{
+    EXPECT_TRUE(runTask(store.allInspections()).isEmpty());
+    runTask(store.saveInspection(draft("a_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    runTask(store.saveInspection(draft("b_4B", "4B", "2025-02-01T09:00:00.000Z")));
+    runTask(store.saveInspection(draft("c_4C", "4C", "2025-03-01T09:00:00.000Z")));
+    runTask(store.saveInspection(draft("d_14B", "14B", "2025-03-02T09:00:00.000Z")));
+    // An older row with Eastern wall-clock text: 2025-02-01 08:30 Eastern is 13:30Z, after b's
+    // 09:00Z, though its text sorts before it.
+    insertRaw(QStringLiteral("e_4B"), QStringLiteral("4B"), QStringLiteral("2025-02-01 08:30:00"),
+              QStringLiteral("{}"));
+
+    EXPECT_EQ(ids(runTask(store.inspectionsForApartment(QStringLiteral("4B")))),
+              (QStringList{"e_4B", "b_4B", "a_4B"}));
+    EXPECT_EQ(ids(runTask(store.allInspections())), (QStringList{"d_14B", "c_4C", "e_4B", "b_4B", "a_4B"}));
+}
+
+TEST_F(InspectionStoreTest, AnUnreadableRowIsSkippedAndLoggedOnce)
+{
+    runTask(store.saveInspection(draft("good_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    insertRaw(QStringLiteral("list_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-10T15:00:00Z"),
+              QStringLiteral("[1,2]"));
+    insertRaw(QStringLiteral("time_4B"), QStringLiteral("4B"), QStringLiteral("soon"), QStringLiteral("{}"));
+
+    LogCapture log;
+    EXPECT_EQ(ids(runTask(store.allInspections())), QStringList{"good_4B"});
+    EXPECT_EQ(ids(runTask(store.inspectionsForApartment(QStringLiteral("4B")))), QStringList{"good_4B"});
+    EXPECT_EQ(log.lines().filter(QStringLiteral("list_4B")).size(), 1);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("time_4B")).size(), 1);
+}
+
+TEST_F(InspectionStoreTest, PhotoCopiesAreNamedByTimeNumberAndTheFileNamesExtension)
+{
+    env.clock().set(QDateTime::fromMSecsSinceEpoch(1736521260123, Qt::UTC));
+    const QString record = QStringLiteral("1736521200000000_4B");
+    const QString folder =
+        QDir(documents()).filePath(QStringLiteral("Vantorel/inspections/local/1736521200000000_4B"));
+    const struct {
+        const char* source;
+        const char* name;
+    } cases[] = {
+        {"Temp/CAP_001.jpg", "photo_1736521260123000_3.jpg"},
+        {"Temp/CAPTURE", "photo_1736521260123000_3.jpg"},
+        // A dot in a folder name is no extension.
+        {"cam.roll/CAPTURE", "photo_1736521260123000_3.jpg"},
+        {"Temp/shot.PNG", "photo_1736521260123000_3.PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        QDir(folder).removeRecursively();
+        const QString source = writeFile(QString::fromLatin1(c.source));
+        const QString copy = runTask(store.copyPhoto(3, record, source));
+        EXPECT_EQ(QDir::fromNativeSeparators(copy), QDir(folder).filePath(QString::fromLatin1(c.name)));
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("jpeg"));
+    }
+    // Two photos taken in the same microsecond stay two files.
+    const QString source = writeFile(QStringLiteral("Temp/CAP_001.jpg"));
+    EXPECT_NE(runTask(store.copyPhoto(3, record, source)), runTask(store.copyPhoto(3, record, source)));
+}
+
+TEST_F(InspectionStoreTest, APhotoWhoseSourceVanishedKeepsItsPathAndMakesNoFolder)
+{
+    const QString missing = QDir(env.dir()).filePath(QStringLiteral("Temp/gone.jpg"));
+    EXPECT_EQ(runTask(store.copyPhoto(0, QStringLiteral("1_4B"), missing)), missing);
+    EXPECT_FALSE(QFileInfo::exists(InspectionDatabaseService::photoRoot()));
+}
+
+TEST_F(InspectionStoreTest, DeleteRemovesTheRowAndItsPhotoFolder)
+{
+    runTask(store.saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    runTask(store.saveInspection(draft("2_4B", "4B", "2025-01-10T16:00:00.000Z")));
+    const QString copy =
+        runTask(store.copyPhoto(0, QStringLiteral("1_4B"), writeFile(QStringLiteral("a.jpg"))));
+    const QString kept =
+        runTask(store.copyPhoto(0, QStringLiteral("2_4B"), writeFile(QStringLiteral("b.jpg"))));
+
+    runTask(store.deleteInspection(QStringLiteral("1_4B")));
+    EXPECT_EQ(ids(runTask(store.allInspections())), QStringList{"2_4B"});
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+// The identifier carries the apartment number, which is outside input: it never leads a copy
+// or the recursive delete out of the photo root.
+TEST_F(InspectionStoreTest, IdentifiersNeverLeadOutsideThePhotoRoot)
+{
+    const QString outside = writeFile(QStringLiteral("outside/keep.txt"));
+    const QString vantorelFile = QDir(documents()).filePath(QStringLiteral("Vantorel/keep.txt"));
+    QDir().mkpath(QFileInfo(vantorelFile).absolutePath());
+    QFile(outside).copy(vantorelFile);
+
+    for (const QString& id : {QStringLiteral("1736521200000000_../../.."), QStringLiteral("../../x"),
+                              QStringLiteral(".."), QStringLiteral("a/../../../outside")}) {
+        SCOPED_TRACE(id.toStdString());
+        InspectionDraft d = draft(id, QStringLiteral("../../.."), "2025-01-10T15:00:00.000Z");
+        runTask(store.saveInspection(d));
+        const std::optional<QString> folder =
+            InspectionDatabaseService::photoFolder(QStringLiteral("local"), id);
+        if (folder) {
+            EXPECT_TRUE(
+                folder->startsWith(InspectionDatabaseService::photoRoot() + QStringLiteral("/local/")));
+            const QString copy = runTask(store.copyPhoto(0, id, outside));
+            EXPECT_TRUE(QDir::fromNativeSeparators(copy).startsWith(*folder + QLatin1Char('/')));
+        } else {
+            EXPECT_THROW(runTask(store.copyPhoto(0, id, outside)), AppError);
+        }
+        runTask(store.deleteInspection(id));
+        EXPECT_TRUE(QFileInfo::exists(outside));
+        EXPECT_TRUE(QFileInfo::exists(vantorelFile));
+        EXPECT_TRUE(QFileInfo::exists(InspectionDatabaseService::photoRoot() + QStringLiteral("/local")));
+    }
+    EXPECT_TRUE(runTask(store.allInspections()).isEmpty());
+}
+
+TEST_F(InspectionStoreTest, ARecordFolderThatIsALinkIsUnlinkedNotEmptied)
+{
+    const QString outside = writeFile(QStringLiteral("elsewhere/keep.jpg"));
+    const QString folder =
+        *InspectionDatabaseService::photoFolder(QStringLiteral("local"), QStringLiteral("1_4B"));
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).absolutePath(), folder));
+
+    runTask(store.deleteInspection(QStringLiteral("1_4B")));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo(folder).isSymLink());
+}
+
+TEST_F(InspectionStoreTest, AfterCloseTheNextReadOpensTheFileAgain)
+{
+    runTask(store.saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    runTask(store.close());
+    EXPECT_TRUE(store.openDatabasePath().isEmpty());
+    EXPECT_EQ(ids(runTask(store.allInspections())), QStringList{"1_4B"});
+    EXPECT_FALSE(store.openDatabasePath().isEmpty());
+}

@@ -1,0 +1,80 @@
+#include "core/store/json_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OrderCase {
+    const char* name;
+    QJsonObject object;
+    QStringList order;
+    QStringList keys; // of "items" as written
+};
+
+QJsonObject items(std::initializer_list<const char*> keys)
+{
+    QJsonObject out;
+    int n = 0;
+    for (const char* key : keys)
+        out.insert(QString::fromLatin1(key), QJsonObject{{"n", ++n}, {"s", QJsonValue::Null}});
+    return out;
+}
+
+} // namespace
+
+TEST(CompactJsonWithMemberOrder, WritesTheMembersInTheGivenOrderAndLosesNothing)
+{
+    const OrderCase cases[] = {
+        {"the order as given", {{"items", items({"a", "b", "c"})}}, {"c", "a", "b"}, {"c", "a", "b"}},
+        {"unlisted members follow, sorted", {{"items", items({"a", "b", "c"})}}, {"b"}, {"b", "a", "c"}},
+        {"a listed key that is absent is skipped",
+         {{"items", items({"a", "b"})}},
+         {"x", "b", "a"},
+         {"b", "a"}},
+        {"a repeated key is written once", {{"items", items({"a", "b"})}}, {"b", "b", "a"}, {"b", "a"}},
+        {"an empty object", {{"items", QJsonObject{}}, {"v", 2}}, {"a"}, {}},
+        {"other members beside it",
+         {{"version", 2},
+          {"type", "Move \"In\""},
+          {"items", items({"z", "y"})},
+          {"list", QJsonArray{1, "x"}}},
+         {"z", "y"},
+         {"z", "y"}},
+    };
+    for (const OrderCase& c : cases) {
+        const QString text = compactJsonWithMemberOrder(c.object, u"items", c.order);
+        EXPECT_EQ(jsonObjectKeysInOrder(text, u"items"), c.keys) << c.name;
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(text.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ": " << text.toStdString();
+        EXPECT_EQ(parsed.object(), c.object) << c.name;
+    }
+}
+
+TEST(CompactJsonWithMemberOrder, WithoutAnObjectUnderTheKeyItIsPlainCompactJson)
+{
+    const QJsonObject noItems{{"version", 2}};
+    EXPECT_EQ(compactJsonWithMemberOrder(noItems, u"items", {"a"}), QStringLiteral(R"({"version":2})"));
+    const QJsonObject scalarItems{{"items", "none"}};
+    EXPECT_EQ(compactJsonWithMemberOrder(scalarItems, u"items", {"a"}),
+              QStringLiteral(R"({"items":"none"})"));
+    const QJsonObject onlyItems{{"items", QJsonObject{{"k", true}}}};
+    EXPECT_EQ(compactJsonWithMemberOrder(onlyItems, u"items", {}), QStringLiteral(R"({"items":{"k":true}})"));
+}
+
+// A stored empty text is a value: only a missing or null key takes the fallback.
+TEST(JsonTextOr, OnlyAMissingOrNullKeyTakesTheFallback)
+{
+    const QJsonObject row{{"empty", ""}, {"null", QJsonValue::Null}, {"number", 101.0}, {"flag", false}};
+    const QString fallback = QStringLiteral("Open");
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("missing"), fallback), fallback);
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("null"), fallback), fallback);
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("empty"), fallback), QString());
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("number"), fallback), QStringLiteral("101"));
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("flag"), fallback), QStringLiteral("false"));
+    EXPECT_EQ(jsonTextOr(row, QLatin1String("missing")), QString());
+}
