@@ -5,7 +5,9 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
+#include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
+#include "core/store/store_lock.h"
 #include "core/store/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
@@ -18,17 +20,10 @@
 
 namespace {
 
-// The store's one lock for the process: every instance of the service shares it.
-struct PackageStoreLock : QObject {
-    SerialWriteLock lock;
-};
-
-QStringList readQueue(const QString& key)
+PendingQueue parcelWrites(const QString& key)
 {
-    // Duplicates collapse, the order of first appearance stays.
-    QStringList ids = Environment::current().prefs().getStringList(key).value_or(QStringList());
-    ids.removeDuplicates();
-    return ids;
+    return PendingQueue(key + PackageService::PendingWritesSuffix,
+                        QStringLiteral("The parcel sync queue could not be saved on this computer."));
 }
 
 void putInPlace(QList<PackageRecord>& packages, PackageRecord package)
@@ -58,11 +53,6 @@ QString PackageService::encode(const QList<PackageRecord>& packages)
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
-SerialWriteLock& PackageService::storeLock()
-{
-    return AppContext::current().attached<PackageStoreLock>().lock;
-}
-
 QList<PackageRecord> PackageService::readAt(const QString& key)
 {
     return decode(Environment::current().prefs().stringOr(key));
@@ -72,21 +62,6 @@ void PackageService::saveLocal(const QString& key, const QList<PackageRecord>& p
 {
     if (!Environment::current().prefs().setString(key, encode(packages)))
         throw AppError::generic(QStringLiteral("The parcels could not be saved on this computer."));
-}
-
-void PackageService::markPendingWrite(const QString& key, const QString& id)
-{
-    QStringList ids = readQueue(key + PendingWritesSuffix);
-    if (!ids.contains(id))
-        ids.append(id);
-    Environment::current().prefs().setStringList(key + PendingWritesSuffix, ids);
-}
-
-void PackageService::clearPendingWrite(const QString& key, const QString& id)
-{
-    QStringList ids = readQueue(key + PendingWritesSuffix);
-    ids.removeAll(id);
-    Environment::current().prefs().setStringList(key + PendingWritesSuffix, ids);
 }
 
 QCoro::Task<QList<PackageRecord>> PackageService::cloudRows(QString organizationId)
@@ -103,16 +78,15 @@ QCoro::Task<QList<PackageRecord>> PackageService::cloudRows(QString organization
     co_return recordsOf(rows, &PackageRecord::fromCloudRow);
 }
 
-QCoro::Task<bool> PackageService::saveCloud(PackageRecord package)
+QCoro::Task<bool> PackageService::saveCloud(PackageRecord package, QString organizationId)
 {
     if (!SaasRuntime::cloudReady() || !SaasRuntime::client())
         co_return true;
     try {
-        const std::optional<QString> org = co_await TenantScopedStorage::organization();
-        BackendClient* client = SaasRuntime::client(); // the runtime may have stopped meanwhile
-        if (!org || !client)
+        BackendClient* client = SaasRuntime::client();
+        if (organizationId.isEmpty() || !client)
             co_return false;
-        const QJsonObject row = package.toCloudRow(*org);
+        const QJsonObject row = package.toCloudRow(organizationId);
         const QString conflict = QStringLiteral("id");
         co_await client->from(Table).upsert(row, conflict);
     } catch (...) {
@@ -123,7 +97,7 @@ QCoro::Task<bool> PackageService::saveCloud(PackageRecord package)
 
 QCoro::Task<QList<PackageRecord>> PackageService::all()
 {
-    auto turn = co_await storeLock().acquire();
+    auto turn = co_await storeLock<PackageService>().acquire();
     const QString key = co_await TenantScopedStorage::key(BaseKey);
     co_return co_await allAt(key);
 }
@@ -147,11 +121,12 @@ QCoro::Task<QList<PackageRecord>> PackageService::allAt(QString key)
 QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<PackageRecord>& local,
                                          QList<PackageRecord>& result)
 {
-    const std::optional<QString> org = co_await TenantScopedStorage::organization();
-    if (!org)
+    // The organization the key was made for, not whichever is active by now.
+    const QString organizationId = TenantScopedStorage::organizationOfKey(BaseKey, key);
+    if (organizationId.isEmpty())
         co_return;
+    const std::optional<QString> org = organizationId;
     const QString seededKey = key + SeededSuffix;
-    const QString writesKey = key + PendingWritesSuffix;
 
     const QList<PackageRecord> firstRows = co_await cloudRows(*org);
     QHash<QString, qsizetype> firstIndex;
@@ -166,12 +141,12 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
         for (const PackageRecord& p : local) {
             if (firstIndex.contains(p.id))
                 continue;
-            const bool uploaded = co_await saveCloud(p);
+            const bool uploaded = co_await saveCloud(p, *org);
             if (uploaded) {
                 wrote = true;
             } else {
                 failed = true;
-                markPendingWrite(key, p.id);
+                parcelWrites(key).add(p.id);
             }
         }
         if (!failed)
@@ -183,7 +158,8 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
         localIndex.insert(local[i].id, i); // a later duplicate wins
 
     // Replay. A parcel signed for on the server is not written again: the pickup stays.
-    QStringList pending = readQueue(writesKey);
+    PendingQueue writesQueue = parcelWrites(key);
+    QStringList pending = writesQueue.ids();
     for (const QString& id : QStringList(pending)) {
         const auto mine = localIndex.constFind(id);
         if (mine == localIndex.constEnd()) {
@@ -195,13 +171,13 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
             pending.removeAll(id);
             continue;
         }
-        const bool written = co_await saveCloud(local[*mine]);
+        const bool written = co_await saveCloud(local[*mine], *org);
         if (written) {
             wrote = true;
             pending.removeAll(id);
         }
     }
-    Environment::current().prefs().setStringList(writesKey, pending);
+    writesQueue.set(pending);
 
     // Nothing was written: the first read is what the cloud holds.
     QList<PackageRecord> merged = firstRows;
@@ -229,7 +205,7 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
 
 QCoro::Task<bool> PackageService::save(PackageRecord package)
 {
-    auto turn = co_await storeLock().acquire();
+    auto turn = co_await storeLock<PackageService>().acquire();
     const QString key = co_await TenantScopedStorage::key(BaseKey);
     QList<PackageRecord> list = co_await allAt(key);
     putInPlace(list, package);
@@ -237,17 +213,18 @@ QCoro::Task<bool> PackageService::save(PackageRecord package)
     saveLocal(key, list);
     if (!SaasRuntime::cloudReady())
         co_return true;
-    const bool current = co_await saveCloud(package);
+    const bool current = co_await saveCloud(package, TenantScopedStorage::organizationOfKey(BaseKey, key));
+    PendingQueue writes = parcelWrites(key);
     if (current)
-        clearPendingWrite(key, package.id);
+        writes.remove(package.id);
     else
-        markPendingWrite(key, package.id);
-    co_return !readQueue(key + PendingWritesSuffix).contains(package.id);
+        writes.add(package.id);
+    co_return current;
 }
 
 QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRecord package)
 {
-    auto turn = co_await storeLock().acquire();
+    auto turn = co_await storeLock<PackageService>().acquire();
     QString key;
     try {
         key = co_await TenantScopedStorage::key(BaseKey);
@@ -268,7 +245,9 @@ QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRec
 
     PackageNotificationResult result;
     try {
-        const std::optional<QString> org = co_await TenantScopedStorage::organization();
+        const QString organizationId = TenantScopedStorage::organizationOfKey(BaseKey, key);
+        const std::optional<QString> org =
+            organizationId.isEmpty() ? std::nullopt : std::optional<QString>(organizationId);
         BackendClient* client = SaasRuntime::client();
         if (!client)
             throw AppError::state(QStringLiteral("The cloud is not connected."));
@@ -324,7 +303,7 @@ QCoro::Task<void> PackageService::storeOutcome(QString key, PackageRecord update
     }
     if (!SaasRuntime::cloudReady())
         co_return;
-    const bool written = co_await saveCloud(updated);
+    const bool written = co_await saveCloud(updated, TenantScopedStorage::organizationOfKey(BaseKey, key));
     if (!written)
-        markPendingWrite(key, updated.id);
+        parcelWrites(key).add(updated.id);
 }

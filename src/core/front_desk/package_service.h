@@ -11,8 +11,6 @@
 
 #include <optional>
 
-class SerialWriteLock;
-
 // The front desk's parcel log on this computer: one JSON list under the organization's scoped
 // key, written first on every change, mirrored to the cloud table "packages" while the cloud is
 // ready. A parcel whose cloud write failed is queued by identifier and written again by the next
@@ -48,12 +46,11 @@ public:
     static QString encode(const QList<PackageRecord>& packages);
 
 private:
-    static SerialWriteLock& storeLock();
     static QList<PackageRecord> readAt(const QString& key);
     static void saveLocal(const QString& key, const QList<PackageRecord>& packages);
-    static QCoro::Task<bool> saveCloud(PackageRecord package);
-    static void markPendingWrite(const QString& key, const QString& id);
-    static void clearPendingWrite(const QString& key, const QString& id);
+    // Upserts the parcel's row of that organization: true when written or when there is no
+    // ready cloud, false when it must wait in the queue.
+    static QCoro::Task<bool> saveCloud(PackageRecord package, QString organizationId);
     static QCoro::Task<QList<PackageRecord>> cloudRows(QString organizationId);
 
     QCoro::Task<QList<PackageRecord>> allAt(QString key);

@@ -4,7 +4,9 @@
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
+#include "core/store/store_lock.h"
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
@@ -15,15 +17,10 @@
 
 namespace {
 
-// The store's one lock for the process: every instance of the service shares it.
-struct IncidentStoreLock : QObject {
-    SerialWriteLock lock;
-};
-
-void addOnce(QStringList& ids, const QString& id)
+PendingQueue pendingWrites(const QString& key)
 {
-    if (!ids.contains(id))
-        ids.append(id);
+    return PendingQueue(key + IncidentReportService::PendingWritesSuffix,
+                        QStringLiteral("The incident sync queue could not be saved on this computer."));
 }
 
 void putInPlace(QList<IncidentReport>& reports, QHash<QString, qsizetype>& index, IncidentReport report)
@@ -73,17 +70,6 @@ QList<IncidentReport> IncidentReportService::forApartment(const QList<IncidentRe
     return result;
 }
 
-SerialWriteLock& IncidentReportService::storeLock()
-{
-    return AppContext::current().attached<IncidentStoreLock>().lock;
-}
-
-QString IncidentReportService::organizationOf(const QString& key)
-{
-    const QString prefix = BaseKey + QStringLiteral(".org.");
-    return key.startsWith(prefix) ? key.mid(prefix.size()) : QString();
-}
-
 QList<IncidentReport> IncidentReportService::readAt(const QString& key)
 {
     return decode(Environment::current().prefs().stringOr(key));
@@ -97,7 +83,7 @@ void IncidentReportService::writeAt(const QString& key, const QList<IncidentRepo
 
 QCoro::Task<bool> IncidentReportService::save(IncidentReport report)
 {
-    auto turn = co_await storeLock().acquire();
+    auto turn = co_await storeLock<IncidentReportService>().acquire();
     const QString key = co_await TenantScopedStorage::key(BaseKey);
     QList<IncidentReport> local = readAt(key);
     const auto same =
@@ -108,31 +94,29 @@ QCoro::Task<bool> IncidentReportService::save(IncidentReport report)
         local.prepend(report);
     writeAt(key, local);
 
-    const QString org = organizationOf(key);
+    const QString org = TenantScopedStorage::organizationOfKey(BaseKey, key);
     if (!cloudCanRun(org))
         co_return false;
-    const QString pendingKey = key + PendingWritesSuffix;
     bool written = true;
     try {
         co_await m_repository.write(report, org);
     } catch (...) {
         written = false;
     }
-    QStringList pending = readStoredIds(pendingKey);
+    PendingQueue pending = pendingWrites(key);
     if (written)
-        pending.removeAll(report.id);
+        pending.remove(report.id);
     else
-        addOnce(pending, report.id);
-    storeIds(pendingKey, pending);
+        pending.add(report.id);
     co_return written;
 }
 
 QCoro::Task<QList<IncidentReport>> IncidentReportService::all(QString apartmentNumber)
 {
-    auto turn = co_await storeLock().acquire();
+    auto turn = co_await storeLock<IncidentReportService>().acquire();
     const QString key = co_await TenantScopedStorage::key(BaseKey);
     const QList<IncidentReport> local = readAt(key);
-    const QString org = organizationOf(key);
+    const QString org = TenantScopedStorage::organizationOfKey(BaseKey, key);
     if (!cloudCanRun(org))
         co_return forApartment(local, apartmentNumber);
     QList<IncidentReport> merged;
@@ -147,8 +131,8 @@ QCoro::Task<QList<IncidentReport>> IncidentReportService::all(QString apartmentN
 QCoro::Task<QList<IncidentReport>> IncidentReportService::sync(QString key, QString organizationId,
                                                                QList<IncidentReport> local)
 {
-    const QString pendingKey = key + PendingWritesSuffix;
-    QStringList pending = readStoredIds(pendingKey);
+    PendingQueue pendingQueue = pendingWrites(key);
+    QStringList pending = pendingQueue.ids();
 
     const QList<IncidentReport> first = co_await m_repository.readAll(organizationId);
     QSet<QString> inCloud;
@@ -174,8 +158,8 @@ QCoro::Task<QList<IncidentReport>> IncidentReportService::sync(QString key, QStr
         }
         if (written)
             pending.removeAll(r.id);
-        else
-            addOnce(pending, r.id);
+        else if (!pending.contains(r.id))
+            pending.append(r.id);
     }
 
     for (const QString& id : QStringList(pending)) {
@@ -193,7 +177,7 @@ QCoro::Task<QList<IncidentReport>> IncidentReportService::sync(QString key, QStr
         if (written)
             pending.removeAll(id);
     }
-    storeIds(pendingKey, pending);
+    pendingQueue.set(pending);
 
     const QList<IncidentReport> second = co_await m_repository.readAll(organizationId);
     QList<IncidentReport> merged;

@@ -8,8 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class SerialWriteLock;
-
 // The organization's incident reports on this computer, every apartment's in one JSON list
 // under the scoped key, mirrored to the cloud while it is ready. A report whose cloud write
 // failed is queued by identifier; every read of the list uploads what the cloud lacks, replays
@@ -43,9 +41,6 @@ public:
                                               const QString& apartmentNumber);
 
 private:
-    static SerialWriteLock& storeLock();
-    // The organization the key was built for; empty for the local key.
-    static QString organizationOf(const QString& key);
     static QList<IncidentReport> readAt(const QString& key);
     static void writeAt(const QString& key, const QList<IncidentReport>& reports);
     QCoro::Task<QList<IncidentReport>> sync(QString key, QString organizationId, QList<IncidentReport> local);

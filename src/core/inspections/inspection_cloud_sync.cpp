@@ -87,17 +87,9 @@ bool sameRow(const QVariantMap& a, const QVariantMap& b)
 
 } // namespace
 
-QStringList InspectionDatabaseService::readQueue(const QString& key)
+PendingQueue InspectionDatabaseService::queue(const QString& key)
 {
-    QStringList queue = Environment::current().prefs().getStringList(key).value_or(QStringList());
-    queue.removeDuplicates();
-    return queue;
-}
-
-void InspectionDatabaseService::writeQueue(const QString& key, const QStringList& queue)
-{
-    if (!Environment::current().prefs().setStringList(key, queue))
-        throw AppError::generic(QStringLiteral("Could not store the inspection sync queue."));
+    return PendingQueue(key, QStringLiteral("Could not store the inspection sync queue."));
 }
 
 QCoro::Task<void> InspectionDatabaseService::saveToCloud(QVariantMap row,
@@ -244,7 +236,7 @@ QCoro::Task<void> InspectionDatabaseService::syncCloud(Scope scope)
                 prefs.setBool(seededKey, true);
         }
 
-        QStringList deletes = readQueue(deletesKey);
+        QStringList deletes = queue(deletesKey).ids();
         for (const QString& id : QStringList(deletes)) {
             try {
                 co_await deleteCloudInspection(id, org);
@@ -252,7 +244,7 @@ QCoro::Task<void> InspectionDatabaseService::syncCloud(Scope scope)
             } catch (const std::exception&) {
             }
         }
-        writeQueue(deletesKey, deletes);
+        queue(deletesKey).set(deletes);
 
         // Rows saved before photos went to the cloud still name local files: upload them once.
         if (!prefs.boolOr(mediaKey, false)) {
@@ -279,7 +271,7 @@ QCoro::Task<void> InspectionDatabaseService::syncCloud(Scope scope)
                 prefs.setBool(mediaKey, true);
         }
 
-        QStringList writes = readQueue(writesKey);
+        QStringList writes = queue(writesKey).ids();
         for (const QString& id : QStringList(writes)) {
             const auto found = local.constFind(id);
             if (found == local.constEnd()) {
@@ -292,7 +284,7 @@ QCoro::Task<void> InspectionDatabaseService::syncCloud(Scope scope)
             } catch (const std::exception&) {
             }
         }
-        writeQueue(writesKey, writes);
+        queue(writesKey).set(writes);
 
         const QSet<QString> writeSet(writes.begin(), writes.end());
         const QSet<QString> deleteSet(deletes.begin(), deletes.end());

@@ -418,7 +418,7 @@ QCoro::Task<bool> InspectionDatabaseService::saveInspection(InspectionDraft draf
         co_return true;
     } catch (const std::exception&) {
     }
-    addToQueue(scope.key + PendingWritesSuffix, draft.id);
+    queue(scope.key + PendingWritesSuffix).add(draft.id);
     co_return false;
 }
 
@@ -434,7 +434,7 @@ QCoro::Task<void> InspectionDatabaseService::deleteInspection(QString recordId)
             failed = true;
         }
         if (failed)
-            addToQueue(scope.key + PendingDeletesSuffix, recordId);
+            queue(scope.key + PendingDeletesSuffix).add(recordId);
     }
     co_await ensureOpen(scope);
     co_await deleteRow(recordId);
@@ -485,13 +485,4 @@ QCoro::Task<QString> InspectionDatabaseService::copyPhoto(int photoNumber, QStri
     if (!QFile::copy(sourcePath, target))
         throw AppError::generic(QStringLiteral("Could not copy the photo to %1.").arg(target));
     co_return QDir::toNativeSeparators(target);
-}
-
-void InspectionDatabaseService::addToQueue(const QString& key, const QString& recordId)
-{
-    QStringList queue = readQueue(key);
-    if (queue.contains(recordId))
-        return;
-    queue.append(recordId);
-    writeQueue(key, queue);
 }

@@ -2,6 +2,7 @@
 
 #include "core/inspections/inspection_date_time.h"
 #include "core/inspections/inspection_record.h"
+#include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
 
 #include <QJsonObject>
@@ -118,9 +119,7 @@ private:
 
     static void removePhotoFolder(const QString& organizationPart, const QString& recordId);
     // A queue is an ordered set of identifiers, rewritten whole after each change.
-    static QStringList readQueue(const QString& key);
-    static void writeQueue(const QString& key, const QStringList& queue);
-    void addToQueue(const QString& key, const QString& recordId);
+    static PendingQueue queue(const QString& key);
 
     std::unique_ptr<SqlWorker> m_worker;
     SerialWriteLock m_guard;

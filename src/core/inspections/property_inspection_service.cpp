@@ -124,17 +124,9 @@ void PropertyInspectionService::writeLocal(const QString& key, const QList<Prope
             QStringLiteral("The property inspections could not be saved on this computer."));
 }
 
-QStringList PropertyInspectionService::readQueue(const QString& key)
+PendingQueue PropertyInspectionService::queue(const QString& key)
 {
-    QStringList queue = Environment::current().prefs().getStringList(key).value_or(QStringList());
-    queue.removeDuplicates();
-    return queue;
-}
-
-void PropertyInspectionService::writeQueue(const QString& key, const QStringList& ids)
-{
-    if (!Environment::current().prefs().setStringList(key, ids))
-        throw AppError::generic(QStringLiteral("Could not store the property inspection sync queue."));
+    return PendingQueue(key, QStringLiteral("Could not store the property inspection sync queue."));
 }
 
 QCoro::Task<PropertyInspectionService::Scope> PropertyInspectionService::currentScope()
@@ -311,12 +303,11 @@ QCoro::Task<bool> PropertyInspectionService::save(PropertyInspectionRecord recor
         } catch (...) {
         }
     }
-    QStringList queue = readQueue(queueKey);
+    PendingQueue writes = queue(queueKey);
     if (stored)
-        queue.removeAll(record.id);
-    else if (!queue.contains(record.id))
-        queue.append(record.id);
-    writeQueue(queueKey, queue);
+        writes.remove(record.id);
+    else
+        writes.add(record.id);
     co_return stored;
 }
 
@@ -345,11 +336,11 @@ void PropertyInspectionService::adoptQueuedLocalRecords(const QString& key,
                                                         QList<PropertyInspectionRecord>& local)
 {
     const QString localQueueKey = LocalKey + PendingWritesSuffix;
-    const QStringList queued = readQueue(localQueueKey);
+    const QStringList queued = queue(localQueueKey).ids();
     if (queued.isEmpty())
         return;
     QList<PropertyInspectionRecord> unscoped = readLocal(LocalKey);
-    QStringList writes = readQueue(key + PendingWritesSuffix);
+    QStringList writes = queue(key + PendingWritesSuffix).ids();
     QList<PropertyInspectionRecord> remaining;
     for (PropertyInspectionRecord& record : unscoped) {
         if (!queued.contains(record.id)) {
@@ -368,9 +359,9 @@ void PropertyInspectionService::adoptQueuedLocalRecords(const QString& key,
     // The organization's copy is written before the local one is dropped: a crash in between
     // leaves a duplicate, never a loss.
     writeLocal(key, local);
-    writeQueue(key + PendingWritesSuffix, writes);
+    queue(key + PendingWritesSuffix).set(writes);
     writeLocal(LocalKey, remaining);
-    writeQueue(localQueueKey, {});
+    queue(localQueueKey).set({});
 }
 
 QCoro::Task<QList<PropertyInspectionRecord>>
@@ -419,7 +410,7 @@ PropertyInspectionService::sync(Scope scope, QList<PropertyInspectionRecord> loc
             Environment::current().prefs().setBool(mediaKey, true);
     }
 
-    QStringList writes = readQueue(writesKey);
+    QStringList writes = queue(writesKey).ids();
     for (const QString& id : QStringList(writes)) {
         const qsizetype at = indexOf(local, id);
         if (at < 0) {
@@ -432,7 +423,7 @@ PropertyInspectionService::sync(Scope scope, QList<PropertyInspectionRecord> loc
         } catch (...) {
         }
     }
-    writeQueue(writesKey, writes);
+    queue(writesKey).set(writes);
 
     // The cloud's rows, with the local version of every record still queued and of every record
     // whose first upload failed in this run.

@@ -2,6 +2,7 @@
 
 #include "core/inspections/property_inspection_record.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
 
 #include <QJsonObject>
@@ -90,8 +91,7 @@ private:
 
     static QList<PropertyInspectionRecord> readLocal(const QString& key);
     static void writeLocal(const QString& key, const QList<PropertyInspectionRecord>& records);
-    static QStringList readQueue(const QString& key);
-    static void writeQueue(const QString& key, const QStringList& ids);
+    static PendingQueue queue(const QString& key);
 
     static QCoro::Task<QStringList> readCloudIds(QString organizationId);
     static QCoro::Task<QList<PropertyInspectionRecord>> readCloud(QString organizationId);

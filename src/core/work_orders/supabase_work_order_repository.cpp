@@ -108,33 +108,29 @@ WorkOrder SupabaseWorkOrderRepository::fromRow(const QJsonObject& row)
     return w;
 }
 
-QCoro::Task<QList<WorkOrder>> SupabaseWorkOrderRepository::list()
+QCoro::Task<QList<WorkOrder>> SupabaseWorkOrderRepository::list(QString organizationId)
 {
     BackendClient* client = SaasRuntime::client();
-    if (!SaasRuntime::cloudReady() || !client)
-        co_return {};
-    const std::optional<QString> org = co_await TenantScopedStorage::organization();
-    if (!org)
+    if (!SaasRuntime::cloudReady() || !client || organizationId.isEmpty())
         co_return {};
     const QJsonArray rows = co_await client->from(Table)
                                 .select(QStringLiteral("*"))
-                                .eq(QStringLiteral("organization_id"), *org)
+                                .eq(QStringLiteral("organization_id"), organizationId)
                                 .order(QStringLiteral("created_at"))
                                 .order(QStringLiteral("id"))
                                 .executeAll();
     co_return recordsOf(rows, &SupabaseWorkOrderRepository::fromRow);
 }
 
-QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order)
+QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order, QString organizationId)
 {
     BackendClient* client = SaasRuntime::client();
     if (!SaasRuntime::cloudReady() || !client)
         throw AppError::state(NotConnected);
-    const std::optional<QString> org = co_await TenantScopedStorage::organization();
-    client = SaasRuntime::client(); // the runtime may have stopped meanwhile
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!org || !user || user->id.isEmpty())
+    const auto user = client->auth().currentUser();
+    if (organizationId.isEmpty() || !user || user->id.isEmpty())
         throw AppError::state(NotConnected);
+    const std::optional<QString> org = organizationId;
     QJsonValue apartmentId;
     QJsonValue buildingId;
     const QString apartment = order.apartmentNumber.trimmed();
@@ -156,17 +152,13 @@ QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order)
                                         ConflictTarget);
 }
 
-QCoro::Task<void> SupabaseWorkOrderRepository::remove(QString id)
+QCoro::Task<void> SupabaseWorkOrderRepository::remove(QString id, QString organizationId)
 {
     BackendClient* client = SaasRuntime::client();
-    if (!SaasRuntime::cloudReady() || !client)
-        co_return;
-    const std::optional<QString> org = co_await TenantScopedStorage::organization();
-    client = SaasRuntime::client();
-    if (!org || !client)
+    if (!SaasRuntime::cloudReady() || !client || organizationId.isEmpty())
         co_return;
     co_await client->from(Table)
-        .eq(QStringLiteral("organization_id"), *org)
+        .eq(QStringLiteral("organization_id"), organizationId)
         .eq(QStringLiteral("client_record_id"), id)
         .remove();
 }

@@ -11,8 +11,9 @@
 #include <optional>
 
 // The organization's rows of the cloud table "work_orders", one per request, keyed by
-// (organization_id, client_record_id). The organization is asked afresh on every call. Holds no
-// state.
+// (organization_id, client_record_id). Each call works in the organization it is given: a store
+// passes the one its operation started with, so a change of organization meanwhile never sends
+// one company's records to another. Holds no state.
 class SupabaseWorkOrderRepository {
 public:
     static inline const QString Table = QStringLiteral("work_orders");
@@ -21,13 +22,14 @@ public:
     static inline const QString NotConnected =
         QStringLiteral("Sign in to a company cloud workspace before syncing service requests.");
 
-    // The rows, newest created_at first; none without a ready cloud or an active organization.
-    QCoro::Task<QList<WorkOrder>> list();
+    // The organization's rows, newest created_at first; none without a ready cloud or an
+    // organization.
+    QCoro::Task<QList<WorkOrder>> list(QString organizationId);
     // Upserts the request's row. Throws the state error NotConnected without a ready cloud, an
-    // active organization or a signed-in user, and the backend's error when a query fails.
-    QCoro::Task<void> save(WorkOrder order);
+    // organization or a signed-in user, and the backend's error when a query fails.
+    QCoro::Task<void> save(WorkOrder order, QString organizationId);
     // Deletes the organization's row of that id; nothing without a ready cloud or organization.
-    QCoro::Task<void> remove(QString id);
+    QCoro::Task<void> remove(QString id, QString organizationId);
 
     // The newest row ("status", "error", "sent_at") the server recorded in
     // "work_order_assignment_emails" for the request of that local id; none without a ready

@@ -6,7 +6,9 @@
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
+#include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
+#include "core/store/store_lock.h"
 #include "core/store/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
@@ -19,11 +21,6 @@
 namespace {
 
 const QString NotifyFunction = QStringLiteral("notify_service_request");
-
-// The store's one lock for the process: every instance of the service shares it.
-struct WorkOrderStoreLock : QObject {
-    SerialWriteLock lock;
-};
 
 qsizetype indexOf(const QList<WorkOrder>& orders, const QString& id)
 {
@@ -70,14 +67,15 @@ QString WorkOrderService::encode(const QList<WorkOrder>& orders)
         orders, [](const WorkOrder& w) { return 700 + w.description.size() + w.title.size(); });
 }
 
-QCoro::Task<QString> WorkOrderService::storedKey()
+QCoro::Task<TenantScopedStorage::Scope> WorkOrderService::scope()
 {
-    co_return co_await TenantScopedStorage::key(BaseKey);
+    co_return co_await TenantScopedStorage::scope(BaseKey);
 }
 
-SerialWriteLock& WorkOrderService::storeLock()
+PendingQueue WorkOrderService::queue(const QString& key, const QString& suffix)
 {
-    return AppContext::current().attached<WorkOrderStoreLock>().lock;
+    return PendingQueue(
+        key + suffix, QStringLiteral("The service request sync queue could not be saved on this computer."));
 }
 
 QList<WorkOrder> WorkOrderService::readAt(const QString& key)
@@ -93,21 +91,20 @@ void WorkOrderService::writeAt(const QString& key, const QList<WorkOrder>& order
 
 QCoro::Task<QList<WorkOrder>> WorkOrderService::all()
 {
-    auto turn = co_await storeLock().acquire();
-    const QString key = co_await storedKey();
-    co_return co_await allAt(key);
+    auto turn = co_await storeLock<WorkOrderService>().acquire();
+    co_return co_await allAt(co_await scope());
 }
 
-QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(QString key)
+QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(TenantScopedStorage::Scope scope)
 {
-    QList<WorkOrder> local = readAt(key);
+    QList<WorkOrder> local = readAt(scope.key);
     // Without an active organization there is no cloud list to merge with: the local list stays
     // as it is, queue included, until an organization takes its queued records.
-    if (!SaasRuntime::cloudReady() || key == LocalKey)
+    if (!scope.cloud || !scope.organizationId)
         co_return local;
     QList<WorkOrder> result;
     try {
-        co_await syncAt(key, local, result);
+        co_await syncAt(scope, local, result);
     } catch (...) {
         co_return local; // what the sync already did (uploads, queues) stays done
     }
@@ -118,11 +115,13 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(QString key)
 // local key; the organization now active takes them and uploads them with its own queue.
 void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local)
 {
-    const QStringList queued = readStoredIds(LocalKey + PendingWritesSuffix);
+    PendingQueue unscopedWrites = queue(LocalKey, PendingWritesSuffix);
+    const QStringList queued = unscopedWrites.ids();
     if (queued.isEmpty())
         return;
     QList<WorkOrder> unscoped = readAt(LocalKey);
-    QStringList writes = readStoredIds(key + PendingWritesSuffix);
+    PendingQueue scopedWrites = queue(key, PendingWritesSuffix);
+    QStringList writes = scopedWrites.ids();
     QList<WorkOrder> remaining;
     for (WorkOrder& order : unscoped) {
         if (!queued.contains(order.id)) {
@@ -137,23 +136,26 @@ void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrd
     // The organization's copy is written before the local one is dropped: a crash in between
     // leaves a duplicate, never a loss.
     writeAt(key, local);
-    storeIds(key + PendingWritesSuffix, writes);
+    scopedWrites.set(writes);
     writeAt(LocalKey, remaining);
-    storeIds(LocalKey + PendingWritesSuffix, {});
+    unscopedWrites.set({});
 }
 
-QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>& local,
+QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& scope, QList<WorkOrder>& local,
                                            QList<WorkOrder>& result)
 {
+    // Every key and cloud call below uses the organization the operation started with.
+    const QString key = scope.key;
+    const QString org = scope.organizationId.value_or(QString());
     const QString seededKey = key + SeededSuffix;
-    const QString writesKey = key + PendingWritesSuffix;
-    const QString deletesKey = key + PendingDeletesSuffix;
+    PendingQueue writesQueue = queue(key, PendingWritesSuffix);
+    PendingQueue deletesQueue = queue(key, PendingDeletesSuffix);
 
     adoptQueuedLocalRecords(key, local);
 
     // Seed: what this computer had before the workspace was joined goes up once. A record whose
     // upload fails is queued, so the merge below keeps it until a replay succeeds.
-    const QList<WorkOrder> firstRows = co_await m_repository.list();
+    const QList<WorkOrder> firstRows = co_await m_repository.list(org);
     if (!Environment::current().prefs().boolOr(seededKey, false)) {
         QSet<QString> inCloud;
         for (const WorkOrder& row : firstRows)
@@ -163,32 +165,28 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
             if (inCloud.contains(order.id))
                 continue;
             try {
-                co_await m_repository.save(order);
+                co_await m_repository.save(order, org);
             } catch (...) {
                 failed = true;
-                QStringList writes = readStoredIds(writesKey);
-                if (!writes.contains(order.id)) {
-                    writes.append(order.id);
-                    storeIds(writesKey, writes);
-                }
+                writesQueue.add(order.id);
             }
         }
         if (!failed)
             Environment::current().prefs().setBool(seededKey, true);
     }
 
-    QStringList deletes = readStoredIds(deletesKey);
+    QStringList deletes = deletesQueue.ids();
     for (const QString& id : QStringList(deletes)) {
         try {
-            co_await m_repository.remove(id);
+            co_await m_repository.remove(id, org);
             deletes.removeAll(id);
         } catch (...) {
         }
     }
-    storeIds(deletesKey, deletes);
+    deletesQueue.set(deletes);
 
     const QHash<QString, qsizetype> localIndex = indexById(local);
-    QStringList writes = readStoredIds(writesKey);
+    QStringList writes = writesQueue.ids();
     for (const QString& id : QStringList(writes)) {
         const auto found = localIndex.constFind(id);
         if (found == localIndex.constEnd()) {
@@ -196,19 +194,19 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
             continue;
         }
         try {
-            co_await m_repository.save(local[*found]);
+            co_await m_repository.save(local[*found], org);
             writes.removeAll(id);
         } catch (...) {
         }
     }
-    storeIds(writesKey, writes);
+    writesQueue.set(writes);
 
     const QSet<QString> deleted(deletes.begin(), deletes.end());
     const QSet<QString> queued(writes.begin(), writes.end());
 
     // Merge: the cloud rows, except those whose deletion is queued; a queued write keeps its
     // local version.
-    const QList<WorkOrder> secondRows = co_await m_repository.list();
+    const QList<WorkOrder> secondRows = co_await m_repository.list(org);
     QSet<QString> inSecond;
     QList<WorkOrder> merged;
     merged.reserve(secondRows.size());
@@ -230,14 +228,14 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
         if (mine == localIndex.constEnd() || local[*mine].notificationStatus != WorkOrder::Pending)
             continue;
         try {
-            co_await notifyAt(key, order);
+            co_await notifyAt(scope, order);
         } catch (...) {
         }
     }
 
     const QList<WorkOrder> latest = readAt(key);
     const QHash<QString, qsizetype> latestIndex = indexById(latest);
-    const QList<WorkOrder> thirdRows = co_await m_repository.list();
+    const QList<WorkOrder> thirdRows = co_await m_repository.list(org);
     result.clear();
     result.reserve(thirdRows.size() + writes.size());
     for (const WorkOrder& row : thirdRows) {
@@ -272,64 +270,61 @@ QCoro::Task<void> WorkOrderService::syncAt(const QString& key, QList<WorkOrder>&
 
 QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
 {
-    auto turn = co_await storeLock().acquire();
-    const QString key = co_await storedKey();
-    QList<WorkOrder> local = readAt(key);
+    auto turn = co_await storeLock<WorkOrderService>().acquire();
+    const TenantScopedStorage::Scope where = co_await scope();
+    QList<WorkOrder> local = readAt(where.key);
     putInPlace(local, order);
     sortNewestFirst(local);
-    writeAt(key, local);
-    if (!SaasRuntime::cloudReady())
+    writeAt(where.key, local);
+    if (!where.cloud)
         co_return true;
     bool stored = true;
     try {
-        co_await m_repository.save(order);
+        co_await m_repository.save(order, where.organizationId.value_or(QString()));
     } catch (...) {
         stored = false;
     }
-    const QString writesKey = key + PendingWritesSuffix;
-    QStringList writes = readStoredIds(writesKey);
+    PendingQueue writes = queue(where.key, PendingWritesSuffix);
     if (stored)
-        writes.removeAll(order.id);
-    else if (!writes.contains(order.id))
-        writes.append(order.id);
-    storeIds(writesKey, writes);
+        writes.remove(order.id);
+    else
+        writes.add(order.id);
     co_return stored;
 }
 
 QCoro::Task<bool> WorkOrderService::remove(QString id)
 {
-    auto turn = co_await storeLock().acquire();
-    const QString key = co_await storedKey();
-    QList<WorkOrder> local = readAt(key);
+    auto turn = co_await storeLock<WorkOrderService>().acquire();
+    const TenantScopedStorage::Scope where = co_await scope();
+    QList<WorkOrder> local = readAt(where.key);
     local.removeIf([&](const WorkOrder& w) { return w.id == id; });
-    writeAt(key, local);
-    if (!SaasRuntime::cloudReady())
+    writeAt(where.key, local);
+    if (!where.cloud)
         co_return true;
     bool removed = true;
     try {
-        co_await m_repository.remove(id);
+        co_await m_repository.remove(id, where.organizationId.value_or(QString()));
     } catch (...) {
         removed = false;
     }
-    const QString deletesKey = key + PendingDeletesSuffix;
-    QStringList deletes = readStoredIds(deletesKey);
+    PendingQueue deletes = queue(where.key, PendingDeletesSuffix);
     if (removed)
-        deletes.removeAll(id);
-    else if (!deletes.contains(id))
-        deletes.append(id);
-    storeIds(deletesKey, deletes);
+        deletes.remove(id);
+    else
+        deletes.add(id);
     co_return removed;
 }
 
 QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyResident(WorkOrder order)
 {
-    auto turn = co_await storeLock().acquire();
-    const QString key = co_await storedKey();
-    co_return co_await notifyAt(key, std::move(order));
+    auto turn = co_await storeLock<WorkOrderService>().acquire();
+    co_return co_await notifyAt(co_await scope(), std::move(order));
 }
 
-QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyAt(QString key, WorkOrder order)
+QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyAt(TenantScopedStorage::Scope scope,
+                                                                         WorkOrder order)
 {
+    const QString key = scope.key;
     if (order.residentEmail.trimmed().isEmpty())
         co_return ServiceRequestNotificationResult{
             WorkOrder::NotSent,
@@ -340,8 +335,7 @@ QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyAt(QString
             QStringLiteral("Service request saved locally. Connect to cloud to send the resident email.")};
     ServiceRequestNotificationResult result;
     try {
-        const std::optional<QString> org =
-            co_await AppContext::current().tenantSession().activeOrganizationId();
+        const std::optional<QString>& org = scope.organizationId;
         BackendClient* client = SaasRuntime::client();
         if (!client)
             throw AppError::state(SupabaseWorkOrderRepository::NotConnected);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/work_orders/supabase_work_order_repository.h"
 #include "core/work_orders/work_order.h"
 
@@ -9,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class SerialWriteLock;
+class PendingQueue;
 
 // The company's service requests on this computer: one JSON list under the organization's
 // scoped key, written first on every change, mirrored to the cloud while it is ready. Upserts
@@ -21,7 +22,8 @@ class SerialWriteLock;
 // Operations run one at a time, in the order they were started, across every instance of the
 // process (so in particular one at a time per scoped key): a read of the list never overwrites a
 // save made meanwhile and never asks twice for the same e-mail. The lock is taken before the key
-// is looked up, because that look-up asks the server and would otherwise reorder them.
+// is looked up, because that look-up asks the server and would otherwise reorder them. The
+// organization an operation starts with is the one its every key and cloud call uses.
 class WorkOrderService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.work_orders.v2");
@@ -51,15 +53,16 @@ public:
     static QString encode(const QList<WorkOrder>& orders);
 
 private:
-    static QCoro::Task<QString> storedKey();
-    static SerialWriteLock& storeLock();
+    static QCoro::Task<TenantScopedStorage::Scope> scope();
+    static PendingQueue queue(const QString& key, const QString& suffix);
     static QList<WorkOrder> readAt(const QString& key);
     static void writeAt(const QString& key, const QList<WorkOrder>& orders);
 
-    QCoro::Task<QList<WorkOrder>> allAt(QString key);
-    QCoro::Task<void> syncAt(const QString& key, QList<WorkOrder>& local, QList<WorkOrder>& result);
+    QCoro::Task<QList<WorkOrder>> allAt(TenantScopedStorage::Scope scope);
+    QCoro::Task<void> syncAt(const TenantScopedStorage::Scope& scope, QList<WorkOrder>& local,
+                             QList<WorkOrder>& result);
     static void adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local);
-    QCoro::Task<ServiceRequestNotificationResult> notifyAt(QString key, WorkOrder order);
+    QCoro::Task<ServiceRequestNotificationResult> notifyAt(TenantScopedStorage::Scope scope, WorkOrder order);
     static void storeNotificationState(const QString& key, WorkOrder order, const QString& status,
                                        const QString& message);
 

@@ -101,7 +101,7 @@ TEST_F(WorkOrderE2eTest, TheRowCarriesTheRequestAndReadsBack)
     w.assignedTo = QStringLiteral("Mia");
     w.cost = 80.5;
     w.completedAt = QDateTime(QDate(2026, 1, 3), QTime(9, 0));
-    runTask(repository.save(w));
+    runTask(repository.save(w, org));
 
     const QJsonObject row = cloudRow(w.id);
     EXPECT_EQ(row.value("apartment_id").toString(), apartmentId);
@@ -114,7 +114,7 @@ TEST_F(WorkOrderE2eTest, TheRowCarriesTheRequestAndReadsBack)
 
     WorkOrder expected = w;
     expected.residentId.clear();
-    const QList<WorkOrder> listed = runTask(repository.list());
+    const QList<WorkOrder> listed = runTask(repository.list(org));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first(), expected);
 
@@ -122,12 +122,12 @@ TEST_F(WorkOrderE2eTest, TheRowCarriesTheRequestAndReadsBack)
     const WorkspaceUser other = ws.addMember(workspace, QStringLiteral("maintenance_staff"));
     signIn(other);
     w.requestNumber.clear();
-    runTask(repository.save(w));
+    runTask(repository.save(w, org));
     EXPECT_EQ(cloudRow(w.id).value("created_by").toString(), workspace.manager.id);
     EXPECT_TRUE(cloudRow(w.id).value("request_number").isNull());
-    EXPECT_EQ(runTask(repository.list()).value(0).requestNumber, QString());
+    EXPECT_EQ(runTask(repository.list(org)).value(0).requestNumber, QString());
 
-    runTask(repository.remove(w.id));
+    runTask(repository.remove(w.id, org));
     EXPECT_TRUE(cloudRows(w.id).isEmpty());
 }
 
@@ -432,7 +432,7 @@ TEST_F(WorkOrderE2eTest, TheCloudListReadsEveryRowPastTheServicesReadCap)
                                 {"title", QStringLiteral("Request %1").arg(i)},
                                 {"created_at", "2026-01-01T08:00:00Z"}});
     ws.serviceInsert(QStringLiteral("work_orders"), many);
-    const QList<WorkOrder> listed = runTask(repository.list());
+    const QList<WorkOrder> listed = runTask(repository.list(org));
     QSet<QString> ids;
     for (const WorkOrder& w : listed)
         ids.insert(w.id);

@@ -25,6 +25,12 @@ QString TenantScopedStorage::keyFor(const QString& base, const std::optional<QSt
     return base + (organization ? QStringLiteral(".org.") + *organization : QStringLiteral(".local"));
 }
 
+QString TenantScopedStorage::organizationOfKey(const QString& base, const QString& key)
+{
+    const QString prefix = base + QStringLiteral(".org.");
+    return key.startsWith(prefix) ? key.mid(prefix.size()) : QString();
+}
+
 QCoro::Task<TenantScopedStorage::Scope> TenantScopedStorage::scope(QString base)
 {
     Scope scope;

@@ -19,6 +19,8 @@ public:
     static QCoro::Task<std::optional<QString>> organization();
     // key() for an organization organization() gave.
     static QString keyFor(const QString& base, const std::optional<QString>& organization);
+    // The organization a key of keyFor(base, ...) was made for; empty for the local key.
+    static QString organizationOfKey(const QString& base, const QString& key);
 
     // Where a store works now: whether the cloud is ready, organization() and key(base).
     struct Scope {

@@ -1,0 +1,78 @@
+#include "core/work_orders/work_order_service.h"
+
+#include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/record_ids.h"
+
+namespace {
+
+// A member of two companies whose membership in the active one ends while a read of the
+// service requests runs: the read works in the company it started with to the end.
+struct WorkOrderOrganizationE2eTest : DataE2eFixture {
+    WorkOrderService store;
+    TestWorkspace other;
+
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        other = alsoMemberOf(QStringLiteral("manager"));
+        signIn(workspace.manager);
+        prefs().setString(TenantSession::ActiveOrganizationKey, workspace.organizationId);
+    }
+    QString keyOf(const QString& org) const
+    {
+        return WorkOrderService::BaseKey + QStringLiteral(".org.") + org;
+    }
+    QJsonArray rowsOf(const QString& org)
+    {
+        return ws.serviceSelect(QStringLiteral("work_orders"),
+                                QStringLiteral("select=client_record_id&organization_id=eq.") + org);
+    }
+};
+
+} // namespace
+
+TEST_F(WorkOrderOrganizationE2eTest, AReadThatLosesItsCompanyMidwayNeverWritesIntoTheOther)
+{
+    // Requests saved while the cloud refused them wait in the first company's queue.
+    const QString down =
+        faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders"), {});
+    QStringList saved;
+    for (int i = 0; i < 5; ++i) {
+        WorkOrder w;
+        w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+        w.title = QStringLiteral("Leak %1").arg(i);
+        w.createdAt = QDateTime(QDate(2026, 2, 1), QTime(9, i));
+        ASSERT_FALSE(runTask(store.save(w)));
+        saved.append(w.id);
+    }
+    faults.lift(down);
+    const QString keyA = keyOf(workspace.organizationId);
+    ASSERT_EQ(
+        prefs().getStringList(keyA + WorkOrderService::PendingWritesSuffix).value_or(QStringList()).size(),
+        5);
+
+    // The membership ends; the read's first look-up of the company cannot reach the list of
+    // memberships, so it starts in the remembered one, and every later look-up would name the other.
+    ASSERT_EQ(serviceRequest("DELETE", QStringLiteral("/rest/v1/organization_members?organization_id=eq.") +
+                                           workspace.organizationId + QStringLiteral("&user_id=eq.") +
+                                           workspace.manager.id)
+                      .status /
+                  100,
+              2);
+    ws.addFault(FaultRule{.method = QStringLiteral("GET"),
+                          .pathPrefix = QStringLiteral("/rest/v1/organization_members"),
+                          .match = {},
+                          .status = 503,
+                          .body = R"({"message":"Service unavailable"})",
+                          .count = 1});
+
+    const QList<WorkOrder> listed = runTask(store.all());
+
+    EXPECT_TRUE(rowsOf(other.organizationId).isEmpty()) << "the first company's requests reached the other";
+    EXPECT_EQ(ids(listed), QStringList(saved.rbegin(), saved.rend()));
+    EXPECT_EQ(ids(WorkOrderService::decode(prefs().stringOr(keyA))),
+              QStringList(saved.rbegin(), saved.rend()));
+    EXPECT_TRUE(prefs().stringOr(keyOf(other.organizationId)).isEmpty());
+}
