@@ -6,6 +6,7 @@
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
+#include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
 #include "core/store/store_lock.h"
@@ -70,6 +71,19 @@ QString WorkOrderService::encode(const QList<WorkOrder>& orders)
 QCoro::Task<TenantScopedStorage::Scope> WorkOrderService::scope()
 {
     co_return co_await TenantScopedStorage::scope(BaseKey);
+}
+
+ParkedRecords WorkOrderService::parkedAt(const QString& key)
+{
+    return ParkedRecords(
+        key + ParkedSuffix,
+        QStringLiteral("The service requests the cloud refused could not be noted on this computer."));
+}
+
+QCoro::Task<QMap<QString, QString>> WorkOrderService::parked()
+{
+    const TenantScopedStorage::Scope where = co_await scope();
+    co_return parkedAt(where.key).all();
 }
 
 PendingQueue WorkOrderService::queue(const QString& key, const QString& suffix)
@@ -150,6 +164,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& sco
     const QString seededKey = key + SeededSuffix;
     PendingQueue writesQueue = queue(key, PendingWritesSuffix);
     PendingQueue deletesQueue = queue(key, PendingDeletesSuffix);
+    ParkedRecords parked = parkedAt(key);
 
     adoptQueuedLocalRecords(key, local);
 
@@ -160,15 +175,21 @@ QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& sco
         QSet<QString> inCloud;
         for (const WorkOrder& row : firstRows)
             inCloud.insert(row.id);
+        const QMap<QString, QString> refused = parked.all();
         bool failed = false;
         for (const WorkOrder& order : local) {
-            if (inCloud.contains(order.id))
+            if (inCloud.contains(order.id) || refused.contains(order.id))
                 continue;
             try {
                 co_await m_repository.save(order, org);
             } catch (...) {
-                failed = true;
-                writesQueue.add(order.id);
+                const std::exception_ptr failure = std::current_exception();
+                if (retryCanCure(failure)) {
+                    failed = true;
+                    writesQueue.add(order.id);
+                } else {
+                    parked.park(order.id, refusalReason(failure));
+                }
             }
         }
         if (!failed)
@@ -197,12 +218,24 @@ QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& sco
             co_await m_repository.save(local[*found], org);
             writes.removeAll(id);
         } catch (...) {
+            // A refusal no retry can cure leaves the queue, so the requests after it go on.
+            const std::exception_ptr failure = std::current_exception();
+            if (!retryCanCure(failure)) {
+                writes.removeAll(id);
+                parked.park(id, refusalReason(failure));
+            }
         }
     }
     writesQueue.set(writes);
 
+    // Parked requests keep their local version as queued ones do: it is not in the cloud.
+    QStringList keptLocal = writes;
+    for (const QString& id : parked.all().keys()) {
+        if (localIndex.contains(id) && !keptLocal.contains(id))
+            keptLocal.append(id);
+    }
     const QSet<QString> deleted(deletes.begin(), deletes.end());
-    const QSet<QString> queued(writes.begin(), writes.end());
+    const QSet<QString> queued(keptLocal.begin(), keptLocal.end());
 
     // Merge: the cloud rows, except those whose deletion is queued; a queued write keeps its
     // local version.
@@ -215,7 +248,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& sco
         if (!deleted.contains(row.id))
             merged.append(row);
     }
-    for (const QString& id : writes)
+    for (const QString& id : keptLocal)
         putInPlace(merged, local[localIndex.value(id)]);
     sortNewestFirst(merged);
 
@@ -237,7 +270,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& sco
     const QHash<QString, qsizetype> latestIndex = indexById(latest);
     const QList<WorkOrder> thirdRows = co_await m_repository.list(org);
     result.clear();
-    result.reserve(thirdRows.size() + writes.size());
+    result.reserve(thirdRows.size() + keptLocal.size());
     for (const WorkOrder& row : thirdRows) {
         // A request whose deletion is queued stays out, although its row is still there.
         if (!deleted.contains(row.id))
@@ -278,18 +311,26 @@ QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
     writeAt(where.key, local);
     if (!where.cloud)
         co_return true;
-    bool stored = true;
+    std::exception_ptr failure;
     try {
         co_await m_repository.save(order, where.organizationId.value_or(QString()));
     } catch (...) {
-        stored = false;
+        failure = std::current_exception();
     }
+    // A new version tries the cloud again, whatever refused the one before.
     PendingQueue writes = queue(where.key, PendingWritesSuffix);
-    if (stored)
+    ParkedRecords parked = parkedAt(where.key);
+    if (!failure || retryCanCure(failure)) {
+        parked.release(order.id);
+        if (failure)
+            writes.add(order.id);
+        else
+            writes.remove(order.id);
+    } else {
         writes.remove(order.id);
-    else
-        writes.add(order.id);
-    co_return stored;
+        parked.park(order.id, refusalReason(failure));
+    }
+    co_return !failure;
 }
 
 QCoro::Task<bool> WorkOrderService::remove(QString id)

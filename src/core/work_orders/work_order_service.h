@@ -5,11 +5,13 @@
 #include "core/work_orders/work_order.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+class ParkedRecords;
 class PendingQueue;
 
 // The company's service requests on this computer: one JSON list under the organization's
@@ -30,6 +32,7 @@ public:
     static inline const QString SeededSuffix = QStringLiteral(".cloud_seeded.v1");
     static inline const QString PendingWritesSuffix = QStringLiteral(".pending_writes.v1");
     static inline const QString PendingDeletesSuffix = QStringLiteral(".pending_deletes.v1");
+    static inline const QString ParkedSuffix = QStringLiteral(".parked.v1");
     static inline const QString LocalKey = BaseKey + QStringLiteral(".local");
 
     explicit WorkOrderService(SupabaseWorkOrderRepository repository = {});
@@ -38,11 +41,15 @@ public:
     // throws AppError when the stored text cannot be decoded.
     QCoro::Task<QList<WorkOrder>> all();
     // Stores the request here, then in the cloud: true when the cloud copy is current or there is
-    // no ready cloud, false when the cloud refused and the request was queued.
+    // no ready cloud, false when the cloud refused it: queued for a retry, or parked with the
+    // reason when no retry can cure the refusal.
     QCoro::Task<bool> save(WorkOrder order);
     // Removes the request here, then in the cloud: true when the cloud row is gone or there is no
     // ready cloud, false when the cloud refused and the deletion was queued.
     QCoro::Task<bool> remove(QString id);
+    // The requests of the current organization (or of this computer) that the cloud refused for
+    // a reason no retry can cure, id → reason. They stay here; saving one again retries it.
+    static QCoro::Task<QMap<QString, QString>> parked();
     // Asks the server to send the resident's confirmation e-mail and keeps the outcome on the
     // stored request (not in the cloud: the next upsert carries it). Never fails for the cloud.
     QCoro::Task<ServiceRequestNotificationResult> notifyResident(WorkOrder order);
@@ -55,6 +62,7 @@ public:
 private:
     static QCoro::Task<TenantScopedStorage::Scope> scope();
     static PendingQueue queue(const QString& key, const QString& suffix);
+    static ParkedRecords parkedAt(const QString& key);
     static QList<WorkOrder> readAt(const QString& key);
     static void writeAt(const QString& key, const QList<WorkOrder>& orders);
 

@@ -124,6 +124,19 @@ ColumnLayout {
         }
     }
 
+    Text {
+        objectName: "sharingProblem"
+        Layout.fillWidth: true
+        Layout.leftMargin: 24
+        Layout.rightMargin: 24
+        visible: text !== ""
+        text: root.pageState.sharingProblem
+        textFormat: Text.PlainText
+        color: AppPalette.failureRed
+        font.pixelSize: 14
+        wrapMode: Text.Wrap
+    }
+
     KitCard {
         objectName: "noMatchCard"
         Layout.fillWidth: true

@@ -56,6 +56,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
         }
     }
     data.orders = co_await WorkOrderService().all();
+    data.parked = co_await WorkOrderService::parked();
     if (residentMode && !apartment.isEmpty()) {
         for (const Resident& r : std::as_const(residents)) {
             if (r.apartmentNumber == apartment)
@@ -261,6 +262,14 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
     sortNewestFirst(m_orders);
     m_residents = std::move(data.residents);
     m_apartments = std::move(data.apartments);
+    QStringList problems;
+    for (const WorkOrder& w : std::as_const(m_orders)) {
+        const auto reason = data.parked.constFind(w.id);
+        if (reason != data.parked.constEnd())
+            problems.append(
+                stringsOf().srNotShared().arg(w.title.trimmed().isEmpty() ? w.id : w.title, *reason));
+    }
+    m_sharingProblem = problems.join(u' ');
     m_openCount = 0;
     m_highCount = 0;
     for (const WorkOrder& w : std::as_const(m_orders)) {

@@ -28,6 +28,7 @@ struct WorkOrdersPageData {
     QList<WorkOrder> orders;
     QList<Resident> residents;
     QStringList apartments;
+    QMap<QString, QString> parked; // requests the cloud refused for good: id → reason
 };
 
 // The request cards of the page: the shown requests, in order. Only the cards in view ask for
@@ -85,6 +86,9 @@ class WorkOrdersPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int highCount READ highCount NOTIFY listChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY listChanged)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY listChanged)
+    // One sentence per request the cloud refused for good, naming it and the reason; empty when
+    // every request is shared.
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY listChanged)
     Q_PROPERTY(WorkOrderListModel* orders READ orders CONSTANT)
     Q_PROPERTY(bool detailOpen READ detailOpen NOTIFY selectionChanged)
     Q_PROPERTY(QVariantMap selectedOrder READ selectedOrderMap NOTIFY selectionChanged)
@@ -116,6 +120,7 @@ public:
     QString subtitle() const;
     bool loading() const { return m_loading; }
     bool loadFailed() const { return m_loadFailed; }
+    QString sharingProblem() const { return m_sharingProblem; }
     QString statusFilter() const { return m_statusFilter; }
     void setStatusFilter(const QString& filter);
     QString locationFilter() const { return m_locationFilter; }
@@ -188,6 +193,7 @@ private:
     bool m_residentMode = false;
     bool m_loading = true;
     bool m_loadFailed = false;
+    QString m_sharingProblem;
     int m_loadGeneration = 0;
     QList<WorkOrder> m_orders;
     QList<Resident> m_residents;

@@ -190,3 +190,49 @@ TEST_F(WorkOrdersE2eTest, ThePulledDirectoryFeedsTheEditorAndOnlyStaffKeepIt)
     local = runTask(ResidentDirectoryService().loadSaved());
     EXPECT_EQ(local.size(), 2);
 }
+
+// A request the cloud refuses for good among 50 queued: the 49 others reach the cloud, the
+// refused one leaves the queue but stays here, and the page names it with the reason.
+TEST_F(WorkOrdersE2eTest, ARequestRefusedForGoodIsParkedWhileTheOthersReachTheCloud)
+{
+    WorkOrderService store;
+    const QString down = faults.failRequests("POST", "/rest/v1/work_orders", org);
+    QList<WorkOrder> saved;
+    for (int i = 0; i < 50; ++i) {
+        WorkOrder w = request();
+        w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+        w.title = QStringLiteral("Request %1").arg(i);
+        ASSERT_FALSE(runTask(store.save(w)));
+        saved.append(w);
+    }
+    faults.lift(down);
+    const WorkOrder refused = saved[17];
+    faults.failRequests(
+        "POST", "/rest/v1/work_orders", refused.id, 400,
+        R"({"code":"23514","message":"new row for relation \"work_orders\" violates check constraint \"work_orders_cost_check\""})");
+
+    auto page = openPage();
+
+    const QJsonArray rows = ws.serviceSelect(
+        QStringLiteral("work_orders"), QStringLiteral("select=client_record_id&organization_id=eq.") + org);
+    QStringList inCloud;
+    for (const QJsonValue& row : rows)
+        inCloud.append(row.toObject().value(QStringLiteral("client_record_id")).toString());
+    EXPECT_EQ(inCloud.size(), 49);
+    EXPECT_FALSE(inCloud.contains(refused.id));
+    EXPECT_EQ(page->totalCount(), 50);
+    EXPECT_EQ(page->sharingProblem(),
+              QStringLiteral(
+                  "Service request \"Request 17\" could not be shared with the cloud: new row for relation "
+                  "\"work_orders\" violates check constraint \"work_orders_cost_check\". Save it again "
+                  "to retry."));
+    const QString key = WorkOrderService::BaseKey + QStringLiteral(".org.") + org;
+    EXPECT_TRUE(
+        prefs().getStringList(key + WorkOrderService::PendingWritesSuffix).value_or(QStringList()).isEmpty());
+
+    // Saved again once the cloud takes it, it is shared and the sentence goes.
+    faults.liftAll();
+    ASSERT_TRUE(runTask(store.save(refused)));
+    page->reload();
+    EXPECT_TRUE(waitUntil([&] { return page->sharingProblem().isEmpty(); }));
+}
