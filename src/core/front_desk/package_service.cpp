@@ -157,7 +157,9 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
     for (qsizetype i = 0; i < local.size(); ++i)
         localIndex.insert(local[i].id, i); // a later duplicate wins
 
-    // Replay. A parcel signed for on the server is not written again: the pickup stays.
+    // Replay. A parcel signed for on the server is not written again: the pickup stays. A parcel
+    // whose row reaches the cloud only now still owes its resident the arrival notice.
+    QList<PackageRecord> arrived;
     PendingQueue writesQueue = parcelWrites(key);
     QStringList pending = writesQueue.ids();
     for (const QString& id : QStringList(pending)) {
@@ -175,6 +177,8 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
         if (written) {
             wrote = true;
             pending.removeAll(id);
+            if (row == firstIndex.constEnd() && local[*mine].notificationStatus == PackageRecord::Pending)
+                arrived.append(local[*mine]);
         }
     }
     writesQueue.set(pending);
@@ -201,6 +205,21 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
     sortNewestFirst(merged);
     saveLocal(key, merged);
     result = std::move(merged);
+
+    for (const PackageRecord& parcel : arrived) {
+        const PackageNotificationResult outcome = co_await requestNotification(parcel, org);
+        auto stored = std::find_if(result.begin(), result.end(),
+                                   [&](const PackageRecord& p) { return p.id == parcel.id; });
+        const PackageRecord updated =
+            (stored != result.end() ? *stored : parcel)
+                .copyWith(outcome.status,
+                          outcome.status == PackageRecord::Sent ? QString() : outcome.message);
+        if (stored != result.end())
+            *stored = updated;
+        saveLocal(key, result);
+        if (!co_await saveCloud(updated, organizationId))
+            parcelWrites(key).add(updated.id);
+    }
 }
 
 QCoro::Task<bool> PackageService::save(PackageRecord package)
@@ -243,11 +262,23 @@ QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRec
         co_return PackageNotificationResult{PackageRecord::Pending, SavedLocallyMessage, {}};
     }
 
+    // Named first: a temporary made inside a co_await's operand does not survive g++ 12's frame.
+    std::optional<QString> org;
+    if (const QString id = TenantScopedStorage::organizationOfKey(BaseKey, key); !id.isEmpty())
+        org = id;
+    const PackageNotificationResult result = co_await requestNotification(package, org);
+    const PackageRecord updated =
+        package.copyWith(result.status, result.status == PackageRecord::Sent ? QString() : result.message);
+    co_await storeOutcome(key, updated);
+    co_return result;
+}
+
+// Asks the server to notify the parcel's resident; never fails (a failure is the outcome).
+QCoro::Task<PackageNotificationResult> PackageService::requestNotification(PackageRecord package,
+                                                                           std::optional<QString> org)
+{
     PackageNotificationResult result;
     try {
-        const QString organizationId = TenantScopedStorage::organizationOfKey(BaseKey, key);
-        const std::optional<QString> org =
-            organizationId.isEmpty() ? std::nullopt : std::optional<QString>(organizationId);
         BackendClient* client = SaasRuntime::client();
         if (!client)
             throw AppError::state(QStringLiteral("The cloud is not connected."));
@@ -278,9 +309,6 @@ QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRec
         const QString text = QStringLiteral("Notification could not be sent: ") + currentErrorText();
         result = PackageNotificationResult{PackageRecord::Pending, text, {}};
     }
-    const PackageRecord updated =
-        package.copyWith(result.status, result.status == PackageRecord::Sent ? QString() : result.message);
-    co_await storeOutcome(key, updated);
     co_return result;
 }
 

@@ -52,6 +52,8 @@ private:
     // ready cloud, false when it must wait in the queue.
     static QCoro::Task<bool> saveCloud(PackageRecord package, QString organizationId);
     static QCoro::Task<QList<PackageRecord>> cloudRows(QString organizationId);
+    static QCoro::Task<PackageNotificationResult> requestNotification(PackageRecord package,
+                                                                      std::optional<QString> org);
 
     QCoro::Task<QList<PackageRecord>> allAt(QString key);
     QCoro::Task<void> syncAt(const QString& key, const QList<PackageRecord>& local,

@@ -42,11 +42,6 @@ QString failureOf(const QByteArray& bytes)
     return QStringLiteral("(no failure)");
 }
 
-QString hashOf(const char* name)
-{
-    return QString::number(Import::nameHash(QString::fromUtf8(name)));
-}
-
 } // namespace
 
 // ---- Header row ----

@@ -340,3 +340,32 @@ TEST_F(PackageE2eTest, RepliesWithoutMembersOrWithFaultsAreStoredAsPending)
            QJsonObject{{"package_id", uniquePackageId()}, {"organization_id", org}, {"channel", "auto"}});
     EXPECT_EQ(denied.status, 403);
 }
+
+// A parcel received while its cloud write failed: the resident hears of it once, when the
+// replay brings its row to the cloud, and not again on later reads.
+TEST_F(PackageE2eTest, AParcelReceivedWhileTheCloudWasAwayIsAnnouncedOnceAfterTheReplay)
+{
+    PackageRecord p = make();
+    p.notificationPreference = QStringLiteral("Email");
+    const QString down =
+        faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/packages"), p.id);
+    ASSERT_FALSE(runTask(store.save(p)));
+    const PackageNotificationResult first = runTask(store.notifyResident(p));
+    EXPECT_EQ(first.status, PackageRecord::Pending);
+    EXPECT_EQ(first.message,
+              QStringLiteral("The resident will be notified once the parcel reaches the cloud."));
+    EXPECT_TRUE(ws.emailsTo(p.residentEmail).isEmpty());
+    faults.lift(down);
+
+    const QList<PackageRecord> listed = runTask(store.all());
+    EXPECT_EQ(ws.emailsTo(p.residentEmail).size(), 1);
+    const auto stored =
+        std::find_if(listed.begin(), listed.end(), [&](const auto& s) { return s.id == p.id; });
+    ASSERT_NE(stored, listed.end());
+    EXPECT_EQ(stored->notificationStatus, PackageRecord::Sent);
+    EXPECT_EQ(row(p.id).value(QStringLiteral("notification_status")).toString(), PackageRecord::Sent);
+    EXPECT_TRUE(pending().isEmpty());
+
+    runTask(store.all());
+    EXPECT_EQ(ws.emailsTo(p.residentEmail).size(), 1);
+}

@@ -54,10 +54,10 @@ TEST_F(PackageOutageE2eTest, ParcelsReceivedWhileTheServerIsAwayAreAllKept)
     const QJsonArray rows =
         ws.serviceSelect(QStringLiteral("packages"), QStringLiteral("select=id&organization_id=eq.") + org);
     EXPECT_EQ(rows.size(), Count);
-    // Those received during the outage kept the failed notification as an issue to look at.
+    // Those received during the outage were announced when their rows reached the cloud: none
+    // is left waiting for its notification.
     int pendingNotes = 0;
     for (const PackageRecord& p : listed)
         pendingNotes += p.notificationStatus == PackageRecord::Pending;
-    EXPECT_GE(pendingNotes, 70);
-    EXPECT_LE(pendingNotes, 75);
+    EXPECT_EQ(pendingNotes, 0);
 }

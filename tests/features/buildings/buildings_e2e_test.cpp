@@ -205,8 +205,10 @@ TEST_F(BuildingsE2eTest, TheServersRefusalsAreWordedAndNothingIsKeptLocally)
         EXPECT_EQ(dialog.error(), c.message) << c.number;
         EXPECT_FALSE(
             runTask(BuildingService().loadExtraApartments()).contains(QString::fromLatin1(c.number)));
-        if (QLatin1String(c.number) != QLatin1String("305")) // the page's own load brings 305 from the cloud
+        if (QLatin1String(c.number) !=
+            QLatin1String("305")) { // the page's own load brings 305 from the cloud
             EXPECT_FALSE(runTask(ApartmentTypeService().load()).contains(QString::fromLatin1(c.number)));
+        }
     }
     EXPECT_TRUE(cloudApartment(QStringLiteral("306")).isEmpty());
     EXPECT_TRUE(cloudApartment(QStringLiteral("307")).isEmpty());
