@@ -10,6 +10,7 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/store/record_id.h"
 #include "platform/environment.h"
 
 namespace {
@@ -24,7 +25,8 @@ AppContext::AppContext(std::unique_ptr<Environment> environment)
       m_signInActivity(new SignInActivity()), m_saasRuntime(std::make_unique<SaasRuntimeState>()),
       m_deepLinks(std::make_unique<DeepLinkState>()),
       m_loopbackCallback(std::make_unique<LoopbackCallbackState>()),
-      m_mediaHashes(std::make_unique<MediaHashCache>()), m_directory(std::make_unique<DirectoryState>())
+      m_mediaHashes(std::make_unique<MediaHashCache>()), m_directory(std::make_unique<DirectoryState>()),
+      m_recordIds(std::make_unique<RecordIdGenerator>())
 {
     // Sign-out closes the organization's inspection file, so the next user opens their own.
     inspectionCloser = [this]() { return attached<InspectionDatabaseService>().close(); };

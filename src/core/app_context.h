@@ -15,6 +15,7 @@
 class AccessControl;
 class AppLocaleController;
 class Environment;
+class RecordIdGenerator;
 class SignInActivity;
 class TenantSession;
 struct DeepLinkState;
@@ -60,6 +61,8 @@ public:
     LoopbackCallbackState& loopbackCallback() { return *m_loopbackCallback; }
     MediaHashCache& mediaHashes() { return *m_mediaHashes; }
     DirectoryState& directory() { return *m_directory; }
+    // One for the process: ids of new records stay increasing across every page and service.
+    RecordIdGenerator& recordIds() { return *m_recordIds; }
 
     // The one object of type T that an upper layer keeps for as long as this home lives (the
     // root application object, a QML singleton), made on first use. T is a QObject made from
@@ -93,5 +96,6 @@ private:
     std::unique_ptr<LoopbackCallbackState> m_loopbackCallback;
     std::unique_ptr<MediaHashCache> m_mediaHashes;
     std::unique_ptr<DirectoryState> m_directory;
+    std::unique_ptr<RecordIdGenerator> m_recordIds;
     std::vector<std::pair<std::type_index, std::unique_ptr<QObject>>> m_attached;
 };

@@ -6,8 +6,8 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
+#include "core/store/record_id.h"
 #include "core/store/sql_worker.h"
-#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
@@ -476,11 +476,10 @@ QCoro::Task<QString> InspectionDatabaseService::copyPhoto(int photoNumber, QStri
     if (!QDir().mkpath(*folder))
         throw AppError::generic(QStringLiteral("Could not create %1.").arg(*folder));
     const QString extension = photoExtension(sourcePath);
-    qint64 micros = Environment::current().clock().now().toMSecsSinceEpoch() * 1000;
     QString target;
     do {
         target = QDir(*folder).filePath(
-            QStringLiteral("photo_%1_%2%3").arg(micros++).arg(photoNumber).arg(extension));
+            QStringLiteral("photo_%1_%2%3").arg(nextRecordMicros()).arg(photoNumber).arg(extension));
     } while (QFileInfo::exists(target));
     if (!QFile::copy(sourcePath, target))
         throw AppError::generic(QStringLiteral("Could not copy the photo to %1.").arg(target));

@@ -7,6 +7,7 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
+#include "core/store/record_id.h"
 #include "core/store/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
@@ -482,10 +483,9 @@ QCoro::Task<QString> PropertyInspectionService::copyPhoto(QString recordId, QStr
             QStringLiteral("Could not create %1.").arg(QDir::toNativeSeparators(*folder)));
     // The extension comes from the file's own name: a dot in a folder name is no extension.
     const QString extension = InspectionDatabaseService::photoExtension(sourcePath);
-    qint64 micros = Environment::current().clock().now().toMSecsSinceEpoch() * 1000;
     QString target;
     do {
-        target = QDir(*folder).filePath(QStringLiteral("photo_%1%2").arg(micros++).arg(extension));
+        target = QDir(*folder).filePath(QStringLiteral("photo_%1%2").arg(nextRecordMicros()).arg(extension));
     } while (QFileInfo::exists(target));
     if (!QFile::copy(sourcePath, target))
         throw AppError::generic(

@@ -1,6 +1,7 @@
 #include "receive_parcel_dialog_state.h"
 
 #include "core/localization/app_strings.h"
+#include "core/store/record_id.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
@@ -14,17 +15,6 @@ namespace {
 QString sortText(const Resident& r)
 {
     return r.apartmentNumber + QLatin1Char(' ') + r.name;
-}
-
-// "PKG-" and the microseconds since the epoch, never twice the same within the process.
-QString nextParcelId(const QDateTime& now)
-{
-    static qint64 last = 0;
-    qint64 micros = now.toMSecsSinceEpoch() * 1000;
-    if (micros <= last)
-        micros = last + 1;
-    last = micros;
-    return QStringLiteral("PKG-") + QString::number(micros);
 }
 
 } // namespace
@@ -198,7 +188,7 @@ bool ReceiveParcelDialogState::submit()
     const Resident& r = m_residents[m_residentIndex];
     const QDateTime now = Environment::current().clock().now().toLocalTime();
     PackageRecord p;
-    p.id = nextParcelId(now);
+    p.id = QStringLiteral("PKG-") + newRecordId();
     p.residentId = r.id;
     p.apartmentNumber = r.apartmentNumber;
     p.residentName = r.name;

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_media_storage.h"
+#include "core/store/record_id.h"
 #include "features/incidents/incident_presentation.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -16,7 +17,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -56,10 +56,8 @@ IncidentReportFormState::IncidentReportFormState(QObject* parent)
     : QObject(parent), m_type(Types.first()), m_status(IncidentReport::Open),
       m_location(QStringLiteral("Apartment"))
 {
-    const QDateTime now = Environment::current().clock().now().toLocalTime();
-    m_lastMicros = now.toMSecsSinceEpoch() * 1000;
-    m_reportId = QString::number(m_lastMicros);
-    m_dateTime = now;
+    m_reportId = newRecordId();
+    m_dateTime = Environment::current().clock().now().toLocalTime();
 }
 
 void IncidentReportFormState::setApartmentNumber(const QString& number)
@@ -131,13 +129,6 @@ void IncidentReportFormState::removeAttachment(int index)
     emit attachmentsChanged();
 }
 
-qint64 IncidentReportFormState::nextMicros()
-{
-    const qint64 now = Environment::current().clock().now().toMSecsSinceEpoch() * 1000;
-    m_lastMicros = std::max(now, m_lastMicros + 1);
-    return m_lastMicros;
-}
-
 QCoro::Task<void> IncidentReportFormState::runPick()
 {
     QPointer<IncidentReportFormState> self(this);
@@ -161,8 +152,8 @@ QCoro::Task<void> IncidentReportFormState::runPick()
             const QString safe = OrganizationMediaStorage::safeSegment(source.fileName());
             QString target;
             do {
-                target = QDir::toNativeSeparators(
-                    QDir(folder).filePath(QString::number(nextMicros()) + QLatin1Char('_') + safe));
+                target =
+                    QDir::toNativeSeparators(QDir(folder).filePath(newRecordId() + QLatin1Char('_') + safe));
             } while (QFileInfo::exists(target));
             const bool copied = co_await copyInBackground(path, target);
             if (!self)

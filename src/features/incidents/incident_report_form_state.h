@@ -104,8 +104,6 @@ signals:
 
 private:
     void setPicking(bool picking);
-    // Microseconds since the epoch, later than any this form gave before.
-    qint64 nextMicros();
 
     QString m_apartmentNumber;
     QString m_reportId;
@@ -123,7 +121,6 @@ private:
     QDateTime m_dateTime;
     QStringList m_attachments;
     bool m_picking = false;
-    qint64 m_lastMicros = 0;
     QString m_locationError;
     QString m_peopleError;
     QString m_descriptionError;

@@ -4,6 +4,7 @@
 
 #include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_strings.h"
+#include "core/store/record_id.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -70,8 +71,7 @@ void NewInspectionPageState::open()
 {
     if (!m_recordId.isEmpty())
         return;
-    const qint64 micros = Environment::current().clock().now().toMSecsSinceEpoch() * 1000;
-    m_recordId = QString::number(micros) + QLatin1Char('_') + m_apartment;
+    m_recordId = newRecordId() + QLatin1Char('_') + m_apartment;
     emit headerChanged();
 }
 

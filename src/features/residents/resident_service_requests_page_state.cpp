@@ -4,6 +4,7 @@
 #include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
+#include "core/store/record_id.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
@@ -185,7 +186,7 @@ WorkOrder ResidentServiceRequestsPageState::buildRequest(const Resident& residen
                                                          const QDateTime& now, const QString& number)
 {
     WorkOrder w;
-    w.id = QString::number(now.toMSecsSinceEpoch() * 1000);
+    w.id = newRecordId();
     w.requestNumber = number;
     w.apartmentNumber = resident.apartmentNumber;
     w.requestLocationType = QStringLiteral("Apartment");

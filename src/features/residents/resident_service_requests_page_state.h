@@ -103,7 +103,7 @@ public:
     // The first resident, in order, whose e-mail (trimmed, any case) is the given one; none for
     // an empty e-mail.
     static std::optional<Resident> match(const QList<Resident>& residents, const QString& email);
-    // The request as filed by the resident at that time, numbered.
+    // The request as filed by the resident at that time, numbered, with a new record id.
     static WorkOrder buildRequest(const Resident& resident, const ResidentRequestResult& request,
                                   const QDateTime& now, const QString& number);
 

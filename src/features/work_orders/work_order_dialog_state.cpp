@@ -5,6 +5,7 @@
 #include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/store/record_id.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
@@ -343,7 +344,7 @@ WorkOrder WorkOrderDialogState::build() const
 {
     const QDateTime now = Environment::current().clock().now().toLocalTime();
     WorkOrder w;
-    w.id = m_order ? m_order->id : QString::number(now.toMSecsSinceEpoch() * 1000);
+    w.id = m_order ? m_order->id : newRecordId();
     w.requestNumber = m_order ? m_order->requestNumber : QString();
     const bool atApartment = m_locationKind != CommonAreaKind;
     w.apartmentNumber = atApartment ? m_apartment : QString();

@@ -176,11 +176,12 @@ TEST_F(InspectionStoreTest, PhotoCopiesAreNamedByTimeNumberAndTheFileNamesExtens
         const char* source;
         const char* name;
     } cases[] = {
+        // The clock stands still: each copy takes the next microsecond.
         {"Temp/CAP_001.jpg", "photo_1736521260123000_3.jpg"},
-        {"Temp/CAPTURE", "photo_1736521260123000_3.jpg"},
+        {"Temp/CAPTURE", "photo_1736521260123001_3.jpg"},
         // A dot in a folder name is no extension.
-        {"cam.roll/CAPTURE", "photo_1736521260123000_3.jpg"},
-        {"Temp/shot.PNG", "photo_1736521260123000_3.PNG"},
+        {"cam.roll/CAPTURE", "photo_1736521260123002_3.jpg"},
+        {"Temp/shot.PNG", "photo_1736521260123003_3.PNG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -110,11 +110,11 @@ TEST_F(PropertyInspectionStoreTest, CopyPhotoNamesTheCopyByTimeAndTheFileNamesEx
         QString source;
         QString expectedName;
     } cases[] = {
+        // The clock stands still: each copy takes the next microsecond.
         {writeFile("Temp/CAP_001.png"), "photo_1741097109120000.png"},
-        {writeFile("Temp/camera shot"), "photo_1741097109120000.jpg"},
-        // A second copy in the same microsecond takes the next one.
-        {writeFile("Temp/shots.2025/capture"), "photo_1741097109120001.jpg"},
-        {writeFile("Temp/IMG.0001.JPEG"), "photo_1741097109120000.JPEG"},
+        {writeFile("Temp/camera shot"), "photo_1741097109120001.jpg"},
+        {writeFile("Temp/shots.2025/capture"), "photo_1741097109120002.jpg"},
+        {writeFile("Temp/IMG.0001.JPEG"), "photo_1741097109120003.JPEG"},
     };
     for (const auto& c : cases) {
         const QString copy = runTask(store.copyPhoto(QStringLiteral("PI-1741097109000"), c.source));
@@ -124,6 +124,14 @@ TEST_F(PropertyInspectionStoreTest, CopyPhotoNamesTheCopyByTimeAndTheFileNamesEx
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("png-bytes"));
     }
+    // A name a photo of an earlier run already holds is passed over, not overwritten.
+    const QString taken =
+        writeFile(QDir(env.dir()).relativeFilePath(folder + "/photo_1741097109120004.jpg"), "earlier");
+    const QString copy = runTask(store.copyPhoto(QStringLiteral("PI-1741097109000"), writeFile("Temp/next")));
+    EXPECT_EQ(QDir::fromNativeSeparators(copy), folder + QStringLiteral("/photo_1741097109120005.jpg"));
+    QFile earlier(taken);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
 }
 
 TEST_F(PropertyInspectionStoreTest, CopyPhotoOfAMissingFileGivesItsPathAndMakesNoFolder)

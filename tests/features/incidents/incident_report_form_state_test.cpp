@@ -72,6 +72,16 @@ TEST_F(IncidentFormTest, StartsWithNowAndTheDefaults)
     EXPECT_EQ(form->dateTimeText(), QStringLiteral("12/24/2025 • 9:40 PM"));
 }
 
+// Two forms opened in one millisecond shared a report id, so one report (and its attachment
+// folder) took the other's place.
+TEST_F(IncidentFormTest, TwoFormsOpenedInOneMillisecondGetDifferentIds)
+{
+    IncidentReportFormState second;
+    second.setApartmentNumber(QStringLiteral("4B"));
+    EXPECT_EQ(second.reportId().toLongLong(), form->reportId().toLongLong() + 1);
+    EXPECT_NE(second.attachmentFolder(), form->attachmentFolder());
+}
+
 // Each required field filled with blanks only shows its message and gives no report; the
 // location left as "Apartment" with the other three filled is valid, and texts are trimmed.
 TEST_F(IncidentFormTest, RequiredFieldsAndTrimmedTexts)

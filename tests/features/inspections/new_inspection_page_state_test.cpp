@@ -105,6 +105,15 @@ TEST_F(NewInspectionTest, RecordIdentifierIsTheOpeningMicrosecondsAndTheApartmen
     EXPECT_EQ(page->recordId(), QStringLiteral("1768055405123000_4B"));
 }
 
+// A second page for the same apartment in the same millisecond got the same id, and its saves
+// overwrote the first page's record.
+TEST_F(NewInspectionTest, ASecondPageOpenedInTheSameMillisecondGetsItsOwnRecord)
+{
+    const std::unique_ptr<NewInspectionPageState> second =
+        openPage(QStringLiteral("4B"), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(second->recordId(), QStringLiteral("1768055405123001_4B"));
+}
+
 TEST_F(NewInspectionTest, HeaderShowsVacantForAnEmptyResidentAndTheLocalDate)
 {
     EXPECT_EQ(page->title(), QStringLiteral("New Inspection • Apartment 4B"));

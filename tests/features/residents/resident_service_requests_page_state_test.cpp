@@ -87,6 +87,7 @@ TEST_F(ResidentServiceRequestsTest, TheDialogOpensOnItsDefaultsAndACategoryReset
 TEST_F(ResidentServiceRequestsTest, TheRequestCarriesTheResidentAndTheCategoryTitle)
 {
     const QDateTime now(QDate(2026, 3, 4), QTime(10, 15, 30, 250), Qt::LocalTime);
+    env.clock().set(now);
     const WorkOrder w = ResidentServiceRequestsPageState::buildRequest(
         person("r1", "101", "ana@example.com"), {"Other", "Other / Custom Request", "Door squeaks", "Low"},
         now, QStringLiteral("SR-000004"));
@@ -105,6 +106,18 @@ TEST_F(ResidentServiceRequestsTest, TheRequestCarriesTheResidentAndTheCategoryTi
     EXPECT_EQ(w.notificationStatus, QStringLiteral("Not Sent"));
     EXPECT_EQ(w.createdAt, now);
     EXPECT_FALSE(w.completedAt);
+}
+
+// Two requests filed in one millisecond shared an id, and the second replaced the first.
+TEST_F(ResidentServiceRequestsTest, TwoRequestsFiledInOneMillisecondAreBothKept)
+{
+    ResidentServiceRequestsPageState page;
+    page.setResident(person("r1", "101", "  "));
+    runTask(page.createRequest({"Plumbing", "Sink Clogged", "Slow drain", "Medium"}));
+    runTask(page.createRequest({"Windows", "Glass Broken", "Cracked pane", "High"}));
+    const QList<WorkOrder> stored = runTask(WorkOrderService().all());
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_NE(stored[0].id, stored[1].id);
 }
 
 // A resident without an e-mail: saved "Not Sent", no confirmation, the no-email sentence.

@@ -291,6 +291,22 @@ TEST_F(WorkOrderDialogStateTest, StaffAreListedByNameAndRoleLabel)
     EXPECT_EQ(form.staffLine(), QStringLiteral("Active company staff"));
 }
 
+// Two requests created in one millisecond shared an id (the cloud key too), so the second
+// replaced the first.
+TEST_F(WorkOrderDialogStateTest, TwoRequestsCreatedInOneMillisecondGetDifferentIds)
+{
+    QStringList ids;
+    for (const QString& description : {QStringLiteral("Door sticks"), QStringLiteral("Tap drips")}) {
+        openNew(QStringLiteral("101"));
+        form.setDescription(description);
+        form.chooseAssignment(WorkOrderDialogState::ContractorValue);
+        form.setVendor(QStringLiteral("Handy Co"));
+        ids.append(saved().id);
+    }
+    const qint64 micros = now.toMSecsSinceEpoch() * 1000;
+    EXPECT_EQ(ids, (QStringList{QString::number(micros), QString::number(micros + 1)}));
+}
+
 TEST_F(WorkOrderDialogStateTest, WithoutACloudOnlyAContractorCanBeChosen)
 {
     openNew(QStringLiteral("101"));
