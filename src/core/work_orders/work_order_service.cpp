@@ -125,12 +125,23 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(TenantScopedStorage::Scope
     co_return result;
 }
 
-// Records saved while the cloud was ready without an active organization were queued under the
-// local key; the organization now active takes them and uploads them with its own queue.
-void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local)
+QString WorkOrderService::unscopedQueueKey(const QString& userId)
 {
+    return userId.isEmpty() ? LocalKey : LocalKey + QStringLiteral(".user.") + userId;
+}
+
+// Records saved while the cloud was ready without an active organization were queued for the
+// user who saved them; once that user has an organization, it takes them and uploads them with
+// its own queue.
+void WorkOrderService::adoptQueuedLocalRecords(const QString& key, const QString& userId,
+                                               QList<WorkOrder>& local)
+{
+    // The user's own queue, and the shared one that older versions wrote without an owner.
+    PendingQueue ownWrites = queue(unscopedQueueKey(userId), PendingWritesSuffix);
     PendingQueue unscopedWrites = queue(LocalKey, PendingWritesSuffix);
-    const QStringList queued = unscopedWrites.ids();
+    QStringList queued = unscopedWrites.ids();
+    if (!userId.isEmpty())
+        queued += ownWrites.ids();
     if (queued.isEmpty())
         return;
     QList<WorkOrder> unscoped = readAt(LocalKey);
@@ -153,6 +164,8 @@ void WorkOrderService::adoptQueuedLocalRecords(const QString& key, QList<WorkOrd
     scopedWrites.set(writes);
     writeAt(LocalKey, remaining);
     unscopedWrites.set({});
+    if (!userId.isEmpty())
+        ownWrites.set({});
 }
 
 QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& scope, QList<WorkOrder>& local,
@@ -166,7 +179,7 @@ QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& sco
     PendingQueue deletesQueue = queue(key, PendingDeletesSuffix);
     ParkedRecords parked = parkedAt(key);
 
-    adoptQueuedLocalRecords(key, local);
+    adoptQueuedLocalRecords(key, scope.userId, local);
 
     // Seed: what this computer had before the workspace was joined goes up once. A record whose
     // upload fails is queued, so the merge below keeps it until a replay succeeds.
@@ -317,8 +330,10 @@ QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
     } catch (...) {
         failure = std::current_exception();
     }
-    // A new version tries the cloud again, whatever refused the one before.
-    PendingQueue writes = queue(where.key, PendingWritesSuffix);
+    // A new version tries the cloud again, whatever refused the one before. Saved without an
+    // organization, it waits for its own user: no one else's company takes it.
+    const bool unscoped = where.cloud && !where.organizationId;
+    PendingQueue writes = queue(unscoped ? unscopedQueueKey(where.userId) : where.key, PendingWritesSuffix);
     ParkedRecords parked = parkedAt(where.key);
     if (!failure || retryCanCure(failure)) {
         parked.release(order.id);

@@ -34,6 +34,9 @@ public:
     static inline const QString PendingDeletesSuffix = QStringLiteral(".pending_deletes.v1");
     static inline const QString ParkedSuffix = QStringLiteral(".parked.v1");
     static inline const QString LocalKey = BaseKey + QStringLiteral(".local");
+    // Where a request saved without an active organization waits (before the suffix): its own
+    // user's queue, so that only that user's company takes it.
+    static QString unscopedQueueKey(const QString& userId);
 
     explicit WorkOrderService(SupabaseWorkOrderRepository repository = {});
 
@@ -69,7 +72,7 @@ private:
     QCoro::Task<QList<WorkOrder>> allAt(TenantScopedStorage::Scope scope);
     QCoro::Task<void> syncAt(const TenantScopedStorage::Scope& scope, QList<WorkOrder>& local,
                              QList<WorkOrder>& result);
-    static void adoptQueuedLocalRecords(const QString& key, QList<WorkOrder>& local);
+    static void adoptQueuedLocalRecords(const QString& key, const QString& userId, QList<WorkOrder>& local);
     QCoro::Task<ServiceRequestNotificationResult> notifyAt(TenantScopedStorage::Scope scope, WorkOrder order);
     static void storeNotificationState(const QString& key, WorkOrder order, const QString& status,
                                        const QString& message);

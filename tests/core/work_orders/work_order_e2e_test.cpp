@@ -309,8 +309,8 @@ TEST_F(WorkOrderE2eTest, OverlappingOperationsLoseNoWriteAndAskForNoEmailTwice)
     EXPECT_TRUE(cloudRows(removed.id).isEmpty());
 }
 
-// Signed in without an organization: the request is kept here and queued, and the first
-// organization that becomes active takes and uploads it.
+// Signed in without an organization: the request is kept here and queued for its user, and the
+// first organization that becomes active for that user takes and uploads it.
 TEST_F(WorkOrderE2eTest, ARequestSavedWithoutAnOrganizationIsUploadedOnceOneIsActive)
 {
     const WorkspaceUser newcomer = ws.createUser(WorkspaceServer::uniqueEmail(workspace.domain));
@@ -318,7 +318,8 @@ TEST_F(WorkOrderE2eTest, ARequestSavedWithoutAnOrganizationIsUploadedOnceOneIsAc
     const WorkOrder w = order();
     EXPECT_FALSE(runTask(store.save(w)));
     EXPECT_EQ(ids(runTask(store.all())), QStringList{w.id});
-    EXPECT_EQ(prefs().getStringList(WorkOrderService::LocalKey + WorkOrderService::PendingWritesSuffix),
+    EXPECT_EQ(prefs().getStringList(WorkOrderService::unscopedQueueKey(newcomer.id) +
+                                    WorkOrderService::PendingWritesSuffix),
               QStringList{w.id});
 
     ws.serviceInsert(QStringLiteral("organization_members"),

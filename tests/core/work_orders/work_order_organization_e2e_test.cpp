@@ -76,3 +76,38 @@ TEST_F(WorkOrderOrganizationE2eTest, AReadThatLosesItsCompanyMidwayNeverWritesIn
               QStringList(saved.rbegin(), saved.rend()));
     EXPECT_TRUE(prefs().stringOr(keyOf(other.organizationId)).isEmpty());
 }
+
+// A request saved by a user without an organization waits for that user: another user who signs
+// in next does not upload it into their company; its own user does, once in a company.
+TEST_F(WorkOrderOrganizationE2eTest, ARequestSavedWithoutACompanyWaitsForItsOwnUser)
+{
+    runTask(client().auth().signOut());
+    const WorkspaceUser newcomer =
+        ws.createUser(WorkspaceServer::uniqueEmail(other.domain, QStringLiteral("new")));
+    signIn(newcomer);
+    WorkOrder w;
+    w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+    w.title = QStringLiteral("Door sticks");
+    w.createdAt = QDateTime(QDate(2026, 2, 2), QTime(10, 0));
+    ASSERT_FALSE(runTask(store.save(w)));
+    runTask(client().auth().signOut());
+
+    signIn(workspace.manager);
+    runTask(store.all());
+    EXPECT_TRUE(rowsOf(workspace.organizationId).isEmpty()) << "another user's request reached this company";
+    EXPECT_TRUE(rowsOf(other.organizationId).isEmpty());
+    runTask(client().auth().signOut());
+
+    ws.serviceInsert(QStringLiteral("organization_members"),
+                     QJsonObject{{"organization_id", other.organizationId},
+                                 {"user_id", newcomer.id},
+                                 {"role", "manager"},
+                                 {"status", "active"}});
+    signIn(newcomer);
+    prefs().setString(TenantSession::ActiveOrganizationKey, other.organizationId);
+    const QList<WorkOrder> listed = runTask(store.all());
+    EXPECT_EQ(ids(listed), QStringList{w.id});
+    const QJsonArray rows = rowsOf(other.organizationId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("client_record_id")).toString(), w.id);
+}

@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "platform/backend/backend_client.h"
 
 QCoro::Task<QString> TenantScopedStorage::key(QString base)
 {
@@ -37,5 +38,9 @@ QCoro::Task<TenantScopedStorage::Scope> TenantScopedStorage::scope(QString base)
     scope.cloud = SaasRuntime::cloudReady();
     scope.organizationId = co_await organization();
     scope.key = keyFor(base, scope.organizationId);
+    if (BackendClient* client = scope.cloud ? SaasRuntime::client() : nullptr) {
+        if (const auto user = client->auth().currentUser())
+            scope.userId = user->id;
+    }
     co_return scope;
 }

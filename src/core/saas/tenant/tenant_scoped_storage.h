@@ -27,6 +27,7 @@ public:
         bool cloud = false;
         std::optional<QString> organizationId;
         QString key;
+        QString userId; // the signed-in user while the cloud is ready, else empty
     };
     static QCoro::Task<Scope> scope(QString base);
 };
