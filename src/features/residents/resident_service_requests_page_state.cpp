@@ -1,7 +1,7 @@
 #include "resident_service_requests_page_state.h"
 
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
 #include "core/work_orders/service_request_catalog.h"
@@ -141,7 +141,7 @@ QCoro::Task<void> ResidentServiceRequestsPageState::load()
     // resident row and apartment) is asked when the saved one has no match.
     if (!found && !email.isEmpty() && SaasRuntime::cloudReady()) {
         try {
-            SupabaseDirectoryRepository directory;
+            DirectorySyncService directory;
             const bool keepPhotos = true;
             const std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
             if (snapshot)
