@@ -10,8 +10,8 @@
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/directory/directory_state.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
@@ -125,7 +125,7 @@ void BM_FirstPush(benchmark::State& s)
         env().newOrganization();
         const int before = env().network->requests;
         state.ResumeTiming();
-        bench::run(SupabaseDirectoryRepository(env().state).pushLocal());
+        bench::run(DirectorySyncService(env().state).pushLocal());
         requests += env().network->requests - before;
     });
 }
@@ -136,7 +136,7 @@ void BM_RepeatPush(benchmark::State& s)
 {
     measure(s, [](benchmark::State&, int& requests) {
         const int before = env().network->requests;
-        bench::run(SupabaseDirectoryRepository(env().state).pushLocal());
+        bench::run(DirectorySyncService(env().state).pushLocal());
         requests += env().network->requests - before;
     });
 }
@@ -146,7 +146,7 @@ void BM_Pull(benchmark::State& s)
 {
     measure(s, [](benchmark::State& state, int& requests) {
         const int before = env().network->requests;
-        const auto snapshot = bench::run(SupabaseDirectoryRepository(env().state).pull());
+        const auto snapshot = bench::run(DirectorySyncService(env().state).pull());
         requests += env().network->requests - before;
         if (!snapshot || snapshot->residents.size() != Residents)
             state.SkipWithError("the pull did not return every resident");

@@ -3,11 +3,6 @@
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/directory/apartment_order.h"
-#include "core/directory/apartment_type_service.h"
-#include "core/directory/building_service.h"
-#include "core/directory/directory_state.h"
-#include "core/directory/property_settings_service.h"
-#include "core/directory/resident_directory_service.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
@@ -15,13 +10,11 @@
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/prefs/preferences_store.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
@@ -39,9 +32,6 @@ const QString ApartmentColumns =
 const QString ResidentColumns = QStringLiteral(
     "id, client_record_id, apartment_id, name, phone, email, key_tag, language, ada_emergency, "
     "status, move_in_date, move_out_date, notes, photo_path");
-const QString PendingSuffix = QStringLiteral(".pending_writes.v1");
-const QString NotConnected = QStringLiteral("Cloud workspace is not connected.");
-const QString NoBuilding = QStringLiteral("Unable to create or find the cloud building.");
 const QString Vacant = QStringLiteral("Vacant");
 
 QString columnText(const QJsonObject& row, const char* column)
@@ -80,31 +70,6 @@ template <class Send> QCoro::Task<QJsonArray> inBatches(const QList<QJsonObject>
             result.append(row);
     }
     co_return result;
-}
-
-QStringList readIdList(const QString& key)
-{
-    QStringList ids;
-    const QJsonDocument doc = QJsonDocument::fromJson(Environment::current().prefs().stringOr(key).toUtf8());
-    for (const QJsonValue& v : doc.array()) {
-        const QString id = jsonText(v);
-        if (!id.isEmpty() && !ids.contains(id))
-            ids.append(id);
-    }
-    return ids;
-}
-
-void writeIdList(const QString& key, const QStringList& ids)
-{
-    PreferencesStore& prefs = Environment::current().prefs();
-    const bool written =
-        ids.isEmpty()
-            ? prefs.remove(key)
-            : prefs.setString(
-                  key, QString::fromUtf8(
-                           QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
-    if (!written)
-        throw AppError::generic(QStringLiteral("The residents waiting for the cloud could not be saved."));
 }
 
 // Rows are built outside the coroutines: g++ 12 miscompiles initializer lists in a coroutine.
@@ -228,18 +193,6 @@ apartmentRows(const QString& organizationId, const QString& buildingId, const QS
     return rows;
 }
 
-QString pendingKeyFor(const QString& organizationId)
-{
-    return ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId + PendingSuffix;
-}
-
-// The organization's local directory, read under the key the directory store uses for it.
-QList<Resident> localResidentsOf(const QString& organizationId)
-{
-    return ResidentDirectoryService::decode(Environment::current().prefs().stringOr(
-        ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId));
-}
-
 // A local date text the cloud cannot hold is kept over the cloud's empty date, so that a push
 // (which sends null for it) never erases what the user wrote.
 QString keptDate(const QString& cloud, const QString* local)
@@ -251,16 +204,12 @@ QString keptDate(const QString& cloud, const QString* local)
 
 } // namespace
 
-struct SupabaseDirectoryRepository::Cloud {
-    BackendClient* client = nullptr;
-    QString organizationId;
-};
+SupabaseDirectoryRepository::SupabaseDirectoryRepository(BackendClient& client, QString organizationId)
+    : m_client(&client), m_organizationId(std::move(organizationId))
+{
+}
 
-SupabaseDirectoryRepository::SupabaseDirectoryRepository(DirectoryState& state) : m_state(&state) {}
-
-SupabaseDirectoryRepository::SupabaseDirectoryRepository() : m_state(&DirectoryState::shared()) {}
-
-QCoro::Task<std::optional<SupabaseDirectoryRepository::Cloud>> SupabaseDirectoryRepository::cloud() const
+QCoro::Task<std::optional<SupabaseDirectoryRepository>> SupabaseDirectoryRepository::open()
 {
     BackendClient* client = SaasRuntime::client();
     if (!client)
@@ -269,7 +218,7 @@ QCoro::Task<std::optional<SupabaseDirectoryRepository::Cloud>> SupabaseDirectory
         co_await AppContext::current().tenantSession().activeOrganizationId();
     if (!organization || organization->isEmpty())
         co_return std::nullopt;
-    co_return Cloud{client, *organization};
+    co_return SupabaseDirectoryRepository(*client, *organization);
 }
 
 // --- Helpers of the formats ------------------------------------------------------------------
@@ -338,62 +287,54 @@ QString SupabaseDirectoryRepository::occupancyOf(const QList<Resident>& resident
 
 // --- Building --------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QJsonObject>> SupabaseDirectoryRepository::ensureBuilding(Cloud c,
-                                                                                    PropertySettings settings)
+QCoro::Task<std::optional<QJsonObject>>
+SupabaseDirectoryRepository::ensureBuilding(PropertySettings settings) const
 {
     QJsonObject values = buildingValues(settings);
-    const QJsonArray found = co_await c.client->from(BuildingsTable)
+    const QJsonArray found = co_await m_client->from(BuildingsTable)
                                  .select(BuildingColumns)
-                                 .eq(QStringLiteral("organization_id"), c.organizationId)
+                                 .eq(QStringLiteral("organization_id"), m_organizationId)
                                  .order(QStringLiteral("created_at"))
                                  .limit(1)
                                  .execute();
     if (!found.isEmpty()) {
         QJsonObject row = found.first().toObject();
-        co_await c.client->from(BuildingsTable)
-            .eq(QStringLiteral("organization_id"), c.organizationId)
+        co_await m_client->from(BuildingsTable)
+            .eq(QStringLiteral("organization_id"), m_organizationId)
             .eq(QStringLiteral("id"), row.value(QStringLiteral("id")))
             .update(values);
         for (auto it = values.constBegin(); it != values.constEnd(); ++it)
             row.insert(it.key(), it.value());
         co_return row;
     }
-    values.insert(QStringLiteral("organization_id"), c.organizationId);
+    values.insert(QStringLiteral("organization_id"), m_organizationId);
     const QJsonArray inserted =
-        co_await c.client->from(BuildingsTable).select(BuildingColumns).insert(values, true);
+        co_await m_client->from(BuildingsTable).select(BuildingColumns).insert(values, true);
     if (inserted.isEmpty() || !inserted.first().isObject())
         co_return std::nullopt;
     co_return inserted.first().toObject();
 }
 
-// --- Pull ------------------------------------------------------------------------------------
-
-QCoro::Task<std::optional<CloudDirectorySnapshot>> SupabaseDirectoryRepository::pull(bool preserveLocalPhotos)
+QCoro::Task<QString> SupabaseDirectoryRepository::buildingId() const
 {
-    const auto c = co_await cloud();
-    if (!c)
-        co_return std::nullopt;
-    if (!readIdList(pendingKeyFor(c->organizationId)).isEmpty()) {
-        try {
-            co_await retryPendingIn(*c);
-        } catch (...) {
-            // Still pending: the snapshot below keeps them, and the next pull tries again.
-        }
-    }
-    CloudDirectorySnapshot snapshot = co_await readSnapshot(*c, preserveLocalPhotos);
-    const QStringList pending = readIdList(pendingKeyFor(c->organizationId));
-    snapshot.residents =
-        withPendingResidents(std::move(snapshot.residents), localResidentsOf(c->organizationId), pending);
-    co_return snapshot;
+    const QJsonArray found = co_await m_client->from(BuildingsTable)
+                                 .select(QStringLiteral("id"))
+                                 .eq(QStringLiteral("organization_id"), m_organizationId)
+                                 .order(QStringLiteral("created_at"))
+                                 .limit(1)
+                                 .execute();
+    co_return found.isEmpty() ? QString() : columnText(found.first().toObject(), "id");
 }
 
-QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cloud c,
-                                                                              bool preserveLocalPhotos)
+// --- Read ------------------------------------------------------------------------------------
+
+QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(QList<Resident> local,
+                                                                              bool preserveLocalPhotos) const
 {
     CloudDirectorySnapshot snapshot;
-    const QJsonArray buildings = co_await c.client->from(BuildingsTable)
+    const QJsonArray buildings = co_await m_client->from(BuildingsTable)
                                      .select(BuildingColumns)
-                                     .eq(QStringLiteral("organization_id"), c.organizationId)
+                                     .eq(QStringLiteral("organization_id"), m_organizationId)
                                      .order(QStringLiteral("created_at"))
                                      .limit(1)
                                      .execute();
@@ -404,16 +345,16 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cl
     snapshot.buildingName = columnText(building, "name");
 
     const QJsonArray apartmentRows =
-        co_await readAll(c.client->from(ApartmentsTable)
+        co_await readAll(m_client->from(ApartmentsTable)
                              .select(ApartmentColumns)
-                             .eq(QStringLiteral("organization_id"), c.organizationId)
+                             .eq(QStringLiteral("organization_id"), m_organizationId)
                              .eq(QStringLiteral("building_id"), buildingId)
                              .order(QStringLiteral("apartment_number"))
                              .order(QStringLiteral("id")));
     const QJsonArray residentRows =
-        co_await readAll(c.client->from(ResidentsTable)
+        co_await readAll(m_client->from(ResidentsTable)
                              .select(ResidentColumns)
-                             .eq(QStringLiteral("organization_id"), c.organizationId)
+                             .eq(QStringLiteral("organization_id"), m_organizationId)
                              .eq(QStringLiteral("building_id"), buildingId)
                              .order(QStringLiteral("name"))
                              .order(QStringLiteral("id")));
@@ -441,10 +382,9 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cl
 
     // Local residents lend what the cloud does not hold: photo data not yet uploaded, and date
     // texts the cloud cannot store.
-    const QList<Resident> local = localResidentsOf(c.organizationId);
     QHash<QString, const Resident*> localById;
     QHash<QString, const Resident*> localByKey;
-    for (const Resident& r : local) {
+    for (const Resident& r : std::as_const(local)) {
         if (!r.id.isEmpty() && !localById.contains(r.id))
             localById.insert(r.id, &r);
         const QString key = nameKey(r.apartmentNumber, r.name);
@@ -489,180 +429,28 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(Cl
     co_return snapshot;
 }
 
-// --- Pending residents -----------------------------------------------------------------------
-
-QCoro::Task<QString> SupabaseDirectoryRepository::pendingKey() const
-{
-    // Per organization only: the local mode's directory has no cloud to wait for.
-    if (!SaasRuntime::cloudReady())
-        co_return QString();
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!organization || organization->isEmpty())
-        co_return QString();
-    co_return pendingKeyFor(*organization);
-}
-
-QCoro::Task<void> SupabaseDirectoryRepository::markPending(QStringList residentIds)
-{
-    const QString key = co_await pendingKey();
-    if (key.isEmpty())
-        co_return;
-    QStringList ids = readIdList(key);
-    for (const QString& id : residentIds) {
-        if (!id.isEmpty() && !ids.contains(id))
-            ids.append(id);
-    }
-    writeIdList(key, ids);
-}
-
-QCoro::Task<bool> SupabaseDirectoryRepository::isPending(QString residentId)
-{
-    const QString key = co_await pendingKey();
-    co_return !key.isEmpty() && readIdList(key).contains(residentId);
-}
-
-QCoro::Task<QStringList> SupabaseDirectoryRepository::pendingResidentIds()
-{
-    const QString key = co_await pendingKey();
-    co_return key.isEmpty() ? QStringList() : readIdList(key);
-}
-
-QList<Resident> SupabaseDirectoryRepository::withPendingResidents(QList<Resident> pulled,
-                                                                  const QList<Resident>& local,
-                                                                  const QStringList& pendingIds)
-{
-    if (pendingIds.isEmpty())
-        return pulled;
-    const QSet<QString> pending(pendingIds.begin(), pendingIds.end());
-    QHash<QString, qsizetype> position;
-    for (qsizetype i = 0; i < pulled.size(); ++i)
-        position.insert(pulled[i].id, i);
-    for (const Resident& r : local) {
-        if (!pending.contains(r.id))
-            continue;
-        const auto at = position.constFind(r.id);
-        if (at != position.constEnd()) {
-            pulled[*at] = r;
-        } else {
-            position.insert(r.id, pulled.size());
-            pulled.append(r);
-        }
-    }
-    return pulled;
-}
-
-QCoro::Task<void> SupabaseDirectoryRepository::replaceLocalResidents(QList<Resident> pulled)
-{
-    const QString key = co_await pendingKey();
-    co_await ResidentDirectoryService(*m_state).modify([&](QList<Resident> current) {
-        // Read inside the write's turn: a resident saved and marked while the pull ran is kept.
-        return withPendingResidents(pulled, current, key.isEmpty() ? QStringList() : readIdList(key));
-    });
-}
-
-QCoro::Task<bool> SupabaseDirectoryRepository::retryPending()
-{
-    const auto c = co_await cloud();
-    if (!c)
-        co_return (co_await pendingResidentIds()).isEmpty();
-    co_return co_await retryPendingIn(*c);
-}
-
-QCoro::Task<bool> SupabaseDirectoryRepository::retryPendingIn(Cloud c)
-{
-    const QString key = pendingKeyFor(c.organizationId);
-    const QStringList ids = readIdList(key);
-    if (ids.isEmpty())
-        co_return true;
-    const QSet<QString> waitingIds(ids.begin(), ids.end());
-    QList<Resident> waiting;
-    QSet<QString> present;
-    for (const Resident& r : localResidentsOf(c.organizationId)) {
-        present.insert(r.id);
-        if (waitingIds.contains(r.id))
-            waiting.append(r);
-    }
-    // Identifiers no longer in the local list have nothing left to push.
-    QStringList left = readIdList(key);
-    left.erase(
-        std::remove_if(left.begin(), left.end(), [&](const QString& id) { return !present.contains(id); }),
-        left.end());
-    writeIdList(key, left);
-    if (!waiting.isEmpty())
-        co_await pushResidents(c, waiting, false);
-    co_return readIdList(key).isEmpty();
-}
-
 // --- Push ------------------------------------------------------------------------------------
 
-QCoro::Task<void> SupabaseDirectoryRepository::pushLocal()
+QCoro::Task<QList<Resident>> SupabaseDirectoryRepository::pushResidents(PropertySettings settings,
+                                                                        QList<Resident> residents,
+                                                                        LocalApartments local) const
 {
-    const auto c = co_await cloud();
-    if (!c)
-        throw AppError::state(NotConnected);
-    co_await pushResidents(*c, localResidentsOf(c->organizationId), true);
-    const std::optional<CloudDirectorySnapshot> snapshot = co_await pull(false);
-    if (snapshot)
-        co_await applySnapshot(*snapshot, false);
-}
-
-QCoro::Task<void> SupabaseDirectoryRepository::importCloudIntoLocal()
-{
-    const std::optional<CloudDirectorySnapshot> snapshot = co_await pull(true);
-    if (!snapshot || !snapshot->hasData())
-        throw AppError::state(QStringLiteral("No cloud directory data is available to download."));
-    co_await applySnapshot(*snapshot, true);
-}
-
-QCoro::Task<void> SupabaseDirectoryRepository::applySnapshot(CloudDirectorySnapshot snapshot,
-                                                             bool keepResidentsWhenEmpty)
-{
-    if (!snapshot.residents.isEmpty() || keepResidentsWhenEmpty)
-        co_await replaceLocalResidents(snapshot.residents);
-    co_await BuildingService(*m_state).saveExtraApartments(snapshot.apartmentsWithoutResidents());
-    co_await ApartmentTypeService(*m_state).replaceWithCloudMetadata(snapshot.squareFootages,
-                                                                     snapshot.apartmentTypes);
-}
-
-// Writes the residents (and, with allApartments, every local apartment; else only theirs)
-// into the organization's building, in batches; the residents written stop being pending
-// unless they changed meanwhile. Returns nothing useful beyond completing.
-QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QList<Resident> residents,
-                                                                    bool allApartments)
-{
-    const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
-    const std::optional<QJsonObject> building = co_await ensureBuilding(c, settings);
+    const std::optional<QJsonObject> building = co_await ensureBuilding(settings);
     if (!building)
         throw AppError::state(NoBuilding);
     const QString buildingId = columnText(*building, "id");
-    const QString org = c.organizationId;
+    const QString org = m_organizationId;
 
-    // Apartments: every number of the local directory, or only those of these residents.
-    const QList<Resident> local = localResidentsOf(org);
-    QStringList numbers;
-    if (allApartments) {
-        numbers = co_await BuildingService(*m_state).allApartmentNumbers(local);
-    } else {
-        for (const Resident& r : residents) {
-            if (!numbers.contains(r.apartmentNumber))
-                numbers.append(r.apartmentNumber);
-        }
-        std::sort(numbers.begin(), numbers.end(), apartmentLess);
-    }
-    ApartmentTypeService types(*m_state);
-    const QMap<QString, QString> localTypes = co_await types.load();
-    const QMap<QString, qint64> localFootages = co_await types.loadSquareFootages();
     QHash<QString, QList<Resident>> byApartment;
-    for (const Resident& r : local)
+    for (const Resident& r : std::as_const(local.residents))
         byApartment[r.apartmentNumber].append(r);
-    for (const Resident& r : residents) {
+    for (const Resident& r : std::as_const(residents)) {
         if (!byApartment.contains(r.apartmentNumber))
             byApartment[r.apartmentNumber].append(r);
     }
 
     const QJsonArray existingApartments = co_await readAll(
-        c.client->from(ApartmentsTable)
+        m_client->from(ApartmentsTable)
             .select(QStringLiteral("id, apartment_number, unit_type, square_footage, occupancy_status"))
             .eq(QStringLiteral("organization_id"), org)
             .eq(QStringLiteral("building_id"), buildingId)
@@ -675,10 +463,11 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
         if (!number.isEmpty())
             existingByNumber.insert(number, row);
     }
-    const QList<QJsonObject> apartments =
-        apartmentRows(org, buildingId, numbers, existingByNumber, localTypes, localFootages, byApartment);
+    const QList<QJsonObject> apartments = apartmentRows(org, buildingId, local.numbers, existingByNumber,
+                                                        local.unitTypes, local.squareFootages, byApartment);
+    BackendClient* client = m_client;
     const QJsonArray upserted = co_await inBatches(apartments, [&](QJsonArray batch) {
-        return c.client->from(ApartmentsTable)
+        return client->from(ApartmentsTable)
             .select(QStringLiteral("id, apartment_number"))
             .upsert(batch, QStringLiteral("building_id,apartment_number"), true);
     });
@@ -688,7 +477,7 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
 
     // Residents: the building's rows, by client id, by id (photo) and by apartment and name.
     const QJsonArray existingResidents =
-        co_await readAll(c.client->from(ResidentsTable)
+        co_await readAll(m_client->from(ResidentsTable)
                              .select(QStringLiteral("id, client_record_id, apartment_id, name, photo_path"))
                              .eq(QStringLiteral("organization_id"), org)
                              .eq(QStringLiteral("building_id"), buildingId)
@@ -719,8 +508,8 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
     QList<QJsonObject> inserts;
     QHash<QString, qsizetype> insertAt;
     QList<Resident> written;
-    const StorageBucket bucket = c.client->storage().from(AssetsBucket);
-    for (const Resident& r : residents) {
+    const StorageBucket bucket = m_client->storage().from(AssetsBucket);
+    for (const Resident& r : std::as_const(residents)) {
         const auto apartmentId = apartmentIdOf.constFind(r.apartmentNumber);
         if (apartmentId == apartmentIdOf.constEnd())
             continue;
@@ -767,100 +556,55 @@ QCoro::Task<QStringList> SupabaseDirectoryRepository::pushResidents(Cloud c, QLi
         written.append(r);
     }
     co_await inBatches(updates, [&](QJsonArray batch) {
-        return c.client->from(ResidentsTable).upsert(batch, QStringLiteral("id"));
+        return client->from(ResidentsTable).upsert(batch, QStringLiteral("id"));
     });
-    co_await inBatches(inserts,
-                       [&](QJsonArray batch) { return c.client->from(ResidentsTable).insert(batch); });
-
-    // Written residents stop being pending, unless the local copy changed since it was read.
-    const QString pendingKey = pendingKeyFor(org);
-    QStringList pending = readIdList(pendingKey);
-    if (!pending.isEmpty()) {
-        QHash<QString, Resident> current;
-        for (const Resident& r : localResidentsOf(org))
-            current.insert(r.id, r);
-        for (const Resident& r : written) {
-            const auto stored = current.constFind(r.id);
-            if (stored == current.constEnd() || *stored == r)
-                pending.removeAll(r.id);
-        }
-        writeIdList(pendingKey, pending);
-    }
-    QStringList ids;
-    for (const Resident& r : written)
-        ids.append(r.id);
-    co_return ids;
+    co_await inBatches(inserts, [&](QJsonArray batch) { return client->from(ResidentsTable).insert(batch); });
+    co_return written;
 }
 
 // --- Single records --------------------------------------------------------------------------
 
-QCoro::Task<void> SupabaseDirectoryRepository::createApartment(QString apartmentNumber, QString unitType,
-                                                               std::optional<qint64> squareFootage)
+QCoro::Task<void> SupabaseDirectoryRepository::insertApartment(QString buildingId, QString apartmentNumber,
+                                                               QString unitType,
+                                                               std::optional<qint64> squareFootage) const
 {
-    const QString number = apartmentNumber.trimmed();
-    if (number.isEmpty() || !ApartmentTypeService::unitTypes().contains(unitType) ||
-        (squareFootage && *squareFootage <= 0))
-        throw AppError::generic(QStringLiteral("Enter a valid apartment number, type and size."));
-    const auto c = co_await cloud();
-    if (!c)
-        throw AppError::state(NotConnected);
-    const QJsonArray found = co_await c->client->from(BuildingsTable)
-                                 .select(QStringLiteral("id"))
-                                 .eq(QStringLiteral("organization_id"), c->organizationId)
-                                 .order(QStringLiteral("created_at"))
-                                 .limit(1)
-                                 .execute();
-    QString buildingId = found.isEmpty() ? QString() : columnText(found.first().toObject(), "id");
-    if (buildingId.isEmpty()) {
-        const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
-        const auto building = co_await ensureBuilding(*c, settings);
-        if (building)
-            buildingId = columnText(*building, "id");
-    }
-    if (buildingId.isEmpty())
-        throw AppError::state(NoBuilding);
-    const QJsonObject row = newApartment(c->organizationId, buildingId, number, unitType, squareFootage);
-    co_await c->client->from(ApartmentsTable).select(QStringLiteral("id")).insert(row, true);
+    const QJsonObject row =
+        newApartment(m_organizationId, buildingId, apartmentNumber, unitType, squareFootage);
+    co_await m_client->from(ApartmentsTable).select(QStringLiteral("id")).insert(row, true);
 }
 
-QCoro::Task<void> SupabaseDirectoryRepository::updateApartmentMetadata(QString apartmentNumber,
-                                                                       QString unitType,
-                                                                       std::optional<qint64> squareFootage)
+QCoro::Task<void>
+SupabaseDirectoryRepository::updateApartmentMetadata(PropertySettings settings, QString apartmentNumber,
+                                                     QString unitType,
+                                                     std::optional<qint64> squareFootage) const
 {
-    const auto c = co_await cloud();
-    if (!c)
-        co_return;
-    const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
-    const auto building = co_await ensureBuilding(*c, settings);
+    const auto building = co_await ensureBuilding(settings);
     if (!building)
         co_return;
-    co_await c->client->from(ApartmentsTable)
-        .eq(QStringLiteral("organization_id"), c->organizationId)
+    co_await m_client->from(ApartmentsTable)
+        .eq(QStringLiteral("organization_id"), m_organizationId)
         .eq(QStringLiteral("building_id"), columnText(*building, "id"))
         .eq(QStringLiteral("apartment_number"), apartmentNumber)
         .update(apartmentMetadata(unitType, squareFootage));
 }
 
-QCoro::Task<void> SupabaseDirectoryRepository::saveCompanySettings(PropertySettings settings)
+QCoro::Task<void> SupabaseDirectoryRepository::saveCompanySettings(PropertySettings settings) const
 {
-    const auto c = co_await cloud();
-    if (!c)
-        co_return;
-    const QString org = c->organizationId;
-    co_await c->client->from(QStringLiteral("organizations"))
+    const QString org = m_organizationId;
+    co_await m_client->from(QStringLiteral("organizations"))
         .eq(QStringLiteral("id"), org)
         .update(organizationValues(settings));
     const QString now = Environment::current().clock().nowUtc().toString(Qt::ISODateWithMs);
-    co_await c->client->from(QStringLiteral("organization_settings"))
+    co_await m_client->from(QStringLiteral("organization_settings"))
         .upsert(settingsTouch(org, now), QStringLiteral("organization_id"));
-    const auto building = co_await ensureBuilding(*c, settings);
+    const auto building = co_await ensureBuilding(settings);
     if (!building)
         throw AppError::state(QStringLiteral("Unable to find the organization building."));
     const QString buildingId = columnText(*building, "id");
     const QString oldLogo = columnText(*building, "logo_path");
 
     QJsonValue newLogo = QJsonValue::Null;
-    const StorageBucket bucket = c->client->storage().from(AssetsBucket);
+    const StorageBucket bucket = m_client->storage().from(AssetsBucket);
     if (!settings.logoBase64.isEmpty()) {
         const QByteArray bytes = QByteArray::fromBase64(settings.logoBase64.toLatin1());
         const QString extension = imageExtension(bytes, ImageSubject::Logo);
@@ -872,37 +616,34 @@ QCoro::Task<void> SupabaseDirectoryRepository::saveCompanySettings(PropertySetti
                                             QLatin1Char('/'))) {
         newLogo = settings.logoPath;
     }
-    co_await c->client->from(BuildingsTable)
+    co_await m_client->from(BuildingsTable)
         .eq(QStringLiteral("organization_id"), org)
         .eq(QStringLiteral("id"), buildingId)
         .update(single(QStringLiteral("logo_path"), newLogo));
-    co_await c->client->from(QStringLiteral("organizations"))
+    co_await m_client->from(QStringLiteral("organizations"))
         .eq(QStringLiteral("id"), org)
         .update(single(QStringLiteral("logo_path"), newLogo));
     if (!oldLogo.isEmpty() && oldLogo != newLogo.toString() &&
         OrganizationMediaStorage::belongsToOrganization(oldLogo, org))
         co_await bucket.remove(QStringList(oldLogo));
-    m_state->settingsCache.clear();
 }
 
-QCoro::Task<std::optional<QString>> SupabaseDirectoryRepository::downloadResidentPhoto(QString objectPath)
+QCoro::Task<std::optional<QString>>
+SupabaseDirectoryRepository::downloadResidentPhoto(QString objectPath) const
 {
-    const auto c = co_await cloud();
-    if (!c || !OrganizationMediaStorage::belongsToOrganization(objectPath, c->organizationId))
+    if (!OrganizationMediaStorage::belongsToOrganization(objectPath, m_organizationId))
         co_return std::nullopt;
-    const QByteArray bytes = co_await c->client->storage().from(AssetsBucket).download(objectPath);
+    const QByteArray bytes = co_await m_client->storage().from(AssetsBucket).download(objectPath);
     co_return QString::fromLatin1(bytes.toBase64());
 }
 
-QCoro::Task<QString> SupabaseDirectoryRepository::uploadResidentPhoto(QString residentId, QString photoBase64)
+QCoro::Task<QString> SupabaseDirectoryRepository::uploadResidentPhoto(QString residentId,
+                                                                      QString photoBase64) const
 {
-    const auto c = co_await cloud();
-    if (!c)
-        throw AppError::state(NotConnected);
     const QByteArray bytes = QByteArray::fromBase64(photoBase64.toLatin1());
     const QString extension = imageExtension(bytes, ImageSubject::ResidentPhoto);
-    const QString path = residentPhotoPath(c->organizationId, residentId, extension);
-    co_await c->client->storage()
+    const QString path = residentPhotoPath(m_organizationId, residentId, extension);
+    co_await m_client->storage()
         .from(AssetsBucket)
         .upload(path, bytes, QStringLiteral("image/") + extension, QStringLiteral("3600"), true);
     co_return path;

@@ -1,7 +1,7 @@
 #include "buildings_page_state.h"
 
 #include "core/directory/apartment_order.h"
-#include "core/directory/supabase_directory_repository.h"
+#include "core/directory/directory_sync_service.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace {
 
 QCoro::Task<std::optional<BuildingDirectory>> pullBuilding()
 {
-    std::optional<CloudDirectorySnapshot> snapshot = co_await SupabaseDirectoryRepository().pull();
+    std::optional<CloudDirectorySnapshot> snapshot = co_await DirectorySyncService().pull();
     if (!snapshot)
         co_return std::nullopt;
     BuildingDirectory directory;
@@ -29,12 +29,12 @@ QCoro::Task<std::optional<BuildingDirectory>> pullBuilding()
 
 QCoro::Task<void> insertApartment(QString number, QString type, std::optional<qint64> squareFootage)
 {
-    co_await SupabaseDirectoryRepository().createApartment(number, type, squareFootage);
+    co_await DirectorySyncService().createApartment(number, type, squareFootage);
 }
 
 QCoro::Task<void> updateApartment(QString number, QString type, std::optional<qint64> squareFootage)
 {
-    co_await SupabaseDirectoryRepository().updateApartmentMetadata(number, type, squareFootage);
+    co_await DirectorySyncService().updateApartmentMetadata(number, type, squareFootage);
 }
 
 } // namespace

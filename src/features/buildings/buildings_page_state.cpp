@@ -5,8 +5,8 @@
 #include "core/directory/apartment_order.h"
 #include "core/directory/apartment_type_service.h"
 #include "core/directory/building_service.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
@@ -37,7 +37,7 @@ QCoro::Task<BuildingDirectory> localDirectory()
 // written entry by entry over the local maps.
 QCoro::Task<void> keepLocally(const BuildingDirectory& cloud)
 {
-    co_await SupabaseDirectoryRepository().replaceLocalResidents(cloud.residents);
+    co_await DirectorySyncService().replaceLocalResidents(cloud.residents);
     co_await ApartmentTypeService().overlayCloudMetadata(cloud.unitTypes, cloud.squareFootages);
 }
 

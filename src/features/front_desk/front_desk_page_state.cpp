@@ -1,8 +1,8 @@
 #include "front_desk_page_state.h"
 
 #include "core/app_error.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
@@ -183,8 +183,8 @@ QCoro::Task<void> FrontDeskPageState::load()
     QPointer<FrontDeskPageState> self(this);
     if (SaasRuntime::cloudReady()) {
         try {
-            SupabaseDirectoryRepository repository;
-            const std::optional<CloudDirectorySnapshot> snapshot = co_await repository.pull();
+            DirectorySyncService sync;
+            const std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull();
             if (snapshot) {
                 ResidentDirectoryService directory;
                 co_await directory.save(snapshot->residents);

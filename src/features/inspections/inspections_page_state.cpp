@@ -1,8 +1,8 @@
 #include "inspections_page_state.h"
 
 #include "core/directory/building_service.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/inspections/property_inspection_schedule_service.h"
 #include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_strings.h"
@@ -217,15 +217,15 @@ QCoro::Task<void> InspectionsPageState::runStartApartmentInspection()
     }
     if (SaasRuntime::cloudReady()) {
         try {
-            SupabaseDirectoryRepository repository;
-            const std::optional<CloudDirectorySnapshot> snapshot = co_await repository.pull();
+            DirectorySyncService sync;
+            const std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull();
             if (snapshot) {
                 residents = snapshot->residents;
                 apartments = snapshot->apartments;
                 // Residents saved here whose push is pending stay in the local list.
                 try {
                     QList<Resident> pulled = residents;
-                    co_await repository.replaceLocalResidents(pulled);
+                    co_await sync.replaceLocalResidents(pulled);
                 } catch (...) {
                     qCWarning(lcInspectionsHub).noquote()
                         << QStringLiteral("Keeping pulled residents failed: ") + currentErrorText();

@@ -1,39 +1,20 @@
 #include "features/residents/amenity_reservations_page_state.h"
 
+#include "core/amenities/supabase_amenity_repository.h"
 #include "core/app_context.h"
 #include "core/localization/app_strings.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/auth/saas_auth_service.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
 #include "features/residents/amenity_presentation.h"
-#include "platform/backend/backend_client.h"
+#include "platform/backend/backend_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
 #include <QLocale>
+#include <QPointer>
 
 namespace {
-
-const QString AmenitiesTable = QStringLiteral("organization_amenities");
-const QString ReservationsTable = QStringLiteral("amenity_reservations");
-
-// Joining is not awaited: a channel that cannot join simply delivers nothing.
-QCoro::Task<void> subscribeQuietly(QPointer<RealtimeChannel> channel)
-{
-    try {
-        if (channel)
-            co_await channel->subscribe();
-    } catch (...) {
-    }
-}
-
-QCoro::Task<void> removeQuietly(BackendClient* client, RealtimeChannel* channel)
-{
-    try {
-        co_await client->removeChannel(channel);
-    } catch (...) {
-    }
-}
 
 bool isDatabaseError(const std::exception_ptr& failure, const char* code)
 {
@@ -58,36 +39,13 @@ QVariantMap dateMap(const QDate& d)
             {QStringLiteral("day"), d.day()}};
 }
 
-// A write the row rules hid (no row changed) is a failure, not a success.
-struct NothingChanged : std::exception {
-    const char* what() const noexcept override { return "No row was changed."; }
-};
-
-QCoro::Task<void> insertRow(BackendClient* client, QString table, QJsonObject row)
-{
-    const QJsonValue rows = row;
-    co_await client->from(table).insert(rows);
-}
-
-// Only the organization's row by that id; a write the row rules hid is a failure.
-QCoro::Task<void> updateRow(BackendClient* client, QString table, QString organization, QString id,
-                            QJsonObject values)
-{
-    const QJsonArray changed = co_await client->from(table)
-                                   .eq(QStringLiteral("organization_id"), organization)
-                                   .eq(QStringLiteral("id"), id)
-                                   .update(values, true);
-    if (changed.isEmpty())
-        throw NothingChanged();
-}
-
 } // namespace
 
 AmenityReservationsPageState::AmenityReservationsPageState(QObject* parent) : QObject(parent) {}
 
 AmenityReservationsPageState::~AmenityReservationsPageState()
 {
-    removeChannel();
+    m_watch.close();
 }
 
 void AmenityReservationsPageState::setCanManageAmenities(bool value)
@@ -110,7 +68,7 @@ void AmenityReservationsPageState::setStaffMode(bool value)
 
 QString AmenityReservationsPageState::channelName() const
 {
-    return m_channel ? m_channel->name() : QString();
+    return m_watch.channelName();
 }
 
 QJsonArray AmenityReservationsPageState::activeAmenities() const
@@ -246,9 +204,9 @@ void AmenityReservationsPageState::setErrorText(const QString& text)
 QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
 {
     QPointer<AmenityReservationsPageState> self(this);
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!client || !user) {
+    const std::optional<SupabaseAmenityRepository> cloud = SupabaseAmenityRepository::current();
+    const auto session = SaasAuthService().currentSession();
+    if (!cloud || !session) {
         setLoading(false);
         setErrorText(stringsOf().amNoCloud());
         co_return;
@@ -258,7 +216,7 @@ QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
         setErrorText(QString());
     }
     const bool staff = m_staffMode;
-    const QString userId = user->id;
+    const QString userId = session->user.id;
     QString organization;
     QJsonArray amenities, reservations;
     QList<QPair<QString, QString>> names;
@@ -274,52 +232,19 @@ QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
         organization = *active;
         watch(organization);
 
-        amenities = co_await client->from(AmenitiesTable)
-                        .select(QStringLiteral("id,name,description,is_active"))
-                        .eq(QStringLiteral("organization_id"), organization)
-                        .order(QStringLiteral("name"))
-                        .execute();
+        amenities = co_await cloud->amenities(organization);
         if (staff) {
-            const QJsonArray residents = co_await client->from(QStringLiteral("residents"))
-                                             .select(QStringLiteral("id,name,apartment_id"))
-                                             .eq(QStringLiteral("organization_id"), organization)
-                                             .order(QStringLiteral("name"))
-                                             .execute();
-            const QJsonArray apartments = co_await client->from(QStringLiteral("apartments"))
-                                              .select(QStringLiteral("id,apartment_number"))
-                                              .eq(QStringLiteral("organization_id"), organization)
-                                              .limit(1000)
-                                              .execute();
+            const QJsonArray residents = co_await cloud->residents(organization);
+            const QJsonArray apartments = co_await cloud->apartments(organization);
             names = AmenityPresentation::residentLabels(residents, apartments);
         } else {
-            // An account whose e-mail two directory rows share is linked to one of them.
-            const std::optional<QJsonObject> link = co_await client->from(QStringLiteral("resident_accounts"))
-                                                        .select(QStringLiteral("resident_id"))
-                                                        .eq(QStringLiteral("organization_id"), organization)
-                                                        .eq(QStringLiteral("user_id"), userId)
-                                                        .order(QStringLiteral("resident_id"))
-                                                        .limit(1)
-                                                        .maybeSingle();
-            if (link)
-                residentId = jsonText(link->value(QStringLiteral("resident_id")));
+            const std::optional<QString> linked = co_await cloud->linkedResidentId(organization, userId);
+            if (linked)
+                residentId = *linked;
         }
-
         const QDateTime from = now().toUTC();
-        const QDateTime horizon = from.addSecs(HorizonSeconds);
-        // The soonest 500 of the window, then latest first: a descending read with a limit
-        // would drop the soonest bookings once the window holds more.
-        const QJsonArray soonest =
-            co_await client->from(ReservationsTable)
-                .select(QStringLiteral("id,amenity_id,resident_id,starts_at,ends_at,status,notes"))
-                .eq(QStringLiteral("organization_id"), organization)
-                .gte(QStringLiteral("ends_at"), from.toString(Qt::ISODateWithMs))
-                .lt(QStringLiteral("starts_at"), horizon.toString(Qt::ISODateWithMs))
-                .order(QStringLiteral("starts_at"), true)
-                .order(QStringLiteral("id"), true)
-                .limit(ReservationLimit)
-                .execute();
-        for (qsizetype i = soonest.size() - 1; i >= 0; --i)
-            reservations.append(soonest.at(i));
+        reservations =
+            co_await cloud->reservations(organization, from, from.addSecs(HorizonSeconds), ReservationLimit);
     } catch (...) {
         failed = true;
     }
@@ -352,37 +277,15 @@ QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
 
 void AmenityReservationsPageState::watch(const QString& organizationId)
 {
-    if (m_organizationId == organizationId && m_channel)
+    if (m_organizationId == organizationId && m_watch.isOpen())
         return;
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        return;
-    removeChannel();
     // The identity keeps two open pages (the shell reopens the page when its frame changes)
     // from sharing one channel that the first to close would take away.
-    RealtimeChannel* channel =
-        client->channel(QStringLiteral("amenities-%1-%2")
-                            .arg(organizationId, QString::number(reinterpret_cast<quintptr>(this))));
-    const QString filter = QStringLiteral("organization_id=eq.") + organizationId;
     QPointer<AmenityReservationsPageState> self(this);
-    for (const QString& table : {ReservationsTable, AmenitiesTable}) {
-        channel->onPostgresChanges(PostgresChangeEvent::All, QStringLiteral("public"), table, filter,
-                                   [self](const PostgresChangePayload&) {
-                                       if (self)
-                                           self->load(false);
-                                   });
-    }
-    m_channel = channel;
-    subscribeQuietly(channel);
-}
-
-void AmenityReservationsPageState::removeChannel()
-{
-    RealtimeChannel* channel = m_channel.data();
-    m_channel = nullptr;
-    BackendClient* client = SaasRuntime::client();
-    if (channel && client && SaasRuntime::cloudReady())
-        removeQuietly(client, channel);
+    m_watch.open(organizationId, QString::number(reinterpret_cast<quintptr>(this)), [self]() {
+        if (self)
+            self->load(false);
+    });
 }
 
 std::optional<QJsonObject> AmenityReservationsPageState::rowById(const QJsonArray& rows,
@@ -460,29 +363,18 @@ void AmenityReservationsPageState::submitBooking(const QVariantMap& draft)
 
 QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDraft draft)
 {
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!client || !m_organizationId || !user)
+    const auto session = SaasAuthService().currentSession(); // none without a client
+    if (!session || !m_organizationId)
         co_return;
     const QDateTime start(draft.date, draft.start, Qt::LocalTime);
     if (!(start > now())) {
         emit notice(stringsOf().amFutureOnly());
         co_return;
     }
-    // Hours are added to the instant, so a booking across a clock change lasts its hours.
-    const QDateTime end = start.toUTC().addSecs(qint64(draft.hours) * 3600);
-    const QJsonObject row{
-        {QStringLiteral("organization_id"), *m_organizationId},
-        {QStringLiteral("amenity_id"), draft.amenityId},
-        {QStringLiteral("resident_id"), draft.residentId},
-        {QStringLiteral("booked_by_user_id"), user->id},
-        {QStringLiteral("starts_at"), start.toUTC().toString(Qt::ISODate)},
-        {QStringLiteral("ends_at"), end.toString(Qt::ISODate)},
-        {QStringLiteral("status"), QStringLiteral("confirmed")},
-        {QStringLiteral("notes"), draft.notes},
-    };
-    const Write work = [row](BackendClient* c, const QString&) {
-        return insertRow(c, ReservationsTable, row);
+    const NewAmenityReservation booking{draft.amenityId, draft.residentId, session->user.id,
+                                        start,           draft.hours,      draft.notes};
+    const Write work = [booking](const SupabaseAmenityRepository& cloud, const QString& organization) {
+        return cloud.addReservation(organization, booking);
     };
     // A refused booking still reloads: the list shows what the other booking took.
     const WriteWords words{&AppStrings::amConfirmed, &AppStrings::amCreateFailed, "23P01",
@@ -499,9 +391,8 @@ void AmenityReservationsPageState::cancelReservation(const QString& reservationI
 QCoro::Task<void> AmenityReservationsPageState::cancel(QJsonObject reservation)
 {
     const QString id = jsonText(reservation.value(QStringLiteral("id")));
-    const QJsonObject values{{QStringLiteral("status"), QStringLiteral("cancelled")}};
-    const Write work = [id, values](BackendClient* c, const QString& organization) {
-        return updateRow(c, ReservationsTable, organization, id, values);
+    const Write work = [id](const SupabaseAmenityRepository& cloud, const QString& organization) {
+        return cloud.cancelReservation(organization, id);
     };
     const WriteWords words{nullptr, &AppStrings::amCancelFailed};
     co_await write(work, words);
@@ -541,15 +432,11 @@ QCoro::Task<void> AmenityReservationsPageState::editAmenity(std::optional<QJsonO
 {
     const bool adding = !amenity;
     const QString id = adding ? QString() : jsonText(amenity->value(QStringLiteral("id")));
-    const QJsonObject values{{QStringLiteral("name"), draft.name},
-                             {QStringLiteral("description"), draft.description}};
-    const Write work = [adding, id, values](BackendClient* c, const QString& organization) {
-        if (adding) {
-            QJsonObject row = values;
-            row.insert(QStringLiteral("organization_id"), organization);
-            return insertRow(c, AmenitiesTable, row);
-        }
-        return updateRow(c, AmenitiesTable, organization, id, values);
+    const Write work = [adding, id, draft](const SupabaseAmenityRepository& cloud,
+                                           const QString& organization) {
+        if (adding)
+            return cloud.addAmenity(organization, draft.name, draft.description);
+        return cloud.updateAmenity(organization, id, draft.name, draft.description);
     };
     const WriteWords words{adding ? &AppStrings::amAdded : &AppStrings::amUpdated, &AppStrings::amSaveFailed,
                            "23505", &AppStrings::amDuplicateName};
@@ -565,9 +452,9 @@ void AmenityReservationsPageState::toggleAmenity(const QString& amenityId)
 QCoro::Task<void> AmenityReservationsPageState::toggle(QJsonObject amenity)
 {
     const QString id = jsonText(amenity.value(QStringLiteral("id")));
-    const QJsonObject values{{QStringLiteral("is_active"), !AmenityPresentation::isActive(amenity)}};
-    const Write work = [id, values](BackendClient* c, const QString& organization) {
-        return updateRow(c, AmenitiesTable, organization, id, values);
+    const bool active = !AmenityPresentation::isActive(amenity);
+    const Write work = [id, active](const SupabaseAmenityRepository& cloud, const QString& organization) {
+        return cloud.setAmenityActive(organization, id, active);
     };
     const WriteWords words{nullptr, &AppStrings::amToggleFailed};
     co_await write(work, words);
@@ -576,14 +463,14 @@ QCoro::Task<void> AmenityReservationsPageState::toggle(QJsonObject amenity)
 QCoro::Task<void> AmenityReservationsPageState::write(Write work, WriteWords words)
 {
     QPointer<AmenityReservationsPageState> self(this);
-    BackendClient* client = SaasRuntime::client();
-    if (!client || !m_organizationId)
+    const std::optional<SupabaseAmenityRepository> cloud = SupabaseAmenityRepository::current();
+    if (!cloud || !m_organizationId)
         co_return;
     setBusy(true);
     const QString organization = *m_organizationId;
     std::exception_ptr failure;
     try {
-        co_await work(client, organization);
+        co_await work(*cloud, organization);
     } catch (...) {
         failure = std::current_exception();
     }

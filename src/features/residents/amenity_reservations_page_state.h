@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/amenities/amenity_change_watch.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QTime>
 #include <QVariantList>
@@ -19,8 +20,7 @@
 #include <optional>
 
 class AppStrings;
-class BackendClient;
-class RealtimeChannel;
+class SupabaseAmenityRepository;
 
 // What the booking dialog gives back.
 struct ReservationDraft {
@@ -131,8 +131,8 @@ signals:
     void notice(const QString& text);
 
 private:
-    // One write to the organization's tables, given the client and the organization id.
-    using Write = std::function<QCoro::Task<void>(BackendClient*, const QString&)>;
+    // One write to the organization's tables, given the repository and the organization id.
+    using Write = std::function<QCoro::Task<void>(const SupabaseAmenityRepository&, const QString&)>;
     // How a write's outcome is told.
     struct WriteWords {
         QString (AppStrings::*done)() const = nullptr; // none: success says nothing
@@ -145,7 +145,6 @@ private:
     // busy off; nothing without a client and an organization.
     QCoro::Task<void> write(Write work, WriteWords words);
     void watch(const QString& organizationId);
-    void removeChannel();
     void setLoading(bool value);
     void setErrorText(const QString& text);
     std::optional<QJsonObject> rowById(const QJsonArray& rows, const QString& id) const;
@@ -156,7 +155,7 @@ private:
     QJsonArray m_amenities;
     QJsonArray m_reservations; // latest start first
     QList<QPair<QString, QString>> m_residentNames;
-    QPointer<RealtimeChannel> m_channel;
+    AmenityChangeWatch m_watch;
     std::optional<QString> m_organizationId;
     QString m_residentId;
     QString m_errorText;

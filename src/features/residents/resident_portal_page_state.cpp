@@ -5,9 +5,8 @@
 #include "core/localization/app_strings.h"
 #include "core/portal/resident_notification_service.h"
 #include "core/portal/resident_push_notification_service.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/auth/saas_auth_service.h"
 #include "platform/app_error.h"
-#include "platform/backend/backend_client.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -97,8 +96,7 @@ QCoro::Task<void> ResidentPortalPageState::loadNotifications()
 QCoro::Task<void> ResidentPortalPageState::subscribe()
 {
     QPointer<ResidentPortalPageState> self(this);
-    BackendClient* client = SaasRuntime::client();
-    if (!client || !client->auth().currentSession()) {
+    if (!SaasAuthService().currentSession()) {
         if (m_connected) {
             m_connected = false;
             emit connectedChanged();

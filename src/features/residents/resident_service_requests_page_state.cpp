@@ -1,15 +1,15 @@
 #include "resident_service_requests_page_state.h"
 
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
+#include "core/saas/auth/saas_auth_service.h"
 #include "core/saas/saas_runtime.h"
 #include "core/store/record_id.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
 #include "platform/app_error.h"
-#include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
@@ -26,11 +26,8 @@ const QString DefaultPriority = QStringLiteral("Medium");
 // The signed-in user's e-mail, trimmed and in lower case; empty without a ready cloud or a user.
 QString signedInEmail()
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        return {};
-    const auto user = client->auth().currentUser();
-    return user ? user->email.trimmed().toLower() : QString();
+    const auto session = SaasAuthService().currentSession();
+    return session ? session->user.email.trimmed().toLower() : QString();
 }
 
 } // namespace
@@ -142,7 +139,7 @@ QCoro::Task<void> ResidentServiceRequestsPageState::load()
     // resident row and apartment) is asked when the saved one has no match.
     if (!found && !email.isEmpty() && SaasRuntime::cloudReady()) {
         try {
-            SupabaseDirectoryRepository directory;
+            DirectorySyncService directory;
             const bool keepPhotos = true;
             const std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
             if (snapshot)

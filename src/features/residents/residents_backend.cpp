@@ -1,7 +1,7 @@
 #include "features/residents/residents_backend.h"
 
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
 
@@ -14,7 +14,7 @@ constexpr qint64 MaxPhotoBytes = 20LL * 1024 * 1024;
 
 QCoro::Task<std::optional<Snapshot>> pull(bool preserveLocalPhotos)
 {
-    const auto snapshot = co_await SupabaseDirectoryRepository().pull(preserveLocalPhotos);
+    const auto snapshot = co_await DirectorySyncService().pull(preserveLocalPhotos);
     if (!snapshot)
         co_return std::nullopt;
     co_return Snapshot{snapshot->buildingName, snapshot->residents, int(snapshot->apartments.size())};
@@ -22,32 +22,32 @@ QCoro::Task<std::optional<Snapshot>> pull(bool preserveLocalPhotos)
 
 QCoro::Task<void> storePulledResidents(QList<Resident> residents)
 {
-    co_await SupabaseDirectoryRepository().replaceLocalResidents(std::move(residents));
+    co_await DirectorySyncService().replaceLocalResidents(std::move(residents));
 }
 
 QCoro::Task<void> pushLocal()
 {
-    co_await SupabaseDirectoryRepository().pushLocal();
+    co_await DirectorySyncService().pushLocal();
 }
 
 QCoro::Task<void> importCloudIntoLocal()
 {
-    co_await SupabaseDirectoryRepository().importCloudIntoLocal();
+    co_await DirectorySyncService().importCloudIntoLocal();
 }
 
 QCoro::Task<std::optional<QString>> downloadResidentPhoto(QString path)
 {
-    co_return co_await SupabaseDirectoryRepository().downloadResidentPhoto(std::move(path));
+    co_return co_await DirectorySyncService().downloadResidentPhoto(std::move(path));
 }
 
 QCoro::Task<void> markPending(QStringList residentIds)
 {
-    co_await SupabaseDirectoryRepository().markPending(std::move(residentIds));
+    co_await DirectorySyncService().markPending(std::move(residentIds));
 }
 
 QCoro::Task<QSet<QString>> pendingIds()
 {
-    const QStringList ids = co_await SupabaseDirectoryRepository().pendingResidentIds();
+    const QStringList ids = co_await DirectorySyncService().pendingResidentIds();
     co_return QSet<QString>(ids.begin(), ids.end());
 }
 

@@ -4,8 +4,8 @@
 #include "work_order_display.h"
 
 #include "core/directory/building_service.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
@@ -33,7 +33,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
     std::optional<QStringList> snapshotApartments;
     if (SaasRuntime::cloudReady()) {
         try {
-            SupabaseDirectoryRepository directory;
+            DirectorySyncService directory;
             const bool keepPhotos = true;
             std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
             if (snapshot) {
@@ -48,7 +48,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
         // directory of this computer.
         if (snapshotApartments && !residentMode) {
             try {
-                co_await SupabaseDirectoryRepository().replaceLocalResidents(residents);
+                co_await DirectorySyncService().replaceLocalResidents(residents);
             } catch (...) {
                 qCWarning(lcWorkOrdersPage).noquote()
                     << QStringLiteral("Cloud directory not kept locally: ") + currentErrorText();

@@ -4,6 +4,7 @@
 #include "core/directory/apartment_type_service.h"
 #include "core/directory/building_service.h"
 #include "core/directory/directory_state.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/property_settings_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/saas/data/data_e2e_fixture.h"
@@ -40,7 +41,7 @@ Resident pushedResident(const QString& id, const QString& apartment, const QStri
 
 struct DirectoryRepositoryE2eTest : DataE2eFixture {
     DirectoryState state;
-    Repo repo{state};
+    DirectorySyncService sync{state};
     QString org;
     CountingNetwork* network = nullptr;
 
@@ -140,14 +141,14 @@ struct DirectoryRepositoryE2eTest : DataE2eFixture {
 
 TEST_F(DirectoryRepositoryE2eTest, WithoutABuildingNothingIsPulledAndAPushCreatesMainProperty)
 {
-    const auto snapshot = runTask(repo.pull());
+    const auto snapshot = runTask(sync.pull());
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_FALSE(snapshot->hasData());
-    EXPECT_EQ(errorOf(repo.importCloudIntoLocal()),
+    EXPECT_EQ(errorOf(sync.importCloudIntoLocal()),
               QStringLiteral("Bad state: No cloud directory data is available to download."));
 
     saveLocal({pushedResident("r1", "101", "Ana Diaz")});
-    runTask(repo.pushLocal());
+    runTask(sync.pushLocal());
     const QJsonArray buildings = rows("buildings");
     ASSERT_EQ(buildings.size(), 1);
     EXPECT_EQ(buildings.first()["name"].toString(), QStringLiteral("Main Property"));
@@ -171,7 +172,7 @@ TEST_F(DirectoryRepositoryE2eTest, APullMapsTheNewestBuildingsRowsAndDropsReside
         addResident(building, a12, {{"client_record_id", ""}, {"name", "Bo"}, {"status", QJsonValue::Null}});
     addResident(building, elsewhere, {{"client_record_id", "lost"}, {"name", "Lost"}});
 
-    const auto snapshot = runTask(repo.pull());
+    const auto snapshot = runTask(sync.pull());
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(snapshot->buildingName, QStringLiteral("North Tower"));
     EXPECT_EQ(snapshot->apartments, (QStringList{"12", "101"}));
@@ -186,8 +187,8 @@ TEST_F(DirectoryRepositoryE2eTest, APullMapsTheNewestBuildingsRowsAndDropsReside
     EXPECT_EQ(snapshot->residents[1].moveInDate, QStringLiteral("2024-03-15"));
 
     // The row without a client id is found by apartment and name and takes the local id.
-    runTask(repo.importCloudIntoLocal());
-    runTask(repo.pushLocal());
+    runTask(sync.importCloudIntoLocal());
+    runTask(sync.pushLocal());
     EXPECT_EQ(row("residents", "id=eq." + bare)["client_record_id"].toString(), bare);
     EXPECT_EQ(rows("residents").size(), 3);
 }
@@ -206,7 +207,7 @@ TEST_F(DirectoryRepositoryE2eTest, APushWritesOccupancyTypesAndDatesAndMatchesRe
     saveLocal({dated, unreadable, pushedResident("c", "2", "Cy", Resident::MovedOut),
                pushedResident("d", "2", " cy ", Resident::MovedOut)});
 
-    runTask(repo.pushLocal());
+    runTask(sync.pushLocal());
 
     struct Expected {
         const char* number;
@@ -257,7 +258,7 @@ TEST_F(DirectoryRepositoryE2eTest, APushUploadsPhotosUnderTheOrganizationAndRemo
     bo.photoBase64 = QString::fromLatin1(jpeg().toBase64());
     saveLocal({ana, bo});
 
-    runTask(repo.pushLocal());
+    runTask(sync.pushLocal());
 
     const QString anaPath = org + QStringLiteral("/residents/u_1_x.png");
     EXPECT_EQ(row("residents", "client_record_id=eq.u2")["photo_path"].toString(),
@@ -273,9 +274,9 @@ TEST_F(DirectoryRepositoryE2eTest, APushUploadsPhotosUnderTheOrganizationAndRemo
     EXPECT_TRUE(stored.photoBase64.isEmpty());
 
     // The photo downloads again; a path of another organization is not even asked for.
-    EXPECT_EQ(runTask(repo.downloadResidentPhoto(anaPath)), QString::fromLatin1(png().toBase64()));
+    EXPECT_EQ(runTask(sync.downloadResidentPhoto(anaPath)), QString::fromLatin1(png().toBase64()));
     network->requests.clear();
-    EXPECT_EQ(runTask(repo.downloadResidentPhoto(theirs)), std::nullopt);
+    EXPECT_EQ(runTask(sync.downloadResidentPhoto(theirs)), std::nullopt);
     for (const QString& request : network->requests)
         EXPECT_FALSE(request.contains("/storage/")) << request.toStdString();
 }
@@ -285,7 +286,7 @@ TEST_F(DirectoryRepositoryE2eTest, APhotoOfAnotherKindEndsThePushWithTheResident
     Resident r = pushedResident("g", "5", "Gif Owner");
     r.photoBase64 = QString::fromLatin1(QByteArray("GIF89a-not-supported").toBase64());
     saveLocal({r});
-    EXPECT_EQ(errorOf(repo.pushLocal()),
+    EXPECT_EQ(errorOf(sync.pushLocal()),
               QStringLiteral("FormatException: The resident photo must be PNG, JPG, or WebP."));
     EXPECT_EQ(local(), QList<Resident>{r});
 }
@@ -296,7 +297,7 @@ TEST_F(DirectoryRepositoryE2eTest, APushWhoseFinalPullHasNoResidentsKeepsTheLoca
     saveLocal({pushedResident("k", "7", "Kim")});
     // Every read of this organization's residents comes back empty.
     const QString fault = ws.addFault({"GET", "/rest/v1/residents", org, 200, "[]", -1});
-    runTask(repo.pushLocal());
+    runTask(sync.pushLocal());
     ws.removeFault(fault);
     EXPECT_EQ(local(), QList<Resident>{pushedResident("k", "7", "Kim")});
     EXPECT_EQ(runTask(BuildingService(state).loadExtraApartments()), QStringList{"7"});
@@ -316,7 +317,7 @@ TEST_F(DirectoryRepositoryE2eTest, APullReadsEveryResidentOfABuildingLargerThanT
                                 {"client_record_id", QStringLiteral("c%1").arg(i)},
                                 {"name", QStringLiteral("Same Name")}}); // ties need a second sort key
     ws.serviceInsert(QStringLiteral("residents"), many);
-    const auto snapshot = runTask(repo.pull());
+    const auto snapshot = runTask(sync.pull());
     ASSERT_TRUE(snapshot.has_value());
     QSet<QString> ids;
     for (const Resident& r : snapshot->residents)
@@ -327,24 +328,24 @@ TEST_F(DirectoryRepositoryE2eTest, APullReadsEveryResidentOfABuildingLargerThanT
 TEST_F(DirectoryRepositoryE2eTest, AResidentWhosePushFailedStaysPendingAndLocalUntilTheCloudHoldsIt)
 {
     saveLocal({pushedResident("keep", "9", "Kept Resident")});
-    runTask(repo.markPending({"keep"}));
-    EXPECT_TRUE(runTask(repo.isPending("keep")));
+    runTask(sync.markPending({"keep"}));
+    EXPECT_TRUE(runTask(sync.isPending("keep")));
     const QString refuse = ws.addFault({"POST", "/rest/v1/residents", org, 503, R"({"message":"down"})", -1});
-    EXPECT_THROW(runTask(repo.pushLocal()), BackendError);
+    EXPECT_THROW(runTask(sync.pushLocal()), BackendError);
 
     // Reloads while the server refuses: the resident stays, in the snapshot and locally.
-    const auto snapshot = runTask(repo.pull());
+    const auto snapshot = runTask(sync.pull());
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(snapshot->residents.value(0).id, QStringLiteral("keep"));
-    runTask(repo.importCloudIntoLocal());
+    runTask(sync.importCloudIntoLocal());
     EXPECT_EQ(local().value(0).id, QStringLiteral("keep"));
-    EXPECT_TRUE(runTask(repo.isPending("keep")));
+    EXPECT_TRUE(runTask(sync.isPending("keep")));
 
     // A restart keeps the mark.
     env.restart();
     connectCloud();
     signIn(workspace.manager);
-    Repo again(state);
+    DirectorySyncService again(state);
     EXPECT_EQ(runTask(again.pendingResidentIds()), QStringList{"keep"});
 
     ws.removeFault(refuse);
@@ -367,9 +368,9 @@ TEST_F(DirectoryRepositoryE2eTest, NothingOfAnotherOrganizationIsReadOrWritten)
                 other.organizationId);
 
     saveLocal({pushedResident("same", "101", "Mine")});
-    runTask(repo.pushLocal());
+    runTask(sync.pushLocal());
     EXPECT_EQ(local(), QList<Resident>{pushedResident("same", "101", "Mine")});
-    const auto snapshot = runTask(repo.pull());
+    const auto snapshot = runTask(sync.pull());
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(snapshot->buildingName, QStringLiteral("Mine"));
     EXPECT_EQ(snapshot->residents, QList<Resident>{pushedResident("same", "101", "Mine")});
@@ -391,26 +392,26 @@ TEST_F(DirectoryRepositoryE2eTest, CreateApartmentRefusesBadInputBeforeAnyReques
         {"   ", "Studio", std::nullopt}, {"12", "2 Bedrooms", std::nullopt}, {"12", "Studio", 0}};
     for (const Bad& bad : refused) {
         network->requests.clear();
-        EXPECT_EQ(errorOf(repo.createApartment(bad.number, bad.type, bad.footage)),
+        EXPECT_EQ(errorOf(sync.createApartment(bad.number, bad.type, bad.footage)),
                   QStringLiteral("Exception: Enter a valid apartment number, type and size."));
         EXPECT_TRUE(network->requests.isEmpty()) << bad.number.toStdString() << " " << bad.type.toStdString();
     }
 
-    runTask(repo.createApartment(" 12 ", "Studio", std::nullopt));
+    runTask(sync.createApartment(" 12 ", "Studio", std::nullopt));
     EXPECT_EQ(rows("buildings").first()["name"].toString(), QStringLiteral("Main Property"));
     const QJsonObject created = row("apartments", "apartment_number=eq.12");
     EXPECT_TRUE(created["square_footage"].isNull());
     EXPECT_EQ(created["occupancy_status"].toString(), QStringLiteral("Vacant"));
     try {
-        runTask(repo.createApartment("12", "Penthouse", 900));
+        runTask(sync.createApartment("12", "Penthouse", 900));
         ADD_FAILURE() << "a second apartment 12 was accepted";
     } catch (const BackendError& e) {
         EXPECT_EQ(e.code, QStringLiteral("23505"));
     }
 
-    runTask(repo.updateApartmentMetadata("12", "Penthouse", 900));
+    runTask(sync.updateApartmentMetadata("12", "Penthouse", 900));
     EXPECT_EQ(row("apartments", "apartment_number=eq.12")["square_footage"].toInt(), 900);
-    runTask(repo.updateApartmentMetadata("12", "Penthouse", std::nullopt));
+    runTask(sync.updateApartmentMetadata("12", "Penthouse", std::nullopt));
     EXPECT_TRUE(row("apartments", "apartment_number=eq.12")["square_footage"].isNull());
 }
 
@@ -427,7 +428,7 @@ TEST_F(DirectoryRepositoryE2eTest, CompanySettingsWriteTheOrganizationAndReplace
     s.buildingName = QStringLiteral("North Tower");
     s.website = QStringLiteral(" https://acme.example ");
     s.logoBase64 = QString::fromLatin1(jpeg().toBase64());
-    runTask(repo.saveCompanySettings(s));
+    runTask(sync.saveCompanySettings(s));
 
     const QString newLogo = Repo::logoPath(org, building, "jpeg");
     const QJsonObject organization = ws.serviceSelect("organizations", "id=eq." + org).first().toObject();
@@ -445,10 +446,10 @@ TEST_F(DirectoryRepositoryE2eTest, CompanySettingsWriteTheOrganizationAndReplace
     // No new logo: this building's path is kept, any other clears the logo.
     s.logoBase64.clear();
     s.logoPath = newLogo;
-    runTask(repo.saveCompanySettings(s));
+    runTask(sync.saveCompanySettings(s));
     EXPECT_EQ(row("buildings", "id=eq." + building)["logo_path"].toString(), newLogo);
     s.logoPath = org + QStringLiteral("/buildings/elsewhere/logo.png");
-    runTask(repo.saveCompanySettings(s));
+    runTask(sync.saveCompanySettings(s));
     EXPECT_TRUE(row("buildings", "id=eq." + building)["logo_path"].isNull());
     EXPECT_FALSE(objectExists(newLogo));
 }

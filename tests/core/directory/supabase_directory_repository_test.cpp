@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/directory/directory_state.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "support/coro.h"
 #include "support/test_env.h"
@@ -81,25 +82,26 @@ TEST(DirectoryRepositoryPending, PendingResidentsReplaceTheirPulledCopyOrFollowT
     const QList<Resident> pulled{rowResident("a", "Cloud A"), rowResident("b", "Cloud B")};
     const QList<Resident> local{rowResident("b", "Local B"), rowResident("c", "Local C"),
                                 rowResident("d", "Local D")};
-    const QList<Resident> merged = Repo::withPendingResidents(pulled, local, {"b", "c", "gone"});
+    const QList<Resident> merged =
+        DirectorySyncService::withPendingResidents(pulled, local, {"b", "c", "gone"});
     QStringList names;
     for (const Resident& r : merged)
         names.append(r.name);
     EXPECT_EQ(names, (QStringList{"Cloud A", "Local B", "Local C"}));
-    EXPECT_EQ(Repo::withPendingResidents(pulled, local, {}), pulled);
+    EXPECT_EQ(DirectorySyncService::withPendingResidents(pulled, local, {}), pulled);
 }
 
 TEST(DirectoryRepositoryPending, WithoutTheCloudNothingIsMarkedOrPulled)
 {
     TestEnv env;
     DirectoryState state;
-    Repo repo(state);
-    runTask(repo.markPending({"a"}));
-    EXPECT_FALSE(runTask(repo.isPending("a")));
-    EXPECT_TRUE(runTask(repo.retryPending()));
-    EXPECT_EQ(runTask(repo.pull()), std::nullopt);
+    DirectorySyncService sync(state);
+    runTask(sync.markPending({"a"}));
+    EXPECT_FALSE(runTask(sync.isPending("a")));
+    EXPECT_TRUE(runTask(sync.retryPending()));
+    EXPECT_EQ(runTask(sync.pull()), std::nullopt);
     try {
-        runTask(repo.pushLocal());
+        runTask(sync.pushLocal());
         ADD_FAILURE() << "pushed without a cloud";
     } catch (const AppError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Bad state: Cloud workspace is not connected."));

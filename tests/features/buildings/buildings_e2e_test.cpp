@@ -1,7 +1,7 @@
 #include "core/saas/data/data_e2e_fixture.h"
 
 #include "core/app_context.h"
-#include "core/directory/supabase_directory_repository.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "features/buildings/add_apartment_dialog_state.h"
@@ -113,7 +113,7 @@ TEST_F(BuildingsE2eTest, NoBuildingEmptiesTheDirectoryButKeepsResidentsStillToBe
 {
     runTask(ResidentDirectoryService().save({residentIn(QStringLiteral("101"), QStringLiteral("Pushed")),
                                              residentIn(QStringLiteral("204"), QStringLiteral("Waiting"))}));
-    runTask(SupabaseDirectoryRepository().markPending({QStringLiteral("204-Waiting")}));
+    runTask(DirectorySyncService().markPending({QStringLiteral("204-Waiting")}));
     // The retried push cannot make the building.
     FaultRule refuse;
     refuse.method = QStringLiteral("POST");

@@ -1,7 +1,7 @@
 #include "features/inspections/inspections_page_state.h"
 
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/saas/data/data_e2e_fixture.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct HubDirectoryE2eTest : DataE2eFixture {
         signIn(workspace.manager);
         // A resident saved here whose push keeps failing.
         runTask(ResidentDirectoryService().save({localResident("keep", "9", "Kept Here")}));
-        runTask(SupabaseDirectoryRepository().markPending({"keep"}));
+        runTask(DirectorySyncService().markPending({"keep"}));
     }
 
     // Starts the road while every write of the directory is refused.
@@ -91,7 +91,7 @@ TEST_F(HubDirectoryE2eTest, TheCloudsApartmentsAreOfferedAndItsResidentJoinsTheP
     EXPECT_TRUE(told.isEmpty());
     EXPECT_EQ(hub.residentNameFor("2A"), "Ann Cole");
     EXPECT_EQ(localIds(), (QStringList{"cloud-ann", "keep"}));
-    EXPECT_TRUE(runTask(SupabaseDirectoryRepository().isPending("keep")));
+    EXPECT_TRUE(runTask(DirectorySyncService().isPending("keep")));
 }
 
 TEST_F(HubDirectoryE2eTest, AnOrganizationWithoutABuildingOffersNothingAndKeepsThePendingResident)
@@ -102,5 +102,5 @@ TEST_F(HubDirectoryE2eTest, AnOrganizationWithoutABuildingOffersNothingAndKeepsT
     EXPECT_TRUE(offered.isEmpty());
     EXPECT_EQ(told, QStringList{"No apartments are available. Add apartments or residents first."});
     EXPECT_EQ(localIds(), QStringList{"keep"});
-    EXPECT_TRUE(runTask(SupabaseDirectoryRepository().isPending("keep")));
+    EXPECT_TRUE(runTask(DirectorySyncService().isPending("keep")));
 }

@@ -1,7 +1,7 @@
 #include "core/app_context.h"
 #include "core/directory/building_service.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
-#include "core/directory/supabase_directory_repository.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "features/residents/cloud_directory_sync_card_state.h"
 #include "features/residents/resident_directory_page_state.h"
@@ -115,7 +115,7 @@ TEST_F(ResidentScreensE2eTest, TheDirectoryStoresTheCloudListAndAnEmptyBuildingE
         EXPECT_EQ(page.residentCount(), 0);
     }
     storeLocal({resident("a", "2", "Amy"), resident("b", "110", "Bo"), resident("c", "1001", "Cy")});
-    runTask(SupabaseDirectoryRepository().pushLocal());
+    runTask(DirectorySyncService().pushLocal());
     storeLocal({resident("x", "9", "Only Local")});
 
     ResidentDirectoryPageState page;
@@ -137,7 +137,7 @@ TEST_F(ResidentScreensE2eTest, AnImportMergesByApartmentAndEmailAndIsShared)
     stored.moveInDate = "2022-02-02";
     stored.notes = "Has a cat";
     storeLocal({stored});
-    runTask(SupabaseDirectoryRepository().pushLocal());
+    runTask(DirectorySyncService().pushLocal());
     picker->paths = {file(
         "north.xlsx", sheet(QStringLiteral("North Tower"), {{"Unit", "Resident Name", "Email", "Phone"},
                                                             {"101", "Ana New", "ANA@example.com", "555-1"},
@@ -199,7 +199,7 @@ TEST_F(ResidentScreensE2eTest, AnImportWhosePushFailedSurvivesReloadsAndReachesT
     const QJsonArray cloud = cloudResidents();
     ASSERT_EQ(cloud.size(), 1);
     EXPECT_EQ(cloud[0].toObject().value("name").toString(), "Dee Fox");
-    EXPECT_TRUE(runTask(SupabaseDirectoryRepository().pendingResidentIds()).isEmpty());
+    EXPECT_TRUE(runTask(DirectorySyncService().pendingResidentIds()).isEmpty());
 }
 
 TEST_F(ResidentScreensE2eTest, ARealtimeChangeFromAnotherClientReloadsThePageOnce)
@@ -260,7 +260,7 @@ TEST_F(ResidentScreensE2eTest, AProfileEditIsPushedAndAFailedPushStillSurvivesTh
     workspaceOrigin = own.origin();
     connectAndSignIn();
     storeLocal({resident("r1", "12", "Eve Hart")});
-    runTask(SupabaseDirectoryRepository().pushLocal());
+    runTask(DirectorySyncService().pushLocal());
 
     ResidentProfilePageState profile;
     profile.setResident(residentToMap(local().at(0)));
@@ -320,7 +320,7 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardOnTheDirectoryPage)
 {
     connectAndSignIn();
     storeLocal({resident("a", "2", "Amy"), resident("b", "110", "Bo")});
-    runTask(SupabaseDirectoryRepository().pushLocal());
+    runTask(DirectorySyncService().pushLocal());
     for (QSize size : {QSize(1440, 900), QSize(800, 900)}) {
         QmlHarness qml(size);
         auto* root =

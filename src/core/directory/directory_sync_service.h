@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/directory/cloud_directory_snapshot.h"
+#include "core/directory/property_settings.h"
+#include "core/directory/resident.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class SupabaseDirectoryRepository;
+struct DirectoryState;
+
+// Moves the directory between the organization's cloud (SupabaseDirectoryRepository) and the
+// local stores of this computer.
+//
+// - pull() reads the building into a snapshot (the cloud wins, but for photo data not yet
+//   uploaded); a caller applies it to the local stores.
+// - pushLocal() writes the whole local directory into the cloud (the local side wins for every
+//   column it sends, nothing is deleted), then replaces the local directory with a pull.
+// - importCloudIntoLocal() replaces the local directory with a pull.
+//
+// Residents saved on this computer whose push has not reached the cloud are kept "pending"
+// (per organization, across restarts): every pull first retries their push and keeps those
+// still pending in its snapshot, over the cloud's copy, so a page that replaces its list with
+// a snapshot never drops them. A screen marks residents pending right after saving them
+// locally in cloud mode.
+//
+// Failures: AppError with the sentences below and the repository's; server and network errors
+// pass to the caller as BackendError. Holds no state: make one where it is needed.
+class DirectorySyncService {
+public:
+    static inline const QString NoCloudData =
+        QStringLiteral("No cloud directory data is available to download.");
+
+    explicit DirectorySyncService(DirectoryState& state);
+    DirectorySyncService(); // on DirectoryState::shared()
+
+    // None without a ready cloud or an active organization; the empty snapshot when the
+    // organization has no building. With preserveLocalPhotos, a local resident lends its photo
+    // (see SupabaseDirectoryRepository::readSnapshot).
+    QCoro::Task<std::optional<CloudDirectorySnapshot>> pull(bool preserveLocalPhotos = true);
+
+    // Uploads the local directory (building from the property settings, every apartment,
+    // every resident with its photo), then applies a pull: the residents when it has any, the
+    // extra apartments and the apartment side maps always. Throws "Cloud workspace is not
+    // connected." or "Unable to create or find the cloud building." (state), "The resident
+    // photo must be PNG, JPG, or WebP." (format). A failure leaves the local directory as it
+    // was; what was written stays written.
+    QCoro::Task<void> pushLocal();
+
+    // Replaces the local residents, extra apartments and side maps with a pull. Throws
+    // NoCloudData (state) when there is nothing.
+    QCoro::Task<void> importCloudIntoLocal();
+
+    // Writes the snapshot over the local stores: its residents (see replaceLocalResidents),
+    // unless it has none and keepResidentsWhenEmpty is false; its apartments without residents
+    // as the extra apartments; its types and footages in place of the local side maps.
+    QCoro::Task<void> applySnapshot(CloudDirectorySnapshot snapshot, bool keepResidentsWhenEmpty);
+
+    // Inserts one apartment ("Vacant") into the organization's building, making the building
+    // from the property settings when there is none. Throws "Enter a valid apartment number,
+    // type and size." before any request for a blank number, a type outside the seven or a
+    // footage below 1; "Cloud workspace is not connected."; "Unable to create or find the
+    // cloud building."; the server's error for a number the building already has.
+    QCoro::Task<void> createApartment(QString apartmentNumber, QString unitType,
+                                      std::optional<qint64> squareFootage);
+    // Sets the unit type and footage (none clears it) of the building's apartment of exactly
+    // this number; nothing without a ready cloud, an organization or a building, or when no
+    // apartment matches.
+    QCoro::Task<void> updateApartmentMetadata(QString apartmentNumber, QString unitType,
+                                              std::optional<qint64> squareFootage);
+    // Writes the company and the property with the logo (see the repository), then empties
+    // the property settings cache. Nothing without a ready cloud or organization.
+    QCoro::Task<void> saveCompanySettings(PropertySettings settings);
+    // The photo's bytes as base64; none without a ready cloud or organization, or for a path
+    // outside the organization's folder. Download errors pass.
+    QCoro::Task<std::optional<QString>> downloadResidentPhoto(QString objectPath);
+
+    // Residents saved locally whose push has not succeeded. Marking is kept per organization
+    // (the local mode's list is never retried) and survives restarts.
+    QCoro::Task<void> markPending(QStringList residentIds);
+    QCoro::Task<bool> isPending(QString residentId);
+    QCoro::Task<QStringList> pendingResidentIds();
+    // Pushes the pending residents that are still in the local list; those written stop being
+    // pending. True when none is left pending. Failures pass to the caller (the ids stay).
+    QCoro::Task<bool> retryPending();
+    // Replaces the local resident list with pulled residents as one step with respect to other
+    // writes, keeping every resident that is pending at that moment (over the pulled copy).
+    // Pages that apply a snapshot's residents use this instead of a plain save.
+    QCoro::Task<void> replaceLocalResidents(QList<Resident> pulled);
+    // The pulled list with the pending local residents put over (same id) or after it.
+    static QList<Resident> withPendingResidents(QList<Resident> pulled, const QList<Resident>& local,
+                                                const QStringList& pendingIds);
+
+private:
+    // Writes the residents (and, with allApartments, every local apartment; else only theirs);
+    // the residents written stop being pending unless they changed meanwhile.
+    QCoro::Task<void> pushResidents(SupabaseDirectoryRepository cloud, QList<Resident> residents,
+                                    bool allApartments);
+    QCoro::Task<bool> retryPendingIn(SupabaseDirectoryRepository cloud);
+    QCoro::Task<QString> pendingKey() const;
+
+    DirectoryState* m_state;
+};
