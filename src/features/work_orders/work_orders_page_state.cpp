@@ -265,9 +265,13 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
     QStringList problems;
     for (const WorkOrder& w : std::as_const(m_orders)) {
         const auto reason = data.parked.constFind(w.id);
-        if (reason != data.parked.constEnd())
-            problems.append(
-                stringsOf().srNotShared().arg(w.title.trimmed().isEmpty() ? w.id : w.title, *reason));
+        if (reason == data.parked.constEnd())
+            continue;
+        // Its number where it has one: several requests may share a title.
+        QString name = QStringLiteral("\"%1\"").arg(w.title.trimmed().isEmpty() ? w.id : w.title);
+        if (!w.requestNumber.isEmpty())
+            name = w.requestNumber + u' ' + name;
+        problems.append(stringsOf().srNotShared().arg(name, *reason));
     }
     m_sharingProblem = problems.join(u' ');
     m_openCount = 0;

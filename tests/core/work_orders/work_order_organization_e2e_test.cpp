@@ -63,7 +63,7 @@ TEST_F(WorkOrderOrganizationE2eTest, AReadThatLosesItsCompanyMidwayNeverWritesIn
               2);
     ws.addFault(FaultRule{.method = QStringLiteral("GET"),
                           .pathPrefix = QStringLiteral("/rest/v1/organization_members"),
-                          .match = {},
+                          .match = workspace.manager.id, // this user's look-up only: tests share the server
                           .status = 503,
                           .body = R"({"message":"Service unavailable"})",
                           .count = 1});

@@ -290,3 +290,22 @@ TEST_F(WorkOrdersQmlSmokeTest, TheApartmentProfileOpensThatApartmentsRequests)
         return top && top->objectName() == QLatin1String("apartmentProfilePage");
     }));
 }
+
+// A request the cloud refused for good is named above the list with the reason, in plain text.
+TEST_F(WorkOrdersQmlSmokeTest, ARequestTheCloudRefusedIsNamedAboveTheList)
+{
+    prefs().setString(
+        WorkOrderService::LocalKey + WorkOrderService::ParkedSuffix,
+        QStringLiteral(R"({"1767000000000002":"The cost is above the allowed <b>limit</b>."})"));
+    for (const QSize size : {OrdersWide, OrdersNarrow}) {
+        open(size);
+        ASSERT_TRUE(shown("sharingProblem"));
+        EXPECT_EQ(text("sharingProblem"),
+                  QStringLiteral(
+                      "Service request SR-000002 \"Plumbing · Sink Clogged\" could not be shared with the "
+                      "cloud: The cost is above the allowed <b>limit</b>. Save it again to retry."));
+        EXPECT_EQ(qml->find("sharingProblem")->property("textFormat").toInt(), int(Qt::PlainText));
+        shoot(QStringLiteral("work_orders_not_shared_%1.png").arg(sizeName(size)));
+        qml.reset();
+    }
+}
