@@ -46,7 +46,10 @@ function(korvalinde_generate_texts table out_dir)
     string(APPEND getters "    QString ${name}() const { return texts().${name}(); }\n")
   endforeach()
 
-  set(header "// Generated from ${table} by cmake/korvalinde_texts.cmake; edit the table.\n")
+  # The table's path relative to the checkout: the same text in every clone keeps the compiler
+  # cache valid for every source that includes these headers.
+  file(RELATIVE_PATH table_name ${PROJECT_SOURCE_DIR} ${table})
+  set(header "// Generated from ${table_name} by cmake/korvalinde_texts.cmake; edit the table.\n")
   set(strings_h "${header}#pragma once\n\n// clang-format off\n")
   string(APPEND strings_h "#define KORVALINDE_APP_STRINGS(X) \\\n${macro}\n// clang-format on\n")
 

@@ -1,4 +1,5 @@
 #include "features/front_desk/parcel_handover_test_support.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QImage>
@@ -9,14 +10,14 @@ namespace {
 // The signing page in a real browser: headless Chromium at a phone's viewport, driven over the
 // DevTools protocol by tests/browser/signing_page.mjs (its client pinned by package-lock.json).
 struct SigningPageE2eTest : ParcelHandoverFixture {
-    QString driverDir = QStringLiteral(KORVALINDE_BINARY_DIR "/browser");
+    QString driverDir = buildPath(QStringLiteral("/browser"));
 
     void SetUp() override
     {
         ParcelHandoverFixture::SetUp();
         QProcess install;
         install.start(QStringLiteral("bash"),
-                      {QStringLiteral(KORVALINDE_SOURCE_DIR "/tests/browser/install.sh"), driverDir});
+                      {sourcePath(QStringLiteral("/tests/browser/install.sh")), driverDir});
         ASSERT_TRUE(install.waitForFinished(240000));
         ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
     }

@@ -1,3 +1,5 @@
+#include "support/test_paths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,7 +13,7 @@ namespace {
 // test when the folder holds too few sources to be the real one.
 QStringList includesMatching(const QString& folder, const QString& pattern)
 {
-    const QString root = QStringLiteral(KORVALINDE_SOURCE_DIR "/src/") + folder;
+    const QString root = sourcePath(QStringLiteral("/src/")) + folder;
     const QRegularExpression include(pattern, QRegularExpression::MultilineOption);
     QStringList offenders;
     int scanned = 0;

@@ -15,6 +15,7 @@
 #include "platform/backend/realtime_client.h"
 #include "platform/backend/secret_store.h"
 #include "support/event_wait.h"
+#include "support/test_paths.h"
 #include "support/workspace_server.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ private:
     {
         const QString stateFile = m_dir.filePath(QStringLiteral("state.json"));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(KORVALINDE_BINARY_DIR "/tools/workspace-server/workspace-server"),
+        m_process.start(buildPath(QStringLiteral("/tools/workspace-server/workspace-server")),
                         {QStringLiteral("--config"), configFile, QStringLiteral("--port"),
                          QStringLiteral("0"), QStringLiteral("--state-file"), stateFile,
                          QStringLiteral("--parent-pid"),

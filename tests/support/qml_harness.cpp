@@ -2,6 +2,7 @@
 
 #include "app/app_fonts.h"
 #include "app/app_startup.h"
+#include "support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -297,7 +298,7 @@ QString QmlHarness::screenshot(const QString& fileName)
     if (QFileInfo(fileName).isRelative()) {
         QString dir = qEnvironmentVariable("KORVALINDE_SCREENSHOT_DIR");
         if (dir.isEmpty())
-            dir = QStringLiteral(KORVALINDE_BINARY_DIR "/screenshots");
+            dir = buildPath(QStringLiteral("/screenshots"));
         path = QDir(dir).filePath(fileName);
     }
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,4 +1,5 @@
 #include "support/workspace_server.h"
+#include "support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +31,7 @@ QString stateFilePath()
     const QByteArray fromEnv = qgetenv("KORVALINDE_WORKSPACE_STATE");
     if (!fromEnv.isEmpty())
         return QString::fromLocal8Bit(fromEnv);
-    return QStringLiteral(KORVALINDE_BINARY_DIR "/workspace-tmp/state.json");
+    return buildPath(QStringLiteral("/workspace-tmp/state.json"));
 }
 
 QJsonObject readJsonFile(const QString& path)

@@ -2,6 +2,7 @@
 // a definitive "not found" that would sign a user out) and resumes by itself, realtime included.
 // The test owns its whole workspace (PostgreSQL and server), as the shared one must never stop.
 
+#include "support/test_paths.h"
 #include "tools/workspace_e2e.h"
 
 #include <QDir>
@@ -16,8 +17,7 @@ public:
     PrivateWorkspace()
     {
         m_dir.setAutoRemove(false); // the fixture script removes what it made
-        run(QStringLiteral("start"),
-            {QStringLiteral(KORVALINDE_BINARY_DIR "/tools/workspace-server/workspace-server")});
+        run(QStringLiteral("start"), {buildPath(QStringLiteral("/tools/workspace-server/workspace-server"))});
         server = std::make_unique<WorkspaceServer>(folder() + QStringLiteral("/state.json"));
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.addCaCertificates(server->caCertificatePath(), QSsl::Pem);
@@ -37,8 +37,8 @@ private:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("bash"),
-                QStringList{QStringLiteral(KORVALINDE_SOURCE_DIR "/tools/workspace-server/test-fixture.sh"),
-                            command, folder()} +
+                QStringList{sourcePath(QStringLiteral("/tools/workspace-server/test-fixture.sh")), command,
+                            folder()} +
                     extra);
         if (!p.waitForFinished(120000) || p.exitCode() != 0)
             throw std::runtime_error(

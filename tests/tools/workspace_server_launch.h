@@ -4,6 +4,7 @@
 // started with extra options (tighter limits than the shared server's). Header-only: included
 // by the e2e tests that need it.
 
+#include "support/test_paths.h"
 #include "support/workspace_server.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ public:
     {
         const QString fixtureState = qEnvironmentVariableIsSet("KORVALINDE_WORKSPACE_STATE")
                                          ? qEnvironmentVariable("KORVALINDE_WORKSPACE_STATE")
-                                         : QStringLiteral(KORVALINDE_BINARY_DIR "/workspace-tmp/state.json");
+                                         : buildPath(QStringLiteral("/workspace-tmp/state.json"));
         const QJsonObject shared = readJson(fixtureState);
         const QString stateFile = m_dir.filePath(QStringLiteral("state.json"));
         m_process.setProcessChannelMode(QProcess::MergedChannels);

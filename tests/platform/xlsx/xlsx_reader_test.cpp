@@ -1,5 +1,6 @@
 #include "platform/app_error.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "support/test_paths.h"
 #include "support/test_workbook.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@ namespace wb = test_workbook;
 
 QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(KORVALINDE_SOURCE_DIR "/tests/data/xlsx/") + QString::fromUtf8(name));
+    QFile file(sourcePath(QStringLiteral("/tests/data/xlsx/")) + QString::fromUtf8(name));
     if (!file.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "missing fixture " << name;
     return file.readAll();
@@ -213,7 +214,7 @@ TEST(XlsxReader, SizesAreCappedBeforeTheyCostMemory)
 
 TEST(XlsxReader, FuzzFindingsAreRefusedCleanly)
 {
-    const QDir dir(QStringLiteral(KORVALINDE_SOURCE_DIR "/tests/data/xlsx/fuzz"));
+    const QDir dir(sourcePath(QStringLiteral("/tests/data/xlsx/fuzz")));
     for (const QString& name : dir.entryList(QDir::Files)) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
