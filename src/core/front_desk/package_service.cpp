@@ -37,6 +37,13 @@ void putInPlace(QList<PackageRecord>& packages, PackageRecord package)
     packages.append(std::move(package));
 }
 
+// The parcel with the notification's outcome; a sent notice keeps no message.
+PackageRecord withOutcome(const PackageRecord& parcel, const PackageNotificationResult& outcome)
+{
+    return parcel.copyWith(outcome.status,
+                           outcome.status == PackageRecord::Sent ? QString() : outcome.message);
+}
+
 } // namespace
 
 QList<PackageRecord> PackageService::decode(const QString& stored)
@@ -125,10 +132,9 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
     const QString organizationId = TenantScopedStorage::organizationOfKey(BaseKey, key);
     if (organizationId.isEmpty())
         co_return;
-    const std::optional<QString> org = organizationId;
     const QString seededKey = key + SeededSuffix;
 
-    const QList<PackageRecord> firstRows = co_await cloudRows(*org);
+    const QList<PackageRecord> firstRows = co_await cloudRows(organizationId);
     QHash<QString, qsizetype> firstIndex;
     for (qsizetype i = 0; i < firstRows.size(); ++i)
         firstIndex.insert(firstRows[i].id, i);
@@ -141,7 +147,7 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
         for (const PackageRecord& p : local) {
             if (firstIndex.contains(p.id))
                 continue;
-            const bool uploaded = co_await saveCloud(p, *org);
+            const bool uploaded = co_await saveCloud(p, organizationId);
             if (uploaded) {
                 wrote = true;
             } else {
@@ -173,7 +179,7 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
             pending.removeAll(id);
             continue;
         }
-        const bool written = co_await saveCloud(local[*mine], *org);
+        const bool written = co_await saveCloud(local[*mine], organizationId);
         if (written) {
             wrote = true;
             pending.removeAll(id);
@@ -186,7 +192,7 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
     // Nothing was written: the first read is what the cloud holds.
     QList<PackageRecord> merged = firstRows;
     if (wrote)
-        merged = co_await cloudRows(*org);
+        merged = co_await cloudRows(organizationId);
     QHash<QString, qsizetype> mergedIndex;
     for (qsizetype i = 0; i < merged.size(); ++i)
         mergedIndex.insert(merged[i].id, i);
@@ -207,13 +213,11 @@ QCoro::Task<void> PackageService::syncAt(const QString& key, const QList<Package
     result = std::move(merged);
 
     for (const PackageRecord& parcel : arrived) {
+        const std::optional<QString> org = organizationId;
         const PackageNotificationResult outcome = co_await requestNotification(parcel, org);
         auto stored = std::find_if(result.begin(), result.end(),
                                    [&](const PackageRecord& p) { return p.id == parcel.id; });
-        const PackageRecord updated =
-            (stored != result.end() ? *stored : parcel)
-                .copyWith(outcome.status,
-                          outcome.status == PackageRecord::Sent ? QString() : outcome.message);
+        const PackageRecord updated = withOutcome(stored != result.end() ? *stored : parcel, outcome);
         if (stored != result.end())
             *stored = updated;
         saveLocal(key, result);
@@ -267,8 +271,7 @@ QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRec
     if (const QString id = TenantScopedStorage::organizationOfKey(BaseKey, key); !id.isEmpty())
         org = id;
     const PackageNotificationResult result = co_await requestNotification(package, org);
-    const PackageRecord updated =
-        package.copyWith(result.status, result.status == PackageRecord::Sent ? QString() : result.message);
+    const PackageRecord updated = withOutcome(package, result);
     co_await storeOutcome(key, updated);
     co_return result;
 }

@@ -309,3 +309,19 @@ TEST_F(WorkOrdersQmlSmokeTest, ARequestTheCloudRefusedIsNamedAboveTheList)
         qml.reset();
     }
 }
+
+TEST_F(WorkOrdersQmlSmokeTest, TheRefusedRequestsSentenceInSpanish)
+{
+    prefs().setString(WorkOrderService::LocalKey + WorkOrderService::ParkedSuffix,
+                      QStringLiteral(R"({"1767000000000002":"El coste supera el límite."})"));
+    auto& language = AppContext::current().locale();
+    runTask(language.setLanguage(QStringLiteral("es")));
+    open(OrdersNarrow);
+    EXPECT_EQ(text("sharingProblem"),
+              QStringLiteral(
+                  "La solicitud de servicio SR-000002 \"Plumbing · Sink Clogged\" no se pudo compartir con "
+                  "la nube: El coste supera el límite. Guárdela de nuevo para reintentarlo."));
+    shoot(QStringLiteral("work_orders_not_shared_es_%1.png").arg(sizeName(OrdersNarrow)));
+    qml.reset();
+    runTask(language.setLanguage(QStringLiteral("en")));
+}
