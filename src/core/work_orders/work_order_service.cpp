@@ -80,12 +80,6 @@ ParkedRecords WorkOrderService::parkedAt(const QString& key)
         QStringLiteral("The service requests the cloud refused could not be noted on this computer."));
 }
 
-QCoro::Task<QMap<QString, QString>> WorkOrderService::parked()
-{
-    const TenantScopedStorage::Scope where = co_await scope();
-    co_return parkedAt(where.key).all();
-}
-
 PendingQueue WorkOrderService::queue(const QString& key, const QString& suffix)
 {
     return PendingQueue(
@@ -107,6 +101,16 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::all()
 {
     auto turn = co_await storeLock<WorkOrderService>().acquire();
     co_return co_await allAt(co_await scope());
+}
+
+QCoro::Task<WorkOrderService::Listing> WorkOrderService::listing()
+{
+    auto turn = co_await storeLock<WorkOrderService>().acquire();
+    const TenantScopedStorage::Scope where = co_await scope();
+    Listing listed;
+    listed.orders = co_await allAt(where);
+    listed.parked = parkedAt(where.key).all();
+    co_return listed;
 }
 
 QCoro::Task<QList<WorkOrder>> WorkOrderService::allAt(TenantScopedStorage::Scope scope)
@@ -193,14 +197,18 @@ QCoro::Task<void> WorkOrderService::syncAt(const TenantScopedStorage::Scope& sco
         for (const WorkOrder& order : local) {
             if (inCloud.contains(order.id) || refused.contains(order.id))
                 continue;
+            // The upload carries the local version, so it also settles a queued write of it: the
+            // replay below does not send it again. A refusal no retry cures parks it at once.
             try {
                 co_await m_repository.save(order, org);
+                writesQueue.remove(order.id);
             } catch (...) {
                 const std::exception_ptr failure = std::current_exception();
                 if (retryCanCure(failure)) {
                     failed = true;
                     writesQueue.add(order.id);
                 } else {
+                    writesQueue.remove(order.id);
                     parked.park(order.id, refusalReason(failure));
                 }
             }

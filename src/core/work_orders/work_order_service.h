@@ -43,6 +43,13 @@ public:
     // The requests, newest first. Cloud problems never fail it (the local list is answered);
     // throws AppError when the stored text cannot be decoded.
     QCoro::Task<QList<WorkOrder>> all();
+    // all() with the requests the cloud refused for a reason no retry can cure (id → reason),
+    // read in the same operation. They stay here; saving one again retries it.
+    struct Listing {
+        QList<WorkOrder> orders;
+        QMap<QString, QString> parked;
+    };
+    QCoro::Task<Listing> listing();
     // Stores the request here, then in the cloud: true when the cloud copy is current or there is
     // no ready cloud, false when the cloud refused it: queued for a retry, or parked with the
     // reason when no retry can cure the refusal.
@@ -50,9 +57,6 @@ public:
     // Removes the request here, then in the cloud: true when the cloud row is gone or there is no
     // ready cloud, false when the cloud refused and the deletion was queued.
     QCoro::Task<bool> remove(QString id);
-    // The requests of the current organization (or of this computer) that the cloud refused for
-    // a reason no retry can cure, id → reason. They stay here; saving one again retries it.
-    static QCoro::Task<QMap<QString, QString>> parked();
     // Asks the server to send the resident's confirmation e-mail and keeps the outcome on the
     // stored request (not in the cloud: the next upsert carries it). Never fails for the cloud.
     QCoro::Task<ServiceRequestNotificationResult> notifyResident(WorkOrder order);

@@ -55,8 +55,9 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
             }
         }
     }
-    data.orders = co_await WorkOrderService().all();
-    data.parked = co_await WorkOrderService::parked();
+    WorkOrderService::Listing listed = co_await WorkOrderService().listing();
+    data.orders = std::move(listed.orders);
+    data.parked = std::move(listed.parked);
     if (residentMode && !apartment.isEmpty()) {
         for (const Resident& r : std::as_const(residents)) {
             if (r.apartmentNumber == apartment)
