@@ -272,7 +272,8 @@ TEST_F(IncidentE2eTest, LoadsUseCachedCopiesAndKeepReferencesTheyCannotFetch)
     EXPECT_EQ(network->count("GET", downloads), before);
 
     QFile::remove(cached);
-    const QString fault = faults.failRequests(QStringLiteral("GET"), downloads, QString());
+    const QString fault =
+        faults.failRequests(QStringLiteral("GET"), downloads + path, QString()); // this object only
     const QList<IncidentReport> offline = runTask(store.all(QStringLiteral("4B")));
     EXPECT_EQ(offline.value(0).attachments,
               QStringList{OrganizationMediaStorage::referenceForObjectPath(path)});

@@ -36,8 +36,8 @@ struct WorkOrderOrganizationE2eTest : DataE2eFixture {
 TEST_F(WorkOrderOrganizationE2eTest, AReadThatLosesItsCompanyMidwayNeverWritesIntoTheOther)
 {
     // Requests saved while the cloud refused them wait in the first company's queue.
-    const QString down =
-        faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders"), {});
+    const QString down = faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders"),
+                                             workspace.organizationId); // tests share the server
     QStringList saved;
     for (int i = 0; i < 5; ++i) {
         WorkOrder w;
