@@ -118,7 +118,8 @@ void BM_SaveInto10000AgainstDurableWrite(benchmark::State& s)
         const double write = double(clock.nsecsElapsed()) / 1e6;
         const QString text = QString::fromUtf8(stored);
         clock.restart();
-        prefs.setString(WorkOrderService::LocalKey, text);
+        prefs.setString(WorkOrderService::LocalKey + QStringLiteral(".bench_copy"),
+                        text); // beside the store's own key
         prefsMs += double(clock.nsecsElapsed()) / 1e6;
         s.SetIterationTime(save / 1000.0);
         saveMs += save;

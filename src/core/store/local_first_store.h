@@ -5,6 +5,7 @@
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
+#include "core/store/stored_list.h"
 #include "core/store/stored_records.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -122,10 +124,17 @@ public:
     virtual QString encode(const QList<Record>& records) const = 0;
     // The sentence of a local list that could not be written.
     virtual QString listUnwritable() const = 0;
-    virtual void sortNewestFirst(QList<Record>& records) const = 0;
+    // Whether a sorts before b in the list, which is kept newest first.
+    virtual bool newer(const Record& a, const Record& b) const = 0;
+    void sortNewestFirst(QList<Record>& records) const
+    {
+        std::stable_sort(records.begin(), records.end(),
+                         [this](const Record& a, const Record& b) { return newer(a, b); });
+    }
     virtual QCoro::Task<QList<Record>> readLocal(QString key) const;
     virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
-    // Puts one record into the list at the key (in place, else new); the default rewrites the list.
+    // Puts one record into the list at the key: in place, else before the first record not newer
+    // than it. The default splices its JSON into the text this store last wrote there.
     virtual QCoro::Task<void> putLocal(QString key, Record record) const;
     virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
 
@@ -167,6 +176,13 @@ public:
     virtual QCoro::Task<bool> afterSync(StoreOperation&, SyncPass&) { co_return false; }
 
     static QString idOf(const Record& record);
+
+private:
+    // One record's JSON as the list's encoding writes it; none when that encoding is no
+    // bracketed list, so its text cannot be changed in place.
+    std::optional<QString> encodeOne(const Record& record) const;
+    StoredListImage<Record>* imageAt(const QString& key) const;
+    void store(const QString& key, StoredListImage<Record>& image) const;
 };
 
 // The typed engine.
@@ -206,6 +222,8 @@ public:
         listed.records = co_await m_hooks->readLocal(op.key());
         if (op.hasOrganization()) {
             try {
+                // Taken in before the cloud is asked anything: they are listed even while it is away.
+                co_await adopt(op, listed.records);
                 listed.records = co_await synchronise(op, listed.records);
             } catch (...) {
             }
@@ -372,7 +390,6 @@ private:
         PendingQueue deletesQueue = op.deletes();
         ParkedRecords parked = op.parked();
 
-        co_await adopt(op, local);
         const QHash<QString, qsizetype> localIndex = indexById(local);
 
         const typename Hooks::CloudLook first = co_await m_hooks->cloudLook(org);
@@ -535,41 +552,120 @@ template <typename Record> QString RecordStoreHooks<Record>::idOf(const Record& 
     return record.id;
 }
 
+template <typename Record>
+std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record) const
+{
+    const QString list = encode(QList<Record>{record});
+    if (list.size() < 2 || list.front() != u'[' || list.back() != u']')
+        return std::nullopt;
+    return list.mid(1, list.size() - 2);
+}
+
+template <typename Record>
+StoredListImage<Record>* RecordStoreHooks<Record>::imageAt(const QString& key) const
+{
+    auto& images = StoredListImages<Record>::current().byKey;
+    const auto it = images.find(key);
+    if (it == images.end())
+        return nullptr;
+    const QString stored = storedTextAt(key);
+    if (stored.constData() != it->second.text.constData() || stored.size() != it->second.text.size()) {
+        images.erase(it); // written by something else since
+        return nullptr;
+    }
+    return &it->second;
+}
+
+template <typename Record>
+void RecordStoreHooks<Record>::store(const QString& key, StoredListImage<Record>& image) const
+{
+    if (!storeTextAt(key, image.text)) {
+        StoredListImages<Record>::current().byKey.erase(key);
+        throw AppError::generic(listUnwritable());
+    }
+}
+
 template <typename Record> QCoro::Task<QList<Record>> RecordStoreHooks<Record>::readLocal(QString key) const
 {
+    if (const StoredListImage<Record>* image = imageAt(key))
+        co_return image->records;
     co_return decode(storedTextAt(key));
 }
 
 template <typename Record>
 QCoro::Task<void> RecordStoreHooks<Record>::writeLocal(QString key, QList<Record> records) const
 {
-    if (!storeTextAt(key, encode(records)))
-        throw AppError::generic(listUnwritable());
-    co_return;
+    auto& images = StoredListImages<Record>::current().byKey;
+    images.erase(key);
+    if (!records.isEmpty() && !encodeOne(records.front())) {
+        if (!storeTextAt(key, encode(records)))
+            throw AppError::generic(listUnwritable());
+        co_return;
+    }
+    StoredListImage<Record> image =
+        StoredListImage<Record>::of(std::move(records), [this](const Record& r) { return *encodeOne(r); });
+    store(key, image);
+    images.insert_or_assign(key, std::move(image));
 }
 
 template <typename Record>
 QCoro::Task<void> RecordStoreHooks<Record>::putLocal(QString key, Record record) const
 {
-    QList<Record> records = co_await readLocal(key);
+    StoredListImage<Record>* image = imageAt(key);
+    const std::optional<QString> json = image ? encodeOne(record) : std::nullopt;
+    if (!image || !json) {
+        QList<Record> records = co_await readLocal(key);
+        const QString id = idOf(record);
+        const auto same =
+            std::find_if(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == id; });
+        if (same != records.end())
+            *same = std::move(record);
+        else
+            records.prepend(std::move(record));
+        sortNewestFirst(records);
+        co_await writeLocal(key, std::move(records));
+        co_return;
+    }
     const QString id = idOf(record);
-    bool replaced = false;
-    for (Record& r : records) {
-        if (idOf(r) == id) {
-            r = std::move(record);
-            replaced = true;
+    const QList<Record>& records = image->records;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (idOf(records[i]) == id) {
+            at = i;
             break;
         }
     }
-    if (!replaced)
-        records.prepend(std::move(record));
-    sortNewestFirst(records);
-    co_await writeLocal(key, std::move(records));
+    if (at >= 0) {
+        const bool inOrder = (at == 0 || !newer(record, records[at - 1])) &&
+                             (at + 1 == records.size() || !newer(records[at + 1], record));
+        if (inOrder) {
+            image->replace(at, std::move(record), *json);
+            store(key, *image);
+            co_return;
+        }
+        image->removeAt(at);
+    }
+    const auto place = std::partition_point(image->records.cbegin(), image->records.cend(),
+                                            [&](const Record& r) { return newer(r, record); });
+    image->insert(place - image->records.cbegin(), std::move(record), *json);
+    store(key, *image);
 }
 
 template <typename Record>
 QCoro::Task<void> RecordStoreHooks<Record>::removeLocal(QString key, QString id) const
 {
+    if (StoredListImage<Record>* image = imageAt(key)) {
+        bool removed = false;
+        for (qsizetype i = image->size() - 1; i >= 0; --i) {
+            if (idOf(image->records[i]) == id) {
+                image->removeAt(i);
+                removed = true;
+            }
+        }
+        if (removed)
+            store(key, *image);
+        co_return;
+    }
     QList<Record> records = co_await readLocal(key);
     const qsizetype before = records.size();
     records.removeIf([&](const Record& r) { return idOf(r) == id; });

@@ -24,7 +24,7 @@ public:
     {
         return QStringLiteral("The service requests could not be saved on this computer.");
     }
-    void sortNewestFirst(QList<WorkOrder>& orders) const override { ::sortNewestFirst(orders); }
+    bool newer(const WorkOrder& a, const WorkOrder& b) const override { return a.createdAt > b.createdAt; }
 
     QCoro::Task<QList<WorkOrder>> cloudList(QString organization) override
     {
