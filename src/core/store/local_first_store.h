@@ -157,7 +157,8 @@ public:
     // once when the workspace is joined.
     virtual bool uploadWhatTheCloudLacks() const { return false; }
     // Uploads that a read makes besides the seed and the queue (records naming local photo files
-    // from before photos went to the cloud); the ids it wrote go in the set.
+    // from before photos went to the cloud). The set holds the ids this read has uploaded so far
+    // (the seed's), which need no second upload; the hook adds the ids it wrote.
     virtual QCoro::Task<void> extraUploads(StoreOperation&, const QList<Record>&, QSet<QString>&)
     {
         co_return;
@@ -399,6 +400,7 @@ private:
         // read, for a store whose records are never deleted). An upload carries the local version,
         // so it also settles a queued write of it.
         const bool everyRead = m_hooks->uploadWhatTheCloudLacks();
+        QSet<QString> uploaded;
         if (everyRead || !seeded(op.key())) {
             const QMap<QString, QString> refused = parked.all();
             bool failed = false;
@@ -409,7 +411,7 @@ private:
                 const Attempt tried = co_await attempt(local[i], org);
                 const std::exception_ptr failure = tried.failure;
                 if (!failure) {
-                    wrote = true;
+                    uploaded.insert(id);
                     writesQueue.remove(id);
                 } else if (retryCanCure(failure)) {
                     failed = true;
@@ -423,9 +425,8 @@ private:
                 markSeeded(op.key());
         }
 
-        QSet<QString> extra;
-        co_await m_hooks->extraUploads(op, local, extra);
-        if (!extra.isEmpty())
+        co_await m_hooks->extraUploads(op, local, uploaded);
+        if (!uploaded.isEmpty())
             wrote = true;
 
         QStringList deletes = deletesQueue.ids();
