@@ -42,7 +42,10 @@ public:
     {
         return QStringLiteral("The parcels could not be saved on this computer.");
     }
-    void sortNewestFirst(QList<PackageRecord>& parcels) const override { ::sortNewestFirst(parcels); }
+    bool newer(const PackageRecord& a, const PackageRecord& b) const override
+    {
+        return a.receivedAt > b.receivedAt;
+    }
 
     QCoro::Task<QList<PackageRecord>> cloudList(QString organization) override
     {

@@ -22,20 +22,13 @@ public:
     {
         return QStringLiteral("The incident reports could not be saved on this computer.");
     }
-    void sortNewestFirst(QList<IncidentReport>& reports) const override { ::sortNewestFirst(reports); }
+    bool newer(const IncidentReport& a, const IncidentReport& b) const override
+    {
+        return a.dateTime > b.dateTime;
+    }
 
     // A save keeps the stored order: the report in place, or first when new.
-    QCoro::Task<void> putLocal(QString key, IncidentReport report) const override
-    {
-        QList<IncidentReport> reports = co_await readLocal(key);
-        auto same = std::find_if(reports.begin(), reports.end(),
-                                 [&](const IncidentReport& r) { return r.id == report.id; });
-        if (same != reports.end())
-            *same = std::move(report);
-        else
-            reports.prepend(std::move(report));
-        co_await writeLocal(key, std::move(reports));
-    }
+    bool keepsSavedOrder() const override { return true; }
 
     QCoro::Task<QList<IncidentReport>> cloudList(QString organization) override
     {

@@ -46,9 +46,9 @@ public:
         return PropertyInspectionService::encode(records);
     }
     QString listUnwritable() const override { return PropertyListUnwritable; }
-    void sortNewestFirst(QList<PropertyInspectionRecord>& records) const override
+    bool newer(const PropertyInspectionRecord& a, const PropertyInspectionRecord& b) const override
     {
-        ::sortNewestFirst(records);
+        return a.inspectedAt > b.inspectedAt;
     }
 
     // A list that could not be read is kept aside before it is replaced, never dropped.
@@ -74,17 +74,7 @@ public:
 
     // The record replaces one of its id where it stands, else goes to the front; the list is not
     // sorted again (reads sort it).
-    QCoro::Task<void> putLocal(QString key, PropertyInspectionRecord record) const override
-    {
-        QList<PropertyInspectionRecord> records = co_await readLocal(key);
-        auto same = std::find_if(records.begin(), records.end(),
-                                 [&](const PropertyInspectionRecord& r) { return r.id == record.id; });
-        if (same != records.end())
-            *same = std::move(record);
-        else
-            records.prepend(std::move(record));
-        co_await writeLocal(std::move(key), std::move(records));
-    }
+    bool keepsSavedOrder() const override { return true; }
 
     QCoro::Task<QList<PropertyInspectionRecord>> cloudList(QString organization) override
     {

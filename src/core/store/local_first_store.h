@@ -131,6 +131,9 @@ public:
         std::stable_sort(records.begin(), records.end(),
                          [this](const Record& a, const Record& b) { return newer(a, b); });
     }
+    // True for a store whose saves keep the stored order (a record in place, or first when new)
+    // rather than the newest-first order.
+    virtual bool keepsSavedOrder() const { return false; }
     virtual QCoro::Task<QList<Record>> readLocal(QString key) const;
     virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
     // Puts one record into the list at the key: in place, else before the first record not newer
@@ -623,7 +626,8 @@ QCoro::Task<void> RecordStoreHooks<Record>::putLocal(QString key, Record record)
             *same = std::move(record);
         else
             records.prepend(std::move(record));
-        sortNewestFirst(records);
+        if (!keepsSavedOrder())
+            sortNewestFirst(records);
         co_await writeLocal(key, std::move(records));
         co_return;
     }
@@ -637,8 +641,9 @@ QCoro::Task<void> RecordStoreHooks<Record>::putLocal(QString key, Record record)
         }
     }
     if (at >= 0) {
-        const bool inOrder = (at == 0 || !newer(record, records[at - 1])) &&
-                             (at + 1 == records.size() || !newer(records[at + 1], record));
+        const bool inOrder =
+            keepsSavedOrder() || ((at == 0 || !newer(record, records[at - 1])) &&
+                                  (at + 1 == records.size() || !newer(records[at + 1], record)));
         if (inOrder) {
             image->replace(at, std::move(record), *json);
             store(key, *image);
@@ -646,8 +651,10 @@ QCoro::Task<void> RecordStoreHooks<Record>::putLocal(QString key, Record record)
         }
         image->removeAt(at);
     }
-    const auto place = std::partition_point(image->records.cbegin(), image->records.cend(),
-                                            [&](const Record& r) { return newer(r, record); });
+    const auto place = keepsSavedOrder()
+                           ? image->records.cbegin()
+                           : std::partition_point(image->records.cbegin(), image->records.cend(),
+                                                  [&](const Record& r) { return newer(r, record); });
     image->insert(place - image->records.cbegin(), std::move(record), *json);
     store(key, *image);
 }
