@@ -26,7 +26,7 @@ struct PropertyInspectionRecord {
     static inline const QString Issue = QStringLiteral("Issue");
     static inline const QString NotApplicable = QStringLiteral("N/A");
 
-    QString id; // "PI-" and the creation time in milliseconds since the epoch
+    QString id; // "PI-" and the creation time in microseconds since the epoch (older records: milliseconds)
     InspectionDateTime::Instant inspectedAt{};
     QString inspector;
     QString propertyName;

@@ -8,6 +8,7 @@
 #include "core/localization/app_strings.h"
 #include "core/pdf/document_file_writer.h"
 #include "core/pdf/pdf_worker.h"
+#include "core/store/record_id.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -51,8 +52,7 @@ void PropertyInspectionPageState::open()
 {
     if (!m_inspectionId.isEmpty())
         return;
-    m_inspectionId =
-        QStringLiteral("PI-") + QString::number(Environment::current().clock().now().toMSecsSinceEpoch());
+    m_inspectionId = QStringLiteral("PI-") + newRecordId();
     emit fieldsChanged();
     loadProperty();
 }

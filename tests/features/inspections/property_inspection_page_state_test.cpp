@@ -61,7 +61,7 @@ struct PropertyInspectionPageTest : SaasFixture {
 TEST_F(PropertyInspectionPageTest, ANewPageHoldsTheWholeCatalogueSatisfactoryAndOpen)
 {
     auto page = openPage();
-    EXPECT_EQ(page->inspectionId(), QStringLiteral("PI-1741141800000"));
+    EXPECT_EQ(page->inspectionId(), QStringLiteral("PI-1741141800000000"));
     EXPECT_EQ(page->areaCount(), 19);
     EXPECT_EQ(page->itemTotal(), 151);
     EXPECT_EQ(page->satisfactoryCount(), 151);
