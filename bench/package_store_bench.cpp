@@ -1,7 +1,8 @@
-// The parcel store: one receive as the front desk makes it (save, notify, reload) in an
-// organization of 5,000 parcels against the workspace server.
+// The parcel store: one parcel saved into 10,000 kept on this computer against a durable atomic
+// write of the same bytes, and one receive as the front desk makes it (save, notify, reload) in
+// an organization of 5,000 parcels against the workspace server.
 //
-// It starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
+// The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
 // a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/package_store_bench
 
@@ -9,18 +10,76 @@
 #include "core/app_context.h"
 #include "core/front_desk/package_service.h"
 #include "core/saas/saas_runtime.h"
+#include "durable_write.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 #include "sample_parcels.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// One parcel received into 10,000 kept on this computer (the list read and sorted, the parcel
+// placed, the list encoded and written whole), against a durable atomic write of the text the
+// save stored. Each iteration times both, one after the other; `ratio` is save / write.
+// `prefs_write_ms` is the part of the save that writes the text into the preferences store.
+void BM_SaveInto10000AgainstDurableWrite(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    bench::installParcelHome(dir);
+    PreferencesStore& prefs = Environment::current().prefs();
+    const QString key = PackageService::BaseKey + QStringLiteral(".local");
+    const QList<PackageRecord> list = bench::sampleParcels(10000, 1'735'718'400'000'000LL);
+    prefs.setString(key, PackageService::encode(list));
+    const QString reference = dir.filePath(QStringLiteral("reference.json"));
+    PackageService store;
+    double saveMs = 0;
+    double writeMs = 0;
+    double prefsMs = 0;
+    qint64 bytes = 0;
+    int n = 0;
+    for (auto _ : s) {
+        PackageRecord p = list[n % list.size()];
+        p.id = QStringLiteral("PKG-%1").arg(1'900'000'000'000'000LL + n);
+        p.status = PackageRecord::Received;
+        p.receivedAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
+        QElapsedTimer clock;
+        clock.start();
+        if (!bench::run(store.save(p)))
+            s.SkipWithError("the save failed");
+        const double save = double(clock.nsecsElapsed()) / 1e6;
+        const QByteArray stored = prefs.stringOr(key).toUtf8();
+        clock.restart();
+        if (!bench::durableWrite(reference, stored))
+            s.SkipWithError("the reference write failed");
+        const double write = double(clock.nsecsElapsed()) / 1e6;
+        const QString text = QString::fromUtf8(stored);
+        clock.restart();
+        prefs.setString(key + QStringLiteral(".bench_copy"), text); // beside the store's own key
+        prefsMs += double(clock.nsecsElapsed()) / 1e6;
+        s.SetIterationTime(save / 1000.0);
+        saveMs += save;
+        writeMs += write;
+        bytes = stored.size();
+        ++n;
+    }
+    s.counters["save_ms"] = saveMs / n;
+    s.counters["durable_write_ms"] = writeMs / n;
+    s.counters["prefs_write_ms"] = prefsMs / n;
+    s.counters["ratio"] = saveMs / writeMs;
+    s.counters["MB"] = double(bytes) / 1e6;
+    AppContext::uninstall();
+}
+BENCHMARK(BM_SaveInto10000AgainstDurableWrite)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // --- Against the workspace server ------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Service request store: `all` over 10,000 requests kept on this computer (no cloud: decode, sort),
-// and a read of 1,000 requests against the workspace server when nothing changed (three cloud
-// lists, the merge and the local write).
+// saving one request into those 10,000 against a durable atomic write of the same bytes, and a
+// read of 1,000 requests against the workspace server when nothing changed (three cloud lists,
+// the merge and the local write).
 //
 // The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
 // a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
@@ -11,11 +12,13 @@
 #include "core/saas/saas_runtime.h"
 #include "core/work_orders/supabase_work_order_repository.h"
 #include "core/work_orders/work_order_service.h"
+#include "durable_write.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -80,6 +83,61 @@ void BM_AllLocal10000(benchmark::State& s)
     AppContext::uninstall();
 }
 BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond);
+
+// One new request saved into 10,000 kept on this computer (the list read, the request placed,
+// the list sorted, encoded and written whole), against a durable atomic write of the text the
+// save stored. Each iteration times both, one after the other; `ratio` is save / write.
+// `prefs_write_ms` is the part of the save that writes the text into the preferences store.
+void BM_SaveInto10000AgainstDurableWrite(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    installHome(dir);
+    PreferencesStore& prefs = Environment::current().prefs();
+    const QList<WorkOrder> list = requests(10000);
+    prefs.setString(WorkOrderService::LocalKey, WorkOrderService::encode(list));
+    const QString reference = dir.filePath(QStringLiteral("reference.json"));
+    WorkOrderService store;
+    double saveMs = 0;
+    double writeMs = 0;
+    double prefsMs = 0;
+    qint64 bytes = 0;
+    int n = 0;
+    for (auto _ : s) {
+        WorkOrder w = list[n % list.size()];
+        w.id = QString::number(1'900'000'000'000'000LL + n);
+        w.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
+        QElapsedTimer clock;
+        clock.start();
+        if (!bench::run(store.save(w)))
+            s.SkipWithError("the save failed");
+        const double save = double(clock.nsecsElapsed()) / 1e6;
+        const QByteArray stored = prefs.stringOr(WorkOrderService::LocalKey).toUtf8();
+        clock.restart();
+        if (!bench::durableWrite(reference, stored))
+            s.SkipWithError("the reference write failed");
+        const double write = double(clock.nsecsElapsed()) / 1e6;
+        const QString text = QString::fromUtf8(stored);
+        clock.restart();
+        prefs.setString(WorkOrderService::LocalKey + QStringLiteral(".bench_copy"),
+                        text); // beside the store's own key
+        prefsMs += double(clock.nsecsElapsed()) / 1e6;
+        s.SetIterationTime(save / 1000.0);
+        saveMs += save;
+        writeMs += write;
+        bytes = stored.size();
+        ++n;
+    }
+    s.counters["save_ms"] = saveMs / n;
+    s.counters["durable_write_ms"] = writeMs / n;
+    s.counters["prefs_write_ms"] = prefsMs / n;
+    s.counters["ratio"] = saveMs / writeMs;
+    s.counters["MB"] = double(bytes) / 1e6;
+    AppContext::uninstall();
+}
+BENCHMARK(BM_SaveInto10000AgainstDurableWrite)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // --- Against the workspace server ------------------------------------------------------------
 

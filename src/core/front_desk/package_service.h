@@ -1,43 +1,58 @@
 #pragma once
 
 #include "core/front_desk/package_record.h"
+#include "core/front_desk/supabase_package_repository.h"
+#include "core/store/local_first_store.h"
 
-#include <QJsonArray>
 #include <QList>
+#include <QMap>
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
+#include <memory>
 
 // The front desk's parcel log on this computer: one JSON list under the organization's scoped
 // key, written first on every change, mirrored to the cloud table "packages" while the cloud is
 // ready. A parcel whose cloud write failed is queued by identifier and written again by the next
 // read, which also uploads once what existed before the workspace was joined and merges the
-// cloud rows (a queued parcel keeps its local version unless the cloud row was signed for).
+// cloud rows (a queued parcel keeps its local version unless the cloud row was signed for: a
+// signed row is never written again). A parcel whose row first reaches the cloud by a replay
+// still owes its resident the arrival notice: that read sends it, once.
 //
 // Operations run one at a time, in the order they were started, across every instance of the
-// process: a reload that starts during a receive never drops the parcel being saved. Holds no
-// state of its own.
+// process: a reload that starts during a receive never drops the parcel being saved. The
+// organization an operation starts with is the one its every key and cloud call uses.
 class PackageService {
 public:
     static inline const QString BaseKey = QStringLiteral("korvalinde.front_desk.packages.v1");
     static inline const QString PendingWritesSuffix = QStringLiteral(".pending_writes.v1");
     static inline const QString SeededSuffix = QStringLiteral(".cloud_seeded.v1");
-    static inline const QString Table = QStringLiteral("packages");
-    static inline const QString NotifyFunction = QStringLiteral("notify_package_arrival");
+    static inline const QString ParkedSuffix = QStringLiteral(".parked.v1");
+    static inline const QString Table = SupabasePackageRepository::Table;
+    static inline const QString NotifyFunction = SupabasePackageRepository::NotifyFunction;
     static inline const QString SavedLocallyMessage = QStringLiteral(
         "Parcel saved locally. Connect the cloud notification service to send email or text messages.");
+
+    explicit PackageService(SupabasePackageRepository repository = {});
 
     // The parcels, newest first. Cloud problems never fail it (the local list is answered);
     // throws AppError, writing nothing, when the stored text is not JSON.
     QCoro::Task<QList<PackageRecord>> all();
-    // Adds or replaces the parcel here, then writes its cloud row: true when the cloud copy is
-    // current or there is no ready cloud, false when it was queued. Throws AppError, writing
-    // nothing, when the stored text is not JSON.
+    // all() with the parcels the cloud refused for a reason no retry can cure (id → reason), read
+    // in the same operation. They stay here; the next cloud write of one tries it again.
+    struct Listing {
+        QList<PackageRecord> parcels;
+        QMap<QString, QString> parked;
+    };
+    QCoro::Task<Listing> listing();
+    // Reads the list as all() does, then adds or replaces the parcel here and writes its cloud
+    // row: true when the cloud copy is current or there is no ready cloud, false when it was
+    // queued (or parked with its reason). Throws AppError, writing nothing, when the stored text
+    // is not JSON.
     QCoro::Task<bool> save(PackageRecord package);
-    // Asks the server to notify the resident and stores the outcome on the parcel. Never fails.
+    // Asks the server to notify the resident and stores the outcome on the parcel, here and in
+    // its cloud row (queued when that write fails). Never fails for the cloud.
     QCoro::Task<PackageNotificationResult> notifyResident(PackageRecord package);
 
     // The stored list's text: empty, or JSON that is not a list, reads as none; text that is not
@@ -46,17 +61,8 @@ public:
     static QString encode(const QList<PackageRecord>& packages);
 
 private:
-    static QList<PackageRecord> readAt(const QString& key);
-    static void saveLocal(const QString& key, const QList<PackageRecord>& packages);
-    // Upserts the parcel's row of that organization: true when written or when there is no
-    // ready cloud, false when it must wait in the queue.
-    static QCoro::Task<bool> saveCloud(PackageRecord package, QString organizationId);
-    static QCoro::Task<QList<PackageRecord>> cloudRows(QString organizationId);
-    static QCoro::Task<PackageNotificationResult> requestNotification(PackageRecord package,
-                                                                      std::optional<QString> org);
+    class Hooks;
 
-    QCoro::Task<QList<PackageRecord>> allAt(QString key);
-    QCoro::Task<void> syncAt(const QString& key, const QList<PackageRecord>& local,
-                             QList<PackageRecord>& result);
-    QCoro::Task<void> storeOutcome(QString key, PackageRecord updated);
+    std::shared_ptr<Hooks> m_hooks;
+    std::shared_ptr<LocalFirstStore<PackageRecord>> m_store;
 };

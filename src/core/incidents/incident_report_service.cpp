@@ -1,47 +1,59 @@
 #include "core/incidents/incident_report_service.h"
 
-#include "core/app_context.h"
-#include "core/app_error.h"
-#include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/store/pending_queue.h"
-#include "core/store/serial_write_lock.h"
-#include "core/store/store_lock.h"
 #include "core/store/stored_records.h"
-#include "platform/environment.h"
-#include "platform/prefs/preferences_store.h"
 
-#include <QHash>
-#include <QObject>
-#include <QSet>
+#include <algorithm>
 
-namespace {
+// The incidents' side of the local-first engine: the cloud tables through the repository. Reports
+// are never deleted, so every read uploads what the cloud lacks.
+class IncidentReportService::Hooks : public RecordStoreHooks<IncidentReport> {
+public:
+    explicit Hooks(SupabaseIncidentRepository repository) : m_repository(repository) {}
 
-PendingQueue pendingWrites(const QString& key)
-{
-    return PendingQueue(key + IncidentReportService::PendingWritesSuffix,
-                        QStringLiteral("The incident sync queue could not be saved on this computer."));
-}
-
-void putInPlace(QList<IncidentReport>& reports, QHash<QString, qsizetype>& index, IncidentReport report)
-{
-    const auto at = index.constFind(report.id);
-    if (at != index.constEnd()) {
-        reports[*at] = std::move(report);
-        return;
+    QList<IncidentReport> decode(const QString& stored) const override
+    {
+        return IncidentReportService::decode(stored);
     }
-    index.insert(report.id, reports.size());
-    reports.append(std::move(report));
-}
+    QString encode(const QList<IncidentReport>& reports) const override
+    {
+        return IncidentReportService::encode(reports);
+    }
+    QString listUnwritable() const override
+    {
+        return QStringLiteral("The incident reports could not be saved on this computer.");
+    }
+    bool newer(const IncidentReport& a, const IncidentReport& b) const override
+    {
+        return a.dateTime > b.dateTime;
+    }
 
-bool cloudCanRun(const QString& organizationId)
-{
-    return SaasRuntime::cloudReady() && SaasRuntime::client() && !organizationId.isEmpty();
-}
+    // A save keeps the stored order: the report in place, or first when new.
+    bool keepsSavedOrder() const override { return true; }
 
-} // namespace
+    QCoro::Task<QList<IncidentReport>> cloudList(QString organization) override
+    {
+        co_return co_await m_repository.readAll(organization);
+    }
+    QCoro::Task<void> cloudWrite(IncidentReport report, QString organization) override
+    {
+        co_await m_repository.write(report, organization);
+    }
+    // A row removed elsewhere, or a save the cloud missed, goes up again at the next read.
+    bool uploadWhatTheCloudLacks() const override { return true; }
 
-IncidentReportService::IncidentReportService(SupabaseIncidentRepository repository) : m_repository(repository)
+private:
+    SupabaseIncidentRepository m_repository;
+};
+
+IncidentReportService::IncidentReportService(SupabaseIncidentRepository repository)
+    : m_hooks(std::make_shared<Hooks>(repository)),
+      m_store(std::make_shared<LocalFirstStore<IncidentReport>>(
+          StoreKeys{.base = BaseKey, .writes = PendingWritesSuffix, .parked = ParkedSuffix},
+          StoreSentences{.queueUnwritable =
+                             QStringLiteral("The incident sync queue could not be saved on this computer."),
+                         .parkedUnwritable = QStringLiteral(
+                             "The incidents the cloud refused could not be noted on this computer.")},
+          *m_hooks))
 {
 }
 
@@ -70,124 +82,14 @@ QList<IncidentReport> IncidentReportService::forApartment(const QList<IncidentRe
     return result;
 }
 
-QList<IncidentReport> IncidentReportService::readAt(const QString& key)
+QCoro::Task<QList<IncidentReport>> IncidentReportService::all(QString apartmentNumber)
 {
-    return decode(Environment::current().prefs().stringOr(key));
-}
-
-void IncidentReportService::writeAt(const QString& key, const QList<IncidentReport>& reports)
-{
-    if (!Environment::current().prefs().setString(key, encode(reports)))
-        throw AppError::generic(QStringLiteral("The incident reports could not be saved on this computer."));
+    LocalFirstStore<IncidentReport>::Listing listed = co_await m_store->listing();
+    co_return forApartment(listed.records, apartmentNumber);
 }
 
 QCoro::Task<bool> IncidentReportService::save(IncidentReport report)
 {
-    auto turn = co_await storeLock<IncidentReportService>().acquire();
-    const QString key = co_await TenantScopedStorage::key(BaseKey);
-    QList<IncidentReport> local = readAt(key);
-    const auto same =
-        std::find_if(local.begin(), local.end(), [&](const IncidentReport& r) { return r.id == report.id; });
-    if (same != local.end())
-        *same = report;
-    else
-        local.prepend(report);
-    writeAt(key, local);
-
-    const QString org = TenantScopedStorage::organizationOfKey(BaseKey, key);
-    if (!cloudCanRun(org))
-        co_return false;
-    bool written = true;
-    try {
-        co_await m_repository.write(report, org);
-    } catch (...) {
-        written = false;
-    }
-    PendingQueue pending = pendingWrites(key);
-    if (written)
-        pending.remove(report.id);
-    else
-        pending.add(report.id);
-    co_return written;
-}
-
-QCoro::Task<QList<IncidentReport>> IncidentReportService::all(QString apartmentNumber)
-{
-    auto turn = co_await storeLock<IncidentReportService>().acquire();
-    const QString key = co_await TenantScopedStorage::key(BaseKey);
-    const QList<IncidentReport> local = readAt(key);
-    const QString org = TenantScopedStorage::organizationOfKey(BaseKey, key);
-    if (!cloudCanRun(org))
-        co_return forApartment(local, apartmentNumber);
-    QList<IncidentReport> merged;
-    try {
-        merged = co_await sync(key, org, local);
-    } catch (...) {
-        co_return forApartment(local, apartmentNumber); // the queue keeps what the sync stored
-    }
-    co_return forApartment(merged, apartmentNumber);
-}
-
-QCoro::Task<QList<IncidentReport>> IncidentReportService::sync(QString key, QString organizationId,
-                                                               QList<IncidentReport> local)
-{
-    PendingQueue pendingQueue = pendingWrites(key);
-    QStringList pending = pendingQueue.ids();
-
-    const QList<IncidentReport> first = co_await m_repository.readAll(organizationId);
-    QSet<QString> inCloud;
-    for (const IncidentReport& r : first)
-        inCloud.insert(r.id);
-
-    QHash<QString, qsizetype> localIndex;
-    for (qsizetype i = 0; i < local.size(); ++i)
-        localIndex.insert(local[i].id, i); // a later duplicate wins
-
-    // What the cloud lacks goes up at every read: a failed save, or a row removed elsewhere.
-    QSet<QString> tried;
-    for (const IncidentReport& r : local) {
-        if (inCloud.contains(r.id) || tried.contains(r.id))
-            continue;
-        tried.insert(r.id);
-        const IncidentReport& latest = local[localIndex.value(r.id)];
-        bool written = true;
-        try {
-            co_await m_repository.write(latest, organizationId);
-        } catch (...) {
-            written = false;
-        }
-        if (written)
-            pending.removeAll(r.id);
-        else if (!pending.contains(r.id))
-            pending.append(r.id);
-    }
-
-    for (const QString& id : QStringList(pending)) {
-        const auto found = localIndex.constFind(id);
-        if (found == localIndex.constEnd()) {
-            pending.removeAll(id);
-            continue;
-        }
-        bool written = true;
-        try {
-            co_await m_repository.write(local[*found], organizationId);
-        } catch (...) {
-            written = false;
-        }
-        if (written)
-            pending.removeAll(id);
-    }
-    pendingQueue.set(pending);
-
-    const QList<IncidentReport> second = co_await m_repository.readAll(organizationId);
-    QList<IncidentReport> merged;
-    merged.reserve(second.size() + pending.size());
-    QHash<QString, qsizetype> mergedIndex;
-    for (const IncidentReport& r : second)
-        putInPlace(merged, mergedIndex, r);
-    for (const QString& id : pending)
-        putInPlace(merged, mergedIndex, local[localIndex.value(id)]);
-    sortNewestFirst(merged);
-    writeAt(key, merged);
-    co_return merged;
+    const CloudOutcome outcome = co_await m_store->save(std::move(report));
+    co_return outcome == CloudOutcome::Shared;
 }

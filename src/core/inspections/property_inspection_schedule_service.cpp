@@ -2,20 +2,11 @@
 
 #include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/inspections/property_inspection_service.h"
-#include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/store/json_text.h"
-#include "platform/backend/backend_client.h"
+#include "core/store/store_lock.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
-
-#include <QJsonArray>
-
-namespace {
-
-} // namespace
 
 PropertyInspectionScheduleService& PropertyInspectionScheduleService::instance()
 {
@@ -46,41 +37,9 @@ void PropertyInspectionScheduleService::setPending(const QString& key, bool pend
             QStringLiteral("The inspection schedule could not be saved on this computer."));
 }
 
-QCoro::Task<bool> PropertyInspectionScheduleService::saveCloud(PropertyInspectionSchedule schedule,
-                                                               QString organizationId)
-{
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!client || !user || user->id.isEmpty())
-        co_return false;
-    const QString buildingId = co_await PropertyInspectionService::firstBuildingId(client, organizationId);
-    if (buildingId.isEmpty())
-        co_return false;
-    const QJsonValue row(QJsonObject{
-        {QStringLiteral("organization_id"), organizationId},
-        {QStringLiteral("building_id"), buildingId},
-        {QStringLiteral("enabled"), schedule.enabled},
-        {QStringLiteral("day_of_month"), PropertyInspectionSchedule::clampDay(schedule.dayOfMonth)},
-        {QStringLiteral("reminder_days_before"),
-         PropertyInspectionSchedule::clampReminder(schedule.reminderDaysBefore)},
-        {QStringLiteral("last_completed_at"),
-         schedule.lastCompletedAt ? QJsonValue(InspectionDateTime::toStorage(*schedule.lastCompletedAt))
-                                  : QJsonValue()},
-        {QStringLiteral("updated_by"), user->id},
-        {QStringLiteral("updated_at"),
-         InspectionDateTime::toStorage(Environment::current().clock().nowUtc())},
-    });
-    const QString conflict = QStringLiteral("organization_id");
-    client = SaasRuntime::client();
-    if (!client)
-        co_return false;
-    co_await client->from(Table).upsert(row, conflict);
-    co_return true;
-}
-
 QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::load()
 {
-    auto turn = co_await m_lock.acquire();
+    auto turn = co_await storeLock<PropertyInspectionScheduleService>().acquire();
     const Scope scope = co_await currentScope();
     co_return co_await loadAt(scope);
 }
@@ -89,8 +48,7 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
 {
     const QString text = Environment::current().prefs().stringOr(scope.key);
     const PropertyInspectionSchedule local = PropertyInspectionSchedule::fromLocalText(text);
-    BackendClient* client = SaasRuntime::client();
-    if (!scope.cloud || !client || !scope.organizationId)
+    if (!scope.cloud || !scope.organizationId)
         co_return local;
     const QString org = *scope.organizationId;
 
@@ -98,7 +56,7 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
     if (Environment::current().prefs().boolOr(scope.key + PendingWriteSuffix, false)) {
         bool pushed = false;
         try {
-            pushed = co_await saveCloud(local, org);
+            pushed = co_await m_repository.save(local, org);
         } catch (...) {
         }
         if (!pushed)
@@ -106,29 +64,19 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
         setPending(scope.key, false);
     }
 
-    std::optional<QJsonObject> row;
+    std::optional<PropertyInspectionSchedule> cloud;
     try {
-        client = SaasRuntime::client();
-        if (!client)
-            co_return local;
-        const QJsonArray rows = co_await client->from(Table)
-                                    .select(QStringLiteral("*"))
-                                    .eq(QStringLiteral("organization_id"), org)
-                                    .limit(1)
-                                    .execute();
-        if (!rows.isEmpty() && rows.first().isObject())
-            row = rows.first().toObject();
+        cloud = co_await m_repository.load(org);
     } catch (...) {
         co_return local;
     }
-    if (row) {
-        const PropertyInspectionSchedule cloud = PropertyInspectionSchedule::fromRow(*row);
-        writeLocal(scope.key, cloud);
-        co_return cloud;
+    if (cloud) {
+        writeLocal(scope.key, *cloud);
+        co_return *cloud;
     }
     if (!text.isEmpty()) {
         try {
-            co_await saveCloud(local, org);
+            co_await m_repository.save(local, org);
         } catch (...) {
         }
     }
@@ -137,7 +85,7 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
 
 QCoro::Task<void> PropertyInspectionScheduleService::save(PropertyInspectionSchedule schedule)
 {
-    auto turn = co_await m_lock.acquire();
+    auto turn = co_await storeLock<PropertyInspectionScheduleService>().acquire();
     const Scope scope = co_await currentScope();
     co_await saveAt(scope, schedule);
 }
@@ -149,7 +97,7 @@ QCoro::Task<void> PropertyInspectionScheduleService::saveAt(Scope scope, Propert
         co_return;
     bool pushed = false;
     try {
-        pushed = co_await saveCloud(schedule, *scope.organizationId);
+        pushed = co_await m_repository.save(schedule, *scope.organizationId);
     } catch (...) {
     }
     setPending(scope.key, !pushed);
@@ -157,7 +105,7 @@ QCoro::Task<void> PropertyInspectionScheduleService::saveAt(Scope scope, Propert
 
 QCoro::Task<void> PropertyInspectionScheduleService::markCompleted()
 {
-    auto turn = co_await m_lock.acquire();
+    auto turn = co_await storeLock<PropertyInspectionScheduleService>().acquire();
     const Scope scope = co_await currentScope();
     PropertyInspectionSchedule schedule = co_await loadAt(scope);
     if (!schedule.enabled)

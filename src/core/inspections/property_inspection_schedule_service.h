@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/inspections/property_inspection_schedule.h"
+#include "core/inspections/supabase_property_inspection_schedule_repository.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/store/serial_write_lock.h"
 
 #include <QDate>
 #include <QObject>
@@ -17,15 +17,16 @@
 // reaches the cloud takes the cloud's row, unless a change made here has not reached the cloud
 // yet: such a change is marked pending and pushed first, so that it is never silently reverted.
 //
-// Loads, saves and completions run one at a time, so a completion recorded while the schedule
-// dialog saves loses neither.
+// Loads, saves and completions run one at a time (the store's lock, shared by every instance),
+// so a completion recorded while the schedule dialog saves loses neither. One settings value with
+// one pending flag, not a list of records: it does not take the local-first engine's queue.
 class PropertyInspectionScheduleService : public QObject {
     Q_OBJECT
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.property_inspection_monthly_schedule");
     // Set while the local value holds a change the cloud has not taken.
     static inline const QString PendingWriteSuffix = QStringLiteral(".pending_write.v1");
-    static inline const QString Table = QStringLiteral("property_inspection_schedules");
+    static inline const QString Table = SupabasePropertyInspectionScheduleRepository::Table;
 
     PropertyInspectionScheduleService() = default;
 
@@ -56,11 +57,9 @@ private:
     static QCoro::Task<Scope> currentScope();
     static void writeLocal(const QString& key, const PropertyInspectionSchedule& schedule);
     static void setPending(const QString& key, bool pending);
-    // True when the row was written; false when skipped (no signed-in user or no building).
-    static QCoro::Task<bool> saveCloud(PropertyInspectionSchedule schedule, QString organizationId);
 
     QCoro::Task<PropertyInspectionSchedule> loadAt(Scope scope);
     QCoro::Task<void> saveAt(Scope scope, PropertyInspectionSchedule schedule);
 
-    SerialWriteLock m_lock;
+    SupabasePropertyInspectionScheduleRepository m_repository;
 };

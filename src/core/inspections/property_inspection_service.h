@@ -1,36 +1,34 @@
 #pragma once
 
 #include "core/inspections/property_inspection_record.h"
-#include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/store/pending_queue.h"
-#include "core/store/serial_write_lock.h"
+#include "core/inspections/supabase_property_inspection_repository.h"
+#include "core/store/local_first_store.h"
 
-#include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
-
-class BackendClient;
 
 // The common-area inspections of the active organization on this computer: one JSON list under
 // the organization's scoped key, written first on every save and mirrored to the cloud table
-// "property_inspections" while the cloud is ready. A save the cloud refused is queued by
-// identifier; every list read with an organization uploads once what the cloud lacks, re-uploads
-// once the records that still name local photo files, replays the queue and then keeps the
-// cloud's rows plus the records still queued or whose first upload failed.
+// "property_inspections" while the cloud is ready, on the local-first engine (core/store). A save
+// the cloud refused is queued by identifier; every list read with an organization uploads once
+// what the cloud lacks, re-uploads once the records that still name local photo files, replays
+// the queue and then keeps the cloud's rows plus the records still queued. A record the cloud
+// refused for good (a photo the media storage will not take) is parked with the reason, so the
+// records after it still go up; saving it again tries once more.
 //
-// A save made while the cloud is ready but no organization is active is queued under the local
-// key; the first read with an active organization takes it into that organization's list and
-// uploads it.
+// A save made while signed in without an active organization waits in its user's queue under
+// the local key; that user's first read with an active organization takes it into that
+// organization's list and uploads it.
 //
-// Saves and reads run one at a time in the order they were started: a read never writes back a
-// list it read before a save changed it, and no queue change is lost. The lock is taken before
-// the organization is looked up, since that look-up asks the server and could reorder them.
+// Saves and reads run one at a time in the order they were started, across every instance: a
+// read never writes back a list it read before a save changed it, and no queue change is lost.
 class PropertyInspectionService : public QObject {
     Q_OBJECT
 public:
@@ -39,27 +37,40 @@ public:
     static inline const QString CloudSeededSuffix = QStringLiteral(".cloud_seeded.v1");
     static inline const QString LocalMediaSeededSuffix = QStringLiteral(".local_media_seeded.v1");
     static inline const QString PendingWritesSuffix = QStringLiteral(".pending_writes.v1");
+    static inline const QString ParkedSuffix = QStringLiteral(".parked.v1");
     // Stored list texts that could not be read, kept before a write replaces them.
     static inline const QString UnreadableSuffix = QStringLiteral(".unreadable.v1");
 
-    static inline const QString Table = QStringLiteral("property_inspections");
-    static inline const QString ConflictTarget = QStringLiteral("organization_id,client_record_id");
-    static inline const QString NotConnected =
-        QStringLiteral("Sign in to a company cloud workspace before syncing property inspections.");
-    static inline const QString NoBuilding =
-        QStringLiteral("Add a company building before syncing property inspections.");
+    static inline const QString Table = SupabasePropertyInspectionRepository::Table;
 
-    PropertyInspectionService() = default;
+    explicit PropertyInspectionService(SupabasePropertyInspectionRepository repository = {});
+    ~PropertyInspectionService() override;
 
     // The current home's service.
     static PropertyInspectionService& instance();
 
     // The records, newest first. Cloud problems never fail it: the local list is answered.
     QCoro::Task<QList<PropertyInspectionRecord>> all();
+    // all() with the records the cloud refused for a reason no retry can cure (id → reason), read
+    // in the same operation. They stay here; saving one again retries it.
+    struct Listing {
+        QList<PropertyInspectionRecord> records;
+        QMap<QString, QString> parked;
+    };
+    QCoro::Task<Listing> listing();
+
     // Stores the record here (replacing one of the same id in place, else at the front), then in
     // the cloud: true when the cloud copy is current or the cloud is not in use; false when the
-    // record waits in a queue for the cloud. Errors of the local write pass.
+    // record waits for the cloud (queued, or parked). Errors of the local write pass.
     QCoro::Task<bool> save(PropertyInspectionRecord record);
+    // save() telling what became of the record in the cloud, with the reason of a refusal no retry
+    // cures (empty otherwise).
+    struct Saved {
+        CloudOutcome outcome = CloudOutcome::LocalOnly;
+        QString refusal;
+    };
+    QCoro::Task<Saved> saveRecord(PropertyInspectionRecord record);
+
     // Copies the file into the record's photo folder as "photo_<microseconds><extension>"; the
     // source path itself when no file is there.
     QCoro::Task<QString> copyPhoto(QString recordId, QString sourcePath);
@@ -74,31 +85,9 @@ public:
     static QList<PropertyInspectionRecord> decode(const QString& stored, bool* readable = nullptr);
     static QString encode(const QList<PropertyInspectionRecord>& records);
 
-    // The cloud row of a record whose areas already hold cloud references.
-    static QJsonObject toRow(const PropertyInspectionRecord& record, const QJsonObject& cloudAreas,
-                             const QString& organizationId, const QString& buildingId, const QString& userId);
-    // The areas of a cloud row: "details" as an object or JSON text, else "notes" as JSON text.
-    static QJsonObject areasOfRow(const QJsonObject& row);
-    static PropertyInspectionRecord fromRow(const QJsonObject& row, const QJsonObject& areas);
-    // client_record_id, else the row's own id, as text.
-    static QString recordIdOfRow(const QJsonObject& row);
-    // The id of the organization's first building (by creation); empty when it has none.
-    static QCoro::Task<QString> firstBuildingId(BackendClient* client, QString organizationId);
-
 private:
-    using Scope = TenantScopedStorage::Scope;
-    static QCoro::Task<Scope> currentScope();
+    class Hooks;
 
-    static QList<PropertyInspectionRecord> readLocal(const QString& key);
-    static void writeLocal(const QString& key, const QList<PropertyInspectionRecord>& records);
-    static PendingQueue queue(const QString& key);
-
-    static QCoro::Task<QStringList> readCloudIds(QString organizationId);
-    static QCoro::Task<QList<PropertyInspectionRecord>> readCloud(QString organizationId);
-    static QCoro::Task<void> writeCloud(PropertyInspectionRecord record, QString organizationId);
-
-    static void adoptQueuedLocalRecords(const QString& key, QList<PropertyInspectionRecord>& local);
-    QCoro::Task<QList<PropertyInspectionRecord>> sync(Scope scope, QList<PropertyInspectionRecord> local);
-
-    SerialWriteLock m_lock;
+    std::shared_ptr<Hooks> m_hooks;
+    std::shared_ptr<LocalFirstStore<PropertyInspectionRecord>> m_store;
 };

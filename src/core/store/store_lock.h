@@ -4,6 +4,10 @@
 #include "core/store/serial_write_lock.h"
 
 #include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
 
 // The one write lock of a store for the process: every instance of Store shares it, so a read
 // that merges the cloud never writes back a list that lacks a save made meanwhile. It lives with
@@ -15,3 +19,6 @@ template <typename Store> SerialWriteLock& storeLock()
     };
     return AppContext::current().attached<Holder>().lock;
 }
+
+// The same, for a store named by its base key: every engine over one key shares one lock.
+SerialWriteLock& storeLockFor(const QString& baseKey);

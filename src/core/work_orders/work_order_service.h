@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/local_first_store.h"
 #include "core/work_orders/supabase_work_order_repository.h"
 #include "core/work_orders/work_order.h"
 
@@ -11,8 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class ParkedRecords;
-class PendingQueue;
+#include <memory>
 
 // The company's service requests on this computer: one JSON list under the organization's
 // scoped key, written first on every change, mirrored to the cloud while it is ready. Upserts
@@ -67,19 +66,8 @@ public:
     static QString encode(const QList<WorkOrder>& orders);
 
 private:
-    static QCoro::Task<TenantScopedStorage::Scope> scope();
-    static PendingQueue queue(const QString& key, const QString& suffix);
-    static ParkedRecords parkedAt(const QString& key);
-    static QList<WorkOrder> readAt(const QString& key);
-    static void writeAt(const QString& key, const QList<WorkOrder>& orders);
+    class Hooks;
 
-    QCoro::Task<QList<WorkOrder>> allAt(TenantScopedStorage::Scope scope);
-    QCoro::Task<void> syncAt(const TenantScopedStorage::Scope& scope, QList<WorkOrder>& local,
-                             QList<WorkOrder>& result);
-    static void adoptQueuedLocalRecords(const QString& key, const QString& userId, QList<WorkOrder>& local);
-    QCoro::Task<ServiceRequestNotificationResult> notifyAt(TenantScopedStorage::Scope scope, WorkOrder order);
-    static void storeNotificationState(const QString& key, WorkOrder order, const QString& status,
-                                       const QString& message);
-
-    SupabaseWorkOrderRepository m_repository;
+    std::shared_ptr<Hooks> m_hooks;
+    std::shared_ptr<LocalFirstStore<WorkOrder>> m_store;
 };

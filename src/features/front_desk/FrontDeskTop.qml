@@ -6,7 +6,7 @@ import Korvalinde.Ui
 import Korvalinde.FrontDesk
 
 // Everything above the parcel rows: the header card, the three counters, the stored-list error,
-// and the top of the parcel section with its search and filters.
+// the parcels the cloud refused, and the top of the parcel section with its search and filters.
 Item {
     id: root
 
@@ -80,6 +80,17 @@ Item {
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
+        }
+
+        Text {
+            objectName: "parcelSharingProblem"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: root.desk.sharingProblem
+            textFormat: Text.PlainText
+            color: AppPalette.failureRed
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
         }
 
         SectionCard {

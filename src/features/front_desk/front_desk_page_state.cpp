@@ -130,6 +130,26 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
     refilter();
 }
 
+QString FrontDeskPageState::sharingProblemOf(const QList<PackageRecord>& packages,
+                                             const QMap<QString, QString>& parked)
+{
+    if (parked.isEmpty())
+        return {};
+    const AppStrings s = stringsOf();
+    QStringList problems;
+    for (const PackageRecord& p : packages) {
+        const auto reason = parked.constFind(p.id);
+        if (reason == parked.constEnd())
+            continue;
+        // The barcode as on the label, with whom it is for: several parcels may share a resident.
+        const QString name = QStringLiteral("\"%1\" (%2%3, %4)")
+                                 .arg(p.barcode.trimmed().isEmpty() ? p.id : p.barcode, s.fdApt(),
+                                      p.apartmentNumber, p.residentName);
+        problems.append(s.fdNotShared().arg(name, *reason));
+    }
+    return problems.join(u' ');
+}
+
 void FrontDeskPageState::setErrorText(const QString& text)
 {
     if (m_errorText == text)
@@ -193,12 +213,12 @@ QCoro::Task<void> FrontDeskPageState::load()
             // The local directory is shown.
         }
     }
-    QList<PackageRecord> packages;
+    PackageService::Listing listed;
     QString failure;
     bool read = true;
     try {
         PackageService service;
-        packages = co_await service.all();
+        listed = co_await service.listing();
     } catch (const AppError& error) {
         read = false;
         failure = error.message();
@@ -214,10 +234,12 @@ QCoro::Task<void> FrontDeskPageState::load()
     }
     if (!self)
         co_return;
-    if (read)
-        show(std::move(packages), std::move(residents));
-    else
+    if (read) {
+        m_sharingProblem = sharingProblemOf(listed.parcels, listed.parked);
+        show(std::move(listed.parcels), std::move(residents));
+    } else {
         m_residents = std::move(residents);
+    }
     setErrorText(failure);
     if (m_loading) {
         m_loading = false;

@@ -8,6 +8,7 @@
 #include "receive_parcel_dialog_state.h"
 
 #include <QColor>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -38,6 +39,8 @@ class FrontDeskPageState : public QObject {
     Q_PROPERTY(int notificationIssues READ notificationIssues NOTIFY listChanged)
     Q_PROPERTY(QColor issuesColor READ issuesColor NOTIFY listChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // One sentence per parcel the cloud refused for good, naming it and the reason; "" when none.
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY listChanged)
     Q_PROPERTY(ParcelListModel* parcels READ parcels CONSTANT)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY shownChanged)
     Q_PROPERTY(QVariantMap filterCounts READ filterCounts NOTIFY listChanged)
@@ -59,6 +62,7 @@ public:
     int notificationIssues() const;
     QColor issuesColor() const;
     QString errorText() const { return m_errorText; }
+    QString sharingProblem() const { return m_sharingProblem; }
     ParcelListModel* parcels() { return &m_shown; }
     int shownCount() const { return m_shown.rowCount(); }
     QVariantMap filterCounts() const;
@@ -117,6 +121,9 @@ signals:
 
 private:
     void show(QList<PackageRecord> packages, QList<Resident> residents);
+    // The sentences for the parked parcels among those read.
+    static QString sharingProblemOf(const QList<PackageRecord>& packages,
+                                    const QMap<QString, QString>& parked);
     void refilter();
     void setErrorText(const QString& text);
     // The computer's cameras, the one to scan with first; throws when they cannot be listed.
@@ -127,6 +134,7 @@ private:
     QString m_searchText;
     QString m_filter = PackageRecord::Received;
     QString m_errorText;
+    QString m_sharingProblem;
     QList<PackageRecord> m_packages;
     QStringList m_haystacks; // per parcel: the searched texts joined and lower-cased
     QList<Resident> m_residents;

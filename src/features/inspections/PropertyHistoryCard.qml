@@ -38,7 +38,9 @@ KitCard {
             spacing: 2
             Text {
                 Layout.fillWidth: true
+                objectName: "title"
                 text: root.card.title
+                textFormat: Text.PlainText // typed by staff: never markup
                 color: AppPalette.ink
                 font.pixelSize: 16
                 font.weight: Font.Black
@@ -48,6 +50,7 @@ KitCard {
                 objectName: "firstLine"
                 Layout.fillWidth: true
                 text: root.card.firstLine
+                textFormat: Text.PlainText
                 color: AppPalette.slate
                 font.pixelSize: 13
             }

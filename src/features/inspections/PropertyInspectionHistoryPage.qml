@@ -6,7 +6,7 @@ import Korvalinde.Ui
 import Korvalinde.Inspections
 
 // "Property Inspection History": the saved common-area inspections, newest first, each with its
-// PDF report to save or share. Opened on a StackView; closes itself with StackView.view.pop().
+// PDF report to save or share; above them, the ones the cloud refused for good and why. Opened on a StackView; closes itself with StackView.view.pop().
 // A destination of the bottom bar opens a new shell at that module.
 Page {
     id: root
@@ -82,10 +82,29 @@ Page {
         }
     }
 
+    // The records the cloud refused for good, each named with the reason.
+    Text {
+        id: sharingProblem
+        objectName: "sharingProblem"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 20
+        visible: !history.loading && text !== ""
+        text: history.sharingProblem
+        textFormat: Text.PlainText
+        color: AppPalette.failureRed
+        font.pixelSize: 14
+        wrapMode: Text.Wrap
+    }
+
     ListView {
         id: list
         objectName: "propertyHistoryList"
-        anchors.fill: parent
+        anchors.top: sharingProblem.visible ? sharingProblem.bottom : parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         anchors.margins: 20
         visible: !history.loading && history.cards.length > 0
         spacing: 12

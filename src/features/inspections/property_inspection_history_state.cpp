@@ -66,18 +66,24 @@ void PropertyInspectionHistoryState::load()
 QCoro::Task<void> PropertyInspectionHistoryState::runLoad()
 {
     QPointer<PropertyInspectionHistoryState> self(this);
-    QList<PropertyInspectionRecord> records;
+    PropertyInspectionService::Listing listed;
     try {
-        records = co_await PropertyInspectionService::instance().all();
+        listed = co_await PropertyInspectionService::instance().listing();
     } catch (...) {
-        records.clear();
+        listed = {};
     }
     if (!self)
         co_return;
-    m_records = records;
+    m_records = std::move(listed.records);
     m_cards.clear();
-    for (const PropertyInspectionRecord& record : std::as_const(m_records))
+    QStringList problems;
+    for (const PropertyInspectionRecord& record : std::as_const(m_records)) {
         m_cards.append(card(record));
+        const auto reason = listed.parked.constFind(record.id);
+        if (reason != listed.parked.constEnd())
+            problems.append(notSharedSentence(record, *reason));
+    }
+    m_sharingProblem = problems.join(u' ');
     m_loading = false;
     emit changed();
 }
@@ -130,6 +136,16 @@ QVariantMap PropertyInspectionHistoryState::card(const PropertyInspectionRecord&
                                                .arg(record.areas.size())
                                                .arg(issueCount(record))
                                                .arg(photoCount(record))}};
+}
+
+QString PropertyInspectionHistoryState::notSharedSentence(const PropertyInspectionRecord& record,
+                                                          const QString& reason)
+{
+    // The date tells apart inspections of one property.
+    const QString name =
+        QStringLiteral("\"%1\" (%2)")
+            .arg(record.propertyName.trimmed().isEmpty() ? record.id : record.propertyName, dateText(record));
+    return stringsOf().piNotShared().arg(name, reason);
 }
 
 int PropertyInspectionHistoryState::moduleOfDestination(int position) const

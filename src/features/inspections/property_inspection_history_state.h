@@ -17,8 +17,9 @@
 class OrganizationRealtimeWatch;
 
 // The saved common-area inspections, newest first, each with its PDF report to save or to
-// share. Reloads when the cloud reports a change of common-area inspections; while one report
-// is built the PDF buttons rest.
+// share, and one sentence naming those the cloud refused for good, with the reason. Reloads when
+// the cloud reports a change of common-area inspections; while one report is built the PDF
+// buttons rest.
 class PropertyInspectionHistoryState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -26,6 +27,7 @@ class PropertyInspectionHistoryState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(bool building READ building NOTIFY buildingChanged)
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY changed)
 public:
     // The modules the bottom bar's destinations open, in the bar's order.
     static inline const QList<int> DestinationModules{0, 1, 2, 3, 4, 7, 8};
@@ -37,6 +39,8 @@ public:
     QVariantList cards() const { return m_cards; }
     bool building() const { return m_building; }
     QList<PropertyInspectionRecord> records() const { return m_records; }
+    // Empty while every record is in the cloud or waits for it.
+    QString sharingProblem() const { return m_sharingProblem; }
 
     Q_INVOKABLE void load();
     QCoro::Task<void> runLoad();
@@ -55,6 +59,9 @@ public:
     // "3/7/2025": the Eastern calendar day without leading zeros.
     static QString dateText(const PropertyInspectionRecord& record);
     static QVariantMap card(const PropertyInspectionRecord& record);
+    // "Inspection "North Tower" (3/7/2025) could not be shared with the cloud: <reason> Save it
+    // again to retry."
+    static QString notSharedSentence(const PropertyInspectionRecord& record, const QString& reason);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -77,5 +84,6 @@ private:
     bool m_building = false;
     QList<PropertyInspectionRecord> m_records;
     QVariantList m_cards;
+    QString m_sharingProblem;
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
 };

@@ -11,6 +11,7 @@
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "property_inspection_history_state.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -465,10 +466,10 @@ QCoro::Task<void> PropertyInspectionPageState::runSave()
     const QPointer<PropertyInspectionPageState> self(this);
     setSaving(true);
     const PropertyInspectionRecord record = buildRecord();
-    bool cloudCurrent = false;
+    PropertyInspectionService::Saved saved;
     QString failure;
     try {
-        cloudCurrent = co_await PropertyInspectionService::instance().save(record);
+        saved = co_await PropertyInspectionService::instance().saveRecord(record);
         co_await PropertyInspectionScheduleService::instance().markCompleted();
     } catch (...) {
         failure = currentErrorText();
@@ -484,7 +485,10 @@ QCoro::Task<void> PropertyInspectionPageState::runSave()
         emit notice(strings.piSaveFailed().arg(failure));
         co_return;
     }
-    if (!cloudCurrent)
+    // A refusal no retry cures is told as such: the cloud will not take it as it is.
+    if (saved.outcome == CloudOutcome::Parked)
+        emit notice(PropertyInspectionHistoryState::notSharedSentence(record, saved.refusal));
+    else if (saved.outcome == CloudOutcome::Queued)
         emit notice(strings.piSyncLater());
     emit completed();
 }

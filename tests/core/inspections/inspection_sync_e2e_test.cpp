@@ -29,20 +29,10 @@ struct InspectionSyncTest : DataE2eFixture {
     QString org;
     QString buildingId;
 
+    // Signs the workspace's owner in and makes the organization active.
     void SetUp() override
     {
         DataE2eFixture::SetUp();
-        begin(ws.origin());
-    }
-
-    // Signs the workspace's owner in against that server and makes the organization active.
-    void begin(const QUrl& origin)
-    {
-        if (origin != ws.origin()) {
-            restart();
-            workspaceOrigin = origin;
-            connectCloud();
-        }
         signIn(workspace.manager);
         org = workspace.organizationId;
         runTask(env.context().tenantSession().setActiveOrganization(org));
@@ -474,38 +464,4 @@ TEST_F(InspectionSyncTest, SignOutClosesTheInspectionFile)
     runTask(auth.logout());
     EXPECT_TRUE(store().openDatabasePath().isEmpty());
     EXPECT_FALSE(prefs().contains(TenantSession::ActiveOrganizationKey));
-}
-
-struct InspectionOutageTest : InspectionSyncTest {
-    std::unique_ptr<PrivateWorkspaceServer> server;
-    void SetUp() override
-    {
-        DataE2eFixture::SetUp();
-        server = std::make_unique<PrivateWorkspaceServer>();
-        begin(server->origin());
-    }
-};
-
-// The workspace server stops in the middle of 200 saves and comes back: every save is kept
-// here, and every one reaches the cloud.
-TEST_F(InspectionOutageTest, SavesDuringAnOutageAllReachTheCloud)
-{
-    addApartment(QStringLiteral("4B"));
-    prefs().setBool(key(InspectionDatabaseService::CloudSeededSuffix), true);
-    int failed = 0;
-    for (int i = 0; i < 200; ++i) {
-        if (i == 60)
-            server->stop();
-        if (i == 140)
-            server->start();
-        const QString id = QStringLiteral("%1_4B").arg(1736521200000000LL + i);
-        if (!runTask(store().saveInspection(draft(id, QStringLiteral("4B")))))
-            ++failed;
-    }
-    EXPECT_GE(failed, 80);
-    EXPECT_EQ(queue(InspectionDatabaseService::PendingWritesSuffix).size(), failed);
-
-    EXPECT_EQ(runTask(store().allInspections()).size(), 200);
-    EXPECT_TRUE(queue(InspectionDatabaseService::PendingWritesSuffix).isEmpty());
-    EXPECT_EQ(cloudRows().size(), 200);
 }

@@ -149,17 +149,19 @@ TEST_F(PropertyInspectionE2eTest, ARecordSavedBeforeABuildingExistsIsUploadedByT
     EXPECT_EQ(copy.readAll(), QByteArray("\xff\xd8\xff\xe0 door"));
 }
 
-// Signed in without an organization: the save is kept under the local key and queued there (so
-// "cloud sync will retry" is true), and the first read with an active organization uploads it.
+// Signed in without an organization: the save is kept under the local key and queued in its
+// user's queue there (so "cloud sync will retry" is true), and that user's first read with an
+// active organization uploads it.
 TEST_F(PropertyInspectionE2eTest, ARecordSavedWithoutAnOrganizationIsUploadedOnceOneIsActive)
 {
     addBuilding();
     const WorkspaceUser newcomer = ws.createUser(WorkspaceServer::uniqueEmail(workspace.domain));
     signIn(newcomer);
     const PropertyInspectionRecord r = record();
+    const QString usersQueue = Store::LocalKey + QStringLiteral(".user.") + newcomer.id;
     EXPECT_FALSE(runTask(store.save(r)));
     EXPECT_EQ(ids(stored(Store::LocalKey)), QStringList{r.id});
-    EXPECT_EQ(queue(Store::LocalKey), QStringList{r.id});
+    EXPECT_EQ(queue(usersQueue), QStringList{r.id});
     EXPECT_EQ(ids(runTask(store.all())), QStringList{r.id});
 
     ws.serviceInsert(QStringLiteral("organization_members"),
@@ -167,8 +169,22 @@ TEST_F(PropertyInspectionE2eTest, ARecordSavedWithoutAnOrganizationIsUploadedOnc
     EXPECT_EQ(ids(runTask(store.all())), QStringList{r.id});
     EXPECT_EQ(cloudRow(r.id).value("inspector_user_id").toString(), newcomer.id);
     EXPECT_TRUE(stored(Store::LocalKey).isEmpty());
-    EXPECT_TRUE(queue(Store::LocalKey).isEmpty());
+    EXPECT_TRUE(queue(usersQueue).isEmpty());
     EXPECT_TRUE(queue(key()).isEmpty());
+}
+
+// A queue that older versions kept under the local key for anyone is still taken by the first
+// read with an organization.
+TEST_F(PropertyInspectionE2eTest, ALocalQueueOfAnOlderVersionIsStillUploaded)
+{
+    addBuilding();
+    const PropertyInspectionRecord r = record();
+    prefs().setString(Store::LocalKey, Store::encode({r}));
+    prefs().setStringList(Store::LocalKey + Store::PendingWritesSuffix, {r.id});
+    EXPECT_EQ(ids(runTask(store.all())), QStringList{r.id});
+    EXPECT_EQ(cloudRows(r.id).size(), 1);
+    EXPECT_TRUE(stored(Store::LocalKey).isEmpty());
+    EXPECT_TRUE(queue(Store::LocalKey).isEmpty());
 }
 
 // A record whose cloud write failed keeps its local version against an older cloud row until a
@@ -212,8 +228,8 @@ TEST_F(PropertyInspectionE2eTest, AnUnqueuedLocalRecordMissingFromTheCloudLeaves
     EXPECT_EQ(ids(stored(key())), QStringList{kept.id});
 }
 
-// Before the one-time upload has succeeded, a record whose upload fails stays in the list, the
-// flag stays unset, and the next read tries it again.
+// Before the one-time upload has succeeded, a record whose upload fails stays in the list and in
+// the queue, the flag stays unset, and the next read tries it again.
 TEST_F(PropertyInspectionE2eTest, AFailedSeedUploadStaysAndIsTriedAgain)
 {
     addBuilding();
@@ -228,27 +244,34 @@ TEST_F(PropertyInspectionE2eTest, AFailedSeedUploadStaysAndIsTriedAgain)
     EXPECT_FALSE(prefs().contains(key(Store::CloudSeededSuffix)));
     EXPECT_EQ(cloudRows(early.id).size(), 1);
     EXPECT_TRUE(cloudRows(late.id).isEmpty());
-    EXPECT_TRUE(queue(key()).isEmpty());
+    EXPECT_EQ(queue(key()), QStringList{late.id});
 
     faults.lift(fault);
     EXPECT_EQ(ids(runTask(store.all())), (QStringList{late.id, early.id}));
     EXPECT_EQ(cloudRows(late.id).size(), 1);
     EXPECT_TRUE(prefs().boolOr(key(Store::CloudSeededSuffix), false));
+    EXPECT_TRUE(queue(key()).isEmpty());
 }
 
-// Records that reached the cloud before their photos did are uploaded once more, with the files.
+// Records that reached the cloud before their photos did are uploaded once more, with the files;
+// one whose photo the storage will not take is parked with the reason and keeps its local version.
 TEST_F(PropertyInspectionE2eTest, RecordsStillNamingLocalPhotosAreReuploadedOnce)
 {
     addBuilding();
-    PropertyInspectionRecord r = record();
+    PropertyInspectionRecord r = record(), heic = record();
     ASSERT_TRUE(runTask(store.save(r)));
+    ASSERT_TRUE(runTask(store.save(heic)));
     const QString photo = writeFile(QStringLiteral("Temp/roof.png"), "\x89PNG roof");
     r.areas = {{"Roof", QJsonArray{areaItem("Drains", "Issue", {photo})}}};
-    prefs().setString(key(), Store::encode({r}));
+    heic.areas = {{"Roof", QJsonArray{areaItem("Vents", "Issue", {writeFile("Temp/vent.heic", "heic")})}}};
+    prefs().setString(key(), Store::encode({r, heic}));
     prefs().setBool(key(Store::CloudSeededSuffix), true);
 
-    runTask(store.all());
+    const Store::Listing listed = runTask(store.listing());
     EXPECT_TRUE(prefs().boolOr(key(Store::LocalMediaSeededSuffix), false));
+    EXPECT_EQ(listed.parked.value(heic.id),
+              QStringLiteral("Cloud attachments must be JPG, PNG, WebP, or PDF."));
+    EXPECT_EQ(findById(listed.records, heic.id)->areas, heic.areas);
     const QJsonArray photos = cloudRow(r.id)
                                   .value("details")
                                   .toObject()
@@ -260,6 +283,55 @@ TEST_F(PropertyInspectionE2eTest, RecordsStillNamingLocalPhotosAreReuploadedOnce
                                   .toArray();
     ASSERT_EQ(photos.size(), 1);
     EXPECT_TRUE(OrganizationMediaStorage::isCloudReference(photos.at(0).toString()));
+}
+
+// A photo the media storage will not take (a HEIC from the photo picker, refused before it is
+// sent; a file the bucket itself refuses) parks its record with the reason instead of queueing it
+// for ever: later records still go up, and saving it again with a photo the storage takes shares it.
+TEST_F(PropertyInspectionE2eTest, ARecordWithAPhotoTheStorageRefusesIsParkedAndSavingAgainRetries)
+{
+    addBuilding();
+    const struct {
+        QString file;
+        QByteArray bucketRefusal; // the bucket's answer; empty: refused here
+        QString reason;
+    } cases[] = {
+        {"IMG_0042.HEIC", {}, "Cloud attachments must be JPG, PNG, WebP, or PDF."},
+        {"scan.png",
+         R"({"statusCode":"415","error":"invalid_mime_type","message":"mime type is not supported"})",
+         "mime type is not supported."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        PropertyInspectionRecord r = record();
+        r.areas = {{"Lobby", QJsonArray{areaItem("Doors", "Issue", {writeFile("Temp/" + c.file, "bytes")})}}};
+        QString bucket;
+        if (!c.bucketRefusal.isEmpty())
+            bucket = faults.failRequests(
+                "POST", "/storage/v1/object/inspection-media/" + org + "/property-inspections/" + r.id,
+                QString(), 400, c.bucketRefusal);
+        const Store::Saved saved = runTask(store.saveRecord(r));
+        EXPECT_EQ(saved.outcome, CloudOutcome::Parked);
+        EXPECT_EQ(saved.refusal, c.reason);
+        EXPECT_TRUE(queue(key()).isEmpty());
+
+        const PropertyInspectionRecord later = record();
+        EXPECT_TRUE(runTask(store.save(later)));
+        const Store::Listing listed = runTask(store.listing());
+        EXPECT_EQ(listed.parked.value(r.id), c.reason);
+        ASSERT_TRUE(findById(listed.records, r.id));
+        EXPECT_EQ(findById(listed.records, r.id)->areas, r.areas); // kept as saved here
+        EXPECT_TRUE(cloudRows(r.id).isEmpty());
+        EXPECT_EQ(cloudRows(later.id).size(), 1);
+
+        if (!bucket.isEmpty())
+            faults.lift(bucket);
+        r.areas = {
+            {"Lobby", QJsonArray{areaItem("Doors", "Issue", {writeFile("Temp/door.jpg", "\xff\xd8 door")})}}};
+        EXPECT_TRUE(runTask(store.save(r)));
+        EXPECT_FALSE(runTask(store.listing()).parked.contains(r.id));
+        EXPECT_EQ(cloudRows(r.id).size(), 1);
+    }
 }
 
 // Rows written by other clients: no client id (the row's id stands in), the checklist only in

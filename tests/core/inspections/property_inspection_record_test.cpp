@@ -1,5 +1,6 @@
 #include "core/inspections/property_inspection_record.h"
 #include "core/inspections/property_inspection_service.h"
+#include "core/inspections/supabase_property_inspection_repository.h"
 
 #include "core/app_error.h"
 #include "support/local_zone.h"
@@ -151,14 +152,14 @@ TEST_F(PropertyInspectionRecordTest, RowAreasComeFromDetailsElseNotes)
             row.insert("details", c.details);
         if (!c.notes.isUndefined())
             row.insert("notes", c.notes);
-        EXPECT_EQ(PropertyInspectionService::areasOfRow(row), c.expected)
+        EXPECT_EQ(SupabasePropertyInspectionRepository::areasOfRow(row), c.expected)
             << QJsonDocument(row).toJson().constData();
     }
 }
 
 TEST_F(PropertyInspectionRecordTest, RowFieldsFallBackOnTheRowIdAndOnNow)
 {
-    const PropertyInspectionRecord named = PropertyInspectionService::fromRow(
+    const PropertyInspectionRecord named = SupabasePropertyInspectionRepository::fromRow(
         object(R"({"id":"u-1","client_record_id":"PI-5","inspected_at":"2025-03-04T14:05:09.12+00:00",)"
                R"("inspector_name_snapshot":"Sam","property_name_snapshot":"Tower"})"),
         {});
@@ -166,14 +167,17 @@ TEST_F(PropertyInspectionRecordTest, RowFieldsFallBackOnTheRowIdAndOnNow)
     EXPECT_EQ(named.inspectedAt, instantAt("2025-03-04T14:05:09.120Z"));
     EXPECT_EQ(named.inspector + named.propertyName, QStringLiteral("SamTower"));
 
-    const PropertyInspectionRecord bare = PropertyInspectionService::fromRow(
+    const PropertyInspectionRecord bare = SupabasePropertyInspectionRepository::fromRow(
         object(
             R"({"id":"u-2","client_record_id":null,"inspected_at":"not a time","inspector_name_snapshot":null})"),
         {});
     EXPECT_EQ(bare.id, QStringLiteral("u-2"));
     EXPECT_EQ(bare.inspectedAt, now());
     EXPECT_TRUE(bare.inspector.isEmpty());
-    EXPECT_EQ(PropertyInspectionService::fromRow(object(R"({"inspected_at":null})"), {}).inspectedAt, now());
-    EXPECT_TRUE(PropertyInspectionService::fromRow(object(R"({"id":null,"client_record_id":null})"), {})
-                    .id.isEmpty());
+    EXPECT_EQ(
+        SupabasePropertyInspectionRepository::fromRow(object(R"({"inspected_at":null})"), {}).inspectedAt,
+        now());
+    EXPECT_TRUE(
+        SupabasePropertyInspectionRepository::fromRow(object(R"({"id":null,"client_record_id":null})"), {})
+            .id.isEmpty());
 }

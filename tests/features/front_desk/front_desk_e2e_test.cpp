@@ -5,6 +5,7 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
+#include "platform/prefs/preferences_store.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>
@@ -74,4 +75,36 @@ TEST_F(FrontDeskE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     pause(700);
     EXPECT_EQ(page.loadsCompleted(), 2);
     EXPECT_EQ(page.awaitingPickup(), 3);
+}
+
+// A parcel the cloud refuses for good leaves the queue with its reason: the parcel received after
+// it still reaches the cloud, the refused one stays on this computer, and the page names it in
+// one sentence.
+TEST_F(FrontDeskE2eTest, ARefusedParcelIsNamedAndTheNextOneStillReachesTheCloud)
+{
+    FrontDeskPageState page;
+    runTask(page.load());
+    env.clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    PackageRecord refused = parcel(uniqueParcelId(), env.clock().now());
+    refused.notificationPreference = QStringLiteral("None");
+    faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/packages"), refused.id, 400,
+                        R"({"message":"Barcode too long"})");
+    runTask(page.receiveParcel(refused));
+    PackageRecord next = parcel(uniqueParcelId(), env.clock().now().addSecs(60));
+    next.notificationPreference = QStringLiteral("None");
+    runTask(page.receiveParcel(next));
+
+    EXPECT_EQ(page.sharingProblem(),
+              QStringLiteral("Parcel \"1Z%1\" (Apt 101, Ana Ruiz) could not be shared with "
+                             "the cloud: Barcode too long.")
+                  .arg(refused.id));
+    EXPECT_EQ(idsOf(page.allParcels()), (QStringList{next.id, refused.id}));
+    const QString key = PackageService::BaseKey + QStringLiteral(".org.") + workspace.organizationId;
+    EXPECT_TRUE(
+        prefs().getStringList(key + PackageService::PendingWritesSuffix).value_or(QStringList()).isEmpty());
+    const QJsonArray rows =
+        ws.serviceSelect(QStringLiteral("packages"),
+                         QStringLiteral("select=id&organization_id=eq.") + workspace.organizationId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("id")).toString(), next.id);
 }

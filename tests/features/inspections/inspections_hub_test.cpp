@@ -4,6 +4,7 @@
 #include "core/directory/resident_directory_service.h"
 #include "core/inspections/property_inspection_schedule_service.h"
 #include "core/inspections/property_inspection_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "features/inspections/inspection_history_state.h"
 #include "features/inspections/inspections_page_state.h"
@@ -401,6 +402,50 @@ TEST_F(HubQmlTest, Screenshots)
     open(820);
     qml->waitFor([] { return false; }, 300);
     qml->screenshot(QStringLiteral("inspections_hub_narrow.png"));
+}
+
+// An inspection the cloud refused for good is named above the history with the reason, in plain
+// text, in either language; the others show as cards below it.
+TEST_F(HubQmlTest, AnInspectionTheCloudRefusedIsNamedAboveTheHistory)
+{
+    PropertyInspectionRecord other = commonInspection("South Tower", "Ann Lee");
+    other.id = QStringLiteral("PI-1741356400000");
+    ASSERT_TRUE(runTask(PropertyInspectionService::instance().save(other)));
+    ASSERT_TRUE(runTask(PropertyInspectionService::instance().save(
+        commonInspection("North <b>Tower</b>", "Ann Lee",
+                         {{"Lobby", QJsonArray{hubItem("Issue", {"/photos/IMG_0042.HEIC"})}}}))));
+    prefs().setString(
+        PropertyInspectionService::LocalKey + PropertyInspectionService::ParkedSuffix,
+        QStringLiteral(R"({"PI-1741356300000":"Cloud attachments must be JPG, PNG, WebP, or PDF."})"));
+    const struct {
+        QString language;
+        QString sentence;
+    } cases[] = {
+        {"en", "Inspection \"North <b>Tower</b>\" (3/7/2025) could not be shared with the cloud: Cloud "
+               "attachments must be JPG, PNG, WebP, or PDF. Save it again to retry."},
+        {"es", "La inspección \"North <b>Tower</b>\" (3/7/2025) no se pudo compartir con la nube: Cloud "
+               "attachments must be JPG, PNG, WebP, or PDF. Guárdela de nuevo para reintentarlo."},
+    };
+    for (const auto& c : cases) {
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        open(1000);
+        ASSERT_TRUE(qml->click("propertyModuleCardHistory"));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("propertyHistoryCard-1") != nullptr; }));
+        ASSERT_TRUE(shown("sharingProblem"));
+        EXPECT_EQ(text("sharingProblem"), c.sentence);
+        QObject* line = qml->findObject("sharingProblem");
+        EXPECT_EQ(line->property("textFormat").toInt(), int(Qt::PlainText));
+        // A property's name is shown as typed on the cards too.
+        for (const char* name : {"propertyHistoryCard-0", "propertyHistoryCard-1"})
+            EXPECT_EQ(qml->find(name)->findChild<QObject*>("title")->property("textFormat").toInt(),
+                      int(Qt::PlainText));
+        // The cards start below the sentence.
+        auto* card = qml->find("propertyHistoryCard-0");
+        EXPECT_GE(card->mapToScene({0, 0}).y(), qobject_cast<QQuickItem*>(line)->mapToScene({0, 0}).y() +
+                                                    qobject_cast<QQuickItem*>(line)->height());
+        shoot(QStringLiteral("property_inspection_not_shared_%1.png").arg(c.language));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 // ---- A walk through the shell ---------------------------------------------------------------

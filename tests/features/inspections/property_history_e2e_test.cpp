@@ -1,11 +1,14 @@
 #include "features/inspections/property_inspection_history_state.h"
 
+#include "core/inspections/property_inspection_service.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
 #include "support/counting_network.h"
 #include "support/local_zone.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkRequest>
 
 namespace {
@@ -58,4 +61,60 @@ TEST_F(PropertyHistoryE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     EXPECT_GT(reloadReads, 0);
     EXPECT_EQ(reloadReads, reads() - loaded);
     EXPECT_EQ(history.records().first().propertyName, QStringLiteral("North Tower"));
+}
+
+// Six inspections wait for the cloud (its buildings could not be read); one names a photo the
+// media storage will not take, a HEIC from the common-area photo picker. The next load of the
+// history parks that one with its reason, the five others reach the cloud, and the page names the
+// refused one in one sentence.
+TEST_F(PropertyHistoryE2eTest, OneRefusedInspectionDoesNotHoldBackTheOthersAndIsNamed)
+{
+    const QString org = workspace.organizationId;
+    const QString down = faults.failRequests("GET", QStringLiteral("/rest/v1/buildings"), org);
+    const QString heic = QDir(env.dir()).filePath(QStringLiteral("IMG_0042.HEIC"));
+    QFile file(heic);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("heic");
+    file.close();
+    QList<PropertyInspectionRecord> saved;
+    for (int i = 0; i < 6; ++i) {
+        PropertyInspectionRecord r;
+        r.id = QStringLiteral("PI-%1").arg(WorkspaceServer::uniqueRecordNumber());
+        r.inspectedAt = InspectionDateTime::instant(QDateTime(QDate(2026, 2, 1 + i), QTime(15, 0), Qt::UTC));
+        r.inspector = QStringLiteral("Lee");
+        r.propertyName = i == 2 ? QStringLiteral("Garage Level") : QStringLiteral("North Tower");
+        const QJsonArray photos = i == 2 ? QJsonArray{heic} : QJsonArray{};
+        r.areas = {
+            {"Lobby", QJsonArray{QJsonObject{
+                          {"name", "Doors"}, {"status", "Issue"}, {"notes", ""}, {"photos", photos}}}}};
+        ASSERT_FALSE(runTask(PropertyInspectionService::instance().save(r)));
+        saved.append(r);
+    }
+    faults.lift(down);
+
+    PropertyInspectionHistoryState history;
+    history.componentComplete();
+    ASSERT_TRUE(waitUntil([&] { return !history.loading(); }));
+
+    EXPECT_EQ(history.records().size(), 6);
+    const QJsonArray rows =
+        ws.serviceSelect(QStringLiteral("property_inspections"),
+                         QStringLiteral("select=client_record_id&organization_id=eq.") + org);
+    QStringList inCloud;
+    for (const QJsonValue& row : rows)
+        inCloud.append(row.toObject().value(QStringLiteral("client_record_id")).toString());
+    inCloud.sort();
+    QStringList others;
+    for (const PropertyInspectionRecord& r : std::as_const(saved)) {
+        if (r.id != saved[2].id)
+            others.append(r.id);
+    }
+    others.sort();
+    EXPECT_EQ(inCloud, others);
+    EXPECT_EQ(history.sharingProblem(),
+              QStringLiteral("Inspection \"Garage Level\" (2/3/2026) could not be shared with the cloud: "
+                             "Cloud attachments must be JPG, PNG, WebP, or PDF. Save it again to retry."));
+    const QString queueKey = PropertyInspectionService::BaseKey + QStringLiteral(".org.") + org +
+                             PropertyInspectionService::PendingWritesSuffix;
+    EXPECT_TRUE(prefs().getStringList(queueKey).value_or(QStringList()).isEmpty());
 }

@@ -401,14 +401,14 @@ QCoro::Task<QString> OrganizationMediaStorage::uploadEntry(QString module, QStri
     if (isCloudReference(trimmed)) {
         const std::optional<QString> path = objectPathFromReference(trimmed);
         if (!path || !belongsToOrganization(*path, organizationId))
-            throw AppError::state(QStringLiteral("A photo belongs to a different organization."));
+            throw AppError::format(QStringLiteral("A photo belongs to a different organization."));
         co_return trimmed;
     }
     if (!QFileInfo(trimmed).isFile())
         co_return QString();
     const QString type = contentType(trimmed);
     if (type.isEmpty())
-        throw AppError::state(QStringLiteral("Cloud attachments must be JPG, PNG, WebP, or PDF."));
+        throw AppError::format(QStringLiteral("Cloud attachments must be JPG, PNG, WebP, or PDF."));
     BackendClient* client = SaasRuntime::client();
     if (!client)
         throw AppError::state(QStringLiteral("Cloud storage is not connected."));

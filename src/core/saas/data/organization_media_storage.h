@@ -45,9 +45,9 @@ public:
     static bool belongsToOrganization(const QString& objectPath, const QString& organizationId);
 
     // Uploads the local files among the entries; keeps the organization's references. Throws
-    // AppError (state) for a reference of another organization, a file type other than JPG,
-    // PNG, WebP or PDF, or a missing backend client; BackendError when an upload fails.
-    // Earlier uploads stay in place when a later one fails.
+    // AppError (format: no retry takes it) for a reference of another organization or a file
+    // type other than JPG, PNG, WebP or PDF; AppError (state) for a missing backend client;
+    // BackendError when an upload fails. Earlier uploads stay in place when a later one fails.
     static QCoro::Task<QStringList> uploadPhotoList(QString module, QString organizationId,
                                                     QStringList entries, QString recordId);
     // A copy of the record with every photo list replaced by uploadPhotoList's result.

@@ -124,7 +124,8 @@ TEST_F(MediaStorageTest, UploadKeepsTheOrganizationsTrimmedReferencesAndDropsBla
 
 TEST_F(MediaStorageTest, UploadFailsForAnotherOrganizationsReferenceOrTheBarePrefix)
 {
-    const QString message = QStringLiteral("Bad state: A photo belongs to a different organization.");
+    // A refusal no retry cures: the stores park the record rather than queue it for ever.
+    const QString message = QStringLiteral("FormatException: A photo belongs to a different organization.");
     const QString own = ref(P + QStringLiteral("/incidents/42/a.jpg"));
     EXPECT_EQ(stateErrorOf(Media::uploadPhotoList(Incidents, Q, {own}, QStringLiteral("42"))), message);
     EXPECT_EQ(
@@ -139,7 +140,7 @@ TEST_F(MediaStorageTest, UploadChecksTheFileTypeBeforeTheConnection)
     const QString gif = writeFile(outside.filePath(QStringLiteral("a.gif")), "GIF");
     const QString jpg = writeFile(outside.filePath(QStringLiteral("a.jpg")), "JPG");
     EXPECT_EQ(stateErrorOf(Media::uploadPhotoList(Incidents, P, {gif}, QStringLiteral("42"))),
-              QStringLiteral("Bad state: Cloud attachments must be JPG, PNG, WebP, or PDF."));
+              QStringLiteral("FormatException: Cloud attachments must be JPG, PNG, WebP, or PDF."));
     EXPECT_EQ(stateErrorOf(Media::uploadPhotoList(Incidents, P, {jpg}, QStringLiteral("42"))),
               QStringLiteral("Bad state: Cloud storage is not connected."));
 }

@@ -1,0 +1,79 @@
+#include "core/store/local_first_store.h"
+
+#include "core/store/store_lock.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct StoreLocksByKey : QObject {
+    std::map<QString, std::unique_ptr<SerialWriteLock>> locks;
+};
+
+} // namespace
+
+SerialWriteLock& storeLockFor(const QString& baseKey)
+{
+    std::unique_ptr<SerialWriteLock>& lock = AppContext::current().attached<StoreLocksByKey>().locks[baseKey];
+    if (!lock)
+        lock = std::make_unique<SerialWriteLock>();
+    return *lock;
+}
+
+QString StoreKeys::unscopedWrites(const QString& userId) const
+{
+    return userId.isEmpty() ? local() : local() + QStringLiteral(".user.") + userId;
+}
+
+QString storedTextAt(const QString& key)
+{
+    return Environment::current().prefs().stringOr(key);
+}
+
+bool storeTextAt(const QString& key, const QString& text)
+{
+    return Environment::current().prefs().setString(key, text);
+}
+
+StoreBookkeeping::StoreBookkeeping(StoreKeys keys, StoreSentences sentences)
+    : m_keys(std::move(keys)), m_sentences(std::move(sentences))
+{
+}
+
+SerialWriteLock& StoreBookkeeping::lock() const
+{
+    return storeLockFor(m_keys.base);
+}
+
+QCoro::Task<TenantScopedStorage::Scope> StoreBookkeeping::scope() const
+{
+    co_return co_await TenantScopedStorage::scope(m_keys.base);
+}
+
+PendingQueue StoreBookkeeping::writes(const QString& key) const
+{
+    return PendingQueue(key + m_keys.writes, m_sentences.queueUnwritable);
+}
+
+PendingQueue StoreBookkeeping::deletes(const QString& key) const
+{
+    return PendingQueue(key + m_keys.deletes, m_sentences.queueUnwritable);
+}
+
+ParkedRecords StoreBookkeeping::parked(const QString& key) const
+{
+    return ParkedRecords(key + m_keys.parked, m_sentences.parkedUnwritable);
+}
+
+bool StoreBookkeeping::seeded(const QString& key) const
+{
+    return Environment::current().prefs().boolOr(key + m_keys.seeded, false);
+}
+
+void StoreBookkeeping::markSeeded(const QString& key) const
+{
+    Environment::current().prefs().setBool(key + m_keys.seeded, true);
+}

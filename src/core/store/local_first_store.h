@@ -1,0 +1,701 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/parked_records.h"
+#include "core/store/pending_queue.h"
+#include "core/store/serial_write_lock.h"
+#include "core/store/stored_list.h"
+#include "core/store/stored_records.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+// The engine under every local-first store: records are written on this computer first, then
+// mirrored to the organization's cloud table while the cloud is ready. Writes and deletions the
+// cloud refused wait in queues (by record id) and are replayed by the next read of the list, which
+// also uploads once what existed before the workspace was joined, merges the cloud rows (a queued
+// or parked record keeps its local version) and runs the store's after-write effects.
+//
+// Operations of one store run one at a time across the process, in the order they started: a
+// read never writes back a list that lacks a save made meanwhile. The organization an operation
+// starts with is the one every local key and cloud call of that operation uses; it is never asked
+// again. A record saved while signed in without an organization waits in its own user's queue,
+// and only that user's next organization takes it.
+//
+// A write refused for a reason no retry cures is parked with the reason and leaves the queue, so
+// the records after it still reach the cloud; saving the record again tries once more.
+
+// Where a store keeps its list and its bookkeeping. The suffixes follow the base key (or the
+// organization's scoped key made from it); the defaults are those every store has written so far.
+struct StoreKeys {
+    QString base;
+    QString seeded = QStringLiteral(".cloud_seeded.v1");
+    QString writes = QStringLiteral(".pending_writes.v1");
+    QString deletes = QStringLiteral(".pending_deletes.v1");
+    QString parked = QStringLiteral(".parked.v1");
+
+    QString local() const { return base + QStringLiteral(".local"); }
+    // The list a record saved without an organization is queued in: its own user's, or the
+    // shared local one when no user is known (older versions wrote only that one).
+    QString unscopedWrites(const QString& userId) const;
+};
+
+// The store's own sentences for the failures of its local bookkeeping.
+struct StoreSentences {
+    QString queueUnwritable;  // a queue could not be written
+    QString parkedUnwritable; // the parked records could not be noted
+};
+
+// What became of a save or a removal in the cloud.
+enum class CloudOutcome {
+    LocalOnly, // no cloud in use: the local copy is all there is
+    Shared,    // the cloud copy is current
+    Queued,    // the cloud refused for now; the next read retries
+    Parked,    // the cloud refused for good; saving again retries
+};
+
+// The non-typed half of the engine: keys, queues, flags of one operation's scope.
+class StoreBookkeeping {
+public:
+    StoreBookkeeping(StoreKeys keys, StoreSentences sentences);
+
+    const StoreKeys& keys() const { return m_keys; }
+    const StoreSentences& sentences() const { return m_sentences; }
+    SerialWriteLock& lock() const;
+    QCoro::Task<TenantScopedStorage::Scope> scope() const;
+
+    PendingQueue writes(const QString& key) const;
+    PendingQueue deletes(const QString& key) const;
+    ParkedRecords parked(const QString& key) const;
+    bool seeded(const QString& key) const;
+    void markSeeded(const QString& key) const;
+
+private:
+    StoreKeys m_keys;
+    StoreSentences m_sentences;
+};
+
+// One operation of a store: its turn of the store's lock, and the scope it is bound to.
+class StoreOperation {
+public:
+    StoreOperation(SerialWriteLock::Turn turn, TenantScopedStorage::Scope scope,
+                   const StoreBookkeeping& books)
+        : m_turn(std::move(turn)), m_scope(std::move(scope)), m_books(&books)
+    {
+    }
+
+    const TenantScopedStorage::Scope& scope() const { return m_scope; }
+    const QString& key() const { return m_scope.key; }
+    bool cloud() const { return m_scope.cloud; }
+    // The organization the operation is bound to; empty when none is active.
+    QString organization() const { return m_scope.organizationId.value_or(QString()); }
+    bool hasOrganization() const { return m_scope.cloud && m_scope.organizationId.has_value(); }
+
+    PendingQueue writes() const { return m_books->writes(m_scope.key); }
+    PendingQueue deletes() const { return m_books->deletes(m_scope.key); }
+    ParkedRecords parked() const { return m_books->parked(m_scope.key); }
+
+private:
+    SerialWriteLock::Turn m_turn;
+    TenantScopedStorage::Scope m_scope;
+    const StoreBookkeeping* m_books;
+};
+
+// What the engine needs of a store. The cloud calls get the operation's organization; the local
+// ones its key.
+template <typename Record> class RecordStoreHooks {
+public:
+    virtual ~RecordStoreHooks() = default;
+
+    // ---- local list (by default one JSON text in the preferences store) ----
+    virtual QList<Record> decode(const QString& stored) const = 0;
+    virtual QString encode(const QList<Record>& records) const = 0;
+    // The sentence of a local list that could not be written.
+    virtual QString listUnwritable() const = 0;
+    // Whether a sorts before b in the list, which is kept newest first.
+    virtual bool newer(const Record& a, const Record& b) const = 0;
+    void sortNewestFirst(QList<Record>& records) const
+    {
+        std::stable_sort(records.begin(), records.end(),
+                         [this](const Record& a, const Record& b) { return newer(a, b); });
+    }
+    // True for a store whose saves keep the stored order (a record in place, or first when new)
+    // rather than the newest-first order.
+    virtual bool keepsSavedOrder() const { return false; }
+    virtual QCoro::Task<QList<Record>> readLocal(QString key) const;
+    virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
+    // Puts one record into the list at the key: in place, else before the first record not newer
+    // than it. The default splices its JSON into the text this store last wrote there.
+    virtual QCoro::Task<void> putLocal(QString key, Record record) const;
+    virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
+
+    // ---- cloud table ----
+    virtual QCoro::Task<QList<Record>> cloudList(QString organization) = 0;
+    virtual QCoro::Task<void> cloudWrite(Record record, QString organization) = 0;
+    virtual QCoro::Task<void> cloudRemove(QString id, QString organization);
+    // The ids the cloud holds before anything is written, each with whether its row is final: a
+    // final row is never replaced by a queued local version (a parcel signed for on the server).
+    // Rows may come along, saving a read when nothing is written. The default reads cloudList.
+    struct CloudLook {
+        QHash<QString, bool> final;
+        std::optional<QList<Record>> rows;
+    };
+    virtual QCoro::Task<CloudLook> cloudLook(QString organization);
+    virtual bool finalRow(const Record&) const { return false; }
+
+    // ---- merge and effects ----
+    // Whether every read uploads what the cloud lacks (records have no deletion), rather than
+    // once when the workspace is joined.
+    virtual bool uploadWhatTheCloudLacks() const { return false; }
+    // Uploads that a read makes besides the seed and the queue (records naming local photo files
+    // from before photos went to the cloud). The set holds the ids this read has uploaded so far
+    // (the seed's), which need no second upload; the hook adds the ids it wrote.
+    virtual QCoro::Task<void> extraUploads(StoreOperation&, const QList<Record>&, QSet<QString>&)
+    {
+        co_return;
+    }
+    // A cloud row taken over a local copy that is not queued: fields the cloud does not keep.
+    virtual void keepLocalFields(Record&, const Record&) const {}
+    // What a read's merge gives the store's after-write effects.
+    struct SyncPass {
+        QList<Record>& merged;        // as written here; effects may change it (and store it)
+        const QList<Record>& local;   // the local list before the read
+        const QSet<QString>& inCloud; // the ids of the cloud rows the merge read
+        QList<Record> arrived;        // queued records whose rows first reached the cloud now
+    };
+    // Runs after the merged list is written. True when the cloud changed, so the list is read
+    // again (keeping what the effects stored here).
+    virtual QCoro::Task<bool> afterSync(StoreOperation&, SyncPass&) { co_return false; }
+
+    static QString idOf(const Record& record);
+
+private:
+    // One record's JSON as the list's encoding writes it; none when that encoding is no
+    // bracketed list, so its text cannot be changed in place.
+    std::optional<QString> encodeOne(const Record& record) const;
+    StoredListImage<Record>* imageAt(const QString& key) const;
+    void store(const QString& key, StoredListImage<Record>& image) const;
+};
+
+// The typed engine.
+template <typename Record> class LocalFirstStore : public StoreBookkeeping {
+public:
+    using Hooks = RecordStoreHooks<Record>;
+
+    struct Listing {
+        QList<Record> records;
+        QMap<QString, QString> parked; // id → reason, for records the cloud refused for good
+    };
+
+    LocalFirstStore(StoreKeys keys, StoreSentences sentences, Hooks& hooks)
+        : StoreBookkeeping(std::move(keys), std::move(sentences)), m_hooks(&hooks)
+    {
+    }
+
+    // Takes the store's turn and binds the scope it finds: the start of every operation.
+    QCoro::Task<StoreOperation> begin() const
+    {
+        auto turn = co_await lock().acquire();
+        TenantScopedStorage::Scope where = co_await scope();
+        co_return StoreOperation(std::move(turn), std::move(where), *this);
+    }
+
+    // The list, newest first, synchronised with the cloud when an organization is active. Cloud
+    // problems never fail it (what the sync did stays done; the local list is answered); an
+    // unreadable local list does.
+    QCoro::Task<Listing> listing()
+    {
+        StoreOperation op = co_await begin();
+        co_return co_await listingIn(op);
+    }
+    QCoro::Task<Listing> listingIn(StoreOperation& op)
+    {
+        Listing listed;
+        listed.records = co_await m_hooks->readLocal(op.key());
+        if (op.hasOrganization()) {
+            try {
+                // Taken in before the cloud is asked anything: they are listed even while it is away.
+                co_await adopt(op, listed.records);
+                listed.records = co_await synchronise(op, listed.records);
+            } catch (...) {
+            }
+        }
+        listed.parked = op.parked().all();
+        co_return listed;
+    }
+
+    // Stores the record here, then in the cloud.
+    QCoro::Task<CloudOutcome> save(Record record)
+    {
+        StoreOperation op = co_await begin();
+        co_return co_await saveIn(op, std::move(record));
+    }
+    QCoro::Task<CloudOutcome> saveIn(StoreOperation& op, Record record)
+    {
+        co_await m_hooks->putLocal(op.key(), record);
+        co_return co_await share(op, std::move(record));
+    }
+
+    // Mirrors a record already stored here to the cloud, and notes the outcome.
+    QCoro::Task<CloudOutcome> share(StoreOperation& op, Record record)
+    {
+        if (!op.cloud())
+            co_return CloudOutcome::LocalOnly;
+        const QString id = Hooks::idOf(record);
+        ParkedRecords parked = op.parked();
+        if (!op.hasOrganization()) {
+            // Waits for its own user: no one else's company takes it.
+            parked.release(id);
+            PendingQueue(keys().unscopedWrites(op.scope().userId) + keys().writes,
+                         sentences().queueUnwritable)
+                .add(id);
+            co_return CloudOutcome::Queued;
+        }
+        const QString org = op.organization();
+        const Attempt tried = co_await attempt(record, org);
+        const std::exception_ptr failure = tried.failure;
+        PendingQueue writes = op.writes();
+        if (!failure) {
+            parked.release(id);
+            writes.remove(id);
+            co_return CloudOutcome::Shared;
+        }
+        if (retryCanCure(failure)) {
+            parked.release(id);
+            writes.add(id);
+            co_return CloudOutcome::Queued;
+        }
+        writes.remove(id);
+        parked.park(id, refusalReason(failure));
+        co_return CloudOutcome::Parked;
+    }
+
+    // Removes the record here, then in the cloud; a refused deletion is queued.
+    QCoro::Task<CloudOutcome> remove(QString id)
+    {
+        StoreOperation op = co_await begin();
+        co_await m_hooks->removeLocal(op.key(), id);
+        op.writes().remove(id);
+        op.parked().release(id);
+        if (!op.cloud())
+            co_return CloudOutcome::LocalOnly;
+        PendingQueue deletes = op.deletes();
+        bool removed = false;
+        if (op.hasOrganization()) {
+            try {
+                co_await m_hooks->cloudRemove(id, op.organization());
+                removed = true;
+            } catch (...) {
+            }
+        }
+        if (removed) {
+            deletes.remove(id);
+            co_return CloudOutcome::Shared;
+        }
+        deletes.add(id);
+        co_return CloudOutcome::Queued;
+    }
+
+    // The local list as stored (no cloud), for an operation's own read-change-write.
+    QCoro::Task<QList<Record>> local(const StoreOperation& op) const
+    {
+        co_return co_await m_hooks->readLocal(op.key());
+    }
+    QCoro::Task<void> writeLocal(const StoreOperation& op, QList<Record> records) const
+    {
+        co_await m_hooks->writeLocal(op.key(), std::move(records));
+    }
+
+private:
+    static QHash<QString, qsizetype> indexById(const QList<Record>& records)
+    {
+        QHash<QString, qsizetype> index;
+        index.reserve(records.size());
+        for (qsizetype i = 0; i < records.size(); ++i)
+            index.insert(Hooks::idOf(records[i]), i); // a later duplicate wins
+        return index;
+    }
+
+    // The write's failure, if any (wrapped: a task cannot carry an exception_ptr as its value).
+    struct Attempt {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<Attempt> attempt(const Record& record, const QString& organization)
+    {
+        try {
+            co_await m_hooks->cloudWrite(record, organization);
+        } catch (...) {
+            co_return Attempt{std::current_exception()};
+        }
+        co_return Attempt{};
+    }
+
+    // Records saved without an organization by this operation's user (and those older versions
+    // queued for anyone) join the organization's list and queue. The organization's copy is
+    // written before the unscoped one is dropped: a crash in between leaves a duplicate, never a
+    // loss.
+    QCoro::Task<void> adopt(StoreOperation& op, QList<Record>& local)
+    {
+        const QString userId = op.scope().userId;
+        PendingQueue shared(keys().local() + keys().writes, sentences().queueUnwritable);
+        PendingQueue own(keys().unscopedWrites(userId) + keys().writes, sentences().queueUnwritable);
+        QStringList queued = shared.ids();
+        if (!userId.isEmpty())
+            queued += own.ids();
+        if (queued.isEmpty())
+            co_return;
+        QList<Record> unscoped = co_await m_hooks->readLocal(keys().local());
+        PendingQueue scopedWrites = op.writes();
+        QStringList writes = scopedWrites.ids();
+        QHash<QString, qsizetype> index = indexById(local);
+        QList<Record> remaining;
+        for (Record& record : unscoped) {
+            const QString id = Hooks::idOf(record);
+            if (!queued.contains(id)) {
+                remaining.append(std::move(record));
+                continue;
+            }
+            if (!writes.contains(id))
+                writes.append(id);
+            const auto at = index.constFind(id);
+            if (at != index.constEnd()) {
+                local[*at] = std::move(record);
+            } else {
+                index.insert(id, local.size());
+                local.append(std::move(record));
+            }
+        }
+        m_hooks->sortNewestFirst(local);
+        co_await m_hooks->writeLocal(op.key(), local);
+        scopedWrites.set(writes);
+        co_await m_hooks->writeLocal(keys().local(), remaining);
+        shared.set({});
+        if (!userId.isEmpty())
+            own.set({});
+    }
+
+    // Seed, replay, merge, effects, read again; every step in the operation's organization.
+    QCoro::Task<QList<Record>> synchronise(StoreOperation& op, QList<Record> local)
+    {
+        const QString org = op.organization();
+        PendingQueue writesQueue = op.writes();
+        PendingQueue deletesQueue = op.deletes();
+        ParkedRecords parked = op.parked();
+
+        const QHash<QString, qsizetype> localIndex = indexById(local);
+
+        const typename Hooks::CloudLook first = co_await m_hooks->cloudLook(org);
+        bool wrote = false;
+
+        // Seed: what this computer held before the workspace was joined goes up once (or at every
+        // read, for a store whose records are never deleted). An upload carries the local version,
+        // so it also settles a queued write of it.
+        const bool everyRead = m_hooks->uploadWhatTheCloudLacks();
+        QSet<QString> uploaded;
+        if (everyRead || !seeded(op.key())) {
+            const QMap<QString, QString> refused = parked.all();
+            bool failed = false;
+            for (qsizetype i = 0; i < local.size(); ++i) {
+                const QString id = Hooks::idOf(local[i]);
+                if (first.final.contains(id) || refused.contains(id) || localIndex.value(id) != i)
+                    continue;
+                const Attempt tried = co_await attempt(local[i], org);
+                const std::exception_ptr failure = tried.failure;
+                if (!failure) {
+                    uploaded.insert(id);
+                    writesQueue.remove(id);
+                } else if (retryCanCure(failure)) {
+                    failed = true;
+                    writesQueue.add(id);
+                } else {
+                    writesQueue.remove(id);
+                    parked.park(id, refusalReason(failure));
+                }
+            }
+            if (!failed && !everyRead)
+                markSeeded(op.key());
+        }
+
+        co_await m_hooks->extraUploads(op, local, uploaded);
+        if (!uploaded.isEmpty())
+            wrote = true;
+
+        QStringList deletes = deletesQueue.ids();
+        for (const QString& id : QStringList(deletes)) {
+            try {
+                co_await m_hooks->cloudRemove(id, org);
+                deletes.removeAll(id);
+                wrote = true;
+            } catch (...) {
+            }
+        }
+        deletesQueue.set(deletes);
+
+        // Replay. A record whose row is final in the cloud is not written again.
+        QList<Record> arrived;
+        QStringList writes = writesQueue.ids();
+        for (const QString& id : QStringList(writes)) {
+            const auto mine = localIndex.constFind(id);
+            const auto row = first.final.constFind(id);
+            if (mine == localIndex.constEnd() || (row != first.final.constEnd() && *row)) {
+                writes.removeAll(id); // deleted here meanwhile, or settled in the cloud
+                continue;
+            }
+            const Attempt tried = co_await attempt(local[*mine], org);
+            const std::exception_ptr failure = tried.failure;
+            if (!failure) {
+                wrote = true;
+                writes.removeAll(id);
+                if (row == first.final.constEnd())
+                    arrived.append(local[*mine]);
+            } else if (!retryCanCure(failure)) {
+                writes.removeAll(id);
+                parked.park(id, refusalReason(failure));
+            }
+        }
+        writesQueue.set(writes);
+
+        // Parked records keep their local version as queued ones do: it is not in the cloud.
+        QStringList kept = writes;
+        for (const QString& id : parked.all().keys()) {
+            if (localIndex.contains(id) && !kept.contains(id))
+                kept.append(id);
+        }
+        const QSet<QString> deleted(deletes.begin(), deletes.end());
+
+        QList<Record> rows;
+        if (!wrote && first.rows)
+            rows = *first.rows;
+        else
+            rows = co_await m_hooks->cloudList(org);
+        QSet<QString> inCloud;
+        inCloud.reserve(rows.size());
+        for (const Record& row : rows)
+            inCloud.insert(Hooks::idOf(row));
+        QList<Record> merged = merge(std::move(rows), deleted, kept, local);
+        co_await m_hooks->writeLocal(op.key(), merged);
+
+        typename Hooks::SyncPass pass{merged, local, inCloud, std::move(arrived)};
+        if (co_await m_hooks->afterSync(op, pass)) {
+            // The effects changed rows: read once more, keeping what they stored here.
+            const QList<Record> latest = co_await m_hooks->readLocal(op.key());
+            QList<Record> again = co_await m_hooks->cloudList(org);
+            merged = merge(std::move(again), deleted, kept, latest);
+            co_await m_hooks->writeLocal(op.key(), merged);
+        }
+        co_return merged;
+    }
+
+    // The cloud rows, except those whose deletion is queued; a kept (queued or parked) record's
+    // local version over its row unless that row is final; the local copy's own fields on the rest.
+    QList<Record> merge(QList<Record> rows, const QSet<QString>& deleted, const QStringList& kept,
+                        const QList<Record>& local) const
+    {
+        const QHash<QString, qsizetype> localIndex = indexById(local);
+        const QSet<QString> keptSet(kept.begin(), kept.end());
+        QList<Record> merged;
+        merged.reserve(rows.size() + kept.size());
+        QHash<QString, qsizetype> index;
+        index.reserve(rows.size() + kept.size());
+        for (Record& row : rows) {
+            const QString id = Hooks::idOf(row);
+            if (deleted.contains(id))
+                continue;
+            if (!keptSet.contains(id)) {
+                const auto mine = localIndex.constFind(id);
+                if (mine != localIndex.constEnd())
+                    m_hooks->keepLocalFields(row, local[*mine]);
+            }
+            const auto at = index.constFind(id);
+            if (at != index.constEnd()) {
+                merged[*at] = std::move(row);
+            } else {
+                index.insert(id, merged.size());
+                merged.append(std::move(row));
+            }
+        }
+        for (const QString& id : kept) {
+            const auto mine = localIndex.constFind(id);
+            if (mine == localIndex.constEnd())
+                continue;
+            const auto at = index.constFind(id);
+            if (at == index.constEnd()) {
+                index.insert(id, merged.size());
+                merged.append(local[*mine]);
+            } else if (!m_hooks->finalRow(merged[*at])) {
+                merged[*at] = local[*mine];
+            }
+        }
+        m_hooks->sortNewestFirst(merged);
+        return merged;
+    }
+
+    Hooks* m_hooks;
+};
+
+// ---- default hooks ---------------------------------------------------------------------------
+
+// The preferences store's text at the key (declared here so the template needs no platform header).
+QString storedTextAt(const QString& key);
+bool storeTextAt(const QString& key, const QString& text);
+
+template <typename Record> QString RecordStoreHooks<Record>::idOf(const Record& record)
+{
+    return record.id;
+}
+
+template <typename Record>
+std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record) const
+{
+    const QString list = encode(QList<Record>{record});
+    if (list.size() < 2 || list.front() != u'[' || list.back() != u']')
+        return std::nullopt;
+    return list.mid(1, list.size() - 2);
+}
+
+template <typename Record>
+StoredListImage<Record>* RecordStoreHooks<Record>::imageAt(const QString& key) const
+{
+    auto& images = StoredListImages<Record>::current().byKey;
+    const auto it = images.find(key);
+    if (it == images.end())
+        return nullptr;
+    const QString stored = storedTextAt(key);
+    if (stored.constData() != it->second.text.constData() || stored.size() != it->second.text.size()) {
+        images.erase(it); // written by something else since
+        return nullptr;
+    }
+    return &it->second;
+}
+
+template <typename Record>
+void RecordStoreHooks<Record>::store(const QString& key, StoredListImage<Record>& image) const
+{
+    if (!storeTextAt(key, image.text)) {
+        StoredListImages<Record>::current().byKey.erase(key);
+        throw AppError::generic(listUnwritable());
+    }
+}
+
+template <typename Record> QCoro::Task<QList<Record>> RecordStoreHooks<Record>::readLocal(QString key) const
+{
+    if (const StoredListImage<Record>* image = imageAt(key))
+        co_return image->records;
+    co_return decode(storedTextAt(key));
+}
+
+template <typename Record>
+QCoro::Task<void> RecordStoreHooks<Record>::writeLocal(QString key, QList<Record> records) const
+{
+    auto& images = StoredListImages<Record>::current().byKey;
+    images.erase(key);
+    if (!records.isEmpty() && !encodeOne(records.front())) {
+        if (!storeTextAt(key, encode(records)))
+            throw AppError::generic(listUnwritable());
+        co_return;
+    }
+    StoredListImage<Record> image =
+        StoredListImage<Record>::of(std::move(records), [this](const Record& r) { return *encodeOne(r); });
+    store(key, image);
+    images.insert_or_assign(key, std::move(image));
+}
+
+template <typename Record>
+QCoro::Task<void> RecordStoreHooks<Record>::putLocal(QString key, Record record) const
+{
+    StoredListImage<Record>* image = imageAt(key);
+    const std::optional<QString> json = image ? encodeOne(record) : std::nullopt;
+    if (!image || !json) {
+        QList<Record> records = co_await readLocal(key);
+        const QString id = idOf(record);
+        const auto same =
+            std::find_if(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == id; });
+        if (same != records.end())
+            *same = std::move(record);
+        else
+            records.prepend(std::move(record));
+        if (!keepsSavedOrder())
+            sortNewestFirst(records);
+        co_await writeLocal(key, std::move(records));
+        co_return;
+    }
+    const QString id = idOf(record);
+    const QList<Record>& records = image->records;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (idOf(records[i]) == id) {
+            at = i;
+            break;
+        }
+    }
+    if (at >= 0) {
+        const bool inOrder =
+            keepsSavedOrder() || ((at == 0 || !newer(record, records[at - 1])) &&
+                                  (at + 1 == records.size() || !newer(records[at + 1], record)));
+        if (inOrder) {
+            image->replace(at, std::move(record), *json);
+            store(key, *image);
+            co_return;
+        }
+        image->removeAt(at);
+    }
+    const auto place = keepsSavedOrder()
+                           ? image->records.cbegin()
+                           : std::partition_point(image->records.cbegin(), image->records.cend(),
+                                                  [&](const Record& r) { return newer(r, record); });
+    image->insert(place - image->records.cbegin(), std::move(record), *json);
+    store(key, *image);
+}
+
+template <typename Record>
+QCoro::Task<void> RecordStoreHooks<Record>::removeLocal(QString key, QString id) const
+{
+    if (StoredListImage<Record>* image = imageAt(key)) {
+        bool removed = false;
+        for (qsizetype i = image->size() - 1; i >= 0; --i) {
+            if (idOf(image->records[i]) == id) {
+                image->removeAt(i);
+                removed = true;
+            }
+        }
+        if (removed)
+            store(key, *image);
+        co_return;
+    }
+    QList<Record> records = co_await readLocal(key);
+    const qsizetype before = records.size();
+    records.removeIf([&](const Record& r) { return idOf(r) == id; });
+    if (records.size() != before)
+        co_await writeLocal(key, std::move(records));
+}
+
+template <typename Record> QCoro::Task<void> RecordStoreHooks<Record>::cloudRemove(QString, QString)
+{
+    throw AppError::state(QStringLiteral("These records are not deleted in the cloud."));
+    co_return;
+}
+
+template <typename Record>
+QCoro::Task<typename RecordStoreHooks<Record>::CloudLook>
+RecordStoreHooks<Record>::cloudLook(QString organization)
+{
+    CloudLook look;
+    QList<Record> rows = co_await cloudList(organization);
+    look.final.reserve(rows.size());
+    for (const Record& row : rows)
+        look.final.insert(idOf(row), finalRow(row));
+    look.rows = std::move(rows);
+    co_return look;
+}

@@ -1,0 +1,338 @@
+// Every local-first store through an outage: the workspace server (a process of the test's own)
+// stops after 70 of 200 saves and comes back after 140. Every record stays on this computer,
+// the next read brings each one to the cloud exactly once, and the two lists then agree.
+//
+// Each store is one row: how its page saves one record, how it lists them (the read that
+// replays the queue) and what the cloud holds, through the store's public interface only.
+
+#include "core/directory/directory_sync_service.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/front_desk/package_service.h"
+#include "core/incidents/incident_report_service.h"
+#include "core/inspections/inspection_database_service.h"
+#include "core/inspections/property_inspection_service.h"
+#include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "core/work_orders/service_request_number_service.h"
+#include "core/work_orders/work_order_service.h"
+#include "support/local_zone.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace {
+
+struct StoreOutageTest;
+
+// id → what the list shows of the record.
+using OutageListing = QMap<QString, QString>;
+// One entry per cloud row, so that a record written twice shows twice.
+using OutageRows = QList<QPair<QString, QString>>;
+
+struct OutageStore {
+    const char* name;
+    // Saves record i as its page does: true when the cloud took it at once.
+    std::function<bool(StoreOutageTest&, int i)> save;
+    // The records this computer lists, through the read that replays what waits for the cloud.
+    std::function<OutageListing(StoreOutageTest&)> listLocal;
+    // The organization's rows in the cloud.
+    std::function<OutageRows(StoreOutageTest&)> listCloud;
+    // What else the store owes each record once it is in the cloud (e-mails, notices, photos).
+    std::function<void(StoreOutageTest&)> owed = {};
+};
+
+void PrintTo(const OutageStore& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+std::string outageLines(const OutageListing& listing)
+{
+    QStringList lines;
+    for (auto it = listing.begin(); it != listing.end(); ++it)
+        lines.append(it.key() + QStringLiteral(": ") + it.value());
+    return lines.join(u'\n').toStdString();
+}
+
+struct StoreOutageTest : PrivateServerE2eFixture, ::testing::WithParamInterface<OutageStore> {
+    LocalZone zone{"America/New_York"};
+    QString org;
+    qint64 base = 0;
+    QString residentEmail;
+
+    void SetUp() override
+    {
+        PrivateServerE2eFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(signInOnOwnServer());
+        org = workspace.organizationId;
+        runTask(env.context().tenantSession().setActiveOrganization(org));
+        const QString building = ws.serviceInsert(QStringLiteral("buildings"),
+                                                  QJsonObject{{"organization_id", org}, {"name", "Tower"}})
+                                     .first()
+                                     .toObject()
+                                     .value(QStringLiteral("id"))
+                                     .toString();
+        ws.serviceInsert(
+            QStringLiteral("apartments"),
+            QJsonObject{{"organization_id", org}, {"building_id", building}, {"apartment_number", "101"}});
+        base = WorkspaceServer::uniqueRecordNumber();
+        residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
+    }
+
+    QString idOf(int i) const { return QString::number(base + i); }
+
+    OutageRows cloudRows(const QString& table, const QString& idColumn, const QString& labelColumn)
+    {
+        OutageRows rows;
+        for (const QJsonValue& row : ws.serviceSelect(
+                 table, QStringLiteral("select=%1,%2&organization_id=eq.%3").arg(idColumn, labelColumn, org)))
+            rows.append(
+                {row.toObject().value(idColumn).toString(), row.toObject().value(labelColumn).toString()});
+        return rows;
+    }
+};
+
+const OutageStore OutageStores[] = {
+    {"work_orders",
+     [](StoreOutageTest& t, int i) {
+         WorkOrder w;
+         w.id = t.idOf(i);
+         w.requestNumber = ServiceRequestNumberService::format(i + 1);
+         w.title = QStringLiteral("Leak %1").arg(i);
+         w.apartmentNumber = QStringLiteral("101");
+         w.residentEmail = t.residentEmail;
+         w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i);
+         // Filed with its confirmation e-mail; while the cloud is away the e-mail waits.
+         WorkOrderService store;
+         if (runTask(store.save(w))) {
+             EXPECT_EQ(runTask(store.notifyResident(w)).status, WorkOrder::Sent) << i;
+             return true;
+         }
+         runTask(store.save(w.copyWith({.notificationStatus = WorkOrder::Pending})));
+         return false;
+     },
+     [](StoreOutageTest&) {
+         OutageListing listed;
+         for (const WorkOrder& w : runTask(WorkOrderService().all()))
+             listed.insert(w.id, w.title);
+         return listed;
+     },
+     [](StoreOutageTest& t) {
+         return t.cloudRows(QStringLiteral("work_orders"), QStringLiteral("client_record_id"),
+                            QStringLiteral("title"));
+     },
+     [](StoreOutageTest& t) {
+         // Each request's confirmation went out once: those filed during the outage when
+         // their rows reached the cloud.
+         for (const WorkOrder& w : runTask(WorkOrderService().all()))
+             EXPECT_EQ(w.notificationStatus, WorkOrder::Sent) << w.id.toStdString();
+         QMap<QString, int> emailsPerRequest;
+         for (const RecordedEmail& e : t.ws.emailsTo(t.residentEmail)) {
+             const qsizetype at = e.body.indexOf(QStringLiteral("Request id: "));
+             emailsPerRequest[e.body.mid(at + 12).trimmed()] += 1;
+         }
+         EXPECT_EQ(emailsPerRequest.size(), 200);
+         for (auto it = emailsPerRequest.begin(); it != emailsPerRequest.end(); ++it)
+             EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+     }},
+
+    {"parcels",
+     [](StoreOutageTest& t, int i) {
+         PackageRecord p;
+         p.id = QStringLiteral("PKG-") + t.idOf(i);
+         p.residentId = QStringLiteral("res-101");
+         p.apartmentNumber = QStringLiteral("101");
+         p.residentName = QStringLiteral("Ana Ruiz");
+         p.barcode = QStringLiteral("1Z") + t.idOf(i);
+         p.carrier = QStringLiteral("UPS");
+         p.description = QStringLiteral("Parcel %1").arg(i);
+         p.receivedAt = QDateTime(QDate(2026, 3, 4), QTime(8, 0)).addSecs(i);
+         p.notificationPreference = QStringLiteral("None");
+         p.notificationStatus = PackageRecord::NotSent;
+         // Received at the front desk: saved, then the resident notified.
+         PackageService store;
+         const bool current = runTask(store.save(p));
+         runTask(store.notifyResident(p));
+         return current;
+     },
+     [](StoreOutageTest&) {
+         OutageListing listed;
+         for (const PackageRecord& p : runTask(PackageService().all()))
+             listed.insert(p.id, p.description);
+         return listed;
+     },
+     [](StoreOutageTest& t) {
+         return t.cloudRows(QStringLiteral("packages"), QStringLiteral("id"), QStringLiteral("description"));
+     },
+     [](StoreOutageTest&) {
+         // Those received during the outage were announced once their rows reached the cloud.
+         for (const PackageRecord& p : runTask(PackageService().all()))
+             EXPECT_NE(p.notificationStatus, PackageRecord::Pending) << p.id.toStdString();
+     }},
+
+    {"incidents",
+     [](StoreOutageTest& t, int i) {
+         IncidentReport r;
+         r.id = t.idOf(i);
+         r.apartmentNumber = QStringLiteral("101");
+         r.dateTime = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i * 60);
+         r.description = QStringLiteral("Incident %1").arg(i);
+         // With a photo, which reaches the cloud with its report.
+         const QString folder =
+             QDir(t.env.env().documentsDir()).filePath(QStringLiteral("Korvalinde/incidents/") + r.id);
+         QDir().mkpath(folder);
+         QFile photo(QDir(folder).filePath(QStringLiteral("photo.png")));
+         EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
+         photo.write(QByteArray("png ") + r.id.toLatin1());
+         photo.close();
+         r.attachments = {QDir::toNativeSeparators(photo.fileName())};
+         return runTask(IncidentReportService().save(r));
+     },
+     [](StoreOutageTest&) {
+         OutageListing listed;
+         for (const IncidentReport& r : runTask(IncidentReportService().all(QStringLiteral("101"))))
+             listed.insert(r.id, r.description);
+         return listed;
+     },
+     [](StoreOutageTest& t) {
+         return t.cloudRows(QStringLiteral("incidents"), QStringLiteral("client_record_id"),
+                            QStringLiteral("description"));
+     },
+     [](StoreOutageTest& t) {
+         for (const IncidentReport& r : runTask(IncidentReportService().all(QStringLiteral("101"))))
+             EXPECT_EQ(r.attachments.size(), 1) << r.id.toStdString();
+         EXPECT_EQ(t.ws.serviceSelect(QStringLiteral("incident_photos"),
+                                      QStringLiteral("select=id&organization_id=eq.") + t.org)
+                       .size(),
+                   200);
+     }},
+
+    {"apartment_inspections",
+     [](StoreOutageTest& t, int i) {
+         InspectionDraft d;
+         d.id = t.idOf(i) + QStringLiteral("_101");
+         d.apartmentNumber = QStringLiteral("101");
+         d.residentName = QStringLiteral("Resident %1").arg(i);
+         d.inspector = QStringLiteral("Sam");
+         d.inspectedAt =
+             InspectionDateTime::instant(QDateTime(QDate(2025, 1, 10), QTime(15, 0), Qt::UTC).addSecs(i));
+         d.total = 1;
+         d.defects = 1;
+         d.payload = {{"version", 2},
+                      {"inspectionType", "Move Out Inspection"},
+                      {"items", QJsonObject{{"KITCHEN::Stove", QJsonObject{{"section", "KITCHEN"},
+                                                                           {"item", "Stove"},
+                                                                           {"status", "Defect"},
+                                                                           {"photos", QJsonArray{}}}}}}};
+         d.itemOrder = {QStringLiteral("KITCHEN::Stove")};
+         return runTask(InspectionDatabaseService::shared().saveInspection(d));
+     },
+     [](StoreOutageTest&) {
+         OutageListing listed;
+         for (const InspectionRecord& r : runTask(InspectionDatabaseService::shared().allInspections()))
+             listed.insert(r.id, r.residentName);
+         return listed;
+     },
+     [](StoreOutageTest& t) {
+         return t.cloudRows(QStringLiteral("inspections"), QStringLiteral("client_record_id"),
+                            QStringLiteral("resident_name_snapshot"));
+     }},
+
+    {"property_inspections",
+     [](StoreOutageTest& t, int i) {
+         PropertyInspectionRecord r;
+         r.id = QStringLiteral("PI-") + t.idOf(i);
+         r.inspectedAt =
+             InspectionDateTime::instant(QDateTime(QDate(2025, 3, 12), QTime(15, 0), Qt::UTC).addSecs(i));
+         r.inspector = QStringLiteral("Inspector %1").arg(i);
+         r.propertyName = QStringLiteral("North Tower");
+         r.areas = {
+             {"Lobby",
+              QJsonArray{QJsonObject{
+                  {"name", "Doors"}, {"status", "Issue"}, {"notes", "Hinge"}, {"photos", QJsonArray{}}}}}};
+         return runTask(PropertyInspectionService::instance().save(r));
+     },
+     [](StoreOutageTest&) {
+         OutageListing listed;
+         for (const PropertyInspectionRecord& r : runTask(PropertyInspectionService::instance().all()))
+             listed.insert(r.id, r.inspector);
+         return listed;
+     },
+     [](StoreOutageTest& t) {
+         return t.cloudRows(QStringLiteral("property_inspections"), QStringLiteral("client_record_id"),
+                            QStringLiteral("inspector_name_snapshot"));
+     }},
+
+    // The directory keeps no queue of writes: a saved resident is pushed with the whole
+    // directory, or marked pending when that fails; the next pull retries the pending ones.
+    {"residents",
+     [](StoreOutageTest& t, int i) {
+         Resident r;
+         r.id = QStringLiteral("res-") + t.idOf(i);
+         r.apartmentNumber = QStringLiteral("101");
+         r.name = QStringLiteral("Resident %1").arg(i);
+         runTask(ResidentDirectoryService().modify([&](QList<Resident> residents) {
+             residents.append(r);
+             return residents;
+         }));
+         try {
+             runTask(DirectorySyncService().pushLocal());
+             return true;
+         } catch (...) {
+         }
+         runTask(DirectorySyncService().markPending({r.id}));
+         return false;
+     },
+     [](StoreOutageTest&) {
+         // The directory page: a pull replaces the list, keeping the pending residents.
+         if (const auto snapshot = runTask(DirectorySyncService().pull()))
+             runTask(DirectorySyncService().replaceLocalResidents(snapshot->residents));
+         OutageListing listed;
+         for (const Resident& r : runTask(ResidentDirectoryService().loadSaved()))
+             listed.insert(r.id, r.name);
+         return listed;
+     },
+     [](StoreOutageTest& t) {
+         return t.cloudRows(QStringLiteral("residents"), QStringLiteral("client_record_id"),
+                            QStringLiteral("name"));
+     },
+     [](StoreOutageTest&) { EXPECT_TRUE(runTask(DirectorySyncService().pendingResidentIds()).isEmpty()); }},
+};
+
+} // namespace
+
+TEST_P(StoreOutageTest, RecordsSavedWhileTheServerIsAwayReachTheCloudOnceAndNoneIsLost)
+{
+    const OutageStore& store = GetParam();
+    // The page has been open before: the store has met the cloud once.
+    store.listLocal(*this);
+
+    constexpr int Count = 200;
+    int refused = 0;
+    for (int i = 0; i < Count; ++i) {
+        if (i == 70)
+            own->stop();
+        if (i == 140)
+            own->start();
+        if (!store.save(*this, i))
+            ++refused;
+    }
+    EXPECT_GE(refused, 70); // a kept connection may fail once more after the restart
+
+    const OutageListing local = store.listLocal(*this);
+    EXPECT_EQ(local.size(), Count);
+
+    OutageListing cloud;
+    for (const auto& [id, label] : store.listCloud(*this)) {
+        EXPECT_FALSE(cloud.contains(id)) << "in the cloud twice: " << id.toStdString();
+        cloud.insert(id, label);
+    }
+    EXPECT_EQ(outageLines(cloud), outageLines(local));
+    if (store.owed)
+        store.owed(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, StoreOutageTest, ::testing::ValuesIn(OutageStores),
+                         [](const auto& info) { return std::string(info.param.name); });

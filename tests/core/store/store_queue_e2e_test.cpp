@@ -1,0 +1,69 @@
+#include "core/work_orders/work_order_service.h"
+
+#include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/tenant/tenant_session.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/record_ids.h"
+
+namespace {
+
+// The engine keeps nothing of a queue in memory: an engine made after a restart, on the same
+// preferences file, finds the writes the cloud refused and replays them.
+struct StoreQueueE2eTest : DataE2eFixture {
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        signIn(workspace.manager);
+        prefs().setString(TenantSession::ActiveOrganizationKey, workspace.organizationId);
+    }
+    QStringList cloudIds()
+    {
+        QStringList found;
+        const QJsonArray rows = ws.serviceSelect(
+            QStringLiteral("work_orders"),
+            QStringLiteral("select=client_record_id&organization_id=eq.") + workspace.organizationId);
+        for (const QJsonValue& row : rows)
+            found.append(row.toObject().value(QStringLiteral("client_record_id")).toString());
+        found.sort();
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(StoreQueueE2eTest, ASecondEngineOnTheSamePreferencesFileFindsTheQueue)
+{
+    const QString down = faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders"),
+                                             workspace.organizationId);
+    QStringList saved;
+    {
+        WorkOrderService first;
+        for (int i = 0; i < 3; ++i) {
+            WorkOrder w;
+            w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+            w.title = QStringLiteral("Queued %1").arg(i);
+            w.createdAt = QDateTime(QDate(2026, 3, 1), QTime(8, i));
+            ASSERT_FALSE(runTask(first.save(w)));
+            saved.append(w.id);
+        }
+    }
+    faults.lift(down);
+
+    const QString filePath = prefs().filePath();
+    restart();
+    ASSERT_EQ(prefs().filePath(), filePath);
+    connectCloud();
+    signIn(workspace.manager);
+    prefs().setString(TenantSession::ActiveOrganizationKey, workspace.organizationId);
+
+    WorkOrderService second;
+    const QList<WorkOrder> listed = runTask(second.all());
+    saved.sort();
+    EXPECT_EQ(cloudIds(), saved);
+    QStringList local = ids(listed);
+    local.sort();
+    EXPECT_EQ(local, saved);
+    const QString queueKey = WorkOrderService::BaseKey + QStringLiteral(".org.") + workspace.organizationId +
+                             WorkOrderService::PendingWritesSuffix;
+    EXPECT_TRUE(prefs().getStringList(queueKey).value_or(QStringList()).isEmpty());
+}
