@@ -73,7 +73,7 @@ struct BenchEnv {
         }
         QCoro::waitFor(ResidentDirectoryService().save(residents));
         QCoro::waitFor(BuildingService().saveExtraApartments(extra));
-        QCoro::waitFor(ApartmentTypeService().replaceWithCloudMetadata(footages, types));
+        QCoro::waitFor(ApartmentTypeService().replaceWithCloudMetadata(QString(), footages, types));
     }
     ~BenchEnv() { AppContext::uninstall(); }
 };

@@ -297,7 +297,8 @@ QString WorkspaceServer::addFault(const FaultRule& rule)
                            {QStringLiteral("status"), rule.status},
                            {QStringLiteral("body"), QString::fromUtf8(rule.body)},
                            {QStringLiteral("count"), rule.count},
-                           {QStringLiteral("hang"), rule.hang}};
+                           {QStringLiteral("hang"), rule.hang},
+                           {QStringLiteral("delay_ms"), rule.delayMs}};
     return admin("POST", QStringLiteral("/__test/faults"), body)
         .toObject()
         .value(QStringLiteral("id"))

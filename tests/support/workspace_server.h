@@ -79,7 +79,7 @@ struct AuthRules {
     std::optional<int> accessTokenLifetimeSeconds; // default 3600
 };
 
-// Fails (or hangs) the next `count` requests that match method, path prefix and substring.
+// Fails (or hangs, or delays) the next `count` requests that match method, path prefix and substring.
 struct FaultRule {
     QString method;     // "GET", "POST", ...; empty: any
     QString pathPrefix; // e.g. "/rest/v1/packages"; empty: any
@@ -89,6 +89,7 @@ struct FaultRule {
     QByteArray body = R"({"message":"Service unavailable"})";
     int count = 1;     // how many requests the rule takes; -1: until removed
     bool hang = false; // never answer (the client times out); status and body unused
+    int delayMs = 0;   // above 0: answer as usual, this much later; status and body unused
 };
 
 // What the realtime socket does to a socket that has joined a topic containing `match`.

@@ -185,6 +185,7 @@ HttpResponse AdminService::addFault(const HttpRequest& request)
                     .toUtf8();
     rule.remaining = body.value(QStringLiteral("count")).toInt(1);
     rule.hang = body.value(QStringLiteral("hang")).toBool(false);
+    rule.delayMs = body.value(QStringLiteral("delay_ms")).toInt(0);
     const auto statuses = QMetaEnum::fromType<QHttpServerResponder::StatusCode>();
     if (!statuses.valueToKey(rule.status) || rule.remaining == 0)
         return bad(QStringLiteral("status must be a known HTTP status and count not 0"));

@@ -16,7 +16,8 @@ class SchemaCache;
 //                                  flow_state_lifetime_seconds?, access_token_lifetime_seconds?,
 //                                  sign_in_limit?, sign_in_window_seconds?, refresh_reuse_interval_seconds?}
 //   GET    /__test/emails?to=ADDR -> [{to, channel, kind, subject, body, link, created_at}]
-//   POST   /__test/faults         {method?, path_prefix?, match?, status?, body?, count?, hang?} -> {id}
+//   POST   /__test/faults         {method?, path_prefix?, match?, status?, body?, count?, hang?,
+//                                  delay_ms?} -> {id}
 //   DELETE /__test/faults/<id>
 //   POST   /__test/realtime       {match, action: drop_heartbeats|clear|disconnect|channel_error} -> {hits}
 //   POST   /__test/reload-schema

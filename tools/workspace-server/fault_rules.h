@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// Test switches: fail (or never answer) the next N requests that match a method, a path prefix
-// and a substring of the decoded query or the body. Rules live in the server process only.
+// Test switches: fail (or never answer, or answer late) the next N requests that match a method, a path
+// prefix and a substring of the decoded query or the body. Rules live in the server process only.
 struct FaultRule {
     QString id;
     QByteArray method;  // empty: any
@@ -18,6 +18,7 @@ struct FaultRule {
     QByteArray body;
     int remaining = 1; // -1: until removed
     bool hang = false;
+    int delayMs = 0; // above 0: the request is served as usual, this much later
 };
 
 class FaultRules {

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -187,18 +188,22 @@ bool WorkspaceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpS
     QElapsedTimer timer;
     timer.start();
     HttpRequest copied = copy(request);
+    int delayMs = 0;
     if (!copied.rawPath.startsWith("/__test/")) {
         if (const auto fault = m_services.faults.take(copied)) {
             if (fault->hang) {
                 park(request, socket);
                 return true;
             }
-            QHttpServerResponder responder = makeResponder(request, socket);
-            write(responder,
-                  HttpResponse::raw(fault->status, fault->body, "application/json; charset=utf-8"));
-            if (m_listener)
-                m_listener->requestAnswered(socket);
-            return true;
+            if (fault->delayMs <= 0) {
+                QHttpServerResponder responder = makeResponder(request, socket);
+                write(responder,
+                      HttpResponse::raw(fault->status, fault->body, "application/json; charset=utf-8"));
+                if (m_listener)
+                    m_listener->requestAnswered(socket);
+                return true;
+            }
+            delayMs = fault->delayMs; // served as usual, later
         }
     }
     const quint64 id = ++m_nextId;
@@ -213,7 +218,7 @@ bool WorkspaceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpS
         answer(id, route(copied));
         return true;
     }
-    m_workers.start([this, id, copied = std::move(copied)] {
+    auto serve = [this, id, copied = std::move(copied)] {
         HttpResponse response;
         {
             QReadLocker lock(&m_schemaLock);
@@ -221,7 +226,11 @@ bool WorkspaceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpS
         }
         QMetaObject::invokeMethod(
             this, [this, id, response = std::move(response)] { answer(id, response); }, Qt::QueuedConnection);
-    });
+    };
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, this, [this, serve]() { m_workers.start(serve); });
+    else
+        m_workers.start(std::move(serve));
     return true;
 }
 

@@ -147,6 +147,17 @@ QCoro::Task<QMap<QString, qint64>> ApartmentTypeService::loadSquareFootages()
     co_return readFootagesAt(k);
 }
 
+QMap<QString, QString> ApartmentTypeService::typesOf(const QString& organizationId)
+{
+    const QString s = directoryKeyOf(QString(), organizationId);
+    return readTypesAt(TypesKey + s, OldTypesKey + s);
+}
+
+QMap<QString, qint64> ApartmentTypeService::squareFootagesOf(const QString& organizationId)
+{
+    return readFootagesAt(directoryKeyOf(SquareFootageKey, organizationId));
+}
+
 QCoro::Task<void> ApartmentTypeService::setType(QString apartmentNumber, QString type)
 {
     auto turn = co_await m_state->apartmentWrites.acquire();
@@ -176,11 +187,14 @@ QCoro::Task<void> ApartmentTypeService::setMetadata(QString apartmentNumber,
     co_await setSquareFootage(apartmentNumber, squareFootage);
 }
 
-QCoro::Task<void> ApartmentTypeService::overlayCloudMetadata(QMap<QString, QString> types,
+QCoro::Task<bool> ApartmentTypeService::overlayCloudMetadata(QString organizationId,
+                                                             QMap<QString, QString> types,
                                                              QMap<QString, qint64> squareFootages)
 {
     auto turn = co_await m_state->apartmentWrites.acquire();
-    const QString s = co_await scope();
+    if (!TenantScopedStorage::stillWorksIn(organizationId))
+        co_return false;
+    const QString s = directoryKeyOf(QString(), organizationId);
     auto storedTypes = readTypesAt(TypesKey + s, OldTypesKey + s);
     for (auto it = types.begin(); it != types.end(); ++it)
         storedTypes.insert(it.key(), normalizeType(it.value()));
@@ -193,15 +207,20 @@ QCoro::Task<void> ApartmentTypeService::overlayCloudMetadata(QMap<QString, QStri
     }
     writeTypesAt(TypesKey + s, storedTypes);
     writeFootagesAt(SquareFootageKey + s, storedFootages);
+    co_return true;
 }
 
-QCoro::Task<void> ApartmentTypeService::replaceWithCloudMetadata(QMap<QString, qint64> squareFootages,
+QCoro::Task<bool> ApartmentTypeService::replaceWithCloudMetadata(QString organizationId,
+                                                                 QMap<QString, qint64> squareFootages,
                                                                  QMap<QString, QString> types)
 {
     auto turn = co_await m_state->apartmentWrites.acquire();
-    const QString s = co_await scope();
+    if (!TenantScopedStorage::stillWorksIn(organizationId))
+        co_return false;
+    const QString s = directoryKeyOf(QString(), organizationId);
     for (auto it = types.begin(); it != types.end(); ++it)
         it.value() = normalizeType(it.value());
     writeTypesAt(TypesKey + s, types);
     writeFootagesAt(SquareFootageKey + s, withoutSmallFootages(std::move(squareFootages)));
+    co_return true;
 }

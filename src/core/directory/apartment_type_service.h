@@ -30,17 +30,25 @@ public:
     // Numbers as their whole part, texts read as integers (0 when they are not), entries below
     // 1 dropped.
     QCoro::Task<QMap<QString, qint64>> loadSquareFootages();
+    // load() and loadSquareFootages() of the organization an operation began in (empty: the
+    // local maps), whatever the active one is now.
+    static QMap<QString, QString> typesOf(const QString& organizationId);
+    static QMap<QString, qint64> squareFootagesOf(const QString& organizationId);
     QCoro::Task<void> setType(QString apartmentNumber, QString type);
     // None or below 1 removes the apartment's footage.
     QCoro::Task<void> setSquareFootage(QString apartmentNumber, std::optional<qint64> squareFootage);
     // setType, then setSquareFootage: without a footage a stored one is removed.
     QCoro::Task<void> setMetadata(QString apartmentNumber, std::optional<qint64> squareFootage, QString type);
-    // Writes the cloud's entries over the local ones as setType and setSquareFootage would one by
-    // one, in one step: entries the cloud does not mention stay.
-    QCoro::Task<void> overlayCloudMetadata(QMap<QString, QString> types,
+    // The cloud's metadata of an organization's building, written into the side maps of that
+    // organization (empty: the local maps), whatever the active one is now; nothing is written,
+    // and false returned, once the application no longer works there
+    // (TenantScopedStorage::stillWorksIn).
+    // - overlay: the cloud's entries over the stored ones as setType and setSquareFootage would
+    //   one by one, in one step: entries the cloud does not mention stay.
+    // - replace: both maps whole (types normalised, footages below 1 dropped).
+    QCoro::Task<bool> overlayCloudMetadata(QString organizationId, QMap<QString, QString> types,
                                            QMap<QString, qint64> squareFootages);
-    // Replaces both maps whole with the cloud's (types normalised, footages below 1 dropped).
-    QCoro::Task<void> replaceWithCloudMetadata(QMap<QString, qint64> squareFootages,
+    QCoro::Task<bool> replaceWithCloudMetadata(QString organizationId, QMap<QString, qint64> squareFootages,
                                                QMap<QString, QString> types);
 
     // Trimmed; "2 Bedrooms" and "3 Bedrooms" to their current names; one of the seven exactly

@@ -69,11 +69,25 @@ QCoro::Task<QStringList> BuildingService::loadExtraApartments()
     co_return readAt(key);
 }
 
+QStringList BuildingService::extraApartmentsOf(const QString& organizationId)
+{
+    return readAt(directoryKeyOf(ExtraApartmentsKey, organizationId));
+}
+
 QCoro::Task<void> BuildingService::saveExtraApartments(QStringList numbers)
 {
     auto turn = co_await m_state->apartmentWrites.acquire();
     const QString key = co_await storedKey();
     writeAt(key, normalizedExtraApartments(numbers));
+}
+
+QCoro::Task<bool> BuildingService::saveExtraApartmentsOf(QString organizationId, QStringList numbers)
+{
+    auto turn = co_await m_state->apartmentWrites.acquire();
+    if (!TenantScopedStorage::stillWorksIn(organizationId))
+        co_return false;
+    writeAt(directoryKeyOf(ExtraApartmentsKey, organizationId), normalizedExtraApartments(numbers));
+    co_return true;
 }
 
 QCoro::Task<QStringList> BuildingService::allApartmentNumbers(QList<Resident> residents)

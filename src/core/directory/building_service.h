@@ -21,8 +21,14 @@ public:
 
     // The stored numbers, non-empty ones only, in stored order.
     QCoro::Task<QStringList> loadExtraApartments();
+    // The same of the organization an operation began in (empty: the local list).
+    static QStringList extraApartmentsOf(const QString& organizationId);
     // Stores the numbers trimmed, without empty or repeated ones, in apartment order.
     QCoro::Task<void> saveExtraApartments(QStringList numbers);
+    // The same for the organization an operation began in (empty: the local list), whatever the
+    // active one is now; nothing is written, and false returned, once the application no longer
+    // works there (TenantScopedStorage::stillWorksIn).
+    QCoro::Task<bool> saveExtraApartmentsOf(QString organizationId, QStringList numbers);
     // The residents' numbers (whatever their status, untrimmed) and the extra apartments,
     // each once, in apartment order.
     QCoro::Task<QStringList> allApartmentNumbers(QList<Resident> residents);

@@ -12,6 +12,7 @@
 // descending) and the apartments' unit types and square footages. The empty snapshot (no
 // building) has no name, no apartments and no residents.
 struct CloudDirectorySnapshot {
+    QString organizationId; // the organization it was read for: its local stores take it
     QString buildingName;
     QStringList apartments;
     QList<Resident> residents;

@@ -10,11 +10,15 @@
 #include "core/directory/resident_directory_service.h"
 #include "core/directory/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
+#include "core/store/parked_records.h"
+#include "platform/backend/backend_error.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +29,7 @@
 namespace {
 
 const QString PendingSuffix = QStringLiteral(".pending_writes.v1");
+const QString ParkedSuffix = QStringLiteral(".parked.v1");
 
 QStringList readIdList(const QString& key)
 {
@@ -56,12 +61,35 @@ QString pendingKeyFor(const QString& organizationId)
     return ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId + PendingSuffix;
 }
 
-// The organization's local directory, read under the key the directory store uses for it: an
-// operation keeps to the organization it started with.
-QList<Resident> localResidentsOf(const QString& organizationId)
+ParkedRecords parkedResidentsAt(const QString& organizationId)
 {
-    return ResidentDirectoryService::decode(Environment::current().prefs().stringOr(
-        ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId));
+    return ParkedRecords(
+        ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId + ParkedSuffix,
+        QStringLiteral("The residents the cloud refused could not be noted on this computer."));
+}
+
+// The residents a pull keeps over the cloud's copy: those pending and those parked.
+QStringList keptOverCloud(const QString& organizationId)
+{
+    QStringList ids = readIdList(pendingKeyFor(organizationId));
+    for (const QString& id : parkedResidentsAt(organizationId).all().keys()) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+// Whether a failed push is answered by a pause: the server answered (so what came before the
+// failure was written, and the organization's watches heard it), or this program refused.
+bool failureWasAnswered(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError& error) {
+        return !error.isNetworkFailure() && error.status != 0;
+    } catch (...) {
+        return true;
+    }
 }
 
 } // namespace
@@ -78,27 +106,36 @@ QCoro::Task<std::optional<CloudDirectorySnapshot>> DirectorySyncService::pull(bo
     if (!cloud)
         co_return std::nullopt;
     const QString org = cloud->organizationId();
-    if (!readIdList(pendingKeyFor(org)).isEmpty()) {
+    const auto pause = m_state->pushPauses.constFind(org);
+    const bool paused = pause != m_state->pushPauses.constEnd() && !pause->hasExpired();
+    if (!paused && !m_state->pushesRunning.contains(org) && !readIdList(pendingKeyFor(org)).isEmpty()) {
+        m_state->pushesRunning.insert(org);
+        std::exception_ptr failure;
         try {
             co_await retryPendingIn(*cloud);
         } catch (...) {
-            // Still pending: the snapshot below keeps them, and the next pull tries again.
+            // Still pending: the snapshot below keeps them, and a later pull tries again.
+            failure = std::current_exception();
         }
+        m_state->pushesRunning.remove(org);
+        if (failure && failureWasAnswered(failure))
+            m_state->pushPauses.insert(org, QDeadlineTimer(RetryPauseMs));
     }
     CloudDirectorySnapshot snapshot =
-        co_await cloud->readSnapshot(localResidentsOf(org), preserveLocalPhotos);
-    const QStringList pending = readIdList(pendingKeyFor(org));
-    snapshot.residents = withPendingResidents(std::move(snapshot.residents), localResidentsOf(org), pending);
+        co_await cloud->readSnapshot(ResidentDirectoryService::savedOf(org), preserveLocalPhotos);
+    snapshot.residents = withPendingResidents(std::move(snapshot.residents),
+                                              ResidentDirectoryService::savedOf(org), keptOverCloud(org));
     co_return snapshot;
 }
 
 QCoro::Task<void> DirectorySyncService::applySnapshot(CloudDirectorySnapshot snapshot,
                                                       bool keepResidentsWhenEmpty)
 {
+    const QString org = snapshot.organizationId;
     if (!snapshot.residents.isEmpty() || keepResidentsWhenEmpty)
-        co_await replaceLocalResidents(snapshot.residents);
-    co_await BuildingService(*m_state).saveExtraApartments(snapshot.apartmentsWithoutResidents());
-    co_await ApartmentTypeService(*m_state).replaceWithCloudMetadata(snapshot.squareFootages,
+        co_await replaceLocalResidents(org, snapshot.residents);
+    co_await BuildingService(*m_state).saveExtraApartmentsOf(org, snapshot.apartmentsWithoutResidents());
+    co_await ApartmentTypeService(*m_state).replaceWithCloudMetadata(org, snapshot.squareFootages,
                                                                      snapshot.apartmentTypes);
 }
 
@@ -112,94 +149,191 @@ QCoro::Task<void> DirectorySyncService::importCloudIntoLocal()
 
 // --- Push ------------------------------------------------------------------------------------
 
-QCoro::Task<void> DirectorySyncService::pushLocal()
+QCoro::Task<QMap<QString, QString>> DirectorySyncService::pushLocal()
 {
     const std::optional<SupabaseDirectoryRepository> cloud = co_await SupabaseDirectoryRepository::open();
     if (!cloud)
         throw AppError::state(SupabaseDirectoryRepository::NotConnected);
-    co_await pushResidents(*cloud, localResidentsOf(cloud->organizationId()), true);
+    const QMap<QString, QString> refused =
+        co_await pushResidents(*cloud, ResidentDirectoryService::savedOf(cloud->organizationId()), true);
     const std::optional<CloudDirectorySnapshot> snapshot = co_await pull(false);
     if (snapshot)
         co_await applySnapshot(*snapshot, false);
+    co_return refused;
 }
 
-QCoro::Task<void> DirectorySyncService::pushResidents(SupabaseDirectoryRepository cloud,
-                                                      QList<Resident> residents, bool allApartments)
+QCoro::Task<QMap<QString, QString>> DirectorySyncService::pushResidents(SupabaseDirectoryRepository cloud,
+                                                                        QList<Resident> residents,
+                                                                        bool allApartments)
 {
     const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
     const QString org = cloud.organizationId();
 
     // Apartments: every number of the local directory, or only those of these residents.
     SupabaseDirectoryRepository::LocalApartments local;
-    local.residents = localResidentsOf(org);
+    local.residents = ResidentDirectoryService::savedOf(org);
+    QStringList numbers;
     if (allApartments) {
-        local.numbers = co_await BuildingService(*m_state).allApartmentNumbers(local.residents);
+        for (const Resident& r : std::as_const(local.residents))
+            numbers.append(r.apartmentNumber);
+        numbers += BuildingService::extraApartmentsOf(org);
     } else {
-        for (const Resident& r : std::as_const(residents)) {
-            if (!local.numbers.contains(r.apartmentNumber))
-                local.numbers.append(r.apartmentNumber);
-        }
-        std::sort(local.numbers.begin(), local.numbers.end(), apartmentLess);
+        for (const Resident& r : std::as_const(residents))
+            numbers.append(r.apartmentNumber);
     }
-    ApartmentTypeService types(*m_state);
-    local.unitTypes = co_await types.load();
-    local.squareFootages = co_await types.loadSquareFootages();
+    numbers.removeDuplicates();
+    std::stable_sort(numbers.begin(), numbers.end(), apartmentLess);
+    local.numbers = numbers;
+    local.unitTypes = ApartmentTypeService::typesOf(org);
+    local.squareFootages = ApartmentTypeService::squareFootagesOf(org);
 
-    const QList<Resident> written = co_await cloud.pushResidents(settings, residents, local);
+    const SupabaseDirectoryRepository::PushResult pushed =
+        co_await cloud.pushResidents(settings, residents, local);
 
-    // Written residents stop being pending, unless the local copy changed since it was read.
+    // Written residents stop being pending and parked, refused ones leave the pending list for
+    // the parked: each unless the local copy changed since it was read (that version is
+    // pending on its own).
+    QHash<QString, Resident> current;
+    for (const Resident& r : ResidentDirectoryService::savedOf(org))
+        current.insert(r.id, r);
+    const auto unchanged = [&](const Resident& r) {
+        const auto stored = current.constFind(r.id);
+        return stored == current.constEnd() || *stored == r;
+    };
     const QString key = pendingKeyFor(org);
     QStringList pending = readIdList(key);
-    if (pending.isEmpty())
-        co_return;
-    QHash<QString, Resident> current;
-    for (const Resident& r : localResidentsOf(org))
-        current.insert(r.id, r);
-    for (const Resident& r : written) {
-        const auto stored = current.constFind(r.id);
-        if (stored == current.constEnd() || *stored == r)
+    const qsizetype pendingBefore = pending.size();
+    ParkedRecords parked = parkedResidentsAt(org);
+    const QMap<QString, QString> parkedBefore = parked.all();
+    QMap<QString, QString> refused;
+    for (const Resident& r : pushed.written) {
+        if (unchanged(r)) {
             pending.removeAll(r.id);
+            if (parkedBefore.contains(r.id))
+                parked.release(r.id);
+        }
     }
-    writeIdList(key, pending);
+    for (const SupabaseDirectoryRepository::Refusal& refusal : pushed.refused) {
+        refused.insert(refusal.resident.id, refusal.reason);
+        if (unchanged(refusal.resident)) {
+            pending.removeAll(refusal.resident.id);
+            parked.park(refusal.resident.id, refusal.reason);
+        }
+    }
+    if (pending.size() != pendingBefore)
+        writeIdList(key, pending);
+    co_return refused;
 }
 
 // --- Pending residents -----------------------------------------------------------------------
 
-QCoro::Task<QString> DirectorySyncService::pendingKey() const
+QCoro::Task<QString> DirectorySyncService::activeOrganization() const
 {
     // Per organization only: the local mode's directory has no cloud to wait for.
     if (!SaasRuntime::cloudReady())
         co_return QString();
     const std::optional<QString> organization =
         co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!organization || organization->isEmpty())
-        co_return QString();
-    co_return pendingKeyFor(*organization);
+    co_return organization ? *organization : QString();
 }
 
 QCoro::Task<void> DirectorySyncService::markPending(QStringList residentIds)
 {
-    const QString key = co_await pendingKey();
-    if (key.isEmpty())
+    const QString org = co_await activeOrganization();
+    if (org.isEmpty())
         co_return;
+    const QString key = pendingKeyFor(org);
     QStringList ids = readIdList(key);
+    ParkedRecords parked = parkedResidentsAt(org);
     for (const QString& id : residentIds) {
         if (!id.isEmpty() && !ids.contains(id))
             ids.append(id);
+        parked.release(id); // saved again: it tries the cloud again
     }
     writeIdList(key, ids);
+    // A save is worth a push at once.
+    m_state->pushPauses.remove(org);
+}
+
+QCoro::Task<QStringList>
+DirectorySyncService::saveForCloud(std::function<QList<Resident>(QList<Resident>)> change, QStringList saved)
+{
+    const TenantScopedStorage::Scope where =
+        co_await TenantScopedStorage::scope(ResidentDirectoryService::BaseKey);
+    // Without a ready cloud there is no organization: the local list, nothing marked.
+    const QString org = where.organizationId.value_or(QString());
+    QStringList marked;
+    const std::function<QList<Resident>(QList<Resident>)> saveAndMark = [&](QList<Resident> current) {
+        QList<Resident> next = change(current);
+        if (!org.isEmpty()) {
+            // Marked in the write's own step: no pull sees the new list without the marks.
+            marked = changedIds(current, next);
+            for (const QString& id : std::as_const(saved)) {
+                if (!marked.contains(id))
+                    marked.append(id);
+            }
+            if (marked.isEmpty())
+                return next;
+            const QString key = pendingKeyFor(org);
+            QStringList pending = readIdList(key);
+            ParkedRecords parked = parkedResidentsAt(org);
+            for (const QString& id : std::as_const(marked)) {
+                if (!pending.contains(id))
+                    pending.append(id);
+                parked.release(id); // saved again: it tries the cloud again
+            }
+            writeIdList(key, pending);
+        }
+        return next;
+    };
+    const bool written = co_await ResidentDirectoryService(*m_state).modifyOf(org, saveAndMark);
+    if (!written)
+        throw AppError::generic(QStringLiteral("The resident directory could not be saved."));
+    if (!marked.isEmpty())
+        m_state->pushPauses.remove(org); // a save is worth a push at once
+    co_return marked;
+}
+
+QStringList DirectorySyncService::changedIds(const QList<Resident>& before, const QList<Resident>& after)
+{
+    QHash<QString, const Resident*> old;
+    for (const Resident& r : before)
+        old.insert(r.id, &r);
+    QStringList ids;
+    for (const Resident& r : after) {
+        const Resident* was = old.value(r.id);
+        if (!was || !(*was == r))
+            ids.append(r.id);
+    }
+    return ids;
 }
 
 QCoro::Task<bool> DirectorySyncService::isPending(QString residentId)
 {
-    const QString key = co_await pendingKey();
-    co_return !key.isEmpty() && readIdList(key).contains(residentId);
+    const QString org = co_await activeOrganization();
+    co_return !org.isEmpty() && readIdList(pendingKeyFor(org)).contains(residentId);
 }
 
 QCoro::Task<QStringList> DirectorySyncService::pendingResidentIds()
 {
-    const QString key = co_await pendingKey();
-    co_return key.isEmpty() ? QStringList() : readIdList(key);
+    const QString org = co_await activeOrganization();
+    co_return pendingResidentIdsOf(org);
+}
+
+QCoro::Task<QMap<QString, QString>> DirectorySyncService::parkedResidents()
+{
+    const QString org = co_await activeOrganization();
+    co_return parkedResidentsOf(org);
+}
+
+QStringList DirectorySyncService::pendingResidentIdsOf(const QString& organizationId)
+{
+    return organizationId.isEmpty() ? QStringList() : readIdList(pendingKeyFor(organizationId));
+}
+
+QMap<QString, QString> DirectorySyncService::parkedResidentsOf(const QString& organizationId)
+{
+    return organizationId.isEmpty() ? QMap<QString, QString>() : parkedResidentsAt(organizationId).all();
 }
 
 QList<Resident> DirectorySyncService::withPendingResidents(QList<Resident> pulled,
@@ -226,13 +360,14 @@ QList<Resident> DirectorySyncService::withPendingResidents(QList<Resident> pulle
     return pulled;
 }
 
-QCoro::Task<void> DirectorySyncService::replaceLocalResidents(QList<Resident> pulled)
+QCoro::Task<void> DirectorySyncService::replaceLocalResidents(QString organizationId, QList<Resident> pulled)
 {
-    const QString key = co_await pendingKey();
-    co_await ResidentDirectoryService(*m_state).modify([&](QList<Resident> current) {
+    const std::function<QList<Resident>(QList<Resident>)> keepWaiting = [&](QList<Resident> current) {
         // Read inside the write's turn: a resident saved and marked while the pull ran is kept.
-        return withPendingResidents(pulled, current, key.isEmpty() ? QStringList() : readIdList(key));
-    });
+        return withPendingResidents(pulled, current,
+                                    organizationId.isEmpty() ? QStringList() : keptOverCloud(organizationId));
+    };
+    co_await ResidentDirectoryService(*m_state).modifyOf(organizationId, keepWaiting);
 }
 
 QCoro::Task<bool> DirectorySyncService::retryPending()
@@ -245,24 +380,26 @@ QCoro::Task<bool> DirectorySyncService::retryPending()
 
 QCoro::Task<bool> DirectorySyncService::retryPendingIn(SupabaseDirectoryRepository cloud)
 {
-    const QString key = pendingKeyFor(cloud.organizationId());
+    const QString org = cloud.organizationId();
+    const QString key = pendingKeyFor(org);
     const QStringList ids = readIdList(key);
     if (ids.isEmpty())
         co_return true;
     const QSet<QString> waitingIds(ids.begin(), ids.end());
     QList<Resident> waiting;
     QSet<QString> present;
-    for (const Resident& r : localResidentsOf(cloud.organizationId())) {
+    for (const Resident& r : ResidentDirectoryService::savedOf(org)) {
         present.insert(r.id);
         if (waitingIds.contains(r.id))
             waiting.append(r);
     }
     // Identifiers no longer in the local list have nothing left to push.
-    QStringList left = readIdList(key);
+    QStringList left = ids;
     left.erase(
         std::remove_if(left.begin(), left.end(), [&](const QString& id) { return !present.contains(id); }),
         left.end());
-    writeIdList(key, left);
+    if (left.size() != ids.size())
+        writeIdList(key, left);
     if (!waiting.isEmpty())
         co_await pushResidents(cloud, waiting, false);
     co_return readIdList(key).isEmpty();

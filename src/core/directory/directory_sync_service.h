@@ -5,11 +5,13 @@
 #include "core/directory/resident.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class SupabaseDirectoryRepository;
@@ -24,11 +26,22 @@ struct DirectoryState;
 //   column it sends, nothing is deleted), then replaces the local directory with a pull.
 // - importCloudIntoLocal() replaces the local directory with a pull.
 //
+// Every operation keeps to the organization it began in: the snapshot names it, and what is
+// written of it locally goes to that organization's stores, or nowhere once the application no
+// longer works there (signed out, another organization chosen).
+//
 // Residents saved on this computer whose push has not reached the cloud are kept "pending"
-// (per organization, across restarts): every pull first retries their push and keeps those
-// still pending in its snapshot, over the cloud's copy, so a page that replaces its list with
-// a snapshot never drops them. A screen marks residents pending right after saving them
-// locally in cloud mode.
+// (per organization, across restarts): a pull first retries their push and keeps those still
+// pending in its snapshot, over the cloud's copy, so a page that replaces its list with a
+// snapshot never drops them. A screen marks residents pending right after saving them locally
+// in cloud mode. A push the server answered with a failure is not retried by the pulls of the
+// next RetryPauseMs (the reloads its own writes cause among them), unless a save marks residents
+// pending again; nor is one retried while another pull retries it.
+//
+// A resident the cloud refuses for a reason no retry cures (a photo that is no picture or that
+// the storage will not take, a row refused by the table's rules) is "parked" with the reason:
+// it leaves the pending list, so the others still reach the cloud, and it is kept over the
+// cloud's copy as a pending one is, until it is marked pending again (saved again).
 //
 // Failures: AppError with the sentences below and the repository's; server and network errors
 // pass to the caller as BackendError. Holds no state: make one where it is needed.
@@ -40,6 +53,9 @@ public:
     explicit DirectorySyncService(DirectoryState& state);
     DirectorySyncService(); // on DirectoryState::shared()
 
+    // Pulls do not retry a push the server answered with a failure for this long.
+    static constexpr int RetryPauseMs = 10000;
+
     // None without a ready cloud or an active organization; the empty snapshot when the
     // organization has no building. With preserveLocalPhotos, a local resident lends its photo
     // (see SupabaseDirectoryRepository::readSnapshot).
@@ -47,19 +63,20 @@ public:
 
     // Uploads the local directory (building from the property settings, every apartment,
     // every resident with its photo), then applies a pull: the residents when it has any, the
-    // extra apartments and the apartment side maps always. Throws "Cloud workspace is not
-    // connected." or "Unable to create or find the cloud building." (state), "The resident
-    // photo must be PNG, JPG, or WebP." (format). A failure leaves the local directory as it
+    // extra apartments and the apartment side maps always. Gives the residents the cloud refused
+    // for good (parked): id to reason. Throws "Cloud workspace is not connected." or "Unable to
+    // create or find the cloud building." (state). A failure leaves the local directory as it
     // was; what was written stays written.
-    QCoro::Task<void> pushLocal();
+    QCoro::Task<QMap<QString, QString>> pushLocal();
 
     // Replaces the local residents, extra apartments and side maps with a pull. Throws
     // NoCloudData (state) when there is nothing.
     QCoro::Task<void> importCloudIntoLocal();
 
-    // Writes the snapshot over the local stores: its residents (see replaceLocalResidents),
-    // unless it has none and keepResidentsWhenEmpty is false; its apartments without residents
-    // as the extra apartments; its types and footages in place of the local side maps.
+    // Writes the snapshot over the local stores of its organization: its residents (see
+    // replaceLocalResidents), unless it has none and keepResidentsWhenEmpty is false; its
+    // apartments without residents as the extra apartments; its types and footages in place of
+    // the local side maps. Nothing once the application no longer works in that organization.
     QCoro::Task<void> applySnapshot(CloudDirectorySnapshot snapshot, bool keepResidentsWhenEmpty);
 
     // Inserts one apartment ("Vacant") into the organization's building, making the building
@@ -81,29 +98,49 @@ public:
     // outside the organization's folder. Download errors pass.
     QCoro::Task<std::optional<QString>> downloadResidentPhoto(QString objectPath);
 
+    // Writes the local directory (the change gives the new list from the stored one) and, in
+    // the cloud with an organization, marks pending the residents it made new or different and
+    // those saved (whether they changed or not), as one step with respect to other writes: a
+    // pull that replaces the list meanwhile keeps them. Gives the ids marked. Throws AppError
+    // when it cannot be stored, and what the change throws.
+    QCoro::Task<QStringList> saveForCloud(std::function<QList<Resident>(QList<Resident>)> change,
+                                          QStringList saved = {});
+    // Residents of `after` that are new or differ from the record of the same id in `before`.
+    static QStringList changedIds(const QList<Resident>& before, const QList<Resident>& after);
+
     // Residents saved locally whose push has not succeeded. Marking is kept per organization
-    // (the local mode's list is never retried) and survives restarts.
+    // (the local mode's list is never retried) and survives restarts; marking a parked resident
+    // releases it.
     QCoro::Task<void> markPending(QStringList residentIds);
     QCoro::Task<bool> isPending(QString residentId);
     QCoro::Task<QStringList> pendingResidentIds();
+    // The active organization's parked residents: id to reason.
+    QCoro::Task<QMap<QString, QString>> parkedResidents();
+    // The same of a given organization, as a pull's snapshot names it.
+    static QStringList pendingResidentIdsOf(const QString& organizationId);
+    static QMap<QString, QString> parkedResidentsOf(const QString& organizationId);
     // Pushes the pending residents that are still in the local list; those written stop being
-    // pending. True when none is left pending. Failures pass to the caller (the ids stay).
+    // pending, those refused for good are parked. True when none is left pending. Failures pass
+    // to the caller (the ids stay).
     QCoro::Task<bool> retryPending();
-    // Replaces the local resident list with pulled residents as one step with respect to other
-    // writes, keeping every resident that is pending at that moment (over the pulled copy).
-    // Pages that apply a snapshot's residents use this instead of a plain save.
-    QCoro::Task<void> replaceLocalResidents(QList<Resident> pulled);
+    // Replaces the organization's local resident list with pulled residents as one step with
+    // respect to other writes, keeping every resident that is pending or parked at that moment
+    // (over the pulled copy). Pages that apply a snapshot's residents use this, with the
+    // snapshot's organization, instead of a plain save. Nothing once the application no longer
+    // works in that organization.
+    QCoro::Task<void> replaceLocalResidents(QString organizationId, QList<Resident> pulled);
     // The pulled list with the pending local residents put over (same id) or after it.
     static QList<Resident> withPendingResidents(QList<Resident> pulled, const QList<Resident>& local,
                                                 const QStringList& pendingIds);
 
 private:
     // Writes the residents (and, with allApartments, every local apartment; else only theirs);
-    // the residents written stop being pending unless they changed meanwhile.
-    QCoro::Task<void> pushResidents(SupabaseDirectoryRepository cloud, QList<Resident> residents,
-                                    bool allApartments);
+    // the residents written stop being pending, those refused for good are parked, unless they
+    // changed meanwhile. Gives the parked ones.
+    QCoro::Task<QMap<QString, QString>> pushResidents(SupabaseDirectoryRepository cloud,
+                                                      QList<Resident> residents, bool allApartments);
     QCoro::Task<bool> retryPendingIn(SupabaseDirectoryRepository cloud);
-    QCoro::Task<QString> pendingKey() const;
+    QCoro::Task<QString> activeOrganization() const;
 
     DirectoryState* m_state;
 };

@@ -130,6 +130,22 @@ QCoro::Task<void> ResidentDirectoryService::modify(std::function<QList<Resident>
     writeAt(key, change(readAt(key)));
 }
 
+QCoro::Task<bool> ResidentDirectoryService::modifyOf(QString organizationId,
+                                                     std::function<QList<Resident>(QList<Resident>)> change)
+{
+    auto turn = co_await m_state->residentWrites.acquire();
+    if (!TenantScopedStorage::stillWorksIn(organizationId))
+        co_return false;
+    const QString key = directoryKeyOf(BaseKey, organizationId);
+    writeAt(key, change(readAt(key)));
+    co_return true;
+}
+
+QList<Resident> ResidentDirectoryService::savedOf(const QString& organizationId)
+{
+    return decode(Environment::current().prefs().stringOr(directoryKeyOf(BaseKey, organizationId)));
+}
+
 namespace {
 
 // A workbook file larger than this is not a resident list.

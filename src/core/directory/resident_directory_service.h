@@ -37,6 +37,13 @@ public:
     QCoro::Task<void> updateResident(Resident resident);
     // Reads, changes and writes the list as one step with respect to the other writes.
     QCoro::Task<void> modify(std::function<QList<Resident>(QList<Resident>)> change);
+    // modify() on the list of the organization an operation began in (empty: the local list),
+    // whatever the active one is now; nothing is written, and false returned, once the
+    // application no longer works there (TenantScopedStorage::stillWorksIn).
+    QCoro::Task<bool> modifyOf(QString organizationId,
+                               std::function<QList<Resident>(QList<Resident>)> change);
+    // The stored residents of that organization (empty: the local list).
+    static QList<Resident> savedOf(const QString& organizationId);
 
     // Lets the user choose a resident spreadsheet (.xlsx; .xls files are listed too, to be told
     // that they cannot be read) and reads it off the user-interface thread. None when the

@@ -7,6 +7,7 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
+#include "core/store/parked_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -70,6 +71,75 @@ template <class Send> QCoro::Task<QJsonArray> inBatches(const QList<QJsonObject>
             result.append(row);
     }
     co_return result;
+}
+
+// What a batched write sent: the rows the server gave back, and the rows it refused for good,
+// by position, each with its failure.
+struct SentRows {
+    QJsonArray written;
+    QMap<qsizetype, std::exception_ptr> refused;
+};
+
+QJsonArray oneRow(const QJsonObject& row)
+{
+    QJsonArray rows;
+    rows.append(row);
+    return rows;
+}
+
+// inBatches(), but a batch refused for a reason no retry cures is sent again row by row, so
+// that one refused row keeps no other out. Any failure a retry may cure passes.
+template <class Send> QCoro::Task<SentRows> inBatchesSparing(const QList<QJsonObject>& rows, Send send)
+{
+    SentRows sent;
+    for (qsizetype start = 0; start < rows.size(); start += SupabaseDirectoryRepository::WriteBatchSize) {
+        const qsizetype end =
+            std::min<qsizetype>(rows.size(), start + SupabaseDirectoryRepository::WriteBatchSize);
+        QJsonArray batch;
+        for (qsizetype i = start; i < end; ++i)
+            batch.append(rows[i]);
+        std::exception_ptr failure;
+        try {
+            const QJsonArray written = co_await send(batch);
+            for (const QJsonValue& row : written)
+                sent.written.append(row);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            continue;
+        if (retryCanCure(failure))
+            std::rethrow_exception(failure);
+        if (end - start == 1) {
+            sent.refused.insert(start, failure);
+            continue;
+        }
+        for (qsizetype i = start; i < end; ++i) {
+            std::exception_ptr single;
+            try {
+                const QJsonArray written = co_await send(oneRow(rows[i]));
+                for (const QJsonValue& row : written)
+                    sent.written.append(row);
+            } catch (...) {
+                single = std::current_exception();
+            }
+            if (single && retryCanCure(single))
+                std::rethrow_exception(single);
+            if (single)
+                sent.refused.insert(i, single);
+        }
+    }
+    co_return sent;
+}
+
+// Whether the row already holds every one of the values (as text: a null column reads as "").
+bool holdsValues(const QJsonObject& row, const QJsonObject& values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (jsonText(row.value(it.key())) != jsonText(it.value()))
+            return false;
+    }
+    return true;
 }
 
 // Rows are built outside the coroutines: g++ 12 miscompiles initializer lists in a coroutine.
@@ -299,12 +369,15 @@ SupabaseDirectoryRepository::ensureBuilding(PropertySettings settings) const
                                  .execute();
     if (!found.isEmpty()) {
         QJsonObject row = found.first().toObject();
-        co_await m_client->from(BuildingsTable)
-            .eq(QStringLiteral("organization_id"), m_organizationId)
-            .eq(QStringLiteral("id"), row.value(QStringLiteral("id")))
-            .update(values);
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-            row.insert(it.key(), it.value());
+        // Written only when it differs: every write reaches the organization's live watches.
+        if (!holdsValues(row, values)) {
+            co_await m_client->from(BuildingsTable)
+                .eq(QStringLiteral("organization_id"), m_organizationId)
+                .eq(QStringLiteral("id"), row.value(QStringLiteral("id")))
+                .update(values);
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                row.insert(it.key(), it.value());
+        }
         co_return row;
     }
     values.insert(QStringLiteral("organization_id"), m_organizationId);
@@ -332,6 +405,7 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(QL
                                                                               bool preserveLocalPhotos) const
 {
     CloudDirectorySnapshot snapshot;
+    snapshot.organizationId = m_organizationId;
     const QJsonArray buildings = co_await m_client->from(BuildingsTable)
                                      .select(BuildingColumns)
                                      .eq(QStringLiteral("organization_id"), m_organizationId)
@@ -431,15 +505,23 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(QL
 
 // --- Push ------------------------------------------------------------------------------------
 
-QCoro::Task<QList<Resident>> SupabaseDirectoryRepository::pushResidents(PropertySettings settings,
-                                                                        QList<Resident> residents,
-                                                                        LocalApartments local) const
+QCoro::Task<SupabaseDirectoryRepository::PushResult>
+SupabaseDirectoryRepository::pushResidents(PropertySettings settings, QList<Resident> residents,
+                                           LocalApartments local) const
 {
     const std::optional<QJsonObject> building = co_await ensureBuilding(settings);
     if (!building)
         throw AppError::state(NoBuilding);
     const QString buildingId = columnText(*building, "id");
     const QString org = m_organizationId;
+    PushResult result;
+    QSet<QString> refusedIds;
+    const auto refuse = [&](const Resident& r, std::exception_ptr failure) {
+        if (refusedIds.contains(r.id))
+            return;
+        refusedIds.insert(r.id);
+        result.refused.append(Refusal{r, refusalReason(failure)});
+    };
 
     QHash<QString, QList<Resident>> byApartment;
     for (const Resident& r : std::as_const(local.residents))
@@ -466,14 +548,18 @@ QCoro::Task<QList<Resident>> SupabaseDirectoryRepository::pushResidents(Property
     const QList<QJsonObject> apartments = apartmentRows(org, buildingId, local.numbers, existingByNumber,
                                                         local.unitTypes, local.squareFootages, byApartment);
     BackendClient* client = m_client;
-    const QJsonArray upserted = co_await inBatches(apartments, [&](QJsonArray batch) {
+    const SentRows upserted = co_await inBatchesSparing(apartments, [&](QJsonArray batch) {
         return client->from(ApartmentsTable)
             .select(QStringLiteral("id, apartment_number"))
             .upsert(batch, QStringLiteral("building_id,apartment_number"), true);
     });
     QHash<QString, QString> apartmentIdOf;
-    for (const QJsonValue& v : upserted)
+    for (const QJsonValue& v : upserted.written)
         apartmentIdOf.insert(columnText(v.toObject(), "apartment_number"), columnText(v.toObject(), "id"));
+    // A resident whose apartment the cloud refused is refused with it.
+    QHash<QString, std::exception_ptr> refusedApartments;
+    for (auto it = upserted.refused.constBegin(); it != upserted.refused.constEnd(); ++it)
+        refusedApartments.insert(columnText(apartments[it.key()], "apartment_number"), it.value());
 
     // Residents: the building's rows, by client id, by id (photo) and by apartment and name.
     const QJsonArray existingResidents =
@@ -502,14 +588,21 @@ QCoro::Task<QList<Resident>> SupabaseDirectoryRepository::pushResidents(Property
 
     // One row per target: an existing row (updated through an upsert on its id) or a new one.
     // A later resident that finds the same target replaces the earlier one's values, as one
-    // request per resident in list order would.
+    // request per resident in list order would; each row remembers the residents it carries.
     QList<QJsonObject> updates;
+    QList<QList<Resident>> updateCarries;
     QHash<QString, qsizetype> updateAt;
     QList<QJsonObject> inserts;
+    QList<QList<Resident>> insertCarries;
     QHash<QString, qsizetype> insertAt;
-    QList<Resident> written;
+    QList<Resident> carried;
     const StorageBucket bucket = m_client->storage().from(AssetsBucket);
     for (const Resident& r : std::as_const(residents)) {
+        if (const auto refusedApartment = refusedApartments.constFind(r.apartmentNumber);
+            refusedApartment != refusedApartments.constEnd()) {
+            refuse(r, *refusedApartment);
+            continue;
+        }
         const auto apartmentId = apartmentIdOf.constFind(r.apartmentNumber);
         if (apartmentId == apartmentIdOf.constEnd())
             continue;
@@ -522,11 +615,21 @@ QCoro::Task<QList<Resident>> SupabaseDirectoryRepository::pushResidents(Property
 
         QJsonValue photoPath = textOrNull(oldPhoto);
         if (!r.photoBase64.isEmpty()) {
-            const QByteArray bytes = QByteArray::fromBase64(r.photoBase64.toLatin1());
-            const QString extension = imageExtension(bytes, ImageSubject::ResidentPhoto);
-            const QString path = residentPhotoPath(org, r.id, extension);
-            co_await bucket.upload(path, bytes, QStringLiteral("image/") + extension, QStringLiteral("3600"),
-                                   true);
+            // Bytes that are no picture, or that the storage will not take, are refused with
+            // this resident alone.
+            QString path;
+            std::exception_ptr photoFailure;
+            try {
+                path = co_await uploadResidentPhoto(r.id, r.photoBase64);
+            } catch (...) {
+                photoFailure = std::current_exception();
+            }
+            if (photoFailure) {
+                if (retryCanCure(photoFailure))
+                    std::rethrow_exception(photoFailure);
+                refuse(r, photoFailure);
+                continue;
+            }
             if (!oldPhoto.isEmpty() && oldPhoto != path &&
                 OrganizationMediaStorage::belongsToOrganization(oldPhoto, org))
                 co_await bucket.remove(QStringList(oldPhoto));
@@ -536,30 +639,49 @@ QCoro::Task<QList<Resident>> SupabaseDirectoryRepository::pushResidents(Property
         QJsonObject row = residentRow(r, org, buildingId, *apartmentId, photoPath);
         if (!isNew) {
             row.insert(QStringLiteral("id"), target);
-            if (updateAt.contains(target))
+            if (updateAt.contains(target)) {
                 updates[updateAt.value(target)] = row;
-            else {
+                updateCarries[updateAt.value(target)].append(r);
+            } else {
                 updateAt.insert(target, updates.size());
                 updates.append(row);
+                updateCarries.append(QList<Resident>());
+                updateCarries.last().append(r);
             }
         } else {
             if (target.isEmpty()) {
                 target = QLatin1Char('#') + QString::number(inserts.size());
                 insertAt.insert(target, inserts.size());
                 inserts.append(row);
+                insertCarries.append(QList<Resident>());
+                insertCarries.last().append(r);
             } else {
                 inserts[insertAt.value(target)] = row;
+                insertCarries[insertAt.value(target)].append(r);
             }
         }
         cloudIdByClient.insert(r.id, target);
         cloudIdByKey.insert(key, target);
-        written.append(r);
+        carried.append(r);
     }
-    co_await inBatches(updates, [&](QJsonArray batch) {
+    const SentRows updated = co_await inBatchesSparing(updates, [&](QJsonArray batch) {
         return client->from(ResidentsTable).upsert(batch, QStringLiteral("id"));
     });
-    co_await inBatches(inserts, [&](QJsonArray batch) { return client->from(ResidentsTable).insert(batch); });
-    co_return written;
+    for (auto it = updated.refused.constBegin(); it != updated.refused.constEnd(); ++it) {
+        for (const Resident& r : updateCarries[it.key()])
+            refuse(r, it.value());
+    }
+    const SentRows inserted = co_await inBatchesSparing(
+        inserts, [&](QJsonArray batch) { return client->from(ResidentsTable).insert(batch); });
+    for (auto it = inserted.refused.constBegin(); it != inserted.refused.constEnd(); ++it) {
+        for (const Resident& r : insertCarries[it.key()])
+            refuse(r, it.value());
+    }
+    for (const Resident& r : std::as_const(carried)) {
+        if (!refusedIds.contains(r.id))
+            result.written.append(r);
+    }
+    co_return result;
 }
 
 // --- Single records --------------------------------------------------------------------------

@@ -65,18 +65,30 @@ public:
     // path when the row has none.
     QCoro::Task<CloudDirectorySnapshot> readSnapshot(QList<Resident> local, bool preserveLocalPhotos) const;
 
+    // A resident the cloud refused for a reason no retry cures (see retryCanCure), with that
+    // reason as a page shows it (refusalReason).
+    struct Refusal {
+        Resident resident;
+        QString reason;
+    };
+    struct PushResult {
+        QList<Resident> written;
+        QList<Refusal> refused;
+    };
+
     // Writes the apartments and the residents (each with its photo) into the organization's
-    // building, made or updated from the settings first, and returns the residents written.
-    // Occupancy is from the local residents of a number, else the pushed ones, else the
-    // cloud's; type and footage from the local maps, else the cloud's. Throws NoBuilding
-    // (state), "The resident photo must be PNG, JPG, or WebP." (format).
-    QCoro::Task<QList<Resident>> pushResidents(PropertySettings settings, QList<Resident> residents,
-                                               LocalApartments apartments) const;
+    // building, made or updated from the settings first. Occupancy is from the local residents
+    // of a number, else the pushed ones, else the cloud's; type and footage from the local maps,
+    // else the cloud's. A resident whose photo or row (or apartment row) the cloud refuses for
+    // good is left out and reported, the others are written: a batch refused for good is sent
+    // again row by row. Throws NoBuilding (state); any failure a retry may cure passes.
+    QCoro::Task<PushResult> pushResidents(PropertySettings settings, QList<Resident> residents,
+                                          LocalApartments apartments) const;
 
     // The id of the organization's building; empty when it has none.
     QCoro::Task<QString> buildingId() const;
-    // The building row written from the settings (inserted when there is none); none when the
-    // insert gives no row back.
+    // The building row written from the settings (inserted when there is none, updated only
+    // where it differs); none when the insert gives no row back.
     QCoro::Task<std::optional<QJsonObject>> ensureBuilding(PropertySettings settings) const;
     // Inserts one "Vacant" apartment into that building; the server's error for a number the
     // building already has.

@@ -13,6 +13,7 @@ QCoro::Task<std::optional<BuildingDirectory>> pullBuilding()
     if (!snapshot)
         co_return std::nullopt;
     BuildingDirectory directory;
+    directory.organizationId = snapshot->organizationId;
     directory.residents = snapshot->residents;
     directory.unitTypes = snapshot->apartmentTypes;
     directory.squareFootages = snapshot->squareFootages;

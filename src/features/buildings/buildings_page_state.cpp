@@ -32,13 +32,14 @@ QCoro::Task<BuildingDirectory> localDirectory()
     co_return directory;
 }
 
-// The cloud's building written over the local stores: the residents replace the local list
-// (an empty one too, but residents still waiting for their push stay); types and footages are
-// written entry by entry over the local maps.
+// The cloud's building written over the local stores of the organization it was read for: the
+// residents replace the local list (an empty one too, but residents still waiting for their push
+// stay); types and footages are written entry by entry over the local maps.
 QCoro::Task<void> keepLocally(const BuildingDirectory& cloud)
 {
-    co_await DirectorySyncService().replaceLocalResidents(cloud.residents);
-    co_await ApartmentTypeService().overlayCloudMetadata(cloud.unitTypes, cloud.squareFootages);
+    co_await DirectorySyncService().replaceLocalResidents(cloud.organizationId, cloud.residents);
+    co_await ApartmentTypeService().overlayCloudMetadata(cloud.organizationId, cloud.unitTypes,
+                                                         cloud.squareFootages);
 }
 
 // Taken by value: the page may close while this runs.

@@ -26,6 +26,7 @@ class TimerFactory;
 
 // What the page shows: the directory of the organization's building.
 struct BuildingDirectory {
+    QString organizationId; // a pulled one's: the organization it was read for
     QList<Resident> residents;
     QStringList apartments; // in apartment order
     QMap<QString, QString> unitTypes;

@@ -205,10 +205,10 @@ QCoro::Task<void> FrontDeskPageState::load()
         try {
             DirectorySyncService sync;
             const std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull();
-            if (snapshot) {
-                ResidentDirectoryService directory;
-                co_await directory.save(snapshot->residents);
-            }
+            // Into the store of the organization the pull read, keeping the residents that
+            // still wait for their push.
+            if (snapshot)
+                co_await sync.replaceLocalResidents(snapshot->organizationId, snapshot->residents);
         } catch (...) {
             // The local directory is shown.
         }

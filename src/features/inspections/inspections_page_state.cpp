@@ -225,7 +225,7 @@ QCoro::Task<void> InspectionsPageState::runStartApartmentInspection()
                 // Residents saved here whose push is pending stay in the local list.
                 try {
                     QList<Resident> pulled = residents;
-                    co_await sync.replaceLocalResidents(pulled);
+                    co_await sync.replaceLocalResidents(snapshot->organizationId, pulled);
                 } catch (...) {
                     qCWarning(lcInspectionsHub).noquote()
                         << QStringLiteral("Keeping pulled residents failed: ") + currentErrorText();

@@ -137,6 +137,17 @@ Rectangle {
             wrapMode: Text.Wrap
         }
 
+        Text {
+            objectName: "sharingProblem"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: view.directory.sharingProblem
+            textFormat: Text.PlainText
+            color: AppPalette.failureRed
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+
         ListView {
             id: list
             objectName: "apartmentList"

@@ -2,8 +2,10 @@
 
 #include "core/app_error.h"
 #include "core/directory/property_settings_service.h"
+#include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
+#include "features/residents/resident_directory_logic.h"
 #include "features/residents/residents_backend.h"
 
 #include <QPointer>
@@ -23,7 +25,12 @@ QString cardFailureText(const std::exception& error)
 // The card's two transfers; each gives its success sentence.
 QCoro::Task<QString> pushLocalDirectory()
 {
-    co_await ResidentsBackend::pushLocal();
+    const QMap<QString, QString> refused = co_await ResidentsBackend::pushLocal();
+    if (!refused.isEmpty()) {
+        // The others are shared; the card names those that are not.
+        const QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
+        throw AppError::generic(residentsNotShared(residents, refused));
+    }
     co_return stringsOf().localDirectorySynchronized();
 }
 

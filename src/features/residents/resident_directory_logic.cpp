@@ -114,3 +114,19 @@ Resident residentFromMap(const QVariantMap& map)
 {
     return Resident::fromJson(QJsonObject::fromVariantMap(map));
 }
+
+QString residentsNotShared(const QList<Resident>& residents, const QMap<QString, QString>& refused)
+{
+    if (refused.isEmpty())
+        return {};
+    const AppStrings s = stringsOf();
+    QStringList sentences;
+    for (const Resident& r : residents) {
+        const auto reason = refused.constFind(r.id);
+        if (reason == refused.constEnd())
+            continue;
+        const QString name = r.name.trimmed().isEmpty() ? r.id : r.name.trimmed();
+        sentences.append(s.residentNotShared().arg(QStringLiteral("\"%1\"").arg(name), *reason));
+    }
+    return sentences.join(u' ');
+}

@@ -3,6 +3,7 @@
 #include "core/directory/resident.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -47,6 +48,10 @@ int apartmentBadge(const QString& apartmentNumber);
 // The line under a resident's name: the non-empty values among phone, e-mail, language,
 // key tag and ADA/emergency notes, joined by " • ".
 QString residentContactLine(const Resident& resident);
+
+// One sentence for each resident of the list the cloud refused for good (id to reason), naming
+// the resident and the reason, in list order and joined by a space; empty when none is.
+QString residentsNotShared(const QList<Resident>& residents, const QMap<QString, QString>& refused);
 
 // A resident as the pages pass it to QML and back (the fourteen JSON keys).
 QVariantMap residentToMap(const Resident& resident);

@@ -13,21 +13,6 @@
 
 namespace {
 
-// Residents of `after` that are new or differ from the record of the same id in `before`.
-QStringList changedIds(const QList<Resident>& before, const QList<Resident>& after)
-{
-    QHash<QString, const Resident*> old;
-    for (const Resident& r : before)
-        old.insert(r.id, &r);
-    QStringList ids;
-    for (const Resident& r : after) {
-        const Resident* was = old.value(r.id);
-        if (!was || !(*was == r))
-            ids.append(r.id);
-    }
-    return ids;
-}
-
 QString withoutLeadingException(QString text)
 {
     static const QString prefix = QStringLiteral("Exception: ");
@@ -104,6 +89,7 @@ QCoro::Task<void> ResidentDirectoryPageState::load()
     QList<Resident> list;
     QString label = s.noBuildingImported();
     QSet<QString> pending;
+    QMap<QString, QString> refused;
     if (SaasRuntime::cloudReady()) {
         bool pulled = false;
         bool failed = false;
@@ -111,8 +97,10 @@ QCoro::Task<void> ResidentDirectoryPageState::load()
             const auto snapshot = co_await ResidentsBackend::pull(true);
             if (snapshot) {
                 list = snapshot->residents;
-                co_await ResidentsBackend::storePulledResidents(list);
+                co_await ResidentsBackend::storePulledResidents(snapshot->organizationId, list);
                 label = snapshot->buildingName.isEmpty() ? s.cloudBuilding() : snapshot->buildingName;
+                pending = snapshot->pending;
+                refused = snapshot->refused;
                 pulled = true;
             }
         } catch (...) {
@@ -122,10 +110,11 @@ QCoro::Task<void> ResidentDirectoryPageState::load()
             list = co_await directory.loadSaved();
             if (!list.isEmpty())
                 label = failed ? s.localDirectoryOffline() : s.localDirectory();
-        }
-        try {
-            pending = co_await ResidentsBackend::pendingIds();
-        } catch (...) {
+            try {
+                pending = co_await ResidentsBackend::pendingIds();
+                refused = co_await ResidentsBackend::refusedResidents();
+            } catch (...) {
+            }
         }
     } else {
         list = co_await directory.loadSaved();
@@ -134,7 +123,7 @@ QCoro::Task<void> ResidentDirectoryPageState::load()
     }
     if (!self)
         co_return;
-    show(std::move(list), label, std::move(pending));
+    show(std::move(list), label, std::move(pending), refused);
     if (m_loading) {
         m_loading = false;
         emit loadingChanged();
@@ -150,10 +139,15 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
     try {
         const auto import = co_await ResidentsBackend::pickAndImportExcel();
         if (import) {
-            ResidentDirectoryService directory;
-            const QList<Resident> stored = co_await directory.loadSaved();
-            const QList<Resident> merged = ResidentSpreadsheetImport::mergeInto(stored, import->residents);
-            co_await directory.save(merged);
+            // Merged into the list as it stands when written; the residents it changes wait for
+            // the cloud from that moment on.
+            QList<Resident> merged;
+            const QList<Resident> imported = import->residents;
+            const std::function<QList<Resident>(QList<Resident>)> merge = [&](QList<Resident> stored) {
+                merged = ResidentSpreadsheetImport::mergeInto(stored, imported);
+                return merged;
+            };
+            co_await ResidentsBackend::saveForCloud(merge);
             ApartmentTypeService types;
             for (const auto& [number, metadata] : import->apartmentMetadata)
                 co_await types.setMetadata(number, metadata.squareFootage, metadata.unitType);
@@ -170,26 +164,22 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
                 } catch (const std::exception& error) {
                     cloudError = withoutLeadingException(::errorText(error));
                 }
-                if (!shared) {
-                    try {
-                        co_await ResidentsBackend::markPending(changedIds(stored, merged));
-                    } catch (...) {
-                    }
-                }
             }
             if (self) {
                 const AppStrings s = stringsOf();
                 if (!shared) {
                     QSet<QString> pending;
+                    QMap<QString, QString> refused;
                     if (cloud) {
                         try {
                             pending = co_await ResidentsBackend::pendingIds();
+                            refused = co_await ResidentsBackend::refusedResidents();
                         } catch (...) {
                         }
                     }
                     if (!self)
                         co_return;
-                    show(merged, import->sheetName, std::move(pending));
+                    show(merged, import->sheetName, std::move(pending), refused);
                     setErrorText(cloudError.isEmpty() ? QString() : s.savedNotShared() + cloudError);
                 }
                 QString message = s.importedPrefix() + QString::number(import->residents.size()) +
@@ -215,41 +205,43 @@ QCoro::Task<void> ResidentDirectoryPageState::runDemo()
     QPointer<ResidentDirectoryPageState> self(this);
     const QList<Resident> demo = demoResidents();
     try {
-        co_await ResidentDirectoryService().save(demo);
+        const std::function<QList<Resident>(QList<Resident>)> replace = [demo](QList<Resident>) {
+            return demo;
+        };
+        co_await ResidentsBackend::saveForCloud(replace);
     } catch (const std::exception& error) {
         if (self)
             setErrorText(::errorText(error));
         co_return;
     }
     QSet<QString> pending;
+    QMap<QString, QString> refused;
     if (SaasRuntime::cloudReady()) {
         bool pushed = false;
         try {
-            co_await ResidentsBackend::pushLocal();
+            refused = co_await ResidentsBackend::pushLocal();
             pushed = true;
         } catch (...) {
             // Not shown; the demo residents wait for the next push.
         }
         if (!pushed) {
-            QStringList ids;
-            for (const Resident& r : demo)
-                ids.append(r.id);
             try {
-                co_await ResidentsBackend::markPending(ids);
                 pending = co_await ResidentsBackend::pendingIds();
             } catch (...) {
             }
         }
     }
     if (self)
-        show(demo, stringsOf().demoBuilding(), std::move(pending));
+        show(demo, stringsOf().demoBuilding(), std::move(pending), refused);
 }
 
-void ResidentDirectoryPageState::show(QList<Resident> residents, const QString& label, QSet<QString> pending)
+void ResidentDirectoryPageState::show(QList<Resident> residents, const QString& label, QSet<QString> pending,
+                                      const QMap<QString, QString>& refused)
 {
     m_index.setResidents(std::move(residents));
     m_buildingLabel = label;
     m_pending = std::move(pending);
+    m_sharingProblem = residentsNotShared(m_index.residents(), refused);
     refilter();
     emit listChanged();
 }

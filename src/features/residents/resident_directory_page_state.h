@@ -3,6 +3,7 @@
 #include "features/residents/resident_apartments_model.h"
 #include "features/residents/resident_directory_logic.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -28,6 +29,9 @@ class ResidentDirectoryPageState : public QObject {
     Q_PROPERTY(int apartmentCount READ apartmentCount NOTIFY listChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // One sentence per shown resident the cloud refused for good, naming it and the reason;
+    // empty when every resident is shared or waits for a push.
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY listChanged)
     Q_PROPERTY(ResidentApartmentsModel* apartments READ apartments CONSTANT)
 public:
     explicit ResidentDirectoryPageState(QObject* parent = nullptr);
@@ -42,6 +46,7 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
     QString errorText() const { return m_errorText; }
+    QString sharingProblem() const { return m_sharingProblem; }
     ResidentApartmentsModel* apartments() { return &m_apartments; }
     const QList<Resident>& residents() const { return m_index.residents(); }
 
@@ -68,7 +73,8 @@ signals:
     void notice(const QString& text);
 
 private:
-    void show(QList<Resident> residents, const QString& label, QSet<QString> pending);
+    void show(QList<Resident> residents, const QString& label, QSet<QString> pending,
+              const QMap<QString, QString>& refused);
     void refilter();
     void setImporting(bool importing);
     void setErrorText(const QString& text);
@@ -78,6 +84,7 @@ private:
     QString m_buildingLabel;
     QString m_searchText;
     QString m_errorText;
+    QString m_sharingProblem;
     ResidentSearchIndex m_index;
     QSet<QString> m_pending;
     ResidentApartmentsModel m_apartments;

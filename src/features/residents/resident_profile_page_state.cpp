@@ -22,20 +22,31 @@ QCoro::Task<QString> storedPhotoPath(QString id, QString fallback)
     co_return fallback;
 }
 
-// Pushes the directory; on failure the resident waits for the next push. True when pushed.
-QCoro::Task<bool> pushOrMarkPending(QString id)
+// Where a saved resident stands with the cloud after its push.
+struct ResidentPush {
+    bool shared = false;
+    QString refusal; // the reason the cloud refused it for good, else empty
+};
+
+// The sentence naming a resident the cloud refused for good, with the reason. Not in a
+// coroutine: g++ 12 miscompiles initializer lists there.
+QString refusedSentence(const Resident& resident, const QString& reason)
 {
+    return residentsNotShared({resident}, {{resident.id, reason}});
+}
+
+// Pushes the directory with a resident just saved (and so marked to wait for a push); on failure
+// it waits for the next push.
+QCoro::Task<ResidentPush> pushSavedResident(QString id)
+{
+    ResidentPush outcome;
     try {
-        co_await ResidentsBackend::pushLocal();
-        co_return true;
+        const QMap<QString, QString> refused = co_await ResidentsBackend::pushLocal();
+        outcome.refusal = refused.value(id);
+        outcome.shared = outcome.refusal.isEmpty();
     } catch (...) {
     }
-    try {
-        const QStringList ids{id};
-        co_await ResidentsBackend::markPending(ids);
-    } catch (...) {
-    }
-    co_return false;
+    co_return outcome;
 }
 
 } // namespace
@@ -103,21 +114,27 @@ QCoro::Task<void> ResidentProfilePageState::runChangePhoto()
     setBusy(true);
     bool stored = false;
     try {
-        co_await ResidentDirectoryService().updateResident(updated);
+        co_await ResidentsBackend::saveResident(updated);
         stored = true;
     } catch (...) {
         // A photo that could not be stored changes nothing and says nothing.
     }
-    if (stored && SaasRuntime::cloudReady() && co_await pushOrMarkPending(updated.id)) {
-        try {
-            updated.photoPath = co_await storedPhotoPath(updated.id, QString());
-        } catch (...) {
+    ResidentPush pushed;
+    if (stored && SaasRuntime::cloudReady()) {
+        pushed = co_await pushSavedResident(updated.id);
+        if (pushed.shared) {
+            try {
+                updated.photoPath = co_await storedPhotoPath(updated.id, QString());
+            } catch (...) {
+            }
         }
     }
     if (!self)
         co_return;
     if (stored)
         show(updated);
+    if (!pushed.refusal.isEmpty())
+        emit notice(refusedSentence(updated, pushed.refusal));
     setBusy(false);
 }
 
@@ -136,7 +153,7 @@ QCoro::Task<void> ResidentProfilePageState::runSaveEdit(Resident edited)
         // A photo only downloaded for display never reaches the local directory.
         toStore.photoBase64 = found == stored.end() ? QString() : found->photoBase64;
         toStore.photoPath = shownPhotoPath;
-        co_await ResidentDirectoryService().updateResident(toStore);
+        co_await ResidentsBackend::saveResident(toStore);
     } catch (const std::exception& error) {
         if (self) {
             emit notice(s.couldNotSaveResident() + errorText(error));
@@ -146,12 +163,15 @@ QCoro::Task<void> ResidentProfilePageState::runSaveEdit(Resident edited)
     }
     QString photoPath = toStore.photoPath;
     if (SaasRuntime::cloudReady()) {
-        if (co_await pushOrMarkPending(edited.id)) {
+        const ResidentPush pushed = co_await pushSavedResident(edited.id);
+        if (pushed.shared) {
             try {
                 photoPath = co_await storedPhotoPath(edited.id, photoPath);
             } catch (...) {
             }
             message = s.residentSavedSynchronized();
+        } else if (!pushed.refusal.isEmpty()) {
+            message = refusedSentence(toStore, pushed.refusal);
         } else {
             message = s.residentSavedCloudPending();
         }

@@ -1,9 +1,12 @@
 #include "features/residents/residents_backend.h"
 
+#include "core/app_error.h"
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
+
+#include <algorithm>
 
 namespace ResidentsBackend {
 
@@ -17,17 +20,25 @@ QCoro::Task<std::optional<Snapshot>> pull(bool preserveLocalPhotos)
     const auto snapshot = co_await DirectorySyncService().pull(preserveLocalPhotos);
     if (!snapshot)
         co_return std::nullopt;
-    co_return Snapshot{snapshot->buildingName, snapshot->residents, int(snapshot->apartments.size())};
+    Snapshot pulled;
+    pulled.organizationId = snapshot->organizationId;
+    pulled.buildingName = snapshot->buildingName;
+    pulled.residents = snapshot->residents;
+    pulled.apartmentCount = int(snapshot->apartments.size());
+    const QStringList pending = DirectorySyncService::pendingResidentIdsOf(snapshot->organizationId);
+    pulled.pending = QSet<QString>(pending.begin(), pending.end());
+    pulled.refused = DirectorySyncService::parkedResidentsOf(snapshot->organizationId);
+    co_return pulled;
 }
 
-QCoro::Task<void> storePulledResidents(QList<Resident> residents)
+QCoro::Task<void> storePulledResidents(QString organizationId, QList<Resident> residents)
 {
-    co_await DirectorySyncService().replaceLocalResidents(std::move(residents));
+    co_await DirectorySyncService().replaceLocalResidents(std::move(organizationId), std::move(residents));
 }
 
-QCoro::Task<void> pushLocal()
+QCoro::Task<QMap<QString, QString>> pushLocal()
 {
-    co_await DirectorySyncService().pushLocal();
+    co_return co_await DirectorySyncService().pushLocal();
 }
 
 QCoro::Task<void> importCloudIntoLocal()
@@ -40,6 +51,27 @@ QCoro::Task<std::optional<QString>> downloadResidentPhoto(QString path)
     co_return co_await DirectorySyncService().downloadResidentPhoto(std::move(path));
 }
 
+QCoro::Task<QStringList> saveForCloud(std::function<QList<Resident>(QList<Resident>)> change,
+                                      QStringList saved)
+{
+    co_return co_await DirectorySyncService().saveForCloud(std::move(change), std::move(saved));
+}
+
+QCoro::Task<void> saveResident(Resident resident)
+{
+    const std::function<QList<Resident>(QList<Resident>)> replace = [resident](QList<Resident> residents) {
+        const auto found = std::find_if(residents.begin(), residents.end(),
+                                        [&](const Resident& r) { return r.id == resident.id; });
+        if (found == residents.end())
+            throw AppError::generic(QStringLiteral("Resident record was not found."));
+        *found = resident;
+        return residents;
+    };
+    QStringList saved;
+    saved.append(resident.id);
+    co_await DirectorySyncService().saveForCloud(replace, saved);
+}
+
 QCoro::Task<void> markPending(QStringList residentIds)
 {
     co_await DirectorySyncService().markPending(std::move(residentIds));
@@ -49,6 +81,11 @@ QCoro::Task<QSet<QString>> pendingIds()
 {
     const QStringList ids = co_await DirectorySyncService().pendingResidentIds();
     co_return QSet<QString>(ids.begin(), ids.end());
+}
+
+QCoro::Task<QMap<QString, QString>> refusedResidents()
+{
+    co_return co_await DirectorySyncService().parkedResidents();
 }
 
 QCoro::Task<std::optional<ResidentImportResult>> pickAndImportExcel()

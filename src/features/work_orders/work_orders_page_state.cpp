@@ -31,6 +31,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
     WorkOrdersPageData data;
     QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
     std::optional<QStringList> snapshotApartments;
+    QString snapshotOrganization;
     if (SaasRuntime::cloudReady()) {
         try {
             DirectorySyncService directory;
@@ -39,6 +40,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
             if (snapshot) {
                 residents = snapshot->residents;
                 snapshotApartments = snapshot->apartments;
+                snapshotOrganization = snapshot->organizationId;
             }
         } catch (...) {
             qCWarning(lcWorkOrdersPage).noquote()
@@ -48,7 +50,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
         // directory of this computer.
         if (snapshotApartments && !residentMode) {
             try {
-                co_await DirectorySyncService().replaceLocalResidents(residents);
+                co_await DirectorySyncService().replaceLocalResidents(snapshotOrganization, residents);
             } catch (...) {
                 qCWarning(lcWorkOrdersPage).noquote()
                     << QStringLiteral("Cloud directory not kept locally: ") + currentErrorText();

@@ -155,8 +155,8 @@ TEST_F(ApartmentStoresTest, SettingTypesAndFootages)
 TEST_F(ApartmentStoresTest, CloudMetadataReplacesBothMapsWhole)
 {
     runTask(types.setMetadata(QStringLiteral("9"), 500, QStringLiteral("Studio")));
-    runTask(
-        types.replaceWithCloudMetadata({{"101", 850}, {"102", 0}}, {{"101", "2 Bedrooms"}, {"102", "Loft"}}));
+    runTask(types.replaceWithCloudMetadata(QString(), {{"101", 850}, {"102", 0}},
+                                           {{"101", "2 Bedrooms"}, {"102", "Loft"}}));
     EXPECT_EQ(runTask(types.load()),
               (QMap<QString, QString>{{"101", "2 Bedroom 2 Bathrooms"}, {"102", "Other"}}));
     EXPECT_EQ(runTask(types.loadSquareFootages()), (QMap<QString, qint64>{{"101", 850}}));

@@ -281,14 +281,21 @@ TEST_F(DirectoryRepositoryE2eTest, APushUploadsPhotosUnderTheOrganizationAndRemo
         EXPECT_FALSE(request.contains("/storage/")) << request.toStdString();
 }
 
-TEST_F(DirectoryRepositoryE2eTest, APhotoOfAnotherKindEndsThePushWithTheResidentPhotoSentence)
+// A photo the cloud will never take keeps its resident out, with the reason, and no one else.
+TEST_F(DirectoryRepositoryE2eTest, APhotoOfAnotherKindIsRefusedWithItsResidentAloneAndTheSentence)
 {
     Resident r = pushedResident("g", "5", "Gif Owner");
     r.photoBase64 = QString::fromLatin1(QByteArray("GIF89a-not-supported").toBase64());
-    saveLocal({r});
-    EXPECT_EQ(errorOf(sync.pushLocal()),
-              QStringLiteral("FormatException: The resident photo must be PNG, JPG, or WebP."));
-    EXPECT_EQ(local(), QList<Resident>{r});
+    saveLocal({r, pushedResident("h", "5", "Hal Next Door")});
+    const QMap<QString, QString> refused = runTask(sync.pushLocal());
+    EXPECT_EQ(refused, (QMap<QString, QString>{{"g", "The resident photo must be PNG, JPG, or WebP."}}));
+    EXPECT_EQ(runTask(sync.parkedResidents()), refused);
+    const QJsonArray cloud = rows("residents", "select=client_record_id");
+    ASSERT_EQ(cloud.size(), 1);
+    EXPECT_EQ(cloud[0]["client_record_id"].toString(), "h");
+    // The final pull keeps the refused one here as it was.
+    EXPECT_EQ(localById("g"), r);
+    EXPECT_EQ(local().size(), 2);
 }
 
 TEST_F(DirectoryRepositoryE2eTest, APushWhoseFinalPullHasNoResidentsKeepsTheLocalList)
@@ -345,7 +352,8 @@ TEST_F(DirectoryRepositoryE2eTest, AResidentWhosePushFailedStaysPendingAndLocalU
     env.restart();
     connectCloud();
     signIn(workspace.manager);
-    DirectorySyncService again(state);
+    DirectoryState restarted; // a new process: no pause of the push left from the last one
+    DirectorySyncService again(restarted);
     EXPECT_EQ(runTask(again.pendingResidentIds()), QStringList{"keep"});
 
     ws.removeFault(refuse);

@@ -288,7 +288,8 @@ const OutageStore OutageStores[] = {
      [](StoreOutageTest&) {
          // The directory page: a pull replaces the list, keeping the pending residents.
          if (const auto snapshot = runTask(DirectorySyncService().pull()))
-             runTask(DirectorySyncService().replaceLocalResidents(snapshot->residents));
+             runTask(
+                 DirectorySyncService().replaceLocalResidents(snapshot->organizationId, snapshot->residents));
          OutageListing listed;
          for (const Resident& r : runTask(ResidentDirectoryService().loadSaved()))
              listed.insert(r.id, r.name);

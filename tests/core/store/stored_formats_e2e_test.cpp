@@ -303,7 +303,8 @@ const StoredCloudCase StoredCloudCases[] = {
          // The directory page: a pull (which retries the pending residents) replaces the list.
          try {
              if (const auto snapshot = runTask(DirectorySyncService().pull()))
-                 runTask(DirectorySyncService().replaceLocalResidents(snapshot->residents));
+                 runTask(DirectorySyncService().replaceLocalResidents(snapshot->organizationId,
+                                                                      snapshot->residents));
          } catch (...) {
          }
          // In id order: after a pull the list is in the cloud's order.

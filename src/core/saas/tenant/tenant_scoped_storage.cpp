@@ -4,6 +4,8 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
 
 QCoro::Task<QString> TenantScopedStorage::key(QString base)
 {
@@ -30,6 +32,15 @@ QString TenantScopedStorage::organizationOfKey(const QString& base, const QStrin
 {
     const QString prefix = base + QStringLiteral(".org.");
     return key.startsWith(prefix) ? key.mid(prefix.size()) : QString();
+}
+
+bool TenantScopedStorage::stillWorksIn(const QString& organizationId)
+{
+    BackendClient* client = SaasRuntime::cloudReady() ? SaasRuntime::client() : nullptr;
+    const bool signedIn = client && client->auth().currentUser().has_value();
+    const QString active =
+        signedIn ? Environment::current().prefs().stringOr(TenantSession::ActiveOrganizationKey) : QString();
+    return active == organizationId;
 }
 
 QCoro::Task<TenantScopedStorage::Scope> TenantScopedStorage::scope(QString base)

@@ -22,6 +22,12 @@ public:
     // The organization a key of keyFor(base, ...) was made for; empty for the local key.
     static QString organizationOfKey(const QString& base, const QString& key);
 
+    // Whether the application still works where an operation that began in this organization
+    // (empty: without one, on the local key) began: for an organization, the cloud ready, a user
+    // signed in and it the active organization as remembered; without one, none of these. Asks
+    // the server nothing, so an operation can ask it right before it writes.
+    static bool stillWorksIn(const QString& organizationId);
+
     // Where a store works now: whether the cloud is ready, organization() and key(base).
     struct Scope {
         bool cloud = false;
