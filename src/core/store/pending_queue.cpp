@@ -4,6 +4,26 @@
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// An older form some stores wrote: the ids as a JSON array in one preferences string.
+QStringList pendingIdsFromJsonText(const QString& text)
+{
+    QStringList ids;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    for (const QJsonValue& value : doc.array()) {
+        const QString id = value.toString();
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace
+
 PendingQueue::PendingQueue(QString key, QString unwritable)
     : m_key(std::move(key)), m_unwritable(std::move(unwritable))
 {
@@ -11,7 +31,12 @@ PendingQueue::PendingQueue(QString key, QString unwritable)
 
 QStringList PendingQueue::ids() const
 {
-    QStringList ids = Environment::current().prefs().getStringList(m_key).value_or(QStringList());
+    const PreferencesStore& prefs = Environment::current().prefs();
+    QStringList ids;
+    if (const std::optional<QStringList> list = prefs.getStringList(m_key))
+        ids = *list;
+    else if (const std::optional<QString> text = prefs.getString(m_key))
+        ids = pendingIdsFromJsonText(*text);
     ids.removeDuplicates();
     return ids;
 }

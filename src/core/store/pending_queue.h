@@ -6,7 +6,9 @@
 // The ids of a store's records that wait for the cloud, in order, under one preferences key.
 // One rule for every store: an id is listed once, at its first place (a stored list with
 // repeats reads the same way), and a queue that cannot be written fails with AppError carrying
-// the store's sentence: a lost entry is a record that would never reach the cloud.
+// the store's sentence: a lost entry is a record that would never reach the cloud. A key that
+// holds the older form, a JSON array of ids in one string, reads the same way; every write
+// stores the string list.
 class PendingQueue {
 public:
     PendingQueue(QString key, QString unwritable);

@@ -70,6 +70,45 @@ TEST(PendingQueueTest, AnIdIsListedOnceAtItsFirstPlace)
     }
 }
 
+// Some stores kept their queue as a JSON array in one string: it reads under the same rule, and
+// a write stores the string list (a read alone leaves the text as it was).
+TEST(PendingQueueTest, AQueueStoredAsJsonTextReadsAndIsWrittenBackAsAList)
+{
+    struct Case {
+        const char* name;
+        const char* storedText;
+        std::function<void(PendingQueue&)> change;
+        QStringList expected;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"repeats, empty and non-text entries",
+         R"(["b","",7,null,{"id":"x"},"a","b"])",
+         [](PendingQueue&) {},
+         {"b", "a"},
+         false},
+        {"text that is no array", R"({"a":1})", [](PendingQueue&) {}, {}, false},
+        {"adding an id", R"(["a"])", [](PendingQueue& q) { q.add("c"); }, {"a", "c"}, true},
+        {"removing the last id", R"(["a","a"])", [](PendingQueue& q) { q.remove("a"); }, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        PreferencesStore& prefs = Environment::current().prefs();
+        const QString text = QString::fromUtf8(c.storedText);
+        prefs.setString(QueueKey, text);
+        PendingQueue queue = testQueue();
+        c.change(queue);
+        EXPECT_EQ(queue.ids(), c.expected);
+        if (c.written) {
+            EXPECT_EQ(prefs.getStringList(QueueKey), c.expected);
+            EXPECT_FALSE(prefs.getString(QueueKey).has_value());
+        } else {
+            EXPECT_EQ(prefs.getString(QueueKey), text);
+        }
+    }
+}
+
 TEST(PendingQueueTest, AQueueThatCannotBeWrittenFailsWithTheStoresSentence)
 {
     TestEnv env;
