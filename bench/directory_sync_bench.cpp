@@ -81,7 +81,7 @@ struct SyncEnv {
         BackendClient* client = SaasRuntime::client();
         bench::run(client->auth().signInWithPassword(workspace.email, workspace.password));
         bench::run(AppContext::current().tenantSession().setActiveOrganization(workspace.organizationId));
-        bench::run(ResidentDirectoryService(state).save(residents));
+        bench::run(ResidentDirectoryService().save(residents));
     }
 };
 

@@ -4,7 +4,6 @@
 
 #include "bench_workspace.h"
 #include "core/app_context.h"
-#include "core/directory/directory_state.h"
 #include "core/directory/resident_directory_service.h"
 
 #include <QRandomGenerator>
@@ -42,13 +41,12 @@ QList<Resident> directory()
 
 struct BenchEnv {
     QTemporaryDir dir;
-    DirectoryState state;
     QList<Resident> residents = directory();
 
     BenchEnv()
     {
         bench::installHome(dir);
-        QCoro::waitFor(ResidentDirectoryService(state).save(residents));
+        QCoro::waitFor(ResidentDirectoryService().save(residents));
     }
     ~BenchEnv() { AppContext::uninstall(); }
 };
@@ -56,7 +54,7 @@ struct BenchEnv {
 void BM_DirectorySave(benchmark::State& s)
 {
     BenchEnv env;
-    ResidentDirectoryService service(env.state);
+    ResidentDirectoryService service;
     for (auto _ : s)
         QCoro::waitFor(service.save(env.residents));
     s.counters["bytes"] = static_cast<double>(ResidentDirectoryService::encode(env.residents).size());
@@ -66,7 +64,7 @@ BENCHMARK(BM_DirectorySave)->Unit(benchmark::kMillisecond);
 void BM_DirectoryLoad(benchmark::State& s)
 {
     BenchEnv env;
-    ResidentDirectoryService service(env.state);
+    ResidentDirectoryService service;
     for (auto _ : s) {
         const auto list = QCoro::waitFor(service.loadSaved());
         benchmark::DoNotOptimize(list.size());
@@ -77,7 +75,7 @@ BENCHMARK(BM_DirectoryLoad)->Unit(benchmark::kMillisecond);
 void BM_DirectoryUpdateOne(benchmark::State& s)
 {
     BenchEnv env;
-    ResidentDirectoryService service(env.state);
+    ResidentDirectoryService service;
     Resident r = env.residents.at(Residents / 2);
     int n = 0;
     for (auto _ : s) {

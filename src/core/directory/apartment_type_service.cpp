@@ -63,10 +63,6 @@ const QStringList& ApartmentTypeService::unitTypes()
     return types;
 }
 
-ApartmentTypeService::ApartmentTypeService(DirectoryState& state) : m_state(&state) {}
-
-ApartmentTypeService::ApartmentTypeService() : m_state(&DirectoryState::shared()) {}
-
 QString ApartmentTypeService::normalizeType(const QString& type)
 {
     const QString t = type.trimmed();
@@ -160,7 +156,7 @@ QMap<QString, qint64> ApartmentTypeService::squareFootagesOf(const QString& orga
 
 QCoro::Task<void> ApartmentTypeService::setType(QString apartmentNumber, QString type)
 {
-    auto turn = co_await m_state->apartmentWrites.acquire();
+    auto turn = co_await apartmentWritesLock().acquire();
     const QString s = co_await scope();
     auto types = readTypesAt(TypesKey + s, OldTypesKey + s);
     types.insert(apartmentNumber, normalizeType(type));
@@ -170,7 +166,7 @@ QCoro::Task<void> ApartmentTypeService::setType(QString apartmentNumber, QString
 QCoro::Task<void> ApartmentTypeService::setSquareFootage(QString apartmentNumber,
                                                          std::optional<qint64> squareFootage)
 {
-    auto turn = co_await m_state->apartmentWrites.acquire();
+    auto turn = co_await apartmentWritesLock().acquire();
     const QString k = co_await key(SquareFootageKey);
     auto footages = readFootagesAt(k);
     if (!squareFootage || *squareFootage < 1)
@@ -191,7 +187,7 @@ QCoro::Task<bool> ApartmentTypeService::overlayCloudMetadata(QString organizatio
                                                              QMap<QString, QString> types,
                                                              QMap<QString, qint64> squareFootages)
 {
-    auto turn = co_await m_state->apartmentWrites.acquire();
+    auto turn = co_await apartmentWritesLock().acquire();
     if (!TenantScopedStorage::stillWorksIn(organizationId))
         co_return false;
     const QString s = directoryKeyOf(QString(), organizationId);
@@ -214,7 +210,7 @@ QCoro::Task<bool> ApartmentTypeService::replaceWithCloudMetadata(QString organiz
                                                                  QMap<QString, qint64> squareFootages,
                                                                  QMap<QString, QString> types)
 {
-    auto turn = co_await m_state->apartmentWrites.acquire();
+    auto turn = co_await apartmentWritesLock().acquire();
     if (!TenantScopedStorage::stillWorksIn(organizationId))
         co_return false;
     const QString s = directoryKeyOf(QString(), organizationId);

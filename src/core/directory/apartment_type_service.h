@@ -8,8 +8,6 @@
 
 #include <optional>
 
-struct DirectoryState;
-
 // Two per-organization side maps of the apartments: apartment number to unit type, and
 // apartment number to square footage (whole square feet, at least 1).
 class ApartmentTypeService {
@@ -20,9 +18,6 @@ public:
 
     // The seven unit types, in the order the screens offer them.
     static const QStringList& unitTypes();
-
-    explicit ApartmentTypeService(DirectoryState& state);
-    ApartmentTypeService(); // on DirectoryState::shared()
 
     // The stored types as stored; without them, the older map normalised (and kept from then
     // on under the current key); else none.
@@ -62,6 +57,4 @@ private:
     static QMap<QString, qint64> readFootagesAt(const QString& key);
     static void writeTypesAt(const QString& key, const QMap<QString, QString>& types);
     static void writeFootagesAt(const QString& key, const QMap<QString, qint64>& footages);
-
-    DirectoryState* m_state;
 };

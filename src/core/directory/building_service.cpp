@@ -14,10 +14,6 @@
 
 #include <algorithm>
 
-BuildingService::BuildingService(DirectoryState& state) : m_state(&state) {}
-
-BuildingService::BuildingService() : m_state(&DirectoryState::shared()) {}
-
 QCoro::Task<QString> BuildingService::storedKey() const
 {
     co_return co_await TenantScopedStorage::key(ExtraApartmentsKey);
@@ -76,14 +72,14 @@ QStringList BuildingService::extraApartmentsOf(const QString& organizationId)
 
 QCoro::Task<void> BuildingService::saveExtraApartments(QStringList numbers)
 {
-    auto turn = co_await m_state->apartmentWrites.acquire();
+    auto turn = co_await apartmentWritesLock().acquire();
     const QString key = co_await storedKey();
     writeAt(key, normalizedExtraApartments(numbers));
 }
 
 QCoro::Task<bool> BuildingService::saveExtraApartmentsOf(QString organizationId, QStringList numbers)
 {
-    auto turn = co_await m_state->apartmentWrites.acquire();
+    auto turn = co_await apartmentWritesLock().acquire();
     if (!TenantScopedStorage::stillWorksIn(organizationId))
         co_return false;
     writeAt(directoryKeyOf(ExtraApartmentsKey, organizationId), normalizedExtraApartments(numbers));
@@ -110,7 +106,7 @@ QCoro::Task<QStringList> BuildingService::allApartmentNumbers(QList<Resident> re
 
 QCoro::Task<void> BuildingService::addApartment(QString number)
 {
-    auto turn = co_await m_state->apartmentWrites.acquire();
+    auto turn = co_await apartmentWritesLock().acquire();
     const QString key = co_await storedKey();
     QStringList numbers = readAt(key);
     const QString trimmed = number.trimmed();

@@ -8,16 +8,11 @@
 
 #include <qcoro/qcorotask.h>
 
-struct DirectoryState;
-
 // The building's apartment numbers: those its residents carry plus the extra apartments that
 // have no resident yet, kept per organization as one JSON list of numbers.
 class BuildingService {
 public:
     static inline const QString ExtraApartmentsKey = QStringLiteral("vantorel.extra_apartments.v1");
-
-    explicit BuildingService(DirectoryState& state);
-    BuildingService(); // on DirectoryState::shared()
 
     // The stored numbers, non-empty ones only, in stored order.
     QCoro::Task<QStringList> loadExtraApartments();
@@ -42,6 +37,4 @@ private:
     QCoro::Task<QString> storedKey() const;
     static QStringList readAt(const QString& key);
     static void writeAt(const QString& key, const QStringList& numbers);
-
-    DirectoryState* m_state;
 };

@@ -14,14 +14,11 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
 #include "core/store/parked_records.h"
+#include "core/store/pending_queue.h"
 #include "platform/backend/backend_error.h"
-#include "platform/environment.h"
-#include "platform/prefs/preferences_store.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -31,34 +28,13 @@ namespace {
 const QString PendingSuffix = QStringLiteral(".pending_writes.v1");
 const QString ParkedSuffix = QStringLiteral(".parked.v1");
 
-QStringList readIdList(const QString& key)
+// The residents waiting for the cloud. Older versions stored the ids as JSON text under the
+// same key; the queue reads that form too.
+PendingQueue pendingResidentsAt(const QString& organizationId)
 {
-    QStringList ids;
-    const QJsonDocument doc = QJsonDocument::fromJson(Environment::current().prefs().stringOr(key).toUtf8());
-    for (const QJsonValue& v : doc.array()) {
-        const QString id = jsonText(v);
-        if (!id.isEmpty() && !ids.contains(id))
-            ids.append(id);
-    }
-    return ids;
-}
-
-void writeIdList(const QString& key, const QStringList& ids)
-{
-    PreferencesStore& prefs = Environment::current().prefs();
-    const bool written =
-        ids.isEmpty()
-            ? prefs.remove(key)
-            : prefs.setString(
-                  key, QString::fromUtf8(
-                           QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
-    if (!written)
-        throw AppError::generic(QStringLiteral("The residents waiting for the cloud could not be saved."));
-}
-
-QString pendingKeyFor(const QString& organizationId)
-{
-    return ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId + PendingSuffix;
+    return PendingQueue(ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId +
+                            PendingSuffix,
+                        QStringLiteral("The residents waiting for the cloud could not be saved."));
 }
 
 ParkedRecords parkedResidentsAt(const QString& organizationId)
@@ -71,7 +47,7 @@ ParkedRecords parkedResidentsAt(const QString& organizationId)
 // The residents a pull keeps over the cloud's copy: those pending and those parked.
 QStringList keptOverCloud(const QString& organizationId)
 {
-    QStringList ids = readIdList(pendingKeyFor(organizationId));
+    QStringList ids = pendingResidentsAt(organizationId).ids();
     for (const QString& id : parkedResidentsAt(organizationId).all().keys()) {
         if (!ids.contains(id))
             ids.append(id);
@@ -108,7 +84,7 @@ QCoro::Task<std::optional<CloudDirectorySnapshot>> DirectorySyncService::pull(bo
     const QString org = cloud->organizationId();
     const auto pause = m_state->pushPauses.constFind(org);
     const bool paused = pause != m_state->pushPauses.constEnd() && !pause->hasExpired();
-    if (!paused && !m_state->pushesRunning.contains(org) && !readIdList(pendingKeyFor(org)).isEmpty()) {
+    if (!paused && !m_state->pushesRunning.contains(org) && !pendingResidentsAt(org).isEmpty()) {
         m_state->pushesRunning.insert(org);
         std::exception_ptr failure;
         try {
@@ -134,9 +110,9 @@ QCoro::Task<void> DirectorySyncService::applySnapshot(CloudDirectorySnapshot sna
     const QString org = snapshot.organizationId;
     if (!snapshot.residents.isEmpty() || keepResidentsWhenEmpty)
         co_await replaceLocalResidents(org, snapshot.residents);
-    co_await BuildingService(*m_state).saveExtraApartmentsOf(org, snapshot.apartmentsWithoutResidents());
-    co_await ApartmentTypeService(*m_state).replaceWithCloudMetadata(org, snapshot.squareFootages,
-                                                                     snapshot.apartmentTypes);
+    co_await BuildingService().saveExtraApartmentsOf(org, snapshot.apartmentsWithoutResidents());
+    co_await ApartmentTypeService().replaceWithCloudMetadata(org, snapshot.squareFootages,
+                                                             snapshot.apartmentTypes);
 }
 
 QCoro::Task<void> DirectorySyncService::importCloudIntoLocal()
@@ -200,8 +176,8 @@ QCoro::Task<QMap<QString, QString>> DirectorySyncService::pushResidents(Supabase
         const auto stored = current.constFind(r.id);
         return stored == current.constEnd() || *stored == r;
     };
-    const QString key = pendingKeyFor(org);
-    QStringList pending = readIdList(key);
+    PendingQueue queue = pendingResidentsAt(org);
+    QStringList pending = queue.ids();
     const qsizetype pendingBefore = pending.size();
     ParkedRecords parked = parkedResidentsAt(org);
     const QMap<QString, QString> parkedBefore = parked.all();
@@ -221,7 +197,7 @@ QCoro::Task<QMap<QString, QString>> DirectorySyncService::pushResidents(Supabase
         }
     }
     if (pending.size() != pendingBefore)
-        writeIdList(key, pending);
+        queue.set(pending);
     co_return refused;
 }
 
@@ -242,15 +218,15 @@ QCoro::Task<void> DirectorySyncService::markPending(QStringList residentIds)
     const QString org = co_await activeOrganization();
     if (org.isEmpty())
         co_return;
-    const QString key = pendingKeyFor(org);
-    QStringList ids = readIdList(key);
+    PendingQueue queue = pendingResidentsAt(org);
+    QStringList ids = queue.ids();
     ParkedRecords parked = parkedResidentsAt(org);
     for (const QString& id : residentIds) {
-        if (!id.isEmpty() && !ids.contains(id))
+        if (!id.isEmpty())
             ids.append(id);
         parked.release(id); // saved again: it tries the cloud again
     }
-    writeIdList(key, ids);
+    queue.set(ids);
     // A save is worth a push at once.
     m_state->pushPauses.remove(org);
 }
@@ -274,19 +250,19 @@ DirectorySyncService::saveForCloud(std::function<QList<Resident>(QList<Resident>
             }
             if (marked.isEmpty())
                 return next;
-            const QString key = pendingKeyFor(org);
-            QStringList pending = readIdList(key);
+            PendingQueue queue = pendingResidentsAt(org);
+            QStringList pending = queue.ids();
             ParkedRecords parked = parkedResidentsAt(org);
             for (const QString& id : std::as_const(marked)) {
-                if (!pending.contains(id))
+                if (!id.isEmpty())
                     pending.append(id);
                 parked.release(id); // saved again: it tries the cloud again
             }
-            writeIdList(key, pending);
+            queue.set(pending);
         }
         return next;
     };
-    const bool written = co_await ResidentDirectoryService(*m_state).modifyOf(org, saveAndMark);
+    const bool written = co_await ResidentDirectoryService().modifyOf(org, saveAndMark);
     if (!written)
         throw AppError::generic(QStringLiteral("The resident directory could not be saved."));
     if (!marked.isEmpty())
@@ -311,7 +287,7 @@ QStringList DirectorySyncService::changedIds(const QList<Resident>& before, cons
 QCoro::Task<bool> DirectorySyncService::isPending(QString residentId)
 {
     const QString org = co_await activeOrganization();
-    co_return !org.isEmpty() && readIdList(pendingKeyFor(org)).contains(residentId);
+    co_return !org.isEmpty() && pendingResidentsAt(org).contains(residentId);
 }
 
 QCoro::Task<QStringList> DirectorySyncService::pendingResidentIds()
@@ -328,7 +304,7 @@ QCoro::Task<QMap<QString, QString>> DirectorySyncService::parkedResidents()
 
 QStringList DirectorySyncService::pendingResidentIdsOf(const QString& organizationId)
 {
-    return organizationId.isEmpty() ? QStringList() : readIdList(pendingKeyFor(organizationId));
+    return organizationId.isEmpty() ? QStringList() : pendingResidentsAt(organizationId).ids();
 }
 
 QMap<QString, QString> DirectorySyncService::parkedResidentsOf(const QString& organizationId)
@@ -367,7 +343,7 @@ QCoro::Task<void> DirectorySyncService::replaceLocalResidents(QString organizati
         return withPendingResidents(pulled, current,
                                     organizationId.isEmpty() ? QStringList() : keptOverCloud(organizationId));
     };
-    co_await ResidentDirectoryService(*m_state).modifyOf(organizationId, keepWaiting);
+    co_await ResidentDirectoryService().modifyOf(organizationId, keepWaiting);
 }
 
 QCoro::Task<bool> DirectorySyncService::retryPending()
@@ -381,8 +357,8 @@ QCoro::Task<bool> DirectorySyncService::retryPending()
 QCoro::Task<bool> DirectorySyncService::retryPendingIn(SupabaseDirectoryRepository cloud)
 {
     const QString org = cloud.organizationId();
-    const QString key = pendingKeyFor(org);
-    const QStringList ids = readIdList(key);
+    PendingQueue queue = pendingResidentsAt(org);
+    const QStringList ids = queue.ids();
     if (ids.isEmpty())
         co_return true;
     const QSet<QString> waitingIds(ids.begin(), ids.end());
@@ -399,10 +375,10 @@ QCoro::Task<bool> DirectorySyncService::retryPendingIn(SupabaseDirectoryReposito
         std::remove_if(left.begin(), left.end(), [&](const QString& id) { return !present.contains(id); }),
         left.end());
     if (left.size() != ids.size())
-        writeIdList(key, left);
+        queue.set(left);
     if (!waiting.isEmpty())
         co_await pushResidents(cloud, waiting, false);
-    co_return readIdList(key).isEmpty();
+    co_return queue.isEmpty();
 }
 
 // --- Single records --------------------------------------------------------------------------

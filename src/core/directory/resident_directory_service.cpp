@@ -22,10 +22,6 @@
 #include <memory>
 #include <variant>
 
-ResidentDirectoryService::ResidentDirectoryService(DirectoryState& state) : m_state(&state) {}
-
-ResidentDirectoryService::ResidentDirectoryService() : m_state(&DirectoryState::shared()) {}
-
 QList<Resident> ResidentDirectoryService::decode(const QString& stored)
 {
     if (stored.isEmpty())
@@ -105,14 +101,14 @@ QCoro::Task<QList<Resident>> ResidentDirectoryService::loadSaved()
 
 QCoro::Task<void> ResidentDirectoryService::save(QList<Resident> residents)
 {
-    auto turn = co_await m_state->residentWrites.acquire();
+    auto turn = co_await residentWritesLock().acquire();
     const QString key = co_await storedKey();
     writeAt(key, residents);
 }
 
 QCoro::Task<void> ResidentDirectoryService::updateResident(Resident resident)
 {
-    auto turn = co_await m_state->residentWrites.acquire();
+    auto turn = co_await residentWritesLock().acquire();
     const QString key = co_await storedKey();
     QList<Resident> residents = readAt(key);
     const auto found = std::find_if(residents.begin(), residents.end(),
@@ -125,7 +121,7 @@ QCoro::Task<void> ResidentDirectoryService::updateResident(Resident resident)
 
 QCoro::Task<void> ResidentDirectoryService::modify(std::function<QList<Resident>(QList<Resident>)> change)
 {
-    auto turn = co_await m_state->residentWrites.acquire();
+    auto turn = co_await residentWritesLock().acquire();
     const QString key = co_await storedKey();
     writeAt(key, change(readAt(key)));
 }
@@ -133,7 +129,7 @@ QCoro::Task<void> ResidentDirectoryService::modify(std::function<QList<Resident>
 QCoro::Task<bool> ResidentDirectoryService::modifyOf(QString organizationId,
                                                      std::function<QList<Resident>(QList<Resident>)> change)
 {
-    auto turn = co_await m_state->residentWrites.acquire();
+    auto turn = co_await residentWritesLock().acquire();
     if (!TenantScopedStorage::stillWorksIn(organizationId))
         co_return false;
     const QString key = directoryKeyOf(BaseKey, organizationId);

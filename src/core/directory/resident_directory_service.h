@@ -11,20 +11,16 @@
 #include <functional>
 #include <optional>
 
-struct DirectoryState;
-
 // The resident directory of the active organization on this computer: one JSON list under
 // the organization's scoped key (".local" without a ready cloud). No pending-write queue:
 // pages that pull the cloud replace the list, local changes are pushed when they are made.
 //
-// Writes are serialised through the state's lock: a save that starts while an update is
-// between its read and its write runs after it, so neither is overwritten by the other.
+// Writes are serialised through the home's resident lock (residentWritesLock): a save that
+// starts while an update is between its read and its write runs after it, so neither is
+// overwritten by the other.
 class ResidentDirectoryService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.resident_directory.v1");
-
-    explicit ResidentDirectoryService(DirectoryState& state);
-    ResidentDirectoryService(); // on DirectoryState::shared()
 
     // The stored residents; missing, empty or non-list text reads as none, and elements that
     // are not objects are skipped.
@@ -61,6 +57,4 @@ private:
     QCoro::Task<QString> storedKey() const;
     QList<Resident> readAt(const QString& key) const;
     void writeAt(const QString& key, const QList<Resident>& residents) const;
-
-    DirectoryState* m_state;
 };

@@ -1,7 +1,6 @@
 #include "core/directory/apartment_type_service.h"
 #include "core/directory/building_service.h"
 
-#include "core/directory/directory_state.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
@@ -29,9 +28,8 @@ Resident in(const QString& apartment)
 
 struct ApartmentStoresTest : ::testing::Test {
     TestEnv env;
-    DirectoryState state;
-    BuildingService building{state};
-    ApartmentTypeService types{state};
+    BuildingService building;
+    ApartmentTypeService types;
 
     PreferencesStore& prefs() { return env.env().prefs(); }
     QJsonObject storedObject(const QString& key)

@@ -80,7 +80,7 @@ struct DirectoryE2eTest : DataE2eFixture {
 
 TEST_F(DirectoryE2eTest, TheResidentDirectoryIsKeptUnderTheOrganizationsKey)
 {
-    ResidentDirectoryService directory(state);
+    ResidentDirectoryService directory;
     runTask(directory.save({cloudResident(QStringLiteral("a"), QStringLiteral("Ana"))}));
     EXPECT_TRUE(prefs().contains(QStringLiteral("vantorel.resident_directory.v1.org.") + org));
     EXPECT_FALSE(prefs().contains(QStringLiteral("vantorel.resident_directory.v1.local")));
@@ -91,7 +91,7 @@ TEST_F(DirectoryE2eTest, TheResidentDirectoryIsKeptUnderTheOrganizationsKey)
 // started together overlap; they land in the order they were started and none is lost.
 TEST_F(DirectoryE2eTest, OverlappingDirectoryWritesAreNotLost)
 {
-    ResidentDirectoryService directory(state);
+    ResidentDirectoryService directory;
     runTask(directory.save({cloudResident("a", "Ana"), cloudResident("b", "Bob"), cloudResident("c", "Cy")}));
 
     auto update = directory.updateResident(cloudResident("b", "Bob Stone"));

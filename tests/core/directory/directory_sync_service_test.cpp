@@ -30,11 +30,11 @@ QStringList idsOf(const QList<Resident>& residents)
 
 // This computer's directory before a snapshot is applied: one resident in 1, an extra
 // apartment 9 with its type and footage.
-void seedLocalDirectory(DirectoryState& state)
+void seedLocalDirectory()
 {
-    runTask(ResidentDirectoryService(state).save({livingIn("local", "1")}));
-    runTask(BuildingService(state).saveExtraApartments({"9"}));
-    runTask(ApartmentTypeService(state).setMetadata("9", 450, "Studio"));
+    runTask(ResidentDirectoryService().save({livingIn("local", "1")}));
+    runTask(BuildingService().saveExtraApartments({"9"}));
+    runTask(ApartmentTypeService().setMetadata("9", 450, "Studio"));
 }
 
 } // namespace
@@ -65,13 +65,13 @@ TEST(DirectorySyncApply, TheSnapshotReplacesTheLocalDirectory)
     for (const auto& c : cases) {
         TestEnv env;
         DirectoryState state;
-        seedLocalDirectory(state);
+        seedLocalDirectory();
 
         runTask(DirectorySyncService(state).applySnapshot(c.snapshot, c.keepResidentsWhenEmpty));
 
-        ApartmentTypeService types(state);
-        EXPECT_EQ(idsOf(runTask(ResidentDirectoryService(state).loadSaved())), c.residents) << c.name;
-        EXPECT_EQ(runTask(BuildingService(state).loadExtraApartments()), c.extraApartments) << c.name;
+        ApartmentTypeService types;
+        EXPECT_EQ(idsOf(runTask(ResidentDirectoryService().loadSaved())), c.residents) << c.name;
+        EXPECT_EQ(runTask(BuildingService().loadExtraApartments()), c.extraApartments) << c.name;
         // The side maps are the cloud's whole: apartment 9's local entries are gone.
         EXPECT_EQ(runTask(types.load()), c.snapshot.apartmentTypes) << c.name;
         EXPECT_EQ(runTask(types.loadSquareFootages()), c.snapshot.squareFootages) << c.name;

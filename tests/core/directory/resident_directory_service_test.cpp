@@ -27,8 +27,7 @@ QCoro::Task<SerialWriteLock::Turn> holdTurn(SerialWriteLock& lock)
 
 struct ResidentDirectoryTest : ::testing::Test {
     TestEnv env;
-    DirectoryState state;
-    ResidentDirectoryService directory{state};
+    ResidentDirectoryService directory;
 
     PreferencesStore& prefs() { return env.env().prefs(); }
     QStringList names()
@@ -92,7 +91,7 @@ TEST_F(ResidentDirectoryTest, AStoreThatCannotWriteFailsTheSave)
     env.installUnwritable();
     EXPECT_THROW(runTask(directory.save({resident("a", "101", "Ana")})), AppError);
     // The lock is free again after the failure.
-    EXPECT_FALSE(state.residentWrites.busy());
+    EXPECT_FALSE(residentWritesLock().busy());
 }
 
 TEST_F(ResidentDirectoryTest, ModifyAppliesTheChangeToTheStoredList)
@@ -142,7 +141,7 @@ TEST_F(ResidentDirectoryTest, WritesStartedDuringAnotherWriteLandAfterIt)
     runTask(directory.save(before));
 
     std::optional<SerialWriteLock::Turn> held;
-    held.emplace(runTask(holdTurn(state.residentWrites)));
+    held.emplace(runTask(holdTurn(residentWritesLock())));
     auto update = directory.updateResident(resident("b", "12", "Bob Stone"));
     auto save = directory.save({resident("z", "9", "Zed")});
     auto modify = directory.modify([](QList<Resident> list) {

@@ -112,11 +112,8 @@ struct DirectoryRepositoryE2eTest : DataE2eFixture {
                                          QString::fromLatin1(storageEncodePath(path)))
                    .status == 200;
     }
-    void saveLocal(const QList<Resident>& residents)
-    {
-        runTask(ResidentDirectoryService(state).save(residents));
-    }
-    QList<Resident> local() { return runTask(ResidentDirectoryService(state).loadSaved()); }
+    void saveLocal(const QList<Resident>& residents) { runTask(ResidentDirectoryService().save(residents)); }
+    QList<Resident> local() { return runTask(ResidentDirectoryService().loadSaved()); }
     Resident localById(const QString& id)
     {
         for (const Resident& r : local()) {
@@ -198,8 +195,8 @@ TEST_F(DirectoryRepositoryE2eTest, APushWritesOccupancyTypesAndDatesAndMatchesRe
     const QString building = addBuilding();
     addApartment(building, "3",
                  {{"occupancy_status", "Occupied"}, {"unit_type", "Penthouse"}, {"square_footage", 1200}});
-    runTask(BuildingService(state).saveExtraApartments({"3", "4"}));
-    runTask(ApartmentTypeService(state).setMetadata("1", 700, "Studio"));
+    runTask(BuildingService().saveExtraApartments({"3", "4"}));
+    runTask(ApartmentTypeService().setMetadata("1", 700, "Studio"));
     Resident dated = pushedResident("a", "1", "Ana", Resident::MovedOut);
     dated.moveInDate = QStringLiteral("2024-03-15");
     Resident unreadable = pushedResident("b", "1", "Ben");
@@ -237,7 +234,7 @@ TEST_F(DirectoryRepositoryE2eTest, APushWritesOccupancyTypesAndDatesAndMatchesRe
     // The date the cloud cannot hold stays as written; the pulled list replaced the rest.
     EXPECT_EQ(localById("b").moveInDate, QStringLiteral("03/15/2024"));
     EXPECT_EQ(local().size(), 3);
-    EXPECT_EQ(runTask(BuildingService(state).loadExtraApartments()), (QStringList{"3", "4"}));
+    EXPECT_EQ(runTask(BuildingService().loadExtraApartments()), (QStringList{"3", "4"}));
 }
 
 TEST_F(DirectoryRepositoryE2eTest, APushUploadsPhotosUnderTheOrganizationAndRemovesOnlyItsOwnOldOnes)
@@ -300,15 +297,15 @@ TEST_F(DirectoryRepositoryE2eTest, APhotoOfAnotherKindIsRefusedWithItsResidentAl
 
 TEST_F(DirectoryRepositoryE2eTest, APushWhoseFinalPullHasNoResidentsKeepsTheLocalList)
 {
-    runTask(ApartmentTypeService(state).setMetadata("7", 500, "Studio"));
+    runTask(ApartmentTypeService().setMetadata("7", 500, "Studio"));
     saveLocal({pushedResident("k", "7", "Kim")});
     // Every read of this organization's residents comes back empty.
     const QString fault = ws.addFault({"GET", "/rest/v1/residents", org, 200, "[]", -1});
     runTask(sync.pushLocal());
     ws.removeFault(fault);
     EXPECT_EQ(local(), QList<Resident>{pushedResident("k", "7", "Kim")});
-    EXPECT_EQ(runTask(BuildingService(state).loadExtraApartments()), QStringList{"7"});
-    EXPECT_EQ(runTask(ApartmentTypeService(state).load()), (QMap<QString, QString>{{"7", "Studio"}}));
+    EXPECT_EQ(runTask(BuildingService().loadExtraApartments()), QStringList{"7"});
+    EXPECT_EQ(runTask(ApartmentTypeService().load()), (QMap<QString, QString>{{"7", "Studio"}}));
 }
 
 // The service caps one read at 1,000 rows: a pull pages past the cap.
