@@ -1,6 +1,8 @@
 // Apartment inspection list reads over 2,000 inspections of 61 checklist items each: from the
 // local file alone (local mode), and in cloud mode with a sync that finds nothing to change
-// (the organization's 2,000 cloud rows pulled again and compared with the file).
+// (the organization's 2,000 cloud rows pulled again and compared with the file). And one save into
+// a file of 100,000 inspections, beside the same row written by a plain SQLite transaction: a save
+// writes its own row, whatever the size of the file.
 //
 // The cloud case starts its own PostgreSQL and workspace server (tools/workspace-server/
 // test-fixture.sh) unless KORVALINDE_WORKSPACE_STATE names the state file of a running one.
@@ -15,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -85,6 +89,93 @@ void BM_InspectionListLocal(benchmark::State& s)
     s.counters["rows"] = Inspections;
 }
 BENCHMARK(BM_InspectionListLocal)->Unit(benchmark::kMillisecond);
+
+// --- one save into a large file ---
+
+constexpr int LargeFile = 100000;
+
+// Fills the table with `count` rows of a short payload in one transaction, past the store.
+void fillInspectionFile(const QString& path, int count)
+{
+    const QString name = QStringLiteral("bench-fill");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO inspections VALUES (?, ?, 'Resident', 'Inspector', "
+                                 "'2025-01-10T15:00:00.000Z', 61, 57, 4, 0, ?)"));
+        const QString payloadText = QStringLiteral(R"({"version":2,"inspectionType":"Move In Inspection"})");
+        for (int i = 0; i < count; ++i) {
+            q.addBindValue(QStringLiteral("%1_%2").arg(1600000000000000LL + i).arg(200 + i % 30));
+            q.addBindValue(QString::number(200 + i % 30));
+            q.addBindValue(payloadText);
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+InspectionDraft savedDraft(qint64 n)
+{
+    InspectionDraft d = draft(int(n % Inspections));
+    d.id = QStringLiteral("%1_%2").arg(1900000000000000LL + n).arg(d.apartmentNumber);
+    return d;
+}
+
+void BM_InspectionSaveIntoLargeFile(benchmark::State& s)
+{
+    Home home;
+    InspectionDatabaseService& store = InspectionDatabaseService::shared();
+    fillInspectionFile(QCoro::waitFor(store.database()), LargeFile);
+    qint64 n = 0;
+    for (auto _ : s)
+        QCoro::waitFor(store.saveInspection(savedDraft(n++)));
+    s.counters["rows"] = LargeFile;
+}
+BENCHMARK(BM_InspectionSaveIntoLargeFile)->Unit(benchmark::kMillisecond);
+
+// The reference: the same row, written by one INSERT OR REPLACE transaction on this thread.
+void BM_InspectionRowWriteReference(benchmark::State& s)
+{
+    Home home;
+    const QString path = QCoro::waitFor(InspectionDatabaseService::shared().database());
+    QCoro::waitFor(InspectionDatabaseService::shared().close());
+    fillInspectionFile(path, LargeFile);
+    const QString name = QStringLiteral("bench-reference");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO inspections VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        qint64 n = 0;
+        for (auto _ : s) {
+            const InspectionDraft d = savedDraft(n++);
+            QJsonObject payloadObject = d.payload;
+            const QString when = InspectionDateTime::toStorage(d.inspectedAt);
+            payloadObject.insert(QStringLiteral("inspectedAtUtc"), when);
+            db.transaction();
+            q.addBindValue(d.id);
+            q.addBindValue(d.apartmentNumber);
+            q.addBindValue(d.residentName);
+            q.addBindValue(d.inspector);
+            q.addBindValue(when);
+            q.addBindValue(d.total);
+            q.addBindValue(d.satisfactory);
+            q.addBindValue(d.defects);
+            q.addBindValue(d.na);
+            q.addBindValue(QString::fromUtf8(QJsonDocument(payloadObject).toJson(QJsonDocument::Compact)));
+            q.exec();
+            db.commit();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    s.counters["rows"] = LargeFile;
+}
+BENCHMARK(BM_InspectionRowWriteReference)->Unit(benchmark::kMillisecond);
 
 // --- cloud ---
 
