@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -113,6 +114,15 @@ private:
     const StoreBookkeeping* m_books;
 };
 
+// The id a record is known by in its queues, its parked list and the merge: its `id` member. A
+// store whose records have none specialises this (a table row kept as a map names it "id").
+template <typename Record> struct StoreRecordId {
+    static QString of(const Record& record) { return record.id; }
+};
+template <> struct StoreRecordId<QVariantMap> {
+    static QString of(const QVariantMap& row) { return row.value(QStringLiteral("id")).toString(); }
+};
+
 // What the engine needs of a store. The cloud calls get the operation's organization; the local
 // ones its key.
 template <typename Record> class RecordStoreHooks {
@@ -178,8 +188,12 @@ public:
     // Runs after the merged list is written. True when the cloud changed, so the list is read
     // again (keeping what the effects stored here).
     virtual QCoro::Task<bool> afterSync(StoreOperation&, SyncPass&) { co_return false; }
+    // Whether a read keeps the local records the cloud lacks that wait for nothing (neither
+    // queued nor parked), rather than taking the cloud's list as the whole list: for a store
+    // whose list has only ever grown by the cloud's rows, and never learnt of deletions elsewhere.
+    virtual bool keepWhatTheCloudLacks() const { return false; }
 
-    static QString idOf(const Record& record);
+    static QString idOf(const Record& record) { return StoreRecordId<Record>::of(record); }
 
 private:
     // One record's JSON as the list's encoding writes it; none when that encoding is no
@@ -286,6 +300,10 @@ public:
     QCoro::Task<CloudOutcome> remove(QString id)
     {
         StoreOperation op = co_await begin();
+        co_return co_await removeIn(op, std::move(id));
+    }
+    QCoro::Task<CloudOutcome> removeIn(StoreOperation& op, QString id)
+    {
         co_await m_hooks->removeLocal(op.key(), id);
         op.writes().remove(id);
         op.parked().release(id);
@@ -499,7 +517,8 @@ private:
     }
 
     // The cloud rows, except those whose deletion is queued; a kept (queued or parked) record's
-    // local version over its row unless that row is final; the local copy's own fields on the rest.
+    // local version over its row unless that row is final; the local copy's own fields on the rest;
+    // then, for a store that keeps them, the local records the cloud lacks.
     QList<Record> merge(QList<Record> rows, const QSet<QString>& deleted, const QStringList& kept,
                         const QList<Record>& local) const
     {
@@ -538,6 +557,15 @@ private:
                 merged[*at] = local[*mine];
             }
         }
+        if (m_hooks->keepWhatTheCloudLacks()) {
+            for (const Record& mine : local) {
+                const QString id = Hooks::idOf(mine);
+                if (deleted.contains(id) || index.contains(id))
+                    continue;
+                index.insert(id, merged.size());
+                merged.append(mine);
+            }
+        }
         m_hooks->sortNewestFirst(merged);
         return merged;
     }
@@ -550,11 +578,6 @@ private:
 // The preferences store's text at the key (declared here so the template needs no platform header).
 QString storedTextAt(const QString& key);
 bool storeTextAt(const QString& key, const QString& text);
-
-template <typename Record> QString RecordStoreHooks<Record>::idOf(const Record& record)
-{
-    return record.id;
-}
 
 template <typename Record>
 std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record) const
