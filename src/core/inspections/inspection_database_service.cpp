@@ -2,8 +2,8 @@
 
 #include "core/app_context.h"
 #include "core/app_error.h"
+#include "core/inspections/supabase_inspection_repository.h"
 #include "core/saas/data/organization_media_storage.h"
-#include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
 #include "core/store/record_id.h"
@@ -33,6 +33,17 @@ const QStringList Columns{
     QStringLiteral("inspector"),    QStringLiteral("inspected_at"),     QStringLiteral("total"),
     QStringLiteral("satisfactory"), QStringLiteral("defects"),          QStringLiteral("na"),
     QStringLiteral("payload")};
+
+// The text columns (the others hold counts); all are NOT NULL, an absent text is stored empty.
+bool isTextColumn(int column)
+{
+    return column < 5 || column == 9;
+}
+
+QString inspectionRowId(const QVariantMap& row)
+{
+    return StoreRecordId<QVariantMap>::of(row);
+}
 
 // --- Worker side: these run on the store's SQL thread only. ---
 
@@ -108,17 +119,12 @@ QVariantMap rowOf(const QSqlQuery& query)
     return row;
 }
 
-QList<QVariantMap> selectAll(const QString& name, const std::optional<QString>& id)
+QList<QVariantMap> selectAll(const QString& name)
 {
     QSqlDatabase db = connection(name);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (id) {
-        query.prepare(QStringLiteral("SELECT * FROM inspections WHERE id = ? LIMIT 1"));
-        query.addBindValue(*id);
-    } else {
-        query.prepare(QStringLiteral("SELECT * FROM inspections"));
-    }
+    query.prepare(QStringLiteral("SELECT * FROM inspections"));
     exec(query);
     QList<QVariantMap> rows;
     while (query.next())
@@ -126,27 +132,110 @@ QList<QVariantMap> selectAll(const QString& name, const std::optional<QString>& 
     return rows;
 }
 
+// Upserts the rows inside the caller's transaction.
+void upsertRows(QSqlDatabase& db, const QList<QVariantMap>& rows)
+{
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO inspections (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(Columns.join(QStringLiteral(", "))));
+    for (const QVariantMap& row : rows) {
+        for (int i = 0; i < Columns.size(); ++i) {
+            const QVariant value = row.value(Columns[i]);
+            query.bindValue(i, isTextColumn(i) && value.toString().isNull() ? QVariant(QStringLiteral(""))
+                                                                            : value);
+        }
+        exec(query);
+    }
+}
+
+void deleteRows(QSqlDatabase& db, const QStringList& ids)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM inspections WHERE id = ?"));
+    for (const QString& id : ids) {
+        query.bindValue(0, id);
+        exec(query);
+    }
+}
+
+// Upserts and deletes in one transaction: all or nothing.
+void changeRows(const QString& name, const QList<QVariantMap>& upserts, const QStringList& deletions)
+{
+    if (upserts.isEmpty() && deletions.isEmpty())
+        return;
+    QSqlDatabase db = connection(name);
+    if (!db.transaction())
+        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+    try {
+        upsertRows(db, upserts);
+        deleteRows(db, deletions);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+}
+
+// Whether the file's row holds what the row would write.
+bool sameInspectionRow(const QVariantMap& row, const QVariantMap& held)
+{
+    for (int i = 0; i < Columns.size(); ++i) {
+        const QVariant mine = row.value(Columns[i]);
+        const QVariant theirs = held.value(Columns[i]);
+        if (isTextColumn(i)) {
+            if (mine.toString() != theirs.toString())
+                return false;
+        } else if (theirs.isNull() || mine.toLongLong() != theirs.toLongLong()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes the table hold exactly these rows, writing only the rows that differ and deleting those
+// no longer listed: a merge that changes nothing writes nothing.
+void replaceAllRows(const QString& name, const QList<QVariantMap>& rows)
+{
+    const QList<QVariantMap> held = selectAll(name);
+    QHash<QString, qsizetype> heldIndex;
+    heldIndex.reserve(held.size());
+    for (qsizetype i = 0; i < held.size(); ++i)
+        heldIndex.insert(inspectionRowId(held[i]), i);
+    QSet<QString> listed;
+    listed.reserve(rows.size());
+    QList<QVariantMap> changed;
+    for (const QVariantMap& row : rows) {
+        const QString id = inspectionRowId(row);
+        listed.insert(id);
+        const auto at = heldIndex.constFind(id);
+        if (at == heldIndex.constEnd() || !sameInspectionRow(row, held[*at]))
+            changed.append(row);
+    }
+    QStringList gone;
+    for (auto it = heldIndex.constBegin(); it != heldIndex.constEnd(); ++it) {
+        if (!listed.contains(it.key()))
+            gone.append(it.key());
+    }
+    changeRows(name, changed, gone);
+}
+
 struct RecordList {
     QList<InspectionRecord> records;
     QList<QPair<QString, QString>> unreadable; // identifier (or row number), reason
 };
 
-RecordList selectRecords(const QString& name, const std::optional<QString>& apartmentNumber)
+// The rows as records (of one apartment when one is named), newest first; the unreadable apart.
+RecordList recordsOfRows(const QList<QVariantMap>& rows, const std::optional<QString>& apartmentNumber)
 {
-    QSqlDatabase db = connection(name);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (apartmentNumber) {
-        query.prepare(QStringLiteral("SELECT * FROM inspections WHERE apartment_number = ?"));
-        query.addBindValue(*apartmentNumber);
-    } else {
-        query.prepare(QStringLiteral("SELECT * FROM inspections"));
-    }
-    exec(query);
     RecordList list;
     int index = 0;
-    while (query.next()) {
-        const QVariantMap row = rowOf(query);
+    for (const QVariantMap& row : rows) {
+        if (apartmentNumber && row.value(QStringLiteral("apartment_number")).toString() != *apartmentNumber) {
+            ++index;
+            continue;
+        }
         try {
             list.records.append(InspectionRecord::fromMap(row));
         } catch (const std::exception& error) {
@@ -165,40 +254,37 @@ RecordList selectRecords(const QString& name, const std::optional<QString>& apar
     return list;
 }
 
-void writeAll(const QString& name, const QList<QVariantMap>& rows)
+// The row a save writes.
+QVariantMap rowOfDraft(const InspectionDraft& draft)
 {
-    QSqlDatabase db = connection(name);
-    if (!db.transaction())
-        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
-    try {
-        QSqlQuery query(db);
-        query.prepare(
-            QStringLiteral("INSERT OR REPLACE INTO inspections (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(Columns.join(QStringLiteral(", "))));
-        for (const QVariantMap& row : rows) {
-            for (int i = 0; i < Columns.size(); ++i) {
-                const QVariant value = row.value(Columns[i]);
-                // Text columns are NOT NULL: an absent text is the empty text.
-                const bool text = i < 5 || i == 9;
-                query.bindValue(i, text && value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
-            }
-            exec(query);
-        }
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit())
-        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+    const QString when = InspectionDateTime::toStorage(draft.inspectedAt);
+    QJsonObject payload = draft.payload;
+    payload.insert(QStringLiteral("inspectedAtUtc"), when);
+    QVariantMap row;
+    row.insert(QStringLiteral("id"), draft.id);
+    row.insert(QStringLiteral("apartment_number"), draft.apartmentNumber);
+    row.insert(QStringLiteral("resident_name"), draft.residentName);
+    row.insert(QStringLiteral("inspector"), draft.inspector);
+    row.insert(QStringLiteral("inspected_at"), when);
+    row.insert(QStringLiteral("total"), draft.total);
+    row.insert(QStringLiteral("satisfactory"), draft.satisfactory);
+    row.insert(QStringLiteral("defects"), draft.defects);
+    row.insert(QStringLiteral("na"), draft.na);
+    row.insert(QStringLiteral("payload"), compactJsonWithMemberOrder(payload, u"items", draft.itemOrder));
+    return row;
 }
 
-void removeRow(const QString& name, const QString& id)
+// Some photo list of the row's payload names a file on this computer. An unreadable payload
+// names none.
+bool rowNamesLocalPhotos(const QVariantMap& row)
 {
-    QSqlDatabase db = connection(name);
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM inspections WHERE id = ?"));
-    query.addBindValue(id);
-    exec(query);
+    const QVariant payload = row.value(QStringLiteral("payload"));
+    const QJsonDocument decoded =
+        QJsonDocument::fromJson((payload.isNull() ? QStringLiteral("{}") : payload.toString()).toUtf8());
+    if (decoded.isNull())
+        return false;
+    return OrganizationMediaStorage::hasLocalPhotos(decoded.isObject() ? QJsonValue(decoded.object())
+                                                                       : QJsonValue(decoded.array()));
 }
 
 bool isDotName(const QString& s)
@@ -213,13 +299,152 @@ bool strictlyInside(const QString& path, const QString& root)
 
 } // namespace
 
-InspectionDatabaseService::InspectionDatabaseService() : m_worker(std::make_unique<SqlWorker>()) {}
+// The apartment inspections' side of the local-first engine: the list is the table of the key's
+// file, changed a row at a time; the cloud is the repository; a read also uploads once the photos
+// of rows saved before photos went to the cloud.
+class InspectionDatabaseService::Hooks : public RecordStoreHooks<QVariantMap> {
+public:
+    explicit Hooks(InspectionDatabaseService& service) : m_service(service) {}
+
+    // The list is a table, never one text: the local-list hooks below replace the text ones.
+    QList<QVariantMap> decode(const QString&) const override { return {}; }
+    QString encode(const QList<QVariantMap>&) const override { return {}; }
+    QString listUnwritable() const override
+    {
+        return QStringLiteral("The inspections could not be saved on this computer.");
+    }
+    // A table has no order: records are ordered when the list is read.
+    bool newer(const QVariantMap&, const QVariantMap&) const override { return false; }
+
+    QCoro::Task<QList<QVariantMap>> readLocal(QString key) const override
+    {
+        const QString name = co_await m_service.connectionFor(key);
+        const std::function<QList<QVariantMap>()> select = [name]() { return selectAll(name); };
+        co_return co_await m_service.m_worker->run<QList<QVariantMap>>(select);
+    }
+    QCoro::Task<void> writeLocal(QString key, QList<QVariantMap> rows) const override
+    {
+        const QString name = co_await m_service.connectionFor(key);
+        const std::function<bool()> write = [name, rows = std::move(rows)]() {
+            replaceAllRows(name, rows);
+            return true;
+        };
+        co_await m_service.m_worker->run<bool>(write);
+    }
+    QCoro::Task<void> putLocal(QString key, QVariantMap row) const override
+    {
+        const QString name = co_await m_service.connectionFor(key);
+        const std::function<bool()> write = [name, row = std::move(row)]() {
+            changeRows(name, {row}, {});
+            return true;
+        };
+        co_await m_service.m_worker->run<bool>(write);
+    }
+    // The row and the record's photo folder.
+    QCoro::Task<void> removeLocal(QString key, QString id) const override
+    {
+        const QString name = co_await m_service.connectionFor(key);
+        const std::function<bool()> remove = [name, id]() {
+            changeRows(name, {}, {id});
+            return true;
+        };
+        co_await m_service.m_worker->run<bool>(remove);
+        removePhotoFolder(partOfKey(key), id);
+    }
+
+    // Photos are not downloaded for rows the merge takes from here: queued, parked or deleted.
+    QCoro::Task<QList<QVariantMap>> cloudList(QString organization) override
+    {
+        const QString key = TenantScopedStorage::keyFor(BaseKey, organization);
+        const LocalFirstStore<QVariantMap>& store = *m_service.m_store;
+        QSet<QString> ownVersions;
+        for (const QString& id : store.writes(key).ids())
+            ownVersions.insert(id);
+        for (const QString& id : store.deletes(key).ids())
+            ownVersions.insert(id);
+        for (const QString& id : store.parked(key).all().keys())
+            ownVersions.insert(id);
+        co_return co_await m_repository.list(organization, ownVersions);
+    }
+    QCoro::Task<void> cloudWrite(QVariantMap row, QString organization) override
+    {
+        co_await m_repository.save(std::move(row), std::move(organization));
+    }
+    QCoro::Task<void> cloudRemove(QString id, QString organization) override
+    {
+        co_await m_repository.remove(std::move(id), std::move(organization));
+    }
+
+    // The file only grew by the cloud's rows: a row the cloud lacks stays.
+    bool keepWhatTheCloudLacks() const override { return true; }
+
+    // Rows saved before photos went to the cloud still name local files: uploaded once, unless
+    // this read uploaded them already or the queue will. A photo the cloud refuses for good parks
+    // its record; any other failure leaves the pass to the next read.
+    QCoro::Task<void> extraUploads(StoreOperation& op, const QList<QVariantMap>& local,
+                                   QSet<QString>& uploaded) override
+    {
+        PreferencesStore& prefs = Environment::current().prefs();
+        const QString mediaKey = op.key() + LocalMediaSeededSuffix;
+        if (prefs.boolOr(mediaKey, false))
+            co_return;
+        const QStringList writes = op.writes().ids();
+        const QStringList deletes = op.deletes().ids();
+        ParkedRecords parked = op.parked();
+        const QMap<QString, QString> refused = parked.all();
+        const QString org = op.organization();
+        bool failed = false;
+        for (const QVariantMap& row : local) {
+            const QString id = idOf(row);
+            if (id.isEmpty() || uploaded.contains(id) || writes.contains(id) || deletes.contains(id) ||
+                refused.contains(id) || !rowNamesLocalPhotos(row))
+                continue;
+            std::exception_ptr failure;
+            try {
+                co_await m_repository.save(row, org);
+                uploaded.insert(id);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure)
+                continue;
+            if (retryCanCure(failure))
+                failed = true;
+            else
+                parked.park(id, refusalReason(failure));
+        }
+        if (!failed)
+            prefs.setBool(mediaKey, true);
+    }
+
+private:
+    InspectionDatabaseService& m_service;
+    SupabaseInspectionRepository m_repository;
+};
+
+InspectionDatabaseService::InspectionDatabaseService()
+    : m_worker(std::make_unique<SqlWorker>()), m_hooks(std::make_shared<Hooks>(*this)),
+      m_store(std::make_shared<LocalFirstStore<QVariantMap>>(
+          StoreKeys{.base = BaseKey,
+                    .seeded = CloudSeededSuffix,
+                    .writes = PendingWritesSuffix,
+                    .deletes = PendingDeletesSuffix,
+                    .parked = ParkedSuffix},
+          StoreSentences{.queueUnwritable = QStringLiteral("Could not store the inspection sync queue."),
+                         .parkedUnwritable = QStringLiteral(
+                             "The inspections the cloud refused could not be noted on this computer.")},
+          *m_hooks))
+{
+}
 
 InspectionDatabaseService::~InspectionDatabaseService()
 {
-    if (!m_openPath.isEmpty()) {
-        const QString name = m_connection;
-        m_worker->runBlocking([name]() { closeFile(name); });
+    const QList<QString> names = m_connections.values();
+    if (!names.isEmpty()) {
+        m_worker->runBlocking([names]() {
+            for (const QString& name : names)
+                closeFile(name);
+        });
     }
 }
 
@@ -257,49 +482,79 @@ QString InspectionDatabaseService::photoExtension(const QString& sourcePath)
     return OrganizationMediaStorage::safeSegment(name.mid(dot));
 }
 
-QCoro::Task<InspectionDatabaseService::Scope> InspectionDatabaseService::currentScope()
+QString InspectionDatabaseService::partOf(const std::optional<QString>& organizationId)
 {
-    Scope scope;
-    scope.cloud = SaasRuntime::cloudReady();
-    scope.organizationId = co_await TenantScopedStorage::organization();
-    scope.part =
-        scope.organizationId
-            ? OrganizationMediaStorage::safeSegment(QString(*scope.organizationId).remove(QLatin1Char('-')))
-            : QStringLiteral("local");
-    scope.key = TenantScopedStorage::keyFor(BaseKey, scope.organizationId);
-    co_return scope;
+    return organizationId
+               ? OrganizationMediaStorage::safeSegment(QString(*organizationId).remove(QLatin1Char('-')))
+               : QStringLiteral("local");
 }
 
-QCoro::Task<void> InspectionDatabaseService::ensureOpen(const Scope& scope)
+QString InspectionDatabaseService::partOfKey(const QString& key)
+{
+    const QString org = TenantScopedStorage::organizationOfKey(BaseKey, key);
+    return partOf(org.isEmpty() ? std::nullopt : std::optional<QString>(org));
+}
+
+QString InspectionDatabaseService::fileOfKey(const QString& key)
 {
     const QString documents = Environment::current().documentsDir();
     if (documents.isEmpty() || !QDir().mkpath(documents))
         throw AppError::generic(QStringLiteral("The documents folder is not available."));
-    const QString path =
-        QDir(documents).filePath(QStringLiteral("vantorel_") + scope.part + QStringLiteral(".db"));
-    if (path == m_openPath)
-        co_return;
-    // Another organization is active now: its rows live in its own file.
-    co_await closeOpen();
+    return QDir(documents).filePath(QStringLiteral("vantorel_") + partOfKey(key) + QStringLiteral(".db"));
+}
+
+QCoro::Task<QString> InspectionDatabaseService::connectionFor(QString key)
+{
+    const QString path = fileOfKey(key);
+    const auto open = m_connections.constFind(path);
+    if (open != m_connections.constEnd())
+        co_return *open;
     const QString name = QStringLiteral("inspections-") + QUuid::createUuid().toString(QUuid::Id128);
-    const std::function<bool()> open = [name, path]() {
+    const std::function<bool()> opening = [name, path]() {
         openFile(name, path);
         return true;
     };
-    co_await m_worker->run<bool>(open);
-    m_connection = name;
+    co_await m_worker->run<bool>(opening);
+    m_connections.insert(path, name);
+    co_return name;
+}
+
+QCoro::Task<void> InspectionDatabaseService::ensureOpen(QString key)
+{
+    const QString path = fileOfKey(key);
+    // Another organization's file (or the local one an adoption opened) closes first.
+    QStringList closing;
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (it.key() == path) {
+            ++it;
+            continue;
+        }
+        closing.append(it.value());
+        it = m_connections.erase(it);
+    }
+    if (!closing.isEmpty()) {
+        const std::function<bool()> close = [closing]() {
+            for (const QString& name : closing)
+                closeFile(name);
+            return true;
+        };
+        co_await m_worker->run<bool>(close);
+    }
+    m_openPath.clear();
+    co_await connectionFor(key);
     m_openPath = path;
 }
 
-QCoro::Task<void> InspectionDatabaseService::closeOpen()
+QCoro::Task<void> InspectionDatabaseService::closeAll()
 {
-    if (m_openPath.isEmpty())
-        co_return;
-    const QString name = m_connection;
+    const QList<QString> names = m_connections.values();
+    m_connections.clear();
     m_openPath.clear();
-    m_connection.clear();
-    const std::function<bool()> closing = [name]() {
-        closeFile(name);
+    if (names.isEmpty())
+        co_return;
+    const std::function<bool()> closing = [names]() {
+        for (const QString& name : names)
+            closeFile(name);
         return true;
     };
     co_await m_worker->run<bool>(closing);
@@ -307,138 +562,74 @@ QCoro::Task<void> InspectionDatabaseService::closeOpen()
 
 QCoro::Task<QString> InspectionDatabaseService::database()
 {
-    const auto turn = co_await m_guard.acquire();
-    const Scope scope = co_await currentScope();
-    co_await ensureOpen(scope);
+    StoreOperation op = co_await m_store->begin();
+    co_await ensureOpen(op.key());
     co_return m_openPath;
 }
 
 QCoro::Task<void> InspectionDatabaseService::close()
 {
-    const auto turn = co_await m_guard.acquire();
-    co_await closeOpen();
+    const auto turn = co_await m_store->lock().acquire();
+    co_await closeAll();
 }
 
-QCoro::Task<QList<QVariantMap>> InspectionDatabaseService::selectRows(std::optional<QString> id)
+QCoro::Task<InspectionDatabaseService::Listing>
+InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
 {
-    const QString name = m_connection;
-    const std::function<QList<QVariantMap>()> select = [name, id]() { return selectAll(name, id); };
-    const QList<QVariantMap> rows = co_await m_worker->run<QList<QVariantMap>>(select);
-    co_return rows;
-}
-
-QCoro::Task<void> InspectionDatabaseService::writeRows(QList<QVariantMap> rows)
-{
-    const QString name = m_connection;
-    const std::function<bool()> write = [name, rows]() {
-        writeAll(name, rows);
-        return true;
+    StoreOperation op = co_await m_store->begin();
+    co_await ensureOpen(op.key());
+    LocalFirstStore<QVariantMap>::Listing listed = co_await m_store->listingIn(op);
+    // Decoding thousands of payloads is no work for the user-interface thread.
+    const std::function<RecordList()> decode = [rows = std::move(listed.records), apartmentNumber]() {
+        return recordsOfRows(rows, apartmentNumber);
     };
-    co_await m_worker->run<bool>(write);
-}
-
-QCoro::Task<void> InspectionDatabaseService::deleteRow(QString id)
-{
-    const QString name = m_connection;
-    const std::function<bool()> remove = [name, id]() {
-        removeRow(name, id);
-        return true;
-    };
-    co_await m_worker->run<bool>(remove);
-}
-
-QCoro::Task<QList<InspectionRecord>>
-InspectionDatabaseService::readRecords(std::optional<QString> apartmentNumber)
-{
-    const auto turn = co_await m_guard.acquire();
-    const Scope scope = co_await currentScope();
-    co_await ensureOpen(scope);
-    co_await syncCloud(scope);
-    const QString name = m_connection;
-    const std::function<RecordList()> select = [name, apartmentNumber]() {
-        return selectRecords(name, apartmentNumber);
-    };
-    const RecordList list = co_await m_worker->run<RecordList>(select);
+    RecordList list = co_await m_worker->run<RecordList>(decode);
     for (const auto& [id, reason] : list.unreadable) {
-        const QString key = m_openPath + QLatin1Char('\n') + id;
-        if (m_loggedUnreadable.contains(key))
+        const QString logged = m_openPath + QLatin1Char('\n') + id;
+        if (m_loggedUnreadable.contains(logged))
             continue;
-        m_loggedUnreadable.insert(key);
+        m_loggedUnreadable.insert(logged);
         qCWarning(lcInspections).noquote() << QStringLiteral("Skipped inspection %1: %2").arg(id, reason);
     }
-    co_return list.records;
+    Listing result;
+    for (const InspectionRecord& record : std::as_const(list.records)) {
+        const auto reason = listed.parked.constFind(record.id);
+        if (reason != listed.parked.constEnd())
+            result.parked.insert(record.id, *reason);
+    }
+    result.records = std::move(list.records);
+    co_return result;
 }
 
 QCoro::Task<QList<InspectionRecord>> InspectionDatabaseService::allInspections()
 {
     const std::optional<QString> everyApartment;
-    const QList<InspectionRecord> records = co_await readRecords(everyApartment);
-    co_return records;
+    Listing listed = co_await listing(everyApartment);
+    co_return std::move(listed.records);
 }
 
 QCoro::Task<QList<InspectionRecord>>
 InspectionDatabaseService::inspectionsForApartment(QString apartmentNumber)
 {
     const std::optional<QString> apartment = apartmentNumber;
-    const QList<InspectionRecord> records = co_await readRecords(apartment);
-    co_return records;
+    Listing listed = co_await listing(apartment);
+    co_return std::move(listed.records);
 }
 
 QCoro::Task<bool> InspectionDatabaseService::saveInspection(InspectionDraft draft)
 {
-    const auto turn = co_await m_guard.acquire();
-    const Scope scope = co_await currentScope();
-    co_await ensureOpen(scope);
-
-    const QString when = InspectionDateTime::toStorage(draft.inspectedAt);
-    QJsonObject payload = draft.payload;
-    payload.insert(QStringLiteral("inspectedAtUtc"), when);
-    QVariantMap row;
-    row.insert(QStringLiteral("id"), draft.id);
-    row.insert(QStringLiteral("apartment_number"), draft.apartmentNumber);
-    row.insert(QStringLiteral("resident_name"), draft.residentName);
-    row.insert(QStringLiteral("inspector"), draft.inspector);
-    row.insert(QStringLiteral("inspected_at"), when);
-    row.insert(QStringLiteral("total"), draft.total);
-    row.insert(QStringLiteral("satisfactory"), draft.satisfactory);
-    row.insert(QStringLiteral("defects"), draft.defects);
-    row.insert(QStringLiteral("na"), draft.na);
-    row.insert(QStringLiteral("payload"), compactJsonWithMemberOrder(payload, u"items", draft.itemOrder));
-    const QList<QVariantMap> rows{row};
-    co_await writeRows(rows);
-
-    if (!scope.cloud)
-        co_return true;
-    const std::optional<QString> savedId = draft.id;
-    const QList<QVariantMap> saved = co_await selectRows(savedId);
-    if (saved.isEmpty())
-        co_return true;
-    try {
-        co_await saveToCloud(saved.first(), scope.organizationId);
-        co_return true;
-    } catch (const std::exception&) {
-    }
-    queue(scope.key + PendingWritesSuffix).add(draft.id);
-    co_return false;
+    StoreOperation op = co_await m_store->begin();
+    co_await ensureOpen(op.key());
+    QVariantMap row = rowOfDraft(draft);
+    const CloudOutcome outcome = co_await m_store->saveIn(op, std::move(row));
+    co_return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
 }
 
 QCoro::Task<void> InspectionDatabaseService::deleteInspection(QString recordId)
 {
-    const auto turn = co_await m_guard.acquire();
-    const Scope scope = co_await currentScope();
-    if (scope.cloud && scope.organizationId) {
-        bool failed = false;
-        try {
-            co_await deleteCloudInspection(recordId, *scope.organizationId);
-        } catch (const std::exception&) {
-            failed = true;
-        }
-        if (failed)
-            queue(scope.key + PendingDeletesSuffix).add(recordId);
-    }
-    co_await ensureOpen(scope);
-    co_await deleteRow(recordId);
-    removePhotoFolder(scope.part, recordId);
+    StoreOperation op = co_await m_store->begin();
+    co_await ensureOpen(op.key());
+    co_await m_store->removeIn(op, std::move(recordId));
 }
 
 void InspectionDatabaseService::removePhotoFolder(const QString& organizationPart, const QString& recordId)
@@ -469,8 +660,8 @@ QCoro::Task<QString> InspectionDatabaseService::copyPhoto(int photoNumber, QStri
 {
     if (!QFileInfo(sourcePath).isFile())
         co_return sourcePath;
-    const Scope scope = co_await currentScope();
-    const std::optional<QString> folder = photoFolder(scope.part, recordId);
+    const std::optional<QString> organization = co_await TenantScopedStorage::organization();
+    const std::optional<QString> folder = photoFolder(partOf(organization), recordId);
     if (!folder)
         throw AppError::state(QStringLiteral("The inspection photo folder is not valid."));
     if (!QDir().mkpath(*folder))

@@ -2,11 +2,12 @@
 
 #include "core/inspections/inspection_date_time.h"
 #include "core/inspections/inspection_record.h"
-#include "core/store/pending_queue.h"
-#include "core/store/serial_write_lock.h"
+#include "core/store/local_first_store.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -38,16 +39,19 @@ struct InspectionDraft {
 
 // The apartment inspections of the active organization on this computer: one SQLite file per
 // organization in the documents folder (vantorel_<organization>.db, vantorel_local.db without
-// a ready cloud), photos as copies in a folder per record. Local-first: a save writes the
-// row, then the cloud copy, queuing the identifier when that fails; a delete removes the cloud
-// copy first (queued when that fails), then the row and its photo folder; every list read
-// first brings the file and the organization's cloud table `inspections` into step.
+// a ready cloud or an active organization), photos as copies in a folder per record. A
+// local-first store on the engine of core/store: a save writes its one row, then the cloud copy;
+// a delete removes the row and its photo folder, then the cloud copy and its photos; every list
+// read first brings the file and the organization's cloud table `inspections` into step (the
+// engine's queues, seed, replay and merge; rows the cloud lacks stay in the file). The engine's
+// queues and flags keep the keys this store has always written (BaseKey and the suffixes below).
 //
-// One store per home (shared()). Its operations run one at a time: a sync, a save, a delete
-// and the queue edits of each never interleave, so no queue change or row of one is lost to
-// another. The file follows the active organization: when it changes, the open file is closed
-// and the new organization's opened, so one organization's rows never reach another's cloud.
-// SQL runs on a worker thread of the store's own.
+// One store per home (shared()). Its operations run one at a time under the engine's lock. The
+// file follows the organization an operation starts with: a file of another organization is
+// closed first, so one organization's rows never reach another's cloud. A record saved while
+// signed in without an organization stays in the local file, queued for its own user, and moves
+// to that user's organization's file when they next read with one active. SQL runs on a worker
+// thread of the store's own.
 class InspectionDatabaseService : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +59,7 @@ public:
     static inline const QString CloudSeededSuffix = QStringLiteral(".cloud_seeded.v1");
     static inline const QString PendingWritesSuffix = QStringLiteral(".pending_writes.v1");
     static inline const QString PendingDeletesSuffix = QStringLiteral(".pending_deletes.v1");
+    static inline const QString ParkedSuffix = QStringLiteral(".parked.v1");
     static inline const QString LocalMediaSeededSuffix = QStringLiteral(".local_media_seeded.v1");
 
     InspectionDatabaseService();
@@ -69,17 +74,25 @@ public:
     // logged once); the others are listed.
     QCoro::Task<QList<InspectionRecord>> allInspections();
     QCoro::Task<QList<InspectionRecord>> inspectionsForApartment(QString apartmentNumber);
+    // One read of the list (every apartment's when none is named) with the records the cloud
+    // refused for a reason no retry cures (id → reason): they stay here, unshared.
+    struct Listing {
+        QList<InspectionRecord> records;
+        QMap<QString, QString> parked;
+    };
+    QCoro::Task<Listing> listing(std::optional<QString> apartmentNumber);
     // True when the cloud copy is current (always without a ready cloud); false when the cloud
-    // write failed and the record waits in the queue. The local row is written either way.
+    // write failed and the record waits in the queue, or was refused for good (parked with the
+    // reason). The local row is written either way.
     QCoro::Task<bool> saveInspection(InspectionDraft draft);
     QCoro::Task<void> deleteInspection(QString recordId);
     // Copies a photo into the record's folder as "photo_<microseconds>_<number><extension>";
     // the source path itself when no file is there.
     QCoro::Task<QString> copyPhoto(int photoNumber, QString recordId, QString sourcePath);
-    // Closes the open file; the next use opens the file of the organization then active.
+    // Closes the open files; the next use opens the file of the organization then active.
     QCoro::Task<void> close();
 
-    // The path of the open file; empty when none is open.
+    // The path of the file of the latest operation; empty when none is open.
     QString openDatabasePath() const { return m_openPath; }
 
     // Documents/Vantorel/inspections.
@@ -92,38 +105,26 @@ public:
     static QString photoExtension(const QString& sourcePath);
 
 private:
-    // What one operation works on: the organization active when it began and the names that
-    // follow from it.
-    struct Scope {
-        bool cloud = false;
-        std::optional<QString> organizationId;
-        QString part; // the organization without "-", or "local"
-        QString key;  // the scoped base key of the queues and flags
-    };
+    class Hooks;
 
-    QCoro::Task<Scope> currentScope();
-    QCoro::Task<void> ensureOpen(const Scope& scope);
-    QCoro::Task<void> closeOpen();
-    QCoro::Task<QList<InspectionRecord>> readRecords(std::optional<QString> apartmentNumber);
+    // The organization part of file and folder names ("local" without one) of a store key.
+    static QString partOfKey(const QString& key);
+    static QString partOf(const std::optional<QString>& organizationId);
+    // The file of a store key.
+    static QString fileOfKey(const QString& key);
 
-    QCoro::Task<QList<QVariantMap>> selectRows(std::optional<QString> id);
-    QCoro::Task<void> writeRows(QList<QVariantMap> rows);
-    QCoro::Task<void> deleteRow(QString id);
-
-    // Cloud side.
-    QCoro::Task<void> saveToCloud(QVariantMap row, std::optional<QString> organizationId);
-    QCoro::Task<void> deleteCloudInspection(QString recordId, QString organizationId);
-    QCoro::Task<void> syncCloud(Scope scope);
-    QCoro::Task<void> pull(Scope scope, const QHash<QString, QVariantMap>& local, const QSet<QString>& writes,
-                           const QSet<QString>& deletes);
+    // The connection to the file of the key, opened when it is not.
+    QCoro::Task<QString> connectionFor(QString key);
+    // The operation's own file: the others are closed, this one opened and noted as the open one.
+    QCoro::Task<void> ensureOpen(QString key);
+    QCoro::Task<void> closeAll();
 
     static void removePhotoFolder(const QString& organizationPart, const QString& recordId);
-    // A queue is an ordered set of identifiers, rewritten whole after each change.
-    static PendingQueue queue(const QString& key);
 
     std::unique_ptr<SqlWorker> m_worker;
-    SerialWriteLock m_guard;
+    QHash<QString, QString> m_connections; // file path → connection name, used on the worker
     QString m_openPath;
-    QString m_connection; // the open file's connection name, used on the worker
     QSet<QString> m_loggedUnreadable;
+    std::shared_ptr<Hooks> m_hooks;
+    std::shared_ptr<LocalFirstStore<QVariantMap>> m_store;
 };
