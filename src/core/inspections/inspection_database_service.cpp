@@ -618,11 +618,20 @@ InspectionDatabaseService::inspectionsForApartment(QString apartmentNumber)
 
 QCoro::Task<bool> InspectionDatabaseService::saveInspection(InspectionDraft draft)
 {
+    const Saved saved = co_await save(std::move(draft));
+    co_return saved.outcome == CloudOutcome::Shared || saved.outcome == CloudOutcome::LocalOnly;
+}
+
+QCoro::Task<InspectionDatabaseService::Saved> InspectionDatabaseService::save(InspectionDraft draft)
+{
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
     QVariantMap row = rowOfDraft(draft);
-    const CloudOutcome outcome = co_await m_store->saveIn(op, std::move(row));
-    co_return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
+    Saved saved;
+    saved.outcome = co_await m_store->saveIn(op, std::move(row));
+    if (saved.outcome == CloudOutcome::Parked)
+        saved.refusal = op.parked().all().value(draft.id);
+    co_return saved;
 }
 
 QCoro::Task<void> InspectionDatabaseService::deleteInspection(QString recordId)

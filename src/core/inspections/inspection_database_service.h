@@ -85,6 +85,13 @@ public:
     // write failed and the record waits in the queue, or was refused for good (parked with the
     // reason). The local row is written either way.
     QCoro::Task<bool> saveInspection(InspectionDraft draft);
+    // saveInspection() with what became of the cloud copy, and the cloud's reason when it refused
+    // the inspection for good.
+    struct Saved {
+        CloudOutcome outcome = CloudOutcome::LocalOnly;
+        QString refusal;
+    };
+    QCoro::Task<Saved> save(InspectionDraft draft);
     QCoro::Task<void> deleteInspection(QString recordId);
     // Copies a photo into the record's folder as "photo_<microseconds>_<number><extension>";
     // the source path itself when no file is there.

@@ -4,8 +4,9 @@ import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Inspections
 
-// One apartment's saved inspections, newest first. A card opens the inspection's detail on the
-// same stack; its menu deletes it after a confirmation. Closes itself with StackView.view.pop().
+// One apartment's saved inspections, newest first; above them, those the cloud refused for good
+// and why. A card opens the inspection's detail on the same stack; its menu deletes it after a
+// confirmation. Closes itself with StackView.view.pop().
 Page {
     id: root
     objectName: "inspectionHistoryPage"
@@ -51,10 +52,29 @@ Page {
         wrapMode: Text.Wrap
     }
 
+    // The inspections the cloud refused for good, each named with the reason.
+    Text {
+        id: sharingProblem
+        objectName: "sharingProblem"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 20
+        visible: !history.loading && text !== ""
+        text: history.sharingProblem
+        textFormat: Text.PlainText
+        color: AppPalette.failureRed
+        font.pixelSize: 14
+        wrapMode: Text.Wrap
+    }
+
     ListView {
         id: list
         objectName: "historyList"
-        anchors.fill: parent
+        anchors.top: sharingProblem.visible ? sharingProblem.bottom : parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         anchors.margins: 20
         visible: !history.loading && history.cards.length > 0
         spacing: 12

@@ -16,8 +16,9 @@ namespace {
 SavedInspectionStore storeOfTheApplication()
 {
     SavedInspectionStore store;
-    store.forApartment = [](QString apartment) -> QCoro::Task<QList<InspectionRecord>> {
-        co_return co_await InspectionDatabaseService::shared().inspectionsForApartment(apartment);
+    store.forApartment = [](QString apartment) -> QCoro::Task<InspectionDatabaseService::Listing> {
+        const std::optional<QString> one = apartment;
+        co_return co_await InspectionDatabaseService::shared().listing(one);
     };
     store.all = []() -> QCoro::Task<QList<InspectionRecord>> {
         co_return co_await InspectionDatabaseService::shared().allInspections();
@@ -88,20 +89,30 @@ QCoro::Task<void> InspectionHistoryPageState::runReload()
     m_loading = true;
     emit changed();
     const QString apartment = m_apartment;
-    QList<InspectionRecord> records;
+    InspectionDatabaseService::Listing listed;
     QString failure;
     try {
-        records = co_await SavedInspectionStore::current().forApartment(apartment);
+        listed = co_await SavedInspectionStore::current().forApartment(apartment);
     } catch (...) {
         failure = currentErrorText();
+        listed = {};
     }
     // A later read, or a closed page, wins.
     if (!self || generation != m_generation)
         co_return;
+    const AppStrings strings = stringsOf();
     m_loading = false;
-    m_records = failure.isEmpty() ? records : QList<InspectionRecord>();
-    m_failure = failure.isEmpty() ? QString() : stringsOf().savedInspectionLoadFailed().arg(failure);
+    m_records = std::move(listed.records);
+    m_failure = failure.isEmpty() ? QString() : strings.savedInspectionLoadFailed().arg(failure);
     m_cards = cardsOf(m_records);
+    QStringList problems;
+    for (const InspectionRecord& record : std::as_const(m_records)) {
+        const auto reason = listed.parked.constFind(record.id);
+        if (reason != listed.parked.constEnd())
+            problems.append(SavedInspectionPresentation::notSharedSentence(
+                record.apartmentNumber, record.inspectedAt, *reason, strings));
+    }
+    m_sharingProblem = problems.join(u' ');
     emit changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/inspections/inspection_database_service.h"
 #include "core/inspections/inspection_record.h"
 
 #include <QList>
@@ -19,7 +20,8 @@ class OrganizationRealtimeWatch;
 // Where the saved-inspection screens read and delete records: the inspection store unless a
 // test gives its own.
 struct SavedInspectionStore {
-    std::function<QCoro::Task<QList<InspectionRecord>>(QString apartment)> forApartment;
+    // One apartment's records with those the cloud refused for good (id → reason).
+    std::function<QCoro::Task<InspectionDatabaseService::Listing>(QString apartment)> forApartment;
     std::function<QCoro::Task<QList<InspectionRecord>>()> all;
     std::function<QCoro::Task<void>(QString id)> remove;
 
@@ -28,8 +30,9 @@ struct SavedInspectionStore {
     static void reset();
 };
 
-// One apartment's saved inspections, newest first, as cards; reloads when the cloud reports a
-// change of apartment inspections and after a deletion, whether or not the deletion worked.
+// One apartment's saved inspections, newest first, as cards, and one sentence for each the cloud
+// refused for good; reloads when the cloud reports a change of apartment inspections and after a
+// deletion, whether or not the deletion worked.
 class InspectionHistoryPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -39,6 +42,7 @@ class InspectionHistoryPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString failure READ failure NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY changed)
 public:
     explicit InspectionHistoryPageState(QObject* parent = nullptr);
     ~InspectionHistoryPageState() override;
@@ -51,6 +55,9 @@ public:
     QString failure() const { return m_failure; }
     QVariantList cards() const { return m_cards; }
     QList<InspectionRecord> records() const { return m_records; }
+    // "The inspection of Apartment … could not be shared with the cloud: <reason> …" for each
+    // inspection listed that the cloud refused for good; empty when none.
+    QString sharingProblem() const { return m_sharingProblem; }
 
     Q_INVOKABLE void reload();
     QCoro::Task<void> runReload();
@@ -72,6 +79,7 @@ private:
     QString m_failure;
     QList<InspectionRecord> m_records;
     QVariantList m_cards;
+    QString m_sharingProblem;
     int m_generation = 0;
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
 };

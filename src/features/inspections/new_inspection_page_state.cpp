@@ -8,6 +8,7 @@
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "saved_inspection_presentation.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -344,10 +345,10 @@ QCoro::Task<void> NewInspectionPageState::runSave()
     const QPointer<NewInspectionPageState> self(this);
     setSaving(true);
     const InspectionDraft record = draft();
-    bool cloudCurrent = false;
+    InspectionDatabaseService::Saved saved;
     QString failure;
     try {
-        cloudCurrent = co_await InspectionDatabaseService::shared().saveInspection(record);
+        saved = co_await InspectionDatabaseService::shared().save(record);
     } catch (...) {
         failure = failureMessage();
         qCWarning(lcNewInspection).noquote() << QStringLiteral("Inspection save failed: ") + failure;
@@ -360,7 +361,13 @@ QCoro::Task<void> NewInspectionPageState::runSave()
         emit notice(strings.inspectionSaveFailed().arg(failure));
         co_return;
     }
-    emit notice(cloudCurrent ? strings.inspectionSavedCloud().arg(m_apartment)
-                             : strings.inspectionSavedLocally());
+    // A refusal no retry cures is told as such: the cloud will not take the inspection as it is.
+    if (saved.outcome == CloudOutcome::Parked)
+        emit notice(SavedInspectionPresentation::notSharedSentence(record.apartmentNumber, record.inspectedAt,
+                                                                   saved.refusal, strings));
+    else if (saved.outcome == CloudOutcome::Queued)
+        emit notice(strings.inspectionSavedLocally());
+    else
+        emit notice(strings.inspectionSavedCloud().arg(m_apartment));
     emit finished(true);
 }

@@ -32,6 +32,15 @@ QString fullDate(InspectionDateTime::Instant instant, const AppStrings& strings)
     return strings.locale().toString(easternDate(instant), QStringLiteral("dddd, MMMM d, yyyy"));
 }
 
+QString notSharedSentence(const QString& apartmentNumber, InspectionDateTime::Instant inspectedAt,
+                          const QString& reason, const AppStrings& strings)
+{
+    // The time tells apart two inspections of one apartment on one day.
+    const QString when = fullDate(inspectedAt, strings) + QStringLiteral(", ") +
+                         InspectionDateTime::formatEasternTime(inspectedAt);
+    return strings.inspectionNotShared().arg(apartmentNumber, when, reason);
+}
+
 QColor statusColour(const QString& status)
 {
     if (status == QStringLiteral("Defect"))

@@ -21,6 +21,10 @@ QColor statusColour(const QString& status);
 QColor totalColour();
 QColor typeColour();
 
+// The sentence of an inspection the cloud refused for good: its apartment, its Eastern date and
+// time, and the reason.
+QString notSharedSentence(const QString& apartmentNumber, InspectionDateTime::Instant inspectedAt,
+                          const QString& reason, const AppStrings& strings);
 // The card of a history or list row: {id, apartment, date, line, type, typeChip, chips[],
 // title, subtitle, counts}, and the record itself under "record".
 QVariantMap card(const InspectionRecord& record, const AppStrings& strings);

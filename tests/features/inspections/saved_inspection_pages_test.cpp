@@ -1,4 +1,6 @@
+#include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "features/inspections/inspection_detail_state.h"
 #include "features/inspections/inspection_history_state.h"
 #include "features/inspections/saved_inspection_presentation.h"
@@ -322,7 +324,8 @@ TEST_F(SavedInspectionHistoryQmlTest, AFailedDeletionIsToldInOneSentenceAndTheLi
     int reads = 0;
     auto& current = SavedInspectionStore::current();
     auto read = current.forApartment;
-    current.forApartment = [&reads, read](QString apartment) -> QCoro::Task<QList<InspectionRecord>> {
+    current.forApartment = [&reads,
+                            read](QString apartment) -> QCoro::Task<InspectionDatabaseService::Listing> {
         ++reads;
         co_return co_await read(apartment);
     };
@@ -338,6 +341,35 @@ TEST_F(SavedInspectionHistoryQmlTest, AFailedDeletionIsToldInOneSentenceAndTheLi
         return text("historyNoticeText").startsWith("The inspection could not be deleted: ");
     })) << text("historyNoticeText").toStdString();
     EXPECT_EQ(history->cards().size(), 1);
+}
+
+// An inspection the cloud refused for good is named above the list with the reason, in the
+// page's language; the others are not.
+TEST_F(SavedInspectionHistoryQmlTest, AnInspectionTheCloudRefusedIsNamedWithTheReason)
+{
+    InspectionRecord refused = savedRecord({}, "2025-03-08T14:05:00.000Z");
+    refused.id = QStringLiteral("1741442700000000_4B");
+    const InspectionRecord shared = savedRecord({});
+    SavedInspectionStore::current().forApartment =
+        [refused, shared](QString) -> QCoro::Task<InspectionDatabaseService::Listing> {
+        co_return InspectionDatabaseService::Listing{
+            {refused, shared},
+            {{refused.id, QStringLiteral("The object exceeded the maximum allowed size.")}}};
+    };
+    open();
+    EXPECT_EQ(history->cards().size(), 2);
+    EXPECT_EQ(text("sharingProblem"),
+              "The inspection of Apartment 4B on Saturday, March 8, 2025, 9:05 AM EST could not be shared "
+              "with the cloud: The object exceeded the maximum allowed size. It stays on this computer.");
+
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    runTask(history->runReload());
+    EXPECT_TRUE(text("sharingProblem").startsWith("La inspección del Apartamento 4B del sábado"))
+        << text("sharingProblem").toStdString();
+    EXPECT_TRUE(text("sharingProblem")
+                    .endsWith("no se pudo compartir con la nube: The object exceeded the maximum "
+                              "allowed size. Se conserva en este equipo."))
+        << text("sharingProblem").toStdString();
 }
 
 TEST_F(SavedInspectionHistoryQmlTest, ACardOpensItsDetail)
