@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
@@ -274,17 +275,54 @@ QVariantMap rowOfDraft(const InspectionDraft& draft)
     return row;
 }
 
-// Some photo list of the row's payload names a file on this computer. An unreadable payload
-// names none.
-bool rowNamesLocalPhotos(const QVariantMap& row)
+// Some photo list names a file of this computer that is not a download of the cloud's copy (those
+// are in `downloads`): a photo that has never been uploaded.
+bool namesPhotosOnlyHere(const QJsonValue& value, const QString& downloads)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.key() != QLatin1String("photos") || !it.value().isArray()) {
+                if (namesPhotosOnlyHere(it.value(), downloads))
+                    return true;
+                continue;
+            }
+            for (const QJsonValue& entry : it.value().toArray()) {
+                const QString path = entry.toString();
+                if (path.isEmpty() || OrganizationMediaStorage::isCloudReference(path) ||
+                    !QFileInfo(path).isFile())
+                    continue;
+                const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+                if (downloads.isEmpty() ||
+                    !clean.startsWith(downloads + QLatin1Char('/'), OrganizationMediaStorage::pathCase()))
+                    return true;
+            }
+        }
+    } else if (value.isArray()) {
+        const QJsonArray items = value.toArray();
+        for (const QJsonValue& item : items) {
+            if (namesPhotosOnlyHere(item, downloads))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The row names photos that never went to the organization's cloud. An unreadable payload names
+// none. A row the cloud gave back names its downloads: those went up already, and uploading them
+// again would change the cloud row at every read.
+bool rowNamesPhotosOnlyHere(const QVariantMap& row, const QString& organizationId)
 {
     const QVariant payload = row.value(QStringLiteral("payload"));
     const QJsonDocument decoded =
         QJsonDocument::fromJson((payload.isNull() ? QStringLiteral("{}") : payload.toString()).toUtf8());
     if (decoded.isNull())
         return false;
-    return OrganizationMediaStorage::hasLocalPhotos(decoded.isObject() ? QJsonValue(decoded.object())
-                                                                       : QJsonValue(decoded.array()));
+    const std::optional<QString> downloads = OrganizationMediaStorage::cacheFolder(
+        OrganizationMediaStorage::ApartmentInspectionsModule, organizationId, inspectionRowId(row));
+    return namesPhotosOnlyHere(decoded.isObject() ? QJsonValue(decoded.object())
+                                                  : QJsonValue(decoded.array()),
+                               downloads ? QDir::cleanPath(*downloads) : QString());
 }
 
 bool isDotName(const QString& s)
@@ -380,7 +418,8 @@ public:
 
     // Rows saved before photos went to the cloud still name local files: uploaded once, unless
     // this read uploaded them already or the queue will. A photo the cloud refuses for good parks
-    // its record; any other failure leaves the pass to the next read.
+    // its record; any other failure leaves the pass to the next read, which finds the rows it
+    // uploaded naming the cloud's copies by then and leaves them alone.
     QCoro::Task<void> extraUploads(StoreOperation& op, const QList<QVariantMap>& local,
                                    QSet<QString>& uploaded) override
     {
@@ -397,7 +436,7 @@ public:
         for (const QVariantMap& row : local) {
             const QString id = idOf(row);
             if (id.isEmpty() || uploaded.contains(id) || writes.contains(id) || deletes.contains(id) ||
-                refused.contains(id) || !rowNamesLocalPhotos(row))
+                refused.contains(id) || !rowNamesPhotosOnlyHere(row, org))
                 continue;
             std::exception_ptr failure;
             try {

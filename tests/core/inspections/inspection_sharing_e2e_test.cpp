@@ -223,8 +223,9 @@ TEST_F(InspectionSharingTest, APhotoTheStorageRefusesParksItsInspectionAndTheOth
     EXPECT_EQ(cloudIdsOf(org).size(), 6);
 }
 
-// Rows saved before photos went to the cloud are in the cloud naming files of this computer: the
-// first read uploads those photos once; one the storage refuses parks its record.
+// Rows saved before photos went to the cloud are in the cloud naming files of this computer: a
+// read uploads those photos once; one the storage refuses parks its record; one that cannot go up
+// yet (its apartment is not in the directory) is tried again without sending the others again.
 TEST_F(InspectionSharingTest, PhotosOfRowsFromBeforeTheCloudGoUpOnceAndARefusedOneIsParked)
 {
     signIn(workspace.manager);
@@ -234,21 +235,22 @@ TEST_F(InspectionSharingTest, PhotosOfRowsFromBeforeTheCloudGoUpOnceAndARefusedO
     prefs().setBool(InspectionDatabaseService::BaseKey + ".org." + org +
                         InspectionDatabaseService::CloudSeededSuffix,
                     true);
-    const InspectionDraft uploaded = [&] {
+    const auto taken = [&](int minute) {
         const QString id = newId();
-        return draftOf(id, photoOf(id), 1);
-    }();
-    const InspectionDraft refused = [&] {
-        const QString id = newId();
-        return draftOf(id, photoOf(id), 2);
-    }();
-    for (const InspectionDraft& d : {uploaded, refused}) {
+        return draftOf(id, photoOf(id), minute);
+    };
+    const InspectionDraft uploaded = taken(1);
+    const InspectionDraft refused = taken(2);
+    InspectionDraft waiting = taken(3);
+    waiting.apartmentNumber = QStringLiteral("9Z");
+    for (const InspectionDraft& d : {uploaded, refused, waiting}) {
         insertIntoFile(d);
-        ws.serviceInsert(QStringLiteral("inspections"), QJsonObject{{"organization_id", org},
-                                                                    {"client_record_id", d.id},
-                                                                    {"apartment_number_snapshot", "4B"},
-                                                                    {"inspected_at", "2025-01-10T15:00:00Z"},
-                                                                    {"notes", payloadTextOf(d)}});
+        ws.serviceInsert(QStringLiteral("inspections"),
+                         QJsonObject{{"organization_id", org},
+                                     {"client_record_id", d.id},
+                                     {"apartment_number_snapshot", d.apartmentNumber},
+                                     {"inspected_at", "2025-01-10T15:00:00Z"},
+                                     {"notes", payloadTextOf(d)}});
     }
     const QString bucket = QStringLiteral("/storage/v1/object/inspection-media/") + org;
     faults.failRequests(
@@ -257,7 +259,7 @@ TEST_F(InspectionSharingTest, PhotosOfRowsFromBeforeTheCloudGoUpOnceAndARefusedO
     CountingNetwork* network = CountingNetwork::install();
 
     const InspectionDatabaseService::Listing listed = runTask(store().listing(std::nullopt));
-    EXPECT_EQ(ids(listed.records).size(), 2);
+    EXPECT_EQ(ids(listed.records).size(), 3);
     EXPECT_EQ(listed.parked.keys(), QStringList{refused.id});
     const QJsonObject notes = cloudNotesOf(org, uploaded.id);
     const QString photo =
@@ -266,6 +268,12 @@ TEST_F(InspectionSharingTest, PhotosOfRowsFromBeforeTheCloudGoUpOnceAndARefusedO
         << photo.toStdString();
     EXPECT_EQ(network->count("POST", bucket), 2);
 
+    const int rowWrites = network->count(QStringLiteral("POST /rest/v1/inspections"));
+    const int lookups = network->count(QStringLiteral("GET /rest/v1/apartments"));
     runTask(store().allInspections());
+    EXPECT_EQ(network->count(QStringLiteral("GET /rest/v1/apartments")), lookups + 1)
+        << "the waiting row was not tried again";
     EXPECT_EQ(network->count("POST", bucket), 2) << "the photos went up again";
+    EXPECT_EQ(network->count(QStringLiteral("POST /rest/v1/inspections")), rowWrites)
+        << "a cloud row was written again";
 }
