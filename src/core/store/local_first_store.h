@@ -277,10 +277,13 @@ public:
                 .add(id);
             co_return CloudOutcome::Queued;
         }
+        // Queued before the attempt: a save cut short (the program closed during a slow upload)
+        // is still replayed by the next read instead of being dropped by its merge.
+        PendingQueue writes = op.writes();
+        writes.add(id);
         const QString org = op.organization();
         const Attempt tried = co_await attempt(record, org);
         const std::exception_ptr failure = tried.failure;
-        PendingQueue writes = op.writes();
         if (!failure) {
             parked.release(id);
             writes.remove(id);
@@ -288,7 +291,6 @@ public:
         }
         if (retryCanCure(failure)) {
             parked.release(id);
-            writes.add(id);
             co_return CloudOutcome::Queued;
         }
         writes.remove(id);

@@ -67,3 +67,33 @@ TEST_F(StoreQueueE2eTest, ASecondEngineOnTheSamePreferencesFileFindsTheQueue)
                              WorkOrderService::PendingWritesSuffix;
     EXPECT_TRUE(prefs().getStringList(queueKey).value_or(QStringList()).isEmpty());
 }
+
+// While its upload is under way a save is already queued: were the program to close before the
+// answer, the next read would still send it rather than drop it in its merge.
+TEST_F(StoreQueueE2eTest, ASaveIsQueuedWhileItsUploadIsUnderWay)
+{
+    WorkOrder w;
+    w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+    w.title = QStringLiteral("Slow upload");
+    w.createdAt = QDateTime(QDate(2026, 3, 2), QTime(8, 0));
+    FaultRule slow;
+    slow.method = QStringLiteral("POST");
+    slow.pathPrefix = QStringLiteral("/rest/v1/work_orders");
+    slow.match = w.id;
+    slow.delayMs = 1500;
+    ws.addFault(slow);
+    const QString queueKey = WorkOrderService::BaseKey + QStringLiteral(".org.") + workspace.organizationId +
+                             WorkOrderService::PendingWritesSuffix;
+
+    WorkOrderService store;
+    QCoro::Task<bool> saving = store.save(w);
+    EXPECT_TRUE(waitUntil([&] {
+        return WorkOrderService::decode(prefs().stringOr(WorkOrderService::BaseKey + QStringLiteral(".org.") +
+                                                         workspace.organizationId))
+                   .size() == 1;
+    }));
+    EXPECT_EQ(prefs().getStringList(queueKey).value_or(QStringList()), QStringList{w.id});
+
+    EXPECT_TRUE(runTask(std::move(saving)));
+    EXPECT_TRUE(prefs().getStringList(queueKey).value_or(QStringList()).isEmpty());
+}
