@@ -18,7 +18,6 @@
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -97,41 +96,12 @@ void BM_SaveInto10000AgainstDurableWrite(benchmark::State& s)
     prefs.setString(WorkOrderService::LocalKey, WorkOrderService::encode(list));
     const QString reference = dir.filePath(QStringLiteral("reference.json"));
     WorkOrderService store;
-    double saveMs = 0;
-    double writeMs = 0;
-    double prefsMs = 0;
-    qint64 bytes = 0;
-    int n = 0;
-    for (auto _ : s) {
+    bench::saveAgainstDurableWrite(s, WorkOrderService::LocalKey, reference, [&](int n) {
         WorkOrder w = list[n % list.size()];
         w.id = QString::number(1'900'000'000'000'000LL + n);
         w.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
-        QElapsedTimer clock;
-        clock.start();
-        if (!bench::run(store.save(w)))
-            s.SkipWithError("the save failed");
-        const double save = double(clock.nsecsElapsed()) / 1e6;
-        const QByteArray stored = prefs.stringOr(WorkOrderService::LocalKey).toUtf8();
-        clock.restart();
-        if (!bench::durableWrite(reference, stored))
-            s.SkipWithError("the reference write failed");
-        const double write = double(clock.nsecsElapsed()) / 1e6;
-        const QString text = QString::fromUtf8(stored);
-        clock.restart();
-        prefs.setString(WorkOrderService::LocalKey + QStringLiteral(".bench_copy"),
-                        text); // beside the store's own key
-        prefsMs += double(clock.nsecsElapsed()) / 1e6;
-        s.SetIterationTime(save / 1000.0);
-        saveMs += save;
-        writeMs += write;
-        bytes = stored.size();
-        ++n;
-    }
-    s.counters["save_ms"] = saveMs / n;
-    s.counters["durable_write_ms"] = writeMs / n;
-    s.counters["prefs_write_ms"] = prefsMs / n;
-    s.counters["ratio"] = saveMs / writeMs;
-    s.counters["MB"] = double(bytes) / 1e6;
+        return bench::run(store.save(w));
+    });
     AppContext::uninstall();
 }
 BENCHMARK(BM_SaveInto10000AgainstDurableWrite)

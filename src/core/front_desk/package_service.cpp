@@ -147,8 +147,7 @@ QCoro::Task<QList<PackageRecord>> PackageService::all()
 
 QCoro::Task<PackageService::Listing> PackageService::listing()
 {
-    LocalFirstStore<PackageRecord>::Listing listed = co_await m_store->listing();
-    co_return Listing{std::move(listed.records), std::move(listed.parked)};
+    co_return co_await m_store->listing();
 }
 
 QCoro::Task<bool> PackageService::save(PackageRecord package)

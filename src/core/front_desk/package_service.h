@@ -41,10 +41,7 @@ public:
     QCoro::Task<QList<PackageRecord>> all();
     // all() with the parcels the cloud refused for a reason no retry can cure (id → reason), read
     // in the same operation. They stay here; the next cloud write of one tries it again.
-    struct Listing {
-        QList<PackageRecord> parcels;
-        QMap<QString, QString> parked;
-    };
+    using Listing = LocalFirstStore<PackageRecord>::Listing; // records, and parked id → reason
     QCoro::Task<Listing> listing();
     // Reads the list as all() does, then adds or replaces the parcel here and writes its cloud
     // row: true when the cloud copy is current or there is no ready cloud, false when it was

@@ -204,8 +204,7 @@ QCoro::Task<QList<PropertyInspectionRecord>> PropertyInspectionService::all()
 
 QCoro::Task<PropertyInspectionService::Listing> PropertyInspectionService::listing()
 {
-    LocalFirstStore<PropertyInspectionRecord>::Listing listed = co_await m_store->listing();
-    co_return Listing{std::move(listed.records), std::move(listed.parked)};
+    co_return co_await m_store->listing();
 }
 
 QCoro::Task<bool> PropertyInspectionService::save(PropertyInspectionRecord record)

@@ -53,10 +53,7 @@ public:
     QCoro::Task<QList<PropertyInspectionRecord>> all();
     // all() with the records the cloud refused for a reason no retry can cure (id → reason), read
     // in the same operation. They stay here; saving one again retries it.
-    struct Listing {
-        QList<PropertyInspectionRecord> records;
-        QMap<QString, QString> parked;
-    };
+    using Listing = LocalFirstStore<PropertyInspectionRecord>::Listing; // records, and parked id → reason
     QCoro::Task<Listing> listing();
 
     // Stores the record here (replacing one of the same id in place, else at the front), then in

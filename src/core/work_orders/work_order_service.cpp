@@ -111,7 +111,7 @@ QString WorkOrderService::encode(const QList<WorkOrder>& orders)
 
 QString WorkOrderService::unscopedQueueKey(const QString& userId)
 {
-    return userId.isEmpty() ? LocalKey : LocalKey + QStringLiteral(".user.") + userId;
+    return StoreKeys{.base = BaseKey}.unscopedWrites(userId);
 }
 
 QCoro::Task<QList<WorkOrder>> WorkOrderService::all()
@@ -122,8 +122,7 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::all()
 
 QCoro::Task<WorkOrderService::Listing> WorkOrderService::listing()
 {
-    LocalFirstStore<WorkOrder>::Listing listed = co_await m_store->listing();
-    co_return Listing{std::move(listed.records), std::move(listed.parked)};
+    co_return co_await m_store->listing();
 }
 
 QCoro::Task<bool> WorkOrderService::save(WorkOrder order)

@@ -44,10 +44,7 @@ public:
     QCoro::Task<QList<WorkOrder>> all();
     // all() with the requests the cloud refused for a reason no retry can cure (id → reason),
     // read in the same operation. They stay here; saving one again retries it.
-    struct Listing {
-        QList<WorkOrder> orders;
-        QMap<QString, QString> parked;
-    };
+    using Listing = LocalFirstStore<WorkOrder>::Listing; // records, and parked id → reason
     QCoro::Task<Listing> listing();
     // Stores the request here, then in the cloud: true when the cloud copy is current or there is
     // no ready cloud, false when the cloud refused it: queued for a retry, or parked with the

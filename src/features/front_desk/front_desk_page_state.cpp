@@ -235,8 +235,8 @@ QCoro::Task<void> FrontDeskPageState::load()
     if (!self)
         co_return;
     if (read) {
-        m_sharingProblem = sharingProblemOf(listed.parcels, listed.parked);
-        show(std::move(listed.parcels), std::move(residents));
+        m_sharingProblem = sharingProblemOf(listed.records, listed.parked);
+        show(std::move(listed.records), std::move(residents));
     } else {
         m_residents = std::move(residents);
     }

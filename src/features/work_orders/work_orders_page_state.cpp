@@ -58,7 +58,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
         }
     }
     WorkOrderService::Listing listed = co_await WorkOrderService().listing();
-    data.orders = std::move(listed.orders);
+    data.orders = std::move(listed.records);
     data.parked = std::move(listed.parked);
     if (residentMode && !apartment.isEmpty()) {
         for (const Resident& r : std::as_const(residents)) {

@@ -135,7 +135,7 @@ const StoredCloudCase StoredCloudCases[] = {
      },
      [](StoredCloudTest&) {
          const WorkOrderService::Listing listed = runTask(WorkOrderService().listing());
-         QStringList texts = stored::texts(listed.orders);
+         QStringList texts = stored::texts(listed.records);
          for (auto it = listed.parked.begin(); it != listed.parked.end(); ++it)
              texts.append(QStringLiteral("parked %1: %2").arg(it.key(), it.value()));
          return texts;
