@@ -84,12 +84,30 @@ QList<IncidentReport> IncidentReportService::forApartment(const QList<IncidentRe
 
 QCoro::Task<QList<IncidentReport>> IncidentReportService::all(QString apartmentNumber)
 {
-    LocalFirstStore<IncidentReport>::Listing listed = co_await m_store->listing();
-    co_return forApartment(listed.records, apartmentNumber);
+    Listing listed = co_await listing(std::move(apartmentNumber));
+    co_return std::move(listed.records);
+}
+
+QCoro::Task<IncidentReportService::Listing> IncidentReportService::listing(QString apartmentNumber)
+{
+    Listing listed = co_await m_store->listing();
+    listed.records = forApartment(listed.records, apartmentNumber);
+    co_return listed;
 }
 
 QCoro::Task<bool> IncidentReportService::save(IncidentReport report)
 {
-    const CloudOutcome outcome = co_await m_store->save(std::move(report));
-    co_return outcome == CloudOutcome::Shared;
+    const Saved saved = co_await saveReport(std::move(report));
+    co_return saved.outcome == CloudOutcome::Shared;
+}
+
+QCoro::Task<IncidentReportService::Saved> IncidentReportService::saveReport(IncidentReport report)
+{
+    StoreOperation op = co_await m_store->begin();
+    const QString id = report.id;
+    Saved saved;
+    saved.outcome = co_await m_store->saveIn(op, std::move(report));
+    if (saved.outcome == CloudOutcome::Parked)
+        saved.refusal = op.parked().all().value(id);
+    co_return saved;
 }

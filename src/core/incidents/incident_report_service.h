@@ -32,12 +32,23 @@ public:
     // The apartment's reports (exact text), latest incident first. Cloud problems never fail
     // it (the local reports are answered); throws AppError when the stored list is not JSON.
     QCoro::Task<QList<IncidentReport>> all(QString apartmentNumber);
+    // all() with the reports the cloud refused for a reason no retry cures (id → reason), read in
+    // the same operation. They stay here, left out of every later upload until saved again.
+    using Listing = LocalFirstStore<IncidentReport>::Listing; // records, and parked id → reason
+    QCoro::Task<Listing> listing(QString apartmentNumber);
     // Stores the report here (in place, or first when new), then in the cloud: true only when
     // the cloud copy is current; false in local mode, or when the cloud could not take it now
     // (then the report is queued: for the organization, or for its user while none is active)
     // or refused it for good (then it waits with the reason until it is saved again). Throws
     // AppError when the stored list is not JSON or cannot be written.
     QCoro::Task<bool> save(IncidentReport report);
+    // save() telling what became of the report in the cloud, with the reason of a refusal no
+    // retry cures (empty otherwise).
+    struct Saved {
+        CloudOutcome outcome = CloudOutcome::LocalOnly;
+        QString refusal;
+    };
+    QCoro::Task<Saved> saveReport(IncidentReport report);
 
     // The stored text: empty, or JSON that is not a list, reads as none; text that is not JSON
     // throws AppError. Elements that are not objects are skipped.

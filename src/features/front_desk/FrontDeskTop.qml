@@ -82,15 +82,11 @@ Item {
             }
         }
 
-        Text {
+        SharingProblemText {
             objectName: "parcelSharingProblem"
             Layout.fillWidth: true
-            visible: text !== ""
             text: root.desk.sharingProblem
-            textFormat: Text.PlainText
-            color: AppPalette.failureRed
             font.pixelSize: 13
-            wrapMode: Text.Wrap
         }
 
         SectionCard {

@@ -4,6 +4,7 @@
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
+#include "core/page_work.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
 #include "front_desk_presentation.h"
@@ -133,21 +134,14 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
 QString FrontDeskPageState::sharingProblemOf(const QList<PackageRecord>& packages,
                                              const QMap<QString, QString>& parked)
 {
-    if (parked.isEmpty())
-        return {};
     const AppStrings s = stringsOf();
-    QStringList problems;
-    for (const PackageRecord& p : packages) {
-        const auto reason = parked.constFind(p.id);
-        if (reason == parked.constEnd())
-            continue;
+    return notSharedSentences(packages, parked, [&s](const PackageRecord& p, const QString& reason) {
         // The barcode as on the label, with whom it is for: several parcels may share a resident.
         const QString name = QStringLiteral("\"%1\" (%2%3, %4)")
                                  .arg(p.barcode.trimmed().isEmpty() ? p.id : p.barcode, s.fdApt(),
                                       p.apartmentNumber, p.residentName);
-        problems.append(s.fdNotShared().arg(name, *reason));
-    }
-    return problems.join(u' ');
+        return s.fdNotShared().arg(name, reason);
+    });
 }
 
 void FrontDeskPageState::setErrorText(const QString& text)

@@ -107,6 +107,16 @@ Page {
                 }
             }
 
+            // The reports the cloud refused for good, each named with the reason.
+            SharingProblemText {
+                objectName: "sharingProblem"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                visible: !reports.loading && text !== ""
+                text: reports.sharingProblem
+            }
+
             KitCard {
                 objectName: "incidentsLoading"
                 visible: reports.loading

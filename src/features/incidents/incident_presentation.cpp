@@ -1,5 +1,6 @@
 #include "features/incidents/incident_presentation.h"
 
+#include "core/localization/app_strings.h"
 #include "core/saas/data/organization_media_storage.h"
 
 #include <QJsonObject>
@@ -43,6 +44,15 @@ QString attachmentName(const QString& entry)
 bool isPdf(const QString& entry)
 {
     return attachmentName(entry).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+}
+
+QString notSharedSentence(const IncidentReport& report, const QString& reason, const AppStrings& strings)
+{
+    const QString type = report.type.trimmed().isEmpty() ? report.id : report.type;
+    const QString name =
+        QStringLiteral("\"%1\" (%2, %3)")
+            .arg(type, dateText(report.dateTime), timeText(report.dateTime, strings.locale()));
+    return strings.incidentNotShared().arg(name, reason);
 }
 
 QVariantMap toMap(const IncidentReport& report)

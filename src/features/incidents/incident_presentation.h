@@ -25,6 +25,9 @@ QString statusKind(const QString& status);
 // The attachment's file name: the last segment, backslashes read as separators.
 QString attachmentName(const QString& entry);
 bool isPdf(const QString& entry);
+// The sentence of a report the cloud refused for good: its type, when it happened (two reports
+// of one type are told apart by the time) and the reason.
+QString notSharedSentence(const IncidentReport& report, const QString& reason, const AppStrings& strings);
 
 // The report as a QML map (its JSON keys) and back.
 QVariantMap toMap(const IncidentReport& report);

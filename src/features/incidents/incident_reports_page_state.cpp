@@ -3,8 +3,8 @@
 #include "core/app_error.h"
 #include "core/incidents/incident_report_service.h"
 #include "core/localization/app_strings.h"
+#include "core/page_work.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/saas_runtime.h"
 #include "features/incidents/incident_presentation.h"
 
 #include <QFileInfo>
@@ -39,6 +39,14 @@ QString IncidentReportsPageState::countLine() const
 {
     const AppStrings s = stringsOf();
     return (m_reports.size() == 1 ? s.incidentCountOne() : s.incidentCountMany()).arg(m_reports.size());
+}
+
+QString IncidentReportsPageState::sharingProblem() const
+{
+    const AppStrings s = stringsOf();
+    return notSharedSentences(m_reports, m_parked, [&s](const IncidentReport& r, const QString& reason) {
+        return IncidentPresentation::notSharedSentence(r, reason, s);
+    });
 }
 
 QVariantList IncidentReportsPageState::reportRows() const
@@ -87,18 +95,18 @@ QCoro::Task<void> IncidentReportsPageState::load()
 {
     QPointer<IncidentReportsPageState> self(this);
     const QString apartment = m_apartmentNumber;
-    QList<IncidentReport> reports;
+    IncidentReportService::Listing listed;
     QString failure;
     try {
         IncidentReportService store;
-        reports = co_await store.all(apartment);
+        listed = co_await store.listing(apartment);
     } catch (...) {
         failure = currentErrorText();
     }
     if (!self)
         co_return;
     if (failure.isEmpty())
-        show(std::move(reports));
+        show(std::move(listed.records), std::move(listed.parked));
     else
         emit notice(stringsOf().incidentsNotRead().arg(failure));
     if (m_loading) {
@@ -110,11 +118,11 @@ QCoro::Task<void> IncidentReportsPageState::load()
 QCoro::Task<void> IncidentReportsPageState::runSave(IncidentReport report)
 {
     QPointer<IncidentReportsPageState> self(this);
-    bool inCloud = false;
+    IncidentReportService::Saved saved;
     QString failure;
     try {
         IncidentReportService store;
-        inCloud = co_await store.save(report);
+        saved = co_await store.saveReport(report);
     } catch (...) {
         failure = currentErrorText();
     }
@@ -128,13 +136,26 @@ QCoro::Task<void> IncidentReportsPageState::runSave(IncidentReport report)
     QList<IncidentReport> next = m_reports;
     next.removeIf([&](const IncidentReport& r) { return r.id == report.id; });
     next.prepend(report);
-    show(std::move(next));
-    if (inCloud)
+    QMap<QString, QString> parked = m_parked;
+    parked.remove(report.id);
+    if (saved.outcome == CloudOutcome::Parked)
+        parked.insert(report.id, saved.refusal);
+    show(std::move(next), std::move(parked));
+    switch (saved.outcome) {
+    case CloudOutcome::Shared:
         emit notice(s.incidentSavedCloud());
-    else if (SaasRuntime::cloudReady())
+        break;
+    case CloudOutcome::Queued:
         emit notice(s.incidentSavedPending());
-    else
+        break;
+    case CloudOutcome::Parked:
+        // No retry cures it: the cloud will not take the report as it is.
+        emit notice(IncidentPresentation::notSharedSentence(report, saved.refusal, s));
+        break;
+    case CloudOutcome::LocalOnly:
         emit notice(s.incidentSavedLocal());
+        break;
+    }
 }
 
 QVariantMap IncidentReportsPageState::detailsAt(int position) const
@@ -180,8 +201,9 @@ QVariantMap IncidentReportsPageState::detailsAt(int position) const
                        {QStringLiteral("attachments"), attachments}};
 }
 
-void IncidentReportsPageState::show(QList<IncidentReport> reports)
+void IncidentReportsPageState::show(QList<IncidentReport> reports, QMap<QString, QString> parked)
 {
     m_reports = std::move(reports);
+    m_parked = std::move(parked);
     emit reportsChanged();
 }

@@ -4,6 +4,7 @@
 #include "core/saas/data/organization_realtime_watch.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,6 +30,8 @@ class IncidentReportsPageState : public QObject {
     // One map per report shown: id, type, when, location, description, status, statusKind.
     Q_PROPERTY(QVariantList reports READ reportRows NOTIFY reportsChanged)
     Q_PROPERTY(QString countLine READ countLine NOTIFY reportsChanged)
+    // One sentence for each shown report the cloud refused for good; empty when none.
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY reportsChanged)
 public:
     explicit IncidentReportsPageState(QObject* parent = nullptr);
     ~IncidentReportsPageState() override;
@@ -40,6 +43,7 @@ public:
     bool loading() const { return m_loading; }
     QVariantList reportRows() const;
     QString countLine() const;
+    QString sharingProblem() const;
     const QList<IncidentReport>& shown() const { return m_reports; }
     OrganizationRealtimeWatch* watch() const { return m_watch; }
 
@@ -66,10 +70,11 @@ signals:
     void notice(const QString& text);
 
 private:
-    void show(QList<IncidentReport> reports);
+    void show(QList<IncidentReport> reports, QMap<QString, QString> parked);
 
     QString m_apartmentNumber;
     QList<IncidentReport> m_reports;
+    QMap<QString, QString> m_parked; // id → the cloud's reason for refusing it for good
     bool m_loading = true;
     bool m_started = false;
     QPointer<OrganizationRealtimeWatch> m_watch;

@@ -38,9 +38,24 @@ Page {
         font.weight: Font.Bold
     }
 
+    // The inspections the cloud refused for good, each named with the reason.
+    SharingProblemText {
+        id: sharingProblem
+        objectName: "completedSharingProblem"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 20
+        visible: !completed.loading && text !== ""
+        text: completed.sharingProblem
+    }
+
     ListView {
         objectName: "completedList"
-        anchors.fill: parent
+        anchors.top: sharingProblem.visible ? sharingProblem.bottom : parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         anchors.margins: 20
         visible: !completed.loading
         spacing: 10

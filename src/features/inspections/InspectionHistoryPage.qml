@@ -53,7 +53,7 @@ Page {
     }
 
     // The inspections the cloud refused for good, each named with the reason.
-    Text {
+    SharingProblemText {
         id: sharingProblem
         objectName: "sharingProblem"
         anchors.top: parent.top
@@ -62,10 +62,6 @@ Page {
         anchors.margins: 20
         visible: !history.loading && text !== ""
         text: history.sharingProblem
-        textFormat: Text.PlainText
-        color: AppPalette.failureRed
-        font.pixelSize: 14
-        wrapMode: Text.Wrap
     }
 
     ListView {

@@ -57,6 +57,13 @@ Item {
                 }
             }
 
+            // The inspections the cloud refused for good, each named with the reason.
+            SharingProblemText {
+                objectName: "hubSharingProblem"
+                Layout.fillWidth: true
+                text: root.hubState.sharingProblem
+            }
+
             GridLayout {
                 objectName: "hubModuleCards"
                 Layout.fillWidth: true

@@ -83,7 +83,7 @@ Page {
     }
 
     // The records the cloud refused for good, each named with the reason.
-    Text {
+    SharingProblemText {
         id: sharingProblem
         objectName: "sharingProblem"
         anchors.top: parent.top
@@ -92,10 +92,6 @@ Page {
         anchors.margins: 20
         visible: !history.loading && text !== ""
         text: history.sharingProblem
-        textFormat: Text.PlainText
-        color: AppPalette.failureRed
-        font.pixelSize: 14
-        wrapMode: Text.Wrap
     }
 
     ListView {

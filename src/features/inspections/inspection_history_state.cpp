@@ -20,8 +20,9 @@ SavedInspectionStore storeOfTheApplication()
         const std::optional<QString> one = apartment;
         co_return co_await InspectionDatabaseService::shared().listing(one);
     };
-    store.all = []() -> QCoro::Task<QList<InspectionRecord>> {
-        co_return co_await InspectionDatabaseService::shared().allInspections();
+    store.all = []() -> QCoro::Task<InspectionDatabaseService::Listing> {
+        const std::optional<QString> everyApartment;
+        co_return co_await InspectionDatabaseService::shared().listing(everyApartment);
     };
     store.remove = [](QString id) -> QCoro::Task<void> {
         co_await InspectionDatabaseService::shared().deleteInspection(id);
@@ -105,14 +106,7 @@ QCoro::Task<void> InspectionHistoryPageState::runReload()
     m_records = std::move(listed.records);
     m_failure = failure.isEmpty() ? QString() : strings.savedInspectionLoadFailed().arg(failure);
     m_cards = cardsOf(m_records);
-    QStringList problems;
-    for (const InspectionRecord& record : std::as_const(m_records)) {
-        const auto reason = listed.parked.constFind(record.id);
-        if (reason != listed.parked.constEnd())
-            problems.append(SavedInspectionPresentation::notSharedSentence(
-                record.apartmentNumber, record.inspectedAt, *reason, strings));
-    }
-    m_sharingProblem = problems.join(u' ');
+    m_sharingProblem = SavedInspectionPresentation::sharingProblem(m_records, listed.parked, strings);
     emit changed();
 }
 
@@ -152,17 +146,19 @@ QCoro::Task<void> CompletedInspectionsState::runReload()
     const int generation = ++m_generation;
     m_loading = true;
     emit changed();
-    QList<InspectionRecord> records;
+    InspectionDatabaseService::Listing listed;
     try {
-        records = co_await SavedInspectionStore::current().all();
+        listed = co_await SavedInspectionStore::current().all();
     } catch (...) {
         qCWarning(lcSavedInspections).noquote()
             << QStringLiteral("Reading inspections failed: ") + currentErrorText();
-        records.clear();
+        listed = {};
     }
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
-    m_cards = cardsOf(records);
+    m_cards = cardsOf(listed.records);
+    m_sharingProblem =
+        SavedInspectionPresentation::sharingProblem(listed.records, listed.parked, stringsOf());
     emit changed();
 }

@@ -20,9 +20,10 @@ class OrganizationRealtimeWatch;
 // Where the saved-inspection screens read and delete records: the inspection store unless a
 // test gives its own.
 struct SavedInspectionStore {
-    // One apartment's records with those the cloud refused for good (id → reason).
+    // One apartment's records, or every apartment's, with those the cloud refused for good
+    // (id → reason).
     std::function<QCoro::Task<InspectionDatabaseService::Listing>(QString apartment)> forApartment;
-    std::function<QCoro::Task<QList<InspectionRecord>>()> all;
+    std::function<QCoro::Task<InspectionDatabaseService::Listing>()> all;
     std::function<QCoro::Task<void>(QString id)> remove;
 
     static SavedInspectionStore& current();
@@ -84,18 +85,22 @@ private:
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
 };
 
-// Every apartment's saved inspections, newest first; a failed read shows as none.
+// Every apartment's saved inspections, newest first, and one sentence for each the cloud refused
+// for good; a failed read shows as none.
 class CompletedInspectionsState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY changed)
 public:
     explicit CompletedInspectionsState(QObject* parent = nullptr);
 
     bool loading() const { return m_loading; }
     QVariantList cards() const { return m_cards; }
+    // As the apartment's history words it; empty when none.
+    QString sharingProblem() const { return m_sharingProblem; }
 
     Q_INVOKABLE void reload();
     QCoro::Task<void> runReload();
@@ -109,5 +114,6 @@ signals:
 private:
     bool m_loading = false;
     QVariantList m_cards;
+    QString m_sharingProblem;
     int m_generation = 0;
 };

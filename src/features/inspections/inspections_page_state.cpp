@@ -10,6 +10,8 @@
 #include "core/saas/saas_runtime.h"
 #include "inspection_history_state.h"
 #include "platform/app_error.h"
+#include "property_inspection_history_state.h"
+#include "saved_inspection_presentation.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -106,6 +108,13 @@ QVariantList InspectionsPageState::propertyRows() const
     return rows;
 }
 
+QString InspectionsPageState::sharingProblem() const
+{
+    if (m_apartmentProblem.isEmpty() || m_propertyProblem.isEmpty())
+        return m_apartmentProblem + m_propertyProblem;
+    return m_apartmentProblem + u' ' + m_propertyProblem;
+}
+
 void InspectionsPageState::reload()
 {
     runReload();
@@ -127,19 +136,22 @@ QCoro::Task<void> InspectionsPageState::readApartments(int generation)
     QPointer<InspectionsPageState> self(this);
     m_pendingReads += 1;
     emit refreshingChanged();
-    QList<InspectionRecord> records;
+    InspectionDatabaseService::Listing listed;
     try {
-        records = co_await SavedInspectionStore::current().all();
+        listed = co_await SavedInspectionStore::current().all();
     } catch (...) {
         qCWarning(lcInspectionsHub).noquote()
             << QStringLiteral("Reading inspections failed: ") + currentErrorText();
-        records.clear();
+        listed = {};
     }
     if (!self)
         co_return;
     if (generation == m_apartmentGeneration) {
-        m_apartments = records;
+        m_apartments = std::move(listed.records);
+        m_apartmentProblem =
+            SavedInspectionPresentation::sharingProblem(m_apartments, listed.parked, stringsOf());
         emit apartmentsChanged();
+        emit sharingProblemChanged();
     }
     readEnded();
 }
@@ -149,19 +161,21 @@ QCoro::Task<void> InspectionsPageState::readProperties(int generation)
     QPointer<InspectionsPageState> self(this);
     m_pendingReads += 1;
     emit refreshingChanged();
-    QList<PropertyInspectionRecord> records;
+    PropertyInspectionService::Listing listed;
     try {
-        records = co_await PropertyInspectionService::instance().all();
+        listed = co_await PropertyInspectionService::instance().listing();
     } catch (...) {
         qCWarning(lcInspectionsHub).noquote()
             << QStringLiteral("Reading common-area inspections failed: ") + currentErrorText();
-        records.clear();
+        listed = {};
     }
     if (!self)
         co_return;
     if (generation == m_propertyGeneration) {
-        m_properties = records;
+        m_properties = std::move(listed.records);
+        m_propertyProblem = PropertyInspectionHistoryState::sharingProblemOf(m_properties, listed.parked);
         emit propertiesChanged();
+        emit sharingProblemChanged();
     }
     readEnded();
 }

@@ -35,10 +35,11 @@ struct ScheduleCardView {
     static ScheduleCardView of(const PropertyInspectionSchedule& schedule, const AppStrings& strings);
 };
 
-// The inspections hub: the completed counts and latest rows of both kinds of inspection, the
-// monthly common-area schedule with its reminder, and the road into a new apartment
-// inspection. The three reads start together and each panel keeps its last shown result until
-// its next read ends; a failed read shows as none (count 0, the default schedule).
+// The inspections hub: the completed counts and latest rows of both kinds of inspection with a
+// sentence for each the cloud refused for good, the monthly common-area schedule with its
+// reminder, and the road into a new apartment inspection. The three reads start together and each panel keeps
+// its last shown result until its next read ends; a failed read shows as none (count 0, the default
+// schedule).
 class InspectionsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -57,6 +58,8 @@ class InspectionsPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString reminderText READ reminderText NOTIFY scheduleChanged)
     Q_PROPERTY(QString nextLine READ nextLine NOTIFY scheduleChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The apartment inspections' sentences, then the common-area ones; empty when none.
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY sharingProblemChanged)
 public:
     static constexpr int LatestRows = 5;
     static constexpr int NoticeMs = 4000;
@@ -81,6 +84,7 @@ public:
     QString reminderText() const { return m_card.reminderText; }
     QString nextLine() const { return m_card.nextLine; }
     bool refreshing() const { return m_pendingReads > 0; }
+    QString sharingProblem() const;
 
     // Starts the three reads anew.
     Q_INVOKABLE void reload();
@@ -113,6 +117,7 @@ signals:
     void propertiesChanged();
     void scheduleChanged();
     void refreshingChanged();
+    void sharingProblemChanged();
     void apartmentsOffered(const QStringList& apartments);
     void notice(const QString& text, int durationMs);
     void scheduleSaved();
@@ -126,6 +131,8 @@ private:
 
     QList<InspectionRecord> m_apartments;
     QList<PropertyInspectionRecord> m_properties;
+    QString m_apartmentProblem;
+    QString m_propertyProblem;
     PropertyInspectionSchedule m_schedule;
     ScheduleCardView m_card;
     QList<Resident> m_residents;

@@ -76,16 +76,17 @@ QCoro::Task<void> PropertyInspectionHistoryState::runLoad()
         co_return;
     m_records = std::move(listed.records);
     m_cards.clear();
-    QStringList problems;
-    for (const PropertyInspectionRecord& record : std::as_const(m_records)) {
+    for (const PropertyInspectionRecord& record : std::as_const(m_records))
         m_cards.append(card(record));
-        const auto reason = listed.parked.constFind(record.id);
-        if (reason != listed.parked.constEnd())
-            problems.append(notSharedSentence(record, *reason));
-    }
-    m_sharingProblem = problems.join(u' ');
+    m_sharingProblem = sharingProblemOf(m_records, listed.parked);
     m_loading = false;
     emit changed();
+}
+
+QString PropertyInspectionHistoryState::sharingProblemOf(const QList<PropertyInspectionRecord>& records,
+                                                         const QMap<QString, QString>& parked)
+{
+    return notSharedSentences(records, parked, &PropertyInspectionHistoryState::notSharedSentence);
 }
 
 int PropertyInspectionHistoryState::issueCount(const PropertyInspectionRecord& record)

@@ -3,6 +3,7 @@
 #include "core/inspections/property_inspection_record.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
@@ -62,6 +63,9 @@ public:
     // "Inspection "North Tower" (3/7/2025) could not be shared with the cloud: <reason> Save it
     // again to retry."
     static QString notSharedSentence(const PropertyInspectionRecord& record, const QString& reason);
+    // The sentences of the records among those that are parked (id → reason); empty when none.
+    static QString sharingProblemOf(const QList<PropertyInspectionRecord>& records,
+                                    const QMap<QString, QString>& parked);
 
     void classBegin() override {}
     void componentComplete() override;

@@ -1,6 +1,7 @@
 #include "saved_inspection_presentation.h"
 
 #include "core/localization/app_strings.h"
+#include "core/page_work.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -39,6 +40,14 @@ QString notSharedSentence(const QString& apartmentNumber, InspectionDateTime::In
     const QString when = fullDate(inspectedAt, strings) + QStringLiteral(", ") +
                          InspectionDateTime::formatEasternTime(inspectedAt);
     return strings.inspectionNotShared().arg(apartmentNumber, when, reason);
+}
+
+QString sharingProblem(const QList<InspectionRecord>& records, const QMap<QString, QString>& parked,
+                       const AppStrings& strings)
+{
+    return notSharedSentences(records, parked, [&strings](const InspectionRecord& r, const QString& reason) {
+        return notSharedSentence(r.apartmentNumber, r.inspectedAt, reason, strings);
+    });
 }
 
 QColor statusColour(const QString& status)

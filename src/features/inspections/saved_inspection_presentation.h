@@ -3,6 +3,8 @@
 #include "core/inspections/inspection_record.h"
 
 #include <QColor>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
@@ -25,6 +27,9 @@ QColor typeColour();
 // time, and the reason.
 QString notSharedSentence(const QString& apartmentNumber, InspectionDateTime::Instant inspectedAt,
                           const QString& reason, const AppStrings& strings);
+// The sentences of the records among those that are parked (id → reason); empty when none.
+QString sharingProblem(const QList<InspectionRecord>& records, const QMap<QString, QString>& parked,
+                       const AppStrings& strings);
 // The card of a history or list row: {id, apartment, date, line, type, typeChip, chips[],
 // title, subtitle, counts}, and the record itself under "record".
 QVariantMap card(const InspectionRecord& record, const AppStrings& strings);

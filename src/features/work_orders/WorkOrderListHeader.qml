@@ -124,17 +124,12 @@ ColumnLayout {
         }
     }
 
-    Text {
+    SharingProblemText {
         objectName: "sharingProblem"
         Layout.fillWidth: true
         Layout.leftMargin: 24
         Layout.rightMargin: 24
-        visible: text !== ""
         text: root.pageState.sharingProblem
-        textFormat: Text.PlainText
-        color: AppPalette.failureRed
-        font.pixelSize: 14
-        wrapMode: Text.Wrap
     }
 
     KitCard {

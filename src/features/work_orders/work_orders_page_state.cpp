@@ -7,6 +7,7 @@
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
+#include "core/page_work.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
 #include "core/work_orders/service_request_number_service.h"
@@ -265,18 +266,14 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
     sortNewestFirst(m_orders);
     m_residents = std::move(data.residents);
     m_apartments = std::move(data.apartments);
-    QStringList problems;
-    for (const WorkOrder& w : std::as_const(m_orders)) {
-        const auto reason = data.parked.constFind(w.id);
-        if (reason == data.parked.constEnd())
-            continue;
-        // Its number where it has one: several requests may share a title.
-        QString name = QStringLiteral("\"%1\"").arg(w.title.trimmed().isEmpty() ? w.id : w.title);
-        if (!w.requestNumber.isEmpty())
-            name = w.requestNumber + u' ' + name;
-        problems.append(stringsOf().srNotShared().arg(name, *reason));
-    }
-    m_sharingProblem = problems.join(u' ');
+    m_sharingProblem =
+        notSharedSentences(m_orders, data.parked, [](const WorkOrder& w, const QString& reason) {
+            // Its number where it has one: several requests may share a title.
+            QString name = QStringLiteral("\"%1\"").arg(w.title.trimmed().isEmpty() ? w.id : w.title);
+            if (!w.requestNumber.isEmpty())
+                name = w.requestNumber + u' ' + name;
+            return stringsOf().srNotShared().arg(name, reason);
+        });
     m_openCount = 0;
     m_highCount = 0;
     for (const WorkOrder& w : std::as_const(m_orders)) {

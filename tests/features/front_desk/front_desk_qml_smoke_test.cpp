@@ -133,6 +133,43 @@ TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
     }
 }
 
+// The parcels the cloud refused for good are named above the log with the reason, in plain text,
+// in either language; a parcel without a barcode by its id.
+TEST_F(FrontDeskQmlSmokeTest, TheParcelsTheCloudRefusedAreNamedAboveTheLog)
+{
+    store(sampleLog());
+    prefs().setString(localKey() + PackageService::ParkedSuffix,
+                      QStringLiteral(R"({"PKG-2":"Carrier <i>unknown</i>.","PKG-1":"Barcode too long."})"));
+    const struct {
+        QString language;
+        QString sentence;
+    } cases[] = {
+        {"en",
+         "Parcel \"1ZPKG-1\" (Apt 101, Ana Ruiz) could not be shared with the cloud: Barcode too long. "
+         "Parcel \"PKG-2\" (Apt 202, Bo Chen) could not be shared with the cloud: Carrier <i>unknown</i>."},
+        {"es",
+         "El paquete \"1ZPKG-1\" (Apto 101, Ana Ruiz) no se pudo compartir con la nube: Barcode too long. "
+         "El paquete \"PKG-2\" (Apto 202, Bo Chen) no se pudo compartir con la nube: Carrier "
+         "<i>unknown</i>."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        open(FrontDeskWide);
+        ASSERT_TRUE(shown("parcelSharingProblem"));
+        EXPECT_EQ(text("parcelSharingProblem"), c.sentence);
+        auto* line = qml->find("parcelSharingProblem");
+        EXPECT_EQ(line->property("textFormat").toInt(), int(Qt::PlainText));
+        EXPECT_LE(line->mapToScene({0, line->height()}).y(),
+                  qml->find("parcelSection")->mapToScene({0, 0}).y());
+        shoot(QStringLiteral("front_desk_not_shared_%1_1440x900.png").arg(c.language));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+    prefs().setString(localKey() + PackageService::ParkedSuffix, QStringLiteral("{}"));
+    open(FrontDeskWide);
+    EXPECT_FALSE(shown("parcelSharingProblem"));
+}
+
 // "SIGN & PICK UP" opens the handover dialog for the parcel; without a cloud it says so and
 // offers a retry, and "Cancel" closes it with nothing changed and no message.
 TEST_F(FrontDeskQmlSmokeTest, PickupOpensTheHandoverDialogNotConnected)

@@ -1,5 +1,6 @@
 #include "features/incidents/incident_reports_page_state.h"
 
+#include "core/incidents/incident_report_service.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "platform/backend/realtime_channel.h"
@@ -77,4 +78,59 @@ TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     runTask(page.runSave(mine));
     EXPECT_EQ(notices, QStringList{QStringLiteral("Incident saved to the organization cloud.")});
     EXPECT_EQ(page.shown().first().id, mine.id);
+}
+
+// A report the cloud refuses for good is named on the page with the reason, and no later read
+// tries it again (nor says it will); saved again once the cloud takes it, it reaches the cloud and
+// the sentence goes.
+TEST_F(IncidentPageE2eTest, ARefusedReportIsNamedUntilItIsSavedAgain)
+{
+    IncidentReportsPageState page;
+    page.setApartmentNumber(QStringLiteral("4B"));
+    QStringList notices;
+    QObject::connect(&page, &IncidentReportsPageState::notice, [&](const QString& t) { notices.append(t); });
+    page.start();
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+
+    IncidentReport refused;
+    refused.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+    refused.apartmentNumber = QStringLiteral("4B");
+    refused.dateTime = QDateTime(QDate(2026, 2, 3), QTime(14, 30));
+    refused.type = QStringLiteral("Water Leak / Flood");
+    const QString rule = faults.failRequests(
+        QStringLiteral("POST"), QStringLiteral("/rest/v1/incidents"), refused.id, 400,
+        R"({"code":"23514","message":"new row for relation \"incidents\" violates check constraint \"incidents_type_check\""})");
+    runTask(page.runSave(refused));
+    const QString sentence = QStringLiteral(
+        "Incident \"Water Leak / Flood\" (2/3/2026, 2:30 PM) could not be shared with the cloud: new row for "
+        "relation \"incidents\" violates check constraint \"incidents_type_check\". It stays on this "
+        "computer.");
+    EXPECT_EQ(notices, QStringList{sentence});
+    EXPECT_EQ(page.sharingProblem(), sentence);
+
+    // A read neither uploads it nor queues it: it waits for its next save.
+    const auto cloudRows = [&] {
+        return ws.serviceSelect(QStringLiteral("incidents"),
+                                QStringLiteral("select=client_record_id&organization_id=eq.") +
+                                    workspace.organizationId);
+    };
+    faults.lift(rule);
+    runTask(page.load());
+    EXPECT_TRUE(cloudRows().isEmpty());
+    EXPECT_EQ(page.sharingProblem(), sentence);
+    ASSERT_EQ(page.shown().size(), 1);
+    const QString key = IncidentReportService::BaseKey + QStringLiteral(".org.") + workspace.organizationId;
+    EXPECT_TRUE(prefs()
+                    .getStringList(key + IncidentReportService::PendingWritesSuffix)
+                    .value_or(QStringList())
+                    .isEmpty());
+
+    runTask(page.runSave(refused));
+    EXPECT_EQ(notices.last(), QStringLiteral("Incident saved to the organization cloud."));
+    EXPECT_EQ(page.sharingProblem(), QString());
+    const QJsonArray rows = cloudRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("client_record_id")).toString(), refused.id);
+    runTask(page.load());
+    EXPECT_EQ(page.sharingProblem(), QString());
 }

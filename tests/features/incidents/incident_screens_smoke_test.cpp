@@ -265,3 +265,43 @@ TEST_F(IncidentScreensSmokeTest, TheListInSpanish)
         QStringLiteral("2/20/2026 • 18:45 • Kitchen"));
     shoot(QStringLiteral("incident_list_es_1280x860.png"));
 }
+
+// A report the cloud refused for good is named above the cards with the reason, in plain text, in
+// either language; the others are not.
+TEST_F(IncidentScreensSmokeTest, AReportTheCloudRefusedIsNamedAboveTheCards)
+{
+    seed();
+    prefs().setString(IncidentReportService::LocalKey + IncidentReportService::ParkedSuffix,
+                      QStringLiteral(R"({"1":"Cloud attachments must be JPG, PNG, WebP, or PDF."})"));
+    const struct {
+        QString language;
+        QString sentence;
+    } cases[] = {
+        {"en",
+         "Incident \"Water Leak / Flood\" (2/20/2026, 6:45 PM) could not be shared with the cloud: Cloud "
+         "attachments must be JPG, PNG, WebP, or PDF. It stays on this computer."},
+        {"es",
+         "El incidente \"Water Leak / Flood\" (2/20/2026, 18:45) no se pudo compartir con la nube: Cloud "
+         "attachments must be JPG, PNG, WebP, or PDF. Se conserva en este equipo."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        open();
+        ASSERT_TRUE(shown("sharingProblem"));
+        EXPECT_EQ(text("sharingProblem"), c.sentence);
+        auto* line = qml->find("sharingProblem");
+        EXPECT_EQ(line->property("textFormat").toInt(), int(Qt::PlainText));
+        // Between the header and the cards.
+        const qreal bottom = line->mapToScene({0, line->height()}).y();
+        EXPECT_LE(qml->find("incidentsHeader")->mapToScene({0, qml->find("incidentsHeader")->height()}).y(),
+                  line->mapToScene({0, 0}).y());
+        EXPECT_LE(bottom, qml->find("incidentCard-0")->mapToScene({0, 0}).y());
+        shoot(QStringLiteral("incident_list_not_shared_%1_1280x860.png").arg(c.language));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+    prefs().setString(IncidentReportService::LocalKey + IncidentReportService::ParkedSuffix,
+                      QStringLiteral("{}"));
+    open();
+    EXPECT_FALSE(shown("sharingProblem"));
+}

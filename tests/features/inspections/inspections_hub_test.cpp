@@ -78,6 +78,7 @@ struct HubTest : SaasFixture {
     LocalZone zone{"America/New_York"};
     FakeFilePicker* picker = nullptr;
     QList<InspectionRecord> apartments;
+    QMap<QString, QString> apartmentsRefused; // the apartment inspections the cloud refused for good
 
     void SetUp() override
     {
@@ -86,8 +87,8 @@ struct HubTest : SaasFixture {
         auto owned = std::make_unique<FakeFilePicker>(std::nullopt);
         picker = owned.get();
         env.env().setFilePicker(std::move(owned));
-        SavedInspectionStore::current().all = [this]() -> QCoro::Task<QList<InspectionRecord>> {
-            co_return apartments;
+        SavedInspectionStore::current().all = [this]() -> QCoro::Task<InspectionDatabaseService::Listing> {
+            co_return InspectionDatabaseService::Listing{apartments, apartmentsRefused};
         };
     }
     void TearDown() override { SavedInspectionStore::reset(); }
@@ -182,13 +183,53 @@ TEST_F(HubTest, AFailedReadShowsAsNone)
     InspectionsPageState hub;
     runTask(hub.runReload());
     ASSERT_EQ(hub.apartmentCount(), 1);
-    SavedInspectionStore::current().all = []() -> QCoro::Task<QList<InspectionRecord>> {
+    SavedInspectionStore::current().all = []() -> QCoro::Task<InspectionDatabaseService::Listing> {
         throw AppError::generic(QStringLiteral("disk gone"));
         co_return {};
     };
     runTask(hub.runReload());
     EXPECT_EQ(hub.apartmentCount(), 0);
     EXPECT_TRUE(hub.apartmentRows().isEmpty());
+}
+
+// Each inspection the cloud refused for good is named, of either kind and however old (not only
+// the latest rows); one the cloud took, or a failed read, is not.
+TEST_F(HubTest, EveryInspectionTheCloudRefusedIsNamedWithItsReason)
+{
+    for (int n = 1; n <= 7; ++n)
+        apartments.append(apartmentInspection(n));
+    apartmentsRefused.insert(QStringLiteral("rec-7"),
+                             QStringLiteral("The object exceeded the maximum allowed size."));
+    apartmentsRefused.insert(QStringLiteral("rec-gone"), QStringLiteral("Not listed."));
+    ASSERT_TRUE(
+        runTask(PropertyInspectionService::instance().save(commonInspection("North Tower", "Ann Lee"))));
+    prefs().setString(
+        PropertyInspectionService::LocalKey + PropertyInspectionService::ParkedSuffix,
+        QStringLiteral(R"({"PI-1741356300000":"Cloud attachments must be JPG, PNG, WebP, or PDF."})"));
+    InspectionsPageState hub;
+    int told = 0;
+    QObject::connect(&hub, &InspectionsPageState::sharingProblemChanged, [&] { ++told; });
+    runTask(hub.runReload());
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(
+        hub.sharingProblem(),
+        "The inspection of Apartment 7A on Friday, January 9, 2026, 10:00 AM EST could not be shared with "
+        "the cloud: The object exceeded the maximum allowed size. It stays on this computer. Inspection "
+        "\"North Tower\" (3/7/2025) could not be shared with the cloud: Cloud attachments must be JPG, PNG, "
+        "WebP, or PDF. Save it again to retry.");
+
+    apartmentsRefused.clear();
+    runTask(hub.runReload());
+    EXPECT_TRUE(hub.sharingProblem().startsWith("Inspection \"North Tower\" (3/7/2025)"))
+        << hub.sharingProblem().toStdString();
+    SavedInspectionStore::current().all = []() -> QCoro::Task<InspectionDatabaseService::Listing> {
+        throw AppError::generic(QStringLiteral("disk gone"));
+        co_return {};
+    };
+    prefs().setString(PropertyInspectionService::LocalKey + PropertyInspectionService::ParkedSuffix,
+                      QStringLiteral("{}"));
+    runTask(hub.runReload());
+    EXPECT_EQ(hub.sharingProblem(), QString());
 }
 
 // ---- Starting an apartment inspection ------------------------------------------------------
@@ -446,6 +487,77 @@ TEST_F(HubQmlTest, AnInspectionTheCloudRefusedIsNamedAboveTheHistory)
         shoot(QStringLiteral("property_inspection_not_shared_%1.png").arg(c.language));
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
+// The hub names the inspections the cloud refused for good, of both kinds, and the list of
+// completed apartment inspections names its own, above its rows; in plain text, in either language.
+TEST_F(HubQmlTest, TheHubAndTheCompletedListNameTheInspectionsTheCloudRefused)
+{
+    apartments = {apartmentInspection(1), apartmentInspection(2)};
+    apartments[1].apartmentNumber = QStringLiteral("<b>2A</b>");
+    apartmentsRefused.insert(QStringLiteral("rec-2"),
+                             QStringLiteral("The object exceeded the maximum allowed size."));
+    ASSERT_TRUE(
+        runTask(PropertyInspectionService::instance().save(commonInspection("North Tower", "Ann Lee"))));
+    prefs().setString(
+        PropertyInspectionService::LocalKey + PropertyInspectionService::ParkedSuffix,
+        QStringLiteral(R"({"PI-1741356300000":"Cloud attachments must be JPG, PNG, WebP, or PDF."})"));
+    const QString apartmentSentence =
+        "The inspection of Apartment <b>2A</b> on Friday, January 9, 2026, 10:00 AM EST could not be shared "
+        "with the cloud: The object exceeded the maximum allowed size. It stays on this computer.";
+    const QString propertySentence =
+        "Inspection \"North Tower\" (3/7/2025) could not be shared with the cloud: Cloud attachments must be "
+        "JPG, PNG, WebP, or PDF. Save it again to retry.";
+    const struct {
+        QString language;
+        QString apartmentStart;
+        QString apartmentEnd;
+        QString property;
+    } cases[] = {
+        {"en", apartmentSentence, apartmentSentence, propertySentence},
+        {"es", "La inspección del Apartamento <b>2A</b> del viernes",
+         "no se pudo compartir con la nube: The object exceeded the maximum allowed size. Se conserva en "
+         "este "
+         "equipo.",
+         "La inspección \"North Tower\" (3/7/2025) no se pudo compartir con la nube: Cloud attachments must "
+         "be "
+         "JPG, PNG, WebP, or PDF. Guárdela de nuevo para reintentarlo."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        open(1180);
+        ASSERT_TRUE(shown("hubSharingProblem"));
+        const QString hubText = text("hubSharingProblem");
+        EXPECT_TRUE(hubText.startsWith(c.apartmentStart)) << hubText.toStdString();
+        EXPECT_TRUE(hubText.endsWith(c.apartmentEnd + u' ' + c.property)) << hubText.toStdString();
+        EXPECT_EQ(qml->findObject("hubSharingProblem")->property("textFormat").toInt(), int(Qt::PlainText));
+        shoot(QStringLiteral("inspections_hub_not_shared_%1.png").arg(c.language));
+
+        ASSERT_TRUE(qml->click("apartmentModuleCardHistory"));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("completedRow-1") != nullptr; }));
+        ASSERT_TRUE(qml->waitFor([&] { return shown("completedSharingProblem"); }));
+        const QString listText = text("completedSharingProblem");
+        EXPECT_TRUE(listText.startsWith(c.apartmentStart)) << listText.toStdString();
+        EXPECT_TRUE(listText.endsWith(c.apartmentEnd)) << listText.toStdString();
+        auto* line = qml->find("completedSharingProblem");
+        EXPECT_EQ(line->property("textFormat").toInt(), int(Qt::PlainText));
+        // The rows start below the sentence.
+        EXPECT_GE(qml->find("completedRow-0")->mapToScene({0, 0}).y(),
+                  line->mapToScene({0, 0}).y() + line->height());
+        shoot(QStringLiteral("completed_inspections_not_shared_%1.png").arg(c.language));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+
+    // With none refused, neither page shows a sentence.
+    apartmentsRefused.clear();
+    prefs().setString(PropertyInspectionService::LocalKey + PropertyInspectionService::ParkedSuffix,
+                      QStringLiteral("{}"));
+    open(1180);
+    EXPECT_FALSE(shown("hubSharingProblem"));
+    ASSERT_TRUE(qml->click("apartmentModuleCardHistory"));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("completedRow-1") != nullptr; }));
+    EXPECT_FALSE(shown("completedSharingProblem"));
 }
 
 // ---- A walk through the shell ---------------------------------------------------------------

@@ -361,6 +361,7 @@ TEST_F(SavedInspectionHistoryQmlTest, AnInspectionTheCloudRefusedIsNamedWithTheR
     EXPECT_EQ(text("sharingProblem"),
               "The inspection of Apartment 4B on Saturday, March 8, 2025, 9:05 AM EST could not be shared "
               "with the cloud: The object exceeded the maximum allowed size. It stays on this computer.");
+    shoot(QStringLiteral("inspection_history_not_shared_en.png"));
 
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
     runTask(history->runReload());
@@ -370,6 +371,8 @@ TEST_F(SavedInspectionHistoryQmlTest, AnInspectionTheCloudRefusedIsNamedWithTheR
                     .endsWith("no se pudo compartir con la nube: The object exceeded the maximum "
                               "allowed size. Se conserva en este equipo."))
         << text("sharingProblem").toStdString();
+    shoot(QStringLiteral("inspection_history_not_shared_es.png"));
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 TEST_F(SavedInspectionHistoryQmlTest, ACardOpensItsDetail)
