@@ -2,10 +2,13 @@
 
 #include "platform/app_error.h"
 
+#include <QList>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -140,3 +143,21 @@ private:
     bool m_held = false;
     QString m_error;
 };
+
+// What a page says of the records it shows that the cloud refused for good (parked: id → reason):
+// one sentence per record, as `sentence(record, reason)` words it, in the records' order; empty
+// when none of them is parked. Records of other pages in the map are not named.
+template <typename Record, typename Sentence>
+QString notSharedSentences(const QList<Record>& records, const QMap<QString, QString>& parked,
+                           const Sentence& sentence)
+{
+    if (parked.isEmpty())
+        return {};
+    QStringList sentences;
+    for (const Record& record : records) {
+        const auto reason = parked.constFind(record.id);
+        if (reason != parked.constEnd())
+            sentences.append(sentence(record, *reason));
+    }
+    return sentences.join(u' ');
+}
