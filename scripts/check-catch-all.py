@@ -30,7 +30,8 @@ def body_at(text, start):
 def main():
     silent = []
     for path in sorted((ROOT / "src").rglob("*")):
-        if path.suffix not in (".cpp", ".h"):
+        # The function that turns the failure being handled into its text is the carrier itself.
+        if path.suffix not in (".cpp", ".h") or path.name == "app_error.cpp":
             continue
         text = path.read_text(encoding="utf-8")
         for match in CATCH_ALL.finditer(text):
