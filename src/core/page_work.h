@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/page_state.h"
 #include "platform/app_error.h"
 
 #include <QList>
@@ -66,22 +67,4 @@ QCoro::Task<PageWorkOutcome> runPageWork(Page* page, const PageWorkView<Page>& v
     if (view.showError)
         view.showError(*page, failure);
     co_return PageWorkOutcome::Failed;
-}
-
-// What a page says of the records it shows that the cloud refused for good (parked: id → reason):
-// one sentence per record, as `sentence(record, reason)` words it, in the records' order; empty
-// when none of them is parked. Records of other pages in the map are not named.
-template <typename Record, typename Sentence>
-QString notSharedSentences(const QList<Record>& records, const QMap<QString, QString>& parked,
-                           const Sentence& sentence)
-{
-    if (parked.isEmpty())
-        return {};
-    QStringList sentences;
-    for (const Record& record : records) {
-        const auto reason = parked.constFind(record.id);
-        if (reason != parked.constEnd())
-            sentences.append(sentence(record, *reason));
-    }
-    return sentences.join(u' ');
 }

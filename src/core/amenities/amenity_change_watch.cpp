@@ -1,8 +1,13 @@
 #include "core/amenities/amenity_change_watch.h"
 
 #include "core/amenities/supabase_amenity_repository.h"
+#include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/backend/backend_client.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAmenityWatch, "korvalinde.amenities")
 
 namespace {
 
@@ -12,6 +17,8 @@ QCoro::Task<void> joinAmenityChannel(QPointer<RealtimeChannel> channel)
         if (channel)
             co_await channel->subscribe();
     } catch (...) {
+        qCWarning(lcAmenityWatch).noquote()
+            << "The amenity changes could not be watched:" << currentErrorText();
     }
 }
 
@@ -20,6 +27,7 @@ QCoro::Task<void> leaveAmenityChannel(BackendClient* client, RealtimeChannel* ch
     try {
         co_await client->removeChannel(channel);
     } catch (...) {
+        qCInfo(lcAmenityWatch).noquote() << "The amenity watch did not close cleanly:" << currentErrorText();
     }
 }
 

@@ -8,6 +8,10 @@
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcInspectionSchedule, "korvalinde.inspections.schedule")
+
 PropertyInspectionScheduleService& PropertyInspectionScheduleService::instance()
 {
     return AppContext::current().attached<PropertyInspectionScheduleService>();
@@ -58,6 +62,8 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
         try {
             pushed = co_await m_repository.save(local, org);
         } catch (...) {
+            qCWarning(lcInspectionSchedule).noquote()
+                << "The waiting schedule did not reach the cloud:" << currentErrorText();
         }
         if (!pushed)
             co_return local;
@@ -68,6 +74,8 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
     try {
         cloud = co_await m_repository.load(org);
     } catch (...) {
+        qCWarning(lcInspectionSchedule).noquote()
+            << "The cloud's schedule could not be read:" << currentErrorText();
         co_return local;
     }
     if (cloud) {
@@ -78,6 +86,8 @@ QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadA
         try {
             co_await m_repository.save(local, org);
         } catch (...) {
+            qCWarning(lcInspectionSchedule).noquote()
+                << "The schedule could not be seeded in the cloud:" << currentErrorText();
         }
     }
     co_return local;
@@ -99,6 +109,8 @@ QCoro::Task<void> PropertyInspectionScheduleService::saveAt(Scope scope, Propert
     try {
         pushed = co_await m_repository.save(schedule, *scope.organizationId);
     } catch (...) {
+        qCWarning(lcInspectionSchedule).noquote()
+            << "The schedule waits for the cloud:" << currentErrorText();
     }
     setPending(scope.key, !pushed);
 }

@@ -15,9 +15,8 @@ QString DocumentFileWriter::secondAttemptPath(const QString& path)
 
 void DocumentFileWriter::write(const QString& path, const QByteArray& bytes)
 {
+    // No in-place fallback: a write that fails half way must leave no partial file behind.
     QSaveFile file(path);
-    // A file in a folder we may not create files in can still be replaced in place.
-    file.setDirectWriteFallback(true);
     const auto fail = [&] {
         throw FileSystemError(QStringLiteral("Cannot write file, path = '%1' (%2)")
                                   .arg(path, file.errorString())

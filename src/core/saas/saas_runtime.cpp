@@ -256,7 +256,7 @@ QCoro::Task<void> SaasRuntime::initialize()
     } catch (const std::exception& error) {
         failure = errorText(error);
     } catch (...) {
-        failure = QStringLiteral("unknown error");
+        failure = currentErrorText();
     }
     if (!failure.isNull()) {
         s.cloudReady = false;

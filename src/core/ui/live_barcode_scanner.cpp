@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcBarcodeScanner, "korvalinde.scanner")
+
 namespace {
 
 // The camera service's failure for a stream that was asked to start and did not.
@@ -186,6 +190,7 @@ QCoro::Task<void> LiveBarcodeScannerDialogState::decodeFrame(CameraFrame frame)
             emit displayChanged();
         }
     } catch (...) {
+        qCInfo(lcBarcodeScanner).noquote() << "A frame could not be read:" << currentErrorText();
         if (self && !m_closed)
             setStatus(stringsOf().scanRetrying());
     }
@@ -216,6 +221,7 @@ QCoro::Task<bool> LiveBarcodeScannerDialogState::shutDown()
             co_await session->stopFrameStream();
         } catch (...) {
             // The camera is let go below all the same.
+            qCWarning(lcBarcodeScanner).noquote() << "The frame stream did not stop:" << currentErrorText();
         }
     }
     if (self)

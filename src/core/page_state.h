@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/app_error.h"
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPageWork)
+
+// How one piece of a page's awaited work is shown.
+struct PageWork {
+    bool busy = true;      // the page shows busy while it runs
+    bool keepBusy = false; // the page stays busy behind what its success opens (releaseBusy())
+    bool asNotice = false; // a failure goes to a notice rather than the page's error text
+    // The sentence of a failure; "%1" takes the failure's own text. Empty: that text alone.
+    QString failure = {};
+    // Words of the page's own for a failure; failure's "%1" then takes these.
+    std::function<QString(const std::exception&)> describe = {};
+};
+
+// What every page's state has: whether it is busy, its one error text and its notices, and the
+// one way it runs awaited work.
+class PageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+public:
+    static constexpr int NoticeMs = 4000;
+    // The sentence of a failure that carries no text of its own.
+    static inline const QString UnknownFailure = QStringLiteral("Something went wrong.");
+
+    explicit PageState(QObject* parent = nullptr);
+
+    bool busy() const { return m_running > 0 || m_held; }
+    const QString& error() const { return m_error; }
+
+signals:
+    void busyChanged();
+    void errorChanged();
+    // A short message the page shows for ms milliseconds.
+    void notice(const QString& text, int ms);
+
+protected:
+    void setError(const QString& error);
+    void clearError() { setError(QString()); }
+    void showNotice(const QString& text, int ms = NoticeMs);
+    // Busy for a stretch the page manages itself (a dialog it waits on, a keepBusy success).
+    void holdBusy();
+    void releaseBusy();
+
+    // Runs the page's awaited work: busy on, the work, then, if the page is still there, busy off
+    // on every path and a failure as one sentence (the error text, cleared when the work starts,
+    // or a notice). True when the work succeeded and the page is still there; after false the
+    // caller must not touch the page, which may be gone. The work itself must not touch the page
+    // after its own awaits. Await it at once: the work is taken by reference, and captures copied
+    // inputs by reference rather than with init-captures (g++ 12 destroys such temporaries of a
+    // coroutine twice).
+    template <typename Fn> QCoro::Task<bool> work(const Fn& fn, PageWork how = {})
+    {
+        QPointer<PageState> self(this);
+        const char* const page = metaObject()->className(); // static text: usable once the page is gone
+        if (how.busy)
+            startRunning();
+        if (!how.asNotice)
+            clearError();
+        std::optional<QString> failure;
+        try {
+            co_await fn();
+        } catch (const std::exception& error) {
+            failure = how.describe ? how.describe(error) : errorText(error);
+            logFailure(page, errorText(error));
+        } catch (...) {
+            logFailure(page, currentErrorText());
+            failure = UnknownFailure;
+        }
+        if (!self)
+            co_return false;
+        if (how.busy) {
+            if (failure || !how.keepBusy)
+                stopRunning();
+            else
+                keepRunningAsHeld();
+        }
+        if (!failure)
+            co_return true;
+        const QString sentence = how.failure.isEmpty() ? *failure : how.failure.arg(*failure);
+        if (how.asNotice)
+            showNotice(sentence);
+        else
+            setError(sentence);
+        co_return false;
+    }
+
+    // The words of saving a PDF the page made: the save dialog's title and suggested file name,
+    // and the notices of the outcome ("%1" takes the path written, or the failure's text).
+    struct PdfSave {
+        QString title;
+        QString suggestedName;
+        QString saved;  // empty: no notice on success
+        QString failed; // empty: the failure's own text
+    };
+    // Builds the document, asks where to save it and writes it in the background, under the page's
+    // busy. A cancelled dialog (or an empty path) writes nothing and says nothing; a failed write
+    // leaves no partial file and is told as a notice. The path written, when the page is still there.
+    template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
+    {
+        std::optional<QString> written;
+        const bool done = co_await work(
+            [&]() -> QCoro::Task<void> {
+                const QByteArray bytes = co_await build();
+                written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
+            },
+            PageWork{.asNotice = true, .failure = words.failed});
+        if (!done)
+            co_return std::nullopt;
+        if (written && !words.saved.isEmpty())
+            showNotice(words.saved.arg(*written));
+        co_return written;
+    }
+
+private:
+    // Asks for the path, then writes the bytes there on a worker thread; none when cancelled.
+    static QCoro::Task<std::optional<QString>> askAndWritePdf(QString title, QString suggestedName,
+                                                              QByteArray bytes);
+    void startRunning();
+    void stopRunning();
+    void keepRunningAsHeld();
+    static void logFailure(const char* page, const QString& text);
+
+    int m_running = 0;
+    bool m_held = false;
+    QString m_error;
+};
+
+// What a page says of the records it shows that the cloud refused for good (parked: id → reason):
+// one sentence per record, as `sentence(record, reason)` words it, in the records' order; empty
+// when none of them is parked. Records of other pages in the map are not named.
+template <typename Record, typename Sentence>
+QString notSharedSentences(const QList<Record>& records, const QMap<QString, QString>& parked,
+                           const Sentence& sentence)
+{
+    if (parked.isEmpty())
+        return {};
+    QStringList sentences;
+    for (const Record& record : records) {
+        const auto reason = parked.constFind(record.id);
+        if (reason != parked.constEnd())
+            sentences.append(sentence(record, *reason));
+    }
+    return sentences.join(u' ');
+}

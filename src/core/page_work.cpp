@@ -1,3 +1,0 @@
-#include "core/page_work.h"
-
-Q_LOGGING_CATEGORY(lcPageWork, "korvalinde.page")

@@ -1,0 +1,279 @@
+#include "core/page_state.h"
+
+#include "support/coro.h"
+#include "support/fake_file_picker.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a page showed, kept outside the page so that it can be read after the page is gone.
+struct Seen {
+    QStringList busy;
+    QStringList errors;
+    QStringList notices;
+};
+
+class Page : public PageState {
+public:
+    explicit Page(Seen& seen) : m_seen(seen)
+    {
+        connect(this, &PageState::busyChanged, this,
+                [this] { m_seen.busy << (busy() ? u"on"_qs : u"off"_qs); });
+        connect(this, &PageState::errorChanged, this, [this] { m_seen.errors << error(); });
+        connect(this, &PageState::notice, this, [this](const QString& text, int) { m_seen.notices << text; });
+    }
+
+    template <typename Fn> QCoro::Task<bool> run(const Fn& fn, PageWork how = {})
+    {
+        co_return co_await work(fn, how);
+    }
+    template <typename Build> QCoro::Task<std::optional<QString>> pdf(const Build& build)
+    {
+        co_return co_await savePdf({.title = u"Save report"_qs,
+                                    .suggestedName = u"Report.pdf"_qs,
+                                    .saved = u"PDF saved: %1"_qs,
+                                    .failed = u"PDF could not be saved: %1"_qs},
+                                   build);
+    }
+    void release() { releaseBusy(); }
+
+private:
+    Seen& m_seen;
+};
+
+struct WorkCase {
+    const char* name;
+    std::function<void()> fail; // empty: the work succeeds
+    PageWork how;
+    bool result;
+    QStringList busy;
+    QStringList errors;
+    QStringList notices;
+};
+
+class PageStateWork : public ::testing::TestWithParam<WorkCase> {};
+
+TEST_P(PageStateWork, BusyGoesOffOnEveryPathAndAFailureBecomesOneSentence)
+{
+    const WorkCase& c = GetParam();
+    Seen seen;
+    Page page(seen);
+    const bool result = runTask(page.run(
+        [&]() -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(1ms);
+            if (c.fail)
+                c.fail();
+        },
+        c.how));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(seen.busy, c.busy);
+    EXPECT_EQ(seen.errors, c.errors);
+    EXPECT_EQ(seen.notices, c.notices);
+}
+
+const QStringList OnOff{u"on"_qs, u"off"_qs};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageStateWork,
+    ::testing::Values(
+        WorkCase{"success", {}, {}, true, OnOff, {}, {}},
+        WorkCase{"successThatKeepsBusy", {}, {.keepBusy = true}, true, {u"on"_qs}, {}, {}},
+        WorkCase{"appError",
+                 [] { throw AppError::network(u"No connection."_qs); },
+                 {},
+                 false,
+                 OnOff,
+                 {u"Exception: No connection."_qs},
+                 {}},
+        WorkCase{"failureOfWorkThatKeepsBusyOnSuccess",
+                 [] { throw std::runtime_error("refused"); },
+                 {.keepBusy = true},
+                 false,
+                 OnOff,
+                 {u"refused"_qs},
+                 {}},
+        WorkCase{"notAnException", [] { throw 42; }, {}, false, OnOff, {PageState::UnknownFailure}, {}},
+        WorkCase{"sentenceAroundTheFailure",
+                 [] { throw std::runtime_error("disk full"); },
+                 {.failure = u"The list could not be saved: %1"_qs},
+                 false,
+                 OnOff,
+                 {u"The list could not be saved: disk full"_qs},
+                 {}},
+        WorkCase{"failureAsNoticeWithoutBusy",
+                 [] { throw std::runtime_error("offline"); },
+                 {.busy = false, .asNotice = true},
+                 false,
+                 {},
+                 {},
+                 {u"offline"_qs}},
+        WorkCase{"ownWords",
+                 [] { throw AppError::generic(u"invalid login credentials"_qs); },
+                 {.describe = [](const std::exception&) { return u"Invalid email or password."_qs; }},
+                 false,
+                 OnOff,
+                 {u"Invalid email or password."_qs},
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageState, ANewAttemptClearsTheLastErrorAndKeptBusyEndsWhenReleased)
+{
+    Seen seen;
+    Page page(seen);
+    runTask(page.run([]() -> QCoro::Task<void> {
+        throw std::runtime_error("first");
+        co_return;
+    }));
+    ASSERT_EQ(page.error(), u"first"_qs);
+    EXPECT_TRUE(runTask(page.run([]() -> QCoro::Task<void> { co_return; }, {.keepBusy = true})));
+    EXPECT_TRUE(page.error().isEmpty());
+    EXPECT_TRUE(page.busy());
+    page.release();
+    EXPECT_FALSE(page.busy());
+}
+
+TEST(PageState, TwoWorksAtOnceKeepThePageBusyUntilBothEnd)
+{
+    Seen seen;
+    Page page(seen);
+    bool shortDone = false;
+    auto slow = page.run([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(30ms); });
+    runTask(page.run([&]() -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(1ms);
+        shortDone = true;
+    }));
+    EXPECT_TRUE(shortDone);
+    EXPECT_TRUE(page.busy());
+    runTask(std::move(slow));
+    EXPECT_FALSE(page.busy());
+    EXPECT_EQ(seen.busy, OnOff);
+}
+
+TEST(PageState, NothingOfAPageClosedDuringTheWorkIsTouched)
+{
+    for (const bool fails : {false, true}) {
+        Seen seen;
+        auto* page = new Page(seen);
+        QTimer::singleShot(0, page, [page] { delete page; });
+        const bool result = runTask(page->run([fails]() -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(20ms);
+            if (fails)
+                throw std::runtime_error("late failure");
+        }));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(seen.busy, QStringList{u"on"_qs}) << "fails: " << fails;
+        EXPECT_TRUE(seen.errors.isEmpty());
+    }
+}
+
+TEST(PageState, EveryFailureIsLogged)
+{
+    static QStringList logged;
+    logged.clear();
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            logged << QString::fromLatin1(context.category) + u": "_qs + text;
+        });
+    Seen seen;
+    Page page(seen);
+    runTask(page.run([]() -> QCoro::Task<void> {
+        throw std::runtime_error("database busy");
+        co_return;
+    }));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(u"korvalinde.page: "_qs)) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].endsWith(u"database busy"_qs)) << logged[0].toStdString();
+}
+
+// ---- save as PDF ----
+
+class SavePdf : public ::testing::Test {
+protected:
+    FakeFilePicker& picker(std::optional<QString> answer)
+    {
+        auto owned = std::make_unique<FakeFilePicker>(std::move(answer));
+        FakeFilePicker& fake = *owned;
+        env.env().setFilePicker(std::move(owned));
+        return fake;
+    }
+    static QCoro::Task<QByteArray> document() { co_return QByteArray("%PDF-1.4 test"); }
+
+    TestEnv env;
+    Seen seen;
+};
+
+TEST_F(SavePdf, WritesWhereTheUserChoseAndSaysSo)
+{
+    const QString path = QDir(env.dir()).filePath(u"out.pdf"_qs);
+    FakeFilePicker& fake = picker(path);
+    Page page(seen);
+    const auto written = runTask(page.pdf([] { return document(); }));
+    ASSERT_EQ(written, QDir::toNativeSeparators(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+    ASSERT_EQ(fake.saveRequests().size(), 1);
+    EXPECT_EQ(fake.saveRequests()[0].suggestedName, u"Report.pdf"_qs);
+    EXPECT_EQ(fake.saveRequests()[0].extensions, QStringList{u"pdf"_qs});
+    EXPECT_EQ(seen.notices, QStringList{u"PDF saved: "_qs + QDir::toNativeSeparators(path)});
+    EXPECT_EQ(seen.busy, OnOff);
+}
+
+TEST_F(SavePdf, ACancelledOrEmptyAnswerWritesNothingAndSaysNothing)
+{
+    for (const std::optional<QString>& answer :
+         {std::optional<QString>(), std::optional<QString>(u"  "_qs)}) {
+        picker(answer);
+        Seen quiet;
+        Page page(quiet);
+        EXPECT_FALSE(runTask(page.pdf([] { return document(); })).has_value());
+        EXPECT_TRUE(quiet.notices.isEmpty());
+        EXPECT_TRUE(quiet.errors.isEmpty());
+        EXPECT_EQ(quiet.busy, OnOff);
+    }
+    EXPECT_TRUE(QDir(env.dir()).entryList({u"*.pdf"_qs}, QDir::Files).isEmpty());
+}
+
+TEST_F(SavePdf, AFailedWriteLeavesNoFileAndIsTold)
+{
+    // A folder that does not exist: neither the chosen file nor its second attempt can be made.
+    const QString path = QDir(env.dir()).filePath(u"missing/out.pdf"_qs);
+    picker(path);
+    Page page(seen);
+    EXPECT_FALSE(runTask(page.pdf([] { return document(); })).has_value());
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(seen.notices.size(), 1);
+    EXPECT_TRUE(seen.notices[0].startsWith(u"PDF could not be saved: "_qs)) << seen.notices[0].toStdString();
+    EXPECT_FALSE(page.busy());
+}
+
+TEST_F(SavePdf, ADocumentThatCannotBeMadeAsksNothing)
+{
+    FakeFilePicker& fake = picker(QDir(env.dir()).filePath(u"out.pdf"_qs));
+    Page page(seen);
+    EXPECT_FALSE(runTask(page.pdf([]() -> QCoro::Task<QByteArray> {
+                     throw AppError::generic(u"The photos could not be read."_qs);
+                     co_return QByteArray();
+                 })).has_value());
+    EXPECT_TRUE(fake.saveRequests().isEmpty());
+    EXPECT_EQ(seen.notices,
+              QStringList{u"PDF could not be saved: Exception: The photos could not be read."_qs});
+}
+
+} // namespace
