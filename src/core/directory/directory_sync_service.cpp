@@ -12,6 +12,7 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
+#include "core/store/store_log.h"
 
 #include <QHash>
 
@@ -36,6 +37,7 @@ QCoro::Task<std::optional<CloudDirectorySnapshot>> DirectorySyncService::pull(bo
         flushed = co_await store.flushIn(op);
     } catch (...) {
         // Still waiting: the snapshot below keeps them, and a later pull tries again.
+        qCInfo(lcStore).noquote() << "Residents still wait for the cloud:" << currentErrorText();
     }
     QList<Resident> local;
     if (flushed)

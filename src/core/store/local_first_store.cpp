@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+Q_LOGGING_CATEGORY(lcStore, "korvalinde.store")
+
 namespace {
 
 struct StoreLocksByKey : QObject {

@@ -5,6 +5,7 @@
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
+#include "core/store/store_log.h"
 #include "core/store/stored_list.h"
 #include "core/store/stored_records.h"
 
@@ -267,6 +268,8 @@ public:
                 co_await adopt(op, listed.records);
                 listed.records = co_await synchronise(op, listed.records);
             } catch (...) {
+                // What the sync did stays done; the local list is answered.
+                qCWarning(lcStore).noquote() << keys().base << "could not sync:" << currentErrorText();
             }
         }
         listed.parked = op.parked().all();
@@ -476,6 +479,7 @@ public:
                 co_await m_hooks->cloudRemove(id, op.organization());
                 removed = true;
             } catch (...) {
+                qCInfo(lcStore).noquote() << keys().base << "deletion queued:" << currentErrorText();
             }
         }
         if (removed) {
@@ -594,6 +598,7 @@ private:
                 done.deletes.removeAll(id);
                 done.wrote = true;
             } catch (...) {
+                qCInfo(lcStore).noquote() << keys().base << "deletion still queued:" << currentErrorText();
             }
         }
         deletesQueue.set(done.deletes);
