@@ -65,8 +65,9 @@ protected:
     // or a notice). True when the work succeeded and the page is still there; after false the
     // caller must not touch the page, which may be gone. The work itself must not touch the page
     // after its own awaits. Await it at once: the work is taken by reference, and captures copied
-    // inputs by reference rather than with init-captures (g++ 12 destroys such temporaries of a
-    // coroutine twice).
+    // inputs by reference rather than with init-captures. Pass a named PageWork, not a braced
+    // temporary inside the co_await expression: g++ 12 destroys such temporaries of a coroutine
+    // twice.
     template <typename Fn> QCoro::Task<bool> work(const Fn& fn, PageWork how = {})
     {
         QPointer<PageState> self(this);
@@ -145,12 +146,13 @@ protected:
     template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
     {
         std::optional<QString> written;
-        const bool done = co_await work(
-            [&]() -> QCoro::Task<void> {
-                const QByteArray bytes = co_await build();
-                written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
-            },
-            PageWork{.asNotice = true, .failure = words.failed});
+        // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
+        const PageWork how{.asNotice = true, .failure = words.failed};
+        const auto writing = [&]() -> QCoro::Task<void> {
+            const QByteArray bytes = co_await build();
+            written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
+        };
+        const bool done = co_await work(writing, how);
         if (!done)
             co_return std::nullopt;
         if (written && !words.saved.isEmpty())
