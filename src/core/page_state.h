@@ -103,6 +103,34 @@ protected:
         co_return false;
     }
 
+    // Reads what the page shows where a failed read has a stand-in (the defaults, nothing found):
+    // the failure is logged, the stand-in taken and nothing reported. Busy while it runs when
+    // `busy`. The value read or the stand-in; none when the page is gone, and then the caller
+    // must not touch the page. Await it at once, as work().
+    template <typename T, typename Fn>
+    QCoro::Task<std::optional<T>> readOr(T standIn, const Fn& fn, bool busy = false)
+    {
+        QPointer<PageState> self(this);
+        const char* const page = metaObject()->className();
+        if (busy)
+            startRunning();
+        std::optional<T> value;
+        try {
+            value = co_await fn();
+        } catch (const std::exception& error) {
+            logFailure(page, errorText(error));
+        } catch (...) {
+            logFailure(page, currentErrorText());
+        }
+        if (!self)
+            co_return std::nullopt;
+        if (busy)
+            stopRunning();
+        if (!value)
+            value = std::move(standIn);
+        co_return value;
+    }
+
     // The words of saving a PDF the page made: the save dialog's title and suggested file name,
     // and the notices of the outcome ("%1" takes the path written, or the failure's text).
     struct PdfSave {
