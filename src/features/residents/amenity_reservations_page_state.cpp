@@ -240,10 +240,12 @@ QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
     const bool staff = m_staffMode;
     const QString userId = session->user.id;
     AmenityPageLists read;
-    const bool done = co_await work(
-        [&]() -> QCoro::Task<void> { read = co_await readAmenityPageLists(*cloud, staff, userId); },
-        PageWork{.busy = spinner,
-                 .describe = [](const std::exception&) { return stringsOf().amLoadFailed(); }});
+    const auto step = [&]() -> QCoro::Task<void> {
+        read = co_await readAmenityPageLists(*cloud, staff, userId);
+    };
+    const PageWork how{.busy = spinner,
+                       .describe = [](const std::exception&) { return stringsOf().amLoadFailed(); }};
+    const bool done = co_await work(step, how);
     if (!done)
         co_return;
     watch(read.organization);
@@ -458,19 +460,18 @@ QCoro::Task<void> AmenityReservationsPageState::write(Write change, WriteWords w
     const AppStrings s = stringsOf();
     const QString failed = (s.*words.failed)();
     QString refusal; // the words of the one refusal the page names itself
-    const bool written = co_await work(
-        [&]() -> QCoro::Task<void> {
-            try {
-                co_await change(*cloud, organization);
-            } catch (const BackendError& error) {
-                if (!words.knownCode || error.code != QLatin1String(words.knownCode))
-                    throw;
-                refusal = (s.*words.known)();
-            }
-        },
-        PageWork{.keepBusy = true, .asNotice = true, .describe = [failed](const std::exception&) {
-                     return failed;
-                 }});
+    const auto step2 = [&]() -> QCoro::Task<void> {
+        try {
+            co_await change(*cloud, organization);
+        } catch (const BackendError& error) {
+            if (!words.knownCode || error.code != QLatin1String(words.knownCode))
+                throw;
+            refusal = (s.*words.known)();
+        }
+    };
+    const PageWork how2{
+        .keepBusy = true, .asNotice = true, .describe = [failed](const std::exception&) { return failed; }};
+    const bool written = co_await work(step2, how2);
     if (!written)
         co_return;
     if (refusal.isEmpty() || words.reloadAfterFailure) {
@@ -479,10 +480,11 @@ QCoro::Task<void> AmenityReservationsPageState::write(Write change, WriteWords w
         const bool staff = m_staffMode;
         const auto session = SaasAuthService().currentSession();
         const QString userId = session ? session->user.id : QString();
-        const std::optional<std::optional<AmenityPageLists>> read = co_await readOr(
-            std::optional<AmenityPageLists>(), [&]() -> QCoro::Task<std::optional<AmenityPageLists>> {
-                co_return co_await readAmenityPageLists(*cloud, staff, userId);
-            });
+        const auto standIn3 = std::optional<AmenityPageLists>();
+        const auto read3Step = [&]() -> QCoro::Task<std::optional<AmenityPageLists>> {
+            co_return co_await readAmenityPageLists(*cloud, staff, userId);
+        };
+        const std::optional<std::optional<AmenityPageLists>> read = co_await readOr(standIn3, read3Step);
         if (!read)
             co_return;
         if (*read) {

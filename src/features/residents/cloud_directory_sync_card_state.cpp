@@ -82,10 +82,12 @@ QCoro::Task<void> CloudDirectorySyncCardState::loadSettings()
     if (!cloudReady())
         co_return;
     // Unread settings leave the subtitle as it is.
-    const std::optional<QString> name = co_await readOr(m_buildingName, []() -> QCoro::Task<QString> {
+    const auto standIn = m_buildingName;
+    const auto readStep = []() -> QCoro::Task<QString> {
         const PropertySettings settings = co_await PropertySettingsService().load();
         co_return settings.buildingName;
-    });
+    };
+    const std::optional<QString> name = co_await readOr(standIn, readStep);
     if (name && *name != m_buildingName) {
         m_buildingName = *name;
         emit subtitleChanged();
@@ -108,8 +110,9 @@ QCoro::Task<void> CloudDirectorySyncCardState::runStep(Step step)
         co_return;
     setResultText(QString());
     QString text;
-    const bool done = co_await work([&]() -> QCoro::Task<void> { text = co_await step(); },
-                                    PageWork{.describe = cardFailureText});
+    const auto step2 = [&]() -> QCoro::Task<void> { text = co_await step(); };
+    const PageWork how2{.describe = cardFailureText};
+    const bool done = co_await work(step2, how2);
     if (!done)
         co_return;
     setResultText(text);

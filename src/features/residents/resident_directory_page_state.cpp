@@ -153,8 +153,9 @@ QCoro::Task<void> ResidentDirectoryPageState::load()
         emit loadingChanged();
     }
     DirectoryRead read;
-    const bool done = co_await work([&]() -> QCoro::Task<void> { read = co_await readResidentDirectory(); },
-                                    PageWork{.busy = first, .asNotice = true});
+    const auto step = [&]() -> QCoro::Task<void> { read = co_await readResidentDirectory(); };
+    const PageWork how{.busy = first, .asNotice = true};
+    const bool done = co_await work(step, how);
     if (!done)
         co_return;
     show(std::move(read.residents), read.label, std::move(read.marks.pending), read.marks.refused);
@@ -171,7 +172,7 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
     bool shared = false;
     QString cloudError;
     DirectoryRead read;
-    const bool done = co_await work([&]() -> QCoro::Task<void> {
+    const auto step2 = [&]() -> QCoro::Task<void> {
         import = co_await ResidentsBackend::pickAndImportExcel();
         if (!import)
             co_return;
@@ -198,7 +199,8 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
         }
         if (!shared)
             read.marks = co_await directoryShareMarks();
-    });
+    };
+    const bool done = co_await work(step2);
     if (!done || !import)
         co_return;
     const AppStrings s = stringsOf();
@@ -222,29 +224,29 @@ QCoro::Task<void> ResidentDirectoryPageState::runDemo()
     const QList<Resident> demo = demoResidents();
     QSet<QString> pending;
     QMap<QString, QString> refused;
-    const bool done = co_await work(
-        [&]() -> QCoro::Task<void> {
-            const std::function<QList<Resident>(QList<Resident>)> replace = [demo](QList<Resident>) {
-                return demo;
-            };
-            co_await ResidentsBackend::saveForCloud(replace);
-            if (!SaasRuntime::cloudReady())
-                co_return;
-            bool pushed = false;
-            try {
-                refused = co_await ResidentsBackend::pushLocal();
-                pushed = true;
-            } catch (const std::exception& error) {
-                // Not shown; the demo residents wait for the next push.
-                qCWarning(lcPageWork).noquote()
-                    << QStringLiteral("Demo residents not pushed:") << errorText(error);
-            }
-            if (!pushed) {
-                const DirectoryShareMarks marks = co_await directoryShareMarks();
-                pending = marks.pending;
-            }
-        },
-        PageWork{.busy = false});
+    const auto step3 = [&]() -> QCoro::Task<void> {
+        const std::function<QList<Resident>(QList<Resident>)> replace = [demo](QList<Resident>) {
+            return demo;
+        };
+        co_await ResidentsBackend::saveForCloud(replace);
+        if (!SaasRuntime::cloudReady())
+            co_return;
+        bool pushed = false;
+        try {
+            refused = co_await ResidentsBackend::pushLocal();
+            pushed = true;
+        } catch (const std::exception& error) {
+            // Not shown; the demo residents wait for the next push.
+            qCWarning(lcPageWork).noquote()
+                << QStringLiteral("Demo residents not pushed:") << errorText(error);
+        }
+        if (!pushed) {
+            const DirectoryShareMarks marks = co_await directoryShareMarks();
+            pending = marks.pending;
+        }
+    };
+    const PageWork how3{.busy = false};
+    const bool done = co_await work(step3, how3);
     if (done)
         show(demo, stringsOf().demoBuilding(), std::move(pending), refused);
 }

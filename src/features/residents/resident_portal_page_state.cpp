@@ -73,10 +73,11 @@ QCoro::Task<void> ResidentPortalPageState::loadNotifications()
 {
     // Unread, the list stays as it is; only the first load holds the page.
     std::shared_ptr<ResidentNotificationService> service = m_service;
-    const std::optional<QList<ResidentNotification>> list = co_await readOr(
-        m_notifications,
-        [&]() -> QCoro::Task<QList<ResidentNotification>> { co_return co_await service->all(); },
-        !m_loadedOnce);
+    const auto standIn = m_notifications;
+    const auto readStep = [&]() -> QCoro::Task<QList<ResidentNotification>> {
+        co_return co_await service->all();
+    };
+    const std::optional<QList<ResidentNotification>> list = co_await readOr(standIn, readStep, !m_loadedOnce);
     if (!list)
         co_return;
     m_loadedOnce = true;
@@ -96,13 +97,15 @@ QCoro::Task<void> ResidentPortalPageState::subscribe()
     // Not joined, the chip keeps waiting: no channel acknowledged the join.
     QPointer<ResidentPortalPageState> page(this); // the channel's callback outlives the page
     std::shared_ptr<ResidentNotificationService> service = m_service;
-    const std::optional<bool> joined = co_await readOr(false, [&]() -> QCoro::Task<bool> {
+    const auto standIn2 = false;
+    const auto read2Step = [&]() -> QCoro::Task<bool> {
         ResidentNotificationService::Callback onLive = [page](const ResidentNotification& n) {
             if (page)
                 page->receiveLive(n);
         };
         co_return co_await service->subscribe(onLive);
-    });
+    };
+    const std::optional<bool> joined = co_await readOr(standIn2, read2Step);
     if (joined && *joined && !m_connected) {
         m_connected = true;
         emit connectedChanged();
@@ -121,8 +124,9 @@ QCoro::Task<void> ResidentPortalPageState::markReadNow(QString id)
     if (alreadyRead)
         co_return;
     std::shared_ptr<ResidentNotificationService> service = m_service;
-    const bool marked = co_await work([&]() -> QCoro::Task<void> { co_await service->markRead(id); },
-                                      PageWork{.busy = false, .asNotice = true});
+    const auto step3 = [&]() -> QCoro::Task<void> { co_await service->markRead(id); };
+    const PageWork how3{.busy = false, .asNotice = true};
+    const bool marked = co_await work(step3, how3);
     if (!marked)
         co_return;
     QList<ResidentNotification> list = m_notifications;
@@ -136,8 +140,9 @@ QCoro::Task<void> ResidentPortalPageState::markReadNow(QString id)
 QCoro::Task<void> ResidentPortalPageState::markAllReadNow()
 {
     std::shared_ptr<ResidentNotificationService> service = m_service;
-    const bool marked = co_await work([&]() -> QCoro::Task<void> { co_await service->markAllRead(); },
-                                      PageWork{.busy = false, .asNotice = true});
+    const auto step4 = [&]() -> QCoro::Task<void> { co_await service->markAllRead(); };
+    const PageWork how4{.busy = false, .asNotice = true};
+    const bool marked = co_await work(step4, how4);
     if (marked)
         co_await loadNotifications();
 }

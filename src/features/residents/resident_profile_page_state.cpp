@@ -92,10 +92,11 @@ QCoro::Task<void> ResidentProfilePageState::loadCloudPhoto()
         co_return;
     const QString path = m_resident.photoPath;
     // Unread, the page shows the record without its photo.
-    const std::optional<std::optional<QString>> photo =
-        co_await readOr(std::optional<QString>(), [&]() -> QCoro::Task<std::optional<QString>> {
-            co_return co_await ResidentsBackend::downloadResidentPhoto(path);
-        });
+    const auto standIn = std::optional<QString>();
+    const auto readStep = [&]() -> QCoro::Task<std::optional<QString>> {
+        co_return co_await ResidentsBackend::downloadResidentPhoto(path);
+    };
+    const std::optional<std::optional<QString>> photo = co_await readOr(standIn, readStep);
     if (photo && *photo && !(*photo)->isEmpty() && m_resident.photoPath == path) {
         Resident withPhoto = m_resident;
         withPhoto.photoBase64 = **photo;
@@ -106,9 +107,9 @@ QCoro::Task<void> ResidentProfilePageState::loadCloudPhoto()
 QCoro::Task<void> ResidentProfilePageState::runChangePhoto()
 {
     std::optional<QByteArray> bytes;
-    const bool picked =
-        co_await work([&]() -> QCoro::Task<void> { bytes = co_await ResidentsBackend::pickImage(); },
-                      PageWork{.busy = false, .asNotice = true});
+    const auto step2 = [&]() -> QCoro::Task<void> { bytes = co_await ResidentsBackend::pickImage(); };
+    const PageWork how2{.busy = false, .asNotice = true};
+    const bool picked = co_await work(step2, how2);
     if (!picked || !bytes || bytes->isEmpty() || busy())
         co_return;
     Resident updated = m_resident;
@@ -116,16 +117,17 @@ QCoro::Task<void> ResidentProfilePageState::runChangePhoto()
     updated.photoPath.clear();
     const bool cloud = SaasRuntime::cloudReady();
     ResidentPush pushed;
-    const bool stored = co_await work(
-        [&]() -> QCoro::Task<void> {
-            co_await ResidentsBackend::saveResident(updated);
-            if (!cloud)
-                co_return;
-            pushed = co_await pushSavedResident(updated.id);
-            if (pushed.shared)
-                updated.photoPath = co_await storedPhotoPath(updated.id, QString());
-        },
-        PageWork{.asNotice = true, .failure = stringsOf().couldNotSaveResident() + QStringLiteral("%1")});
+    const auto step3 = [&]() -> QCoro::Task<void> {
+        co_await ResidentsBackend::saveResident(updated);
+        if (!cloud)
+            co_return;
+        pushed = co_await pushSavedResident(updated.id);
+        if (pushed.shared)
+            updated.photoPath = co_await storedPhotoPath(updated.id, QString());
+    };
+    const PageWork how3{.asNotice = true,
+                        .failure = stringsOf().couldNotSaveResident() + QStringLiteral("%1")};
+    const bool stored = co_await work(step3, how3);
     if (!stored)
         co_return;
     show(updated);
@@ -141,31 +143,31 @@ QCoro::Task<void> ResidentProfilePageState::runSaveEdit(Resident edited)
     Resident toStore = edited;
     QString photoPath;
     QString message;
-    const bool saved = co_await work(
-        [&]() -> QCoro::Task<void> {
-            const QList<Resident> stored = co_await ResidentDirectoryService().loadSaved();
-            const auto found = std::find_if(stored.begin(), stored.end(),
-                                            [&](const Resident& r) { return r.id == edited.id; });
-            // A photo only downloaded for display never reaches the local directory.
-            toStore.photoBase64 = found == stored.end() ? QString() : found->photoBase64;
-            toStore.photoPath = shownPhotoPath;
-            co_await ResidentsBackend::saveResident(toStore);
-            photoPath = toStore.photoPath;
-            if (!cloud) {
-                message = s.residentSaved();
-                co_return;
-            }
-            const ResidentPush pushed = co_await pushSavedResident(edited.id);
-            if (pushed.shared) {
-                photoPath = co_await storedPhotoPath(edited.id, photoPath);
-                message = s.residentSavedSynchronized();
-            } else if (!pushed.refusal.isEmpty()) {
-                message = refusedSentence(toStore, pushed.refusal);
-            } else {
-                message = s.residentSavedCloudPending();
-            }
-        },
-        PageWork{.asNotice = true, .failure = s.couldNotSaveResident() + QStringLiteral("%1")});
+    const auto step4 = [&]() -> QCoro::Task<void> {
+        const QList<Resident> stored = co_await ResidentDirectoryService().loadSaved();
+        const auto found =
+            std::find_if(stored.begin(), stored.end(), [&](const Resident& r) { return r.id == edited.id; });
+        // A photo only downloaded for display never reaches the local directory.
+        toStore.photoBase64 = found == stored.end() ? QString() : found->photoBase64;
+        toStore.photoPath = shownPhotoPath;
+        co_await ResidentsBackend::saveResident(toStore);
+        photoPath = toStore.photoPath;
+        if (!cloud) {
+            message = s.residentSaved();
+            co_return;
+        }
+        const ResidentPush pushed = co_await pushSavedResident(edited.id);
+        if (pushed.shared) {
+            photoPath = co_await storedPhotoPath(edited.id, photoPath);
+            message = s.residentSavedSynchronized();
+        } else if (!pushed.refusal.isEmpty()) {
+            message = refusedSentence(toStore, pushed.refusal);
+        } else {
+            message = s.residentSavedCloudPending();
+        }
+    };
+    const PageWork how4{.asNotice = true, .failure = s.couldNotSaveResident() + QStringLiteral("%1")};
+    const bool saved = co_await work(step4, how4);
     if (!saved)
         co_return;
     Resident result = edited;

@@ -122,28 +122,26 @@ QCoro::Task<void> ResidentServiceRequestsPageState::load()
 {
     const QString email = signedInEmail();
     // Unread, a directory matches no one.
-    const std::optional<std::optional<Resident>> saved = co_await readOr(
-        std::optional<Resident>(),
-        [&]() -> QCoro::Task<std::optional<Resident>> {
-            const QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
-            co_return match(residents, email);
-        },
-        true);
+    const auto standIn = std::optional<Resident>();
+    const auto readStep = [&]() -> QCoro::Task<std::optional<Resident>> {
+        const QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
+        co_return match(residents, email);
+    };
+    const std::optional<std::optional<Resident>> saved = co_await readOr(standIn, readStep, true);
     if (!saved)
         co_return;
     std::optional<Resident> found = *saved;
     // A resident's computer keeps no directory: the cloud's (the account reads only its own
     // resident row and apartment) is asked when the saved one has no match.
     if (!found && !email.isEmpty() && SaasRuntime::cloudReady()) {
-        const std::optional<std::optional<Resident>> cloud = co_await readOr(
-            std::optional<Resident>(),
-            [&]() -> QCoro::Task<std::optional<Resident>> {
-                DirectorySyncService directory;
-                const bool keepPhotos = true;
-                const std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
-                co_return snapshot ? match(snapshot->residents, email) : std::nullopt;
-            },
-            true);
+        const auto standIn2 = std::optional<Resident>();
+        const auto read2Step = [&]() -> QCoro::Task<std::optional<Resident>> {
+            DirectorySyncService directory;
+            const bool keepPhotos = true;
+            const std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
+            co_return snapshot ? match(snapshot->residents, email) : std::nullopt;
+        };
+        const std::optional<std::optional<Resident>> cloud = co_await readOr(standIn2, read2Step, true);
         if (!cloud)
             co_return;
         found = *cloud;
@@ -215,30 +213,30 @@ QCoro::Task<void> ResidentServiceRequestsPageState::createRequest(ResidentReques
     const Resident resident = *m_resident;
     std::optional<ServiceRequestNotificationResult> result;
     WorkOrder order;
-    const bool done = co_await work(
-        [&]() -> QCoro::Task<void> {
-            const QDateTime now = Environment::current().clock().now().toLocalTime();
-            const QString number = co_await ServiceRequestNumberService().nextNumber();
-            order = buildRequest(resident, request, now, number);
-            WorkOrderService store;
-            bool saved = co_await store.save(order);
-            if (order.residentEmail.trimmed().isEmpty())
-                co_return;
-            if (saved && SaasRuntime::cloudReady()) {
-                result = co_await store.notifyResident(order);
-                co_return;
-            }
-            order = order.copyWith({.notificationStatus = WorkOrder::Pending});
-            saved = co_await store.save(order);
-            if (saved && SaasRuntime::cloudReady())
-                result = co_await store.notifyResident(order);
-            else
-                result = ServiceRequestNotificationResult{WorkOrder::Pending,
-                                                          stringsOf().ownRequestPendingEmail()};
-        },
-        PageWork{.busy = false, .asNotice = true, .describe = [](const std::exception&) {
-                     return stringsOf().ownRequestSaveFailed();
-                 }});
+    const auto step3 = [&]() -> QCoro::Task<void> {
+        const QDateTime now = Environment::current().clock().now().toLocalTime();
+        const QString number = co_await ServiceRequestNumberService().nextNumber();
+        order = buildRequest(resident, request, now, number);
+        WorkOrderService store;
+        bool saved = co_await store.save(order);
+        if (order.residentEmail.trimmed().isEmpty())
+            co_return;
+        if (saved && SaasRuntime::cloudReady()) {
+            result = co_await store.notifyResident(order);
+            co_return;
+        }
+        order = order.copyWith({.notificationStatus = WorkOrder::Pending});
+        saved = co_await store.save(order);
+        if (saved && SaasRuntime::cloudReady())
+            result = co_await store.notifyResident(order);
+        else
+            result =
+                ServiceRequestNotificationResult{WorkOrder::Pending, stringsOf().ownRequestPendingEmail()};
+    };
+    const PageWork how3{.busy = false, .asNotice = true, .describe = [](const std::exception&) {
+                            return stringsOf().ownRequestSaveFailed();
+                        }};
+    const bool done = co_await work(step3, how3);
     if (!done)
         co_return;
     showNotice(result ? result->message : stringsOf().ownRequestNoEmail());

@@ -337,6 +337,7 @@ TEST_F(ResidentScreensSmokeTest, ALocalImportMergesIntoTheDirectoryAndSaysItStay
               "Exception: Could not find resident name and apartment/unit columns. Use "
               "headers such as Name or Resident Name, and Apartment # or Unit.");
     EXPECT_EQ(stored().size(), 2);
+    shoot("resident_directory_import_failed.png");
 }
 
 // A resident opens its profile over the list; a photo chosen there is kept on this computer,
@@ -361,6 +362,7 @@ TEST_F(ResidentScreensSmokeTest, AProfileOpenedFromTheDirectoryKeepsANewPhotoLoc
     ASSERT_TRUE(qml->click("residentAvatar"));
     ASSERT_TRUE(qml->waitFor([&] { return text("photoButton") == "CHANGE PHOTO" && !profile->busy(); }));
     EXPECT_TRUE(shown("residentPhotoImage"));
+    shoot("resident_profile_photo_saved.png");
     const Resident saved = stored().at(0);
     EXPECT_EQ(QByteArray::fromBase64(saved.photoBase64.toLatin1()), png);
     EXPECT_EQ(saved.photoPath, "");
