@@ -367,9 +367,8 @@ QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDra
     const Write work = [booking](const SupabaseAmenityRepository& cloud, const QString& organization) {
         return cloud.addReservation(organization, booking);
     };
-    // A refused booking still reloads: the list shows what the other booking took.
     const WriteWords words{&AppStrings::amConfirmed, &AppStrings::amCreateFailed, "23P01",
-                           &AppStrings::amOverlap, true};
+                           &AppStrings::amOverlap};
     co_await write(work, words);
 }
 
@@ -459,44 +458,19 @@ QCoro::Task<void> AmenityReservationsPageState::write(Write change, WriteWords w
     const QString organization = *m_organizationId;
     const AppStrings s = stringsOf();
     const QString failed = (s.*words.failed)();
-    QString refusal; // the words of the one refusal the page names itself
-    const auto step2 = [&]() -> QCoro::Task<void> {
-        try {
-            co_await change(*cloud, organization);
-        } catch (const BackendError& error) {
-            if (!words.knownCode || error.code != QLatin1String(words.knownCode))
-                throw;
-            refusal = (s.*words.known)();
-        }
-    };
-    const PageWork how2{
-        .keepBusy = true, .asNotice = true, .describe = [failed](const std::exception&) { return failed; }};
-    const bool written = co_await work(step2, how2);
+    const QString known = words.known ? (s.*words.known)() : QString();
+    const char* const knownCode = words.knownCode;
+    const auto step = [&]() -> QCoro::Task<void> { co_await change(*cloud, organization); };
+    // The one refusal the page words itself (an overlap, a taken name) has its own sentence.
+    const PageWork how{.asNotice = true, .describe = [failed, known, knownCode](const std::exception& error) {
+                           const auto* refusal = dynamic_cast<const BackendError*>(&error);
+                           return knownCode && refusal && refusal->code == QLatin1String(knownCode) ? known
+                                                                                                    : failed;
+                       }};
+    const bool written = co_await work(step, how);
     if (!written)
         co_return;
-    if (refusal.isEmpty() || words.reloadAfterFailure) {
-        // Still busy: the buttons wait for the lists that show the write. A failed read shows the
-        // load's sentence, as a live reload's would.
-        const bool staff = m_staffMode;
-        const auto session = SaasAuthService().currentSession();
-        const QString userId = session ? session->user.id : QString();
-        const auto standIn3 = std::optional<AmenityPageLists>();
-        const auto read3Step = [&]() -> QCoro::Task<std::optional<AmenityPageLists>> {
-            co_return co_await readAmenityPageLists(*cloud, staff, userId);
-        };
-        const std::optional<std::optional<AmenityPageLists>> read = co_await readOr(standIn3, read3Step);
-        if (!read)
-            co_return;
-        if (*read) {
-            clearError();
-            showLists((*read)->amenities, (*read)->reservations, (*read)->residentNames, (*read)->residentId);
-        } else {
-            setError(s.amLoadFailed());
-        }
-    }
-    if (!refusal.isEmpty())
-        showNotice(refusal);
-    else if (words.done)
+    if (words.done)
         showNotice((s.*words.done)());
-    releaseBusy();
+    co_await load(false);
 }

@@ -131,10 +131,9 @@ private:
         QString (AppStrings::*failed)() const = nullptr;
         const char* knownCode = nullptr;                // a database error with this code
         QString (AppStrings::*known)() const = nullptr; // is told in these words instead
-        bool reloadAfterFailure = false;
     };
-    // The write under busy, its outcome as a notice, then a quiet reload after success (or after
-    // the known refusal, when asked); nothing without a client and an organization.
+    // The write under busy, its outcome as a notice, then a quiet reload after success; nothing
+    // without a client and an organization.
     QCoro::Task<void> write(Write work, WriteWords words);
     void watch(const QString& organizationId);
     void setListsPending(bool value);

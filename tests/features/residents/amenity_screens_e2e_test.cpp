@@ -142,11 +142,11 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
             lounge = a.toObject().value("id").toString();
     }
     ASSERT_FALSE(lounge.isEmpty());
-    const QString slow = ws.addFault(FaultRule{.method = "PATCH",
-                                               .pathPrefix = "/rest/v1/organization_amenities",
-                                               .match = lounge,
-                                               .count = 1,
-                                               .delayMs = 1500});
+    ws.addFault(FaultRule{.method = "PATCH",
+                          .pathPrefix = "/rest/v1/organization_amenities",
+                          .match = lounge,
+                          .count = 1,
+                          .delayMs = 1500});
     page->toggleAmenity(lounge);
     ASSERT_TRUE(page->busy());
     qml->settle();
@@ -155,11 +155,9 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     EXPECT_EQ(writes.size(), 9);
     for (QQuickItem* button : writes)
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-    ASSERT_TRUE(qml->waitFor([&] { return !page->busy(); }, 15000));
-    ws.removeFault(slow);
+    ASSERT_TRUE(qml->waitFor([&] { return !page->busy() && visible("reserveButton").size() == 3; }, 15000));
     page->toggleAmenity(lounge);
-    ASSERT_TRUE(qml->waitFor([&] { return !page->busy(); }, 15000));
-    EXPECT_EQ(visible("reserveButton").size(), 2);
+    ASSERT_TRUE(qml->waitFor([&] { return !page->busy() && visible("reserveButton").size() == 2; }, 15000));
 
     ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
     ASSERT_TRUE(
@@ -174,7 +172,7 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     ASSERT_TRUE(qml->click("bookingReserve"));
     EXPECT_TRUE(
         qml->waitFor([&] { return text("amenityNoticeText") == "Amenity reservation confirmed."; }, 15000));
-    EXPECT_EQ(page->reservations().size(), 5);
+    EXPECT_TRUE(qml->waitFor([&] { return page->reservations().size() == 5; }));
     ASSERT_TRUE(qml->waitFor([&] {
         return !qml->findObject("amenityBookingDialog")->property("visible").toBool() && !page->busy();
     }));
