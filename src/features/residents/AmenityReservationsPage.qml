@@ -23,7 +23,7 @@ Rectangle {
         id: amenities
         canManageAmenities: page.canManageAmenities
         staffMode: page.staffMode
-        onNotice: (text) => notice.show(text, 4000)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     Component.onCompleted: amenities.start()
@@ -62,9 +62,9 @@ Rectangle {
             AmenityMessageCard {
                 objectName: "amenityErrorCard"
                 Layout.fillWidth: true
-                visible: amenities.errorText !== ""
+                visible: amenities.error !== ""
                 tone: "error"
-                text: amenities.errorText
+                text: amenities.error
                 refreshEnabled: !amenities.loading
                 onRefreshRequested: amenities.refresh()
             }

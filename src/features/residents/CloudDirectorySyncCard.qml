@@ -104,14 +104,17 @@ KitCard {
         }
 
         Rectangle {
+            id: banner
             objectName: "syncResultBanner"
+            // A failed transfer's sentence, else the last transfer's.
+            readonly property bool failed: sync.error !== ""
             Layout.fillWidth: true
-            visible: sync.resultText !== ""
+            visible: failed || sync.resultText !== ""
             implicitHeight: resultRow.implicitHeight + 24
             radius: 12
-            color: sync.success ? AppPalette.paleTeal : AppPalette.failureFill
+            color: failed ? AppPalette.failureFill : AppPalette.paleTeal
             border.width: 1
-            border.color: sync.success ? AppPalette.successLine : AppPalette.failureLine
+            border.color: failed ? AppPalette.failureLine : AppPalette.successLine
 
             RowLayout {
                 id: resultRow
@@ -121,14 +124,14 @@ KitCard {
                 MaterialIcon {
                     objectName: "syncResultIcon"
                     Layout.alignment: Qt.AlignTop
-                    name: sync.success ? "check_circle" : "error"
+                    name: banner.failed ? "error" : "check_circle"
                     size: 20
-                    color: sync.success ? AppPalette.green : AppPalette.failureRed
+                    color: banner.failed ? AppPalette.failureRed : AppPalette.green
                 }
                 Text {
                     objectName: "syncResultText"
                     Layout.fillWidth: true
-                    text: sync.resultText
+                    text: banner.failed ? sync.error : sync.resultText
                     color: AppPalette.ink
                     font.pixelSize: 13
                     font.weight: Font.Bold

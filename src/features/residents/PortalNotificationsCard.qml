@@ -98,14 +98,14 @@ KitCard {
         BusyIndicator {
             objectName: "portalLoading"
             Layout.alignment: Qt.AlignHCenter
-            visible: root.pageState.loading
+            visible: root.pageState.busy
             running: visible
         }
 
         RowLayout {
             objectName: "portalEmpty"
             Layout.alignment: Qt.AlignHCenter
-            visible: !root.pageState.loading && root.pageState.tiles.length === 0
+            visible: !root.pageState.busy && root.pageState.tiles.length === 0
             spacing: 8
             MaterialIcon { name: "notifications_none"; size: 22; color: AppPalette.hint }
             Text {
@@ -117,10 +117,10 @@ KitCard {
 
         ColumnLayout {
             Layout.fillWidth: true
-            visible: !root.pageState.loading
+            visible: !root.pageState.busy
             spacing: 0
             Repeater {
-                model: root.pageState.loading ? [] : root.pageState.tiles
+                model: root.pageState.busy ? [] : root.pageState.tiles
                 delegate: ColumnLayout {
                     id: entry
                     required property var modelData

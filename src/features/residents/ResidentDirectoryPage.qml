@@ -16,7 +16,7 @@ Item {
 
     ResidentDirectoryPageState {
         id: directory
-        onNotice: (text) => notice.show(text)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     Component.onCompleted: directory.start()

@@ -55,10 +55,10 @@ Rectangle {
 
                 AppButton {
                     objectName: "importExcelButton"
-                    text: view.directory.importing ? AppText.importingExcel : AppText.importExcel
+                    text: view.directory.busy ? AppText.importingExcel : AppText.importExcel
                     iconName: "upload_file"
-                    busy: view.directory.importing
-                    enabled: !view.directory.importing
+                    busy: view.directory.busy
+                    enabled: !view.directory.busy
                     onClicked: view.directory.importExcel()
                 }
                 AppButton {
@@ -130,7 +130,7 @@ Rectangle {
             objectName: "directoryError"
             Layout.fillWidth: true
             visible: text !== ""
-            text: view.directory.errorText
+            text: view.directory.error
             color: AppPalette.danger
             font.pixelSize: 14
             font.weight: Font.DemiBold

@@ -22,7 +22,7 @@ Rectangle {
 
     ResidentProfilePageState {
         id: profile
-        onNotice: (text) => notice.show(text)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     Component.onCompleted: {

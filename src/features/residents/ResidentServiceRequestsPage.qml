@@ -27,14 +27,14 @@ Item {
     BusyIndicator {
         objectName: "ownRequestsLoading"
         anchors.centerIn: parent
-        visible: page.loading
+        visible: page.busy
         running: visible
     }
 
     KitCard {
         objectName: "ownRequestsNoMatch"
         anchors.centerIn: parent
-        visible: !page.loading && !page.matched
+        visible: !page.busy && !page.matched
         width: Math.min(560, root.width - 48)
         implicitHeight: noMatchColumn.implicitHeight + 48
         ColumnLayout {
@@ -72,7 +72,7 @@ Item {
     Flickable {
         objectName: "ownRequestsList"
         anchors.fill: parent
-        visible: !page.loading && page.matched
+        visible: !page.busy && page.matched
         contentWidth: width
         contentHeight: ownColumn.implicitHeight + 48
         clip: true

@@ -16,20 +16,54 @@
 
 namespace {
 
-bool isDatabaseError(const std::exception_ptr& failure, const char* code)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BackendError& e) {
-        return e.code == QLatin1String(code);
-    } catch (...) {
-        return false;
-    }
-}
-
 QDateTime now()
 {
     return Environment::current().clock().now();
+}
+
+// What one read of the page gives: the organization and its lists.
+struct AmenityPageLists {
+    QString organization;
+    QJsonArray amenities;
+    QJsonArray reservations;
+    QList<QPair<QString, QString>> residentNames; // staff: every resident, labelled
+    QString residentId;                           // a resident: their own record, if linked
+};
+
+QCoro::Task<AmenityPageLists> readAmenityPageLists(SupabaseAmenityRepository cloud, bool staff,
+                                                   QString userId)
+{
+    AmenityPageLists read;
+    const std::optional<QString> active =
+        co_await AppContext::current().tenantSession().activeOrganizationId();
+    if (!active || active->isEmpty())
+        throw std::runtime_error("No active organization");
+    read.organization = *active;
+    read.amenities = co_await cloud.amenities(read.organization);
+    if (staff) {
+        const QJsonArray residents = co_await cloud.residents(read.organization);
+        const QJsonArray apartments = co_await cloud.apartments(read.organization);
+        read.residentNames = AmenityPresentation::residentLabels(residents, apartments);
+    } else {
+        const std::optional<QString> linked = co_await cloud.linkedResidentId(read.organization, userId);
+        if (linked)
+            read.residentId = *linked;
+    }
+    const QDateTime from = now().toUTC();
+    read.reservations = co_await cloud.reservations(
+        read.organization, from, from.addSecs(AmenityReservationsPageState::HorizonSeconds),
+        AmenityReservationsPageState::ReservationLimit);
+    co_return read;
+}
+
+QJsonArray amenityPageObjects(const QJsonArray& rows)
+{
+    QJsonArray objects;
+    for (const QJsonValue& v : rows) {
+        if (v.isObject())
+            objects.append(v);
+    }
+    return objects;
 }
 
 QVariantMap dateMap(const QDate& d)
@@ -41,7 +75,10 @@ QVariantMap dateMap(const QDate& d)
 
 } // namespace
 
-AmenityReservationsPageState::AmenityReservationsPageState(QObject* parent) : QObject(parent) {}
+AmenityReservationsPageState::AmenityReservationsPageState(QObject* parent) : PageState(parent)
+{
+    connect(this, &PageState::busyChanged, this, &AmenityReservationsPageState::loadingChanged);
+}
 
 AmenityReservationsPageState::~AmenityReservationsPageState()
 {
@@ -176,102 +213,56 @@ void AmenityReservationsPageState::refresh()
     load(true);
 }
 
-void AmenityReservationsPageState::setLoading(bool value)
+void AmenityReservationsPageState::setListsPending(bool value)
 {
-    if (m_loading == value)
+    if (m_listsPending == value)
         return;
-    m_loading = value;
+    m_listsPending = value;
     emit loadingChanged();
     emit listsChanged(); // canBook's card depends on it in the page
 }
 
-void AmenityReservationsPageState::setBusy(bool value)
-{
-    if (m_busy == value)
-        return;
-    m_busy = value;
-    emit busyChanged();
-}
-
-void AmenityReservationsPageState::setErrorText(const QString& text)
-{
-    if (m_errorText == text)
-        return;
-    m_errorText = text;
-    emit errorTextChanged();
-}
-
 QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
 {
-    QPointer<AmenityReservationsPageState> self(this);
     const std::optional<SupabaseAmenityRepository> cloud = SupabaseAmenityRepository::current();
     const auto session = SaasAuthService().currentSession();
     if (!cloud || !session) {
-        setLoading(false);
-        setErrorText(stringsOf().amNoCloud());
+        setListsPending(false);
+        setError(stringsOf().amNoCloud());
         co_return;
     }
-    if (spinner) {
-        setLoading(true);
-        setErrorText(QString());
+    if (spinner)
+        setListsPending(true);
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        emit loadingChanged();
     }
     const bool staff = m_staffMode;
     const QString userId = session->user.id;
-    QString organization;
-    QJsonArray amenities, reservations;
-    QList<QPair<QString, QString>> names;
-    QString residentId;
-    bool failed = false;
-    try {
-        const std::optional<QString> active =
-            co_await AppContext::current().tenantSession().activeOrganizationId();
-        if (!self)
-            co_return;
-        if (!active || active->isEmpty())
-            throw std::runtime_error("No active organization");
-        organization = *active;
-        watch(organization);
+    AmenityPageLists read;
+    const auto step = [&]() -> QCoro::Task<void> {
+        read = co_await readAmenityPageLists(*cloud, staff, userId);
+    };
+    const PageWork how{.busy = spinner,
+                       .describe = [](const std::exception&) { return stringsOf().amLoadFailed(); }};
+    const bool done = co_await work(step, how);
+    if (!done)
+        co_return;
+    watch(read.organization);
+    m_organizationId = read.organization;
+    showLists(read.amenities, read.reservations, read.residentNames, read.residentId);
+}
 
-        amenities = co_await cloud->amenities(organization);
-        if (staff) {
-            const QJsonArray residents = co_await cloud->residents(organization);
-            const QJsonArray apartments = co_await cloud->apartments(organization);
-            names = AmenityPresentation::residentLabels(residents, apartments);
-        } else {
-            const std::optional<QString> linked = co_await cloud->linkedResidentId(organization, userId);
-            if (linked)
-                residentId = *linked;
-        }
-        const QDateTime from = now().toUTC();
-        reservations =
-            co_await cloud->reservations(organization, from, from.addSecs(HorizonSeconds), ReservationLimit);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed) {
-        setLoading(false);
-        setErrorText(stringsOf().amLoadFailed());
-        co_return;
-    }
-    m_organizationId = organization;
-    m_amenities = QJsonArray();
-    for (const QJsonValue& v : std::as_const(amenities)) {
-        if (v.isObject())
-            m_amenities.append(v);
-    }
-    m_reservations = QJsonArray();
-    for (const QJsonValue& v : std::as_const(reservations)) {
-        if (v.isObject())
-            m_reservations.append(v);
-    }
-    m_residentNames = names;
+void AmenityReservationsPageState::showLists(const QJsonArray& amenities, const QJsonArray& reservations,
+                                             const QList<QPair<QString, QString>>& residentNames,
+                                             const QString& residentId)
+{
+    m_amenities = amenityPageObjects(amenities);
+    m_reservations = amenityPageObjects(reservations);
+    m_residentNames = residentNames;
     m_residentId = residentId;
-    m_loading = false;
-    m_errorText.clear();
+    m_listsPending = false;
     emit loadingChanged();
-    emit errorTextChanged();
     emit listsChanged();
 }
 
@@ -306,11 +297,11 @@ QVariantMap AmenityReservationsPageState::bookingChoices(const QString& amenityI
         return {};
     const AppStrings s = stringsOf();
     if (!m_staffMode && m_residentId.isEmpty()) {
-        emit notice(s.amNotLinkedNotice());
+        showNotice(s.amNotLinkedNotice());
         return {};
     }
     if (m_staffMode && m_residentNames.isEmpty()) {
-        emit notice(s.amNoResidents());
+        showNotice(s.amNoResidents());
         return {};
     }
     const QDateTime opened = now().toLocalTime();
@@ -368,7 +359,7 @@ QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDra
         co_return;
     const QDateTime start(draft.date, draft.start, Qt::LocalTime);
     if (!(start > now())) {
-        emit notice(stringsOf().amFutureOnly());
+        showNotice(stringsOf().amFutureOnly());
         co_return;
     }
     const NewAmenityReservation booking{draft.amenityId, draft.residentId, session->user.id,
@@ -376,9 +367,8 @@ QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDra
     const Write work = [booking](const SupabaseAmenityRepository& cloud, const QString& organization) {
         return cloud.addReservation(organization, booking);
     };
-    // A refused booking still reloads: the list shows what the other booking took.
     const WriteWords words{&AppStrings::amConfirmed, &AppStrings::amCreateFailed, "23P01",
-                           &AppStrings::amOverlap, true};
+                           &AppStrings::amOverlap};
     co_await write(work, words);
 }
 
@@ -460,33 +450,27 @@ QCoro::Task<void> AmenityReservationsPageState::toggle(QJsonObject amenity)
     co_await write(work, words);
 }
 
-QCoro::Task<void> AmenityReservationsPageState::write(Write work, WriteWords words)
+QCoro::Task<void> AmenityReservationsPageState::write(Write change, WriteWords words)
 {
-    QPointer<AmenityReservationsPageState> self(this);
     const std::optional<SupabaseAmenityRepository> cloud = SupabaseAmenityRepository::current();
     if (!cloud || !m_organizationId)
         co_return;
-    setBusy(true);
     const QString organization = *m_organizationId;
-    std::exception_ptr failure;
-    try {
-        co_await work(*cloud, organization);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const AppStrings s = stringsOf();
+    const QString failed = (s.*words.failed)();
+    const QString known = words.known ? (s.*words.known)() : QString();
+    const char* const knownCode = words.knownCode;
+    const auto step = [&]() -> QCoro::Task<void> { co_await change(*cloud, organization); };
+    // The one refusal the page words itself (an overlap, a taken name) has its own sentence.
+    const PageWork how{.asNotice = true, .describe = [failed, known, knownCode](const std::exception& error) {
+                           const auto* refusal = dynamic_cast<const BackendError*>(&error);
+                           return knownCode && refusal && refusal->code == QLatin1String(knownCode) ? known
+                                                                                                    : failed;
+                       }};
+    const bool written = co_await work(step, how);
+    if (!written)
         co_return;
-    if (failure) {
-        const AppStrings s = stringsOf();
-        const bool known = words.knownCode && isDatabaseError(failure, words.knownCode);
-        emit notice(known ? (s.*words.known)() : (s.*words.failed)());
-    }
-    if (!failure || words.reloadAfterFailure) {
-        co_await load(false);
-        if (!self)
-            co_return;
-    }
-    if (!failure && words.done)
-        emit notice((stringsOf().*words.done)());
-    setBusy(false);
+    if (words.done)
+        showNotice((s.*words.done)());
+    co_await load(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/amenities/amenity_change_watch.h"
+#include "core/page_state.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -41,16 +42,16 @@ struct AmenityDraft {
 // The amenity reservations page: the organization's amenities and the reservations of the next
 // 180 days, read from the cloud alone and reloaded at once on every change of either table; the
 // booking and cancelling of reservations and, for managers, the amenity list. One write runs at
-// a time (busy); reloads are never held back and the last to finish wins.
-class AmenityReservationsPageState : public QObject {
+// a time (busy); reloads are never held back and the last to finish wins. Beside busy, the
+// spinner's read (loading) hides the lists, while a write only holds the page's buttons.
+class AmenityReservationsPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(
         bool canManageAmenities READ canManageAmenities WRITE setCanManageAmenities NOTIFY flagsChanged)
     Q_PROPERTY(bool staffMode READ staffMode WRITE setStaffMode NOTIFY flagsChanged)
+    // The lists are read behind the spinner (the first load, a refresh).
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool canBook READ canBook NOTIFY listsChanged)
     // One map per amenity shown: id, name, subtitle, active.
     Q_PROPERTY(QVariantList amenityCards READ amenityCards NOTIFY listsChanged)
@@ -70,9 +71,7 @@ public:
     void setCanManageAmenities(bool value);
     bool staffMode() const { return m_staffMode; }
     void setStaffMode(bool value);
-    bool loading() const { return m_loading; }
-    bool busy() const { return m_busy; }
-    QString errorText() const { return m_errorText; }
+    bool loading() const { return m_listsPending && (busy() || !m_loadStarted); }
     bool canBook() const { return m_staffMode || !m_residentId.isEmpty(); }
     QVariantList amenityCards() const;
     QVariantList reservationCards() const;
@@ -112,9 +111,6 @@ public:
     Q_INVOKABLE void saveAmenity(const QString& amenityId, const QString& name, const QString& description);
     Q_INVOKABLE void toggleAmenity(const QString& amenityId);
 
-    // Frames every write; tests also set it to see the page's write buttons follow it.
-    void setBusy(bool value);
-
     QCoro::Task<void> load(bool spinner = true);
     QCoro::Task<void> createReservation(ReservationDraft draft);
     QCoro::Task<void> cancel(QJsonObject reservation);
@@ -124,11 +120,7 @@ public:
 signals:
     void flagsChanged();
     void loadingChanged();
-    void busyChanged();
-    void errorTextChanged();
     void listsChanged();
-    // A snack bar message (4 seconds).
-    void notice(const QString& text);
 
 private:
     // One write to the organization's tables, given the repository and the organization id.
@@ -139,14 +131,14 @@ private:
         QString (AppStrings::*failed)() const = nullptr;
         const char* knownCode = nullptr;                // a database error with this code
         QString (AppStrings::*known)() const = nullptr; // is told in these words instead
-        bool reloadAfterFailure = false;
     };
-    // Busy on, the write, a quiet reload after success (or always), the outcome as a notice,
-    // busy off; nothing without a client and an organization.
+    // The write under busy, its outcome as a notice, then a quiet reload after success; nothing
+    // without a client and an organization.
     QCoro::Task<void> write(Write work, WriteWords words);
     void watch(const QString& organizationId);
-    void setLoading(bool value);
-    void setErrorText(const QString& text);
+    void setListsPending(bool value);
+    void showLists(const QJsonArray& amenities, const QJsonArray& reservations,
+                   const QList<QPair<QString, QString>>& residentNames, const QString& residentId);
     std::optional<QJsonObject> rowById(const QJsonArray& rows, const QString& id) const;
 
     bool m_canManage = false;
@@ -158,7 +150,6 @@ private:
     AmenityChangeWatch m_watch;
     std::optional<QString> m_organizationId;
     QString m_residentId;
-    QString m_errorText;
-    bool m_loading = true;
-    bool m_busy = false;
+    bool m_listsPending = true; // the spinner stays until a read shows the lists
+    bool m_loadStarted = false;
 };

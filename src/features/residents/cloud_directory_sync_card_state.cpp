@@ -8,8 +8,6 @@
 #include "features/residents/resident_directory_logic.h"
 #include "features/residents/residents_backend.h"
 
-#include <QPointer>
-
 namespace {
 
 // The card shows failures without their first "Exception: ", wherever it stands.
@@ -47,7 +45,7 @@ QCoro::Task<QString> pullCloudDirectory()
 
 } // namespace
 
-CloudDirectorySyncCardState::CloudDirectorySyncCardState(QObject* parent) : QObject(parent) {}
+CloudDirectorySyncCardState::CloudDirectorySyncCardState(QObject* parent) : PageState(parent) {}
 
 bool CloudDirectorySyncCardState::cloudReady() const
 {
@@ -69,13 +67,13 @@ void CloudDirectorySyncCardState::refreshSettings()
 
 void CloudDirectorySyncCardState::upload()
 {
-    if (!m_busy)
+    if (!busy())
         runUpload();
 }
 
 void CloudDirectorySyncCardState::download()
 {
-    if (!m_busy)
+    if (!busy())
         runDownload();
 }
 
@@ -83,14 +81,16 @@ QCoro::Task<void> CloudDirectorySyncCardState::loadSettings()
 {
     if (!cloudReady())
         co_return;
-    QPointer<CloudDirectorySyncCardState> self(this);
-    try {
+    // Unread settings leave the subtitle as it is.
+    const auto standIn = m_buildingName;
+    const auto readStep = []() -> QCoro::Task<QString> {
         const PropertySettings settings = co_await PropertySettingsService().load();
-        if (self && settings.buildingName != m_buildingName) {
-            m_buildingName = settings.buildingName;
-            emit subtitleChanged();
-        }
-    } catch (...) {
+        co_return settings.buildingName;
+    };
+    const std::optional<QString> name = co_await readOr(standIn, readStep);
+    if (name && *name != m_buildingName) {
+        m_buildingName = *name;
+        emit subtitleChanged();
     }
 }
 
@@ -106,44 +106,23 @@ QCoro::Task<void> CloudDirectorySyncCardState::runDownload()
 
 QCoro::Task<void> CloudDirectorySyncCardState::runStep(Step step)
 {
-    if (m_busy)
+    if (busy())
         co_return;
-    QPointer<CloudDirectorySyncCardState> self(this);
-    begin();
+    setResultText(QString());
     QString text;
-    bool ok = false;
-    try {
-        text = co_await step();
-        ok = true;
-    } catch (const std::exception& error) {
-        text = cardFailureText(error);
-    }
-    if (self) {
-        finish(text, ok);
-        loadSettings();
-    }
+    const auto step2 = [&]() -> QCoro::Task<void> { text = co_await step(); };
+    const PageWork how2{.describe = cardFailureText};
+    const bool done = co_await work(step2, how2);
+    if (!done)
+        co_return;
+    setResultText(text);
+    co_await loadSettings();
 }
 
-void CloudDirectorySyncCardState::begin()
+void CloudDirectorySyncCardState::setResultText(const QString& text)
 {
-    setBusy(true);
-    m_resultText.clear();
-    m_success = false;
-    emit resultChanged();
-}
-
-void CloudDirectorySyncCardState::finish(const QString& text, bool success)
-{
-    m_resultText = text;
-    m_success = success;
-    emit resultChanged();
-    setBusy(false);
-}
-
-void CloudDirectorySyncCardState::setBusy(bool busy)
-{
-    if (m_busy == busy)
+    if (m_resultText == text)
         return;
-    m_busy = busy;
-    emit busyChanged();
+    m_resultText = text;
+    emit resultChanged();
 }

@@ -53,6 +53,9 @@ QString residentContactLine(const Resident& resident);
 // the resident and the reason, in list order and joined by a space; empty when none is.
 QString residentsNotShared(const QList<Resident>& residents, const QMap<QString, QString>& refused);
 
+// How long the resident pages show their own messages.
+constexpr int ResidentNoticeMs = 5000;
+
 // A resident as the pages pass it to QML and back (the fourteen JSON keys).
 QVariantMap residentToMap(const Resident& resident);
 Resident residentFromMap(const QVariantMap& map);

@@ -21,11 +21,73 @@ QString withoutLeadingException(QString text)
     return text;
 }
 
+// The residents waiting for a push and those the cloud refused, as far as they can be read:
+// unread, the list shows them unmarked.
+struct DirectoryShareMarks {
+    QSet<QString> pending;
+    QMap<QString, QString> refused;
+};
+
+QCoro::Task<DirectoryShareMarks> directoryShareMarks()
+{
+    DirectoryShareMarks marks;
+    try {
+        marks.pending = co_await ResidentsBackend::pendingIds();
+        marks.refused = co_await ResidentsBackend::refusedResidents();
+    } catch (const std::exception& error) {
+        qCWarning(lcPageWork).noquote()
+            << QStringLiteral("Residents' cloud marks not read:") << errorText(error);
+    }
+    co_return marks;
+}
+
+// What one load of the directory shows.
+struct DirectoryRead {
+    QList<Resident> residents;
+    QString label;
+    DirectoryShareMarks marks;
+};
+
+// The cloud's directory, stored here, when it answers; else this computer's, labelled offline.
+QCoro::Task<DirectoryRead> readResidentDirectory()
+{
+    const AppStrings s = stringsOf();
+    DirectoryRead read;
+    read.label = s.noBuildingImported();
+    if (!SaasRuntime::cloudReady()) {
+        read.residents = co_await ResidentDirectoryService().loadSaved();
+        if (!read.residents.isEmpty())
+            read.label = s.importedBuilding();
+        co_return read;
+    }
+    bool offline = false;
+    try {
+        const auto snapshot = co_await ResidentsBackend::pull(true);
+        if (snapshot) {
+            co_await ResidentsBackend::storePulledResidents(snapshot->organizationId, snapshot->residents);
+            read.residents = snapshot->residents;
+            read.label = snapshot->buildingName.isEmpty() ? s.cloudBuilding() : snapshot->buildingName;
+            read.marks.pending = snapshot->pending;
+            read.marks.refused = snapshot->refused;
+            co_return read;
+        }
+    } catch (const std::exception& error) {
+        offline = true;
+        qCWarning(lcPageWork).noquote() << QStringLiteral("Cloud directory not read:") << errorText(error);
+    }
+    read.residents = co_await ResidentDirectoryService().loadSaved();
+    if (!read.residents.isEmpty())
+        read.label = offline ? s.localDirectoryOffline() : s.localDirectory();
+    read.marks = co_await directoryShareMarks();
+    co_return read;
+}
+
 } // namespace
 
 ResidentDirectoryPageState::ResidentDirectoryPageState(QObject* parent)
-    : QObject(parent), m_buildingLabel(stringsOf().noBuildingImported()), m_apartments(this)
+    : PageState(parent), m_buildingLabel(stringsOf().noBuildingImported()), m_apartments(this)
 {
+    connect(this, &PageState::busyChanged, this, &ResidentDirectoryPageState::loadingChanged);
 }
 
 ResidentDirectoryPageState::~ResidentDirectoryPageState()
@@ -83,155 +145,109 @@ QVariantMap ResidentDirectoryPageState::residentAt(int position) const
 
 QCoro::Task<void> ResidentDirectoryPageState::load()
 {
-    QPointer<ResidentDirectoryPageState> self(this);
-    const AppStrings s = stringsOf();
-    ResidentDirectoryService directory;
-    QList<Resident> list;
-    QString label = s.noBuildingImported();
-    QSet<QString> pending;
-    QMap<QString, QString> refused;
-    if (SaasRuntime::cloudReady()) {
-        bool pulled = false;
-        bool failed = false;
-        try {
-            const auto snapshot = co_await ResidentsBackend::pull(true);
-            if (snapshot) {
-                list = snapshot->residents;
-                co_await ResidentsBackend::storePulledResidents(snapshot->organizationId, list);
-                label = snapshot->buildingName.isEmpty() ? s.cloudBuilding() : snapshot->buildingName;
-                pending = snapshot->pending;
-                refused = snapshot->refused;
-                pulled = true;
-            }
-        } catch (...) {
-            failed = true;
-        }
-        if (!pulled) {
-            list = co_await directory.loadSaved();
-            if (!list.isEmpty())
-                label = failed ? s.localDirectoryOffline() : s.localDirectory();
-            try {
-                pending = co_await ResidentsBackend::pendingIds();
-                refused = co_await ResidentsBackend::refusedResidents();
-            } catch (...) {
-            }
-        }
-    } else {
-        list = co_await directory.loadSaved();
-        if (!list.isEmpty())
-            label = s.importedBuilding();
-    }
-    if (!self)
-        co_return;
-    show(std::move(list), label, std::move(pending), refused);
-    if (m_loading) {
-        m_loading = false;
+    // Only the first load holds the page; a failed one is told as a notice, keeping the import's
+    // error line.
+    const bool first = m_firstLoadPending;
+    if (!m_loadStarted) {
+        m_loadStarted = true;
         emit loadingChanged();
     }
+    DirectoryRead read;
+    const auto step = [&]() -> QCoro::Task<void> { read = co_await readResidentDirectory(); };
+    const PageWork how{.busy = first, .asNotice = true};
+    const bool done = co_await work(step, how);
+    if (!done)
+        co_return;
+    show(std::move(read.residents), read.label, std::move(read.marks.pending), read.marks.refused);
+    endFirstLoad();
     ++m_loadsCompleted;
 }
 
 QCoro::Task<void> ResidentDirectoryPageState::runImport()
 {
-    QPointer<ResidentDirectoryPageState> self(this);
-    setImporting(true);
-    setErrorText({});
-    try {
-        const auto import = co_await ResidentsBackend::pickAndImportExcel();
-        if (import) {
-            // Merged into the list as it stands when written; the residents it changes wait for
-            // the cloud from that moment on.
-            QList<Resident> merged;
-            const QList<Resident> imported = import->residents;
-            const std::function<QList<Resident>(QList<Resident>)> merge = [&](QList<Resident> stored) {
-                merged = ResidentSpreadsheetImport::mergeInto(stored, imported);
-                return merged;
-            };
-            co_await ResidentsBackend::saveForCloud(merge);
-            ApartmentTypeService types;
-            for (const auto& [number, metadata] : import->apartmentMetadata)
-                co_await types.setMetadata(number, metadata.squareFootage, metadata.unitType);
-
-            const bool cloud = SaasRuntime::cloudReady();
-            bool shared = false;
-            QString cloudError;
-            if (cloud) {
-                try {
-                    co_await ResidentsBackend::pushLocal();
-                    if (self)
-                        co_await load();
-                    shared = true;
-                } catch (const std::exception& error) {
-                    cloudError = withoutLeadingException(::errorText(error));
-                }
-            }
-            if (self) {
-                const AppStrings s = stringsOf();
-                if (!shared) {
-                    QSet<QString> pending;
-                    QMap<QString, QString> refused;
-                    if (cloud) {
-                        try {
-                            pending = co_await ResidentsBackend::pendingIds();
-                            refused = co_await ResidentsBackend::refusedResidents();
-                        } catch (...) {
-                        }
-                    }
-                    if (!self)
-                        co_return;
-                    show(merged, import->sheetName, std::move(pending), refused);
-                    setErrorText(cloudError.isEmpty() ? QString() : s.savedNotShared() + cloudError);
-                }
-                QString message = s.importedPrefix() + QString::number(import->residents.size()) +
-                                  s.importedResidentsIn() + QString::number(import->apartmentCount()) +
-                                  s.importedApartments() + QString::number(import->skippedRows) +
-                                  s.importedSkippedRows();
-                message += shared  ? s.importShared()
-                           : cloud ? s.importCloudFailed()
-                                   : s.importCloudDisconnected();
-                emit notice(message);
-            }
+    endFirstLoad();
+    std::optional<ResidentImportResult> import;
+    QList<Resident> merged;
+    const bool cloud = SaasRuntime::cloudReady();
+    bool shared = false;
+    QString cloudError;
+    DirectoryRead read;
+    const auto step2 = [&]() -> QCoro::Task<void> {
+        import = co_await ResidentsBackend::pickAndImportExcel();
+        if (!import)
+            co_return;
+        // Merged into the list as it stands when written; the residents it changes wait for the
+        // cloud from that moment on.
+        const QList<Resident> imported = import->residents;
+        const std::function<QList<Resident>(QList<Resident>)> merge = [&](QList<Resident> stored) {
+            merged = ResidentSpreadsheetImport::mergeInto(stored, imported);
+            return merged;
+        };
+        co_await ResidentsBackend::saveForCloud(merge);
+        ApartmentTypeService types;
+        for (const auto& [number, metadata] : import->apartmentMetadata)
+            co_await types.setMetadata(number, metadata.squareFootage, metadata.unitType);
+        if (!cloud)
+            co_return;
+        try {
+            co_await ResidentsBackend::pushLocal();
+            read = co_await readResidentDirectory();
+            shared = true;
+        } catch (const std::exception& error) {
+            // Saved here: the page says why the cloud does not have it yet.
+            cloudError = withoutLeadingException(::errorText(error));
         }
-    } catch (const std::exception& error) {
-        if (self)
-            setErrorText(::errorText(error));
+        if (!shared)
+            read.marks = co_await directoryShareMarks();
+    };
+    const bool done = co_await work(step2);
+    if (!done || !import)
+        co_return;
+    const AppStrings s = stringsOf();
+    if (shared) {
+        show(std::move(read.residents), read.label, std::move(read.marks.pending), read.marks.refused);
+        ++m_loadsCompleted;
+    } else {
+        show(merged, import->sheetName, std::move(read.marks.pending), read.marks.refused);
+        if (!cloudError.isEmpty())
+            setError(s.savedNotShared() + cloudError);
     }
-    if (self)
-        setImporting(false);
+    QString message = s.importedPrefix() + QString::number(import->residents.size()) +
+                      s.importedResidentsIn() + QString::number(import->apartmentCount()) +
+                      s.importedApartments() + QString::number(import->skippedRows) + s.importedSkippedRows();
+    message += shared ? s.importShared() : cloud ? s.importCloudFailed() : s.importCloudDisconnected();
+    showNotice(message, ResidentNoticeMs);
 }
 
 QCoro::Task<void> ResidentDirectoryPageState::runDemo()
 {
-    QPointer<ResidentDirectoryPageState> self(this);
     const QList<Resident> demo = demoResidents();
-    try {
+    QSet<QString> pending;
+    QMap<QString, QString> refused;
+    const auto step3 = [&]() -> QCoro::Task<void> {
         const std::function<QList<Resident>(QList<Resident>)> replace = [demo](QList<Resident>) {
             return demo;
         };
         co_await ResidentsBackend::saveForCloud(replace);
-    } catch (const std::exception& error) {
-        if (self)
-            setErrorText(::errorText(error));
-        co_return;
-    }
-    QSet<QString> pending;
-    QMap<QString, QString> refused;
-    if (SaasRuntime::cloudReady()) {
+        if (!SaasRuntime::cloudReady())
+            co_return;
         bool pushed = false;
         try {
             refused = co_await ResidentsBackend::pushLocal();
             pushed = true;
-        } catch (...) {
+        } catch (const std::exception& error) {
             // Not shown; the demo residents wait for the next push.
+            qCWarning(lcPageWork).noquote()
+                << QStringLiteral("Demo residents not pushed:") << errorText(error);
         }
         if (!pushed) {
-            try {
-                pending = co_await ResidentsBackend::pendingIds();
-            } catch (...) {
-            }
+            const DirectoryShareMarks marks = co_await directoryShareMarks();
+            pending = marks.pending;
         }
-    }
-    if (self)
+    };
+    const PageWork how3{.busy = false};
+    const bool done = co_await work(step3, how3);
+    if (done)
         show(demo, stringsOf().demoBuilding(), std::move(pending), refused);
 }
 
@@ -252,18 +268,10 @@ void ResidentDirectoryPageState::refilter()
                            groupByApartment(m_index.residents(), m_index.filter(m_searchText)), m_pending);
 }
 
-void ResidentDirectoryPageState::setImporting(bool importing)
+void ResidentDirectoryPageState::endFirstLoad()
 {
-    if (m_importing == importing)
+    if (!m_firstLoadPending)
         return;
-    m_importing = importing;
-    emit importingChanged();
-}
-
-void ResidentDirectoryPageState::setErrorText(const QString& text)
-{
-    if (m_errorText == text)
-        return;
-    m_errorText = text;
-    emit errorTextChanged();
+    m_firstLoadPending = false;
+    emit loadingChanged();
 }

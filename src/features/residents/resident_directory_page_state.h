@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/page_state.h"
 #include "features/residents/resident_apartments_model.h"
 #include "features/residents/resident_directory_logic.h"
 
@@ -17,18 +18,18 @@ class OrganizationRealtimeWatch;
 
 // The resident directory page: the residents of the organization's building (the cloud's,
 // stored here at every load, or this computer's), their search and apartment grouping, the
-// spreadsheet import, the demo data and the live reload from other workstations.
-class ResidentDirectoryPageState : public QObject {
+// spreadsheet import, the demo data and the live reload from other workstations. Busy is the
+// first load and the import; the first load (loading) hides the list behind the spinner, the
+// import only holds its button.
+class ResidentDirectoryPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
     Q_PROPERTY(bool cloudReady READ cloudReady CONSTANT)
     Q_PROPERTY(QString buildingLabel READ buildingLabel NOTIFY listChanged)
     Q_PROPERTY(int residentCount READ residentCount NOTIFY listChanged)
     Q_PROPERTY(int apartmentCount READ apartmentCount NOTIFY listChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     // One sentence per shown resident the cloud refused for good, naming it and the reason;
     // empty when every resident is shared or waits for a push.
     Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY listChanged)
@@ -37,15 +38,13 @@ public:
     explicit ResidentDirectoryPageState(QObject* parent = nullptr);
     ~ResidentDirectoryPageState() override;
 
-    bool loading() const { return m_loading; }
-    bool importing() const { return m_importing; }
+    bool loading() const { return m_firstLoadPending && (busy() || !m_loadStarted); }
     bool cloudReady() const;
     QString buildingLabel() const { return m_buildingLabel; }
     int residentCount() const { return int(m_index.residents().size()); }
     int apartmentCount() const { return m_index.apartmentCount(); }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
-    QString errorText() const { return m_errorText; }
     QString sharingProblem() const { return m_sharingProblem; }
     ResidentApartmentsModel* apartments() { return &m_apartments; }
     const QList<Resident>& residents() const { return m_index.residents(); }
@@ -65,25 +64,19 @@ public:
 
 signals:
     void loadingChanged();
-    void importingChanged();
     void listChanged();
     void searchTextChanged();
-    void errorTextChanged();
-    // A short message for the bottom of the page.
-    void notice(const QString& text);
 
 private:
     void show(QList<Resident> residents, const QString& label, QSet<QString> pending,
               const QMap<QString, QString>& refused);
     void refilter();
-    void setImporting(bool importing);
-    void setErrorText(const QString& text);
+    void endFirstLoad();
 
-    bool m_loading = true;
-    bool m_importing = false;
+    bool m_firstLoadPending = true; // no list shown yet, nor an import started
+    bool m_loadStarted = false;
     QString m_buildingLabel;
     QString m_searchText;
-    QString m_errorText;
     QString m_sharingProblem;
     ResidentSearchIndex m_index;
     QSet<QString> m_pending;

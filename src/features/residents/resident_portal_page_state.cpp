@@ -32,7 +32,7 @@ QCoro::Task<void> disposeQuietly(std::shared_ptr<ResidentNotificationService> se
 } // namespace
 
 ResidentPortalPageState::ResidentPortalPageState(QObject* parent)
-    : QObject(parent), m_service(std::make_shared<ResidentNotificationService>())
+    : PageState(parent), m_service(std::make_shared<ResidentNotificationService>())
 {
     connect(&AppContext::current().locale(), &AppLocaleController::changed, this,
             &ResidentPortalPageState::listChanged);
@@ -71,31 +71,22 @@ void ResidentPortalPageState::markAllRead()
 
 QCoro::Task<void> ResidentPortalPageState::loadNotifications()
 {
-    QPointer<ResidentPortalPageState> self(this);
-    QList<ResidentNotification> list;
-    bool failed = false;
-    try {
-        std::shared_ptr<ResidentNotificationService> service = m_service;
-        list = co_await service->all();
-    } catch (...) {
-        failed = true;
-        qCWarning(lcResidentPortal).noquote()
-            << QStringLiteral("Notifications not loaded: ") + currentErrorText();
-    }
-    if (!self)
+    // Unread, the list stays as it is; only the first load holds the page.
+    std::shared_ptr<ResidentNotificationService> service = m_service;
+    const auto standIn = m_notifications;
+    const auto readStep = [&]() -> QCoro::Task<QList<ResidentNotification>> {
+        co_return co_await service->all();
+    };
+    const std::optional<QList<ResidentNotification>> list = co_await readOr(standIn, readStep, !m_loadedOnce);
+    if (!list)
         co_return;
-    if (!failed)
-        setNotifications(std::move(list));
-    if (m_loading) {
-        m_loading = false;
-        emit loadingChanged();
-    }
+    m_loadedOnce = true;
+    setNotifications(*list);
     emit loaded();
 }
 
 QCoro::Task<void> ResidentPortalPageState::subscribe()
 {
-    QPointer<ResidentPortalPageState> self(this);
     if (!SaasAuthService().currentSession()) {
         if (m_connected) {
             m_connected = false;
@@ -103,20 +94,19 @@ QCoro::Task<void> ResidentPortalPageState::subscribe()
         }
         co_return;
     }
-    bool joined = false;
-    try {
-        std::shared_ptr<ResidentNotificationService> service = m_service;
-        ResidentNotificationService::Callback onLive = [self](const ResidentNotification& n) {
-            if (self)
-                self->receiveLive(n);
+    // Not joined, the chip keeps waiting: no channel acknowledged the join.
+    QPointer<ResidentPortalPageState> page(this); // the channel's callback outlives the page
+    std::shared_ptr<ResidentNotificationService> service = m_service;
+    const auto standIn2 = false;
+    const auto read2Step = [&]() -> QCoro::Task<bool> {
+        ResidentNotificationService::Callback onLive = [page](const ResidentNotification& n) {
+            if (page)
+                page->receiveLive(n);
         };
-        joined = co_await service->subscribe(onLive);
-    } catch (...) {
-        // The chip keeps waiting: no channel acknowledged the join.
-        qCWarning(lcResidentPortal).noquote()
-            << QStringLiteral("Live notifications not joined: ") + currentErrorText();
-    }
-    if (self && joined && !m_connected) {
+        co_return co_await service->subscribe(onLive);
+    };
+    const std::optional<bool> joined = co_await readOr(standIn2, read2Step);
+    if (joined && *joined && !m_connected) {
         m_connected = true;
         emit connectedChanged();
     }
@@ -124,7 +114,6 @@ QCoro::Task<void> ResidentPortalPageState::subscribe()
 
 QCoro::Task<void> ResidentPortalPageState::markReadNow(QString id)
 {
-    QPointer<ResidentPortalPageState> self(this);
     bool alreadyRead = true;
     for (const ResidentNotification& n : std::as_const(m_notifications)) {
         if (n.id == id) {
@@ -134,15 +123,11 @@ QCoro::Task<void> ResidentPortalPageState::markReadNow(QString id)
     }
     if (alreadyRead)
         co_return;
-    try {
-        std::shared_ptr<ResidentNotificationService> service = m_service;
-        co_await service->markRead(id);
-    } catch (...) {
-        qCWarning(lcResidentPortal).noquote()
-            << QStringLiteral("Notification not marked read: ") + currentErrorText();
-        co_return;
-    }
-    if (!self)
+    std::shared_ptr<ResidentNotificationService> service = m_service;
+    const auto step3 = [&]() -> QCoro::Task<void> { co_await service->markRead(id); };
+    const PageWork how3{.busy = false, .asNotice = true};
+    const bool marked = co_await work(step3, how3);
+    if (!marked)
         co_return;
     QList<ResidentNotification> list = m_notifications;
     for (ResidentNotification& n : list) {
@@ -154,17 +139,12 @@ QCoro::Task<void> ResidentPortalPageState::markReadNow(QString id)
 
 QCoro::Task<void> ResidentPortalPageState::markAllReadNow()
 {
-    QPointer<ResidentPortalPageState> self(this);
-    try {
-        std::shared_ptr<ResidentNotificationService> service = m_service;
-        co_await service->markAllRead();
-    } catch (...) {
-        qCWarning(lcResidentPortal).noquote()
-            << QStringLiteral("Notifications not marked read: ") + currentErrorText();
-        co_return;
-    }
-    if (self)
-        co_await self->loadNotifications();
+    std::shared_ptr<ResidentNotificationService> service = m_service;
+    const auto step4 = [&]() -> QCoro::Task<void> { co_await service->markAllRead(); };
+    const PageWork how4{.busy = false, .asNotice = true};
+    const bool marked = co_await work(step4, how4);
+    if (marked)
+        co_await loadNotifications();
 }
 
 void ResidentPortalPageState::receiveLive(const ResidentNotification& notification)
@@ -175,7 +155,7 @@ void ResidentPortalPageState::receiveLive(const ResidentNotification& notificati
             list.append(n);
     }
     setNotifications(std::move(list));
-    emit notice(stringsOf().newParcelArrived() + QStringLiteral(": ") + bodyOf(notification), LiveNoticeMs);
+    showNotice(stringsOf().newParcelArrived() + QStringLiteral(": ") + bodyOf(notification), LiveNoticeMs);
 }
 
 void ResidentPortalPageState::setNotifications(QList<ResidentNotification> list)

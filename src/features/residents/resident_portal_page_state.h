@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/page_state.h"
 #include "core/portal/resident_notification.h"
 
 #include <QList>
@@ -18,12 +19,11 @@ class ResidentNotificationService;
 // The resident portal: the signed-in resident's notifications (read from the cloud, kept live
 // over the user's channel, marked read on a tap or all at once) and the live status chip. Opening
 // starts the first load, the subscription and the device registration side by side; closing
-// leaves the channel. Nothing is stored on this computer.
-class ResidentPortalPageState : public QObject, public QQmlParserStatus {
+// leaves the channel. Nothing is stored on this computer. Busy while the first load runs.
+class ResidentPortalPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
     Q_PROPERTY(int unread READ unread NOTIFY listChanged)
     Q_PROPERTY(QString unreadPill READ unreadPill NOTIFY listChanged)
@@ -51,7 +51,6 @@ public:
     // announced.
     void receiveLive(const ResidentNotification& notification);
 
-    bool loading() const { return m_loading; }
     bool connected() const { return m_connected; }
     int unread() const;
     QString unreadPill() const;
@@ -70,12 +69,10 @@ public:
     void componentComplete() override { start(); }
 
 signals:
-    void loadingChanged();
     void connectedChanged();
     void listChanged();
     // A load was applied (or failed and cleared the progress).
     void loaded();
-    void notice(const QString& text, int durationMs);
 
 private:
     void setNotifications(QList<ResidentNotification> list);
@@ -84,6 +81,6 @@ private:
     std::shared_ptr<ResidentNotificationService> m_service;
     QList<ResidentNotification> m_notifications;
     bool m_started = false;
-    bool m_loading = true;
+    bool m_loadedOnce = false;
     bool m_connected = false;
 };

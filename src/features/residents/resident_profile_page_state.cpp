@@ -7,17 +7,21 @@
 #include "features/residents/resident_directory_logic.h"
 #include "features/residents/residents_backend.h"
 
-#include <QPointer>
-
 namespace {
 
-// The cloud path of the stored record with that id, or the fallback.
+// The cloud path of the stored record with that id, or the fallback (also when the directory
+// cannot be read: the path shown stays).
 QCoro::Task<QString> storedPhotoPath(QString id, QString fallback)
 {
-    const QList<Resident> stored = co_await ResidentDirectoryService().loadSaved();
-    for (const Resident& r : stored) {
-        if (r.id == id && !r.photoPath.isEmpty())
-            co_return r.photoPath;
+    try {
+        const QList<Resident> stored = co_await ResidentDirectoryService().loadSaved();
+        for (const Resident& r : stored) {
+            if (r.id == id && !r.photoPath.isEmpty())
+                co_return r.photoPath;
+        }
+    } catch (const std::exception& error) {
+        qCWarning(lcPageWork).noquote()
+            << QStringLiteral("Resident photo path not read:") << errorText(error);
     }
     co_return fallback;
 }
@@ -44,14 +48,16 @@ QCoro::Task<ResidentPush> pushSavedResident(QString id)
         const QMap<QString, QString> refused = co_await ResidentsBackend::pushLocal();
         outcome.refusal = refused.value(id);
         outcome.shared = outcome.refusal.isEmpty();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        qCWarning(lcPageWork).noquote()
+            << QStringLiteral("Saved resident not pushed yet:") << errorText(error);
     }
     co_return outcome;
 }
 
 } // namespace
 
-ResidentProfilePageState::ResidentProfilePageState(QObject* parent) : QObject(parent) {}
+ResidentProfilePageState::ResidentProfilePageState(QObject* parent) : PageState(parent) {}
 
 QVariantMap ResidentProfilePageState::resident() const
 {
@@ -70,13 +76,13 @@ void ResidentProfilePageState::start()
 
 void ResidentProfilePageState::changePhoto()
 {
-    if (!m_busy)
+    if (!busy())
         runChangePhoto();
 }
 
 void ResidentProfilePageState::saveEdit(const QVariantMap& edited)
 {
-    if (!m_busy)
+    if (!busy())
         runSaveEdit(residentFromMap(edited));
 }
 
@@ -84,69 +90,60 @@ QCoro::Task<void> ResidentProfilePageState::loadCloudPhoto()
 {
     if (!m_resident.photoBase64.isEmpty() || m_resident.photoPath.isEmpty() || !SaasRuntime::cloudReady())
         co_return;
-    QPointer<ResidentProfilePageState> self(this);
     const QString path = m_resident.photoPath;
-    try {
-        const auto photo = co_await ResidentsBackend::downloadResidentPhoto(path);
-        if (self && photo && !photo->isEmpty() && m_resident.photoPath == path) {
-            Resident withPhoto = m_resident;
-            withPhoto.photoBase64 = *photo;
-            show(withPhoto);
-        }
-    } catch (...) {
-        // The page shows the record without its photo.
+    // Unread, the page shows the record without its photo.
+    const auto standIn = std::optional<QString>();
+    const auto readStep = [&]() -> QCoro::Task<std::optional<QString>> {
+        co_return co_await ResidentsBackend::downloadResidentPhoto(path);
+    };
+    const std::optional<std::optional<QString>> photo = co_await readOr(standIn, readStep);
+    if (photo && *photo && !(*photo)->isEmpty() && m_resident.photoPath == path) {
+        Resident withPhoto = m_resident;
+        withPhoto.photoBase64 = **photo;
+        show(withPhoto);
     }
 }
 
 QCoro::Task<void> ResidentProfilePageState::runChangePhoto()
 {
-    QPointer<ResidentProfilePageState> self(this);
     std::optional<QByteArray> bytes;
-    try {
-        bytes = co_await ResidentsBackend::pickImage();
-    } catch (...) {
-    }
-    if (!self || !bytes || bytes->isEmpty() || m_busy)
+    const auto step2 = [&]() -> QCoro::Task<void> { bytes = co_await ResidentsBackend::pickImage(); };
+    const PageWork how2{.busy = false, .asNotice = true};
+    const bool picked = co_await work(step2, how2);
+    if (!picked || !bytes || bytes->isEmpty() || busy())
         co_return;
     Resident updated = m_resident;
     updated.photoBase64 = QString::fromLatin1(bytes->toBase64());
     updated.photoPath.clear();
-    setBusy(true);
-    bool stored = false;
-    try {
-        co_await ResidentsBackend::saveResident(updated);
-        stored = true;
-    } catch (...) {
-        // A photo that could not be stored changes nothing and says nothing.
-    }
+    const bool cloud = SaasRuntime::cloudReady();
     ResidentPush pushed;
-    if (stored && SaasRuntime::cloudReady()) {
+    const auto step3 = [&]() -> QCoro::Task<void> {
+        co_await ResidentsBackend::saveResident(updated);
+        if (!cloud)
+            co_return;
         pushed = co_await pushSavedResident(updated.id);
-        if (pushed.shared) {
-            try {
-                updated.photoPath = co_await storedPhotoPath(updated.id, QString());
-            } catch (...) {
-            }
-        }
-    }
-    if (!self)
+        if (pushed.shared)
+            updated.photoPath = co_await storedPhotoPath(updated.id, QString());
+    };
+    const PageWork how3{.asNotice = true,
+                        .failure = stringsOf().couldNotSaveResident() + QStringLiteral("%1")};
+    const bool stored = co_await work(step3, how3);
+    if (!stored)
         co_return;
-    if (stored)
-        show(updated);
+    show(updated);
     if (!pushed.refusal.isEmpty())
-        emit notice(refusedSentence(updated, pushed.refusal));
-    setBusy(false);
+        showNotice(refusedSentence(updated, pushed.refusal), ResidentNoticeMs);
 }
 
 QCoro::Task<void> ResidentProfilePageState::runSaveEdit(Resident edited)
 {
-    QPointer<ResidentProfilePageState> self(this);
-    setBusy(true);
     const QString shownPhotoPath = m_resident.photoPath;
     const AppStrings s = stringsOf();
-    QString message;
+    const bool cloud = SaasRuntime::cloudReady();
     Resident toStore = edited;
-    try {
+    QString photoPath;
+    QString message;
+    const auto step4 = [&]() -> QCoro::Task<void> {
         const QList<Resident> stored = co_await ResidentDirectoryService().loadSaved();
         const auto found =
             std::find_if(stored.begin(), stored.end(), [&](const Resident& r) { return r.id == edited.id; });
@@ -154,38 +151,30 @@ QCoro::Task<void> ResidentProfilePageState::runSaveEdit(Resident edited)
         toStore.photoBase64 = found == stored.end() ? QString() : found->photoBase64;
         toStore.photoPath = shownPhotoPath;
         co_await ResidentsBackend::saveResident(toStore);
-    } catch (const std::exception& error) {
-        if (self) {
-            emit notice(s.couldNotSaveResident() + errorText(error));
-            setBusy(false);
+        photoPath = toStore.photoPath;
+        if (!cloud) {
+            message = s.residentSaved();
+            co_return;
         }
-        co_return;
-    }
-    QString photoPath = toStore.photoPath;
-    if (SaasRuntime::cloudReady()) {
         const ResidentPush pushed = co_await pushSavedResident(edited.id);
         if (pushed.shared) {
-            try {
-                photoPath = co_await storedPhotoPath(edited.id, photoPath);
-            } catch (...) {
-            }
+            photoPath = co_await storedPhotoPath(edited.id, photoPath);
             message = s.residentSavedSynchronized();
         } else if (!pushed.refusal.isEmpty()) {
             message = refusedSentence(toStore, pushed.refusal);
         } else {
             message = s.residentSavedCloudPending();
         }
-    } else {
-        message = s.residentSaved();
-    }
-    if (!self)
+    };
+    const PageWork how4{.asNotice = true, .failure = s.couldNotSaveResident() + QStringLiteral("%1")};
+    const bool saved = co_await work(step4, how4);
+    if (!saved)
         co_return;
     Resident result = edited;
     result.photoBase64 = m_resident.photoBase64; // the photo shown before stays on screen
     result.photoPath = photoPath;
     show(result);
-    emit notice(message);
-    setBusy(false);
+    showNotice(message, ResidentNoticeMs);
 }
 
 void ResidentProfilePageState::show(const Resident& resident)
@@ -194,12 +183,4 @@ void ResidentProfilePageState::show(const Resident& resident)
         return;
     m_resident = resident;
     emit residentChanged();
-}
-
-void ResidentProfilePageState::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 
 #include <QObject>
 #include <QString>
@@ -13,12 +14,11 @@
 // when only the cloud holds it), a new photo and the edit, each saved in the local directory
 // and pushed to the cloud when it is ready. A push that fails leaves the resident waiting for
 // the next one.
-class ResidentProfilePageState : public QObject {
+class ResidentProfilePageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     // Set once by the opener; the shown record afterwards.
     Q_PROPERTY(QVariantMap resident READ resident WRITE setResident NOTIFY residentChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool occupied READ occupied NOTIFY residentChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY residentChanged)
 public:
@@ -27,7 +27,6 @@ public:
     QVariantMap resident() const;
     void setResident(const QVariantMap& resident);
     const Resident& shown() const { return m_resident; }
-    bool busy() const { return m_busy; }
     bool occupied() const { return m_resident.status == Resident::Occupied; }
     bool hasPhoto() const { return !m_resident.photoBase64.isEmpty(); }
 
@@ -43,14 +42,9 @@ public:
 
 signals:
     void residentChanged();
-    void busyChanged();
-    // A short message for the bottom of the page.
-    void notice(const QString& text);
 
 private:
     void show(const Resident& resident);
-    void setBusy(bool busy);
 
     Resident m_resident;
-    bool m_busy = false;
 };

@@ -13,11 +13,6 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 
-#include <QLoggingCategory>
-#include <QPointer>
-
-Q_LOGGING_CATEGORY(lcOwnRequests, "korvalinde.own_requests")
-
 namespace {
 
 const QString DefaultCategory = QStringLiteral("Appliances");
@@ -34,7 +29,7 @@ QString signedInEmail()
 
 // ---- dialog ---------------------------------------------------------------------------------
 
-ResidentRequestDialogState::ResidentRequestDialogState(QObject* parent) : QObject(parent)
+ResidentRequestDialogState::ResidentRequestDialogState(QObject* parent) : PageState(parent)
 {
     reset();
 }
@@ -54,7 +49,7 @@ bool ResidentRequestDialogState::submit()
     const QString description = m_description.trimmed();
     if (description.isEmpty()) {
         m_result.reset();
-        emit notice(stringsOf().ownRequestDescribeRequired(), NoticeMs);
+        showNotice(stringsOf().ownRequestDescribeRequired());
         return false;
     }
     m_result = ResidentRequestResult{m_category, m_requestType, description, m_priority};
@@ -113,7 +108,7 @@ void ResidentRequestDialogState::setDescription(const QString& text)
 
 // ---- screen ---------------------------------------------------------------------------------
 
-ResidentServiceRequestsPageState::ResidentServiceRequestsPageState(QObject* parent) : QObject(parent) {}
+ResidentServiceRequestsPageState::ResidentServiceRequestsPageState(QObject* parent) : PageState(parent) {}
 
 void ResidentServiceRequestsPageState::start()
 {
@@ -125,39 +120,39 @@ void ResidentServiceRequestsPageState::start()
 
 QCoro::Task<void> ResidentServiceRequestsPageState::load()
 {
-    QPointer<ResidentServiceRequestsPageState> self(this);
     const QString email = signedInEmail();
-    std::optional<Resident> found;
-    try {
-        const QList<Resident> saved = co_await ResidentDirectoryService().loadSaved();
-        found = match(saved, email);
-    } catch (...) {
-        qCWarning(lcOwnRequests).noquote()
-            << QStringLiteral("Saved directory unreadable: ") + currentErrorText();
-    }
+    // Unread, a directory matches no one.
+    const auto standIn = std::optional<Resident>();
+    const auto readStep = [&]() -> QCoro::Task<std::optional<Resident>> {
+        const QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
+        co_return match(residents, email);
+    };
+    const std::optional<std::optional<Resident>> saved = co_await readOr(standIn, readStep, true);
+    if (!saved)
+        co_return;
+    std::optional<Resident> found = *saved;
     // A resident's computer keeps no directory: the cloud's (the account reads only its own
     // resident row and apartment) is asked when the saved one has no match.
     if (!found && !email.isEmpty() && SaasRuntime::cloudReady()) {
-        try {
+        const auto standIn2 = std::optional<Resident>();
+        const auto read2Step = [&]() -> QCoro::Task<std::optional<Resident>> {
             DirectorySyncService directory;
             const bool keepPhotos = true;
             const std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
-            if (snapshot)
-                found = match(snapshot->residents, email);
-        } catch (...) {
-            qCWarning(lcOwnRequests).noquote()
-                << QStringLiteral("Cloud directory unavailable: ") + currentErrorText();
-        }
+            co_return snapshot ? match(snapshot->residents, email) : std::nullopt;
+        };
+        const std::optional<std::optional<Resident>> cloud = co_await readOr(standIn2, read2Step, true);
+        if (!cloud)
+            co_return;
+        found = *cloud;
     }
-    if (self)
-        setResident(found);
+    setResident(found);
 }
 
 void ResidentServiceRequestsPageState::setResident(std::optional<Resident> resident)
 {
     m_resident = std::move(resident);
-    m_loading = false;
-    emit loadingChanged();
+    emit residentChanged();
 }
 
 QString ResidentServiceRequestsPageState::headerLine() const
@@ -213,40 +208,37 @@ void ResidentServiceRequestsPageState::submitRequest(ResidentRequestDialogState*
 
 QCoro::Task<void> ResidentServiceRequestsPageState::createRequest(ResidentRequestResult request)
 {
-    QPointer<ResidentServiceRequestsPageState> self(this);
     if (!m_resident)
         co_return;
     const Resident resident = *m_resident;
     std::optional<ServiceRequestNotificationResult> result;
     WorkOrder order;
-    try {
+    const auto step3 = [&]() -> QCoro::Task<void> {
         const QDateTime now = Environment::current().clock().now().toLocalTime();
         const QString number = co_await ServiceRequestNumberService().nextNumber();
         order = buildRequest(resident, request, now, number);
         WorkOrderService store;
         bool saved = co_await store.save(order);
-        if (!order.residentEmail.trimmed().isEmpty()) {
-            if (saved && SaasRuntime::cloudReady()) {
-                result = co_await store.notifyResident(order);
-            } else {
-                order = order.copyWith({.notificationStatus = WorkOrder::Pending});
-                saved = co_await store.save(order);
-                if (saved && SaasRuntime::cloudReady())
-                    result = co_await store.notifyResident(order);
-                else
-                    result = ServiceRequestNotificationResult{WorkOrder::Pending,
-                                                              stringsOf().ownRequestPendingEmail()};
-            }
+        if (order.residentEmail.trimmed().isEmpty())
+            co_return;
+        if (saved && SaasRuntime::cloudReady()) {
+            result = co_await store.notifyResident(order);
+            co_return;
         }
-    } catch (...) {
-        qCWarning(lcOwnRequests).noquote()
-            << QStringLiteral("Service request not saved: ") + currentErrorText();
-        if (self)
-            emit self->notice(stringsOf().ownRequestSaveFailed(), NoticeMs);
+        order = order.copyWith({.notificationStatus = WorkOrder::Pending});
+        saved = co_await store.save(order);
+        if (saved && SaasRuntime::cloudReady())
+            result = co_await store.notifyResident(order);
+        else
+            result =
+                ServiceRequestNotificationResult{WorkOrder::Pending, stringsOf().ownRequestPendingEmail()};
+    };
+    const PageWork how3{.busy = false, .asNotice = true, .describe = [](const std::exception&) {
+                            return stringsOf().ownRequestSaveFailed();
+                        }};
+    const bool done = co_await work(step3, how3);
+    if (!done)
         co_return;
-    }
-    if (!self)
-        co_return;
-    emit self->notice(result ? result->message : stringsOf().ownRequestNoEmail(), NoticeMs);
-    emit self->submitted(order.id);
+    showNotice(result ? result->message : stringsOf().ownRequestNoEmail());
+    emit submitted(order.id);
 }

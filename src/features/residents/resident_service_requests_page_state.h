@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 #include "core/work_orders/work_order.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ struct ResidentRequestResult {
 
 // The resident's short request dialog: category, the category's issue, priority and description.
 // submit() checks the description; a refused submit keeps the dialog open with its input.
-class ResidentRequestDialogState : public QObject {
+class ResidentRequestDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList categories READ categories CONSTANT)
@@ -35,8 +36,6 @@ class ResidentRequestDialogState : public QObject {
     Q_PROPERTY(QString priority READ priority WRITE setPriority NOTIFY changed)
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
 public:
-    static constexpr int NoticeMs = 4000;
-
     explicit ResidentRequestDialogState(QObject* parent = nullptr);
 
     // Back to the opening defaults ("Appliances", "Stove", "Medium", no description).
@@ -59,7 +58,6 @@ public:
 
 signals:
     void changed();
-    void notice(const QString& text, int durationMs);
 
 private:
     QString m_category;
@@ -72,18 +70,15 @@ private:
 // "My Service Requests": finds the signed-in resident in the directory by e-mail (the saved
 // directory, else the cloud's when the cloud is ready), shows their apartment's requests through
 // the embedded service requests page, and files new requests: numbered, saved through the store
-// and confirmed to the resident by e-mail when one is on file.
-class ResidentServiceRequestsPageState : public QObject, public QQmlParserStatus {
+// and confirmed to the resident by e-mail when one is on file. Busy while the resident is looked up.
+class ResidentServiceRequestsPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool matched READ matched NOTIFY loadingChanged)
-    Q_PROPERTY(QString apartmentNumber READ apartmentNumber NOTIFY loadingChanged)
-    Q_PROPERTY(QString headerLine READ headerLine NOTIFY loadingChanged)
+    Q_PROPERTY(bool matched READ matched NOTIFY residentChanged)
+    Q_PROPERTY(QString apartmentNumber READ apartmentNumber NOTIFY residentChanged)
+    Q_PROPERTY(QString headerLine READ headerLine NOTIFY residentChanged)
 public:
-    static constexpr int NoticeMs = 4000;
-
     explicit ResidentServiceRequestsPageState(QObject* parent = nullptr);
 
     Q_INVOKABLE void start();
@@ -92,7 +87,6 @@ public:
     Q_INVOKABLE void submitRequest(ResidentRequestDialogState* dialog);
     QCoro::Task<void> createRequest(ResidentRequestResult request);
 
-    bool loading() const { return m_loading; }
     bool matched() const { return m_resident.has_value(); }
     const std::optional<Resident>& resident() const { return m_resident; }
     // The matched resident; what load() sets (tests set their own).
@@ -111,13 +105,11 @@ public:
     void componentComplete() override { start(); }
 
 signals:
-    void loadingChanged();
-    void notice(const QString& text, int durationMs);
+    void residentChanged();
     // A new request was saved (and its confirmation answered).
     void submitted(const QString& id);
 
 private:
     bool m_started = false;
-    bool m_loading = true;
     std::optional<Resident> m_resident;
 };

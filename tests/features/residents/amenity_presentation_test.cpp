@@ -110,7 +110,7 @@ TEST_F(AmenityPresentationTest, WithoutACloudThePageAsksToConnect)
     EXPECT_TRUE(page.loading());
     runTask(page.load());
     EXPECT_FALSE(page.loading());
-    EXPECT_EQ(page.errorText(), QStringLiteral("Connect to the company cloud to schedule amenities."));
+    EXPECT_EQ(page.error(), QStringLiteral("Connect to the company cloud to schedule amenities."));
     EXPECT_TRUE(page.amenityCards().isEmpty());
     EXPECT_FALSE(page.canBook());
     EXPECT_EQ(page.channelName(), QString());

@@ -150,7 +150,7 @@ TEST_F(AmenityE2eTest, TheWindowListsWhatHasNotEndedUpTo180DaysLatestFirst)
     const QString cancelled = reservation(lounge, zed, now.addSecs(86400), now.addSecs(90000), "cancelled");
 
     auto page = openPage(true, true);
-    EXPECT_EQ(page->errorText(), QString());
+    EXPECT_EQ(page->error(), QString());
     EXPECT_FALSE(page->loading());
     EXPECT_EQ(field(page->reservationCards(), "id"), (QStringList{lastIn, cancelled, running, endingNow}));
     EXPECT_EQ(field(page->amenityCards(), "name"), (QStringList{"Pool", "Lounge", "Gym"}));
@@ -469,14 +469,14 @@ TEST_F(AmenityE2eTest, AFailedLoadKeepsTheListsWithTheSentence)
     const QString fault = fail("GET", "/rest/v1/amenity_reservations");
     runTask(page->load(true));
     EXPECT_EQ(
-        page->errorText(),
+        page->error(),
         QStringLiteral("Could not load reservations. Confirm migration 0027 is applied, then refresh."));
     EXPECT_FALSE(page->loading());
     EXPECT_EQ(page->reservations().size(), 1);
     EXPECT_EQ(page->amenities().size(), 1);
     faults.lift(fault);
     runTask(page->load(true));
-    EXPECT_EQ(page->errorText(), QString());
+    EXPECT_EQ(page->error(), QString());
 }
 
 // A booking made on another workstation reaches an open page through its channel.

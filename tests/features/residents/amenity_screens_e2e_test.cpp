@@ -135,15 +135,29 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     EXPECT_EQ(visible("cancelReservationButton").size(), 3);
     shoot("amenities_manager.png");
 
-    page->setBusy(true);
+    // A write on its way holds every write button; the lounge is opened and closed again.
+    QString lounge;
+    for (const QJsonValue& a : page->amenities()) {
+        if (a.toObject().value("name").toString() == QStringLiteral("Party Lounge"))
+            lounge = a.toObject().value("id").toString();
+    }
+    ASSERT_FALSE(lounge.isEmpty());
+    ws.addFault(FaultRule{.method = "PATCH",
+                          .pathPrefix = "/rest/v1/organization_amenities",
+                          .match = lounge,
+                          .count = 1,
+                          .delayMs = 1500});
+    page->toggleAmenity(lounge);
+    ASSERT_TRUE(page->busy());
     qml->settle();
     QList<QQuickItem*> writes = visible("reserveButton") + visible("cancelReservationButton") +
                                 visible("manageAmenityButton") + visible("addAmenityButton");
     EXPECT_EQ(writes.size(), 9);
     for (QQuickItem* button : writes)
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-    page->setBusy(false);
-    qml->settle();
+    ASSERT_TRUE(qml->waitFor([&] { return !page->busy() && visible("reserveButton").size() == 3; }, 15000));
+    page->toggleAmenity(lounge);
+    ASSERT_TRUE(qml->waitFor([&] { return !page->busy() && visible("reserveButton").size() == 2; }, 15000));
 
     ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
     ASSERT_TRUE(
@@ -158,7 +172,7 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     ASSERT_TRUE(qml->click("bookingReserve"));
     EXPECT_TRUE(
         qml->waitFor([&] { return text("amenityNoticeText") == "Amenity reservation confirmed."; }, 15000));
-    EXPECT_EQ(page->reservations().size(), 5);
+    EXPECT_TRUE(qml->waitFor([&] { return page->reservations().size() == 5; }));
     ASSERT_TRUE(qml->waitFor([&] {
         return !qml->findObject("amenityBookingDialog")->property("visible").toBool() && !page->busy();
     }));

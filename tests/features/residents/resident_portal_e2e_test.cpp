@@ -106,7 +106,7 @@ TEST_F(ResidentPortalE2eTest, AParcelFromTheFrontDeskReachesTheOpenPortalLive)
     QObject::connect(&page, &ResidentPortalPageState::connectedChanged,
                      [&] { joinedWhenConnected = page.connected() && channelJoined(); });
     page.start();
-    ASSERT_TRUE(waitUntil([&] { return page.connected() && !page.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.connected() && !page.busy(); }));
     EXPECT_TRUE(joinedWhenConnected);
     EXPECT_TRUE(page.tiles().isEmpty());
 
@@ -160,7 +160,7 @@ TEST_F(ResidentPortalE2eTest, TapsAndMarkAllChangeTheCloudAndAFailedLoadKeepsThe
     ResidentPortalPageState page;
     listen(&page);
     page.start();
-    ASSERT_TRUE(waitUntil([&] { return !page.loading() && page.connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.connected(); }));
     ASSERT_EQ(page.notifications().size(), 3);
     EXPECT_EQ(page.notifications().first().id, second);
     EXPECT_EQ(page.unread(), 2);
@@ -183,7 +183,7 @@ TEST_F(ResidentPortalE2eTest, TapsAndMarkAllChangeTheCloudAndAFailedLoadKeepsThe
     const QList<ResidentNotification> before = page.notifications();
     runTask(page.loadNotifications());
     EXPECT_EQ(page.notifications(), before);
-    EXPECT_FALSE(page.loading());
+    EXPECT_FALSE(page.busy());
     EXPECT_TRUE(notices.isEmpty());
 }
 
@@ -198,7 +198,7 @@ TEST_F(ResidentPortalE2eTest, WithoutACompanyTheChipKeepsWaiting)
     int subscribed = 0;
     QObject::connect(&page, &ResidentPortalPageState::connectedChanged, [&] { ++subscribed; });
     page.start();
-    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
     pause(300);
     EXPECT_FALSE(page.connected());
     EXPECT_EQ(subscribed, 0);

@@ -128,7 +128,7 @@ TEST_F(ResidentPortalPageStateTest, WithoutACloudTheListIsEmptyAndTheChipWaits)
     ResidentPortalPageState page;
     listen(page);
     page.start();
-    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
     EXPECT_TRUE(page.tiles().isEmpty());
     EXPECT_FALSE(page.connected());
     EXPECT_EQ(page.unread(), 0);

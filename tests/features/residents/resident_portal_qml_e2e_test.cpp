@@ -30,7 +30,7 @@ struct ResidentPortalQmlTest : ResidentNotificationE2eFixture {
             qml->load(QStringLiteral("ResidentPortalPage"), {{QStringLiteral("width"), Window.width()},
                                                              {QStringLiteral("height"), Window.height()}});
         ASSERT_NE(root, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !portal()->loading() && portal()->connected(); }, 10000));
+        ASSERT_TRUE(qml->waitFor([&] { return !portal()->busy() && portal()->connected(); }, 10000));
         qml->settle();
     }
     ResidentPortalPageState* portal() const

@@ -148,7 +148,7 @@ TEST_F(ResidentScreensE2eTest, AnImportMergesByApartmentAndEmailAndIsShared)
     QString notice;
     QObject::connect(&page, &ResidentDirectoryPageState::notice, [&](const QString& t) { notice = t; });
     runTask(page.runImport());
-    EXPECT_EQ(page.errorText(), "");
+    EXPECT_EQ(page.error(), "");
     EXPECT_EQ(notice, "Imported 2 residents in 2 apartments. 1 non-record rows ignored. Shared with active "
                       "company staff.");
     const QList<Resident> now = local();
@@ -161,7 +161,7 @@ TEST_F(ResidentScreensE2eTest, AnImportMergesByApartmentAndEmailAndIsShared)
     EXPECT_EQ(ana.moveInDate, "2022-02-02");
     EXPECT_EQ(ana.notes, "Has a cat");
     EXPECT_EQ(cloudResidents().size(), 2);
-    EXPECT_FALSE(page.importing());
+    EXPECT_FALSE(page.busy());
 }
 
 TEST_F(ResidentScreensE2eTest, AnImportWhosePushFailedSurvivesReloadsAndReachesTheCloudLater)
@@ -178,9 +178,9 @@ TEST_F(ResidentScreensE2eTest, AnImportWhosePushFailedSurvivesReloadsAndReachesT
 
     own.stop();
     runTask(page.runImport());
-    EXPECT_TRUE(page.errorText().startsWith("Saved on this device, but not shared with company users: "))
-        << page.errorText().toStdString();
-    EXPECT_FALSE(page.errorText().contains("Exception: "));
+    EXPECT_TRUE(page.error().startsWith("Saved on this device, but not shared with company users: "))
+        << page.error().toStdString();
+    EXPECT_FALSE(page.error().contains("Exception: "));
     EXPECT_TRUE(notice.endsWith(" Cloud sync failed; saved only on this device.")) << notice.toStdString();
     EXPECT_EQ(page.buildingLabel(), "South Tower");
     ASSERT_EQ(page.residentCount(), 1);
@@ -227,8 +227,8 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardReportsEmptyCloudsAndCountsWhatItDownl
     ASSERT_TRUE(card.cloudReady());
     storeLocal({resident("keep", "1", "Kept Locally")});
     runTask(card.runDownload());
-    EXPECT_FALSE(card.success());
-    EXPECT_EQ(card.resultText(), "Bad state: No cloud directory data is available to download.");
+    EXPECT_EQ(card.error(), "Bad state: No cloud directory data is available to download.");
+    EXPECT_EQ(card.resultText(), "");
     EXPECT_EQ(idsOf(local()), QStringList{"keep"});
 
     QList<Resident> twelve;
@@ -243,12 +243,12 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardReportsEmptyCloudsAndCountsWhatItDownl
         return extra;
     }()));
     runTask(card.runUpload());
-    EXPECT_TRUE(card.success());
+    EXPECT_EQ(card.error(), "");
     EXPECT_EQ(card.resultText(), "Local Buildings, Apartments and Residents are synchronized to the cloud.");
 
     storeLocal({});
     runTask(card.runDownload());
-    EXPECT_TRUE(card.success());
+    EXPECT_EQ(card.error(), "");
     EXPECT_EQ(card.resultText(), "12 residents and 30 apartments downloaded.");
     EXPECT_EQ(local().size(), 12);
     EXPECT_FALSE(card.busy());

@@ -316,7 +316,7 @@ TEST_F(ResidentScreensSmokeTest, ALocalImportMergesIntoTheDirectoryAndSaysItStay
     answerDialogsWith("west.xlsx", test_workbook::make({sheet}));
     auto* state = openDirectory(QSize(1440, 900));
     ASSERT_TRUE(qml->click("importExcelButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return !state->importing() && text("residentNoticeText") != ""; }));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->busy() && text("residentNoticeText") != ""; }));
     EXPECT_EQ(text("residentNoticeText"),
               "Imported 2 residents in 2 apartments. 0 non-record rows ignored. Cloud "
               "workspace is disconnected; this copy is only on this device.");
@@ -332,11 +332,12 @@ TEST_F(ResidentScreensSmokeTest, ALocalImportMergesIntoTheDirectoryAndSaysItStay
     // A sheet without the name and apartment headers changes nothing and says why.
     answerDialogsWith("bad.xlsx", test_workbook::ofText({{"Foo", "Bar"}, {"1", "2"}}));
     ASSERT_TRUE(qml->click("importExcelButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return !state->importing() && text("directoryError") != ""; }));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->busy() && text("directoryError") != ""; }));
     EXPECT_EQ(text("directoryError"),
               "Exception: Could not find resident name and apartment/unit columns. Use "
               "headers such as Name or Resident Name, and Apartment # or Unit.");
     EXPECT_EQ(stored().size(), 2);
+    shoot("resident_directory_import_failed.png");
 }
 
 // A resident opens its profile over the list; a photo chosen there is kept on this computer,
@@ -361,6 +362,7 @@ TEST_F(ResidentScreensSmokeTest, AProfileOpenedFromTheDirectoryKeepsANewPhotoLoc
     ASSERT_TRUE(qml->click("residentAvatar"));
     ASSERT_TRUE(qml->waitFor([&] { return text("photoButton") == "CHANGE PHOTO" && !profile->busy(); }));
     EXPECT_TRUE(shown("residentPhotoImage"));
+    shoot("resident_profile_photo_saved.png");
     const Resident saved = stored().at(0);
     EXPECT_EQ(QByteArray::fromBase64(saved.photoBase64.toLatin1()), png);
     EXPECT_EQ(saved.photoPath, "");

@@ -140,7 +140,7 @@ TEST_F(ResidentServiceRequestsTest, WithoutAMatchNothingIsFiledAndNoNumberTaken)
 {
     ResidentServiceRequestsPageState page;
     page.start();
-    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
     EXPECT_FALSE(page.matched());
     ResidentRequestDialogState dialog;
     dialog.setDescription(QStringLiteral("Leak"));
