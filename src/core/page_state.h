@@ -127,12 +127,13 @@ protected:
     template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
     {
         std::optional<QString> written;
+        const PageWork how{.asNotice = !words.failedAsError, .failure = words.failed, .keepError = true};
         const bool done = co_await work(
             [&]() -> QCoro::Task<void> {
                 const QByteArray bytes = co_await build();
                 written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
             },
-            PageWork{.asNotice = !words.failedAsError, .failure = words.failed, .keepError = true});
+            how);
         if (!done)
             co_return std::nullopt;
         if (written && !words.saved.isEmpty())

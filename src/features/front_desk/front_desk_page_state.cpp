@@ -239,7 +239,8 @@ void FrontDeskPageState::showContent(DeskContent content)
 
 QCoro::Task<void> FrontDeskPageState::load()
 {
-    co_await runLoad({});
+    const std::function<void(bool)> noFlag;
+    co_await runLoad(noFlag);
 }
 
 QCoro::Task<void> FrontDeskPageState::runLoad(std::function<void(bool)> flag)
@@ -248,9 +249,8 @@ QCoro::Task<void> FrontDeskPageState::runLoad(std::function<void(bool)> flag)
     const bool first = !m_loadStarted;
     m_loadStarted = true;
     DeskContent content;
-    const bool done =
-        co_await work([&]() -> QCoro::Task<void> { content = co_await readContent(); },
-                      PageWork{.busy = first, .describe = failureWords, .flag = std::move(flag)});
+    const PageWork how{.busy = first, .describe = failureWords, .flag = std::move(flag)};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { content = co_await readContent(); }, how);
     if (done)
         showContent(std::move(content));
 }
@@ -292,6 +292,7 @@ QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
     bool stored = false;
     PackageNotificationResult result;
     DeskContent content;
+    const PageWork how{.busy = false, .asNotice = true, .describe = failureWords};
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             PackageService service;
@@ -299,7 +300,7 @@ QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
             result = co_await service.notifyResident(parcel);
             content = co_await readContent();
         },
-        PageWork{.busy = false, .asNotice = true, .describe = failureWords});
+        how);
     if (!done)
         co_return;
     showContent(std::move(content));
@@ -316,8 +317,8 @@ QCoro::Task<void> FrontDeskPageState::finishHandover(bool finalized)
     if (!finalized)
         co_return;
     DeskContent content;
-    const bool done = co_await work([&]() -> QCoro::Task<void> { content = co_await readContent(); },
-                                    PageWork{.busy = false, .describe = failureWords});
+    const PageWork how{.busy = false, .describe = failureWords};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { content = co_await readContent(); }, how);
     if (!done)
         co_return;
     showContent(std::move(content));
@@ -333,9 +334,10 @@ QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
 {
     const AppStrings s = stringsOf();
     QList<CameraInfo> found;
-    const bool listed = co_await work(
-        [&]() -> QCoro::Task<void> { found = co_await FrontDeskPageState::cameras(); },
-        PageWork{.busy = false, .asNotice = true, .failure = s.fdScannerFailed() + QStringLiteral("%1")});
+    const PageWork how{
+        .busy = false, .asNotice = true, .failure = s.fdScannerFailed() + QStringLiteral("%1")};
+    const bool listed =
+        co_await work([&]() -> QCoro::Task<void> { found = co_await FrontDeskPageState::cameras(); }, how);
     if (!listed)
         co_return std::nullopt;
     if (found.isEmpty()) {
@@ -346,9 +348,10 @@ QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
     // The dialog opens on the next turn of the event loop, once the wait for its result is set.
     QTimer::singleShot(0, this, [this, camera] { emit scannerRequested(camera.name, camera.id); });
     QString code;
+    const PageWork waiting{.busy = false, .asNotice = true};
     const bool answered = co_await work(
         [&]() -> QCoro::Task<void> { code = co_await qCoro(this, &FrontDeskPageState::scannerFinished); },
-        PageWork{.busy = false, .asNotice = true});
+        waiting);
     if (!answered || code.trimmed().isEmpty())
         co_return std::nullopt;
     co_return code.trimmed();

@@ -319,13 +319,14 @@ QCoro::Task<void> ParcelHandoverDialogState::poll()
     const QJsonObject payload{{QStringLiteral("session_id"), m_session.value(QStringLiteral("id"))}};
     std::optional<SessionSignature> signature;
     // Unseen: the error line stays as it is unless the poll itself fails.
+    const PageWork how{.busy = false, .keepError = true, .flag = [this](bool on) { m_polling = on; }};
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             const QJsonObject reply = co_await callHandover(action, payload);
             if (reply.value(QStringLiteral("state")).toString() == QLatin1String("Signed"))
                 signature = signatureOf(reply);
         },
-        PageWork{.busy = false, .keepError = true, .flag = [this](bool on) { m_polling = on; }});
+        how);
     if (done && !m_closed && signature)
         takeSessionSignature(*signature);
 }

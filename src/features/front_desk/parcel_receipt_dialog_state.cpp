@@ -105,8 +105,8 @@ QCoro::Task<void> ParcelReceiptDialogState::runLoad()
     QJsonObject reply;
     // Only the first load shows busy; a receipt already shown stays, and so does an earlier
     // failure's line.
-    const bool done = co_await work([&]() -> QCoro::Task<void> { reply = co_await loader(id); },
-                                    PageWork{.busy = !m_receipt, .keepError = true});
+    const PageWork how{.busy = !m_receipt, .keepError = true};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { reply = co_await loader(id); }, how);
     if (!done || !m_open)
         co_return;
     m_receipt = ParcelReceipt(reply);
@@ -118,8 +118,9 @@ QCoro::Task<void> ParcelReceiptDialogState::runSave()
     if (busy() || !m_receipt)
         co_return;
     const ParcelReceipt receipt = *m_receipt;
-    co_await savePdf({.title = QStringLiteral("Save signed parcel receipt"),
-                      .suggestedName = receipt.suggestedFileName(),
-                      .failedAsError = true},
-                     [&receipt] { return ParcelReceiptPdfService::build(receipt); });
+    const PdfSave words{.title = QStringLiteral("Save signed parcel receipt"),
+                        .suggestedName = receipt.suggestedFileName(),
+                        .failedAsError = true};
+    const auto build = [&receipt] { return ParcelReceiptPdfService::build(receipt); };
+    co_await savePdf(words, build);
 }

@@ -152,8 +152,8 @@ QCoro::Task<void> ReceiveParcelDialogState::runScan()
     const ScanAction scan = m_scan;
     std::optional<QString> code;
     // The front desk's scan tells its own problems; anything else it lets through is a notice.
-    const bool done =
-        co_await work([&]() -> QCoro::Task<void> { code = co_await scan(); }, PageWork{.asNotice = true});
+    const PageWork how{.asNotice = true};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { code = co_await scan(); }, how);
     if (!done || !m_open)
         co_return;
     if (code) {

@@ -159,20 +159,21 @@ QCoro::Task<void> IncidentReportFormState::runPick()
     request.nameFilters = {s.incidentPickFilesFilter()};
     std::optional<QStringList> chosen;
     // Choosing is not busy; copying is.
+    const PageWork how{.busy = false, .asNotice = true};
     const bool answered = co_await work(
         [&]() -> QCoro::Task<void> {
             chosen = co_await Environment::current().filePicker().pickOpenFiles(request);
         },
-        PageWork{.busy = false, .asNotice = true});
+        how);
     if (!answered || !chosen || busy())
         co_return;
     const QString folder = attachmentFolder();
     if (!QDir().mkpath(folder))
         co_return;
     QStringList copies;
-    const bool done =
-        co_await work([&]() -> QCoro::Task<void> { copies = co_await copyAttachments(*chosen, folder); },
-                      PageWork{.asNotice = true});
+    const PageWork waiting{.asNotice = true};
+    const bool done = co_await work(
+        [&]() -> QCoro::Task<void> { copies = co_await copyAttachments(*chosen, folder); }, waiting);
     if (!done || copies.isEmpty())
         co_return;
     m_attachments.append(copies); // those made before a failed copy stay attached

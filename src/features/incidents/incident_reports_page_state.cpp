@@ -96,12 +96,13 @@ QCoro::Task<void> IncidentReportsPageState::load()
     m_loadStarted = true;
     const QString apartment = m_apartmentNumber;
     IncidentReportService::Listing listed;
+    const PageWork how{.busy = first, .asNotice = true, .failure = stringsOf().incidentsNotRead()};
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             IncidentReportService store;
             listed = co_await store.listing(apartment);
         },
-        PageWork{.busy = first, .asNotice = true, .failure = stringsOf().incidentsNotRead()});
+        how);
     if (done)
         show(std::move(listed.records), std::move(listed.parked));
 }
@@ -110,12 +111,13 @@ QCoro::Task<void> IncidentReportsPageState::runSave(IncidentReport report)
 {
     const AppStrings s = stringsOf();
     IncidentReportService::Saved saved;
+    const PageWork how{.busy = false, .asNotice = true, .failure = s.incidentNotSaved()};
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             IncidentReportService store;
             saved = co_await store.saveReport(report);
         },
-        PageWork{.busy = false, .asNotice = true, .failure = s.incidentNotSaved()});
+        how);
     if (!done)
         co_return;
     QList<IncidentReport> next = m_reports;

@@ -115,8 +115,9 @@ TEST_P(DeskIncidentsFailures, BusyEndsAndTheSentenceIsShownWhereThePageShowsIt)
     const std::unique_ptr<PageState> page = c.run(*this, seen);
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->busy());
-    if (!seen.busy.isEmpty())
+    if (!seen.busy.isEmpty()) {
         EXPECT_EQ(seen.busy.last(), u"off"_qs);
+    }
     const QString shown = c.shownAs == DeskIncidentsShownAs::Error ? page->error()
                           : seen.notices.isEmpty()                 ? QString()
                                                                    : seen.notices.last();
@@ -217,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a page closed during its work ----
+// Only work that really waits can see its page close: the local stores answer at once, so the
+// front desk's and the incident list's own cases need the workspace server.
 
 struct DeskIncidentsClosed {
     const char* name;
@@ -249,52 +252,21 @@ TEST_P(DeskIncidentsClosedPages, AClosedPageIsNotTouchedAndTheWorkStillEnds)
         c.check(*this);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, DeskIncidentsClosedPages,
-    ::testing::Values(DeskIncidentsClosed{"frontDeskReceive",
-                                          [](DeskIncidentsWork& t, PageState*& page) {
-                                              auto* desk = new FrontDeskPageState;
-                                              page = desk;
-                                              return desk->receiveParcel(parcel(u"PKG-7"_qs, t.now));
-                                          },
-                                          [](DeskIncidentsWork&) {
-                                              const auto listed = runTask(PackageService().listing());
-                                              ASSERT_EQ(listed.records.size(), 1);
-                                              EXPECT_EQ(listed.records[0].id, u"PKG-7"_qs);
-                                          }},
-                      DeskIncidentsClosed{"receiptSave",
-                                          [](DeskIncidentsWork& t, PageState*& page) {
-                                              const QString path =
-                                                  QDir(t.env.dir()).filePath(u"receipt.pdf"_qs);
-                                              auto* dialog = t.receiptShown(path).release();
-                                              page = dialog;
-                                              return dialog->runSave();
-                                          },
-                                          [](DeskIncidentsWork& t) {
-                                              QFile file(QDir(t.env.dir()).filePath(u"receipt.pdf"_qs));
-                                              ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-                                              EXPECT_TRUE(file.readAll().startsWith("%PDF"));
-                                          }},
-                      DeskIncidentsClosed{"incidentsSave",
-                                          [](DeskIncidentsWork&, PageState*& page) {
-                                              auto* reports = new IncidentReportsPageState;
-                                              page = reports;
-                                              reports->setApartmentNumber(u"4B"_qs);
-                                              return reports->runSave(
-                                                  DeskIncidentsWork::incident(u"inc-2"_qs));
-                                          },
-                                          [](DeskIncidentsWork& t) {
-                                              EXPECT_TRUE(t.storedIncidents().contains(u"inc-2"_qs));
-                                          }},
-                      DeskIncidentsClosed{"incidentsLoad",
-                                          [](DeskIncidentsWork&, PageState*& page) {
-                                              auto* reports = new IncidentReportsPageState;
-                                              page = reports;
-                                              reports->setApartmentNumber(u"4B"_qs);
-                                              return reports->load();
-                                          },
-                                          {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, DeskIncidentsClosedPages,
+                         ::testing::Values(DeskIncidentsClosed{
+                             "receiptSave",
+                             [](DeskIncidentsWork& t, PageState*& page) {
+                                 const QString path = QDir(t.env.dir()).filePath(u"receipt.pdf"_qs);
+                                 auto* dialog = t.receiptShown(path).release();
+                                 page = dialog;
+                                 return dialog->runSave();
+                             },
+                             [](DeskIncidentsWork& t) {
+                                 QFile file(QDir(t.env.dir()).filePath(u"receipt.pdf"_qs));
+                                 ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                                 EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+                             }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The handover dialog closed while the signature pad is still to answer its start.
 TEST_F(DeskIncidentsWork, AHandoverDialogClosedWhileThePadStartsIsNotTouched)
