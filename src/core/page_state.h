@@ -27,6 +27,10 @@ struct PageWork {
     QString failure = {};
     // Words of the page's own for a failure; failure's "%1" then takes these.
     std::function<QString(const std::exception&)> describe = {};
+    bool keepError = false; // the error text shown stays while the work runs and after it succeeds
+    // A flag of the page's own for this work (a pull-to-refresh, a poll in flight): set on when
+    // the work starts, off when it ends while the page is still there.
+    std::function<void(bool)> flag = {};
 };
 
 // What every page's state has: whether it is busy, its one error text and its notices, and the
@@ -74,7 +78,9 @@ protected:
         const char* const page = metaObject()->className(); // static text: usable once the page is gone
         if (how.busy)
             startRunning();
-        if (!how.asNotice)
+        if (how.flag)
+            how.flag(true);
+        if (!how.asNotice && !how.keepError)
             clearError();
         std::optional<QString> failure;
         try {
@@ -88,6 +94,8 @@ protected:
         }
         if (!self)
             co_return false;
+        if (how.flag)
+            how.flag(false);
         if (how.busy) {
             if (failure || !how.keepBusy)
                 stopRunning();
@@ -137,17 +145,19 @@ protected:
     struct PdfSave {
         QString title;
         QString suggestedName;
-        QString saved;  // empty: no notice on success
-        QString failed; // empty: the failure's own text
+        QString saved = {};         // empty: no notice on success
+        QString failed = {};        // empty: the failure's own text
+        bool failedAsError = false; // the failure goes to the page's error text, not a notice
     };
     // Builds the document, asks where to save it and writes it in the background, under the page's
     // busy. A cancelled dialog (or an empty path) writes nothing and says nothing; a failed write
-    // leaves no partial file and is told as a notice. The path written, when the page is still there.
+    // leaves no partial file and is told as a notice (in the error text when failedAsError). The
+    // path written, when the page is still there.
     template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
     {
         std::optional<QString> written;
         // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
-        const PageWork how{.asNotice = true, .failure = words.failed};
+        const PageWork how{.asNotice = !words.failedAsError, .failure = words.failed, .keepError = true};
         const auto writing = [&]() -> QCoro::Task<void> {
             const QByteArray bytes = co_await build();
             written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);

@@ -60,7 +60,7 @@ TEST_F(SigningPageE2eTest, ASignatureFromThePhoneReachesTheDialog)
     ASSERT_TRUE(picture.loadFromData(dialog->signaturePng(), "PNG"));
     EXPECT_EQ(picture.size(), QSize(1200, 400));
     runTask(dialog->confirmHandover());
-    EXPECT_EQ(dialog->errorText(), QString());
+    EXPECT_EQ(dialog->error(), QString());
     const QJsonObject parcel = parcelRow();
     EXPECT_EQ(parcel.value("status"), QJsonValue("Picked Up"));
     EXPECT_EQ(

@@ -50,6 +50,11 @@ public:
                                     .failed = u"PDF could not be saved: %1"_qs},
                                    build);
     }
+    template <typename Build> QCoro::Task<std::optional<QString>> pdfInline(const Build& build)
+    {
+        co_return co_await savePdf(
+            {.title = u"Save report"_qs, .suggestedName = u"Report.pdf"_qs, .failedAsError = true}, build);
+    }
     void release() { releaseBusy(); }
     template <typename Fn> QCoro::Task<std::optional<int>> read(const Fn& fn, bool busy)
     {
@@ -149,6 +154,46 @@ TEST(PageState, ANewAttemptClearsTheLastErrorAndKeptBusyEndsWhenReleased)
     EXPECT_TRUE(page.busy());
     page.release();
     EXPECT_FALSE(page.busy());
+}
+
+TEST(PageState, AWorkThatKeepsTheErrorLeavesItUntilItFailsItself)
+{
+    Seen seen;
+    Page page(seen);
+    const auto failing = []() -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(1ms);
+        throw std::runtime_error("offline");
+    };
+    runTask(page.run(failing));
+    EXPECT_TRUE(runTask(page.run([]() -> QCoro::Task<void> { co_return; }, {.keepError = true})));
+    EXPECT_EQ(page.error(), u"offline"_qs);
+    runTask(page.run(failing, {.keepError = true}));
+    EXPECT_EQ(seen.errors, QStringList{u"offline"_qs}); // shown once, never cleared in between
+}
+
+TEST(PageState, AWorksOwnFlagIsOnWhileItRunsAndLeftAloneOnceThePageIsGone)
+{
+    for (const bool fails : {false, true}) {
+        Seen seen;
+        QStringList flags;
+        Page page(seen);
+        runTask(page.run(
+            [fails]() -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(1ms);
+                if (fails)
+                    throw std::runtime_error("refused");
+            },
+            {.busy = false, .flag = [&flags](bool on) { flags << (on ? u"on"_qs : u"off"_qs); }}));
+        EXPECT_EQ(flags, OnOff) << "fails: " << fails;
+        EXPECT_TRUE(seen.busy.isEmpty());
+    }
+    Seen seen;
+    QStringList flags;
+    auto* page = new Page(seen);
+    QTimer::singleShot(0, page, [page] { delete page; });
+    runTask(page->run([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(20ms); },
+                      {.flag = [&flags](bool on) { flags << (on ? u"on"_qs : u"off"_qs); }}));
+    EXPECT_EQ(flags, QStringList{u"on"_qs});
 }
 
 TEST(PageState, TwoWorksAtOnceKeepThePageBusyUntilBothEnd)
@@ -319,6 +364,18 @@ TEST_F(SavePdf, ADocumentThatCannotBeMadeAsksNothing)
     EXPECT_TRUE(fake.saveRequests().isEmpty());
     EXPECT_EQ(seen.notices,
               QStringList{u"PDF could not be saved: Exception: The photos could not be read."_qs});
+}
+
+TEST_F(SavePdf, AFailureMeantForTheErrorTextGoesThereAndKeepsNoNotice)
+{
+    picker(QDir(env.dir()).filePath(u"missing/out.pdf"_qs));
+    Page page(seen);
+    const auto written = runTask(page.pdfInline([] { return document(); }));
+    EXPECT_FALSE(written.has_value());
+    EXPECT_TRUE(seen.notices.isEmpty());
+    ASSERT_EQ(seen.errors.size(), 1);
+    EXPECT_FALSE(seen.errors[0].isEmpty());
+    EXPECT_EQ(seen.busy, OnOff);
 }
 
 } // namespace

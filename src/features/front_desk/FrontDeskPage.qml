@@ -17,7 +17,7 @@ Rectangle {
 
     FrontDeskPageState {
         id: desk
-        onNotice: (text) => notice.show(text, 4000)
+        onNotice: (text, ms) => notice.show(text, ms)
         onScannerRequested: (cameraName, cameraId) => page.openScanner(cameraId, cameraName)
     }
 
@@ -59,7 +59,7 @@ Rectangle {
     BusyIndicator {
         objectName: "frontDeskLoading"
         anchors.centerIn: parent
-        visible: desk.loading
+        visible: desk.busy
         running: visible
     }
 
@@ -67,7 +67,7 @@ Rectangle {
         id: list
         objectName: "parcelList"
         anchors.fill: parent
-        visible: !desk.loading
+        visible: !desk.busy
         model: desk.parcels
         spacing: 10
         clip: true

@@ -65,7 +65,7 @@ Item {
         Rectangle {
             objectName: "frontDeskError"
             Layout.fillWidth: true
-            visible: root.desk.errorText !== ""
+            visible: root.desk.error !== ""
             implicitHeight: errorLine.implicitHeight + 24
             radius: 12
             color: AppPalette.failureFill
@@ -75,7 +75,7 @@ Item {
                 objectName: "frontDeskErrorText"
                 anchors.fill: parent
                 anchors.margins: 12
-                text: root.desk.errorText
+                text: root.desk.error
                 color: AppPalette.failureRed
                 font.pixelSize: 13
                 wrapMode: Text.Wrap

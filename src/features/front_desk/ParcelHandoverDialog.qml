@@ -91,8 +91,8 @@ Dialog {
             Text {
                 objectName: "handoverError"
                 Layout.fillWidth: true
-                visible: handover.errorText !== ""
-                text: handover.errorText
+                visible: handover.error !== ""
+                text: handover.error
                 color: AppPalette.danger
                 font.pixelSize: 13
                 wrapMode: Text.Wrap

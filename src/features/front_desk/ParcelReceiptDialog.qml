@@ -58,7 +58,7 @@ Dialog {
             BusyIndicator {
                 objectName: "receiptLoading"
                 Layout.alignment: Qt.AlignHCenter
-                visible: receipt.loading
+                visible: receipt.busy && !receipt.hasReceipt
                 running: visible
             }
             TextEdit {
@@ -149,8 +149,8 @@ Dialog {
         AppButton {
             objectName: "receiptSave"
             visible: receipt.hasReceipt
-            enabled: !receipt.saving
-            busy: receipt.saving
+            enabled: !receipt.busy
+            busy: receipt.busy
             iconName: "download"
             text: AppText.rcSave
             onClicked: receipt.save()

@@ -46,7 +46,7 @@ Dialog {
     ReceiveParcelDialogState {
         id: form
         onFocusRequested: root.focusBarcodeAfterFrame()
-        onNotice: (text) => dialogNotice.show(text, 4000)
+        onNotice: (text, ms) => dialogNotice.show(text, ms)
     }
 
     Connections {

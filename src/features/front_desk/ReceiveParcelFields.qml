@@ -61,7 +61,7 @@ ColumnLayout {
             kind: "outlined"
             iconName: "photo_camera"
             text: AppText.fdCamera
-            busy: root.form.scanning
+            busy: root.form.busy
             onClicked: root.form.scan()
         }
     }

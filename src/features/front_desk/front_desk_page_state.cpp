@@ -4,7 +4,6 @@
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
-#include "core/page_work.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
 #include "front_desk_presentation.h"
@@ -16,7 +15,38 @@
 
 #include <qcoro/qcorosignal.h>
 
-FrontDeskPageState::FrontDeskPageState(QObject* parent) : QObject(parent), m_shown(this) {}
+namespace {
+
+// The directory shown is the local one when its cloud refresh fails.
+QCoro::Task<void> refreshDeskDirectory()
+{
+    try {
+        DirectorySyncService sync;
+        const std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull();
+        // Into the store of the organization the pull read, keeping the residents that still
+        // wait for their push.
+        if (snapshot)
+            co_await sync.replaceLocalResidents(snapshot->organizationId, snapshot->residents);
+    } catch (...) {
+        qCWarning(lcPageWork).noquote() << "The front desk kept the local directory:" << currentErrorText();
+    }
+}
+
+// The receive dialog offers no residents when the directory cannot be read.
+QCoro::Task<QList<Resident>> deskResidents()
+{
+    try {
+        ResidentDirectoryService directory;
+        co_return co_await directory.loadSaved();
+    } catch (...) {
+        qCWarning(lcPageWork).noquote() << "The front desk read no residents:" << currentErrorText();
+    }
+    co_return QList<Resident>();
+}
+
+} // namespace
+
+FrontDeskPageState::FrontDeskPageState(QObject* parent) : PageState(parent), m_shown(this) {}
 
 FrontDeskPageState::~FrontDeskPageState()
 {
@@ -144,12 +174,10 @@ QString FrontDeskPageState::sharingProblemOf(const QList<PackageRecord>& package
     });
 }
 
-void FrontDeskPageState::setErrorText(const QString& text)
+QString FrontDeskPageState::failureWords(const std::exception& error)
 {
-    if (m_errorText == text)
-        return;
-    m_errorText = text;
-    emit errorTextChanged();
+    const auto* own = dynamic_cast<const AppError*>(&error);
+    return own ? own->message() : errorText(error);
 }
 
 void FrontDeskPageState::start()
@@ -171,17 +199,16 @@ void FrontDeskPageState::reload()
 
 void FrontDeskPageState::refresh()
 {
-    if (m_refreshing)
+    if (!m_refreshing)
+        runLoad([this](bool on) { setRefreshing(on); });
+}
+
+void FrontDeskPageState::setRefreshing(bool on)
+{
+    if (m_refreshing == on)
         return;
-    m_refreshing = true;
+    m_refreshing = on;
     emit refreshingChanged();
-    [](QPointer<FrontDeskPageState> self) -> QCoro::Task<void> {
-        co_await self->load();
-        if (self) {
-            self->m_refreshing = false;
-            emit self->refreshingChanged();
-        }
-    }(QPointer<FrontDeskPageState>(this));
 }
 
 QVariantMap FrontDeskPageState::filterCounts() const
@@ -192,54 +219,40 @@ QVariantMap FrontDeskPageState::filterCounts() const
     return counts;
 }
 
+QCoro::Task<FrontDeskPageState::DeskContent> FrontDeskPageState::readContent()
+{
+    if (SaasRuntime::cloudReady())
+        co_await refreshDeskDirectory();
+    DeskContent content;
+    PackageService service;
+    content.listed = co_await service.listing();
+    content.residents = co_await deskResidents();
+    co_return content;
+}
+
+void FrontDeskPageState::showContent(DeskContent content)
+{
+    m_sharingProblem = sharingProblemOf(content.listed.records, content.listed.parked);
+    show(std::move(content.listed.records), std::move(content.residents));
+    ++m_loadsCompleted;
+}
+
 QCoro::Task<void> FrontDeskPageState::load()
 {
-    QPointer<FrontDeskPageState> self(this);
-    if (SaasRuntime::cloudReady()) {
-        try {
-            DirectorySyncService sync;
-            const std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull();
-            // Into the store of the organization the pull read, keeping the residents that
-            // still wait for their push.
-            if (snapshot)
-                co_await sync.replaceLocalResidents(snapshot->organizationId, snapshot->residents);
-        } catch (...) {
-            // The local directory is shown.
-        }
-    }
-    PackageService::Listing listed;
-    QString failure;
-    bool read = true;
-    try {
-        PackageService service;
-        listed = co_await service.listing();
-    } catch (const AppError& error) {
-        read = false;
-        failure = error.message();
-    } catch (...) {
-        read = false;
-        failure = currentErrorText();
-    }
-    QList<Resident> residents;
-    try {
-        ResidentDirectoryService directory;
-        residents = co_await directory.loadSaved();
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    if (read) {
-        m_sharingProblem = sharingProblemOf(listed.records, listed.parked);
-        show(std::move(listed.records), std::move(residents));
-    } else {
-        m_residents = std::move(residents);
-    }
-    setErrorText(failure);
-    if (m_loading) {
-        m_loading = false;
-        emit loadingChanged();
-    }
-    ++m_loadsCompleted;
+    const std::function<void(bool)> noFlag;
+    co_await runLoad(noFlag);
+}
+
+QCoro::Task<void> FrontDeskPageState::runLoad(std::function<void(bool)> flag)
+{
+    // Only the first load shows busy; later ones leave the list on screen.
+    const bool first = !m_loadStarted;
+    m_loadStarted = true;
+    DeskContent content;
+    const PageWork how{.busy = first, .describe = failureWords, .flag = std::move(flag)};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { content = co_await readContent(); }, how);
+    if (done)
+        showContent(std::move(content));
 }
 
 void FrontDeskPageState::prepareReceiveDialog(ReceiveParcelDialogState* dialog)
@@ -276,29 +289,22 @@ QString FrontDeskPageState::receiveMessage(const PackageNotificationResult& resu
 
 QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
 {
-    QPointer<FrontDeskPageState> self(this);
-    PackageService service;
     bool stored = false;
-    try {
-        stored = co_await service.save(parcel);
-    } catch (const AppError& error) {
-        if (self) {
-            setErrorText(error.message());
-            emit notice(error.message());
-        }
+    PackageNotificationResult result;
+    DeskContent content;
+    const PageWork how{.busy = false, .asNotice = true, .describe = failureWords};
+    const bool done = co_await work(
+        [&]() -> QCoro::Task<void> {
+            PackageService service;
+            stored = co_await service.save(parcel);
+            result = co_await service.notifyResident(parcel);
+            content = co_await readContent();
+        },
+        how);
+    if (!done)
         co_return;
-    } catch (...) {
-        if (self)
-            emit notice(currentErrorText());
-        co_return;
-    }
-    const PackageNotificationResult result = co_await service.notifyResident(parcel);
-    if (!self)
-        co_return;
-    co_await load();
-    if (!self)
-        co_return;
-    emit notice(receiveMessage(result, SaasRuntime::cloudReady(), stored));
+    showContent(std::move(content));
+    showNotice(receiveMessage(result, SaasRuntime::cloudReady(), stored));
 }
 
 void FrontDeskPageState::handoverClosed(bool finalized)
@@ -310,10 +316,13 @@ QCoro::Task<void> FrontDeskPageState::finishHandover(bool finalized)
 {
     if (!finalized)
         co_return;
-    QPointer<FrontDeskPageState> self(this);
-    co_await load();
-    if (self)
-        emit notice(stringsOf().fdHandedOver());
+    DeskContent content;
+    const PageWork how{.busy = false, .describe = failureWords};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { content = co_await readContent(); }, how);
+    if (!done)
+        co_return;
+    showContent(std::move(content));
+    showNotice(stringsOf().fdHandedOver());
 }
 
 void FrontDeskPageState::scannerClosed(const QString& code)
@@ -323,27 +332,27 @@ void FrontDeskPageState::scannerClosed(const QString& code)
 
 QCoro::Task<std::optional<QString>> FrontDeskPageState::scanBarcode()
 {
-    QPointer<FrontDeskPageState> self(this);
     const AppStrings s = stringsOf();
-    CameraInfo camera;
-    try {
-        const QList<CameraInfo> cameras = co_await FrontDeskPageState::cameras();
-        if (!self)
-            co_return std::nullopt;
-        if (cameras.isEmpty()) {
-            emit notice(s.fdNoCamera());
-            co_return std::nullopt;
-        }
-        camera = cameras.first();
-    } catch (...) {
-        if (self)
-            emit notice(s.fdScannerFailed() + currentErrorText());
+    QList<CameraInfo> found;
+    const PageWork how{
+        .busy = false, .asNotice = true, .failure = s.fdScannerFailed() + QStringLiteral("%1")};
+    const bool listed =
+        co_await work([&]() -> QCoro::Task<void> { found = co_await FrontDeskPageState::cameras(); }, how);
+    if (!listed)
+        co_return std::nullopt;
+    if (found.isEmpty()) {
+        showNotice(s.fdNoCamera());
         co_return std::nullopt;
     }
+    const CameraInfo camera = found.first();
     // The dialog opens on the next turn of the event loop, once the wait for its result is set.
     QTimer::singleShot(0, this, [this, camera] { emit scannerRequested(camera.name, camera.id); });
-    const QString code = co_await qCoro(this, &FrontDeskPageState::scannerFinished);
-    if (!self || code.trimmed().isEmpty())
+    QString code;
+    const PageWork waiting{.busy = false, .asNotice = true};
+    const bool answered = co_await work(
+        [&]() -> QCoro::Task<void> { code = co_await qCoro(this, &FrontDeskPageState::scannerFinished); },
+        waiting);
+    if (!answered || code.trimmed().isEmpty())
         co_return std::nullopt;
     co_return code.trimmed();
 }

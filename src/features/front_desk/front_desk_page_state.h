@@ -3,13 +3,13 @@
 #include "core/directory/resident.h"
 #include "core/front_desk/package_record.h"
 #include "core/front_desk/package_service.h"
+#include "core/page_state.h"
 #include "parcel_list_model.h"
 #include "platform/camera/camera_service.h"
 #include "receive_parcel_dialog_state.h"
 
 #include <QColor>
 #include <QMap>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -26,11 +26,11 @@ class OrganizationRealtimeWatch;
 
 // The front desk page: the organization's parcels with their counters, status filter and search,
 // the receive flow (save, notify, reload), the camera scan handed to the receive dialog, and the
-// live reload when another workstation changes parcels or the directory.
-class FrontDeskPageState : public QObject {
+// live reload when another workstation changes parcels or the directory. Busy during the first
+// load only; a pull-to-refresh shows its own indicator over the list.
+class FrontDeskPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(QStringList filters READ filters CONSTANT)
@@ -38,7 +38,6 @@ class FrontDeskPageState : public QObject {
     Q_PROPERTY(int receivedToday READ receivedToday NOTIFY listChanged)
     Q_PROPERTY(int notificationIssues READ notificationIssues NOTIFY listChanged)
     Q_PROPERTY(QColor issuesColor READ issuesColor NOTIFY listChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     // One sentence per parcel the cloud refused for good, naming it and the reason; "" when none.
     Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY listChanged)
     Q_PROPERTY(ParcelListModel* parcels READ parcels CONSTANT)
@@ -51,7 +50,6 @@ public:
     explicit FrontDeskPageState(QObject* parent = nullptr);
     ~FrontDeskPageState() override;
 
-    bool loading() const { return m_loading; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
     QString filter() const { return m_filter; }
@@ -61,7 +59,6 @@ public:
     int receivedToday() const;
     int notificationIssues() const;
     QColor issuesColor() const;
-    QString errorText() const { return m_errorText; }
     QString sharingProblem() const { return m_sharingProblem; }
     ParcelListModel* parcels() { return &m_shown; }
     int shownCount() const { return m_shown.rowCount(); }
@@ -85,7 +82,8 @@ public:
     Q_INVOKABLE QVariantMap parcelAt(const QString& id) const;
     // Gives the receive dialog the residents and the camera scan.
     Q_INVOKABLE void prepareReceiveDialog(ReceiveParcelDialogState* dialog);
-    // The receive dialog closed with a parcel: save, notify, reload, one message.
+    // The receive dialog closed with a parcel: save, notify, reload, one message (a failure's
+    // too).
     Q_INVOKABLE void receive(ReceiveParcelDialogState* dialog);
     // The handover dialog closed: true when the handover was finalized.
     Q_INVOKABLE void handoverClosed(bool finalized);
@@ -98,6 +96,7 @@ public:
     // The camera scan: the computer's cameras, the back-facing one (else the first), the scanner
     // dialog; the code, or none. Problems are told in a message.
     QCoro::Task<std::optional<QString>> scanBarcode();
+    // The loads whose lists were shown.
     int loadsCompleted() const { return m_loadsCompleted; }
 
     // The sentence after a receive.
@@ -105,35 +104,40 @@ public:
                                   bool savedToCloud);
 
 signals:
-    void loadingChanged();
     void searchTextChanged();
     void filterChanged();
     void listChanged();
     void shownChanged();
-    void errorTextChanged();
     void refreshingChanged();
-    // A short message for the bottom of the page (4 seconds).
-    void notice(const QString& text);
     // The camera scanner dialog is to open for that camera.
     void scannerRequested(const QString& cameraName, const QString& cameraId);
     // Emitted by scannerClosed().
     void scannerFinished(const QString& code);
 
 private:
+    // What a load reads: the parcels and the residents, after the directory's cloud refresh.
+    struct DeskContent {
+        PackageService::Listing listed;
+        QList<Resident> residents;
+    };
+    static QCoro::Task<DeskContent> readContent();
+    void showContent(DeskContent content);
+    // A load; flag marks it (the pull-to-refresh) while it runs.
+    QCoro::Task<void> runLoad(std::function<void(bool)> flag);
+    void setRefreshing(bool on);
+    // Our own failures are told by their message alone.
+    static QString failureWords(const std::exception& error);
     void show(QList<PackageRecord> packages, QList<Resident> residents);
     // The sentences for the parked parcels among those read.
     static QString sharingProblemOf(const QList<PackageRecord>& packages,
                                     const QMap<QString, QString>& parked);
     void refilter();
-    void setErrorText(const QString& text);
     // The computer's cameras, the one to scan with first; throws when they cannot be listed.
     static QCoro::Task<QList<CameraInfo>> cameras();
 
     PackageService m_service;
-    bool m_loading = true;
     QString m_searchText;
     QString m_filter = PackageRecord::Received;
-    QString m_errorText;
     QString m_sharingProblem;
     QList<PackageRecord> m_packages;
     QStringList m_haystacks; // per parcel: the searched texts joined and lower-cased
@@ -141,5 +145,6 @@ private:
     ParcelListModel m_shown;
     QPointer<OrganizationRealtimeWatch> m_watch;
     int m_loadsCompleted = 0;
+    bool m_loadStarted = false;
     bool m_refreshing = false;
 };

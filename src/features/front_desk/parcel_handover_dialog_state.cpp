@@ -10,7 +10,6 @@
 #include "platform/timers.h"
 
 #include <QBuffer>
-#include <QPointer>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -78,22 +77,45 @@ QByteArray pictureOf(const QJsonObject& reply)
     return *decoded;
 }
 
-// Switches a started pad off, then closes its client; a failure is not reported.
+QCoro::Task<QJsonObject> callHandover(QString action, QJsonObject payload)
+{
+    ParcelHandoverService service;
+    co_return co_await service.call(action, payload);
+}
+
+// Switches a started pad off, then closes its client; a failure is only logged.
 QCoro::Task<void> switchOff(std::shared_ptr<TopazSignaturePad> pad)
 {
     try {
         co_await pad->stop();
     } catch (...) {
+        qCWarning(lcPageWork).noquote()
+            << "The signature pad could not be switched off:" << currentErrorText();
     }
     pad->dispose();
+}
+
+// Gives the session up on the server; the dialog closes whatever the server answers.
+QCoro::Task<void> cancelSession(QJsonValue sessionId)
+{
+    const QString action = QStringLiteral("cancel");
+    const QJsonObject payload{{QStringLiteral("session_id"), sessionId}};
+    try {
+        co_await callHandover(action, payload);
+    } catch (...) {
+        qCWarning(lcPageWork).noquote()
+            << "The handover session could not be cancelled:" << currentErrorText();
+    }
 }
 
 } // namespace
 
 ParcelHandoverDialogState::ParcelHandoverDialogState(QObject* parent)
-    : QObject(parent), m_topaz(std::make_shared<TopazSignaturePad>())
+    : PageState(parent), m_topaz(std::make_shared<TopazSignaturePad>())
 {
     connect(&m_signature, &SignatureController::changed, this, &ParcelHandoverDialogState::changed);
+    // The stage and what may be pressed follow busy.
+    connect(this, &PageState::busyChanged, this, &ParcelHandoverDialogState::changed);
 }
 
 ParcelHandoverDialogState::~ParcelHandoverDialogState()
@@ -121,7 +143,7 @@ QString ParcelHandoverDialogState::apartmentLine() const
 QString ParcelHandoverDialogState::stage() const
 {
     if (m_session.isEmpty())
-        return m_busy ? QStringLiteral("connecting") : QStringLiteral("notConnected");
+        return busy() ? QStringLiteral("connecting") : QStringLiteral("notConnected");
     if (m_signaturePng.isEmpty())
         return QStringLiteral("capturing");
     return m_sessionSigned ? QStringLiteral("signedOnSession") : QStringLiteral("reviewing");
@@ -167,20 +189,12 @@ QString ParcelHandoverDialogState::signatureSource() const
 
 bool ParcelHandoverDialogState::canConfirm() const
 {
-    return !m_signaturePng.isEmpty() && !m_busy && m_acknowledged && trimmedName().size() >= 2;
+    return !m_signaturePng.isEmpty() && !busy() && m_acknowledged && trimmedName().size() >= 2;
 }
 
 bool ParcelHandoverDialogState::canReview() const
 {
     return !m_session.isEmpty() && m_inputMethod == QLatin1String("touch") && m_signaturePng.isEmpty();
-}
-
-void ParcelHandoverDialogState::setError(const QString& text)
-{
-    if (m_error == text)
-        return;
-    m_error = text;
-    emit changed();
 }
 
 void ParcelHandoverDialogState::setSession(const QJsonObject& session)
@@ -215,7 +229,7 @@ void ParcelHandoverDialogState::retry()
 
 void ParcelHandoverDialogState::chooseMethod(const QString& key)
 {
-    if (m_busy || m_inputMethod == key)
+    if (busy() || m_inputMethod == key)
         return;
     for (const QVariant& method : inputMethods()) {
         if (method.toMap().value(QStringLiteral("key")).toString() == key) {
@@ -243,7 +257,7 @@ void ParcelHandoverDialogState::captureTopaz()
 
 void ParcelHandoverDialogState::signAgain()
 {
-    if (m_busy || m_sessionSigned)
+    if (busy() || m_sessionSigned)
         return;
     m_signaturePng.clear();
     emit changed();
@@ -251,7 +265,7 @@ void ParcelHandoverDialogState::signAgain()
 
 void ParcelHandoverDialogState::clearSignature()
 {
-    if (!m_busy)
+    if (!busy())
         m_signature.clear();
 }
 
@@ -279,64 +293,17 @@ void ParcelHandoverDialogState::openTopazSetup()
 
 QCoro::Task<void> ParcelHandoverDialogState::create()
 {
-    co_await run(&ParcelHandoverDialogState::doCreate);
-}
-QCoro::Task<void> ParcelHandoverDialogState::reviewSignature()
-{
-    co_await run(&ParcelHandoverDialogState::doReview);
-}
-QCoro::Task<void> ParcelHandoverDialogState::startPad()
-{
-    co_await run(&ParcelHandoverDialogState::doStartPad);
-}
-QCoro::Task<void> ParcelHandoverDialogState::capturePad()
-{
-    co_await run(&ParcelHandoverDialogState::doCapturePad);
-}
-QCoro::Task<void> ParcelHandoverDialogState::confirmHandover()
-{
-    co_await run(&ParcelHandoverDialogState::doConfirm);
-}
-QCoro::Task<void> ParcelHandoverDialogState::cancelHandover()
-{
-    co_await run(&ParcelHandoverDialogState::doCancel);
-}
-
-QCoro::Task<void> ParcelHandoverDialogState::run(Action action)
-{
-    if (m_busy || m_closed)
+    if (!idle())
         co_return;
-    QPointer<ParcelHandoverDialogState> self(this);
-    m_busy = true;
-    m_error.clear();
-    emit changed();
-    QString failure;
-    bool failed = false;
-    try {
-        co_await (this->*action)();
-    } catch (...) {
-        failed = true;
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (failed && !m_closed)
-        m_error = failure;
-    emit changed();
-}
-
-QCoro::Task<void> ParcelHandoverDialogState::doCreate()
-{
-    QPointer<ParcelHandoverDialogState> self(this);
-    ParcelHandoverService service;
     const QString action = QStringLiteral("create");
     const QJsonObject payload{
         {QStringLiteral("package_id"), m_parcel.value(QStringLiteral("id")).toString()}};
-    const QJsonObject reply = co_await service.call(action, payload);
-    if (!self || m_closed)
+    QJsonObject session;
+    const bool done =
+        co_await work([&]() -> QCoro::Task<void> { session = co_await callHandover(action, payload); });
+    if (!done || m_closed)
         co_return;
-    setSession(reply);
+    setSession(session);
     if (!m_pollTimer) {
         TimerFactory& timers = m_timers ? *m_timers : Environment::current().timers();
         m_pollTimer = timers.periodic(PollInterval, [this] { poll(); });
@@ -345,77 +312,91 @@ QCoro::Task<void> ParcelHandoverDialogState::doCreate()
 
 QCoro::Task<void> ParcelHandoverDialogState::poll()
 {
-    if (m_polling || m_busy || m_sessionSigned || m_session.isEmpty() || m_closed)
+    if (m_polling || busy() || m_sessionSigned || m_session.isEmpty() || m_closed)
         co_return;
-    QPointer<ParcelHandoverDialogState> self(this);
-    m_polling = true;
     ++m_pollsSent;
-    ParcelHandoverService service;
     const QString action = QStringLiteral("status");
     const QJsonObject payload{{QStringLiteral("session_id"), m_session.value(QStringLiteral("id"))}};
-    QString failure;
-    bool failed = false;
-    try {
-        const QJsonObject reply = co_await service.call(action, payload);
-        if (self && !m_closed && reply.value(QStringLiteral("state")).toString() == QLatin1String("Signed"))
-            takeSessionSignature(reply);
-    } catch (...) {
-        failed = true;
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    m_polling = false;
-    if (failed && !m_closed)
-        setError(failure);
+    std::optional<SessionSignature> signature;
+    // Unseen: the error line stays as it is unless the poll itself fails.
+    const PageWork how{.busy = false, .keepError = true, .flag = [this](bool on) { m_polling = on; }};
+    const bool done = co_await work(
+        [&]() -> QCoro::Task<void> {
+            const QJsonObject reply = co_await callHandover(action, payload);
+            if (reply.value(QStringLiteral("state")).toString() == QLatin1String("Signed"))
+                signature = signatureOf(reply);
+        },
+        how);
+    if (done && !m_closed && signature)
+        takeSessionSignature(*signature);
 }
 
-void ParcelHandoverDialogState::takeSessionSignature(const QJsonObject& status)
+ParcelHandoverDialogState::SessionSignature ParcelHandoverDialogState::signatureOf(const QJsonObject& status)
 {
-    const QByteArray picture = pictureOf(status);
-    const QString name = textValue(status, QStringLiteral("recipient_name"));
+    return {pictureOf(status), textValue(status, QStringLiteral("recipient_name"))};
+}
+
+void ParcelHandoverDialogState::takeSessionSignature(const SessionSignature& signature)
+{
     m_sessionSigned = true;
-    m_signaturePng = picture;
+    m_signaturePng = signature.png;
     m_acknowledged = true;
-    setRecipientName(name);
+    setRecipientName(signature.name);
     emit changed();
 }
 
-QCoro::Task<void> ParcelHandoverDialogState::doReview()
+QCoro::Task<void> ParcelHandoverDialogState::reviewSignature()
 {
-    if (trimmedName().size() < 2 || !m_acknowledged)
-        throw AppError::state(NameAndAckMessage);
-    if (m_signaturePng.isEmpty()) {
-        m_signaturePng = m_signature.png();
-        emit changed();
-    }
-    co_return;
+    if (!idle())
+        co_return;
+    // Nothing is awaited: the checks and the drawing's picture, whose failure is the error line.
+    QByteArray png = m_signaturePng;
+    const bool done = co_await work([&]() -> QCoro::Task<void> {
+        if (trimmedName().size() < 2 || !m_acknowledged)
+            throw AppError::state(NameAndAckMessage);
+        if (png.isEmpty())
+            png = m_signature.png();
+        co_return;
+    });
+    if (!done || png == m_signaturePng)
+        co_return;
+    m_signaturePng = png;
+    emit changed();
 }
 
-QCoro::Task<void> ParcelHandoverDialogState::doStartPad()
+QCoro::Task<void> ParcelHandoverDialogState::startPad()
 {
-    QPointer<ParcelHandoverDialogState> self(this);
+    if (!idle())
+        co_return;
     const std::shared_ptr<TopazSignaturePad> pad = m_topaz;
-    co_await pad->start();
-    if (self && !m_closed)
-        m_topazStarted = true;
+    const bool done = co_await work([&]() -> QCoro::Task<void> { co_await pad->start(); });
+    if (!done || m_closed)
+        co_return;
+    m_topazStarted = true;
+    emit changed();
 }
 
-QCoro::Task<void> ParcelHandoverDialogState::doCapturePad()
+QCoro::Task<void> ParcelHandoverDialogState::capturePad()
 {
-    QPointer<ParcelHandoverDialogState> self(this);
+    if (!idle())
+        co_return;
     const std::shared_ptr<TopazSignaturePad> pad = m_topaz;
-    const QByteArray picture = co_await pad->capture();
-    if (self && !m_closed)
-        m_signaturePng = picture;
+    QByteArray picture;
+    const bool done = co_await work([&]() -> QCoro::Task<void> { picture = co_await pad->capture(); });
+    if (!done || m_closed)
+        co_return;
+    m_signaturePng = picture;
+    emit changed();
 }
 
-QCoro::Task<void> ParcelHandoverDialogState::doConfirm()
+QCoro::Task<void> ParcelHandoverDialogState::confirmHandover()
 {
-    QPointer<ParcelHandoverDialogState> self(this);
-    ParcelHandoverService service;
+    if (!idle())
+        co_return;
     const QJsonValue sessionId = m_session.value(QStringLiteral("id"));
     if (!m_sessionSigned) {
+        // The signature captured here goes to the session first; what the session then holds is
+        // what is finalized.
         const QString name = trimmedName();
         const QByteArray png = m_signaturePng;
         const QString submit = QStringLiteral("submit");
@@ -424,43 +405,44 @@ QCoro::Task<void> ParcelHandoverDialogState::doConfirm()
                                     {QStringLiteral("signature_png"), QString::fromLatin1(png.toBase64())},
                                     {QStringLiteral("acknowledged"), m_acknowledged},
                                     {QStringLiteral("input_method"), m_inputMethod}};
-        co_await service.call(submit, submitted);
-        if (!self || m_closed)
-            co_return;
         const QString status = QStringLiteral("status");
         const QJsonObject asked{{QStringLiteral("session_id"), sessionId}};
-        const QJsonObject held = co_await service.call(status, asked);
-        if (!self || m_closed)
+        SessionSignature held;
+        const bool done = co_await work([&]() -> QCoro::Task<void> {
+            co_await callHandover(submit, submitted);
+            const QJsonObject reply = co_await callHandover(status, asked);
+            held = signatureOf(reply);
+        });
+        if (!done || m_closed)
             co_return;
-        const QByteArray picture = pictureOf(held);
-        const QString heldName = textValue(held, QStringLiteral("recipient_name"));
-        const bool differs = picture.toBase64() != png.toBase64() || heldName != name;
+        const bool differs = held.png.toBase64() != png.toBase64() || held.name != name;
         m_sessionSigned = true;
-        m_signaturePng = picture;
-        setRecipientName(heldName);
+        m_signaturePng = held.png;
+        setRecipientName(held.name);
         emit changed();
-        if (differs)
-            throw AppError::state(UpdatedFromTabletMessage);
+        if (differs) {
+            setError(AppError::state(UpdatedFromTabletMessage).text());
+            co_return;
+        }
     }
     const QString finalize = QStringLiteral("finalize");
     const QJsonObject finished{{QStringLiteral("session_id"), sessionId}};
-    co_await service.call(finalize, finished);
-    if (self)
+    const bool done =
+        co_await work([&]() -> QCoro::Task<void> { co_await callHandover(finalize, finished); });
+    if (done)
         close(true);
 }
 
-QCoro::Task<void> ParcelHandoverDialogState::doCancel()
+QCoro::Task<void> ParcelHandoverDialogState::cancelHandover()
 {
-    QPointer<ParcelHandoverDialogState> self(this);
+    if (!idle())
+        co_return;
     if (!m_session.isEmpty()) {
-        ParcelHandoverService service;
-        const QString action = QStringLiteral("cancel");
-        const QJsonObject payload{{QStringLiteral("session_id"), m_session.value(QStringLiteral("id"))}};
-        try {
-            co_await service.call(action, payload);
-        } catch (...) {
-        }
+        const QJsonValue sessionId = m_session.value(QStringLiteral("id"));
+        // cancelSession() fails for no one: false here means the dialog is gone.
+        const bool open = co_await work([&]() -> QCoro::Task<void> { co_await cancelSession(sessionId); });
+        if (!open)
+            co_return;
     }
-    if (self)
-        close(false);
+    close(false);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/page_state.h"
 #include "signature_controller.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QJsonObject>
-#include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -22,14 +22,14 @@ class TopazSignaturePad;
 // "Sign for parcel pickup": opens a handover session for one parcel, offers three ways to sign
 // (this screen, a tablet or phone through the session's link shown as a QR code, a Topaz pad),
 // polls the session every 3 seconds for a signature, and on confirm submits a signature captured
-// here, checks what the session holds and finalizes the handover.
-class ParcelHandoverDialogState : public QObject {
+// here, checks what the session holds and finalizes the handover. Busy while one of its actions
+// runs; the poll runs beside them, unseen.
+class ParcelHandoverDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString carrierLine READ carrierLine NOTIFY parcelChanged)
     Q_PROPERTY(QString apartmentLine READ apartmentLine NOTIFY parcelChanged)
     Q_PROPERTY(QString stage READ stage NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY changed)
     Q_PROPERTY(QString signingUrl READ signingUrl NOTIFY changed)
     Q_PROPERTY(QString qrSource READ qrSource NOTIFY changed)
@@ -41,7 +41,6 @@ class ParcelHandoverDialogState : public QObject {
     Q_PROPERTY(QString signatureSource READ signatureSource NOTIFY changed)
     Q_PROPERTY(bool sessionSigned READ sessionSigned NOTIFY changed)
     Q_PROPERTY(bool topazStarted READ topazStarted NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
     Q_PROPERTY(bool canReview READ canReview NOTIFY changed)
     Q_PROPERTY(SignatureController* signature READ signature CONSTANT)
@@ -59,7 +58,6 @@ public:
     QString apartmentLine() const;
     // "connecting", "notConnected", "capturing", "reviewing" or "signedOnSession".
     QString stage() const;
-    bool busy() const { return m_busy; }
     bool hasSession() const { return !m_session.isEmpty(); }
     QString signingUrl() const;
     QString qrSource() const { return m_qrSource; }
@@ -75,7 +73,6 @@ public:
     QString signatureSource() const;
     bool sessionSigned() const { return m_sessionSigned; }
     bool topazStarted() const { return m_topazStarted; }
-    QString errorText() const { return m_error; }
     bool canConfirm() const;
     bool canReview() const;
     SignatureController* signature() { return &m_signature; }
@@ -101,7 +98,7 @@ public:
     Q_INVOKABLE void copyLink();
     Q_INVOKABLE void openTopazSetup();
 
-    // The same actions, awaitable (each dropped while another runs).
+    // The same actions, awaitable (each dropped while another runs or once the dialog closed).
     QCoro::Task<void> create();
     QCoro::Task<void> poll();
     QCoro::Task<void> reviewSignature();
@@ -118,17 +115,15 @@ signals:
     void closeRequested(bool finalized);
 
 private:
-    using Action = QCoro::Task<void> (ParcelHandoverDialogState::*)();
-    QCoro::Task<void> run(Action action);
-    QCoro::Task<void> doCreate();
-    QCoro::Task<void> doReview();
-    QCoro::Task<void> doStartPad();
-    QCoro::Task<void> doCapturePad();
-    QCoro::Task<void> doConfirm();
-    QCoro::Task<void> doCancel();
-    // A "Signed" status: its signature and name replace what is under review.
-    void takeSessionSignature(const QJsonObject& status);
-    void setError(const QString& text);
+    // A "Signed" status's signature and recipient name.
+    struct SessionSignature {
+        QByteArray png;
+        QString name;
+    };
+    static SessionSignature signatureOf(const QJsonObject& status);
+    bool idle() const { return !busy() && !m_closed; }
+    // A signature the session holds replaces what is under review.
+    void takeSessionSignature(const SessionSignature& signature);
     void setSession(const QJsonObject& session);
     void close(bool finalized);
     QString trimmedName() const { return m_recipientName.trimmed(); }
@@ -140,8 +135,6 @@ private:
     QJsonObject m_session;
     QByteArray m_signaturePng;
     QString m_inputMethod = QStringLiteral("touch");
-    QString m_error;
-    bool m_busy = false;
     bool m_acknowledged = false;
     bool m_sessionSigned = false;
     bool m_polling = false;

@@ -1,24 +1,12 @@
 #include "features/front_desk/parcel_receipt_dialog_state.h"
 
-#include "core/app_error.h"
 #include "core/front_desk/parcel_handover_service.h"
 #include "core/front_desk/parcel_receipt_pdf_service.h"
 #include "core/localization/app_strings.h"
-#include "core/pdf/document_file_writer.h"
-#include "core/pdf/pdf_worker.h"
-#include "platform/environment.h"
-#include "platform/files/file_picker.h"
 
 #include <QBuffer>
-#include <QPointer>
 
 namespace {
-
-ParcelReceiptDialogState::Loader& loaderSlot()
-{
-    static ParcelReceiptDialogState::Loader loader;
-    return loader;
-}
 
 QCoro::Task<QJsonObject> callReceipt(QString packageId)
 {
@@ -31,16 +19,11 @@ QCoro::Task<QJsonObject> callReceipt(QString packageId)
 
 } // namespace
 
-ParcelReceiptDialogState::ParcelReceiptDialogState(QObject* parent) : QObject(parent) {}
+ParcelReceiptDialogState::ParcelReceiptDialogState(QObject* parent) : PageState(parent) {}
 
 ParcelReceiptDialogState::~ParcelReceiptDialogState()
 {
     m_open = false;
-}
-
-void ParcelReceiptDialogState::setLoader(Loader loader)
-{
-    loaderSlot() = std::move(loader);
 }
 
 void ParcelReceiptDialogState::setPackageId(const QString& id)
@@ -117,55 +100,27 @@ void ParcelReceiptDialogState::save()
 
 QCoro::Task<void> ParcelReceiptDialogState::runLoad()
 {
-    const QPointer<ParcelReceiptDialogState> self(this);
     const QString id = m_packageId;
-    try {
-        const Loader loader = loaderSlot() ? loaderSlot() : Loader(callReceipt);
-        const QJsonObject reply = co_await loader(id);
-        if (!self || !m_open)
-            co_return;
-        m_receipt = ParcelReceipt(reply);
-    } catch (...) {
-        const QString text = currentErrorText();
-        if (!self || !m_open)
-            co_return;
-        // A receipt already shown stays.
-        m_error = text;
-    }
+    const Loader loader = m_loader ? m_loader : Loader(callReceipt);
+    QJsonObject reply;
+    // Only the first load shows busy; a receipt already shown stays, and so does an earlier
+    // failure's line.
+    const PageWork how{.busy = !m_receipt, .keepError = true};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { reply = co_await loader(id); }, how);
+    if (!done || !m_open)
+        co_return;
+    m_receipt = ParcelReceipt(reply);
     emit changed();
 }
 
 QCoro::Task<void> ParcelReceiptDialogState::runSave()
 {
-    if (m_saving || !m_receipt)
+    if (busy() || !m_receipt)
         co_return;
-    const QPointer<ParcelReceiptDialogState> self(this);
-    m_saving = true;
-    emit changed();
     const ParcelReceipt receipt = *m_receipt;
-    try {
-        const QByteArray pdf = co_await ParcelReceiptPdfService::build(receipt);
-        SaveFileRequest request;
-        request.title = QStringLiteral("Save signed parcel receipt");
-        request.suggestedName = receipt.suggestedFileName();
-        request.extensions = QStringList{QStringLiteral("pdf")};
-        const std::optional<QString> path =
-            co_await Environment::current().filePicker().pickSaveFile(request);
-        if (path) {
-            const QString target = *path;
-            std::function<bool()> write = [target, pdf] {
-                DocumentFileWriter::write(target, pdf);
-                return true;
-            };
-            co_await runDocumentWork<bool>(std::move(write));
-        }
-    } catch (...) {
-        const QString text = currentErrorText();
-        if (self && m_open)
-            m_error = text;
-    }
-    if (!self || !m_open)
-        co_return;
-    m_saving = false;
-    emit changed();
+    const PdfSave words{.title = QStringLiteral("Save signed parcel receipt"),
+                        .suggestedName = receipt.suggestedFileName(),
+                        .failedAsError = true};
+    const auto build = [&receipt] { return ParcelReceiptPdfService::build(receipt); };
+    co_await savePdf(words, build);
 }

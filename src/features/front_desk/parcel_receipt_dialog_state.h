@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/front_desk/parcel_receipt.h"
+#include "core/page_state.h"
 
 #include <QJsonObject>
-#include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,12 +14,12 @@
 
 // "Signed parcel receipt": the receipt the server keeps for a handed-over parcel, read through
 // the handover function's "receipt" action, shown, and saved as an A4 document. A reply or a
-// save that ends after the dialog closed changes nothing.
-class ParcelReceiptDialogState : public QObject {
+// save that ends after the dialog closed changes nothing. Busy while the first load runs (no
+// receipt yet) and while a save runs.
+class ParcelReceiptDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString packageId READ packageId WRITE setPackageId NOTIFY packageIdChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     Q_PROPERTY(QString consentText READ consentText NOTIFY changed)
@@ -27,8 +27,6 @@ class ParcelReceiptDialogState : public QObject {
     Q_PROPERTY(QString receiptIdLine READ receiptIdLine NOTIFY changed)
     Q_PROPERTY(QString pickupLine READ pickupLine NOTIFY changed)
     Q_PROPERTY(QString pickupError READ pickupError NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
 public:
     // Reads the receipt of a parcel; throws what the handover function's call throws.
     using Loader = std::function<QCoro::Task<QJsonObject>(QString packageId)>;
@@ -36,12 +34,11 @@ public:
     explicit ParcelReceiptDialogState(QObject* parent = nullptr);
     ~ParcelReceiptDialogState() override;
 
-    // Tests read receipts from elsewhere; the default calls the handover function.
-    static void setLoader(Loader loader);
+    // Where receipts are read (tests give their own); without one, the handover function.
+    void setLoader(Loader loader) { m_loader = std::move(loader); }
 
     QString packageId() const { return m_packageId; }
     void setPackageId(const QString& id);
-    bool loading() const { return !m_receipt && m_error.isEmpty(); }
     bool hasReceipt() const { return m_receipt.has_value(); }
     // The six lines: parcel, apartment, recipient, staff member and both times.
     QString summary() const;
@@ -51,13 +48,11 @@ public:
     QString receiptIdLine() const;
     QString pickupLine() const;
     QString pickupError() const;
-    QString error() const { return m_error; }
-    bool saving() const { return m_saving; }
     const std::optional<ParcelReceipt>& receipt() const { return m_receipt; }
 
     // At opening and "Refresh email status": each press starts a load; the last reply shown.
     Q_INVOKABLE void load();
-    // "Save receipt PDF"; one save at a time.
+    // "Save receipt PDF"; one save at a time, its failure in the error line.
     Q_INVOKABLE void save();
     // The dialog closed: later replies and saves change nothing.
     Q_INVOKABLE void close() { m_open = false; }
@@ -71,8 +66,7 @@ signals:
 
 private:
     QString m_packageId;
+    Loader m_loader;
     std::optional<ParcelReceipt> m_receipt;
-    QString m_error;
-    bool m_saving = false;
     bool m_open = true;
 };

@@ -5,7 +5,6 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 
-#include <QPointer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -19,7 +18,7 @@ QString sortText(const Resident& r)
 
 } // namespace
 
-ReceiveParcelDialogState::ReceiveParcelDialogState(QObject* parent) : QObject(parent) {}
+ReceiveParcelDialogState::ReceiveParcelDialogState(QObject* parent) : PageState(parent) {}
 
 void ReceiveParcelDialogState::setResidents(const QList<Resident>& residents)
 {
@@ -148,22 +147,14 @@ void ReceiveParcelDialogState::scan()
 
 QCoro::Task<void> ReceiveParcelDialogState::runScan()
 {
-    if (!m_scan || m_scanning)
+    if (!m_scan || busy())
         co_return;
-    QPointer<ReceiveParcelDialogState> self(this);
-    m_scanning = true;
-    emit scanningChanged();
+    const ScanAction scan = m_scan;
     std::optional<QString> code;
-    try {
-        code = co_await m_scan();
-    } catch (...) {
-        // The scan reports its own failures.
-    }
-    if (!self)
-        co_return;
-    m_scanning = false;
-    emit scanningChanged();
-    if (!m_open)
+    // The front desk's scan tells its own problems; anything else it lets through is a notice.
+    const PageWork how{.asNotice = true};
+    const bool done = co_await work([&]() -> QCoro::Task<void> { code = co_await scan(); }, how);
+    if (!done || !m_open)
         co_return;
     if (code) {
         m_barcode = *code;
@@ -177,12 +168,12 @@ bool ReceiveParcelDialogState::submit()
 {
     const AppStrings s = stringsOf();
     if (m_residentIndex < 0) {
-        emit notice(s.fdSelectResident());
+        showNotice(s.fdSelectResident());
         return false;
     }
     const QString code = m_barcode.trimmed();
     if (code.isEmpty()) {
-        emit notice(s.fdEnterBarcode());
+        showNotice(s.fdEnterBarcode());
         return false;
     }
     const Resident& r = m_residents[m_residentIndex];

@@ -2,9 +2,9 @@
 
 #include "core/directory/resident.h"
 #include "core/front_desk/package_record.h"
+#include "core/page_state.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -17,8 +17,9 @@
 
 // The receive parcel dialog: the resident, the barcode from a keyboard-wedge scanner, the camera
 // or the keyboard, the carrier, the notification preference, who received it and a description.
-// It only builds the new parcel; the front desk saves it.
-class ReceiveParcelDialogState : public QObject {
+// It only builds the new parcel; the front desk saves it. Busy while a camera scan runs; its
+// validation sentences are notices.
+class ReceiveParcelDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList residentOptions READ residentOptions NOTIFY residentsChanged)
@@ -34,7 +35,6 @@ class ReceiveParcelDialogState : public QObject {
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
     Q_PROPERTY(QStringList carriers READ carriers CONSTANT)
     Q_PROPERTY(QStringList preferences READ preferences CONSTANT)
-    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
 public:
     using ScanAction = std::function<QCoro::Task<std::optional<QString>>()>;
 
@@ -61,7 +61,6 @@ public:
     void setDescription(const QString& text);
     static QStringList carriers();
     static QStringList preferences();
-    bool scanning() const { return m_scanning; }
     const PackageRecord& parcel() const { return m_parcel; }
 
     // A resident chosen by its position among residentOptions; the barcode field takes the focus.
@@ -88,12 +87,9 @@ signals:
     void preferenceChanged();
     void receivedByChanged();
     void descriptionChanged();
-    void scanningChanged();
     // The barcode field is to take the keyboard focus after the next frame, its text selected so
     // that the next scan replaces it.
     void focusRequested();
-    // A validation sentence for a snack bar (4 seconds).
-    void notice(const QString& text);
 
 private:
     void setScannerLine(const QString& line);
@@ -107,7 +103,6 @@ private:
     QString m_receivedBy;
     QString m_description;
     ScanAction m_scan;
-    bool m_scanning = false;
     bool m_open = true;
     PackageRecord m_parcel;
 };

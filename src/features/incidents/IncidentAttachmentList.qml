@@ -19,8 +19,8 @@ ColumnLayout {
         kind: "outlined"
         iconName: "attach_file"
         text: root.form.attachButtonText
-        busy: root.form.picking
-        enabled: !root.form.picking
+        busy: root.form.busy
+        enabled: !root.form.busy
         onClicked: root.form.pickAttachments()
     }
 

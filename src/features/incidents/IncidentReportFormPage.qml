@@ -21,6 +21,7 @@ Page {
     IncidentReportFormState {
         id: form
         apartmentNumber: root.apartmentNumber
+        onNotice: (text, ms) => formNotice.show(text, ms)
     }
 
     function save() {
@@ -188,5 +189,10 @@ Page {
 
             Item { implicitHeight: 24 }
         }
+    }
+
+    AppNoticeBar {
+        id: formNotice
+        objectName: "incidentFormNotice"
     }
 }

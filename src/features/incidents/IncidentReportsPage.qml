@@ -18,7 +18,7 @@ Page {
     IncidentReportsPageState {
         id: reports
         apartmentNumber: root.apartmentNumber
-        onNotice: (text) => notice.show(text, 4000)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     Component.onCompleted: reports.start()
@@ -113,26 +113,26 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                visible: !reports.loading && text !== ""
+                visible: !reports.busy && text !== ""
                 text: reports.sharingProblem
             }
 
             KitCard {
                 objectName: "incidentsLoading"
-                visible: reports.loading
+                visible: reports.busy
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 implicitHeight: 96
                 BusyIndicator {
                     anchors.centerIn: parent
-                    running: reports.loading
+                    running: reports.busy
                 }
             }
 
             IncidentEmptyCard {
                 objectName: "incidentsEmpty"
-                visible: !reports.loading && reports.reports.length === 0
+                visible: !reports.busy && reports.reports.length === 0
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
@@ -140,7 +140,7 @@ Page {
             }
 
             Repeater {
-                model: reports.loading ? [] : reports.reports
+                model: reports.busy ? [] : reports.reports
                 delegate: IncidentCard {
                     required property var modelData
                     required property int index

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -35,6 +34,29 @@ QCoro::Task<bool> copyInBackground(QString from, QString to)
     co_return future.result();
 }
 
+// Copies the chosen files into the folder, each under a new name, skipping those over the size
+// limit; the first copy that fails ends it. The copies made.
+QCoro::Task<QStringList> copyAttachments(QStringList chosen, QString folder)
+{
+    QStringList copies;
+    for (const QString& path : chosen) {
+        if (path.isEmpty())
+            continue;
+        const QFileInfo source(path);
+        if (source.size() > IncidentReportFormState::MaxAttachmentBytes)
+            continue;
+        const QString safe = OrganizationMediaStorage::safeSegment(source.fileName());
+        QString target;
+        do {
+            target = QDir::toNativeSeparators(QDir(folder).filePath(newRecordId() + QLatin1Char('_') + safe));
+        } while (QFileInfo::exists(target));
+        if (!co_await copyInBackground(path, target))
+            break;
+        copies.append(target);
+    }
+    co_return copies;
+}
+
 QString required(const QString& text, const QString& message)
 {
     return text.trimmed().isEmpty() ? message : QString();
@@ -53,7 +75,7 @@ const QStringList IncidentReportFormState::Statuses{IncidentReport::Open, Incide
                                                     IncidentReport::Closed};
 
 IncidentReportFormState::IncidentReportFormState(QObject* parent)
-    : QObject(parent), m_type(Types.first()), m_status(IncidentReport::Open),
+    : PageState(parent), m_type(Types.first()), m_status(IncidentReport::Open),
       m_location(QStringLiteral("Apartment"))
 {
     m_reportId = newRecordId();
@@ -117,7 +139,7 @@ void IncidentReportFormState::setDateAndTime(int year, int month, int day, int h
 
 void IncidentReportFormState::pickAttachments()
 {
-    if (!m_picking)
+    if (!busy())
         runPick();
 }
 
@@ -131,41 +153,31 @@ void IncidentReportFormState::removeAttachment(int index)
 
 QCoro::Task<void> IncidentReportFormState::runPick()
 {
-    QPointer<IncidentReportFormState> self(this);
     const AppStrings s = stringsOf();
     OpenFileRequest request;
     request.title = s.incidentPickFilesTitle();
     request.nameFilters = {s.incidentPickFilesFilter()};
-    const std::optional<QStringList> chosen =
-        co_await Environment::current().filePicker().pickOpenFiles(request);
-    if (!self || !chosen || m_picking)
+    std::optional<QStringList> chosen;
+    // Choosing is not busy; copying is.
+    const PageWork how{.busy = false, .asNotice = true};
+    const bool answered = co_await work(
+        [&]() -> QCoro::Task<void> {
+            chosen = co_await Environment::current().filePicker().pickOpenFiles(request);
+        },
+        how);
+    if (!answered || !chosen || busy())
         co_return;
-    setPicking(true);
     const QString folder = attachmentFolder();
-    if (QDir().mkpath(folder)) {
-        for (const QString& path : *chosen) {
-            if (path.isEmpty())
-                continue;
-            const QFileInfo source(path);
-            if (source.size() > MaxAttachmentBytes)
-                continue;
-            const QString safe = OrganizationMediaStorage::safeSegment(source.fileName());
-            QString target;
-            do {
-                target =
-                    QDir::toNativeSeparators(QDir(folder).filePath(newRecordId() + QLatin1Char('_') + safe));
-            } while (QFileInfo::exists(target));
-            const bool copied = co_await copyInBackground(path, target);
-            if (!self)
-                co_return;
-            if (!copied)
-                break; // the copies made so far stay attached
-            m_attachments.append(target);
-            emit attachmentsChanged();
-        }
-    }
-    if (self)
-        setPicking(false);
+    if (!QDir().mkpath(folder))
+        co_return;
+    QStringList copies;
+    const PageWork waiting{.asNotice = true};
+    const bool done = co_await work(
+        [&]() -> QCoro::Task<void> { copies = co_await copyAttachments(*chosen, folder); }, waiting);
+    if (!done || copies.isEmpty())
+        co_return;
+    m_attachments.append(copies); // those made before a failed copy stay attached
+    emit attachmentsChanged();
 }
 
 IncidentReport IncidentReportFormState::report() const
@@ -201,12 +213,4 @@ QVariantMap IncidentReportFormState::save()
         !m_actionsError.isEmpty())
         return {};
     return IncidentPresentation::toMap(report());
-}
-
-void IncidentReportFormState::setPicking(bool picking)
-{
-    if (m_picking == picking)
-        return;
-    m_picking = picking;
-    emit pickingChanged();
 }

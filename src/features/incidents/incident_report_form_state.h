@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/incidents/incident_report.h"
+#include "core/page_state.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -15,8 +15,8 @@
 // The new incident report form: its fields, the incident's date and time, the attachments
 // copied into the report's own folder, and the checks made when it is saved. The report's
 // identifier and folder are fixed when the form opens, so every file of a report lies in one
-// folder named after it.
-class IncidentReportFormState : public QObject {
+// folder named after it. Busy while picked files are copied.
+class IncidentReportFormState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(
@@ -45,7 +45,6 @@ class IncidentReportFormState : public QObject {
     // One map per attachment: name, pdf.
     Q_PROPERTY(QVariantList attachmentRows READ attachmentRows NOTIFY attachmentsChanged)
     Q_PROPERTY(QString attachButtonText READ attachButtonText NOTIFY attachmentsChanged)
-    Q_PROPERTY(bool picking READ picking NOTIFY pickingChanged)
     // The message under each required field; empty while it passes or before a save.
     Q_PROPERTY(QString locationError READ locationError NOTIFY errorsChanged)
     Q_PROPERTY(QString peopleError READ peopleError NOTIFY errorsChanged)
@@ -72,7 +71,6 @@ public:
     QStringList attachments() const { return m_attachments; }
     QVariantList attachmentRows() const;
     QString attachButtonText() const;
-    bool picking() const { return m_picking; }
     QString locationError() const { return m_locationError; }
     QString peopleError() const { return m_peopleError; }
     QString descriptionError() const { return m_descriptionError; }
@@ -99,12 +97,9 @@ signals:
     void fieldsChanged();
     void dateTimeChanged();
     void attachmentsChanged();
-    void pickingChanged();
     void errorsChanged();
 
 private:
-    void setPicking(bool picking);
-
     QString m_apartmentNumber;
     QString m_reportId;
     QString m_type;
@@ -120,7 +115,6 @@ private:
     QString m_followUp;
     QDateTime m_dateTime;
     QStringList m_attachments;
-    bool m_picking = false;
     QString m_locationError;
     QString m_peopleError;
     QString m_descriptionError;

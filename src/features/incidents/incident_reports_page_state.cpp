@@ -1,15 +1,13 @@
 #include "features/incidents/incident_reports_page_state.h"
 
-#include "core/app_error.h"
 #include "core/incidents/incident_report_service.h"
 #include "core/localization/app_strings.h"
-#include "core/page_work.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "features/incidents/incident_presentation.h"
 
 #include <QFileInfo>
 
-IncidentReportsPageState::IncidentReportsPageState(QObject* parent) : QObject(parent) {}
+IncidentReportsPageState::IncidentReportsPageState(QObject* parent) : PageState(parent) {}
 
 IncidentReportsPageState::~IncidentReportsPageState()
 {
@@ -93,46 +91,35 @@ void IncidentReportsPageState::saveNew(const QVariantMap& report)
 
 QCoro::Task<void> IncidentReportsPageState::load()
 {
-    QPointer<IncidentReportsPageState> self(this);
+    // Only the first load shows busy; later ones leave the list on screen.
+    const bool first = !m_loadStarted;
+    m_loadStarted = true;
     const QString apartment = m_apartmentNumber;
     IncidentReportService::Listing listed;
-    QString failure;
-    try {
-        IncidentReportService store;
-        listed = co_await store.listing(apartment);
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    if (failure.isEmpty())
+    const PageWork how{.busy = first, .asNotice = true, .failure = stringsOf().incidentsNotRead()};
+    const bool done = co_await work(
+        [&]() -> QCoro::Task<void> {
+            IncidentReportService store;
+            listed = co_await store.listing(apartment);
+        },
+        how);
+    if (done)
         show(std::move(listed.records), std::move(listed.parked));
-    else
-        emit notice(stringsOf().incidentsNotRead().arg(failure));
-    if (m_loading) {
-        m_loading = false;
-        emit loadingChanged();
-    }
 }
 
 QCoro::Task<void> IncidentReportsPageState::runSave(IncidentReport report)
 {
-    QPointer<IncidentReportsPageState> self(this);
-    IncidentReportService::Saved saved;
-    QString failure;
-    try {
-        IncidentReportService store;
-        saved = co_await store.saveReport(report);
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
     const AppStrings s = stringsOf();
-    if (!failure.isEmpty()) {
-        emit notice(s.incidentNotSaved().arg(failure));
+    IncidentReportService::Saved saved;
+    const PageWork how{.busy = false, .asNotice = true, .failure = s.incidentNotSaved()};
+    const bool done = co_await work(
+        [&]() -> QCoro::Task<void> {
+            IncidentReportService store;
+            saved = co_await store.saveReport(report);
+        },
+        how);
+    if (!done)
         co_return;
-    }
     QList<IncidentReport> next = m_reports;
     next.removeIf([&](const IncidentReport& r) { return r.id == report.id; });
     next.prepend(report);
@@ -143,17 +130,17 @@ QCoro::Task<void> IncidentReportsPageState::runSave(IncidentReport report)
     show(std::move(next), std::move(parked));
     switch (saved.outcome) {
     case CloudOutcome::Shared:
-        emit notice(s.incidentSavedCloud());
+        showNotice(s.incidentSavedCloud());
         break;
     case CloudOutcome::Queued:
-        emit notice(s.incidentSavedPending());
+        showNotice(s.incidentSavedPending());
         break;
     case CloudOutcome::Parked:
         // No retry cures it: the cloud will not take the report as it is.
-        emit notice(IncidentPresentation::notSharedSentence(report, saved.refusal, s));
+        showNotice(IncidentPresentation::notSharedSentence(report, saved.refusal, s));
         break;
     case CloudOutcome::LocalOnly:
-        emit notice(s.incidentSavedLocal());
+        showNotice(s.incidentSavedLocal());
         break;
     }
 }

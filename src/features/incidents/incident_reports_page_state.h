@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/incidents/incident_report.h"
+#include "core/page_state.h"
 #include "core/saas/data/organization_realtime_watch.h"
 
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -18,15 +18,14 @@ class TimerFactory;
 
 // The incident reports of one apartment: the list (reloaded when another workstation changes
 // the organization's incidents), the saving of a new report from the form, and the lines of a
-// report's details.
-class IncidentReportsPageState : public QObject {
+// report's details. Busy during the first load only; failures are notices.
+class IncidentReportsPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(
         QString apartmentNumber READ apartmentNumber WRITE setApartmentNumber NOTIFY apartmentNumberChanged)
     Q_PROPERTY(QString title READ title NOTIFY apartmentNumberChanged)
     Q_PROPERTY(QString apartmentLine READ apartmentLine NOTIFY apartmentNumberChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // One map per report shown: id, type, when, location, description, status, statusKind.
     Q_PROPERTY(QVariantList reports READ reportRows NOTIFY reportsChanged)
     Q_PROPERTY(QString countLine READ countLine NOTIFY reportsChanged)
@@ -40,7 +39,6 @@ public:
     void setApartmentNumber(const QString& number);
     QString title() const;
     QString apartmentLine() const;
-    bool loading() const { return m_loading; }
     QVariantList reportRows() const;
     QString countLine() const;
     QString sharingProblem() const;
@@ -64,10 +62,7 @@ public:
 
 signals:
     void apartmentNumberChanged();
-    void loadingChanged();
     void reportsChanged();
-    // A short message for the bottom of the page.
-    void notice(const QString& text);
 
 private:
     void show(QList<IncidentReport> reports, QMap<QString, QString> parked);
@@ -75,8 +70,8 @@ private:
     QString m_apartmentNumber;
     QList<IncidentReport> m_reports;
     QMap<QString, QString> m_parked; // id → the cloud's reason for refusing it for good
-    bool m_loading = true;
     bool m_started = false;
+    bool m_loadStarted = false;
     QPointer<OrganizationRealtimeWatch> m_watch;
     TimerFactory* m_watchTimers = nullptr;
 };

@@ -23,7 +23,7 @@ struct FrontDeskPageStateTest : FrontDeskFixture {
 TEST_F(FrontDeskPageStateTest, AnEmptyStoreShowsZeroEverywhere)
 {
     open();
-    EXPECT_FALSE(state->loading());
+    EXPECT_FALSE(state->busy());
     EXPECT_EQ(state->filter(), QStringLiteral("Received"));
     EXPECT_EQ(state->awaitingPickup(), 0);
     EXPECT_EQ(state->receivedToday(), 0);
@@ -155,11 +155,11 @@ TEST_F(FrontDeskPageStateTest, AnUnreadableStoreIsToldAndNotOverwritten)
 {
     prefs().setString(localKey(), QStringLiteral("{oops"));
     open();
-    EXPECT_TRUE(state->errorText().startsWith("The parcels stored on this computer could not be read: "))
-        << state->errorText().toStdString();
-    EXPECT_FALSE(state->loading());
+    EXPECT_TRUE(state->error().startsWith("The parcels stored on this computer could not be read: "))
+        << state->error().toStdString();
+    EXPECT_FALSE(state->busy());
     runTask(state->receiveParcel(parcel("PKG-9", now)));
-    EXPECT_EQ(notices, QStringList{state->errorText()});
+    EXPECT_EQ(notices, QStringList{state->error()});
     EXPECT_EQ(prefs().stringOr(localKey()), QStringLiteral("{oops"));
 }
 

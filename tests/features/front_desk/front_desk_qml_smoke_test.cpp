@@ -33,7 +33,7 @@ struct FrontDeskQmlSmokeTest : FrontDeskFixture, QmlPageTest {
                       {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
         page = qobject_cast<QQuickItem*>(root);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !state()->loading(); }));
+        ASSERT_TRUE(qml->waitFor([&] { return !state()->busy(); }));
         qml->settle();
     }
     FrontDeskPageState* state() const { return page->property("pageState").value<FrontDeskPageState*>(); }

@@ -26,7 +26,7 @@ struct FrontDeskScannerTest : FrontDeskFixture {
             qml->load(QStringLiteral("FrontDeskPage"),
                       {{QStringLiteral("width"), 1440}, {QStringLiteral("height"), 900}}));
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !state()->loading(); }));
+        ASSERT_TRUE(qml->waitFor([&] { return !state()->busy(); }));
     }
     FrontDeskPageState* state() const { return page->property("pageState").value<FrontDeskPageState*>(); }
     QObject* openScanner()

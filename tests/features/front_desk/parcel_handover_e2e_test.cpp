@@ -138,7 +138,7 @@ TEST_F(ParcelHandoverE2eTest, SignedOutTheDialogOpensNotConnected)
     runTask(client().auth().signOut());
     auto dialog = openDialog();
     EXPECT_EQ(dialog->stage(), QStringLiteral("notConnected"));
-    EXPECT_EQ(dialog->errorText(), SignedIn);
+    EXPECT_EQ(dialog->error(), SignedIn);
     EXPECT_EQ(dialog->recipientName(), QStringLiteral("Ana Ruiz"));
     std::optional<bool> closed;
     QObject::connect(dialog.get(), &ParcelHandoverDialogState::closeRequested, [&](bool f) { closed = f; });
@@ -186,13 +186,13 @@ TEST_F(ParcelHandoverE2eTest, ReviewChecksNameAcknowledgementAndStrokes)
         for (int i = 1; i < c.points; ++i)
             dialog->signature()->move({0.1 + 0.2 * i, 0.5});
         runTask(dialog->reviewSignature());
-        EXPECT_EQ(dialog->errorText(), c.error);
+        EXPECT_EQ(dialog->error(), c.error);
         EXPECT_FALSE(dialog->hasSignaturePng());
     }
     dialog->setRecipientName(QStringLiteral(" Al "));
     drawStroke(*dialog->signature());
     runTask(dialog->reviewSignature());
-    EXPECT_EQ(dialog->errorText(), QString());
+    EXPECT_EQ(dialog->error(), QString());
     EXPECT_EQ(dialog->stage(), QStringLiteral("reviewing"));
     EXPECT_TRUE(dialog->canConfirm());
     dialog->setRecipientName(QStringLiteral(" A "));
@@ -239,7 +239,7 @@ TEST_F(ParcelHandoverE2eTest, ADifferentSessionAfterSubmitIsShownThenFinalized)
     signOnTablet(dialog->signingUrl(), "Robin Tablet", tablet);
 
     runTask(dialog->confirmHandover());
-    EXPECT_EQ(dialog->errorText(), "Bad state: " + ParcelHandoverDialogState::UpdatedFromTabletMessage);
+    EXPECT_EQ(dialog->error(), "Bad state: " + ParcelHandoverDialogState::UpdatedFromTabletMessage);
     EXPECT_EQ(dialog->signaturePng(), tablet);
     EXPECT_EQ(dialog->recipientName(), QStringLiteral("Robin Tablet"));
     EXPECT_EQ(dialog->stage(), QStringLiteral("signedOnSession"));
@@ -290,7 +290,7 @@ TEST_F(ParcelHandoverE2eTest, AnOnScreenSignatureIsSubmittedAndFinalized)
     runTask(dialog->reviewSignature());
     const QByteArray local = dialog->signaturePng();
     runTask(dialog->confirmHandover());
-    EXPECT_EQ(dialog->errorText(), QString());
+    EXPECT_EQ(dialog->error(), QString());
     const QJsonObject parcel = parcelRow();
     EXPECT_EQ(parcel.value("picked_up_by"), QJsonValue("Ana Ruiz"));
     const QJsonObject receipt =
@@ -328,7 +328,7 @@ TEST_F(ParcelHandoverE2eTest, NoPollWhileBusyAndClosingSwitchesThePadOff)
     EXPECT_EQ(dialog->pollsSent(), 0);
     sigweb.release();
     ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
-    EXPECT_EQ(dialog->errorText(), QString());
+    EXPECT_EQ(dialog->error(), QString());
     EXPECT_TRUE(dialog->topazStarted());
     EXPECT_EQ(sigweb.requests().size(), 8);
     dialog.reset();
@@ -345,7 +345,7 @@ TEST_F(ParcelHandoverE2eTest, ATopazCaptureIsReviewedAndCanBeRetaken)
     dialog->chooseMethod(QStringLiteral("topaz"));
     runTask(dialog->startPad());
     runTask(dialog->capturePad());
-    EXPECT_EQ(dialog->errorText(), QString());
+    EXPECT_EQ(dialog->error(), QString());
     EXPECT_EQ(dialog->signaturePng(), FakeSigWeb::samplePng());
     EXPECT_EQ(dialog->stage(), QStringLiteral("reviewing"));
     dialog->signAgain();

@@ -59,7 +59,7 @@ struct ParcelReceiptDialogTest : ::testing::Test {
 
     void SetUp() override
     {
-        ParcelReceiptDialogState::setLoader([this](QString id) -> QCoro::Task<QJsonObject> {
+        dialog.setLoader([this](QString id) -> QCoro::Task<QJsonObject> {
             asked.append(id);
             if (slow) {
                 QTimer timer;
@@ -77,19 +77,20 @@ struct ParcelReceiptDialogTest : ::testing::Test {
         env.env().setFilePicker(std::move(owned));
         dialog.setPackageId("p-1");
     }
-    void TearDown() override { ParcelReceiptDialogState::setLoader({}); }
 };
 
 } // namespace
 
 TEST_F(ParcelReceiptDialogTest, AShownReceiptGivesItsSixLinesAndItsParts)
 {
-    EXPECT_TRUE(dialog.loading());
     replies.append(receipt());
-    runTask(dialog.runLoad());
+    slow = true;
+    auto load = dialog.runLoad();
+    EXPECT_TRUE(dialog.busy());
+    runTask(std::move(load));
     EXPECT_EQ(asked, QStringList{"p-1"});
     ASSERT_TRUE(dialog.hasReceipt());
-    EXPECT_FALSE(dialog.loading());
+    EXPECT_FALSE(dialog.busy());
     EXPECT_EQ(dialog.summary(),
               "UPS · 1Z9\nApartment 4B · Ann Lee\nRecipient: Bo Lee\nHanded over by: Sam Ortiz\n"
               "Signed: 1/15/2025 2:05 PM EST\nHandover: 7/4/2025 12:30 AM EDT");
@@ -140,10 +141,10 @@ TEST_F(ParcelReceiptDialogTest, RefreshShowsTheNewStatusAndAFailedLoadKeepsTheRe
 
 TEST_F(ParcelReceiptDialogTest, WithoutACloudTheRealServiceSaysSoAndNothingIsShown)
 {
-    ParcelReceiptDialogState::setLoader({});
+    dialog.setLoader({});
     runTask(dialog.runLoad());
     EXPECT_FALSE(dialog.hasReceipt());
-    EXPECT_FALSE(dialog.loading());
+    EXPECT_FALSE(dialog.busy());
     EXPECT_EQ(dialog.error(), "Bad state: Connect to your company cloud account to save a signed receipt.");
 }
 
@@ -165,8 +166,7 @@ TEST_F(ParcelReceiptDialogTest, SavingSuggestsTheNameAndWritesWhereTheDialogSays
     const QString path = dir.filePath("chosen.pdf");
     picker->answerSave(path);
     QList<bool> savingSeen;
-    QObject::connect(&dialog, &ParcelReceiptDialogState::changed,
-                     [&] { savingSeen.append(dialog.saving()); });
+    QObject::connect(&dialog, &PageState::busyChanged, [&] { savingSeen.append(dialog.busy()); });
     runTask(dialog.runSave());
     ASSERT_EQ(picker->saveRequests().size(), 1);
     EXPECT_EQ(picker->saveRequests()[0].title, "Save signed parcel receipt");
@@ -186,13 +186,13 @@ TEST_F(ParcelReceiptDialogTest, ACancelWritesNothingAndAFailedWriteIsShown)
     runTask(dialog.runLoad());
     picker->answerSave(std::nullopt);
     runTask(dialog.runSave());
-    EXPECT_FALSE(dialog.saving());
+    EXPECT_FALSE(dialog.busy());
     EXPECT_EQ(dialog.error(), "");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
     picker->answerSave(dir.filePath("missing/folder/receipt.pdf"));
     runTask(dialog.runSave());
-    EXPECT_FALSE(dialog.saving());
+    EXPECT_FALSE(dialog.busy());
     EXPECT_FALSE(dialog.error().isEmpty());
 }
 

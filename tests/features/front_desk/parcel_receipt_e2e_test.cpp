@@ -16,7 +16,7 @@ struct ParcelReceiptE2eTest : ParcelHandoverFixture {
         drawStroke(*dialog->signature());
         runTask(dialog->reviewSignature());
         runTask(dialog->confirmHandover());
-        ASSERT_EQ(dialog->errorText(), QString());
+        ASSERT_EQ(dialog->error(), QString());
         receiptId = parcelRow().value("signed_receipt_id").toString();
         ASSERT_FALSE(receiptId.isEmpty());
     }

@@ -39,9 +39,10 @@ struct ParcelReceiptQmlTest : ::testing::Test {
     QString failure;
     bool answered = false;
 
-    void SetUp() override
+    // The receipts the dialog reads, in place of the handover function.
+    ParcelReceiptDialogState::Loader loader()
     {
-        ParcelReceiptDialogState::setLoader([this](QString) -> QCoro::Task<QJsonObject> {
+        return [this](QString) -> QCoro::Task<QJsonObject> {
             QTimer wait;
             wait.setSingleShot(true);
             wait.start(50);
@@ -62,9 +63,8 @@ struct ParcelReceiptQmlTest : ::testing::Test {
                 {"consent_text", "I acknowledge receiving the parcel shown above."},
                 {"signature_png", signaturePng()},
                 {"pickup_notification", QJsonObject{{"status", "Failed"}, {"error", "Mailbox unavailable"}}}};
-        });
+        };
     }
-    void TearDown() override { ParcelReceiptDialogState::setLoader({}); }
 
     QObject* open(QSize size = QSize(900, 900))
     {
@@ -83,8 +83,14 @@ Item {
                                          .toUtf8());
         EXPECT_NE(root, nullptr);
         QObject* dialog = qml->findObject("receiptDialog");
-        if (dialog)
-            QMetaObject::invokeMethod(dialog, "openFor", Q_ARG(QVariant, QVariant(QStringLiteral("PKG-1"))));
+        if (!dialog)
+            return nullptr;
+        auto* state =
+            qobject_cast<ParcelReceiptDialogState*>(dialog->property("dialogState").value<QObject*>());
+        EXPECT_NE(state, nullptr);
+        if (state)
+            state->setLoader(loader());
+        QMetaObject::invokeMethod(dialog, "openFor", Q_ARG(QVariant, QVariant(QStringLiteral("PKG-1"))));
         return dialog;
     }
     bool visible(const char* name) { return qml->find(name) && qml->find(name)->isVisible(); }

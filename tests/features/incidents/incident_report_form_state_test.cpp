@@ -42,7 +42,7 @@ struct IncidentFormTest : SaasFixture {
     void pick()
     {
         runTask(form->runPick());
-        EXPECT_FALSE(form->picking());
+        EXPECT_FALSE(form->busy());
     }
     void fillRequired()
     {

@@ -42,7 +42,7 @@ TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     QStringList notices;
     QObject::connect(&page, &IncidentReportsPageState::notice, [&](const QString& t) { notices.append(t); });
     page.start();
-    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
     ASSERT_TRUE(joined(*page.watch()));
     EXPECT_EQ(page.countLine(), QStringLiteral("0 incidents recorded"));
 
@@ -90,7 +90,7 @@ TEST_F(IncidentPageE2eTest, ARefusedReportIsNamedUntilItIsSavedAgain)
     QStringList notices;
     QObject::connect(&page, &IncidentReportsPageState::notice, [&](const QString& t) { notices.append(t); });
     page.start();
-    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
 
     IncidentReport refused;
     refused.id = QString::number(WorkspaceServer::uniqueRecordNumber());

@@ -44,7 +44,7 @@ struct IncidentPageTest : SaasFixture {
         QObject::connect(page.get(), &IncidentReportsPageState::notice,
                          [this](const QString& text) { notices.append(text); });
         page->start();
-        ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     }
     QStringList shownIds() const
     {

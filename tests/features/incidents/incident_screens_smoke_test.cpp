@@ -77,7 +77,7 @@ struct IncidentScreensSmokeTest : SaasFixture, QmlPageTest {
         EXPECT_NE(root, nullptr);
         auto* state =
             qml->find("incidentReportsPage")->property("pageState").value<IncidentReportsPageState*>();
-        EXPECT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+        EXPECT_TRUE(qml->waitFor([&] { return !state->busy(); }));
         qml->settle();
         return state;
     }
