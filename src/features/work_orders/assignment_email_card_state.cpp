@@ -49,16 +49,16 @@ QCoro::Task<void> AssignmentEmailCardState::read()
     const Reader reader = m_reader;
     const QString id = m_workOrderId;
     std::optional<QJsonObject> row;
-    const bool read = co_await work(
-        [&]() -> QCoro::Task<void> {
-            if (reader) {
-                row = co_await reader(id);
-            } else {
-                SupabaseWorkOrderRepository repository;
-                row = co_await repository.latestAssignmentEmail(id);
-            }
-        },
-        PageWork{.describe = [](const std::exception&) { return stringsOf().assignEmailUnable(); }});
+    const auto readRow = [&]() -> QCoro::Task<void> {
+        if (reader) {
+            row = co_await reader(id);
+        } else {
+            SupabaseWorkOrderRepository repository;
+            row = co_await repository.latestAssignmentEmail(id);
+        }
+    };
+    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignEmailUnable(); }};
+    const bool read = co_await work(readRow, how);
     if (!read || generation != m_generation)
         co_return;
     m_row = row;

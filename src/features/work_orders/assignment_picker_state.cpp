@@ -67,16 +67,16 @@ QCoro::Task<void> AssignmentPickerState::read()
     const Reader reader = m_reader;
     QList<Row> rows;
     // A failure keeps the members of the last good read.
-    const bool read = co_await work(
-        [&]() -> QCoro::Task<void> {
-            if (reader) {
-                rows = co_await reader();
-            } else {
-                SupabaseStaffRepository repository;
-                rows = co_await repository.listAssignableStaff();
-            }
-        },
-        PageWork{.describe = [](const std::exception&) { return stringsOf().assignPickerError(); }});
+    const auto readRows = [&]() -> QCoro::Task<void> {
+        if (reader) {
+            rows = co_await reader();
+        } else {
+            SupabaseStaffRepository repository;
+            rows = co_await repository.listAssignableStaff();
+        }
+    };
+    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignPickerError(); }};
+    const bool read = co_await work(readRows, how);
     if (!read || generation != m_generation)
         co_return;
     m_rows = rows;

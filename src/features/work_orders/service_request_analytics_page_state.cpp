@@ -43,12 +43,12 @@ QCoro::Task<void> ServiceRequestAnalyticsPageState::runLoad()
 {
     QList<WorkOrder> orders;
     m_activity = Reading;
-    const bool read = co_await work(
-        [&]() -> QCoro::Task<void> {
-            WorkOrderService service{SupabaseWorkOrderRepository()};
-            orders = co_await service.all();
-        },
-        PageWork{.failure = stringsOf().analyticsLoadFailed()});
+    const auto readAll = [&]() -> QCoro::Task<void> {
+        WorkOrderService service{SupabaseWorkOrderRepository()};
+        orders = co_await service.all();
+    };
+    const PageWork how{.failure = stringsOf().analyticsLoadFailed()};
+    const bool read = co_await work(readAll, how);
     if (!read)
         co_return;
     m_orders = orders;
@@ -117,11 +117,11 @@ QCoro::Task<void> ServiceRequestAnalyticsPageState::runSavePdf()
     const QList<WorkOrder> orders = m_orders;
     m_activity = SavingPdf;
     // The saved notice names no path: told here rather than formatted with one.
-    const std::optional<QString> written = co_await PageState::savePdf(
-        {.title = strings.analyticsSaveTitle(),
-         .suggestedName = suggestedFileName(Environment::current().clock().now()),
-         .failed = strings.analyticsPdfFailed()},
-        [&orders] { return ServiceRequestAnalyticsPdfService::buildPdf(orders); });
+    PdfSave words{.title = strings.analyticsSaveTitle(),
+                  .suggestedName = suggestedFileName(Environment::current().clock().now()),
+                  .failed = strings.analyticsPdfFailed()};
+    const auto build = [&orders] { return ServiceRequestAnalyticsPdfService::buildPdf(orders); };
+    const std::optional<QString> written = co_await PageState::savePdf(std::move(words), build);
     if (written)
         showNotice(strings.analyticsPdfSaved());
 }

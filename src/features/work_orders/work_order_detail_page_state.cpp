@@ -43,6 +43,13 @@ QString nameKey(const QString& name)
     return key;
 }
 
+// A failure of the page's work told as a notice in the page's own words.
+PageWork detailNotice(QString (AppStrings::*words)() const)
+{
+    return PageWork{.asNotice = true,
+                    .describe = [words](const std::exception&) { return (stringsOf().*words)(); }};
+}
+
 QCoro::Task<WorkOrderDetailContext> readContext()
 {
     WorkOrderDetailContext context;
@@ -103,15 +110,14 @@ QCoro::Task<void> WorkOrderDetailPageState::loadContext()
     // A failure leaves the defaults (no assignee change, the default company) rather than a page
     // that never leaves its spinner.
     m_activity = ReadingContext;
-    const bool read = co_await work(
-        [&]() -> QCoro::Task<void> {
-            if (reader)
-                context = co_await reader();
-            else
-                context = co_await readContext();
-        },
-        PageWork{.asNotice = true,
-                 .describe = [](const std::exception&) { return stringsOf().srDetailContextFailed(); }});
+    const auto read_ = [&]() -> QCoro::Task<void> {
+        if (reader)
+            context = co_await reader();
+        else
+            context = co_await readContext();
+    };
+    const PageWork how = detailNotice(&AppStrings::srDetailContextFailed);
+    const bool read = co_await work(read_, how);
     if (!read)
         co_return;
     m_residentLevel = context.level == AppAccessLevel::residentPortal;
@@ -388,14 +394,13 @@ QCoro::Task<void> WorkOrderDetailPageState::changeStatus(QString status)
         next.completedAt.reset();
     }
     bool synced = false;
+    const auto save = [&]() -> QCoro::Task<void> {
+        WorkOrderService store;
+        synced = co_await store.save(next);
+    };
+    const PageWork how = detailNotice(&AppStrings::srSaveFailed);
     m_activity = SavingStatus;
-    const bool saved = co_await work(
-        [&]() -> QCoro::Task<void> {
-            WorkOrderService store;
-            synced = co_await store.save(next);
-        },
-        PageWork{.asNotice = true,
-                 .describe = [](const std::exception&) { return stringsOf().srSaveFailed(); }});
+    const bool saved = co_await work(save, how);
     if (!saved)
         co_return;
     replaceOrder(next);
@@ -421,14 +426,13 @@ QCoro::Task<void> WorkOrderDetailPageState::saveAssignment(QString userId, QStri
         co_return;
     const WorkOrder next = m_order.copyWith({.assignedTo = displayName, .assignedToUserId = userId});
     bool synced = false;
+    const auto save = [&]() -> QCoro::Task<void> {
+        WorkOrderService store;
+        synced = co_await store.save(next);
+    };
+    const PageWork how = detailNotice(&AppStrings::srAssignmentFailed);
     m_activity = SavingAssignment;
-    const bool saved = co_await work(
-        [&]() -> QCoro::Task<void> {
-            WorkOrderService store;
-            synced = co_await store.save(next);
-        },
-        PageWork{.asNotice = true,
-                 .describe = [](const std::exception&) { return stringsOf().srAssignmentFailed(); }});
+    const bool saved = co_await work(save, how);
     if (!saved)
         co_return;
     const AppStrings strings = stringsOf();
@@ -448,15 +452,14 @@ QCoro::Task<void> WorkOrderDetailPageState::sendNotification()
         co_return;
     const WorkOrder order = m_order;
     ServiceRequestNotificationResult result;
-    m_activity = SendingEmail;
+    const auto request = [&]() -> QCoro::Task<void> {
+        WorkOrderService store;
+        result = co_await store.notifyResident(order);
+    };
     // Only an unreadable local list fails here; cloud and server problems come as a result.
-    const bool requested = co_await work(
-        [&]() -> QCoro::Task<void> {
-            WorkOrderService store;
-            result = co_await store.notifyResident(order);
-        },
-        PageWork{.asNotice = true,
-                 .describe = [](const std::exception&) { return stringsOf().srSaveFailed(); }});
+    const PageWork how = detailNotice(&AppStrings::srSaveFailed);
+    m_activity = SendingEmail;
+    const bool requested = co_await work(request, how);
     if (!requested)
         co_return;
     replaceOrder(m_order.copyWith(
@@ -505,11 +508,12 @@ QCoro::Task<void> WorkOrderDetailPageState::runSavePdf()
     const AppStrings strings = stringsOf();
     m_activity = SavingPdf;
     // The saved notice names no path: told here rather than formatted with one.
-    const std::optional<QString> written = co_await PageState::savePdf(
-        {.title = strings.srSavePdfTitle(),
-         .suggestedName = suggestedFileName(order, Environment::current().clock().now().toLocalTime().date()),
-         .failed = strings.srPdfFailed()},
-        [&order] { return WorkOrderPdfService::buildPdf(order); });
+    const QDate today = Environment::current().clock().now().toLocalTime().date();
+    PdfSave words{.title = strings.srSavePdfTitle(),
+                  .suggestedName = suggestedFileName(order, today),
+                  .failed = strings.srPdfFailed()};
+    const auto build = [&order] { return WorkOrderPdfService::buildPdf(order); };
+    const std::optional<QString> written = co_await PageState::savePdf(std::move(words), build);
     if (written)
         showNotice(strings.srPdfSaved());
 }

@@ -113,11 +113,11 @@ QCoro::Task<void> WorkOrderDialogState::loadAssignableStaff()
     const int session = m_session;
     const StaffReader reader = m_staffReader ? m_staffReader : StaffReader(&readAssignableStaff);
     QList<Row> rows;
-    const bool read =
-        co_await work([&]() -> QCoro::Task<void> { rows = co_await reader(); },
-                      PageWork{.busy = m_open, .asNotice = true, .describe = [](const std::exception&) {
-                                   return stringsOf().assignPickerError();
-                               }});
+    const auto readStaff = [&]() -> QCoro::Task<void> { rows = co_await reader(); };
+    const PageWork how{.busy = m_open, .asNotice = true, .describe = [](const std::exception&) {
+                           return stringsOf().assignPickerError();
+                       }};
+    const bool read = co_await work(readStaff, how);
     if (!read || !m_open || m_session != session)
         co_return;
     applyStaff(std::move(rows));

@@ -240,16 +240,16 @@ QCoro::Task<void> WorkOrdersPageState::load()
     // is shown and say so briefly.
     const bool first = !m_applied;
     WorkOrdersPageData data;
-    const bool read = co_await work(
-        [&]() -> QCoro::Task<void> {
-            if (source)
-                data = co_await source(apartment, residentMode);
-            else
-                data = co_await readPage(apartment, residentMode);
-        },
-        PageWork{.busy = first, .asNotice = !first, .describe = [](const std::exception&) {
-                     return stringsOf().srLoadFailed();
-                 }});
+    const auto readData = [&]() -> QCoro::Task<void> {
+        if (source)
+            data = co_await source(apartment, residentMode);
+        else
+            data = co_await readPage(apartment, residentMode);
+    };
+    const PageWork how{.busy = first, .asNotice = !first, .describe = [](const std::exception&) {
+                           return stringsOf().srLoadFailed();
+                       }};
+    const bool read = co_await work(readData, how);
     if (!read || generation != m_loadGeneration)
         co_return; // a later load owns the page
     apply(std::move(data));
@@ -426,11 +426,11 @@ QCoro::Task<void> WorkOrdersPageState::removeRequest(QString id)
 QCoro::Task<bool> WorkOrdersPageState::storeWrite(const StoreWrite& write, const Words& words)
 {
     bool synced = false;
-    const bool written =
-        co_await work([&]() -> QCoro::Task<void> { synced = co_await write(); },
-                      PageWork{.busy = false, .asNotice = true, .describe = [&words](const std::exception&) {
-                                   return (stringsOf().*words.failed)();
-                               }});
+    const auto store = [&]() -> QCoro::Task<void> { synced = co_await write(); };
+    const PageWork how{.busy = false, .asNotice = true, .describe = [&words](const std::exception&) {
+                           return (stringsOf().*words.failed)();
+                       }};
+    const bool written = co_await work(store, how);
     if (!written)
         co_return false;
     warnIfCloudSyncFailed(synced, (stringsOf().*words.notSynced)());
