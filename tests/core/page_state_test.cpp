@@ -44,11 +44,13 @@ public:
     }
     template <typename Build> QCoro::Task<std::optional<QString>> pdf(const Build& build)
     {
-        co_return co_await savePdf({.title = u"Save report"_qs,
-                                    .suggestedName = u"Report.pdf"_qs,
-                                    .saved = u"PDF saved: %1"_qs,
-                                    .failed = u"PDF could not be saved: %1"_qs},
-                                   build);
+        // Texts made at run time, as a page's translated ones are: they own their memory. Named
+        // before the co_await, as g++ 12 wants.
+        PdfSave words{.title = QString::fromUtf8("Save report"),
+                      .suggestedName = QString::fromUtf8("Report.pdf"),
+                      .saved = QString::fromUtf8("PDF saved: %1"),
+                      .failed = QString::fromUtf8("PDF could not be saved: %1")};
+        co_return co_await savePdf(std::move(words), build);
     }
     template <typename Build> QCoro::Task<std::optional<QString>> pdfInline(const Build& build)
     {

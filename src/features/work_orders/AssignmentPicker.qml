@@ -54,13 +54,13 @@ Popup {
         BusyIndicator {
             objectName: "pickerLoading"
             Layout.alignment: Qt.AlignHCenter
-            visible: picker.loading
+            visible: picker.busy
             running: visible
         }
 
         ColumnLayout {
             Layout.fillWidth: true
-            visible: !picker.loading && picker.error !== ""
+            visible: !picker.busy && picker.error !== ""
             spacing: 8
             Text {
                 objectName: "pickerError"
@@ -82,7 +82,7 @@ Popup {
         Text {
             objectName: "pickerEmpty"
             Layout.fillWidth: true
-            visible: !picker.loading && picker.error === "" && picker.members.length === 0
+            visible: !picker.busy && picker.error === "" && picker.members.length === 0
             text: AppText.assignPickerEmpty
             color: AppPalette.slate
             font.pixelSize: 14
@@ -93,7 +93,7 @@ Popup {
             objectName: "pickerList"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 320)
-            visible: !picker.loading && picker.error === "" && picker.members.length > 0
+            visible: !picker.busy && picker.error === "" && picker.members.length > 0
             clip: true
             model: picker.members
             delegate: AssignmentMemberRow {

@@ -68,8 +68,8 @@ KitCard {
             kind: "outlined"
             iconName: "refresh"
             text: root.detail.notificationButton
-            busy: root.detail.emailBusy
-            enabled: !root.detail.emailBusy
+            busy: root.detail.activity === "email"
+            enabled: !root.detail.busy
             onClicked: root.detail.retryNotification()
         }
     }

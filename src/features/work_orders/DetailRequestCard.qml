@@ -58,9 +58,9 @@ KitCard {
                     visible: assigneeRow && root.detail.showAssigneeButton
                     kind: "text"
                     iconName: "person"
-                    text: root.detail.savingAssignment ? AppText.srDetailSavingAssignment
-                                                       : AppText.srDetailChangeMember
-                    enabled: !root.detail.savingAssignment
+                    text: root.detail.activity === "assignment" ? AppText.srDetailSavingAssignment
+                                                                : AppText.srDetailChangeMember
+                    enabled: !root.detail.busy
                     onClicked: root.detail.changeAssignee()
                 }
                 // qmllint enable unqualified

@@ -93,7 +93,7 @@ RequestSectionCard {
                     hint: AppText.srAssignedTo
                     items: root.form.assignmentOptions
                     value: root.form.assignmentValue
-                    enabledField: !root.form.staffLoading
+                    enabledField: !root.form.busy
                     onChosen: (value) => root.form.chooseAssignment(value)
                 }
                 Text {

@@ -15,14 +15,17 @@ Page {
 
     ServiceRequestAnalyticsPageState {
         id: analytics
-        onNotice: (message) => notice.show(message, 4000)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
+
+    // Until the list is read the page shows only its spinner; an export leaves the figures.
+    readonly property bool reading: analytics.activity === "read"
 
     background: Rectangle { color: AppPalette.canvas }
 
     header: ToolBar {
         objectName: "analyticsAppBar"
-        visible: !analytics.loading
+        visible: !root.reading
         background: Rectangle {
             color: "white"
             Rectangle {
@@ -59,16 +62,16 @@ Page {
     BusyIndicator {
         objectName: "analyticsLoading"
         anchors.centerIn: parent
-        visible: analytics.loading
-        running: analytics.loading
+        visible: root.reading
+        running: root.reading
     }
 
     Text {
         objectName: "analyticsLoadError"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 560)
-        visible: !analytics.loading && analytics.loadError !== ""
-        text: analytics.loadError
+        visible: !root.reading && analytics.error !== ""
+        text: analytics.error
         color: AppPalette.danger
         font.pixelSize: 15
         horizontalAlignment: Text.AlignHCenter
@@ -79,7 +82,7 @@ Page {
         id: scroller
         objectName: "analyticsScroller"
         anchors.fill: parent
-        visible: !analytics.loading && analytics.loadError === ""
+        visible: !root.reading && analytics.error === ""
         contentWidth: availableWidth
         clip: true
 

@@ -24,16 +24,19 @@ Page {
         id: workOrderState
         workOrder: root.workOrder
         canChangeAssignee: root.canChangeAssignee
-        onNotice: (text, durationMs) => notice.show(text, durationMs)
+        onNotice: (text, ms) => notice.show(text, ms)
         onPickerRequested: (currentUserId) => picker.openFor(currentUserId)
     }
 
     background: Rectangle { color: AppPalette.canvas }
 
+    // Until the context is read the page shows only its spinner.
+    readonly property bool readingContext: workOrderState.activity === "context"
+
     header: DetailTopBar {
-        visible: !workOrderState.loading
+        visible: !root.readingContext
         title: workOrderState.topTitle
-        pdfBusy: workOrderState.pdfBusy
+        pdfBusy: workOrderState.busy
         onBack: root.back()
         onSavePdf: workOrderState.savePdf()
     }
@@ -41,15 +44,15 @@ Page {
     BusyIndicator {
         objectName: "detailLoading"
         anchors.centerIn: parent
-        visible: workOrderState.loading
-        running: workOrderState.loading
+        visible: root.readingContext
+        running: root.readingContext
     }
 
     ScrollView {
         id: scroller
         objectName: "detailScroller"
         anchors.fill: parent
-        visible: !workOrderState.loading
+        visible: !root.readingContext
         contentWidth: availableWidth
         clip: true
 
@@ -100,8 +103,8 @@ Page {
                 Layout.rightMargin: 20
                 iconName: "picture_as_pdf"
                 text: AppText.srDetailSavePdfButton
-                busy: workOrderState.pdfBusy
-                enabled: !workOrderState.pdfBusy
+                busy: workOrderState.activity === "pdf"
+                enabled: !workOrderState.busy
                 onClicked: workOrderState.savePdf()
             }
 

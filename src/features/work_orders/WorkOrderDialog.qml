@@ -73,7 +73,7 @@ Popup {
 
     WorkOrderDialogState {
         id: form
-        onNotice: (text, durationMs) => notice.show(text, durationMs)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.

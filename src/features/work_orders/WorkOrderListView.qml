@@ -29,7 +29,7 @@ Item {
     BusyIndicator {
         objectName: "workOrdersProgress"
         anchors.centerIn: parent
-        visible: root.pageState.loading && !root.pageState.loadFailed
+        visible: root.pageState.busy
         running: visible
     }
 
@@ -37,12 +37,12 @@ Item {
         objectName: "workOrdersLoadFailed"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 460)
-        visible: root.pageState.loadFailed
+        visible: root.pageState.error !== ""
         spacing: 14
         Text {
             objectName: "workOrdersLoadFailedText"
             Layout.fillWidth: true
-            text: AppText.srLoadFailed
+            text: root.pageState.error
             color: AppPalette.ink
             font.pixelSize: 15
             wrapMode: Text.Wrap
@@ -65,7 +65,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: backBar.visible ? backBar.top : parent.bottom
-        visible: !root.pageState.loading
+        visible: !root.pageState.busy && root.pageState.error === ""
         clip: true
         spacing: 12
         model: root.pageState.orders

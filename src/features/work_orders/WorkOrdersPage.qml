@@ -29,7 +29,7 @@ Item {
         apartmentNumber: root.apartmentNumber === null || root.apartmentNumber === undefined
                          ? "" : String(root.apartmentNumber)
         residentMode: root.residentMode
-        onNotice: (text, durationMs) => notice.show(text, durationMs)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     function newRequest() {

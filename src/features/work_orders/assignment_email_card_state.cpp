@@ -3,14 +3,11 @@
 #include "core/localization/app_strings.h"
 #include "core/store/json_text.h"
 #include "core/work_orders/supabase_work_order_repository.h"
-#include "platform/app_error.h"
-
-#include <QLoggingCategory>
-#include <QPointer>
-
-Q_LOGGING_CATEGORY(lcAssignmentEmail, "korvalinde.work_orders.assignment_email")
-
-AssignmentEmailCardState::AssignmentEmailCardState(QObject* parent) : QObject(parent) {}
+AssignmentEmailCardState::AssignmentEmailCardState(QObject* parent) : PageState(parent)
+{
+    // The title and subtitle name a failed read.
+    connect(this, &PageState::errorChanged, this, &AssignmentEmailCardState::changed);
+}
 
 void AssignmentEmailCardState::setWorkOrderId(const QString& id)
 {
@@ -24,8 +21,8 @@ QString AssignmentEmailCardState::title() const
 {
     const AppStrings strings = stringsOf();
     QString state;
-    if (m_failed)
-        state = strings.assignEmailUnable();
+    if (!error().isEmpty())
+        state = error();
     else if (m_row && !jsonText(m_row->value(QLatin1String("status"))).isEmpty())
         state = jsonText(m_row->value(QLatin1String("status")));
     else
@@ -35,8 +32,10 @@ QString AssignmentEmailCardState::title() const
 
 QString AssignmentEmailCardState::subtitle() const
 {
-    const QString error = m_row && !m_failed ? jsonText(m_row->value(QLatin1String("error"))) : QString();
-    return error.isEmpty() ? stringsOf().assignEmailHint() : error;
+    // The server's words on a failed delivery; not after a failed read.
+    const QString delivery =
+        m_row && error().isEmpty() ? jsonText(m_row->value(QLatin1String("error"))) : QString();
+    return delivery.isEmpty() ? stringsOf().assignEmailHint() : delivery;
 }
 
 void AssignmentEmailCardState::refresh()
@@ -46,30 +45,22 @@ void AssignmentEmailCardState::refresh()
 
 QCoro::Task<void> AssignmentEmailCardState::read()
 {
-    QPointer<AssignmentEmailCardState> self(this);
     const int generation = ++m_generation;
-    m_reading = true;
-    emit changed();
     const Reader reader = m_reader;
     const QString id = m_workOrderId;
     std::optional<QJsonObject> row;
-    bool failed = false;
-    try {
+    const auto readRow = [&]() -> QCoro::Task<void> {
         if (reader) {
             row = co_await reader(id);
         } else {
             SupabaseWorkOrderRepository repository;
             row = co_await repository.latestAssignmentEmail(id);
         }
-    } catch (...) {
-        failed = true;
-        qCWarning(lcAssignmentEmail).noquote()
-            << QStringLiteral("Assignment e-mail state not read: ") + currentErrorText();
-    }
-    if (!self || generation != self->m_generation)
+    };
+    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignEmailUnable(); }};
+    const bool read = co_await work(readRow, how);
+    if (!read || generation != m_generation)
         co_return;
-    self->m_row = row;
-    self->m_failed = failed;
-    self->m_reading = false;
-    emit self->changed();
+    m_row = row;
+    emit changed();
 }

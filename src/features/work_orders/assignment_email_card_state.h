@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/page_state.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -12,9 +14,9 @@
 #include <optional>
 
 // The delivery state of one request's staff assignment e-mail, as the server recorded it: read
-// when the card is made and on refresh. While a refresh runs the previous result stays; only the
-// newest read is shown.
-class AssignmentEmailCardState : public QObject, public QQmlParserStatus {
+// when the card is made and on refresh. While a refresh runs the last row read stays; only the
+// newest read is shown. A failed read is the card's error, which its title names.
+class AssignmentEmailCardState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -22,7 +24,6 @@ class AssignmentEmailCardState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString workOrderId READ workOrderId WRITE setWorkOrderId NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(bool reading READ reading NOTIFY changed)
 public:
     // The newest e-mail row, none when there is none; throws when the read fails.
     using Reader = std::function<QCoro::Task<std::optional<QJsonObject>>(QString workOrderId)>;
@@ -35,7 +36,6 @@ public:
     void setWorkOrderId(const QString& id);
     QString title() const;
     QString subtitle() const;
-    bool reading() const { return m_reading; }
 
     Q_INVOKABLE void refresh();
     QCoro::Task<void> read();
@@ -50,7 +50,5 @@ private:
     Reader m_reader;
     QString m_workOrderId;
     std::optional<QJsonObject> m_row;
-    bool m_failed = false;
-    bool m_reading = false;
     int m_generation = 0;
 };

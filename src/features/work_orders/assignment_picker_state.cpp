@@ -3,14 +3,12 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/tenant/access_control.h"
-#include "platform/app_error.h"
-
-#include <QLoggingCategory>
-#include <QPointer>
-
-Q_LOGGING_CATEGORY(lcAssignmentPicker, "korvalinde.work_orders.assignment")
-
-AssignmentPickerState::AssignmentPickerState(QObject* parent) : QObject(parent) {}
+AssignmentPickerState::AssignmentPickerState(QObject* parent) : PageState(parent)
+{
+    // canSave follows the read.
+    connect(this, &PageState::busyChanged, this, &AssignmentPickerState::changed);
+    connect(this, &PageState::errorChanged, this, &AssignmentPickerState::changed);
+}
 
 void AssignmentPickerState::setCurrentUserId(const QString& id)
 {
@@ -55,7 +53,7 @@ QVariantList AssignmentPickerState::members() const
 
 bool AssignmentPickerState::canSave() const
 {
-    return !m_loading && m_error.isEmpty() && m_selectedUserId && *m_selectedUserId != m_currentUserId;
+    return !busy() && error().isEmpty() && m_selectedUserId && *m_selectedUserId != m_currentUserId;
 }
 
 void AssignmentPickerState::load()
@@ -65,39 +63,29 @@ void AssignmentPickerState::load()
 
 QCoro::Task<void> AssignmentPickerState::read()
 {
-    QPointer<AssignmentPickerState> self(this);
     const int generation = ++m_generation;
-    m_loading = true;
-    m_error.clear();
-    emit changed();
     const Reader reader = m_reader;
-    std::optional<QList<Row>> rows;
-    try {
+    QList<Row> rows;
+    // A failure keeps the members of the last good read.
+    const auto readRows = [&]() -> QCoro::Task<void> {
         if (reader) {
             rows = co_await reader();
         } else {
             SupabaseStaffRepository repository;
             rows = co_await repository.listAssignableStaff();
         }
-    } catch (...) {
-        qCWarning(lcAssignmentPicker).noquote()
-            << QStringLiteral("Company members not read: ") + currentErrorText();
-    }
-    if (!self || generation != self->m_generation)
+    };
+    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignPickerError(); }};
+    const bool read = co_await work(readRows, how);
+    if (!read || generation != m_generation)
         co_return;
-    if (rows) {
-        self->m_rows = *rows;
-        self->m_selectedUserId.reset();
-        for (const Row& row : std::as_const(self->m_rows)) {
-            if (!self->m_currentUserId.isEmpty() && userIdOf(row) == self->m_currentUserId)
-                self->m_selectedUserId = self->m_currentUserId;
-        }
-    } else {
-        // The members of the last good read stay.
-        self->m_error = stringsOf().assignPickerError();
+    m_rows = rows;
+    m_selectedUserId.reset();
+    for (const Row& row : std::as_const(m_rows)) {
+        if (!m_currentUserId.isEmpty() && userIdOf(row) == m_currentUserId)
+            m_selectedUserId = m_currentUserId;
     }
-    self->m_loading = false;
-    emit self->changed();
+    emit changed();
 }
 
 void AssignmentPickerState::close()

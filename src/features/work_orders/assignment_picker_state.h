@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/page_state.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,13 +24,11 @@ struct StaffAssignment {
 // The assignment picker: the company members work may be assigned to, read when the dialog
 // opens and on "Retry", the current assignee preselected when listed. "Save assignment" needs a
 // selection other than the current assignee. A read that finishes after the dialog closed or
-// after a newer read started changes nothing.
-class AssignmentPickerState : public QObject {
+// after a newer read started changes no members; a failed read is the picker's error.
+class AssignmentPickerState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString currentUserId READ currentUserId WRITE setCurrentUserId NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
     // [{userId, name, roleLabel, selected}], in the order read.
     Q_PROPERTY(QVariantList members READ members NOTIFY changed)
     Q_PROPERTY(QString selectedUserId READ selectedUserId NOTIFY changed)
@@ -44,8 +44,6 @@ public:
 
     QString currentUserId() const { return m_currentUserId; }
     void setCurrentUserId(const QString& id);
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error; }
     QVariantList members() const;
     QString selectedUserId() const { return m_selectedUserId.value_or(QString()); }
     bool canSave() const;
@@ -73,7 +71,5 @@ private:
     QString m_currentUserId;
     QList<Row> m_rows;
     std::optional<QString> m_selectedUserId;
-    bool m_loading = true;
-    QString m_error;
     int m_generation = 0;
 };

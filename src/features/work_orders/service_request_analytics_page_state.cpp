@@ -1,16 +1,13 @@
 #include "service_request_analytics_page_state.h"
 
 #include "core/localization/app_strings.h"
-#include "core/pdf/document_file_writer.h"
 #include "core/work_orders/service_request_analytics_pdf_service.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/work_order_service.h"
-#include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <functional>
@@ -35,7 +32,7 @@ QVariantList barRows(const QList<AnalyticsCount>& counts,
 
 } // namespace
 
-ServiceRequestAnalyticsPageState::ServiceRequestAnalyticsPageState(QObject* parent) : QObject(parent) {}
+ServiceRequestAnalyticsPageState::ServiceRequestAnalyticsPageState(QObject* parent) : PageState(parent) {}
 
 void ServiceRequestAnalyticsPageState::componentComplete()
 {
@@ -44,21 +41,18 @@ void ServiceRequestAnalyticsPageState::componentComplete()
 
 QCoro::Task<void> ServiceRequestAnalyticsPageState::runLoad()
 {
-    QPointer<ServiceRequestAnalyticsPageState> self(this);
     QList<WorkOrder> orders;
-    QString failure;
-    try {
+    m_activity = Reading;
+    const auto readAll = [&]() -> QCoro::Task<void> {
         WorkOrderService service{SupabaseWorkOrderRepository()};
         orders = co_await service.all();
-    } catch (...) {
-        failure = stringsOf().analyticsLoadFailed().arg(currentErrorText());
-    }
-    if (!self)
+    };
+    const PageWork how{.failure = stringsOf().analyticsLoadFailed()};
+    const bool read = co_await work(readAll, how);
+    if (!read)
         co_return;
     m_orders = orders;
     m_figures = ServiceRequestAnalytics(m_orders);
-    m_loadError = failure;
-    m_loading = false;
     emit loaded();
 }
 
@@ -119,26 +113,15 @@ void ServiceRequestAnalyticsPageState::savePdf()
 
 QCoro::Task<void> ServiceRequestAnalyticsPageState::runSavePdf()
 {
-    QPointer<ServiceRequestAnalyticsPageState> self(this);
     const AppStrings strings = stringsOf();
     const QList<WorkOrder> orders = m_orders;
-    QString message;
-    try {
-        const QByteArray bytes = co_await ServiceRequestAnalyticsPdfService::buildPdf(orders);
-        SaveFileRequest request;
-        request.title = strings.analyticsSaveTitle();
-        request.suggestedName = suggestedFileName(Environment::current().clock().now());
-        request.extensions = {QStringLiteral("pdf")};
-        const std::optional<QString> path =
-            co_await Environment::current().filePicker().pickSaveFile(request);
-        if (!path || path->trimmed().isEmpty())
-            co_return;
-        const QString chosen = *path;
-        co_await writeDocumentFileInBackground(chosen, bytes);
-        message = strings.analyticsPdfSaved();
-    } catch (...) {
-        message = strings.analyticsPdfFailed().arg(currentErrorText());
-    }
-    if (self)
-        emit notice(message);
+    m_activity = SavingPdf;
+    // The saved notice names no path: told here rather than formatted with one.
+    PdfSave words{.title = strings.analyticsSaveTitle(),
+                  .suggestedName = suggestedFileName(Environment::current().clock().now()),
+                  .failed = strings.analyticsPdfFailed()};
+    const auto build = [&orders] { return ServiceRequestAnalyticsPdfService::buildPdf(orders); };
+    const std::optional<QString> written = co_await PageState::savePdf(std::move(words), build);
+    if (written)
+        showNotice(strings.analyticsPdfSaved());
 }

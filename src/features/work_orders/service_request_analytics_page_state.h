@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/page_state.h"
 #include "core/work_orders/service_request_analytics.h"
 #include "core/work_orders/work_order.h"
 
@@ -13,14 +14,15 @@
 #include <qcoro/qcorotask.h>
 
 // The service request analytics page: the store's requests read once when the page opens, the
-// figures shown from them, and the PDF export of the same list.
-class ServiceRequestAnalyticsPageState : public QObject, public QQmlParserStatus {
+// figures shown from them, and the PDF export of the same list. A failed read is the page's error,
+// shown in place of the figures; `activity` tells the read from an export, which leaves the
+// figures on screen.
+class ServiceRequestAnalyticsPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY loaded)
-    // The one sentence that replaces the figures when the list could not be read; "" otherwise.
-    Q_PROPERTY(QString loadError READ loadError NOTIFY loaded)
+    // The work the page is busy with: Reading or SavingPdf; "" when it is not busy.
+    Q_PROPERTY(QString activity READ activity NOTIFY busyChanged)
     Q_PROPERTY(int total READ total NOTIFY loaded)
     Q_PROPERTY(int open READ open NOTIFY loaded)
     Q_PROPERTY(int completed READ completed NOTIFY loaded)
@@ -32,10 +34,12 @@ class ServiceRequestAnalyticsPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList typeRows READ typeRows NOTIFY loaded)
     Q_PROPERTY(QString completionText READ completionText NOTIFY loaded)
 public:
+    static inline const QString Reading = QStringLiteral("read");
+    static inline const QString SavingPdf = QStringLiteral("pdf");
+
     explicit ServiceRequestAnalyticsPageState(QObject* parent = nullptr);
 
-    bool loading() const { return m_loading; }
-    QString loadError() const { return m_loadError; }
+    QString activity() const { return busy() ? m_activity : QString(); }
     const QList<WorkOrder>& orders() const { return m_orders; }
     const ServiceRequestAnalytics& figures() const { return m_figures; }
 
@@ -56,7 +60,7 @@ public:
     static QString suggestedFileName(const QDateTime& now);
 
     // Builds the PDF of the loaded list, asks where to save it and writes it; the outcome is
-    // told through notice(). A second press runs a second export.
+    // told as a notice. A second press runs a second export.
     Q_INVOKABLE void savePdf();
     QCoro::Task<void> runSavePdf();
     QCoro::Task<void> runLoad();
@@ -66,12 +70,9 @@ public:
 
 signals:
     void loaded();
-    // A sentence for the page's snack bar.
-    void notice(const QString& message);
 
 private:
-    bool m_loading = true;
-    QString m_loadError;
+    QString m_activity; // what the page's busy is for, set as each work starts
     QList<WorkOrder> m_orders;
     ServiceRequestAnalytics m_figures{{}};
 };

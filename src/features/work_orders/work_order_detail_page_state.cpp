@@ -6,22 +6,18 @@
 #include "core/directory/property_settings_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
-#include "core/pdf/document_file_writer.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/work_order_pdf_service.h"
 #include "core/work_orders/work_order_service.h"
-#include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files/clipboard.h"
-#include "platform/files/file_picker.h"
 #include "platform/links/link_opener.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcWorkOrderDetail, "korvalinde.work_orders.detail")
@@ -47,6 +43,13 @@ QString nameKey(const QString& name)
     return key;
 }
 
+// A failure of the page's work told as a notice in the page's own words.
+PageWork detailNotice(QString (AppStrings::*words)() const)
+{
+    return PageWork{.asNotice = true,
+                    .describe = [words](const std::exception&) { return (stringsOf().*words)(); }};
+}
+
 QCoro::Task<WorkOrderDetailContext> readContext()
 {
     WorkOrderDetailContext context;
@@ -60,7 +63,7 @@ QCoro::Task<WorkOrderDetailContext> readContext()
 
 } // namespace
 
-WorkOrderDetailPageState::WorkOrderDetailPageState(QObject* parent) : QObject(parent) {}
+WorkOrderDetailPageState::WorkOrderDetailPageState(QObject* parent) : PageState(parent) {}
 
 void WorkOrderDetailPageState::setOrder(const WorkOrder& order)
 {
@@ -102,34 +105,27 @@ void WorkOrderDetailPageState::start()
 
 QCoro::Task<void> WorkOrderDetailPageState::loadContext()
 {
-    QPointer<WorkOrderDetailPageState> self(this);
     const ContextReader reader = m_contextReader;
-    std::optional<WorkOrderDetailContext> context;
-    try {
+    WorkOrderDetailContext context;
+    // A failure leaves the defaults (no assignee change, the default company) rather than a page
+    // that never leaves its spinner.
+    m_activity = ReadingContext;
+    const auto read_ = [&]() -> QCoro::Task<void> {
         if (reader)
             context = co_await reader();
         else
             context = co_await readContext();
-    } catch (...) {
-        // Defaults rather than a page that never leaves its spinner.
-        qCWarning(lcWorkOrderDetail).noquote()
-            << QStringLiteral("Request detail context not read: ") + currentErrorText();
-    }
-    if (!self)
+    };
+    const PageWork how = detailNotice(&AppStrings::srDetailContextFailed);
+    const bool read = co_await work(read_, how);
+    if (!read)
         co_return;
-    if (context) {
-        self->m_residentLevel = context->level == AppAccessLevel::residentPortal;
-        self->m_canChangeAssignee = self->m_canChangeAssigneeInput && !self->m_residentLevel;
-        self->m_settings = context->settings;
-        self->m_resident = matchResident(self->m_order, context->residents);
-    } else {
-        self->m_canChangeAssignee = false;
-        self->m_settings = PropertySettings{};
-        self->m_resident.reset();
-    }
-    self->m_loading = false;
-    emit self->contextChanged();
-    emit self->orderChanged();
+    m_residentLevel = context.level == AppAccessLevel::residentPortal;
+    m_canChangeAssignee = m_canChangeAssigneeInput && !m_residentLevel;
+    m_settings = context.settings;
+    m_resident = matchResident(m_order, context.residents);
+    emit contextChanged();
+    emit orderChanged();
 }
 
 std::optional<Resident> WorkOrderDetailPageState::matchResident(const WorkOrder& order,
@@ -379,11 +375,6 @@ void WorkOrderDetailPageState::replaceOrder(const WorkOrder& order)
     emit orderChanged();
 }
 
-void WorkOrderDetailPageState::say(const QString& text)
-{
-    emit notice(text, NoticeMs);
-}
-
 void WorkOrderDetailPageState::setStatus(const QString& status)
 {
     changeStatus(status);
@@ -391,11 +382,8 @@ void WorkOrderDetailPageState::setStatus(const QString& status)
 
 QCoro::Task<void> WorkOrderDetailPageState::changeStatus(QString status)
 {
-    if (m_statusBusy)
+    if (busy())
         co_return;
-    QPointer<WorkOrderDetailPageState> self(this);
-    m_statusBusy = true;
-    emit busyChanged();
     WorkOrder next = m_order;
     next.status = status;
     if (status == Completed) {
@@ -405,27 +393,24 @@ QCoro::Task<void> WorkOrderDetailPageState::changeStatus(QString status)
         // A reopened request loses its completion time.
         next.completedAt.reset();
     }
-    std::optional<bool> saved;
-    try {
+    bool synced = false;
+    const auto save = [&]() -> QCoro::Task<void> {
         WorkOrderService store;
-        saved = co_await store.save(next);
-    } catch (...) {
-        qCWarning(lcWorkOrderDetail).noquote() << QStringLiteral("Status not saved: ") + currentErrorText();
-    }
-    if (!self)
-        co_return;
-    self->m_statusBusy = false;
-    emit self->busyChanged();
+        synced = co_await store.save(next);
+    };
+    const PageWork how = detailNotice(&AppStrings::srSaveFailed);
+    m_activity = SavingStatus;
+    const bool saved = co_await work(save, how);
     if (!saved)
         co_return;
-    self->replaceOrder(next);
-    if (!*saved && SaasRuntime::cloudReady())
-        self->say(stringsOf().srStatusSavedLocally());
+    replaceOrder(next);
+    if (!synced && SaasRuntime::cloudReady())
+        showNotice(stringsOf().srStatusSavedLocally());
 }
 
 void WorkOrderDetailPageState::changeAssignee()
 {
-    if (!m_canChangeAssignee || m_savingAssignment)
+    if (!m_canChangeAssignee || busy())
         return;
     emit pickerRequested(m_order.assignedToUserId);
 }
@@ -437,32 +422,22 @@ void WorkOrderDetailPageState::assign(const QString& userId, const QString& disp
 
 QCoro::Task<void> WorkOrderDetailPageState::saveAssignment(QString userId, QString displayName)
 {
-    if (!m_canChangeAssignee || m_savingAssignment || userId == m_order.assignedToUserId)
+    if (!m_canChangeAssignee || busy() || userId == m_order.assignedToUserId)
         co_return;
-    QPointer<WorkOrderDetailPageState> self(this);
-    m_savingAssignment = true;
-    emit busyChanged();
-    WorkOrder next = m_order.copyWith({.assignedTo = displayName, .assignedToUserId = userId});
-    std::optional<bool> saved;
-    try {
+    const WorkOrder next = m_order.copyWith({.assignedTo = displayName, .assignedToUserId = userId});
+    bool synced = false;
+    const auto save = [&]() -> QCoro::Task<void> {
         WorkOrderService store;
-        saved = co_await store.save(next);
-    } catch (...) {
-        qCWarning(lcWorkOrderDetail).noquote()
-            << QStringLiteral("Assignment not saved: ") + currentErrorText();
-    }
-    if (!self)
+        synced = co_await store.save(next);
+    };
+    const PageWork how = detailNotice(&AppStrings::srAssignmentFailed);
+    m_activity = SavingAssignment;
+    const bool saved = co_await work(save, how);
+    if (!saved)
         co_return;
     const AppStrings strings = stringsOf();
-    if (saved) {
-        self->replaceOrder(next);
-        self->say(*saved ? strings.srAssignedToMessage().arg(displayName)
-                         : strings.srAssignmentSavedLocally());
-    } else {
-        self->say(strings.srAssignmentFailed());
-    }
-    self->m_savingAssignment = false;
-    emit self->busyChanged();
+    replaceOrder(next);
+    showNotice(synced ? strings.srAssignedToMessage().arg(displayName) : strings.srAssignmentSavedLocally());
 }
 
 void WorkOrderDetailPageState::retryNotification()
@@ -473,35 +448,24 @@ void WorkOrderDetailPageState::retryNotification()
 QCoro::Task<void> WorkOrderDetailPageState::sendNotification()
 {
     // A double press must not send two e-mails.
-    if (m_emailBusy)
+    if (busy())
         co_return;
-    QPointer<WorkOrderDetailPageState> self(this);
-    m_emailBusy = true;
-    emit busyChanged();
     const WorkOrder order = m_order;
-    std::optional<ServiceRequestNotificationResult> result;
-    try {
+    ServiceRequestNotificationResult result;
+    const auto request = [&]() -> QCoro::Task<void> {
         WorkOrderService store;
         result = co_await store.notifyResident(order);
-    } catch (...) {
-        // Only an unreadable local list gets here; cloud and server problems come as a result.
-        qCWarning(lcWorkOrderDetail).noquote()
-            << QStringLiteral("E-mail not requested: ") + currentErrorText();
-    }
-    if (!self)
+    };
+    // Only an unreadable local list fails here; cloud and server problems come as a result.
+    const PageWork how = detailNotice(&AppStrings::srSaveFailed);
+    m_activity = SendingEmail;
+    const bool requested = co_await work(request, how);
+    if (!requested)
         co_return;
-    if (!result) {
-        self->m_emailBusy = false;
-        emit self->busyChanged();
-        self->say(stringsOf().srSaveFailed());
-        co_return;
-    }
-    self->m_emailBusy = false;
-    emit self->busyChanged();
-    self->replaceOrder(self->m_order.copyWith(
-        {.notificationStatus = result->status,
-         .notificationError = result->status == WorkOrder::Sent ? QString() : result->message}));
-    self->say(result->message);
+    replaceOrder(m_order.copyWith(
+        {.notificationStatus = result.status,
+         .notificationError = result.status == WorkOrder::Sent ? QString() : result.message}));
+    showNotice(result.message);
 }
 
 void WorkOrderDetailPageState::contactResident(const QString& kind)
@@ -509,16 +473,16 @@ void WorkOrderDetailPageState::contactResident(const QString& kind)
     const std::optional<QUrl> link = contactLink(kind);
     const AppStrings strings = stringsOf();
     if (!link) {
-        say(strings.srContactUnavailable());
+        showNotice(strings.srContactUnavailable());
         return;
     }
     try {
         if (!Environment::current().links().open(*link))
-            say(strings.srContactNotOpened());
+            showNotice(strings.srContactNotOpened());
     } catch (...) {
         qCWarning(lcWorkOrderDetail).noquote()
             << QStringLiteral("Contact link not opened: ") + currentErrorText();
-        say(strings.srContactFailed());
+        showNotice(strings.srContactFailed());
     }
 }
 
@@ -528,7 +492,7 @@ void WorkOrderDetailPageState::copyPhone()
     if (phone.isEmpty())
         return;
     Clipboard::setText(phone);
-    say(stringsOf().srPhoneCopied());
+    showNotice(stringsOf().srPhoneCopied());
 }
 
 void WorkOrderDetailPageState::savePdf()
@@ -538,35 +502,18 @@ void WorkOrderDetailPageState::savePdf()
 
 QCoro::Task<void> WorkOrderDetailPageState::runSavePdf()
 {
-    if (m_pdfBusy)
+    if (busy())
         co_return;
-    QPointer<WorkOrderDetailPageState> self(this);
-    m_pdfBusy = true;
-    emit busyChanged();
     const WorkOrder order = m_order;
     const AppStrings strings = stringsOf();
-    QString message;
-    try {
-        const QByteArray bytes = co_await WorkOrderPdfService::buildPdf(order);
-        SaveFileRequest request;
-        request.title = strings.srSavePdfTitle();
-        request.suggestedName =
-            suggestedFileName(order, Environment::current().clock().now().toLocalTime().date());
-        request.extensions = {QStringLiteral("pdf")};
-        const std::optional<QString> path =
-            co_await Environment::current().filePicker().pickSaveFile(request);
-        if (path && !path->trimmed().isEmpty()) {
-            const QString chosen = *path;
-            co_await writeDocumentFileInBackground(chosen, bytes);
-            message = strings.srPdfSaved();
-        }
-    } catch (...) {
-        message = strings.srPdfFailed().arg(currentErrorText());
-    }
-    if (!self)
-        co_return;
-    self->m_pdfBusy = false;
-    emit self->busyChanged();
-    if (!message.isEmpty())
-        self->say(message);
+    m_activity = SavingPdf;
+    // The saved notice names no path: told here rather than formatted with one.
+    const QDate today = Environment::current().clock().now().toLocalTime().date();
+    PdfSave words{.title = strings.srSavePdfTitle(),
+                  .suggestedName = suggestedFileName(order, today),
+                  .failed = strings.srPdfFailed()};
+    const auto build = [&order] { return WorkOrderPdfService::buildPdf(order); };
+    const std::optional<QString> written = co_await PageState::savePdf(std::move(words), build);
+    if (written)
+        showNotice(strings.srPdfSaved());
 }

@@ -2,6 +2,7 @@
 
 #include "core/directory/property_settings.h"
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 #include "core/saas/tenant/app_access_level.h"
 #include "core/work_orders/work_order.h"
 
@@ -28,9 +29,10 @@ struct WorkOrderDetailContext {
 
 // The full view of one service request: its own copy of the request, the status tiles, the
 // assignee change, the resident's confirmation e-mail, calling, e-mailing or copying the
-// resident's phone and the request's PDF. Status changes, e-mail sends and PDF saves each
-// refuse a second start while one runs.
-class WorkOrderDetailPageState : public QObject, public QQmlParserStatus {
+// resident's phone and the request's PDF. The page does one awaited work at a time (the context
+// read, a status change, the assignment, the e-mail, the PDF): an action refuses to start while
+// the page is busy, and `activity` names the work, so that only its own control shows progress.
+class WorkOrderDetailPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -39,13 +41,10 @@ class WorkOrderDetailPageState : public QObject, public QQmlParserStatus {
     // False in resident mode.
     Q_PROPERTY(
         bool canChangeAssignee READ canChangeAssigneeInput WRITE setCanChangeAssignee NOTIFY contextChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY contextChanged)
     Q_PROPERTY(bool showAssigneeButton READ showAssigneeButton NOTIFY contextChanged)
     Q_PROPERTY(bool showStatusTiles READ showStatusTiles NOTIFY contextChanged)
-    Q_PROPERTY(bool savingAssignment READ savingAssignment NOTIFY busyChanged)
-    Q_PROPERTY(bool statusBusy READ statusBusy NOTIFY busyChanged)
-    Q_PROPERTY(bool emailBusy READ emailBusy NOTIFY busyChanged)
-    Q_PROPERTY(bool pdfBusy READ pdfBusy NOTIFY busyChanged)
+    // The work the page is busy with: one of the Activity texts, "" when it is not busy.
+    Q_PROPERTY(QString activity READ activity NOTIFY busyChanged)
 
     Q_PROPERTY(QString companyName READ companyName NOTIFY contextChanged)
     Q_PROPERTY(QString buildingName READ buildingName NOTIFY contextChanged)
@@ -82,7 +81,11 @@ class WorkOrderDetailPageState : public QObject, public QQmlParserStatus {
     // "assignedTo".
     Q_PROPERTY(QVariantList detailRows READ detailRows NOTIFY orderChanged)
 public:
-    static constexpr int NoticeMs = 4000;
+    static inline const QString ReadingContext = QStringLiteral("context");
+    static inline const QString SavingStatus = QStringLiteral("status");
+    static inline const QString SavingAssignment = QStringLiteral("assignment");
+    static inline const QString SendingEmail = QStringLiteral("email");
+    static inline const QString SavingPdf = QStringLiteral("pdf");
     static inline const QString Open = QStringLiteral("Open");
     static inline const QString InProgress = QStringLiteral("In Progress");
     static inline const QString Completed = QStringLiteral("Completed");
@@ -106,13 +109,9 @@ public:
     Q_INVOKABLE void start();
     QCoro::Task<void> loadContext();
 
-    bool loading() const { return m_loading; }
+    QString activity() const { return busy() ? m_activity : QString(); }
     bool showAssigneeButton() const { return m_canChangeAssignee; }
     bool showStatusTiles() const;
-    bool savingAssignment() const { return m_savingAssignment; }
-    bool statusBusy() const { return m_statusBusy; }
-    bool emailBusy() const { return m_emailBusy; }
-    bool pdfBusy() const { return m_pdfBusy; }
     const std::optional<Resident>& resident() const { return m_resident; }
 
     QString companyName() const;
@@ -161,7 +160,7 @@ public:
 
     Q_INVOKABLE void setStatus(const QString& status);
     QCoro::Task<void> changeStatus(QString status);
-    // The picker may open (staff, nothing being saved): asks QML to open it.
+    // The picker may open (staff, the page not busy): asks QML to open it.
     Q_INVOKABLE void changeAssignee();
     // The picker's choice.
     Q_INVOKABLE void assign(const QString& userId, const QString& displayName);
@@ -179,14 +178,11 @@ public:
 signals:
     void orderChanged();
     void contextChanged();
-    void busyChanged();
-    void notice(const QString& text, int durationMs);
     // Open the assignment picker with the current assignee preselected.
     void pickerRequested(const QString& currentUserId);
 
 private:
     void replaceOrder(const WorkOrder& order);
-    void say(const QString& text);
 
     ContextReader m_contextReader;
     WorkOrder m_order;
@@ -197,9 +193,5 @@ private:
     bool m_residentLevel = false;
     PropertySettings m_settings;
     std::optional<Resident> m_resident;
-    bool m_loading = true;
-    bool m_savingAssignment = false;
-    bool m_statusBusy = false;
-    bool m_emailBusy = false;
-    bool m_pdfBusy = false;
+    QString m_activity; // what the page's busy is for, set as each work starts
 };

@@ -7,20 +7,12 @@
 #include "core/saas/tenant/access_control.h"
 #include "core/store/record_id.h"
 #include "core/work_orders/service_request_catalog.h"
-#include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
-#include <QLoggingCategory>
-#include <QPointer>
-
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcWorkOrderDialog, "korvalinde.work_orders.dialog")
-
 namespace {
-
-constexpr int NoticeMs = 4000;
 
 QCoro::Task<QList<QVariantMap>> readAssignableStaff()
 {
@@ -29,8 +21,10 @@ QCoro::Task<QList<QVariantMap>> readAssignableStaff()
 
 } // namespace
 
-WorkOrderDialogState::WorkOrderDialogState(QObject* parent) : QObject(parent)
+WorkOrderDialogState::WorkOrderDialogState(QObject* parent) : PageState(parent)
 {
+    // The staff line says "loading" while the staff is read.
+    connect(this, &PageState::busyChanged, this, &WorkOrderDialogState::changed);
     open(std::nullopt, {}, {}, {});
 }
 
@@ -52,7 +46,6 @@ void WorkOrderDialogState::open(std::optional<WorkOrder> order, const QString& a
     m_open = true;
     m_firstFrameDone = false;
     m_staff.clear();
-    m_staffLoading = false;
     m_order = std::move(order);
     m_apartments = std::move(apartments);
     m_residents = std::move(residents);
@@ -117,34 +110,22 @@ QCoro::Task<void> WorkOrderDialogState::loadAssignableStaff()
 {
     if (!SaasRuntime::cloudReady())
         co_return;
-    QPointer<WorkOrderDialogState> self(this);
     const int session = m_session;
-    if (m_open) {
-        m_staffLoading = true;
-        emit changed();
-    }
     const StaffReader reader = m_staffReader ? m_staffReader : StaffReader(&readAssignableStaff);
     QList<Row> rows;
-    try {
-        rows = co_await reader();
-    } catch (...) {
-        qCWarning(lcWorkOrderDialog).noquote()
-            << QStringLiteral("Assignable staff not read: ") + currentErrorText();
-        if (self && self->m_open && self->m_session == session) {
-            self->m_staffLoading = false;
-            emit self->changed();
-        }
+    const auto readStaff = [&]() -> QCoro::Task<void> { rows = co_await reader(); };
+    const PageWork how{.busy = m_open, .asNotice = true, .describe = [](const std::exception&) {
+                           return stringsOf().assignPickerError();
+                       }};
+    const bool read = co_await work(readStaff, how);
+    if (!read || !m_open || m_session != session)
         co_return;
-    }
-    if (!self || !self->m_open || self->m_session != session)
-        co_return;
-    self->applyStaff(std::move(rows));
+    applyStaff(std::move(rows));
 }
 
 void WorkOrderDialogState::applyStaff(QList<Row> rows)
 {
     m_staff = std::move(rows);
-    m_staffLoading = false;
     if (m_mode != ContractorMode) {
         std::optional<Row> match;
         const QString assignee = m_assigneeName.trimmed();
@@ -316,7 +297,7 @@ bool WorkOrderDialogState::save()
     else if (m_mode == ContractorMode && m_vendor.trimmed().isEmpty())
         failure = strings.srCheckVendor();
     if (!failure.isEmpty()) {
-        emit notice(failure, NoticeMs);
+        showNotice(failure);
         return false;
     }
     m_result = build();
@@ -499,7 +480,7 @@ QString WorkOrderDialogState::assignmentValue() const
 QString WorkOrderDialogState::staffLine() const
 {
     const AppStrings strings = stringsOf();
-    if (m_staffLoading)
+    if (busy())
         return strings.srStaffLoading();
     if (m_staff.isEmpty())
         return strings.srStaffNone();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 #include "core/work_orders/work_order.h"
 
 #include <QList>
@@ -24,8 +25,9 @@ class TimerFactory;
 // resident, or one of the common areas), its category and issue (the title follows them), the
 // details and the assignment to an active staff member or a contractor. The staff list is read
 // from the cloud and kept current by a realtime watch on the organization's members. Saving
-// checks the form and builds the request; the dialog stores nothing.
-class WorkOrderDialogState : public QObject {
+// checks the form and builds the request; the dialog stores nothing. The dialog is busy while
+// the staff is read; a check that fails, or a failed read, is a notice.
+class WorkOrderDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool editing READ editing NOTIFY changed)
@@ -44,7 +46,6 @@ class WorkOrderDialogState : public QObject {
     Q_PROPERTY(QString cost READ cost WRITE setCost NOTIFY changed)
     Q_PROPERTY(QString priority READ priority WRITE setPriority NOTIFY changed)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY changed)
-    Q_PROPERTY(bool staffLoading READ staffLoading NOTIFY changed)
     // Choices: {value, label} maps, or plain texts where value and label are one.
     Q_PROPERTY(QStringList apartments READ apartments NOTIFY changed)
     Q_PROPERTY(QVariantList residentOptions READ residentOptions NOTIFY changed)
@@ -134,7 +135,6 @@ public:
     QString cost() const { return m_cost; }
     QString priority() const { return m_priority; }
     QString status() const { return m_status; }
-    bool staffLoading() const { return m_staffLoading; }
     QStringList apartments() const { return m_apartments; }
     QList<Resident> residentOptionList() const;
     QVariantList residentOptions() const;
@@ -163,8 +163,6 @@ public:
 
 signals:
     void changed();
-    // A check failed: its sentence, shown for durationMs.
-    void notice(const QString& text, int durationMs);
     // The dialog is done: saved with a result, or closed without one.
     void finished(bool saved);
 
@@ -192,7 +190,6 @@ private:
     QString m_priority = QStringLiteral("Medium");
     QString m_status = QStringLiteral("Open");
     QList<Row> m_staff;
-    bool m_staffLoading = false;
     bool m_open = true;
     int m_session = 0; // one per opening: a staff read of an earlier opening is dropped
     bool m_firstFrameDone = false;

@@ -7,7 +7,6 @@
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
-#include "core/page_work.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
 #include "core/work_orders/service_request_number_service.h"
@@ -15,7 +14,6 @@
 #include "platform/app_error.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcWorkOrdersPage, "korvalinde.work_orders")
 
@@ -208,7 +206,7 @@ QVariantList WorkOrderListModel::metaItems(const WorkOrder& order)
 
 // ---- page -----------------------------------------------------------------------------------
 
-WorkOrdersPageState::WorkOrdersPageState(QObject* parent) : QObject(parent), m_list(this) {}
+WorkOrdersPageState::WorkOrdersPageState(QObject* parent) : PageState(parent), m_list(this) {}
 
 WorkOrdersPageState::~WorkOrdersPageState()
 {
@@ -235,29 +233,26 @@ void WorkOrdersPageState::reload()
 QCoro::Task<void> WorkOrdersPageState::load()
 {
     const int generation = ++m_loadGeneration;
-    QPointer<WorkOrdersPageState> self(this);
     const Source source = m_source;
     const QString apartment = m_apartmentNumber;
     const bool residentMode = m_residentMode;
+    // Until a list is shown a failure takes the list's place, with a retry; later ones keep what
+    // is shown and say so briefly.
+    const bool first = !m_applied;
     WorkOrdersPageData data;
-    try {
+    const auto readData = [&]() -> QCoro::Task<void> {
         if (source)
             data = co_await source(apartment, residentMode);
         else
             data = co_await readPage(apartment, residentMode);
-    } catch (...) {
-        qCWarning(lcWorkOrdersPage).noquote()
-            << QStringLiteral("Service requests not read: ") + currentErrorText();
-        // A first load that fails says so, with a retry; later ones keep what is shown.
-        if (self && generation == self->m_loadGeneration && self->m_loading) {
-            self->m_loadFailed = true;
-            emit self->loadingChanged();
-        }
-        co_return;
-    }
-    if (!self || generation != self->m_loadGeneration)
+    };
+    const PageWork how{.busy = first, .asNotice = !first, .describe = [](const std::exception&) {
+                           return stringsOf().srLoadFailed();
+                       }};
+    const bool read = co_await work(readData, how);
+    if (!read || generation != m_loadGeneration)
         co_return; // a later load owns the page
-    self->apply(std::move(data));
+    apply(std::move(data));
 }
 
 void WorkOrdersPageState::apply(WorkOrdersPageData data)
@@ -280,12 +275,9 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
         m_openCount += w.status != QLatin1String("Completed");
         m_highCount += w.priority == QLatin1String("High") || w.priority == QLatin1String("Emergency");
     }
+    m_applied = true;
+    clearError(); // an earlier load that failed after this one started
     rebuild();
-    if (m_loading || m_loadFailed) {
-        m_loading = false;
-        m_loadFailed = false;
-        emit loadingChanged();
-    }
     emit loaded();
 }
 
@@ -401,23 +393,21 @@ void WorkOrdersPageState::finishEdit(WorkOrderDialogState* editor)
 
 QCoro::Task<void> WorkOrdersPageState::createRequest(WorkOrder order)
 {
-    QPointer<WorkOrdersPageState> self(this);
     const StoreWrite write = [&order]() { return saveNewRequest(&order); };
-    const Words words{"Service request not saved: ", &AppStrings::srSaveFailed,
-                      &AppStrings::srSyncWarnRequest};
-    const bool done = co_await storeWrite(write, words);
-    if (!done || !self)
+    const Words words{&AppStrings::srSaveFailed, &AppStrings::srSyncWarnRequest};
+    if (!co_await storeWrite(write, words))
         co_return;
-    self->m_selected = order;
-    emit self->selectionChanged();
+    m_selected = order;
+    emit selectionChanged();
+    co_await load();
 }
 
 QCoro::Task<void> WorkOrdersPageState::saveEdited(WorkOrder order)
 {
     const StoreWrite write = [&order]() { return saveRequest(order); };
-    const Words words{"Service request not saved: ", &AppStrings::srSaveFailed,
-                      &AppStrings::srSyncWarnRequest};
-    co_await storeWrite(write, words);
+    const Words words{&AppStrings::srSaveFailed, &AppStrings::srSyncWarnRequest};
+    if (co_await storeWrite(write, words))
+        co_await load();
 }
 
 void WorkOrdersPageState::remove(const QString& id)
@@ -428,29 +418,22 @@ void WorkOrdersPageState::remove(const QString& id)
 QCoro::Task<void> WorkOrdersPageState::removeRequest(QString id)
 {
     const StoreWrite write = [&id]() { return deleteRequest(id); };
-    const Words words{"Service request not deleted: ", &AppStrings::srDeleteFailed,
-                      &AppStrings::srSyncWarnDeletion};
-    co_await storeWrite(write, words);
+    const Words words{&AppStrings::srDeleteFailed, &AppStrings::srSyncWarnDeletion};
+    if (co_await storeWrite(write, words))
+        co_await load();
 }
 
 QCoro::Task<bool> WorkOrdersPageState::storeWrite(const StoreWrite& write, const Words& words)
 {
-    QPointer<WorkOrdersPageState> self(this);
     bool synced = false;
-    try {
-        synced = co_await write();
-    } catch (...) {
-        qCWarning(lcWorkOrdersPage).noquote() << QLatin1String(words.logPrefix) + currentErrorText();
-        if (self)
-            emit self->notice((stringsOf().*words.failed)(), NoticeMs);
+    const auto store = [&]() -> QCoro::Task<void> { synced = co_await write(); };
+    const PageWork how{.busy = false, .asNotice = true, .describe = [&words](const std::exception&) {
+                           return (stringsOf().*words.failed)();
+                       }};
+    const bool written = co_await work(store, how);
+    if (!written)
         co_return false;
-    }
-    if (!self)
-        co_return false;
-    co_await self->load();
-    if (!self)
-        co_return false;
-    self->warnIfCloudSyncFailed(synced, (stringsOf().*words.notSynced)());
+    warnIfCloudSyncFailed(synced, (stringsOf().*words.notSynced)());
     co_return true;
 }
 
@@ -464,7 +447,7 @@ void WorkOrdersPageState::warnIfCloudSyncFailed(bool saved, const QString& sente
 {
     if (saved || !SaasRuntime::cloudReady())
         return;
-    emit notice(sentence, NoticeMs);
+    showNotice(sentence);
 }
 
 void WorkOrdersPageState::openRequest(const QString& id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 #include "core/work_orders/work_order.h"
 
 #include <QAbstractListModel>
@@ -69,8 +70,10 @@ private:
 // opened for it), three counters over every request, the location and status filters, the
 // editor's new, edit and delete actions and the selected request's detail. Loads pull the cloud
 // directory when the cloud is ready (staff mode keeps it as the local directory) and read the
-// requests through the store; a load is applied only when no later one has started.
-class WorkOrdersPageState : public QObject, public QQmlParserStatus {
+// requests through the store; a load is applied only when no later one has started. The page is
+// busy until a list is shown, and a failure until then is its error (with a retry); later loads
+// and the editor's writes tell a failure as a notice and keep what is shown.
+class WorkOrdersPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -78,8 +81,6 @@ class WorkOrdersPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool residentMode READ residentMode WRITE setResidentMode NOTIFY setupChanged)
     Q_PROPERTY(QString title READ title NOTIFY setupChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY setupChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadingChanged)
     Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY listChanged)
     Q_PROPERTY(QString locationFilter READ locationFilter WRITE setLocationFilter NOTIFY listChanged)
     Q_PROPERTY(int openCount READ openCount NOTIFY listChanged)
@@ -93,7 +94,6 @@ class WorkOrdersPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool detailOpen READ detailOpen NOTIFY selectionChanged)
     Q_PROPERTY(QVariantMap selectedOrder READ selectedOrderMap NOTIFY selectionChanged)
 public:
-    static constexpr int NoticeMs = 4000;
     static inline const QString All = QStringLiteral("All");
     static inline const QStringList WatchedTables{QStringLiteral("work_orders"), QStringLiteral("buildings"),
                                                   QStringLiteral("apartments"), QStringLiteral("residents")};
@@ -118,8 +118,6 @@ public:
     void setResidentMode(bool on);
     QString title() const;
     QString subtitle() const;
-    bool loading() const { return m_loading; }
-    bool loadFailed() const { return m_loadFailed; }
     QString sharingProblem() const { return m_sharingProblem; }
     QString statusFilter() const { return m_statusFilter; }
     void setStatusFilter(const QString& filter);
@@ -161,23 +159,20 @@ public:
 
 signals:
     void setupChanged();
-    void loadingChanged();
     void listChanged();
     void selectionChanged();
     // A load was applied.
     void loaded();
-    void notice(const QString& text, int durationMs);
 
 private:
     // One write to the store; true when the cloud took it too.
     using StoreWrite = std::function<QCoro::Task<bool>()>;
     struct Words {
-        const char* logPrefix;                    // before the failure in the log
         QString (AppStrings::*failed)() const;    // the notice of a failed write
         QString (AppStrings::*notSynced)() const; // the notice of a write the cloud did not take
     };
-    // Awaits the write; a failure is logged and shown, a success reloads the page and warns when
-    // the cloud did not take it. True when the write succeeded and the page is still there.
+    // Awaits the write; a failure is told as a notice, a success warns when the cloud did not take
+    // it. True when the write succeeded and the page is still there (the caller then reloads).
     // Await it at once: the write may capture the caller's locals by reference.
     QCoro::Task<bool> storeWrite(const StoreWrite& write, const Words& words);
     void apply(WorkOrdersPageData data);
@@ -191,8 +186,7 @@ private:
     bool m_started = false;
     QString m_apartmentNumber;
     bool m_residentMode = false;
-    bool m_loading = true;
-    bool m_loadFailed = false;
+    bool m_applied = false; // a load has been applied
     QString m_sharingProblem;
     int m_loadGeneration = 0;
     QList<WorkOrder> m_orders;

@@ -68,10 +68,10 @@ struct AnalyticsPageStateTest : SaasFixture {
     {
         state = std::make_unique<ServiceRequestAnalyticsPageState>();
         QObject::connect(state.get(), &ServiceRequestAnalyticsPageState::notice,
-                         [this](const QString& message) { notices.append(message); });
-        EXPECT_TRUE(state->loading());
+                         [this](const QString& message, int) { notices.append(message); });
         runTask(state->runLoad());
-        EXPECT_FALSE(state->loading());
+        EXPECT_FALSE(state->busy());
+        EXPECT_EQ(state->activity(), QString());
         return *state;
     }
     QString path(const QString& name) const { return QDir(env.dir()).filePath(name); }
@@ -95,7 +95,7 @@ QStringList rowLabels(const QVariantList& rows)
 TEST_F(AnalyticsPageStateTest, NoOrdersShowZerosDashesAndTheEmptySentences)
 {
     ServiceRequestAnalyticsPageState& page = open();
-    EXPECT_EQ(page.loadError(), QString());
+    EXPECT_EQ(page.error(), QString());
     EXPECT_EQ(page.total(), 0);
     EXPECT_EQ(page.open(), 0);
     EXPECT_EQ(page.completed(), 0);
@@ -199,8 +199,8 @@ TEST_F(AnalyticsPageStateTest, AListThatCannotBeReadEndsTheSpinnerWithASentence)
 {
     prefs().setString(WorkOrderService::LocalKey, QStringLiteral("{not json"));
     ServiceRequestAnalyticsPageState& page = open();
-    EXPECT_TRUE(page.loadError().startsWith(QStringLiteral("Unable to load service requests: ")))
-        << page.loadError().toStdString();
+    EXPECT_TRUE(page.error().startsWith(QStringLiteral("Unable to load service requests: ")))
+        << page.error().toStdString();
     EXPECT_EQ(page.total(), 0);
 }
 

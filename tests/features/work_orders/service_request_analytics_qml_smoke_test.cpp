@@ -96,7 +96,7 @@ struct AnalyticsQmlSmokeTest : SaasFixture, QmlPageTest {
                                {QStringLiteral("height"), size.height()}};
         page = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("ServiceRequestAnalyticsPage"), fill));
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !state()->loading(); }));
+        ASSERT_TRUE(qml->waitFor([&] { return !state()->busy(); }));
         qml->settle();
     }
     bool shown(const QString& name) const

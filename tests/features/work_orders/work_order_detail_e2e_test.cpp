@@ -128,7 +128,7 @@ TEST_F(DetailE2eTest, ThePickerPreselectsTheListedAssignee)
     AssignmentPickerState picker;
     picker.setCurrentUserId(nora.id);
     runTask(picker.read());
-    EXPECT_FALSE(picker.loading());
+    EXPECT_FALSE(picker.busy());
     EXPECT_EQ(picker.error(), QString());
     const QStringList listed = names(picker);
     EXPECT_TRUE(listed.contains(QStringLiteral("Nora Tech"))) << listed.join(" | ").toStdString();
@@ -284,7 +284,7 @@ TEST_F(DetailE2eTest, ADoublePressSendsOneEmailAndChangesTheStatusOnce)
     EXPECT_EQ(page->notificationButton(), QStringLiteral("SEND EMAIL"));
 
     QCoro::Task<void> first = page->sendNotification();
-    EXPECT_TRUE(page->emailBusy());
+    EXPECT_EQ(page->activity(), WorkOrderDetailPageState::SendingEmail);
     runTask(page->sendNotification());
     runTask(std::move(first));
     EXPECT_EQ(notifyCalls(), 1);
@@ -298,7 +298,7 @@ TEST_F(DetailE2eTest, ADoublePressSendsOneEmailAndChangesTheStatusOnce)
     EXPECT_EQ(confirmations, 1);
 
     QCoro::Task<void> progress = page->changeStatus(QStringLiteral("In Progress"));
-    EXPECT_TRUE(page->statusBusy());
+    EXPECT_EQ(page->activity(), WorkOrderDetailPageState::SavingStatus);
     runTask(page->changeStatus(QStringLiteral("Completed")));
     runTask(std::move(progress));
     EXPECT_EQ(page->status(), QStringLiteral("In Progress"));
@@ -317,7 +317,7 @@ TEST_F(DetailE2eTest, AResidentAccountGetsNoTilesAndNoAssigneeChange)
     page.setOrder(w);
     page.setCanChangeAssignee(true);
     runTask(page.loadContext());
-    EXPECT_FALSE(page.loading());
+    EXPECT_FALSE(page.busy());
     EXPECT_FALSE(page.showStatusTiles());
     EXPECT_FALSE(page.showAssigneeButton());
     // Residents read no e-mail rows.

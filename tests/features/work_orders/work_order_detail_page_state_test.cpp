@@ -159,8 +159,9 @@ TEST_F(DetailStateTest, AFailedLocalWriteLeavesTheStatusAsItWas)
     prefs().setString(WorkOrderService::LocalKey, QStringLiteral("{not json"));
     runTask(state->changeStatus(QStringLiteral("Completed")));
     EXPECT_EQ(state->status(), QStringLiteral("Open"));
-    EXPECT_FALSE(state->statusBusy());
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_FALSE(state->busy());
+    EXPECT_EQ(notices,
+              QStringList{QStringLiteral("The service request could not be saved on this computer.")});
 }
 
 TEST_F(DetailStateTest, TheEmailCardFollowsTheNotificationState)
@@ -249,7 +250,8 @@ TEST_F(DetailStateTest, AFailedContextReadEndsLoadingWithTheDefaults)
         throw AppError::network(QStringLiteral("offline"));
         co_return {};
     });
-    EXPECT_FALSE(state->loading());
+    EXPECT_FALSE(state->busy());
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Some details of this request could not be loaded.")});
     EXPECT_FALSE(state->showAssigneeButton());
     EXPECT_EQ(state->companyName(), QStringLiteral("Vantorel"));
     EXPECT_EQ(state->buildingName(), QStringLiteral("Property"));
@@ -436,7 +438,7 @@ TEST_F(DetailStateTest, SavingThePdf)
     const QString second = QDir(env.dir()).filePath(QStringLiteral("Request_2.pdf"));
     ASSERT_TRUE(QFileInfo(second).isFile());
     EXPECT_EQ(pdf_text::pageCount(second), 1);
-    EXPECT_FALSE(state->pdfBusy());
+    EXPECT_FALSE(state->busy());
 
     // Both attempts refused: the failure with the file system's words.
     ASSERT_TRUE(QFile::remove(second));
@@ -453,7 +455,7 @@ TEST_F(DetailStateTest, ASecondPdfSaveWhileOneRunsIsRefused)
     auto state = open(detailRequest());
     picker->answerSave(QDir(env.dir()).filePath(QStringLiteral("one.pdf")));
     QCoro::Task<void> first = state->runSavePdf();
-    EXPECT_TRUE(state->pdfBusy());
+    EXPECT_EQ(state->activity(), WorkOrderDetailPageState::SavingPdf);
     runTask(state->runSavePdf());
     runTask(std::move(first));
     EXPECT_EQ(picker->saveRequests().size(), 1);

@@ -108,7 +108,7 @@ struct DetailQmlSmokeTest : SaasFixture, QmlPageTest {
         ASSERT_NE(root, nullptr);
         ASSERT_TRUE(qml->waitFor([&] {
             auto* page = qml->find("workOrdersPage");
-            return page && !page->property("pageState").value<WorkOrdersPageState*>()->loading();
+            return page && !page->property("pageState").value<WorkOrdersPageState*>()->busy();
         }));
         qml->settle();
     }
@@ -121,7 +121,7 @@ struct DetailQmlSmokeTest : SaasFixture, QmlPageTest {
                 ASSERT_TRUE(qml->click(child));
             }
         }
-        ASSERT_TRUE(qml->waitFor([&] { return detail() && !detail()->loading(); }));
+        ASSERT_TRUE(qml->waitFor([&] { return detail() && !detail()->busy(); }));
         qml->settle();
     }
     WorkOrderDetailPageState* detail() const
@@ -248,8 +248,8 @@ TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
     files->answerSave(std::nullopt);
     qml->waitFor([] { return false; }, 400); // the popup's closing fade
     ASSERT_TRUE(clickInView("detailSavePdfButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return files->saveRequests().size() == 1 && !page->pdfBusy(); }, 15000))
-        << files->saveRequests().size() << " requests, busy " << page->pdfBusy() << ", notice "
+    ASSERT_TRUE(qml->waitFor([&] { return files->saveRequests().size() == 1 && !page->busy(); }, 15000))
+        << files->saveRequests().size() << " requests, busy " << page->busy() << ", notice "
         << text("detailNoticeText").toStdString();
     EXPECT_EQ(files->saveRequests()[0].suggestedName,
               QStringLiteral("Service_Request_SR-000002_Apt_101_2026-01-05.pdf"));

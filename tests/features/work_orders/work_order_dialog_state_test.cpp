@@ -310,7 +310,7 @@ TEST_F(WorkOrderDialogStateTest, TwoRequestsCreatedInOneMillisecondGetDifferentI
 TEST_F(WorkOrderDialogStateTest, WithoutACloudOnlyAContractorCanBeChosen)
 {
     openNew(QStringLiteral("101"));
-    EXPECT_FALSE(form.staffLoading());
+    EXPECT_FALSE(form.busy());
     EXPECT_TRUE(form.staff().isEmpty());
     EXPECT_EQ(form.staffLine(), QStringLiteral("No active staff accounts are available to assign"));
     const QVariantList options = form.assignmentOptions();

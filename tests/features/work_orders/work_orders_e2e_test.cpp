@@ -63,7 +63,7 @@ struct WorkOrdersE2eTest : DataE2eFixture {
         page->setApartmentNumber(apartment);
         page->setResidentMode(residentMode);
         page->start();
-        EXPECT_TRUE(waitUntil([&] { return !page->loading(); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return !page->busy(); }, 15000));
         return page;
     }
     bool joined(OrganizationRealtimeWatch* watch)
@@ -139,7 +139,7 @@ TEST_F(WorkOrdersE2eTest, AMemberChangeUpdatesTheOpenEditor)
     WorkOrderDialogState form;
     form.open(std::nullopt, {}, {}, {});
     form.afterFirstFrame();
-    ASSERT_TRUE(waitUntil([&] { return !form.staffLoading() && !form.staff().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !form.busy() && !form.staff().isEmpty(); }, 15000));
     const int before = int(form.staff().size());
     ASSERT_TRUE(joined(form.watch()));
     ws.addMember(workspace, QStringLiteral("maintenance_staff"), QStringLiteral("active"),

@@ -52,7 +52,7 @@ struct WorkOrdersPageStateTest : SaasFixture {
         QObject::connect(page.get(), &WorkOrdersPageState::notice,
                          [this](const QString& text, int) { notices.append(text); });
         page->start();
-        ASSERT_TRUE(waitUntil([&] { return !page->loading() || page->loadFailed(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     }
     QStringList shownIds() const
     {
@@ -234,18 +234,22 @@ TEST_F(WorkOrdersPageStateTest, AnUnreadableListSaysSoAndRetries)
 {
     prefs().setString(WorkOrderService::LocalKey, QStringLiteral("{not json"));
     open();
-    EXPECT_TRUE(page->loading());
-    EXPECT_TRUE(page->loadFailed());
+    EXPECT_EQ(page->error(),
+              QStringLiteral("The service requests saved on this computer could not be read."));
     store({listOrder("101")});
     page->reload();
-    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
-    EXPECT_FALSE(page->loadFailed());
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    EXPECT_EQ(page->error(), QString());
     EXPECT_EQ(page->totalCount(), 1);
 
-    // A later failure keeps what is shown.
+    // A later failure keeps what is shown and says so briefly.
     prefs().setString(WorkOrderService::LocalKey, QStringLiteral("{not json"));
     page->reload();
-    EXPECT_FALSE(waitUntil([&] { return page->loadFailed() || page->totalCount() != 1; }, 300));
+    EXPECT_FALSE(page->busy());
+    ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
+    EXPECT_EQ(notices, QStringList{"The service requests saved on this computer could not be read."});
+    EXPECT_EQ(page->error(), QString());
+    EXPECT_EQ(page->totalCount(), 1);
 }
 
 TEST_F(WorkOrdersPageStateTest, ResidentModeOffersOnlyTheResidentsApartment)

@@ -68,7 +68,7 @@ struct WorkOrdersQmlSmokeTest : SaasFixture, QmlPageTest {
                                           : qml->loadQml(qmlText, fill);
         page = qobject_cast<QQuickItem*>(root);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return qml->find("workOrdersPage") && !state()->loading(); }));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->find("workOrdersPage") && !state()->busy(); }));
         qml->settle();
     }
     WorkOrdersPageState* state() const
@@ -277,7 +277,7 @@ TEST_F(WorkOrdersQmlSmokeTest, TheApartmentProfileOpensThatApartmentsRequests)
     ASSERT_TRUE(qml->waitFor([&] {
         auto* page = qml->find("workOrdersPage");
         return page && page->property("apartmentNumber").toString() == QLatin1String("101") &&
-               !state()->loading();
+               !state()->busy();
     }));
     EXPECT_FALSE(qml->find("workOrdersPage")->property("residentMode").toBool());
     EXPECT_EQ(state()->title(), QStringLiteral("Service Requests • Apartment 101"));
