@@ -27,6 +27,10 @@ struct PageWork {
     QString failure = {};
     // Words of the page's own for a failure; failure's "%1" then takes these.
     std::function<QString(const std::exception&)> describe = {};
+    // Runs on the page once the work ended, if the page is still there: after busy goes off and
+    // before a failure is told; done says whether the work succeeded. For what the page undoes
+    // on every path (a second flag of its own, a list shown as none after a failed read).
+    std::function<void(bool done)> ended = {};
 };
 
 // What every page's state has: whether it is busy, its one error text and its notices, and the
@@ -93,6 +97,8 @@ protected:
             else
                 keepRunningAsHeld();
         }
+        if (how.ended)
+            how.ended(!failure);
         if (!failure)
             co_return true;
         const QString sentence = how.failure.isEmpty() ? *failure : how.failure.arg(*failure);
