@@ -197,10 +197,11 @@ TEST(PageState, WhatEndsTheWorkRunsOnEveryPathAfterBusyAndBeforeTheFailure)
                     throw std::runtime_error("refused");
             },
             {.ended = [&](bool done) {
-                 seen.busy << (done ? u"ended done"_qs : u"ended failed"_qs);
-                 seen.errors << page.error();
-             }}));
-        EXPECT_EQ(seen.busy, (QStringList{u"on"_qs, u"off"_qs, fails ? u"ended failed"_qs : u"ended done"_qs}));
+                seen.busy << (done ? u"ended done"_qs : u"ended failed"_qs);
+                seen.errors << page.error();
+            }}));
+        EXPECT_EQ(seen.busy,
+                  (QStringList{u"on"_qs, u"off"_qs, fails ? u"ended failed"_qs : u"ended done"_qs}));
         EXPECT_EQ(seen.errors, fails ? (QStringList{QString(), u"refused"_qs}) : QStringList{QString()});
     }
 }

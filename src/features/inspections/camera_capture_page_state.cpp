@@ -59,7 +59,9 @@ QCoro::Task<void> CameraCapturePageState::runStart()
 {
     const AppStrings strings = stringsOf();
     QList<CameraInfo> listed;
-    const auto list = [&]() -> QCoro::Task<void> { listed = co_await Environment::current().camera().listCameras(); };
+    const auto list = [&]() -> QCoro::Task<void> {
+        listed = co_await Environment::current().camera().listCameras();
+    };
     const PageWork listing{.failure = strings.cameraAccessFailed()};
     if (!co_await work(list, listing))
         co_return;

@@ -138,14 +138,14 @@ QCoro::Task<void> CompletedInspectionsState::runReload()
     InspectionDatabaseService::Listing listed;
     const auto readListing = [&]() -> QCoro::Task<void> { listed = co_await read(); };
     const PageWork how{.ended = [&](bool done) {
-                           if (generation != m_generation)
-                               return;
-                           if (!done)
-                               listed = {};
-                           m_cards = cardsOf(listed.records);
-                           m_sharingProblem = SavedInspectionPresentation::sharingProblem(
-                               listed.records, listed.parked, stringsOf());
-                           emit changed();
-                       }};
+        if (generation != m_generation)
+            return;
+        if (!done)
+            listed = {};
+        m_cards = cardsOf(listed.records);
+        m_sharingProblem =
+            SavedInspectionPresentation::sharingProblem(listed.records, listed.parked, stringsOf());
+        emit changed();
+    }};
     co_await work(readListing, how);
 }

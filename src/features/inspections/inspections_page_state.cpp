@@ -51,7 +51,8 @@ QCoro::Task<InspectionDirectory> readInspectionDirectory()
     try {
         directory.residents = co_await ResidentDirectoryService().loadSaved();
     } catch (const std::exception& error) {
-        qCWarning(lcInspectionsHub).noquote() << QStringLiteral("Reading residents failed: ") + errorText(error);
+        qCWarning(lcInspectionsHub).noquote()
+            << QStringLiteral("Reading residents failed: ") + errorText(error);
     }
     if (SaasRuntime::cloudReady()) {
         try {
@@ -70,7 +71,8 @@ QCoro::Task<InspectionDirectory> readInspectionDirectory()
                 }
             }
         } catch (const std::exception& error) {
-            qCWarning(lcInspectionsHub).noquote() << QStringLiteral("Directory pull failed: ") + errorText(error);
+            qCWarning(lcInspectionsHub).noquote()
+                << QStringLiteral("Directory pull failed: ") + errorText(error);
         }
     }
     if (!apartments) {
@@ -78,7 +80,8 @@ QCoro::Task<InspectionDirectory> readInspectionDirectory()
             QList<Resident> known = directory.residents;
             apartments = co_await BuildingService().allApartmentNumbers(known);
         } catch (const std::exception& error) {
-            qCWarning(lcInspectionsHub).noquote() << QStringLiteral("Reading apartments failed: ") + errorText(error);
+            qCWarning(lcInspectionsHub).noquote()
+                << QStringLiteral("Reading apartments failed: ") + errorText(error);
         }
     }
     directory.apartments = apartments.value_or(QStringList());
@@ -193,7 +196,8 @@ QCoro::Task<void> InspectionsPageState::readApartments(int generation)
         if (!done)
             listed = {};
         m_apartments = std::move(listed.records);
-        m_apartmentProblem = SavedInspectionPresentation::sharingProblem(m_apartments, listed.parked, stringsOf());
+        m_apartmentProblem =
+            SavedInspectionPresentation::sharingProblem(m_apartments, listed.parked, stringsOf());
         emit apartmentsChanged();
         emit sharingProblemChanged();
     }};
@@ -203,7 +207,9 @@ QCoro::Task<void> InspectionsPageState::readApartments(int generation)
 QCoro::Task<void> InspectionsPageState::readProperties(int generation)
 {
     PropertyInspectionService::Listing listed;
-    const auto read = [&]() -> QCoro::Task<void> { listed = co_await PropertyInspectionService::instance().listing(); };
+    const auto read = [&]() -> QCoro::Task<void> {
+        listed = co_await PropertyInspectionService::instance().listing();
+    };
     const PageWork how{.ended = [&](bool done) {
         if (generation != m_propertyGeneration)
             return;
@@ -283,7 +289,9 @@ QCoro::Task<bool> InspectionsPageState::runSaveSchedule(bool enabled, int day, i
     schedule.dayOfMonth = PropertyInspectionSchedule::clampDay(day);
     schedule.reminderDaysBefore = PropertyInspectionSchedule::clampReminder(reminderDays);
     schedule.lastCompletedAt = m_schedule.lastCompletedAt;
-    const auto save = [&]() -> QCoro::Task<void> { co_await PropertyInspectionScheduleService::instance().save(schedule); };
+    const auto save = [&]() -> QCoro::Task<void> {
+        co_await PropertyInspectionScheduleService::instance().save(schedule);
+    };
     // A failed save keeps the dialog open and tells nothing: the hub does not show its error text.
     const PageWork how{.busy = false};
     if (!co_await work(save, how))

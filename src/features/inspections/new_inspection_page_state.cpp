@@ -324,7 +324,8 @@ QCoro::Task<void> NewInspectionPageState::runSave()
     const auto store = [&]() -> QCoro::Task<void> {
         saved = co_await InspectionDatabaseService::shared().save(record);
     };
-    const PageWork how{.asNotice = true, .failure = stringsOf().inspectionSaveFailed(), .describe = failureMessage};
+    const PageWork how{
+        .asNotice = true, .failure = stringsOf().inspectionSaveFailed(), .describe = failureMessage};
     if (!co_await work(store, how))
         co_return;
     const AppStrings strings = stringsOf();

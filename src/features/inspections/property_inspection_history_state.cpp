@@ -45,7 +45,9 @@ void PropertyInspectionHistoryState::load()
 QCoro::Task<void> PropertyInspectionHistoryState::runLoad()
 {
     PropertyInspectionService::Listing listed;
-    const auto read = [&]() -> QCoro::Task<void> { listed = co_await PropertyInspectionService::instance().listing(); };
+    const auto read = [&]() -> QCoro::Task<void> {
+        listed = co_await PropertyInspectionService::instance().listing();
+    };
     const PageWork how{.ended = [&](bool done) {
         if (!done)
             listed = {};

@@ -438,14 +438,12 @@ QCoro::Task<void> PropertyInspectionPageState::runSave()
         co_await PropertyInspectionScheduleService::instance().markCompleted();
     };
     // The save runs beside a PDF of the last saved record: saving is its own flag.
-    const PageWork how{.busy = false,
-                       .asNotice = true,
-                       .failure = stringsOf().piSaveFailed(),
-                       .ended = [&](bool done) {
-                           if (done)
-                               m_saved = record;
-                           setSaving(false);
-                       }};
+    const PageWork how{
+        .busy = false, .asNotice = true, .failure = stringsOf().piSaveFailed(), .ended = [&](bool done) {
+            if (done)
+                m_saved = record;
+            setSaving(false);
+        }};
     if (!co_await work(store, how))
         co_return;
     // A refusal no retry cures is told as such: the cloud will not take it as it is.
@@ -490,7 +488,8 @@ QCoro::Task<void> PropertyInspectionPageState::runShare()
         QString name = pdfFileName(record);
         co_await Environment::current().printer().share(bytes, name);
     };
-    const PageWork how{.asNotice = true, .failure = stringsOf().piShareUnavailable() + QStringLiteral("\n%1")};
+    const PageWork how{.asNotice = true,
+                       .failure = stringsOf().piShareUnavailable() + QStringLiteral("\n%1")};
     co_await work(share, how);
 }
 

@@ -1,6 +1,6 @@
-#include "core/saas/saas_test_support.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/inspections/property_inspection_service.h"
+#include "core/saas/saas_test_support.h"
 #include "features/inspections/camera_capture_page_state.h"
 #include "features/inspections/inspection_detail_state.h"
 #include "features/inspections/inspection_history_state.h"
@@ -112,7 +112,8 @@ TEST_P(FailingPageWork, LeavesThePageIdleAndSaysWhatFailedInOneSentence)
     }
     if (*c.notice) {
         ASSERT_EQ(shown.notices.size(), 1) << shown.notices.join(u'|').toStdString();
-        EXPECT_TRUE(shown.notices[0].startsWith(QString::fromUtf8(c.notice))) << shown.notices[0].toStdString();
+        EXPECT_TRUE(shown.notices[0].startsWith(QString::fromUtf8(c.notice)))
+            << shown.notices[0].toStdString();
     } else {
         EXPECT_EQ(shown.notices, QStringList());
     }
@@ -259,7 +260,8 @@ TEST_F(InspectionsPageWork, AHistoryClosedDuringADeletionDeletesAndTellsNothing)
     page->setApartmentNumber(QStringLiteral("4B"));
     QObject::connect(page, &InspectionHistoryPageState::changed, [&] { shown.signalled << "changed"; });
     runTask(page->runDelete(QStringLiteral("1741356300000000_4B")));
-    EXPECT_TRUE(runTask(InspectionDatabaseService::shared().inspectionsForApartment(QStringLiteral("4B"))).isEmpty());
+    EXPECT_TRUE(
+        runTask(InspectionDatabaseService::shared().inspectionsForApartment(QStringLiteral("4B"))).isEmpty());
     EXPECT_TRUE(shown.signalled.isEmpty());
     EXPECT_TRUE(shown.notices.isEmpty());
 }
