@@ -13,8 +13,9 @@
 // the test module).
 class SignalRecorder {
 public:
-    template <typename Sender, typename... Args>
-    SignalRecorder(Sender* sender, void (Sender::*signal)(Args...))
+    // The signal may be declared by a base class of the sender (a page's busyChanged, notice).
+    template <typename Sender, typename Owner, typename... Args>
+    SignalRecorder(Sender* sender, void (Owner::*signal)(Args...))
     {
         QObject::connect(sender, signal, &m_context, [this](Args... args) {
             m_calls.append(QVariantList{QVariant::fromValue(std::decay_t<Args>(args))...});
