@@ -123,12 +123,13 @@ protected:
     template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
     {
         std::optional<QString> written;
-        const bool done = co_await work(
-            [&]() -> QCoro::Task<void> {
-                const QByteArray bytes = co_await build();
-                written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
-            },
-            PageWork{.asNotice = true, .failure = words.failed});
+        const auto save = [&]() -> QCoro::Task<void> {
+            const QByteArray bytes = co_await build();
+            written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
+        };
+        // Named: g++ 12 destroys a temporary of the co_await expression twice.
+        const PageWork how{.asNotice = true, .failure = words.failed};
+        const bool done = co_await work(save, how);
         if (!done)
             co_return std::nullopt;
         if (written && !words.saved.isEmpty())

@@ -44,11 +44,12 @@ public:
     }
     template <typename Build> QCoro::Task<std::optional<QString>> pdf(const Build& build)
     {
-        co_return co_await savePdf({.title = u"Save report"_qs,
-                                    .suggestedName = u"Report.pdf"_qs,
-                                    .saved = u"PDF saved: %1"_qs,
-                                    .failed = u"PDF could not be saved: %1"_qs},
-                                   build);
+        // Texts made at run time, as a page's are: a copy the save destroyed twice would show.
+        const PdfSave words{.title = u"Save "_qs + u"report"_qs,
+                            .suggestedName = u"Report"_qs + u".pdf"_qs,
+                            .saved = u"PDF saved: "_qs + u"%1"_qs,
+                            .failed = u"PDF could not be saved: "_qs + u"%1"_qs};
+        co_return co_await savePdf(words, build);
     }
     void release() { releaseBusy(); }
 
