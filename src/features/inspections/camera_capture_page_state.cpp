@@ -74,7 +74,8 @@ QCoro::Task<void> CameraCapturePageState::runStart()
     if (m_index >= m_cameras.size())
         m_index = 0;
     emit changed();
-    co_await openCurrent(strings.cameraAccessFailed());
+    const QString failure = strings.cameraAccessFailed();
+    co_await openCurrent(failure);
 }
 
 void CameraCapturePageState::switchCamera()
@@ -88,7 +89,8 @@ QCoro::Task<void> CameraCapturePageState::runSwitch()
     if (m_cameras.size() < 2 || busy() || capturing())
         co_return;
     m_index = (m_index + 1) % int(m_cameras.size());
-    co_await openCurrent(stringsOf().cameraSwitchFailed());
+    const QString failure = stringsOf().cameraSwitchFailed();
+    co_await openCurrent(failure);
 }
 
 QCoro::Task<bool> CameraCapturePageState::openCurrent(QString failure)

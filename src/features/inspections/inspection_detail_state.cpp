@@ -146,11 +146,12 @@ QCoro::Task<void> InspectionDetailPageState::runSavePdf()
     const InspectionRecord record = m_record;
     const AppStrings strings = stringsOf();
     const auto build = [&] { return InspectionPdfService::buildPdf(record); };
-    co_await PageState::savePdf({.title = strings.inspectionDetailSaveTitle(),
-                                 .suggestedName = suggestedFileName(record),
-                                 .saved = strings.inspectionDetailPdfSaved(),
-                                 .failed = strings.inspectionDetailPdfFailed()},
-                                build);
+    // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
+    const PdfSave words{.title = strings.inspectionDetailSaveTitle(),
+                        .suggestedName = suggestedFileName(record),
+                        .saved = strings.inspectionDetailPdfSaved(),
+                        .failed = strings.inspectionDetailPdfFailed()};
+    co_await PageState::savePdf(words, build);
 }
 
 void InspectionDetailPageState::printReport()

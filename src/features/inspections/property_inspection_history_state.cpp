@@ -142,11 +142,12 @@ QCoro::Task<void> PropertyInspectionHistoryState::runSavePdf(PropertyInspectionR
 {
     const AppStrings strings = stringsOf();
     const auto build = [&] { return PropertyInspectionPdfService::buildPdf(record); };
-    co_await PageState::savePdf({.title = strings.propertyHistorySaveTitle(),
-                                 .suggestedName = fileName(record),
-                                 .saved = strings.propertyHistoryPdfSaved() + QStringLiteral("\n%1"),
-                                 .failed = strings.propertyHistoryPdfFailed()},
-                                build);
+    // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
+    const PdfSave words{.title = strings.propertyHistorySaveTitle(),
+                        .suggestedName = fileName(record),
+                        .saved = strings.propertyHistoryPdfSaved() + QStringLiteral("\n%1"),
+                        .failed = strings.propertyHistoryPdfFailed()};
+    co_await PageState::savePdf(words, build);
 }
 
 void PropertyInspectionHistoryState::share(int index)

@@ -466,11 +466,12 @@ QCoro::Task<void> PropertyInspectionPageState::runSavePdf()
     const PropertyInspectionRecord record = *m_saved;
     const AppStrings strings = stringsOf();
     const auto build = [&] { return PropertyInspectionPdfService::buildPdf(record); };
-    co_await PageState::savePdf({.title = strings.piSaveDialogTitle(),
-                                 .suggestedName = pdfFileName(record),
-                                 .saved = strings.piPdfSaved() + QStringLiteral("\n%1"),
-                                 .failed = strings.piPdfFailed()},
-                                build);
+    // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
+    const PdfSave words{.title = strings.piSaveDialogTitle(),
+                        .suggestedName = pdfFileName(record),
+                        .saved = strings.piPdfSaved() + QStringLiteral("\n%1"),
+                        .failed = strings.piPdfFailed()};
+    co_await PageState::savePdf(words, build);
 }
 
 void PropertyInspectionPageState::share()
