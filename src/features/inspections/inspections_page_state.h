@@ -98,7 +98,8 @@ public:
     static QString occupiedResidentOf(const QList<Resident>& residents, const QString& apartment);
 
     // Saves the dialog's values with the shown schedule's last completion; scheduleSaved on
-    // success; on failure the dialog stays open and the failure is a notice. True when saved.
+    // success; on failure the dialog stays open and nothing is told (the failure is the error
+    // text, which the hub does not show). True when saved.
     Q_INVOKABLE void saveSchedule(bool enabled, int day, int reminderDays);
     QCoro::Task<bool> runSaveSchedule(bool enabled, int day, int reminderDays);
     // The position of the days among the dialog's reminder choices; -1 for any other value.

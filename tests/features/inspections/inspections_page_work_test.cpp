@@ -1,5 +1,7 @@
 #include "core/inspections/inspection_database_service.h"
+#include "core/inspections/property_inspection_schedule_service.h"
 #include "core/inspections/property_inspection_service.h"
+#include "core/store/store_lock.h"
 #include "core/saas/saas_test_support.h"
 #include "features/inspections/camera_capture_page_state.h"
 #include "features/inspections/inspection_detail_state.h"
@@ -22,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Each page's failing reads and saves, and pages closed while their work runs. Failures are real:
 // a store that cannot write, a file chosen in a folder that does not exist, no printer, a camera
@@ -225,6 +228,8 @@ TEST_F(InspectionsPageWork, AFailedScheduleSaveTellsNothingAndLeavesTheHubIdle)
     QObject::connect(&hub, &InspectionsPageState::scheduleSaved, [&] { shown.signalled << "saved"; });
     EXPECT_FALSE(runTask(hub.runSaveSchedule(true, 15, 7)));
     EXPECT_FALSE(hub.busy());
+    // Kept as the error text, which the hub does not show.
+    EXPECT_EQ(hub.error(), "Exception: The inspection schedule could not be saved on this computer.");
     EXPECT_TRUE(shown.notices.isEmpty());
     EXPECT_TRUE(shown.signalled.isEmpty());
 }
@@ -268,12 +273,24 @@ TEST_F(InspectionsPageWork, AHistoryClosedDuringADeletionDeletesAndTellsNothing)
 
 TEST_F(InspectionsPageWork, ACommonAreaPageClosedDuringItsSaveIsWrittenAndOpensNothing)
 {
+    // The save writes the record, then waits for the schedule, which the test holds meanwhile.
+    std::optional<SerialWriteLock::Turn> schedule;
+    runTask([&]() -> QCoro::Task<void> {
+        schedule.emplace(co_await storeLock<PropertyInspectionScheduleService>().acquire());
+    }());
     Shown shown;
-    auto* page = closingSoon<PropertyInspectionPageState>(shown);
+    auto* page = new PropertyInspectionPageState;
+    shown.watch(page);
     page->open();
     const QString id = page->inspectionId();
     QObject::connect(page, &PropertyInspectionPageState::completed, [&] { shown.signalled << "completed"; });
-    runTask(page->runSave());
+    QObject::connect(page, &PropertyInspectionPageState::workChanged, [&] { shown.signalled << "work"; });
+    auto save = page->runSave();
+    ASSERT_FALSE(save.isReady());
+    delete page;
+    shown.signalled.clear();
+    schedule.reset();
+    runTask(std::move(save));
     const auto listed = runTask(PropertyInspectionService::instance().listing());
     ASSERT_EQ(listed.records.size(), 1);
     EXPECT_EQ(listed.records.first().id, id);
