@@ -80,7 +80,7 @@ struct BenchEnv {
 
 void waitLoaded(const BuildingsPageState& page)
 {
-    while (page.loading())
+    while (page.busy())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 

@@ -37,7 +37,10 @@ def main():
         for match in CATCH_ALL.finditer(text):
             body = body_at(text, match.end() - 1)
             code = re.sub(r"//[^\n]*", "", body)
-            if not HANDLED.search(code):
+            # A classifier rethrows a stored failure only to sort it by type.
+            tried = text.rfind("try", 0, match.start())
+            classifier = tried >= 0 and "rethrow_exception(" in text[tried : match.start()]
+            if not HANDLED.search(code) and not classifier:
                 line = text.count("\n", 0, match.start()) + 1
                 silent.append(f"{path.relative_to(ROOT)}:{line}")
     if silent:

@@ -69,8 +69,9 @@ protected:
     // or a notice). True when the work succeeded and the page is still there; after false the
     // caller must not touch the page, which may be gone. The work itself must not touch the page
     // after its own awaits. Await it at once: the work is taken by reference, and captures copied
-    // inputs by reference rather than with init-captures (g++ 12 destroys such temporaries of a
-    // coroutine twice).
+    // inputs by reference rather than with init-captures. Pass a named PageWork, not a braced
+    // temporary inside the co_await expression: g++ 12 destroys such temporaries of a coroutine
+    // twice.
     template <typename Fn> QCoro::Task<bool> work(const Fn& fn, PageWork how = {})
     {
         QPointer<PageState> self(this);
@@ -109,6 +110,34 @@ protected:
         co_return false;
     }
 
+    // Reads what the page shows where a failed read has a stand-in (the defaults, nothing found):
+    // the failure is logged, the stand-in taken and nothing reported. Busy while it runs when
+    // `busy`. The value read or the stand-in; none when the page is gone, and then the caller
+    // must not touch the page. Await it at once, as work().
+    template <typename T, typename Fn>
+    QCoro::Task<std::optional<T>> readOr(T standIn, const Fn& fn, bool busy = false)
+    {
+        QPointer<PageState> self(this);
+        const char* const page = metaObject()->className();
+        if (busy)
+            startRunning();
+        std::optional<T> value;
+        try {
+            value = co_await fn();
+        } catch (const std::exception& error) {
+            logFailure(page, errorText(error));
+        } catch (...) {
+            logFailure(page, currentErrorText());
+        }
+        if (!self)
+            co_return std::nullopt;
+        if (busy)
+            stopRunning();
+        if (!value)
+            value = std::move(standIn);
+        co_return value;
+    }
+
     // The words of saving a PDF the page made: the save dialog's title and suggested file name,
     // and the notices of the outcome ("%1" takes the path written, or the failure's text).
     struct PdfSave {
@@ -123,13 +152,13 @@ protected:
     template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
     {
         std::optional<QString> written;
-        const auto save = [&]() -> QCoro::Task<void> {
+        // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
+        const PageWork how{.asNotice = true, .failure = words.failed};
+        const auto writing = [&]() -> QCoro::Task<void> {
             const QByteArray bytes = co_await build();
             written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
         };
-        // Named: g++ 12 destroys a temporary of the co_await expression twice.
-        const PageWork how{.asNotice = true, .failure = words.failed};
-        const bool done = co_await work(save, how);
+        const bool done = co_await work(writing, how);
         if (!done)
             co_return std::nullopt;
         if (written && !words.saved.isEmpty())

@@ -52,6 +52,10 @@ public:
         co_return co_await savePdf(words, build);
     }
     void release() { releaseBusy(); }
+    template <typename Fn> QCoro::Task<std::optional<int>> read(const Fn& fn, bool busy)
+    {
+        co_return co_await readOr(-1, fn, busy);
+    }
 
 private:
     Seen& m_seen;
@@ -225,6 +229,47 @@ TEST(PageState, EveryFailureIsLogged)
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith(u"korvalinde.page: "_qs)) << logged[0].toStdString();
     EXPECT_TRUE(logged[0].endsWith(u"database busy"_qs)) << logged[0].toStdString();
+}
+
+// ---- reads with a stand-in ----
+
+TEST(PageState, AFailedReadGivesTheStandInQuietlyAndBusyEndsEitherWay)
+{
+    for (const bool fails : {false, true}) {
+        Seen seen;
+        Page page(seen);
+        const std::optional<int> value = runTask(page.read(
+            [fails]() -> QCoro::Task<int> {
+                co_await QCoro::sleepFor(1ms);
+                if (fails)
+                    throw AppError::generic(u"store locked"_qs);
+                co_return 7;
+            },
+            true));
+        EXPECT_EQ(value, fails ? -1 : 7) << "fails: " << fails;
+        EXPECT_EQ(seen.busy, OnOff);
+        EXPECT_TRUE(seen.errors.isEmpty());
+        EXPECT_TRUE(seen.notices.isEmpty());
+    }
+}
+
+TEST(PageState, AReadThatEndsAfterThePageClosedGivesNothing)
+{
+    for (const bool fails : {false, true}) {
+        Seen seen;
+        auto* page = new Page(seen);
+        QTimer::singleShot(0, page, [page] { delete page; });
+        const std::optional<int> value = runTask(page->read(
+            [fails]() -> QCoro::Task<int> {
+                co_await QCoro::sleepFor(20ms);
+                if (fails)
+                    throw std::runtime_error("late failure");
+                co_return 7;
+            },
+            false));
+        EXPECT_FALSE(value.has_value()) << "fails: " << fails;
+        EXPECT_TRUE(seen.busy.isEmpty());
+    }
 }
 
 // ---- save as PDF ----

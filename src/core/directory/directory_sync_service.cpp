@@ -11,64 +11,12 @@
 #include "core/directory/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
-#include "core/store/parked_records.h"
-#include "core/store/pending_queue.h"
-#include "platform/backend/backend_error.h"
+#include "core/store/store_log.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
-
-namespace {
-
-const QString PendingSuffix = QStringLiteral(".pending_writes.v1");
-const QString ParkedSuffix = QStringLiteral(".parked.v1");
-
-// The residents waiting for the cloud. Older versions stored the ids as JSON text under the
-// same key; the queue reads that form too.
-PendingQueue pendingResidentsAt(const QString& organizationId)
-{
-    return PendingQueue(ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId +
-                            PendingSuffix,
-                        QStringLiteral("The residents waiting for the cloud could not be saved."));
-}
-
-ParkedRecords parkedResidentsAt(const QString& organizationId)
-{
-    return ParkedRecords(
-        ResidentDirectoryService::BaseKey + QStringLiteral(".org.") + organizationId + ParkedSuffix,
-        QStringLiteral("The residents the cloud refused could not be noted on this computer."));
-}
-
-// The residents a pull keeps over the cloud's copy: those pending and those parked.
-QStringList keptOverCloud(const QString& organizationId)
-{
-    QStringList ids = pendingResidentsAt(organizationId).ids();
-    for (const QString& id : parkedResidentsAt(organizationId).all().keys()) {
-        if (!ids.contains(id))
-            ids.append(id);
-    }
-    return ids;
-}
-
-// Whether a failed push is answered by a pause: the server answered (so what came before the
-// failure was written, and the organization's watches heard it), or this program refused.
-bool failureWasAnswered(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BackendError& error) {
-        return !error.isNetworkFailure() && error.status != 0;
-    } catch (...) {
-        return true;
-    }
-}
-
-} // namespace
 
 DirectorySyncService::DirectorySyncService(DirectoryState& state) : m_state(&state) {}
 
@@ -78,29 +26,27 @@ DirectorySyncService::DirectorySyncService() : m_state(&DirectoryState::shared()
 
 QCoro::Task<std::optional<CloudDirectorySnapshot>> DirectorySyncService::pull(bool preserveLocalPhotos)
 {
-    const std::optional<SupabaseDirectoryRepository> cloud = co_await SupabaseDirectoryRepository::open();
-    if (!cloud)
+    ResidentDirectoryService directory(*m_state);
+    ResidentDirectoryService::Store& store = directory.store();
+    StoreOperation op = co_await store.begin();
+    BackendClient* client = SaasRuntime::client();
+    if (!client || !op.hasOrganization())
         co_return std::nullopt;
-    const QString org = cloud->organizationId();
-    const auto pause = m_state->pushPauses.constFind(org);
-    const bool paused = pause != m_state->pushPauses.constEnd() && !pause->hasExpired();
-    if (!paused && !m_state->pushesRunning.contains(org) && !pendingResidentsAt(org).isEmpty()) {
-        m_state->pushesRunning.insert(org);
-        std::exception_ptr failure;
-        try {
-            co_await retryPendingIn(*cloud);
-        } catch (...) {
-            // Still pending: the snapshot below keeps them, and a later pull tries again.
-            failure = std::current_exception();
-        }
-        m_state->pushesRunning.remove(org);
-        if (failure && failureWasAnswered(failure))
-            m_state->pushPauses.insert(org, QDeadlineTimer(RetryPauseMs));
+    std::optional<QList<Resident>> flushed;
+    try {
+        flushed = co_await store.flushIn(op);
+    } catch (...) {
+        // Still waiting: the snapshot below keeps them, and a later pull tries again.
+        qCInfo(lcStore).noquote() << "Residents still wait for the cloud:" << currentErrorText();
     }
-    CloudDirectorySnapshot snapshot =
-        co_await cloud->readSnapshot(ResidentDirectoryService::savedOf(org), preserveLocalPhotos);
-    snapshot.residents = withPendingResidents(std::move(snapshot.residents),
-                                              ResidentDirectoryService::savedOf(org), keptOverCloud(org));
+    QList<Resident> local;
+    if (flushed)
+        local = std::move(*flushed);
+    else
+        local = co_await store.local(op);
+    const SupabaseDirectoryRepository cloud(*client, op.organization());
+    CloudDirectorySnapshot snapshot = co_await cloud.readSnapshot(local, preserveLocalPhotos);
+    snapshot.residents = store.overCloud(op, std::move(snapshot.residents), local);
     co_return snapshot;
 }
 
@@ -127,146 +73,55 @@ QCoro::Task<void> DirectorySyncService::importCloudIntoLocal()
 
 QCoro::Task<QMap<QString, QString>> DirectorySyncService::pushLocal()
 {
-    const std::optional<SupabaseDirectoryRepository> cloud = co_await SupabaseDirectoryRepository::open();
-    if (!cloud)
-        throw AppError::state(SupabaseDirectoryRepository::NotConnected);
-    const QMap<QString, QString> refused =
-        co_await pushResidents(*cloud, ResidentDirectoryService::savedOf(cloud->organizationId()), true);
+    QMap<QString, QString> refused;
+    {
+        ResidentDirectoryService directory(*m_state);
+        ResidentDirectoryService::Store& store = directory.store();
+        StoreOperation op = co_await store.begin();
+        if (!SaasRuntime::client() || !op.hasOrganization())
+            throw AppError::state(SupabaseDirectoryRepository::NotConnected);
+        QList<Resident> local = co_await store.local(op);
+        const ResidentDirectoryService::Store::SharedMany pushed =
+            co_await directory.uploadIn(op, std::move(local), true);
+        if (pushed.failure)
+            std::rethrow_exception(pushed.failure);
+        refused = pushed.parked;
+    }
     const std::optional<CloudDirectorySnapshot> snapshot = co_await pull(false);
     if (snapshot)
         co_await applySnapshot(*snapshot, false);
     co_return refused;
 }
 
-QCoro::Task<QMap<QString, QString>> DirectorySyncService::pushResidents(SupabaseDirectoryRepository cloud,
-                                                                        QList<Resident> residents,
-                                                                        bool allApartments)
-{
-    const PropertySettings settings = co_await PropertySettingsService(*m_state).load();
-    const QString org = cloud.organizationId();
-
-    // Apartments: every number of the local directory, or only those of these residents.
-    SupabaseDirectoryRepository::LocalApartments local;
-    local.residents = ResidentDirectoryService::savedOf(org);
-    QStringList numbers;
-    if (allApartments) {
-        for (const Resident& r : std::as_const(local.residents))
-            numbers.append(r.apartmentNumber);
-        numbers += BuildingService::extraApartmentsOf(org);
-    } else {
-        for (const Resident& r : std::as_const(residents))
-            numbers.append(r.apartmentNumber);
-    }
-    numbers.removeDuplicates();
-    std::stable_sort(numbers.begin(), numbers.end(), apartmentLess);
-    local.numbers = numbers;
-    local.unitTypes = ApartmentTypeService::typesOf(org);
-    local.squareFootages = ApartmentTypeService::squareFootagesOf(org);
-
-    const SupabaseDirectoryRepository::PushResult pushed =
-        co_await cloud.pushResidents(settings, residents, local);
-
-    // Written residents stop being pending and parked, refused ones leave the pending list for
-    // the parked: each unless the local copy changed since it was read (that version is
-    // pending on its own).
-    QHash<QString, Resident> current;
-    for (const Resident& r : ResidentDirectoryService::savedOf(org))
-        current.insert(r.id, r);
-    const auto unchanged = [&](const Resident& r) {
-        const auto stored = current.constFind(r.id);
-        return stored == current.constEnd() || *stored == r;
-    };
-    PendingQueue queue = pendingResidentsAt(org);
-    QStringList pending = queue.ids();
-    const qsizetype pendingBefore = pending.size();
-    ParkedRecords parked = parkedResidentsAt(org);
-    const QMap<QString, QString> parkedBefore = parked.all();
-    QMap<QString, QString> refused;
-    for (const Resident& r : pushed.written) {
-        if (unchanged(r)) {
-            pending.removeAll(r.id);
-            if (parkedBefore.contains(r.id))
-                parked.release(r.id);
-        }
-    }
-    for (const SupabaseDirectoryRepository::Refusal& refusal : pushed.refused) {
-        refused.insert(refusal.resident.id, refusal.reason);
-        if (unchanged(refusal.resident)) {
-            pending.removeAll(refusal.resident.id);
-            parked.park(refusal.resident.id, refusal.reason);
-        }
-    }
-    if (pending.size() != pendingBefore)
-        queue.set(pending);
-    co_return refused;
-}
-
-// --- Pending residents -----------------------------------------------------------------------
-
-QCoro::Task<QString> DirectorySyncService::activeOrganization() const
-{
-    // Per organization only: the local mode's directory has no cloud to wait for.
-    if (!SaasRuntime::cloudReady())
-        co_return QString();
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
-    co_return organization ? *organization : QString();
-}
+// --- Residents waiting for the cloud ---------------------------------------------------------
 
 QCoro::Task<void> DirectorySyncService::markPending(QStringList residentIds)
 {
-    const QString org = co_await activeOrganization();
-    if (org.isEmpty())
-        co_return;
-    PendingQueue queue = pendingResidentsAt(org);
-    QStringList ids = queue.ids();
-    ParkedRecords parked = parkedResidentsAt(org);
-    for (const QString& id : residentIds) {
-        if (!id.isEmpty())
-            ids.append(id);
-        parked.release(id); // saved again: it tries the cloud again
-    }
-    queue.set(ids);
-    // A save is worth a push at once.
-    m_state->pushPauses.remove(org);
+    ResidentDirectoryService directory(*m_state);
+    StoreOperation op = co_await directory.store().begin();
+    directory.store().markWaiting(op, residentIds);
 }
 
 QCoro::Task<QStringList>
 DirectorySyncService::saveForCloud(std::function<QList<Resident>(QList<Resident>)> change, QStringList saved)
 {
-    const TenantScopedStorage::Scope where =
-        co_await TenantScopedStorage::scope(ResidentDirectoryService::BaseKey);
-    // Without a ready cloud there is no organization: the local list, nothing marked.
-    const QString org = where.organizationId.value_or(QString());
+    ResidentDirectoryService directory(*m_state);
+    ResidentDirectoryService::Store& store = directory.store();
+    StoreOperation op = co_await store.begin();
+    const QList<Resident> current = co_await store.local(op);
+    QList<Resident> next = change(current);
     QStringList marked;
-    const std::function<QList<Resident>(QList<Resident>)> saveAndMark = [&](QList<Resident> current) {
-        QList<Resident> next = change(current);
-        if (!org.isEmpty()) {
-            // Marked in the write's own step: no pull sees the new list without the marks.
-            marked = changedIds(current, next);
-            for (const QString& id : std::as_const(saved)) {
-                if (!marked.contains(id))
-                    marked.append(id);
-            }
-            if (marked.isEmpty())
-                return next;
-            PendingQueue queue = pendingResidentsAt(org);
-            QStringList pending = queue.ids();
-            ParkedRecords parked = parkedResidentsAt(org);
-            for (const QString& id : std::as_const(marked)) {
-                if (!id.isEmpty())
-                    pending.append(id);
-                parked.release(id); // saved again: it tries the cloud again
-            }
-            queue.set(pending);
+    if (op.cloud()) {
+        marked = changedIds(current, next);
+        for (const QString& id : std::as_const(saved)) {
+            if (!marked.contains(id))
+                marked.append(id);
         }
-        return next;
-    };
-    const bool written = co_await ResidentDirectoryService().modifyOf(org, saveAndMark);
-    if (!written)
-        throw AppError::generic(QStringLiteral("The resident directory could not be saved."));
-    if (!marked.isEmpty())
-        m_state->pushPauses.remove(org); // a save is worth a push at once
+    }
+    // Queued before the list is written: a write cut short leaves a queued id with nothing new
+    // to send, never a change that no read replays.
+    store.markWaiting(op, marked);
+    co_await store.writeLocal(op, std::move(next));
     co_return marked;
 }
 
@@ -286,99 +141,73 @@ QStringList DirectorySyncService::changedIds(const QList<Resident>& before, cons
 
 QCoro::Task<bool> DirectorySyncService::isPending(QString residentId)
 {
-    const QString org = co_await activeOrganization();
-    co_return !org.isEmpty() && pendingResidentsAt(org).contains(residentId);
+    const QStringList pending = co_await pendingResidentIds();
+    co_return pending.contains(residentId);
 }
 
 QCoro::Task<QStringList> DirectorySyncService::pendingResidentIds()
 {
-    const QString org = co_await activeOrganization();
-    co_return pendingResidentIdsOf(org);
+    const TenantScopedStorage::Scope where = co_await ResidentDirectoryService::bookkeeping().scope();
+    co_return where.cloud ? pendingResidentIdsOf(where.organizationId.value_or(QString())) : QStringList();
 }
 
 QCoro::Task<QMap<QString, QString>> DirectorySyncService::parkedResidents()
 {
-    const QString org = co_await activeOrganization();
-    co_return parkedResidentsOf(org);
+    const TenantScopedStorage::Scope where = co_await ResidentDirectoryService::bookkeeping().scope();
+    co_return where.cloud ? parkedResidentsOf(where.organizationId.value_or(QString()))
+                          : QMap<QString, QString>();
 }
 
 QStringList DirectorySyncService::pendingResidentIdsOf(const QString& organizationId)
 {
-    return organizationId.isEmpty() ? QStringList() : pendingResidentsAt(organizationId).ids();
+    if (organizationId.isEmpty())
+        return {};
+    return ResidentDirectoryService::bookkeeping()
+        .writes(directoryKeyOf(ResidentDirectoryService::BaseKey, organizationId))
+        .ids();
 }
 
 QMap<QString, QString> DirectorySyncService::parkedResidentsOf(const QString& organizationId)
 {
-    return organizationId.isEmpty() ? QMap<QString, QString>() : parkedResidentsAt(organizationId).all();
+    if (organizationId.isEmpty())
+        return {};
+    return ResidentDirectoryService::bookkeeping()
+        .parked(directoryKeyOf(ResidentDirectoryService::BaseKey, organizationId))
+        .all();
 }
 
 QList<Resident> DirectorySyncService::withPendingResidents(QList<Resident> pulled,
                                                            const QList<Resident>& local,
                                                            const QStringList& pendingIds)
 {
-    if (pendingIds.isEmpty())
-        return pulled;
-    const QSet<QString> pending(pendingIds.begin(), pendingIds.end());
-    QHash<QString, qsizetype> position;
-    for (qsizetype i = 0; i < pulled.size(); ++i)
-        position.insert(pulled[i].id, i);
-    for (const Resident& r : local) {
-        if (!pending.contains(r.id))
-            continue;
-        const auto at = position.constFind(r.id);
-        if (at != position.constEnd()) {
-            pulled[*at] = r;
-        } else {
-            position.insert(r.id, pulled.size());
-            pulled.append(r);
-        }
-    }
-    return pulled;
+    return ResidentDirectoryService().store().keepOver(std::move(pulled), pendingIds, local);
 }
 
 QCoro::Task<void> DirectorySyncService::replaceLocalResidents(QString organizationId, QList<Resident> pulled)
 {
-    const std::function<QList<Resident>(QList<Resident>)> keepWaiting = [&](QList<Resident> current) {
-        // Read inside the write's turn: a resident saved and marked while the pull ran is kept.
-        return withPendingResidents(pulled, current,
-                                    organizationId.isEmpty() ? QStringList() : keptOverCloud(organizationId));
-    };
-    co_await ResidentDirectoryService().modifyOf(organizationId, keepWaiting);
+    ResidentDirectoryService directory(*m_state);
+    ResidentDirectoryService::Store& store = directory.store();
+    StoreOperation op = co_await store.begin();
+    // Nothing once the application works elsewhere: the pull belongs to where it began.
+    if (op.organization() != organizationId || !TenantScopedStorage::stillWorksIn(organizationId))
+        co_return;
+    // Read inside the write's turn: a resident saved and queued while the pull ran is kept.
+    const QList<Resident> local = co_await store.local(op);
+    QList<Resident> kept =
+        organizationId.isEmpty() ? std::move(pulled) : store.overCloud(op, std::move(pulled), local);
+    co_await store.writeLocal(op, std::move(kept));
 }
 
 QCoro::Task<bool> DirectorySyncService::retryPending()
 {
-    const std::optional<SupabaseDirectoryRepository> cloud = co_await SupabaseDirectoryRepository::open();
-    if (!cloud)
-        co_return (co_await pendingResidentIds()).isEmpty();
-    co_return co_await retryPendingIn(*cloud);
-}
-
-QCoro::Task<bool> DirectorySyncService::retryPendingIn(SupabaseDirectoryRepository cloud)
-{
-    const QString org = cloud.organizationId();
-    PendingQueue queue = pendingResidentsAt(org);
-    const QStringList ids = queue.ids();
-    if (ids.isEmpty())
+    ResidentDirectoryService directory(*m_state);
+    ResidentDirectoryService::Store& store = directory.store();
+    StoreOperation op = co_await store.begin();
+    if (!op.hasOrganization())
         co_return true;
-    const QSet<QString> waitingIds(ids.begin(), ids.end());
-    QList<Resident> waiting;
-    QSet<QString> present;
-    for (const Resident& r : ResidentDirectoryService::savedOf(org)) {
-        present.insert(r.id);
-        if (waitingIds.contains(r.id))
-            waiting.append(r);
-    }
-    // Identifiers no longer in the local list have nothing left to push.
-    QStringList left = ids;
-    left.erase(
-        std::remove_if(left.begin(), left.end(), [&](const QString& id) { return !present.contains(id); }),
-        left.end());
-    if (left.size() != ids.size())
-        queue.set(left);
-    if (!waiting.isEmpty())
-        co_await pushResidents(cloud, waiting, false);
-    co_return queue.isEmpty();
+    if (SaasRuntime::client())
+        co_await store.flushIn(op);
+    co_return op.writes().isEmpty();
 }
 
 // --- Single records --------------------------------------------------------------------------

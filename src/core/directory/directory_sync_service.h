@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class SupabaseDirectoryRepository;
 struct DirectoryState;
 
 // Moves the directory between the organization's cloud (SupabaseDirectoryRepository) and the
@@ -30,18 +29,18 @@ struct DirectoryState;
 // written of it locally goes to that organization's stores, or nowhere once the application no
 // longer works there (signed out, another organization chosen).
 //
-// Residents saved on this computer whose push has not reached the cloud are kept "pending"
-// (per organization, across restarts): a pull first retries their push and keeps those still
-// pending in its snapshot, over the cloud's copy, so a page that replaces its list with a
-// snapshot never drops them. A screen marks residents pending right after saving them locally
-// in cloud mode. A push the server answered with a failure is not retried by the pulls of the
-// next RetryPauseMs (the reloads its own writes cause among them), unless a save marks residents
-// pending again; nor is one retried while another pull retries it.
+// Residents saved on this computer whose push has not reached the cloud wait in the directory
+// store's queue (the local-first engine's, per organization, across restarts): a pull first
+// replays them in one batch and keeps those still waiting in its snapshot, over the cloud's copy,
+// so a page that replaces its list with a snapshot never drops them. A screen queues residents
+// in the same step as it saves them. A replay the server answered with a failure is not tried
+// again by the pulls of the next RetryPauseMs (the reloads its own writes cause among them),
+// unless a save queues residents again.
 //
 // A resident the cloud refuses for a reason no retry cures (a photo that is no picture or that
-// the storage will not take, a row refused by the table's rules) is "parked" with the reason:
-// it leaves the pending list, so the others still reach the cloud, and it is kept over the
-// cloud's copy as a pending one is, until it is marked pending again (saved again).
+// the storage will not take, a row refused by the table's rules) is parked with the reason: it
+// leaves the queue, so the others still reach the cloud, and it is kept over the cloud's copy
+// as a queued one is, until it is queued again (saved again).
 //
 // Failures: AppError with the sentences below and the repository's; server and network errors
 // pass to the caller as BackendError. Holds no state: make one where it is needed.
@@ -109,8 +108,8 @@ public:
     static QStringList changedIds(const QList<Resident>& before, const QList<Resident>& after);
 
     // Residents saved locally whose push has not succeeded. Marking is kept per organization
-    // (the local mode's list is never retried) and survives restarts; marking a parked resident
-    // releases it.
+    // (the local mode's list is never retried; signed in without an organization, they wait for
+    // the user's next one) and survives restarts; marking a parked resident releases it.
     QCoro::Task<void> markPending(QStringList residentIds);
     QCoro::Task<bool> isPending(QString residentId);
     QCoro::Task<QStringList> pendingResidentIds();
@@ -120,8 +119,7 @@ public:
     static QStringList pendingResidentIdsOf(const QString& organizationId);
     static QMap<QString, QString> parkedResidentsOf(const QString& organizationId);
     // Pushes the pending residents that are still in the local list; those written stop being
-    // pending, those refused for good are parked. True when none is left pending. Failures pass
-    // to the caller (the ids stay).
+    // pending, those refused for good are parked. True when none is left pending.
     QCoro::Task<bool> retryPending();
     // Replaces the organization's local resident list with pulled residents as one step with
     // respect to other writes, keeping every resident that is pending or parked at that moment
@@ -129,18 +127,11 @@ public:
     // snapshot's organization, instead of a plain save. Nothing once the application no longer
     // works in that organization.
     QCoro::Task<void> replaceLocalResidents(QString organizationId, QList<Resident> pulled);
-    // The pulled list with the pending local residents put over (same id) or after it.
+    // The pulled list with the pending local residents put over (same id) or after it, as the
+    // engine keeps them.
     static QList<Resident> withPendingResidents(QList<Resident> pulled, const QList<Resident>& local,
                                                 const QStringList& pendingIds);
 
 private:
-    // Writes the residents (and, with allApartments, every local apartment; else only theirs);
-    // the residents written stop being pending, those refused for good are parked, unless they
-    // changed meanwhile. Gives the parked ones.
-    QCoro::Task<QMap<QString, QString>> pushResidents(SupabaseDirectoryRepository cloud,
-                                                      QList<Resident> residents, bool allApartments);
-    QCoro::Task<bool> retryPendingIn(SupabaseDirectoryRepository cloud);
-    QCoro::Task<QString> activeOrganization() const;
-
     DirectoryState* m_state;
 };

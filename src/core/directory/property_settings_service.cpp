@@ -8,6 +8,7 @@
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
+#include "core/store/store_log.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -166,7 +167,10 @@ QCoro::Task<PropertySettings> PropertySettingsService::load()
     try {
         co_return co_await mergeCloud(tenancy->organizationId, pre, local);
     } catch (...) {
-        co_return local; // network, permission or decoding: the local values
+        // Network, permission or decoding: the local values.
+        qCInfo(lcStore).noquote() << "The company settings were not read from the cloud:"
+                                  << currentErrorText();
+        co_return local;
     }
 }
 
@@ -203,6 +207,8 @@ QCoro::Task<PropertySettings> PropertySettingsService::mergeCloud(QString organi
             const QByteArray bytes = co_await client->storage().from(LogoBucket).download(logoPath);
             logo = QString::fromLatin1(bytes.toBase64());
         } catch (...) {
+            qCInfo(lcStore).noquote()
+                << "The company logo was not read from the cloud:" << currentErrorText();
             logo = local.logoBase64;
         }
     }

@@ -1,14 +1,19 @@
 #include "core/directory/resident_directory_service.h"
 
 #include "core/app_error.h"
+#include "core/directory/apartment_order.h"
+#include "core/directory/apartment_type_service.h"
+#include "core/directory/building_service.h"
 #include "core/directory/directory_state.h"
+#include "core/directory/directory_sync_service.h"
+#include "core/directory/property_settings_service.h"
 #include "core/directory/resident_spreadsheet_import.h"
-#include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/directory/supabase_directory_repository.h"
+#include "core/saas/saas_runtime.h"
 #include "core/store/json_text.h"
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
-#include "platform/prefs/preferences_store.h"
 
 #include <QFuture>
 #include <QJsonArray>
@@ -77,69 +82,185 @@ QString ResidentDirectoryService::encode(const QList<Resident>& residents)
     return out;
 }
 
-QCoro::Task<QString> ResidentDirectoryService::storedKey() const
+// The directory's side of the local-first engine: its list as today's JSON text, its cloud
+// side through the directory repository. The list keeps its own order (the cloud's, then the
+// residents waiting for it), so no record is newer than another.
+class ResidentDirectoryService::Hooks : public RecordStoreHooks<Resident> {
+public:
+    explicit Hooks(DirectoryState* state) : m_state(state) {}
+
+    // With every apartment of the local directory, for the next batch of this operation.
+    bool allApartments = false;
+
+    QList<Resident> decode(const QString& stored) const override
+    {
+        return ResidentDirectoryService::decode(stored);
+    }
+    QString encode(const QList<Resident>& residents) const override
+    {
+        return ResidentDirectoryService::encode(residents);
+    }
+    QString listUnwritable() const override
+    {
+        return QStringLiteral("The resident directory could not be saved.");
+    }
+    bool newer(const Resident&, const Resident&) const override { return false; }
+    bool keepsSavedOrder() const override { return true; }
+
+    // A failed push wrote the building and apartments before it, and the open pages reload on
+    // those writes: without a pause each reload would push again.
+    int replayPauseMs() const override { return DirectorySyncService::RetryPauseMs; }
+
+    // The directory reads the cloud through its snapshot: nothing is asked before the queue's
+    // replay, and no row is final.
+    QCoro::Task<CloudLook> cloudLook(QString) override { co_return CloudLook{}; }
+
+    QCoro::Task<QList<Resident>> cloudList(QString organization) override
+    {
+        const SupabaseDirectoryRepository cloud = repository(organization);
+        const QList<Resident> local = co_await readLocal(directoryKeyOf(BaseKey, organization));
+        const CloudDirectorySnapshot snapshot = co_await cloud.readSnapshot(local, true);
+        co_return snapshot.residents;
+    }
+
+    QCoro::Task<void> cloudWrite(Resident resident, QString organization) override
+    {
+        const QString id = resident.id;
+        QList<Resident> one;
+        one.append(std::move(resident));
+        const CloudWrites done = co_await cloudWriteMany(std::move(one), std::move(organization));
+        if (done.refused.contains(id))
+            throw AppError::format(done.refused.value(id));
+        if (!done.written.contains(id))
+            throw AppError::state(QStringLiteral("The resident's apartment is not in the cloud building."));
+    }
+
+    QCoro::Task<CloudWrites> cloudWriteMany(QList<Resident> residents, QString organization) override
+    {
+        const SupabaseDirectoryRepository cloud = repository(organization);
+        DirectoryState& state = m_state ? *m_state : DirectoryState::shared();
+        const PropertySettings settings = co_await PropertySettingsService(state).load();
+
+        // Apartments: every number of the local directory, or only those of these residents.
+        SupabaseDirectoryRepository::LocalApartments local;
+        local.residents = co_await readLocal(directoryKeyOf(BaseKey, organization));
+        QStringList numbers;
+        if (allApartments) {
+            for (const Resident& r : std::as_const(local.residents))
+                numbers.append(r.apartmentNumber);
+            numbers += BuildingService::extraApartmentsOf(organization);
+        } else {
+            for (const Resident& r : std::as_const(residents))
+                numbers.append(r.apartmentNumber);
+        }
+        numbers.removeDuplicates();
+        std::stable_sort(numbers.begin(), numbers.end(), apartmentLess);
+        local.numbers = numbers;
+        local.unitTypes = ApartmentTypeService::typesOf(organization);
+        local.squareFootages = ApartmentTypeService::squareFootagesOf(organization);
+
+        const SupabaseDirectoryRepository::PushResult pushed =
+            co_await cloud.pushResidents(settings, residents, local);
+        CloudWrites done;
+        for (const Resident& r : pushed.written)
+            done.written.append(r.id);
+        for (const SupabaseDirectoryRepository::Refusal& refusal : pushed.refused)
+            done.refused.insert(refusal.resident.id, refusal.reason);
+        co_return done;
+    }
+
+private:
+    static SupabaseDirectoryRepository repository(const QString& organization)
+    {
+        BackendClient* client = SaasRuntime::client();
+        if (!client)
+            throw AppError::state(SupabaseDirectoryRepository::NotConnected);
+        return SupabaseDirectoryRepository(*client, organization);
+    }
+
+    DirectoryState* m_state; // none: the current home's
+};
+
+namespace {
+
+StoreKeys residentStoreKeys()
 {
-    co_return co_await TenantScopedStorage::key(BaseKey);
+    return StoreKeys{.base = ResidentDirectoryService::BaseKey};
 }
 
-QList<Resident> ResidentDirectoryService::readAt(const QString& key) const
+StoreSentences residentStoreSentences()
 {
-    return decode(Environment::current().prefs().stringOr(key));
+    return StoreSentences{
+        .queueUnwritable = QStringLiteral("The residents waiting for the cloud could not be saved."),
+        .parkedUnwritable =
+            QStringLiteral("The residents the cloud refused could not be noted on this computer.")};
 }
 
-void ResidentDirectoryService::writeAt(const QString& key, const QList<Resident>& residents) const
+} // namespace
+
+ResidentDirectoryService::ResidentDirectoryService(DirectoryState* state)
+    : m_hooks(std::make_shared<Hooks>(state)),
+      m_store(std::make_shared<Store>(residentStoreKeys(), residentStoreSentences(), *m_hooks))
 {
-    if (!Environment::current().prefs().setString(key, encode(residents)))
-        throw AppError::generic(QStringLiteral("The resident directory could not be saved."));
+}
+
+ResidentDirectoryService::ResidentDirectoryService() : ResidentDirectoryService(nullptr) {}
+
+ResidentDirectoryService::ResidentDirectoryService(DirectoryState& state) : ResidentDirectoryService(&state)
+{
+}
+
+StoreBookkeeping ResidentDirectoryService::bookkeeping()
+{
+    return StoreBookkeeping(residentStoreKeys(), residentStoreSentences());
+}
+
+QCoro::Task<ResidentDirectoryService::Store::SharedMany>
+ResidentDirectoryService::uploadIn(StoreOperation& op, QList<Resident> residents, bool allApartments)
+{
+    struct Restore {
+        Hooks& hooks;
+        ~Restore() { hooks.allApartments = false; }
+    } restore{*m_hooks};
+    m_hooks->allApartments = allApartments;
+    if (residents.isEmpty() && allApartments && op.hasOrganization()) {
+        // No resident to carry them: the apartments go up on their own.
+        const QString org = op.organization();
+        QList<Resident> none;
+        co_await m_hooks->cloudWriteMany(std::move(none), org);
+        co_return Store::SharedMany{};
+    }
+    co_return co_await m_store->upload(op, std::move(residents));
 }
 
 QCoro::Task<QList<Resident>> ResidentDirectoryService::loadSaved()
 {
-    const QString key = co_await storedKey();
-    co_return readAt(key);
+    co_return co_await m_store->localNow();
 }
 
 QCoro::Task<void> ResidentDirectoryService::save(QList<Resident> residents)
 {
-    auto turn = co_await residentWritesLock().acquire();
-    const QString key = co_await storedKey();
-    writeAt(key, residents);
+    StoreOperation op = co_await m_store->begin();
+    co_await m_store->writeLocal(op, std::move(residents));
 }
 
 QCoro::Task<void> ResidentDirectoryService::updateResident(Resident resident)
 {
-    auto turn = co_await residentWritesLock().acquire();
-    const QString key = co_await storedKey();
-    QList<Resident> residents = readAt(key);
+    StoreOperation op = co_await m_store->begin();
+    QList<Resident> residents = co_await m_store->local(op);
     const auto found = std::find_if(residents.begin(), residents.end(),
                                     [&](const Resident& r) { return r.id == resident.id; });
     if (found == residents.end())
         throw AppError::generic(QStringLiteral("Resident record was not found."));
     *found = std::move(resident);
-    writeAt(key, residents);
+    co_await m_store->writeLocal(op, std::move(residents));
 }
 
 QCoro::Task<void> ResidentDirectoryService::modify(std::function<QList<Resident>(QList<Resident>)> change)
 {
-    auto turn = co_await residentWritesLock().acquire();
-    const QString key = co_await storedKey();
-    writeAt(key, change(readAt(key)));
-}
-
-QCoro::Task<bool> ResidentDirectoryService::modifyOf(QString organizationId,
-                                                     std::function<QList<Resident>(QList<Resident>)> change)
-{
-    auto turn = co_await residentWritesLock().acquire();
-    if (!TenantScopedStorage::stillWorksIn(organizationId))
-        co_return false;
-    const QString key = directoryKeyOf(BaseKey, organizationId);
-    writeAt(key, change(readAt(key)));
-    co_return true;
-}
-
-QList<Resident> ResidentDirectoryService::savedOf(const QString& organizationId)
-{
-    return decode(Environment::current().prefs().stringOr(directoryKeyOf(BaseKey, organizationId)));
+    StoreOperation op = co_await m_store->begin();
+    QList<Resident> residents = co_await m_store->local(op);
+    co_await m_store->writeLocal(op, change(std::move(residents)));
 }
 
 namespace {

@@ -3,24 +3,34 @@
 #include "core/directory/resident.h"
 #include "core/directory/resident_import_result.h"
 
+#include "core/store/local_first_store.h"
+
 #include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+struct DirectoryState;
+
 // The resident directory of the active organization on this computer: one JSON list under
-// the organization's scoped key (".local" without a ready cloud). No pending-write queue:
-// pages that pull the cloud replace the list, local changes are pushed when they are made.
+// the organization's scoped key (".local" without a ready cloud), kept by the local-first
+// engine (LocalFirstStore<Resident>). Its cloud side is the directory's tables: a batch of
+// residents goes up with their apartments in a few batched requests (see
+// SupabaseDirectoryRepository::pushResidents); DirectorySyncService reads the cloud back.
 //
-// Writes are serialised through the home's resident lock (residentWritesLock): a save that
-// starts while an update is between its read and its write runs after it, so neither is
-// overwritten by the other.
+// Every write takes the store's turn (residentWritesLock), so a save that starts while an
+// update is between its read and its write runs after it, and neither is overwritten.
 class ResidentDirectoryService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.resident_directory.v1");
+    using Store = LocalFirstStore<Resident>;
+
+    ResidentDirectoryService(); // on DirectoryState::shared()
+    explicit ResidentDirectoryService(DirectoryState& state);
 
     // The stored residents; missing, empty or non-list text reads as none, and elements that
     // are not objects are skipped.
@@ -33,13 +43,16 @@ public:
     QCoro::Task<void> updateResident(Resident resident);
     // Reads, changes and writes the list as one step with respect to the other writes.
     QCoro::Task<void> modify(std::function<QList<Resident>(QList<Resident>)> change);
-    // modify() on the list of the organization an operation began in (empty: the local list),
-    // whatever the active one is now; nothing is written, and false returned, once the
-    // application no longer works there (TenantScopedStorage::stillWorksIn).
-    QCoro::Task<bool> modifyOf(QString organizationId,
-                               std::function<QList<Resident>(QList<Resident>)> change);
-    // The stored residents of that organization (empty: the local list).
-    static QList<Resident> savedOf(const QString& organizationId);
+
+    // The engine under the directory, for the steps of one operation.
+    Store& store() const { return *m_store; }
+    // The queues and parked residents, without the engine's record type.
+    static StoreBookkeeping bookkeeping();
+    // Writes residents stored here to the operation's organization in one batch (see
+    // Store::upload): their apartments with them, or with allApartments every apartment of the
+    // local directory (those without residents too, even when no resident is given).
+    QCoro::Task<Store::SharedMany> uploadIn(StoreOperation& op, QList<Resident> residents,
+                                            bool allApartments);
 
     // Lets the user choose a resident spreadsheet (.xlsx; .xls files are listed too, to be told
     // that they cannot be read) and reads it off the user-interface thread. None when the
@@ -54,7 +67,10 @@ public:
     static QString encode(const QList<Resident>& residents);
 
 private:
-    QCoro::Task<QString> storedKey() const;
-    QList<Resident> readAt(const QString& key) const;
-    void writeAt(const QString& key, const QList<Resident>& residents) const;
+    class Hooks;
+
+    explicit ResidentDirectoryService(DirectoryState* state);
+
+    std::shared_ptr<Hooks> m_hooks;
+    std::shared_ptr<Store> m_store;
 };

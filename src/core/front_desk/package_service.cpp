@@ -1,6 +1,7 @@
 #include "core/front_desk/package_service.h"
 
 #include "core/saas/saas_runtime.h"
+#include "core/store/store_log.h"
 #include "core/store/stored_records.h"
 
 #include <QJsonArray>
@@ -97,6 +98,8 @@ public:
             if (found)
                 co_await writeLocal(op.key(), std::move(parcels));
         } catch (...) {
+            qCWarning(lcStore).noquote()
+                << "The parcel's notification state was not kept here:" << currentErrorText();
         }
         co_await store->share(op, std::move(updated));
     }
@@ -169,6 +172,7 @@ QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRec
             co_await m_hooks->putLocal(op.key(), kept);
         } catch (...) {
             // Stored text that is not JSON is left as it is.
+            qCWarning(lcStore).noquote() << "The parcel was not kept here:" << currentErrorText();
         }
         co_return PackageNotificationResult{PackageRecord::Pending, SavedLocallyMessage, {}};
     }

@@ -2,6 +2,7 @@
 
 #include "core/pdf/pdf_flow.h"
 #include "core/pdf/pdf_fonts.h"
+#include "core/pdf/pdf_palette.h"
 #include "core/pdf/pdf_worker.h"
 
 #include <QPageSize>
@@ -25,7 +26,7 @@ QCoro::Task<QByteArray> ParcelReceiptPdfService::build(ParcelReceipt receipt)
 QByteArray ParcelReceiptPdfService::render(const ParcelReceipt& receipt)
 {
     PdfFlow flow(QPageSize(QPageSize::A4), QMarginsF(Margin, Margin, Margin, Margin));
-    const QColor black(Qt::black);
+    const QColor black = PdfPalette::Black;
 
     // The heading with its rule 1 mm under the text and 5 mm of space after the rule.
     flow.block(

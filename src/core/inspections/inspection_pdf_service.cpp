@@ -3,6 +3,9 @@
 #include "core/inspections/inspection_report_support.h"
 #include "core/pdf/pdf_canvas.h"
 #include "core/pdf/pdf_flow.h"
+#include "core/pdf/pdf_letterhead.h"
+#include "core/pdf/pdf_page_footer.h"
+#include "core/pdf/pdf_palette.h"
 #include "core/store/json_text.h"
 #include "platform/app_error.h"
 
@@ -12,19 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-const QColor Navy(0x0D, 0x47, 0xA1);
-const QColor Blue(0x19, 0x76, 0xD2);
-const QColor Red(0xD3, 0x2F, 0x2F);
-const QColor Teal(0x00, 0x79, 0x6B);
-const QColor Grey(0x61, 0x61, 0x61);
-const QColor FooterGrey(0x75, 0x75, 0x75);
-const QColor NoteText(0x42, 0x42, 0x42);
-const QColor Line(0xE0, 0xE0, 0xE0);
-const QColor PanelFill(0xF5, 0xF5, 0xF5);
-const QColor NoteFill(0xFF, 0xF8, 0xE1);
-const QColor White(0xFF, 0xFF, 0xFF);
-const QColor Black(0, 0, 0);
 
 constexpr double PageMarginLeft = 36;
 constexpr double PageMarginTop = 30;
@@ -49,10 +39,10 @@ QString text(const QJsonObject& item, const char* key, bool* present = nullptr)
 QColor statusColour(const QString& status)
 {
     if (status == Defect)
-        return Red;
+        return PdfPalette::Red;
     if (status == Satisfactory)
-        return Teal;
-    return Grey;
+        return PdfPalette::Teal;
+    return PdfPalette::Grey;
 }
 
 // The picture area of a photo cell: half the content width less the cell's margins and border.
@@ -71,86 +61,46 @@ void sectionHeading(PdfFlow& flow, const QString& title)
 {
     const QString caps = title.toUpper();
     flow.block([](const PdfCanvas& c, double) { return c.lineHeight(c.font(10, true, 1)); },
-               [caps](const PdfCanvas& c, const QRectF& r) { c.text(r, caps, c.font(10, true, 1), Navy); });
+               [caps](const PdfCanvas& c, const QRectF& r) {
+                   c.text(r, caps, c.font(10, true, 1), PdfPalette::Navy);
+               });
 }
 
 void header(PdfFlow& flow, const InspectionReport& report)
 {
-    const QString company = report.settings.companyName.isEmpty() ? QStringLiteral("VANTOREL")
-                                                                  : report.settings.companyName.toUpper();
-    const QString building = report.settings.buildingName;
-    const QString website = report.settings.website;
-    const QString reportLine = QStringLiteral("REPORT ") + report.reportNumber.toUpper();
-    const QString typeLine = report.record.inspectionType.toUpper() + QStringLiteral("  -  APARTMENT ") +
-                             report.record.apartmentNumber;
-    const std::optional<QImage> logo = report.logo;
-
-    struct Row {
-        double left = 0;
-        double right = 0;
-        double height = 0;
+    PdfLetterhead head;
+    head.logo.size = 34;
+    head.logo.inset = 2;
+    head.logo.radius = 7;
+    head.logo.initialsFill = PdfPalette::Navy;
+    head.picture = report.logo;
+    head.column.append({report.settings.companyName.isEmpty() ? QStringLiteral("VANTOREL")
+                                                              : report.settings.companyName.toUpper(),
+                        12, true, PdfPalette::Navy});
+    if (!report.settings.buildingName.isEmpty())
+        head.column.append({report.settings.buildingName, 6.5, false, PdfPalette::Grey});
+    if (!report.settings.website.isEmpty())
+        head.column.append({report.settings.website, 6.5, false, PdfPalette::Blue});
+    head.title.lines = {
+        {QStringLiteral("REPORT ") + report.reportNumber.toUpper(), 7.5, true, PdfPalette::Grey, 0, 1},
+        {report.record.inspectionType.toUpper() + QStringLiteral("  -  APARTMENT ") +
+             report.record.apartmentNumber,
+         9, true, PdfPalette::Navy, 2, 1},
     };
-    auto row = [=](const PdfCanvas& c) {
-        Row r;
-        r.left = c.lineHeight(c.font(12, true));
-        if (!building.isEmpty())
-            r.left += c.lineHeight(c.font(6.5));
-        if (!website.isEmpty())
-            r.left += c.lineHeight(c.font(6.5));
-        r.right = c.lineHeight(c.font(7.5, true)) + 2 + c.lineHeight(c.font(9, true));
-        r.height = std::max({34.0, r.left, r.right});
-        return r;
-    };
-    flow.setHeader([=](const PdfCanvas& c, double) { return row(c).height + 10 + 1.2; },
-                   [=](const PdfCanvas& c, const QRectF& rect) {
-                       const Row r = row(c);
-                       const double top = rect.top();
-                       const QRectF logoBox(rect.left(), top + (r.height - 34) / 2, 34, 34);
-                       if (logo) {
-                           c.image(logoBox.adjusted(2, 2, -2, -2), *logo);
-                       } else {
-                           c.box(logoBox, Navy, 7);
-                           c.text(logoBox, QStringLiteral("VTL"), c.font(9, true), White, Qt::AlignCenter);
-                       }
-                       const double rightWidth = std::max(c.textWidth(reportLine, c.font(7.5, true)),
-                                                          c.textWidth(typeLine, c.font(9, true)));
-                       double y = top + (r.height - r.left) / 2;
-                       const double x = logoBox.right() + 9;
-                       const double width = rect.right() - rightWidth - x;
-                       auto line = [&](const QString& t, const QFont& f, const QColor& colour) {
-                           const double h = c.lineHeight(f);
-                           c.text(QRectF(x, y, width, h), t, f, colour);
-                           y += h;
-                       };
-                       line(company, c.font(12, true), Navy);
-                       if (!building.isEmpty())
-                           line(building, c.font(6.5), Grey);
-                       if (!website.isEmpty())
-                           line(website, c.font(6.5), Blue);
-                       double ry = top + (r.height - r.right) / 2;
-                       const QRectF right(rect.right() - rightWidth, ry, rightWidth, r.right);
-                       c.text(QRectF(right.left(), ry, rightWidth, c.lineHeight(c.font(7.5, true))),
-                              reportLine, c.font(7.5, true), Grey, Qt::AlignRight);
-                       ry += c.lineHeight(c.font(7.5, true)) + 2;
-                       c.text(QRectF(right.left(), ry, rightWidth, c.lineHeight(c.font(9, true))), typeLine,
-                              c.font(9, true), Navy, Qt::AlignRight);
-                       const double ruleY = top + r.height + 10 + 0.6;
-                       c.line(QPointF(rect.left(), ruleY), QPointF(rect.right(), ruleY), Blue, 1.2);
-                   },
-                   8);
+    head.centred = true;
+    head.ruleGap = 10;
+    head.ruleWidth = 1.2;
+    head.install(flow, 8);
 }
 
 void footer(PdfFlow& flow)
 {
-    flow.setFooter([](const PdfCanvas& c, double) { return 1 + 8 + c.lineHeight(c.font(7)); },
-                   [](const PdfCanvas& c, const QRectF& rect, int page, int pages) {
-                       c.line(QPointF(rect.left(), rect.top() + 0.5), QPointF(rect.right(), rect.top() + 0.5),
-                              Line, 1);
-                       const QRectF row(rect.left(), rect.top() + 9, rect.width(), c.lineHeight(c.font(7)));
-                       c.text(row, QStringLiteral("Generated by Korvalinde"), c.font(7), FooterGrey);
-                       c.text(row, QStringLiteral("Page %1 of %2").arg(page).arg(pages), c.font(7),
-                              FooterGrey, Qt::AlignRight);
-                   });
+    PdfPageFooter footer;
+    footer.ruleWidth = 1;
+    footer.ruleGapBelow = 8;
+    footer.left = QStringLiteral("Generated by Korvalinde");
+    footer.pageOfPages = true;
+    footer.install(flow);
 }
 
 void titleBlock(PdfFlow& flow, const QString& reportNumber)
@@ -168,21 +118,21 @@ void titleBlock(PdfFlow& flow, const QString& reportNumber)
     };
     flow.block([=](const PdfCanvas& c, double) { return 30 + std::max(leftHeight(c), boxSize(c).height()); },
                [=](const PdfCanvas& c, const QRectF& r) {
-                   c.box(r, Navy, 9);
+                   c.box(r, PdfPalette::Navy, 9);
                    const QSizeF box = boxSize(c);
                    const double inner = r.height() - 30;
                    double y = r.top() + 15 + (inner - leftHeight(c)) / 2;
                    const double leftWidth = r.width() - 32 - box.width();
-                   c.text(QRectF(r.left() + 16, y, leftWidth, 0), title, c.font(18, true), White);
+                   c.text(QRectF(r.left() + 16, y, leftWidth, 0), title, c.font(18, true), PdfPalette::White);
                    y += c.lineHeight(c.font(18, true)) + 4;
-                   c.text(QRectF(r.left() + 16, y, leftWidth, 0), subtitle, c.font(8.5), White);
+                   c.text(QRectF(r.left() + 16, y, leftWidth, 0), subtitle, c.font(8.5), PdfPalette::White);
                    const QRectF idBox(r.right() - 16 - box.width(), r.top() + 15 + (inner - box.height()) / 2,
                                       box.width(), box.height());
-                   c.box(idBox, White, 6);
+                   c.box(idBox, PdfPalette::White, 6);
                    const QRectF textArea = idBox.adjusted(10, 7, -10, -7);
-                   c.text(textArea, idLabel, c.font(6, true), Grey, Qt::AlignRight);
+                   c.text(textArea, idLabel, c.font(6, true), PdfPalette::Grey, Qt::AlignRight);
                    c.text(textArea.adjusted(0, c.lineHeight(c.font(6, true)), 0, 0), reportNumber,
-                          c.font(8, true), Navy, Qt::AlignRight);
+                          c.font(8, true), PdfPalette::Navy, Qt::AlignRight);
                });
 }
 
@@ -231,10 +181,11 @@ void detailsPanel(PdfFlow& flow, const InspectionReport& report)
         const int n = perRow(r.width());
         const int used = std::min(n, int(fields.size()));
         const double panelWidth = 2 * Inset + used * FieldWidth + (used - 1) * Across;
-        c.box(QRectF(r.left(), r.top(), panelWidth, r.height()), PanelFill, 8, Line, 1);
+        c.box(QRectF(r.left(), r.top(), panelWidth, r.height()), PdfPalette::PanelFill, 8, PdfPalette::Rule,
+              1);
         double y = r.top() + Inset;
         c.text(QRectF(r.left() + Inset, y, panelWidth, 0), QStringLiteral("INSPECTION DETAILS"),
-               c.font(8, true, 1), Navy);
+               c.font(8, true, 1), PdfPalette::Navy);
         y += c.lineHeight(c.font(8, true, 1)) + 9;
         const QList<double> rows = rowHeights(c, r.width());
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -244,9 +195,10 @@ void detailsPanel(PdfFlow& flow, const InspectionReport& report)
             for (int k = 0; k < row; ++k)
                 top += rows[k] + Down;
             const double x = r.left() + Inset + column * (FieldWidth + Across);
-            c.text(QRectF(x, top, FieldWidth, 0), fields[i].first.toUpper(), c.font(6.5, true), Grey);
+            c.text(QRectF(x, top, FieldWidth, 0), fields[i].first.toUpper(), c.font(6.5, true),
+                   PdfPalette::Grey);
             c.paragraph(QRectF(x, top + c.lineHeight(c.font(6.5, true)) + 3, FieldWidth, 0), fields[i].second,
-                        c.font(9, true), Black);
+                        c.font(9, true), PdfPalette::Black);
         }
     });
 }
@@ -262,10 +214,10 @@ void summary(PdfFlow& flow, const InspectionRecord& record)
         QColor fill;
     };
     const QList<Box> boxes{
-        {QStringLiteral("TOTAL ITEMS"), record.total, Blue, QColor(0xE3, 0xF2, 0xFD)},
-        {QStringLiteral("SATISFACTORY"), record.satisfactory, Teal, QColor(0xE0, 0xF2, 0xF1)},
-        {QStringLiteral("DEFECTS"), record.defects, Red, QColor(0xFF, 0xEB, 0xEE)},
-        {QStringLiteral("N/A"), record.na, Grey, QColor(0xEE, 0xEE, 0xEE)},
+        {QStringLiteral("TOTAL ITEMS"), record.total, PdfPalette::Blue, PdfPalette::BlueTint},
+        {QStringLiteral("SATISFACTORY"), record.satisfactory, PdfPalette::Teal, PdfPalette::TealTint},
+        {QStringLiteral("DEFECTS"), record.defects, PdfPalette::Red, PdfPalette::RedTint},
+        {QStringLiteral("N/A"), record.na, PdfPalette::Grey, PdfPalette::GreyTint},
     };
     auto boxHeight = [](const PdfCanvas& c) {
         return 18 + c.lineHeight(c.font(15, true)) + 2 + c.lineHeight(c.font(6.5, true));
@@ -293,8 +245,8 @@ void summary(PdfFlow& flow, const InspectionRecord& record)
     flow.block(
         [=](const PdfCanvas& c, double width) { return 20 + c.textHeight(note, c.font(8.5), width - 20); },
         [=](const PdfCanvas& c, const QRectF& r) {
-            c.box(r, NoteFill, 6);
-            c.paragraph(r.adjusted(10, 10, -10, -10), note, c.font(8.5), NoteText);
+            c.box(r, PdfPalette::NoteFill, 6);
+            c.paragraph(r.adjusted(10, 10, -10, -10), note, c.font(8.5), PdfPalette::DarkGrey);
         });
 }
 
@@ -303,7 +255,7 @@ void divider(PdfFlow& flow)
     flow.block([](const PdfCanvas&, double) { return 1.0; },
                [](const PdfCanvas& c, const QRectF& r) {
                    const double y = r.top() + 0.5;
-                   c.line(QPointF(r.left(), y), QPointF(r.right(), y), Line, 0.5);
+                   c.line(QPointF(r.left(), y), QPointF(r.right(), y), PdfPalette::Rule, 0.5);
                });
 }
 
@@ -315,19 +267,19 @@ void findingDetail(PdfFlow& flow, const InspectionReport::Finding& finding, bool
                                  : finding.item + QStringLiteral(" - ") + finding.status;
     flow.paragraph(title, 9, true, statusColour(finding.status));
     if (!finding.priority.isEmpty() && finding.status == Defect)
-        flow.paragraph(QStringLiteral("Priority: ") + finding.priority, 8, false, Red);
+        flow.paragraph(QStringLiteral("Priority: ") + finding.priority, 8, false, PdfPalette::Red);
     const QString notProvided = QStringLiteral("Not provided");
     if (defect || !finding.description.isEmpty())
         flow.paragraph(QStringLiteral("Description: ") +
                            (finding.description.isEmpty() ? notProvided : finding.description),
-                       8, false, Black);
+                       8, false, PdfPalette::Black);
     if (defect || !finding.actionRequired.isEmpty())
         flow.paragraph(QStringLiteral("Action Required: ") +
                            (finding.actionRequired.isEmpty() ? notProvided : finding.actionRequired),
-                       8, false, Black);
+                       8, false, PdfPalette::Black);
     if (!defect && finding.photoCount > 0)
         flow.paragraph(QStringLiteral("Attached Photos: %1 | See Photo Appendix").arg(finding.photoCount), 7,
-                       false, Blue);
+                       false, PdfPalette::Blue);
     flow.gap(4);
     divider(flow);
 }
@@ -343,8 +295,8 @@ void findings(PdfFlow& flow, const QList<InspectionReport::Finding>& list)
             flow.block([=](const PdfCanvas& c,
                            double width) { return 10 + c.textHeight(name, c.font(9, true), width - 16); },
                        [=](const PdfCanvas& c, const QRectF& r) {
-                           c.box(r, Navy);
-                           c.paragraph(r.adjusted(8, 5, -8, -5), name, c.font(9, true), White);
+                           c.box(r, PdfPalette::Navy);
+                           c.paragraph(r.adjusted(8, 5, -8, -5), name, c.font(9, true), PdfPalette::White);
                        });
         }
         previous = finding.section;
@@ -379,12 +331,12 @@ void photoRow(PdfFlow& flow, const InspectionReport::Photo* left, const Inspecti
             const double height = r.height() - CellGapBelow;
             auto draw = [&](double x, const QImage& image, const QString& text) {
                 const QRectF frame(x, r.top(), cell, height);
-                c.box(frame, QColor(), 0, Line, 1);
+                c.box(frame, QColor(), 0, PdfPalette::Rule, 1);
                 const QRectF inner =
                     frame.adjusted(1 + CellInset, 1 + CellInset, -1 - CellInset, -1 - CellInset);
                 c.image(QRectF(inner.left(), inner.top(), inner.width(), PictureHeight), image);
                 c.paragraph(QRectF(inner.left(), inner.top() + PictureHeight + 4, inner.width(), 0), text,
-                            c.font(6.8, true), Navy);
+                            c.font(6.8, true), PdfPalette::Navy);
             };
             draw(r.left(), leftImage, leftCaption);
             if (hasRight)
@@ -404,15 +356,16 @@ void signatureBlock(PdfFlow& flow)
                    for (int i = 0; i < 2; ++i) {
                        const double x = r.left() + i * (width + 28);
                        const double y = r.top() + 28 + 0.35;
-                       c.line(QPointF(x, y), QPointF(x + width, y), Grey, 0.7);
-                       c.text(QRectF(x, r.top() + 28 + 0.7 + 5, width, 0), labels[i], c.font(7.5), Grey);
+                       c.line(QPointF(x, y), QPointF(x + width, y), PdfPalette::Grey, 0.7);
+                       c.text(QRectF(x, r.top() + 28 + 0.7 + 5, width, 0), labels[i], c.font(7.5),
+                              PdfPalette::Grey);
                    }
                });
     flow.gap(18);
     flow.paragraph(
         QStringLiteral("This report documents conditions observed at the time of inspection. Corrective "
                        "actions should be tracked through the property's maintenance/work-order process."),
-        7.5, false, Grey);
+        7.5, false, PdfPalette::Grey);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "core/inspections/property_inspection_catalogue.h"
 #include "core/pdf/pdf_canvas.h"
 #include "core/pdf/pdf_flow.h"
+#include "core/pdf/pdf_letterhead.h"
+#include "core/pdf/pdf_page_footer.h"
+#include "core/pdf/pdf_palette.h"
 #include "core/store/json_text.h"
 #include "platform/app_error.h"
 
@@ -18,22 +21,6 @@
 #include <vector>
 
 namespace {
-
-const QColor Blue(0x15, 0x65, 0xC0);
-const QColor RuleBlue(0x19, 0x76, 0xD2);
-const QColor Teal(0x00, 0x79, 0x6B);
-const QColor Red(0xD3, 0x2F, 0x2F);
-const QColor Grey(0x61, 0x61, 0x61);
-const QColor Orange(0xF5, 0x7C, 0x00);
-const QColor SummaryFill(0xF5, 0xF5, 0xF5);
-const QColor BandFill(0xE3, 0xF2, 0xFD);
-const QColor IssueFill(0xFF, 0xEB, 0xEE);
-const QColor NaFill(0xEE, 0xEE, 0xEE);
-const QColor OtherFill(0xE0, 0xF2, 0xF1);
-const QColor Line(0xE0, 0xE0, 0xE0);
-const QColor SignatureLine(0xBD, 0xBD, 0xBD);
-const QColor White(0xFF, 0xFF, 0xFF);
-const QColor Black(0, 0, 0);
 
 constexpr double MarginLeft = 34;
 constexpr double MarginTop = 28;
@@ -87,77 +74,41 @@ Unit gap(double points)
 
 // ---- The frame ---------------------------------------------------------------------------
 
-struct Letterhead {
-    QString company;
-    QString building;
-    QString address;
-    QString reportLine;
-    std::optional<QImage> logo;
-
-    double rightWidth(const PdfCanvas& c) const
-    {
-        return std::max(c.textWidth(reportLine, c.font(7, true)),
-                        c.textWidth(QStringLiteral("COMMON AREAS"), c.font(8, true)));
-    }
-    double columnWidth(const PdfCanvas& c, double width) const
-    {
-        return std::max(40.0, width - 42 - 9 - rightWidth(c) - 8);
-    }
-    double leftHeight(const PdfCanvas& c, double width) const
-    {
-        const double column = columnWidth(c, width);
-        double h =
-            c.textHeight(company, c.font(14, true), column) + c.textHeight(building, c.font(8), column);
-        if (!address.isEmpty())
-            h += c.textHeight(address, c.font(7), column);
-        return h;
-    }
-    double rowHeight(const PdfCanvas& c, double width) const
-    {
-        const double right = c.lineHeight(c.font(7, true)) + c.lineHeight(c.font(8, true));
-        return std::max({42.0, leftHeight(c, width), right});
-    }
-    double height(const PdfCanvas& c, double width) const { return rowHeight(c, width) + 7 + 1.5; }
-
-    void paint(const PdfCanvas& c, const QRectF& r) const
-    {
-        const QRectF box(r.left(), r.top(), 42, 42);
-        if (logo) {
-            c.image(box, *logo);
-        } else {
-            c.box(box, Blue, 6);
-            c.text(box, QStringLiteral("VTL"), c.font(11, true), White, Qt::AlignCenter);
-        }
-        const double column = columnWidth(c, r.width());
-        const double x = box.right() + 9;
-        double y = r.top();
-        y += c.paragraph(QRectF(x, y, column, 0), company, c.font(14, true), Blue);
-        y += c.paragraph(QRectF(x, y, column, 0), building, c.font(8), Black);
-        if (!address.isEmpty())
-            c.paragraph(QRectF(x, y, column, 0), address, c.font(7), Black);
-        const double right = rightWidth(c);
-        const QRectF rightColumn(r.right() - right, r.top(), right, 0);
-        c.text(QRectF(rightColumn.left(), rightColumn.top(), right, c.lineHeight(c.font(7, true))),
-               reportLine, c.font(7, true), Black, Qt::AlignRight);
-        c.text(QRectF(rightColumn.left(), rightColumn.top() + c.lineHeight(c.font(7, true)), right,
-                      c.lineHeight(c.font(8, true))),
-               QStringLiteral("COMMON AREAS"), c.font(8, true), Blue, Qt::AlignRight);
-        const double ruleY = r.top() + rowHeight(c, r.width()) + 7 + 0.75;
-        c.line(QPointF(r.left(), ruleY), QPointF(r.right(), ruleY), RuleBlue, 1.5);
-    }
-};
-
-double footerHeight(const PdfCanvas& c)
+PdfLetterhead letterheadOf(const PropertyInspectionReport& report)
 {
-    return 16 + c.lineHeight(c.font(7));
+    PdfLetterhead head;
+    head.logo.size = 42;
+    head.logo.radius = 6;
+    head.logo.initialsFill = PdfPalette::DeepBlue;
+    head.logo.initialsPoints = 11;
+    head.picture = report.logo;
+    head.column = {
+        {report.settings.companyName.isEmpty() ? PropertySettings::DefaultCompanyName
+                                               : report.settings.companyName,
+         14, true, PdfPalette::DeepBlue},
+        // Printed even when empty.
+        {report.settings.buildingName, 8},
+    };
+    if (!report.settings.address.isEmpty())
+        head.column.append({report.settings.address, 7});
+    head.title.lines = {
+        {QStringLiteral("REPORT ") + report.reportNumber, 7, true, PdfPalette::Black, 0, 1},
+        {QStringLiteral("COMMON AREAS"), 8, true, PdfPalette::DeepBlue, 0, 1},
+    };
+    head.ruleGap = 7;
+    head.ruleWidth = 1.5;
+    return head;
 }
 
-void paintFooter(const PdfCanvas& c, const QRectF& r, int page)
+PdfPageFooter pageFooter()
 {
-    c.line(QPointF(r.left(), r.top() + 8), QPointF(r.right(), r.top() + 8), Line, 1);
-    const QRectF row(r.left(), r.top() + 16, r.width(), c.lineHeight(c.font(7)));
-    c.text(row, QStringLiteral("Generated by Korvalinde"), c.font(7), Grey);
-    c.text(row, QStringLiteral("Page ") + QString::number(page), c.font(7), Grey, Qt::AlignRight);
+    PdfPageFooter footer;
+    footer.spaceAbove = 7.5;
+    footer.ruleWidth = 1;
+    footer.ruleGapBelow = 7.5;
+    footer.left = QStringLiteral("Generated by Korvalinde");
+    footer.colour = PdfPalette::Grey;
+    return footer;
 }
 
 // ---- Content pieces ----------------------------------------------------------------------
@@ -172,8 +123,8 @@ Unit heading(const PdfCanvas& c, const QString& title)
     u.height = 12 + lines * lh;
     u.breaks = lineBreaks(6, lines, lh);
     u.paint = [caps](const PdfCanvas& c, const QRectF& r) {
-        c.box(r, Blue, 5);
-        c.paragraph(r.adjusted(8, 6, -8, -6), caps, c.font(10, true), White);
+        c.box(r, PdfPalette::DeepBlue, 5);
+        c.paragraph(r.adjusted(8, 6, -8, -6), caps, c.font(10, true), PdfPalette::White);
     };
     return u;
 }
@@ -232,15 +183,15 @@ Unit infoGrid(const PdfCanvas& c, const QList<std::pair<QString, QString>>& rows
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const double h = lines[i] * lh + 2 * Inset;
             c.paragraph(QRectF(r.left() + Inset, y + Inset, labelWidth - 2 * Inset, 0), rows[i].first, font,
-                        Black);
+                        PdfPalette::Black);
             c.paragraph(QRectF(split + Inset, y + Inset, valueWidth - 2 * Inset, 0), rows[i].second, font,
-                        Black);
+                        PdfPalette::Black);
             y += h;
             if (i + 1 < rows.size())
-                c.line(QPointF(r.left(), y), QPointF(r.right(), y), Line, 0.5);
+                c.line(QPointF(r.left(), y), QPointF(r.right(), y), PdfPalette::Rule, 0.5);
         }
-        c.line(QPointF(split, r.top()), QPointF(split, r.bottom()), Line, 0.5);
-        c.box(r, QColor(), 0, Line, 0.5);
+        c.line(QPointF(split, r.top()), QPointF(split, r.bottom()), PdfPalette::Rule, 0.5);
+        c.box(r, QColor(), 0, PdfPalette::Rule, 0.5);
     };
     return u;
 }
@@ -261,9 +212,11 @@ Unit summaryRow(const PdfCanvas& c, const SummaryFigures& f)
         QColor colour;
     };
     const QList<Box> boxes{
-        {QStringLiteral("TOTAL"), f.total, Blue},     {QStringLiteral("SATISFACTORY"), f.satisfactory, Teal},
-        {QStringLiteral("ISSUES"), f.issues, Red},    {QStringLiteral("N/A"), f.notApplicable, Grey},
-        {QStringLiteral("PHOTOS"), f.photos, Orange},
+        {QStringLiteral("TOTAL"), f.total, PdfPalette::DeepBlue},
+        {QStringLiteral("SATISFACTORY"), f.satisfactory, PdfPalette::Teal},
+        {QStringLiteral("ISSUES"), f.issues, PdfPalette::Red},
+        {QStringLiteral("N/A"), f.notApplicable, PdfPalette::Grey},
+        {QStringLiteral("PHOTOS"), f.photos, PdfPalette::Orange},
     };
     Unit u;
     u.height = 12 + c.lineHeight(c.font(13, true)) + c.lineHeight(c.font(6, true));
@@ -271,7 +224,7 @@ Unit summaryRow(const PdfCanvas& c, const SummaryFigures& f)
         const double slot = r.width() / double(boxes.size());
         for (qsizetype i = 0; i < boxes.size(); ++i) {
             const QRectF box(r.left() + double(i) * slot, r.top(), slot - 5, r.height());
-            c.box(box, SummaryFill, 5);
+            c.box(box, PdfPalette::PanelFill, 5);
             const QRectF inner = box.adjusted(6, 6, -6, -6);
             c.text(inner, QString::number(boxes[i].value), c.font(13, true), boxes[i].colour,
                    Qt::AlignHCenter | Qt::AlignTop);
@@ -295,8 +248,8 @@ Unit areaBand(const PdfCanvas& c, const QString& area)
     u.breaks = lineBreaks(8, lines, lh);
     u.paint = [=](const PdfCanvas& c, const QRectF& r) {
         const QRectF band(r.left(), r.top() + 4, inner + 12, r.height() - 4);
-        c.box(band, BandFill);
-        c.paragraph(QRectF(band.left() + 6, band.top() + 4, inner, 0), area, font, Blue);
+        c.box(band, PdfPalette::BlueTint);
+        c.paragraph(QRectF(band.left() + 6, band.top() + 4, inner, 0), area, font, PdfPalette::DeepBlue);
     };
     return u;
 }
@@ -304,10 +257,10 @@ Unit areaBand(const PdfCanvas& c, const QString& area)
 QColor chipFill(const QString& status)
 {
     if (status == Issue)
-        return IssueFill;
+        return PdfPalette::RedTint;
     if (status == NotApplicable)
-        return NaFill;
-    return OtherFill;
+        return PdfPalette::GreyTint;
+    return PdfPalette::TealTint;
 }
 
 Unit findingRow(const PdfCanvas& c, const PropertyInspectionReport::Finding& finding)
@@ -335,14 +288,16 @@ Unit findingRow(const PdfCanvas& c, const PropertyInspectionReport::Finding& fin
         u.breaks.append(lineBreaks(4 + nameHeight, noteLines, c.lineHeight(notesFont)));
     }
     u.paint = [=](const PdfCanvas& c, const QRectF& r) {
-        const double used = c.paragraph(QRectF(r.left(), r.top() + 4, textWidth, 0), name, nameFont, Black);
+        const double used =
+            c.paragraph(QRectF(r.left(), r.top() + 4, textWidth, 0), name, nameFont, PdfPalette::Black);
         if (!notes.isEmpty())
-            c.paragraph(QRectF(r.left(), r.top() + 4 + used, textWidth, 0), notes, notesFont, Grey);
+            c.paragraph(QRectF(r.left(), r.top() + 4 + used, textWidth, 0), notes, notesFont,
+                        PdfPalette::Grey);
         const QRectF chip(r.right() - chipWidth, r.top() + 4, chipWidth, chipHeight);
         c.box(chip, chipFill(status));
-        c.text(chip, status, chipFont, Black, Qt::AlignCenter);
+        c.text(chip, status, chipFont, PdfPalette::Black, Qt::AlignCenter);
         const double y = r.bottom() - 0.25;
-        c.line(QPointF(r.left(), y), QPointF(r.right(), y), Line, 0.5);
+        c.line(QPointF(r.left(), y), QPointF(r.right(), y), PdfPalette::Rule, 0.5);
     };
     return u;
 }
@@ -371,11 +326,12 @@ Unit photoBox(const PdfCanvas& c, const PropertyInspectionReport::Photo& photo)
     const QString item = photo.item;
     const QImage image = photo.image;
     u.paint = [=](const PdfCanvas& c, const QRectF& r) {
-        c.box(r, QColor(), 5, Line, 1);
+        c.box(r, QColor(), 5, PdfPalette::Rule, 1);
         c.image(QRectF(r.left() + Inset, r.top() + Inset, PictureArea.width(), PictureArea.height()), image);
         const double x = r.left() + Inset + PictureArea.width() + 10;
-        const double used = c.paragraph(QRectF(x, r.top() + Inset, column, 0), area, areaFont, Blue);
-        c.paragraph(QRectF(x, r.top() + Inset + used, column, 0), item, itemFont, Black);
+        const double used =
+            c.paragraph(QRectF(x, r.top() + Inset, column, 0), area, areaFont, PdfPalette::DeepBlue);
+        c.paragraph(QRectF(x, r.top() + Inset + used, column, 0), item, itemFont, PdfPalette::Black);
     };
     return u;
 }
@@ -389,8 +345,9 @@ Unit signatureLines(const PdfCanvas& c)
         const QStringList labels{QStringLiteral("Inspector Signature"), QStringLiteral("Date")};
         for (int i = 0; i < 2; ++i) {
             const double x = r.left() + i * (width + 20);
-            c.line(QPointF(x, r.top() + 0.5), QPointF(x + width, r.top() + 0.5), SignatureLine, 1);
-            c.text(QRectF(x, r.top() + 5, width, 0), labels[i], c.font(9), Black);
+            c.line(QPointF(x, r.top() + 0.5), QPointF(x + width, r.top() + 0.5), PdfPalette::SignatureLine,
+                   1);
+            c.text(QRectF(x, r.top() + 5, width, 0), labels[i], c.font(9), PdfPalette::Black);
         }
     };
     return u;
@@ -550,8 +507,8 @@ std::vector<Sheet> plan(const PdfCanvas& c, const PropertyInspectionReport& repo
     std::vector<Sheet> sheets;
 
     Sheet overview;
-    overview.units.push_back(
-        paragraphUnit(c, QStringLiteral("COMMON AREA PROPERTY INSPECTION"), c.font(16, true), Blue));
+    overview.units.push_back(paragraphUnit(c, QStringLiteral("COMMON AREA PROPERTY INSPECTION"),
+                                           c.font(16, true), PdfPalette::DeepBlue));
     overview.units.push_back(gap(8));
     overview.units.push_back(infoGrid(c, {{QStringLiteral("PROPERTY"), report.record.propertyName},
                                           {QStringLiteral("INSPECTOR"), report.record.inspector},
@@ -601,7 +558,7 @@ std::vector<Sheet> plan(const PdfCanvas& c, const PropertyInspectionReport& repo
         c,
         QStringLiteral("This common-area property inspection was completed by ") + report.record.inspector +
             QStringLiteral(" on ") + report.dateText + QStringLiteral(" at ") + report.timeText + u'.',
-        c.font(11), Black));
+        c.font(11), PdfPalette::Black));
     completion.units.push_back(gap(18));
     completion.units.push_back(summaryRow(c, figures));
     completion.units.push_back(gap(35));
@@ -681,19 +638,12 @@ PropertyInspectionReport PropertyInspectionPdfService::content(const PropertyIns
 
 QByteArray PropertyInspectionPdfService::writePdf(const PropertyInspectionReport& report)
 {
-    Letterhead letterhead;
-    letterhead.company = report.settings.companyName.isEmpty() ? PropertySettings::DefaultCompanyName
-                                                               : report.settings.companyName;
-    letterhead.building = report.settings.buildingName;
-    letterhead.address = report.settings.address;
-    letterhead.reportLine = QStringLiteral("REPORT ") + report.reportNumber;
-    letterhead.logo = report.logo;
+    const PdfLetterhead letterhead = letterheadOf(report);
+    const PdfPageFooter footer = pageFooter();
 
     PdfFlow flow(letter(), QMarginsF(MarginLeft, MarginTop, MarginRight, MarginBottom));
-    flow.setHeader([letterhead](const PdfCanvas& c, double width) { return letterhead.height(c, width); },
-                   [letterhead](const PdfCanvas& c, const QRectF& r) { letterhead.paint(c, r); }, HeaderGap);
-    flow.setFooter([](const PdfCanvas& c, double) { return footerHeight(c); },
-                   [](const PdfCanvas& c, const QRectF& r, int page, int) { paintFooter(c, r, page); });
+    letterhead.install(flow, HeaderGap);
+    footer.install(flow);
 
     // The pages are planned here, measured as the writer below measures (same resolution), and
     // handed to the flow one page per run, so the flow never breaks a page itself.
@@ -707,7 +657,7 @@ QByteArray PropertyInspectionPdfService::writePdf(const PropertyInspectionReport
     const double pageHeight = letter().size(QPageSize::Point).height();
     // A little short of the flow's own room, so that rounding never moves a piece on.
     const double room = pageHeight - MarginTop - MarginBottom - letterhead.height(canvas, contentWidth()) -
-                        HeaderGap - footerHeight(canvas) - 0.5;
+                        HeaderGap - footer.height(canvas) - 0.5;
     Paginator paginator(canvas, room);
     for (const Sheet& sheet : plan(canvas, report))
         paginator.add(sheet);

@@ -39,7 +39,7 @@ QStringList PdfCanvas::wrap(const QString& text, const QFont& font, double width
             return all;
         const QString rest = QStringList(all.mid(maxLines - 1)).join(u' ').simplified();
         all = all.mid(0, maxLines - 1);
-        all.append(QFontMetricsF(font, m_device).elidedText(rest, Qt::ElideRight, width * m_scale));
+        all.append(elided(rest, font, width));
         return all;
     }
     QStringList lines;
@@ -64,6 +64,11 @@ QStringList PdfCanvas::wrap(const QString& text, const QFont& font, double width
             lines.append(QString());
     }
     return lines;
+}
+
+QString PdfCanvas::elided(const QString& text, const QFont& font, double width) const
+{
+    return QFontMetricsF(font, m_device).elidedText(text, Qt::ElideRight, width * m_scale);
 }
 
 double PdfCanvas::lines(double x, double y, double width, const QStringList& lines, const QFont& font,

@@ -31,6 +31,8 @@ public:
     // line breaks kept. An empty text gives one empty line. With `maxLines`, at most that many:
     // the last one holds the rest of the text, elided.
     QStringList wrap(const QString& text, const QFont& font, double width, int maxLines = 0) const;
+    // The text on one line no wider than `width`, cut short with an ellipsis when longer.
+    QString elided(const QString& text, const QFont& font, double width) const;
     // The height of the wrapped text.
     double textHeight(const QString& text, const QFont& font, double width) const;
 

@@ -4,13 +4,22 @@
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
+
 #include <map>
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcStore, "korvalinde.store")
 
 namespace {
 
 struct StoreLocksByKey : QObject {
     std::map<QString, std::unique_ptr<SerialWriteLock>> locks;
+};
+
+struct ReplayPausesByKey : QObject {
+    QHash<QString, QDeadlineTimer> until;
 };
 
 } // namespace
@@ -76,4 +85,21 @@ bool StoreBookkeeping::seeded(const QString& key) const
 void StoreBookkeeping::markSeeded(const QString& key) const
 {
     Environment::current().prefs().setBool(key + m_keys.seeded, true);
+}
+
+bool StoreBookkeeping::replayPaused(const QString& key) const
+{
+    const auto& until = AppContext::current().attached<ReplayPausesByKey>().until;
+    const auto at = until.constFind(key);
+    return at != until.constEnd() && !at->hasExpired();
+}
+
+void StoreBookkeeping::pauseReplay(const QString& key, int ms) const
+{
+    AppContext::current().attached<ReplayPausesByKey>().until.insert(key, QDeadlineTimer(ms));
+}
+
+void StoreBookkeeping::resumeReplay(const QString& key) const
+{
+    AppContext::current().attached<ReplayPausesByKey>().until.remove(key);
 }

@@ -5,6 +5,7 @@
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
+#include "core/store/store_log.h"
 #include "core/store/stored_list.h"
 #include "core/store/stored_records.h"
 
@@ -82,6 +83,10 @@ public:
     ParkedRecords parked(const QString& key) const;
     bool seeded(const QString& key) const;
     void markSeeded(const QString& key) const;
+    // Whether reads leave the queue at the key alone for now (see replayPauseMs()).
+    bool replayPaused(const QString& key) const;
+    void pauseReplay(const QString& key, int ms) const;
+    void resumeReplay(const QString& key) const;
 
 private:
     StoreKeys m_keys;
@@ -150,10 +155,29 @@ public:
     // than it. The default splices its JSON into the text this store last wrote there.
     virtual QCoro::Task<void> putLocal(QString key, Record record) const;
     virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
+    // Puts many records into the list at the key in one write, each as putLocal would.
+    virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
 
     // ---- cloud table ----
     virtual QCoro::Task<QList<Record>> cloudList(QString organization) = 0;
     virtual QCoro::Task<void> cloudWrite(Record record, QString organization) = 0;
+    // What a batch of writes came to: the ids written and those refused for good, with the
+    // reason; the others still wait, kept from the cloud by a failure a retry may cure (the
+    // last such failure is noted).
+    struct CloudWrites {
+        QStringList written;
+        QMap<QString, QString> refused;
+        std::exception_ptr waiting;
+    };
+    // Writes the records in as few requests as the table allows: a save of many, the seed and
+    // the replay. Throws for a failure a retry can cure that leaves the whole batch waiting.
+    // The default writes them one by one through cloudWrite.
+    virtual QCoro::Task<CloudWrites> cloudWriteMany(QList<Record> records, QString organization);
+    // How long after a replay the server answered with a failure the next reads leave the queue
+    // alone (0: never pause), unless a save queues records again: for a store whose replay
+    // writes rows that the organization's watches hear, so that each reload it causes would
+    // replay again.
+    virtual int replayPauseMs() const { return 0; }
     virtual QCoro::Task<void> cloudRemove(QString id, QString organization);
     // The ids the cloud holds before anything is written, each with whether its row is final: a
     // final row is never replaced by a queued local version (a parcel signed for on the server).
@@ -244,6 +268,8 @@ public:
                 co_await adopt(op, listed.records);
                 listed.records = co_await synchronise(op, listed.records);
             } catch (...) {
+                // What the sync did stays done; the local list is answered.
+                qCWarning(lcStore).noquote() << keys().base << "could not sync:" << currentErrorText();
             }
         }
         listed.parked = op.parked().all();
@@ -298,6 +324,141 @@ public:
         co_return CloudOutcome::Parked;
     }
 
+    // What became of a batch in the cloud, by record id.
+    struct SharedMany {
+        bool localOnly = false; // no cloud in use
+        QStringList shared;
+        QStringList queued;
+        QMap<QString, QString> parked; // refused for good by this attempt: id → reason
+        std::exception_ptr failure;    // what keeps the queued ones from the cloud, when known
+    };
+
+    // Stores the records here in one write, then in the cloud in one batch: each is queued
+    // before the attempt, those written leave the queue, those refused for good are parked.
+    QCoro::Task<SharedMany> saveMany(QList<Record> records)
+    {
+        StoreOperation op = co_await begin();
+        co_return co_await saveManyIn(op, std::move(records));
+    }
+    QCoro::Task<SharedMany> saveManyIn(StoreOperation& op, QList<Record> records)
+    {
+        co_await m_hooks->putManyLocal(op.key(), records);
+        co_return co_await shareMany(op, std::move(records));
+    }
+
+    // Mirrors records already stored here to the cloud in one batch, as saveMany does.
+    QCoro::Task<SharedMany> shareMany(StoreOperation& op, QList<Record> records)
+    {
+        QStringList ids;
+        ids.reserve(records.size());
+        for (const Record& record : records)
+            ids.append(Hooks::idOf(record));
+        SharedMany outcome;
+        if (!op.cloud()) {
+            outcome.localOnly = true;
+            co_return outcome;
+        }
+        markWaiting(op, ids);
+        if (!op.hasOrganization()) {
+            outcome.queued = ids;
+            co_return outcome;
+        }
+        co_return co_await upload(op, std::move(records));
+    }
+
+    // Notes records already stored here as waiting for the cloud, without trying it: the next
+    // read replays them (a parked one is tried again). Without an organization they wait for
+    // their own user, as a save's do.
+    void markWaiting(StoreOperation& op, const QStringList& ids)
+    {
+        if (!op.cloud() || ids.isEmpty())
+            return;
+        resumeReplay(op.key()); // a save is worth a replay at once
+        op.parked().settle(ids, {});
+        PendingQueue queue = op.hasOrganization()
+                                 ? op.writes()
+                                 : PendingQueue(keys().unscopedWrites(op.scope().userId) + keys().writes,
+                                                sentences().queueUnwritable);
+        QStringList queued = queue.ids();
+        QSet<QString> listed(queued.begin(), queued.end());
+        const qsizetype before = queued.size();
+        for (const QString& id : ids) {
+            if (!id.isEmpty() && !listed.contains(id)) {
+                listed.insert(id);
+                queued.append(id);
+            }
+        }
+        if (queued.size() != before)
+            queue.set(queued);
+    }
+
+    // Writes records stored here to the organization's cloud in one batch, queued or not: those
+    // written leave the queue and the parked list, those refused for good leave the queue for
+    // the parked list. A failure a retry can cure changes no queue; it comes back in the outcome.
+    QCoro::Task<SharedMany> upload(StoreOperation& op, QList<Record> records)
+    {
+        SharedMany outcome;
+        if (!op.hasOrganization()) {
+            outcome.localOnly = !op.cloud();
+            co_return outcome;
+        }
+        QStringList ids;
+        ids.reserve(records.size());
+        for (const Record& record : records)
+            ids.append(Hooks::idOf(record));
+        const typename Hooks::CloudWrites tried = co_await attemptMany(std::move(records), op.organization());
+        settle(op, tried);
+        outcome.shared = tried.written;
+        outcome.parked = tried.refused;
+        outcome.failure = tried.waiting;
+        QSet<QString> answered(tried.written.begin(), tried.written.end());
+        for (auto it = tried.refused.begin(); it != tried.refused.end(); ++it)
+            answered.insert(it.key());
+        for (const QString& id : ids) {
+            if (!answered.contains(id)) {
+                answered.insert(id);
+                outcome.queued.append(id);
+            }
+        }
+        co_return outcome;
+    }
+
+    // Brings what waits here to the cloud without reading the cloud's list back: the records
+    // saved without an organization are taken in and the queues replayed. For a store whose
+    // reads of the cloud are its own; gives the local list as it then stands.
+    QCoro::Task<QList<Record>> flushIn(StoreOperation& op)
+    {
+        QList<Record> local = co_await m_hooks->readLocal(op.key());
+        if (!op.hasOrganization())
+            co_return local;
+        co_await adopt(op, local);
+        const typename Hooks::CloudLook first = co_await m_hooks->cloudLook(op.organization());
+        co_await replayQueues(op, local, first);
+        co_return local;
+    }
+
+    // The cloud's rows as a read of this operation keeps them: without those whose deletion is
+    // queued, with the local version of each queued or parked record over its row or after them.
+    QList<Record> overCloud(const StoreOperation& op, QList<Record> rows, const QList<Record>& local) const
+    {
+        const QStringList deletes = op.deletes().ids();
+        return merge(std::move(rows), QSet<QString>(deletes.begin(), deletes.end()),
+                     keptIds(op, indexById(local), op.writes().ids()), local);
+    }
+    // The same with the kept records named.
+    QList<Record> keepOver(QList<Record> rows, const QStringList& kept, const QList<Record>& local) const
+    {
+        return merge(std::move(rows), {}, kept, local);
+    }
+
+    // The local list where the store works now, without waiting for the store's turn: for a
+    // page that only shows it.
+    QCoro::Task<QList<Record>> localNow() const
+    {
+        const TenantScopedStorage::Scope where = co_await scope();
+        co_return co_await m_hooks->readLocal(where.key);
+    }
+
     // Removes the record here, then in the cloud; a refused deletion is queued.
     QCoro::Task<CloudOutcome> remove(QString id)
     {
@@ -318,6 +479,7 @@ public:
                 co_await m_hooks->cloudRemove(id, op.organization());
                 removed = true;
             } catch (...) {
+                qCInfo(lcStore).noquote() << keys().base << "deletion queued:" << currentErrorText();
             }
         }
         if (removed) {
@@ -360,6 +522,118 @@ private:
             co_return Attempt{std::current_exception()};
         }
         co_return Attempt{};
+    }
+
+    // One batched write; a failure thrown for the whole batch leaves every record waiting.
+    QCoro::Task<typename Hooks::CloudWrites> attemptMany(QList<Record> records, QString organization)
+    {
+        typename Hooks::CloudWrites tried;
+        if (records.isEmpty())
+            co_return tried;
+        std::exception_ptr failure;
+        try {
+            tried = co_await m_hooks->cloudWriteMany(std::move(records), std::move(organization));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            tried = {};
+            tried.waiting = failure;
+        }
+        co_return tried;
+    }
+
+    // A batch's outcome in the queue and the parked list, one write each.
+    void settle(StoreOperation& op, const typename Hooks::CloudWrites& tried) const
+    {
+        if (tried.written.isEmpty() && tried.refused.isEmpty())
+            return;
+        PendingQueue writes = op.writes();
+        QStringList queued = writes.ids();
+        const qsizetype before = queued.size();
+        const QSet<QString> written(tried.written.begin(), tried.written.end());
+        queued.removeIf(
+            [&](const QString& id) { return written.contains(id) || tried.refused.contains(id); });
+        if (queued.size() != before)
+            writes.set(queued);
+        op.parked().settle(tried.written, tried.refused);
+    }
+
+    // The ids whose local version a read keeps over the cloud's: the queued, then the parked
+    // that are still here (they are not in the cloud either).
+    QStringList keptIds(const StoreOperation& op, const QHash<QString, qsizetype>& localIndex,
+                        QStringList queued) const
+    {
+        for (const QString& id : op.parked().all().keys()) {
+            if (localIndex.contains(id) && !queued.contains(id))
+                queued.append(id);
+        }
+        return queued;
+    }
+
+    // The queues replayed: deletions one by one, then the queued writes in one batch. A record
+    // whose row is final in the cloud is not written again.
+    struct Replayed {
+        bool wrote = false;
+        QList<Record> arrived; // queued records whose rows first reached the cloud now
+        QStringList writes;    // still queued
+        QStringList deletes;   // still queued
+    };
+    QCoro::Task<Replayed> replayQueues(StoreOperation& op, const QList<Record>& local,
+                                       const typename Hooks::CloudLook& first)
+    {
+        const QString org = op.organization();
+        PendingQueue writesQueue = op.writes();
+        PendingQueue deletesQueue = op.deletes();
+        Replayed done;
+        done.writes = writesQueue.ids();
+        done.deletes = deletesQueue.ids();
+        const int pauseMs = m_hooks->replayPauseMs();
+        if (pauseMs > 0 && replayPaused(op.key()))
+            co_return done;
+
+        for (const QString& id : QStringList(done.deletes)) {
+            try {
+                co_await m_hooks->cloudRemove(id, org);
+                done.deletes.removeAll(id);
+                done.wrote = true;
+            } catch (...) {
+                qCInfo(lcStore).noquote() << keys().base << "deletion still queued:" << currentErrorText();
+            }
+        }
+        deletesQueue.set(done.deletes);
+
+        const QHash<QString, qsizetype> localIndex = indexById(local);
+        QList<Record> sending;
+        QSet<QString> settled;
+        for (const QString& id : std::as_const(done.writes)) {
+            const auto mine = localIndex.constFind(id);
+            const auto row = first.final.constFind(id);
+            if (mine == localIndex.constEnd() || (row != first.final.constEnd() && *row)) {
+                settled.insert(id); // deleted here meanwhile, or settled in the cloud
+                continue;
+            }
+            sending.append(local[*mine]);
+        }
+        const typename Hooks::CloudWrites tried = co_await attemptMany(sending, org);
+        const QSet<QString> written(tried.written.begin(), tried.written.end());
+        for (const Record& record : std::as_const(sending)) {
+            const QString id = Hooks::idOf(record);
+            if (written.contains(id)) {
+                done.wrote = true;
+                settled.insert(id);
+                if (!first.final.contains(id))
+                    done.arrived.append(record);
+            } else if (tried.refused.contains(id)) {
+                settled.insert(id);
+            }
+        }
+        done.writes.removeIf([&](const QString& id) { return settled.contains(id); });
+        writesQueue.set(done.writes);
+        op.parked().settle({}, tried.refused);
+        if (tried.waiting && pauseMs > 0 && failureWasAnswered(tried.waiting))
+            pauseReplay(op.key(), pauseMs);
+        co_return done;
     }
 
     // Records saved without an organization by this operation's user (and those older versions
@@ -411,7 +685,6 @@ private:
     {
         const QString org = op.organization();
         PendingQueue writesQueue = op.writes();
-        PendingQueue deletesQueue = op.deletes();
         ParkedRecords parked = op.parked();
 
         const QHash<QString, qsizetype> localIndex = indexById(local);
@@ -426,24 +699,39 @@ private:
         QSet<QString> uploaded;
         if (everyRead || !seeded(op.key())) {
             const QMap<QString, QString> refused = parked.all();
-            bool failed = false;
+            QList<Record> sending;
             for (qsizetype i = 0; i < local.size(); ++i) {
                 const QString id = Hooks::idOf(local[i]);
                 if (first.final.contains(id) || refused.contains(id) || localIndex.value(id) != i)
                     continue;
-                const Attempt tried = co_await attempt(local[i], org);
-                const std::exception_ptr failure = tried.failure;
-                if (!failure) {
+                sending.append(local[i]);
+            }
+            const typename Hooks::CloudWrites tried = co_await attemptMany(sending, org);
+            QStringList queued = writesQueue.ids();
+            const QStringList queuedBefore = queued;
+            QSet<QString> listed(queued.begin(), queued.end());
+            const QSet<QString> written(tried.written.begin(), tried.written.end());
+            QSet<QString> settled;
+            bool failed = false;
+            for (const Record& record : std::as_const(sending)) {
+                const QString id = Hooks::idOf(record);
+                if (written.contains(id)) {
                     uploaded.insert(id);
-                    writesQueue.remove(id);
-                } else if (retryCanCure(failure)) {
-                    failed = true;
-                    writesQueue.add(id);
+                    settled.insert(id);
+                } else if (tried.refused.contains(id)) {
+                    settled.insert(id);
                 } else {
-                    writesQueue.remove(id);
-                    parked.park(id, refusalReason(failure));
+                    failed = true;
+                    if (!listed.contains(id)) {
+                        listed.insert(id);
+                        queued.append(id);
+                    }
                 }
             }
+            queued.removeIf([&](const QString& id) { return settled.contains(id); });
+            if (queued != queuedBefore)
+                writesQueue.set(queued);
+            parked.settle({}, tried.refused);
             if (!failed && !everyRead)
                 markSeeded(op.key());
         }
@@ -452,48 +740,13 @@ private:
         if (!uploaded.isEmpty())
             wrote = true;
 
-        QStringList deletes = deletesQueue.ids();
-        for (const QString& id : QStringList(deletes)) {
-            try {
-                co_await m_hooks->cloudRemove(id, org);
-                deletes.removeAll(id);
-                wrote = true;
-            } catch (...) {
-            }
-        }
-        deletesQueue.set(deletes);
-
-        // Replay. A record whose row is final in the cloud is not written again.
-        QList<Record> arrived;
-        QStringList writes = writesQueue.ids();
-        for (const QString& id : QStringList(writes)) {
-            const auto mine = localIndex.constFind(id);
-            const auto row = first.final.constFind(id);
-            if (mine == localIndex.constEnd() || (row != first.final.constEnd() && *row)) {
-                writes.removeAll(id); // deleted here meanwhile, or settled in the cloud
-                continue;
-            }
-            const Attempt tried = co_await attempt(local[*mine], org);
-            const std::exception_ptr failure = tried.failure;
-            if (!failure) {
-                wrote = true;
-                writes.removeAll(id);
-                if (row == first.final.constEnd())
-                    arrived.append(local[*mine]);
-            } else if (!retryCanCure(failure)) {
-                writes.removeAll(id);
-                parked.park(id, refusalReason(failure));
-            }
-        }
-        writesQueue.set(writes);
+        Replayed replayed = co_await replayQueues(op, local, first);
+        wrote = wrote || replayed.wrote;
+        QList<Record> arrived = std::move(replayed.arrived);
 
         // Parked records keep their local version as queued ones do: it is not in the cloud.
-        QStringList kept = writes;
-        for (const QString& id : parked.all().keys()) {
-            if (localIndex.contains(id) && !kept.contains(id))
-                kept.append(id);
-        }
-        const QSet<QString> deleted(deletes.begin(), deletes.end());
+        const QStringList kept = keptIds(op, localIndex, replayed.writes);
+        const QSet<QString> deleted(replayed.deletes.begin(), replayed.deletes.end());
 
         QList<Record> rows;
         if (!wrote && first.rows)
@@ -704,6 +957,61 @@ QCoro::Task<void> RecordStoreHooks<Record>::removeLocal(QString key, QString id)
     records.removeIf([&](const Record& r) { return idOf(r) == id; });
     if (records.size() != before)
         co_await writeLocal(key, std::move(records));
+}
+
+template <typename Record>
+QCoro::Task<void> RecordStoreHooks<Record>::putManyLocal(QString key, QList<Record> records) const
+{
+    if (records.size() == 1) {
+        co_await putLocal(std::move(key), std::move(records.front()));
+        co_return;
+    }
+    QList<Record> list = co_await readLocal(key);
+    QHash<QString, qsizetype> index;
+    index.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i)
+        index.insert(idOf(list[i]), i);
+    QList<Record> added;
+    QHash<QString, qsizetype> addedIndex;
+    for (Record& record : records) {
+        const QString id = idOf(record);
+        if (const auto at = index.constFind(id); at != index.constEnd()) {
+            list[*at] = std::move(record);
+        } else if (const auto again = addedIndex.constFind(id); again != addedIndex.constEnd()) {
+            added[*again] = std::move(record);
+        } else {
+            addedIndex.insert(id, added.size());
+            added.append(std::move(record));
+        }
+    }
+    // New records go first, in the order given, as one save after another would leave them.
+    std::reverse(added.begin(), added.end());
+    added.append(std::move(list));
+    if (!keepsSavedOrder())
+        sortNewestFirst(added);
+    co_await writeLocal(key, std::move(added));
+}
+
+template <typename Record>
+QCoro::Task<typename RecordStoreHooks<Record>::CloudWrites>
+RecordStoreHooks<Record>::cloudWriteMany(QList<Record> records, QString organization)
+{
+    CloudWrites done;
+    for (const Record& record : records) {
+        std::exception_ptr failure;
+        try {
+            co_await cloudWrite(record, organization);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            done.written.append(idOf(record));
+        else if (retryCanCure(failure))
+            done.waiting = failure;
+        else
+            done.refused.insert(idOf(record), refusalReason(failure));
+    }
+    co_return done;
 }
 
 template <typename Record> QCoro::Task<void> RecordStoreHooks<Record>::cloudRemove(QString, QString)

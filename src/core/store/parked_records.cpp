@@ -37,6 +37,22 @@ void ParkedRecords::release(const QString& id)
         store(parked);
 }
 
+void ParkedRecords::settle(const QStringList& released, const QMap<QString, QString>& parked)
+{
+    QMap<QString, QString> all = this->all();
+    bool changed = false;
+    for (const QString& id : released)
+        changed = all.remove(id) > 0 || changed;
+    for (auto it = parked.begin(); it != parked.end(); ++it) {
+        if (all.value(it.key()) != it.value() || !all.contains(it.key())) {
+            all.insert(it.key(), it.value());
+            changed = true;
+        }
+    }
+    if (changed)
+        store(all);
+}
+
 void ParkedRecords::store(const QMap<QString, QString>& parked)
 {
     QJsonObject object;
@@ -59,6 +75,17 @@ bool retryCanCure(std::exception_ptr failure)
                status == 409 || status == 429 || status < 400;
     } catch (const AppError& error) {
         return error.kind() != AppError::Kind::Format;
+    } catch (...) {
+        return true;
+    }
+}
+
+bool failureWasAnswered(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError& error) {
+        return !error.isNetworkFailure() && error.status != 0;
     } catch (...) {
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -18,6 +19,8 @@ public:
     bool contains(const QString& id) const { return all().contains(id); }
     void park(const QString& id, const QString& reason);
     void release(const QString& id);
+    // A batch's outcome in one read and one write: the released ids leave, the parked come in.
+    void settle(const QStringList& released, const QMap<QString, QString>& parked);
 
 private:
     void store(const QMap<QString, QString>& parked);
@@ -31,6 +34,10 @@ private:
 // connected. Any other refusal (a 4xx, a file the storage or this program will not take) is
 // final for that version of the record.
 bool retryCanCure(std::exception_ptr failure);
+
+// Whether the server (or this program) answered the failed write, rather than the network
+// failing it: what came before the failure in the same batch was written.
+bool failureWasAnswered(std::exception_ptr failure);
 
 // The refusal as the page shows it after "could not be shared: ": the server's or our message,
 // ending with a full stop.

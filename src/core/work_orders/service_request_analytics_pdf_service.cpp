@@ -3,6 +3,9 @@
 #include "core/directory/property_settings_service.h"
 #include "core/pdf/pdf_flow.h"
 #include "core/pdf/pdf_fonts.h"
+#include "core/pdf/pdf_letterhead.h"
+#include "core/pdf/pdf_page_footer.h"
+#include "core/pdf/pdf_palette.h"
 #include "core/pdf/pdf_worker.h"
 #include "core/work_orders/service_request_analytics.h"
 #include "core/work_orders/work_order_presentation.h"
@@ -16,27 +19,12 @@
 
 namespace {
 
-const QColor Navy(0x0D, 0x47, 0xA1);
-const QColor Blue(0x19, 0x76, 0xD2);
-const QColor BadgeFill(0xE3, 0xF2, 0xFD);
-const QColor Orange(0xF5, 0x7C, 0x00);
-const QColor Green(0x38, 0x8E, 0x3C);
-const QColor Red(0xD3, 0x2F, 0x2F);
-const QColor Purple(0x7B, 0x1F, 0xA2);
-const QColor BoxFill(0xF3, 0xE5, 0xF5);
-const QColor BoxBorder(0xE1, 0xBE, 0xE7);
-const QColor Grey(0x75, 0x75, 0x75);
-const QColor DarkGrey(0x61, 0x61, 0x61);
-const QColor Track(0xEE, 0xEE, 0xEE);
-const QColor LogoBorder(0xE0, 0xE0, 0xE0);
-
 constexpr double PageWidth = 612;
 constexpr double MarginLeft = 40;
 constexpr double MarginTop = 34;
 constexpr double MarginRight = 40;
 constexpr double MarginBottom = 38;
 constexpr double ContentWidth = PageWidth - MarginLeft - MarginRight; // 532
-constexpr double ContentRight = PageWidth - MarginRight;
 constexpr double FooterGap = 6;
 constexpr int Resolution = 1200;
 
@@ -113,28 +101,28 @@ double ServiceRequestAnalyticsPdfService::barWidth(int count, int largest)
 
 QColor ServiceRequestAnalyticsPdfService::metricBackground(const QColor& accent)
 {
-    if (accent == Orange)
-        return {0xFF, 0xF3, 0xE0};
-    if (accent == Green)
-        return {0xE8, 0xF5, 0xE9};
-    if (accent == Red)
-        return {0xFF, 0xEB, 0xEE};
-    if (accent == Purple)
-        return {0xF3, 0xE5, 0xF5};
-    return {0xE3, 0xF2, 0xFD};
+    if (accent == PdfPalette::Orange)
+        return PdfPalette::OrangeTint;
+    if (accent == PdfPalette::Green)
+        return PdfPalette::GreenTint;
+    if (accent == PdfPalette::Red)
+        return PdfPalette::RedTint;
+    if (accent == PdfPalette::Purple)
+        return PdfPalette::PurpleTint;
+    return PdfPalette::BlueTint;
 }
 
 QColor ServiceRequestAnalyticsPdfService::metricBorder(const QColor& accent)
 {
-    if (accent == Orange)
-        return {0xFF, 0xE0, 0xB2};
-    if (accent == Green)
-        return {0xC8, 0xE6, 0xC9};
-    if (accent == Red)
-        return {0xFF, 0xCD, 0xD2};
-    if (accent == Purple)
-        return {0xE1, 0xBE, 0xE7};
-    return {0xBB, 0xDE, 0xFB};
+    if (accent == PdfPalette::Orange)
+        return PdfPalette::OrangeBorder;
+    if (accent == PdfPalette::Green)
+        return PdfPalette::GreenBorder;
+    if (accent == PdfPalette::Red)
+        return PdfPalette::RedBorder;
+    if (accent == PdfPalette::Purple)
+        return PdfPalette::PurpleBorder;
+    return PdfPalette::BlueBorder;
 }
 
 QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& orders, const Letterhead& head,
@@ -145,56 +133,31 @@ QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& ord
 
     // Letterhead: logo, the company, building and address lines (two each at most), the badge
     // and a rule under them, on every page.
-    struct Masthead {
-        QStringList company, building, address;
-        double badgeWidth = 0, badgeHeight = 0, columnLeft = 0, rowHeight = 0;
+    PdfLetterhead letterhead;
+    letterhead.logo.size = 42;
+    letterhead.logo.inset = 3;
+    letterhead.logo.radius = 6;
+    letterhead.logo.frameBorder = PdfPalette::Rule;
+    letterhead.logo.initialsColour = PdfPalette::Navy;
+    letterhead.picture = head.logo;
+    letterhead.logoGap = 10;
+    letterhead.column = {
+        {head.companyLine, 14, true, PdfPalette::Navy},
+        {head.buildingLine, 9, true, PdfPalette::Blue, 2},
     };
-    const auto masthead = [head](const PdfCanvas& c) {
-        Masthead m;
-        const QFont badgeFont = c.font(7.5, true);
-        m.badgeWidth = c.textWidth(QStringLiteral("ANALYTICS"), badgeFont) + 16;
-        m.badgeHeight = c.lineHeight(badgeFont) + 10;
-        m.columnLeft = MarginLeft + 42 + 10;
-        const double columnWidth = ContentRight - m.badgeWidth - 8 - m.columnLeft;
-        m.company = c.wrap(head.companyLine, c.font(14, true), columnWidth, 2);
-        m.building = c.wrap(head.buildingLine, c.font(9, true), columnWidth, 2);
-        if (!head.addressLine.isEmpty())
-            m.address = c.wrap(head.addressLine, c.font(7.5), columnWidth, 2);
-        const double column = m.company.size() * c.lineHeight(c.font(14, true)) + 2 +
-                              m.building.size() * c.lineHeight(c.font(9, true)) +
-                              m.address.size() * c.lineHeight(c.font(7.5));
-        m.rowHeight = std::max({42.0, column, m.badgeHeight});
-        return m;
-    };
-    flow.setHeader([masthead](const PdfCanvas& c, double) { return masthead(c).rowHeight + 9 + 1.5; },
-                   [masthead, head](const PdfCanvas& c, const QRectF&) {
-                       const Masthead m = masthead(c);
-                       const QRectF logoBox(MarginLeft, MarginTop, 42, 42);
-                       c.box(logoBox, {}, 6, LogoBorder, 1);
-                       if (head.logo)
-                           c.image(logoBox.adjusted(3, 3, -3, -3), *head.logo);
-                       else
-                           c.text(logoBox, QStringLiteral("VTL"), c.font(9, true), Navy, Qt::AlignCenter);
-                       const double width = ContentRight - m.columnLeft;
-                       double y = MarginTop;
-                       y += c.lines(m.columnLeft, y, width, m.company, c.font(14, true), Navy) + 2;
-                       y += c.lines(m.columnLeft, y, width, m.building, c.font(9, true), Blue);
-                       c.lines(m.columnLeft, y, width, m.address, c.font(7.5), Grey);
-                       const QRectF badge(ContentRight - m.badgeWidth, MarginTop, m.badgeWidth,
-                                          m.badgeHeight);
-                       c.box(badge, BadgeFill, 5);
-                       c.text(badge, QStringLiteral("ANALYTICS"), c.font(7.5, true), Blue, Qt::AlignCenter);
-                       c.box(QRectF(MarginLeft, MarginTop + m.rowHeight + 9, ContentWidth, 1.5), Blue);
-                   },
-                   0);
-    flow.setFooter(
-        [](const PdfCanvas& c, double) { return c.lineHeight(c.font(7)) + FooterGap; },
-        [](const PdfCanvas& c, const QRectF& rect, int page, int) {
-            const QFont font = c.font(7);
-            const QRectF line(rect.left(), rect.top() + FooterGap, rect.width(), c.lineHeight(font));
-            c.text(line, QStringLiteral("Generated by Vantorel"), font, Grey);
-            c.text(line, QStringLiteral("Page %1").arg(page), font, Grey, Qt::AlignRight | Qt::AlignTop);
-        });
+    if (!head.addressLine.isEmpty())
+        letterhead.column.append({head.addressLine, 7.5, false, PdfPalette::MutedGrey});
+    letterhead.title.lines = {{QStringLiteral("ANALYTICS"), 7.5, true, PdfPalette::Blue, 0, 1}};
+    letterhead.title.fill = PdfPalette::BlueTint;
+    letterhead.title.insetAcross = 8;
+    letterhead.title.insetDown = 5;
+    letterhead.title.alignment = Qt::AlignHCenter;
+    letterhead.ruleGap = 9;
+    letterhead.install(flow, 0);
+    PdfPageFooter footer;
+    footer.spaceAbove = FooterGap;
+    footer.left = QStringLiteral("Generated by Vantorel");
+    footer.install(flow);
 
     // A text kept whole on one page.
     const auto textBlock = [&flow](const QString& text, double points, bool bold, const QColor& colour) {
@@ -211,7 +174,7 @@ QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& ord
         flow.block([](const PdfCanvas& c, double) { return c.lineHeight(c.font(11, true)) + 6; },
                    [text](const PdfCanvas& c, const QRectF& rect) {
                        c.text(QRectF(rect.left(), rect.top(), rect.width(), 20), text, c.font(11, true),
-                              Navy);
+                              PdfPalette::Navy);
                    },
                    true);
     };
@@ -234,31 +197,32 @@ QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& ord
                     const QFont nameFont = c.font(8.5);
                     c.lines(MarginLeft, top + 5, NameColumn - 6, nameLines(c), nameFont, QColor(Qt::black));
                     c.text(QRectF(MarginLeft + NameColumn, top + 5, CountColumn, c.lineHeight(nameFont)),
-                           count, c.font(8.5, true), Blue);
+                           count, c.font(8.5, true), PdfPalette::Blue);
                     const double barLeft = MarginLeft + NameColumn + CountColumn;
-                    c.box(QRectF(barLeft, top + 8, BarColumn, 7), Track, 4);
-                    c.box(QRectF(barLeft, top + 8, bar, 7), Blue, 4);
+                    c.box(QRectF(barLeft, top + 8, BarColumn, 7), PdfPalette::GreyTint, 4);
+                    c.box(QRectF(barLeft, top + 8, bar, 7), PdfPalette::Blue, 4);
                 });
         }
     };
 
     flow.spacer(8);
-    textBlock(QStringLiteral("SERVICE REQUEST ANALYTICS REPORT"), 18, true, Navy);
+    textBlock(QStringLiteral("SERVICE REQUEST ANALYTICS REPORT"), 18, true, PdfPalette::Navy);
     flow.spacer(4);
     textBlock(
         QStringLiteral("Generated ") +
             QStringLiteral("%1/%2/%3").arg(generated.month()).arg(generated.day()).arg(generated.year()),
-        8.5, false, Grey);
+        8.5, false, PdfPalette::MutedGrey);
     flow.spacer(14);
 
     const QList<Tile> tiles{
-        {QStringLiteral("Total Requests"), QString::number(figures.total()), Blue},
-        {QStringLiteral("Open / Active"), QString::number(figures.open()), Orange},
-        {QStringLiteral("Completed"), QString::number(figures.completed()), Green},
-        {QStringLiteral("Emergency"), QString::number(figures.emergency()), Red},
-        {QStringLiteral("Tracked Cost"), figures.costText(), Purple},
+        {QStringLiteral("Total Requests"), QString::number(figures.total()), PdfPalette::Blue},
+        {QStringLiteral("Open / Active"), QString::number(figures.open()), PdfPalette::Orange},
+        {QStringLiteral("Completed"), QString::number(figures.completed()), PdfPalette::Green},
+        {QStringLiteral("Emergency"), QString::number(figures.emergency()), PdfPalette::Red},
+        {QStringLiteral("Tracked Cost"), figures.costText(), PdfPalette::Purple},
         {QStringLiteral("Avg Time to Complete"),
-         figures.measuredCount() > 0 ? durationText(figures.averageMs()) : QStringLiteral("—"), Purple},
+         figures.measuredCount() > 0 ? durationText(figures.averageMs()) : QStringLiteral("—"),
+         PdfPalette::Purple},
     };
     {
         const int perLine = std::max(1, int((ContentWidth + TileSpacing) / (TileWidth + TileSpacing)));
@@ -281,7 +245,7 @@ QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& ord
                            const QRectF inner = box.adjusted(10, 10, -10, -10);
                            c.text(inner, tile.value, valueFont, tile.accent);
                            c.text(inner.adjusted(0, c.lineHeight(valueFont) + 3, 0, 0), tile.label.toUpper(),
-                                  labelFont, DarkGrey);
+                                  labelFont, PdfPalette::Grey);
                        }
                    });
     }
@@ -289,14 +253,14 @@ QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& ord
     flow.spacer(16);
     sectionTitle(QStringLiteral("REQUESTS BY CATEGORY"));
     if (figures.categories().isEmpty())
-        textBlock(QStringLiteral("No service request data yet."), 9, false, Grey);
+        textBlock(QStringLiteral("No service request data yet."), 9, false, PdfPalette::MutedGrey);
     else
         barTable(figures.categories());
 
     flow.spacer(16);
     sectionTitle(QStringLiteral("MOST REPEATED REQUEST TYPES"));
     if (figures.requestTypes().isEmpty())
-        textBlock(QStringLiteral("No request type data yet."), 9, false, Grey);
+        textBlock(QStringLiteral("No request type data yet."), 9, false, PdfPalette::MutedGrey);
     else
         barTable(figures.requestTypes());
 
@@ -323,16 +287,16 @@ QByteArray ServiceRequestAnalyticsPdfService::render(const QList<WorkOrder>& ord
         };
         flow.block([height](const PdfCanvas& c, double) { return height(c); },
                    [height, sentence, note](const PdfCanvas& c, const QRectF& rect) {
-                       c.box(QRectF(rect.left(), rect.top(), ContentWidth, height(c)), BoxFill, 6, BoxBorder,
-                             1);
+                       c.box(QRectF(rect.left(), rect.top(), ContentWidth, height(c)), PdfPalette::PurpleTint,
+                             6, PdfPalette::PurpleBorder, 1);
                        const QFont sentenceFont = c.font(10, true);
                        double y = rect.top() + 12;
                        y += c.lines(rect.left() + 12, y, Inner, c.wrap(sentence, sentenceFont, Inner),
-                                    sentenceFont, Purple);
+                                    sentenceFont, PdfPalette::Purple);
                        if (!note.isEmpty()) {
                            const QFont noteFont = c.font(8.5);
                            c.lines(rect.left() + 12, y + 8, Inner, c.wrap(note, noteFont, Inner), noteFont,
-                                   DarkGrey);
+                                   PdfPalette::Grey);
                        }
                    });
     }

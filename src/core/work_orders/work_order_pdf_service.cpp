@@ -5,6 +5,9 @@
 #include "core/pdf/pdf_flow.h"
 #include "core/pdf/pdf_fonts.h"
 #include "core/pdf/pdf_images.h"
+#include "core/pdf/pdf_letterhead.h"
+#include "core/pdf/pdf_page_footer.h"
+#include "core/pdf/pdf_palette.h"
 #include "core/pdf/pdf_worker.h"
 #include "core/work_orders/work_order_presentation.h"
 
@@ -19,20 +22,9 @@
 
 namespace {
 
-const QColor Navy(0x0D, 0x47, 0xA1);
-const QColor Blue(0x19, 0x76, 0xD2);
-const QColor BadgeFill(0xE3, 0xF2, 0xFD);
-const QColor Grey(0x61, 0x61, 0x61);
-const QColor FooterGrey(0x75, 0x75, 0x75);
-const QColor Ink(0x21, 0x21, 0x21);
-const QColor Line(0xE0, 0xE0, 0xE0);
-const QColor BandFill(0xF5, 0xF5, 0xF5);
-const QColor Red(0xD3, 0x2F, 0x2F);
-const QColor BrightRed(0xF4, 0x43, 0x36);
-const QColor Purple(0x7B, 0x1F, 0xA2);
-const QColor Orange(0xF5, 0x7C, 0x00);
-const QColor Green(0x38, 0x8E, 0x3C);
-const WorkOrderPalette DocumentPalette{Green, Blue, Orange, Red, BrightRed, Purple, Orange};
+const WorkOrderPalette DocumentPalette{PdfPalette::Green, PdfPalette::Blue,      PdfPalette::Orange,
+                                       PdfPalette::Red,   PdfPalette::BrightRed, PdfPalette::Purple,
+                                       PdfPalette::Orange};
 
 constexpr double MarginLeft = 40;
 constexpr double MarginTop = 34;
@@ -41,15 +33,7 @@ constexpr double MarginBottom = 38;
 constexpr int Resolution = 1200;
 
 constexpr double LogoSize = 52;
-constexpr double LogoInset = 4;
-constexpr double LetterheadGap = 12;
-constexpr double RuleGapAbove = 12;
-constexpr double RuleHeight = 2;
 constexpr double RuleGapBelow = 14;
-constexpr double BadgeAcross = 9;
-constexpr double BadgeDown = 6;
-// Between the letterhead's texts and the badge, so a long name never runs into it.
-constexpr double TextBadgeGap = 10;
 
 constexpr double SectionAcross = 10;
 constexpr double SectionDown = 8;
@@ -60,14 +44,10 @@ constexpr double TagAcross = 8;
 constexpr double TagDown = 5;
 constexpr double TagGap = 6;
 
-constexpr double BandInset = 9;
-constexpr double BandGapBelow = 4;
-// Keeps the body off the band when a page is full.
-constexpr double BandGapAbove = 10;
-
 const QString Brand = QStringLiteral("Vantorel");
 const QString CommonArea = QStringLiteral("Common Area");
 
+// The letterhead's texts after their fallbacks.
 struct Letterhead {
     QString company;
     QString building;
@@ -79,97 +59,50 @@ struct Letterhead {
 
 // ---- Letterhead and footer -------------------------------------------------------------
 
-struct LetterheadLayout {
-    double badgeWidth = 0;
-    double badgeHeight = 0;
-    double textWidth = 0;
-    QStringList company, building, address, contact;
-    double rowHeight = 0;
-};
-
-LetterheadLayout layoutLetterhead(const PdfCanvas& c, const Letterhead& head, double width)
+PdfLetterhead letterheadOf(const Letterhead& head)
 {
-    LetterheadLayout l;
-    const QFont badgeLabel = c.font(7.5, true);
-    const QFont badgeNumber = c.font(10, true);
-    const double badgeText = std::max(c.textWidth(QStringLiteral("SERVICE REQUEST"), badgeLabel),
-                                      c.textWidth(head.number, badgeNumber));
-    l.badgeWidth = std::min(badgeText + 2 * BadgeAcross, width / 3);
-    l.badgeHeight = BadgeDown + c.lineHeight(badgeLabel) + 2 + c.lineHeight(badgeNumber) + BadgeDown;
-    l.textWidth = std::max(40.0, width - LogoSize - LetterheadGap - l.badgeWidth - TextBadgeGap);
-    l.company = c.wrap(head.company, c.font(17, true), l.textWidth);
-    l.building = c.wrap(head.building, c.font(11, true), l.textWidth);
+    PdfLetterhead l;
+    l.logo.size = LogoSize;
+    l.logo.inset = 4;
+    l.logo.radius = 7;
+    l.logo.frameFill = PdfPalette::White;
+    l.logo.frameBorder = PdfPalette::Rule;
+    l.logo.initialsColour = PdfPalette::Navy;
+    l.logo.initialsPoints = 11;
+    l.picture = head.logo;
+    l.logoGap = 12;
+    l.column = {
+        {head.company, 17, true, PdfPalette::Navy},
+        {head.building, 11, true, PdfPalette::Blue, 2},
+    };
     if (!head.address.isEmpty())
-        l.address = c.wrap(head.address, c.font(8.5), l.textWidth);
+        l.column.append({head.address, 8.5, false, PdfPalette::Grey});
     if (!head.contact.isEmpty())
-        l.contact = c.wrap(head.contact, c.font(8), l.textWidth);
-    const double text = l.company.size() * c.lineHeight(c.font(17, true)) + 2 +
-                        l.building.size() * c.lineHeight(c.font(11, true)) +
-                        l.address.size() * c.lineHeight(c.font(8.5)) +
-                        l.contact.size() * c.lineHeight(c.font(8));
-    l.rowHeight = std::max({LogoSize, text, l.badgeHeight});
+        l.column.append({head.contact, 8, false, PdfPalette::Grey});
+    // Between the texts and the badge, so a long name never runs into it.
+    l.titleGap = 10;
+    l.title.lines = {
+        {QStringLiteral("SERVICE REQUEST"), 7.5, true, PdfPalette::Blue, 0, 1},
+        {head.number, 10, true, PdfPalette::Navy, 2, 1},
+    };
+    l.title.fill = PdfPalette::BlueTint;
+    l.title.radius = 5;
+    l.title.insetAcross = 9;
+    l.title.insetDown = 6;
+    l.title.maxShare = 1.0 / 3;
+    l.ruleGap = 12;
+    l.ruleWidth = 2;
     return l;
 }
 
-void paintLetterhead(const PdfCanvas& c, const QRectF& rect, const Letterhead& head)
+PdfPageFooter pageFooter(const QString& company)
 {
-    const LetterheadLayout l = layoutLetterhead(c, head, rect.width());
-    const QRectF logoBox(rect.left(), rect.top(), LogoSize, LogoSize);
-    c.box(logoBox, Qt::white, 7, Line, 1);
-    if (head.logo)
-        c.image(logoBox.adjusted(LogoInset, LogoInset, -LogoInset, -LogoInset), *head.logo);
-    else
-        c.text(logoBox, QStringLiteral("VTL"), c.font(11, true), Navy, Qt::AlignCenter);
-
-    const double x = logoBox.right() + LetterheadGap;
-    double y = rect.top();
-    auto lines = [&](const QStringList& text, const QFont& font, const QColor& colour) {
-        const double h = c.lineHeight(font);
-        for (const QString& line : text) {
-            c.text(QRectF(x, y, l.textWidth, h), line, font, colour);
-            y += h;
-        }
-    };
-    lines(l.company, c.font(17, true), Navy);
-    y += 2;
-    lines(l.building, c.font(11, true), Blue);
-    lines(l.address, c.font(8.5), Grey);
-    lines(l.contact, c.font(8), Grey);
-
-    const QRectF badge(rect.right() - l.badgeWidth, rect.top(), l.badgeWidth, l.badgeHeight);
-    c.box(badge, BadgeFill, 5);
-    const QRectF inner = badge.adjusted(BadgeAcross, BadgeDown, -BadgeAcross, -BadgeDown);
-    const QFont label = c.font(7.5, true);
-    c.text(QRectF(inner.left(), inner.top(), inner.width(), c.lineHeight(label)),
-           QStringLiteral("SERVICE REQUEST"), label, Blue, Qt::AlignRight | Qt::AlignTop);
-    const double numberTop = inner.top() + c.lineHeight(label) + 2;
-    c.text(QRectF(inner.left(), numberTop, inner.width(), c.lineHeight(c.font(10, true))), head.number,
-           c.font(10, true), Navy, Qt::AlignRight | Qt::AlignTop);
-
-    const double ruleTop = rect.top() + l.rowHeight + RuleGapAbove;
-    c.box(QRectF(rect.left(), ruleTop, rect.width(), RuleHeight), Blue);
-}
-
-double bandHeight(const PdfCanvas& c)
-{
-    return BandInset + c.lineHeight(c.font(7.5)) + BandInset;
-}
-
-double footerHeight(const PdfCanvas& c)
-{
-    return BandGapAbove + bandHeight(c) + BandGapBelow + c.lineHeight(c.font(7));
-}
-
-void paintFooter(const PdfCanvas& c, const QRectF& rect, int page, const QString& company)
-{
-    const QRectF band(rect.left(), rect.top() + BandGapAbove, rect.width(), bandHeight(c));
-    c.box(band, BandFill, 5);
-    c.text(band.adjusted(BandInset, BandInset, -BandInset, -BandInset),
-           QStringLiteral("Generated by Vantorel"), c.font(7.5), Grey);
-    const double lineTop = band.bottom() + BandGapBelow;
-    const QRectF row(rect.left(), lineTop, rect.width(), c.lineHeight(c.font(7)));
-    c.text(row, company, c.font(7), FooterGrey);
-    c.text(row, QStringLiteral("Page %1").arg(page), c.font(7), FooterGrey, Qt::AlignRight | Qt::AlignTop);
+    PdfPageFooter footer;
+    // Keeps the body off the band when a page is full.
+    footer.spaceAbove = 10;
+    footer.bandText = QStringLiteral("Generated by Vantorel");
+    footer.left = company;
+    return footer;
 }
 
 // ---- Body ------------------------------------------------------------------------------
@@ -337,7 +270,7 @@ public:
             {titleHeight,
              [title, titleFont](const PdfCanvas& c, double x, double y, double width) {
                  c.text(QRectF(x + SectionAcross, y, width - 2 * SectionAcross, c.lineHeight(titleFont)),
-                        title, titleFont, Blue);
+                        title, titleFont, PdfPalette::Blue);
              },
              group, 0});
         for (const auto& [label, rawValue] : rows) {
@@ -353,10 +286,11 @@ public:
                                     [l, v, labelFont, valueFont, lineHeight](const PdfCanvas& c, double x,
                                                                              double y, double width) {
                                         const double left = x + SectionAcross;
-                                        c.text(QRectF(left, y, LabelColumn, lineHeight), l, labelFont, Grey);
+                                        c.text(QRectF(left, y, LabelColumn, lineHeight), l, labelFont,
+                                               PdfPalette::Grey);
                                         c.text(QRectF(left + LabelColumn, y,
                                                       width - 2 * SectionAcross - LabelColumn, lineHeight),
-                                               v, valueFont, Ink);
+                                               v, valueFont, PdfPalette::Ink);
                                     },
                                     group, 0});
             }
@@ -391,9 +325,10 @@ QString locationRow(const WorkOrder& w)
 
 void composeBody(BodyBuilder& body, const WorkOrder& w)
 {
-    body.lines(w.title.isEmpty() ? QStringLiteral("Untitled Service Request") : w.title, 19, true, Ink);
+    body.lines(w.title.isEmpty() ? QStringLiteral("Untitled Service Request") : w.title, 19, true,
+               PdfPalette::Ink);
     body.gap(6);
-    body.tags({{locationTag(w), Blue},
+    body.tags({{locationTag(w), PdfPalette::Blue},
                {w.priority, WorkOrderPdfService::priorityColor(w.priority)},
                {w.status, WorkOrderPdfService::statusColor(w.status)}});
     body.gap(14);
@@ -469,18 +404,18 @@ QColor WorkOrderPdfService::tagBackground(const QString& text, const QColor& col
 {
     const QRgb rgb = colour.rgb();
     if (text == QLatin1String("Completed"))
-        return {0xE8, 0xF5, 0xE9};
+        return PdfPalette::GreenTint;
     if (text == QLatin1String("In Progress"))
-        return {0xE3, 0xF2, 0xFD};
+        return PdfPalette::BlueTint;
     if (text == QLatin1String("Open"))
-        return {0xFF, 0xF3, 0xE0};
-    if (rgb == Blue.rgb())
-        return {0xE3, 0xF2, 0xFD};
-    if (rgb == BrightRed.rgb() || rgb == Red.rgb())
-        return {0xFF, 0xEB, 0xEE};
-    if (rgb == Purple.rgb())
-        return {0xF3, 0xE5, 0xF5};
-    return {0xFF, 0xF3, 0xE0};
+        return PdfPalette::OrangeTint;
+    if (rgb == PdfPalette::Blue.rgb())
+        return PdfPalette::BlueTint;
+    if (rgb == PdfPalette::BrightRed.rgb() || rgb == PdfPalette::Red.rgb())
+        return PdfPalette::RedTint;
+    if (rgb == PdfPalette::Purple.rgb())
+        return PdfPalette::PurpleTint;
+    return PdfPalette::OrangeTint;
 }
 
 std::optional<QImage> WorkOrderPdfService::logo(const QString& base64)
@@ -519,25 +454,18 @@ QByteArray WorkOrderPdfService::render(const WorkOrder& order, const PropertySet
     measureDevice.setPageSize(pageSize);
     const PdfCanvas measure(&measureDevice);
 
-    const double headerHeight = layoutLetterhead(measure, head, width).rowHeight + RuleGapAbove + RuleHeight;
-    const double available =
-        page.height() - MarginTop - MarginBottom - headerHeight - RuleGapBelow - footerHeight(measure);
+    const PdfLetterhead letterhead = letterheadOf(head);
+    const PdfPageFooter footer = pageFooter(head.company);
+    const double available = page.height() - MarginTop - MarginBottom - letterhead.height(measure, width) -
+                             RuleGapBelow - footer.height(measure);
 
     auto body = std::make_shared<BodyBuilder>(measure, width);
     composeBody(*body, order);
     const std::vector<Page> pages = paginate(body->slices(), available);
 
     PdfFlow flow(pageSize, margins);
-    flow.setHeader(
-        [head](const PdfCanvas& c, double w) {
-            return layoutLetterhead(c, head, w).rowHeight + RuleGapAbove + RuleHeight;
-        },
-        [head](const PdfCanvas& c, const QRectF& rect) { paintLetterhead(c, rect, head); }, RuleGapBelow);
-    const QString company = head.company;
-    flow.setFooter([](const PdfCanvas& c, double) { return footerHeight(c); },
-                   [company](const PdfCanvas& c, const QRectF& rect, int pageNumber, int) {
-                       paintFooter(c, rect, pageNumber, company);
-                   });
+    letterhead.install(flow, RuleGapBelow);
+    footer.install(flow);
     for (const Page& p : pages) {
         flow.beginRun();
         double height = 0;
@@ -550,7 +478,7 @@ QByteArray WorkOrderPdfService::render(const WorkOrder& order, const PropertySet
                        for (const Box& box : p.boxes)
                            c.box(
                                QRectF(rect.left(), rect.top() + box.top, rect.width(), box.bottom - box.top),
-                               {}, 5, Line, 1);
+                               {}, 5, PdfPalette::Rule, 1);
                        for (const Placed& placed : p.slices)
                            placed.slice->paint(c, rect.left(), rect.top() + placed.y, rect.width());
                    });

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
 #include "core/store/json_text.h"
+#include "core/store/store_log.h"
 #include "core/store/stored_records.h"
 #include "platform/backend/backend_client.h"
 
@@ -68,6 +69,7 @@ public:
             try {
                 co_await notify(op, order);
             } catch (...) {
+                qCInfo(lcStore).noquote() << "A work order's notice is still owed:" << currentErrorText();
             }
         }
         co_return !owed.isEmpty();

@@ -133,9 +133,9 @@ Item {
         StatusBanner {
             objectName: "errorBanner"
             Layout.fillWidth: true
-            visible: root.setup.errorMessage !== ""
+            visible: root.setup.error !== ""
             success: false
-            text: root.setup.errorMessage
+            text: root.setup.error
         }
         AppButton {
             objectName: "testButton"

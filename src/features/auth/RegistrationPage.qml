@@ -19,7 +19,7 @@ FocusScope {
     RegistrationPageState {
         id: pageState
         onAccountCreated: checkEmailDialog.open()
-        onNotice: (text, durationMs) => page.notice(text, durationMs)
+        onNotice: (text, ms) => page.notice(text, ms)
         onFinished: page.finished()
     }
 

@@ -22,7 +22,7 @@ FocusScope {
     SignInPageState {
         id: pageState
         onSignedIn: page.signedIn()
-        onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
+        onNotice: (text, ms) => noticeBar.show(text, ms)
         Component.onCompleted: presetError(RootApp.signInError)
     }
 

@@ -1,16 +1,14 @@
 #include "features/auth/cloud_setup_page_state.h"
 
 #include "core/app_error.h"
-#include "core/page_work.h"
 #include "core/saas/saas_runtime.h"
 #include "features/auth/cloud_status.h"
 #include "platform/files/clipboard.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 
 CloudSetupPageState::CloudSetupPageState(QObject* parent)
-    : QObject(parent), m_urlText(SaasRuntime::buildConfig().url.trimmed()),
+    : PageState(parent), m_urlText(SaasRuntime::buildConfig().url.trimmed()),
       m_keyText(SaasRuntime::buildConfig().effectiveKey())
 {
 }
@@ -66,19 +64,19 @@ void CloudSetupPageState::pasteInto(Field field)
 
 void CloudSetupPageState::testConnection()
 {
-    if (!m_busy)
+    if (!busy())
         runTestConnection();
 }
 
 void CloudSetupPageState::connectCloud()
 {
-    if (!m_busy)
+    if (!busy())
         runConnect();
 }
 
 void CloudSetupPageState::chooseLocalMode()
 {
-    if (!m_busy)
+    if (!busy())
         runLocalMode();
 }
 
@@ -89,70 +87,53 @@ void CloudSetupPageState::connectedDialogClosed()
 
 QCoro::Task<void> CloudSetupPageState::runTestConnection()
 {
-    if (m_busy)
+    if (busy())
         co_return;
     if (SaasRuntime::isServerSecretKey(m_keyText)) {
         setTestResult(TestResult::Failed);
-        setErrorMessage(SecretKeyMessage);
+        setError(SecretKeyMessage);
         co_return;
     }
     emit focusReleased();
-    setBusy(true);
     clearOutcome();
     bool reached = false;
     const QString url = m_urlText;
     const QString key = m_keyText;
-    const auto view = pageView();
-    const auto outcome = co_await runPageWork(
-        this, view, [&]() -> QCoro::Task<void> { reached = co_await SaasRuntime::testConnection(url, key); });
-    if (outcome == PageWorkOutcome::PageGone)
+    if (!co_await work(
+            [&]() -> QCoro::Task<void> { reached = co_await SaasRuntime::testConnection(url, key); },
+            pageWork()))
         co_return;
     setTestResult(reached ? TestResult::Passed : TestResult::Failed);
-    if (!reached && outcome == PageWorkOutcome::Done)
-        setErrorMessage(UnreachableMessage);
+    if (!reached)
+        setError(UnreachableMessage);
 }
 
 QCoro::Task<void> CloudSetupPageState::runConnect()
 {
-    if (m_busy)
+    if (busy())
         co_return;
     emit focusReleased();
-    setBusy(true);
     clearOutcome();
     const QString url = m_urlText;
     const QString key = m_keyText;
-    const auto view = pageView();
-    const auto outcome = co_await runPageWork(this, view, [&]() -> QCoro::Task<void> {
-        // The status controls read the state again whatever became of the page.
-        const auto notify = qScopeGuard([] { CloudStatus::notifyChanged(); });
-        co_await SaasRuntime::saveCloudConfiguration(url, key);
-    });
-    if (outcome == PageWorkOutcome::Done)
+    const bool connected = co_await work(
+        [&]() -> QCoro::Task<void> {
+            // The status controls read the state again whatever became of the page.
+            const auto notify = qScopeGuard([] { CloudStatus::notifyChanged(); });
+            co_await SaasRuntime::saveCloudConfiguration(url, key);
+        },
+        pageWork());
+    if (connected)
         emit cloudConnected();
 }
 
 QCoro::Task<void> CloudSetupPageState::runLocalMode()
 {
-    if (m_busy)
+    if (busy())
         co_return;
     emit focusReleased();
-    setBusy(true);
-    setErrorMessage({});
-    const auto view = pageView();
-    const auto outcome = co_await runPageWork(
-        this, view, []() -> QCoro::Task<void> { co_await SaasRuntime::chooseLocalMode(); });
-    if (outcome == PageWorkOutcome::Done)
+    if (co_await work([]() -> QCoro::Task<void> { co_await SaasRuntime::chooseLocalMode(); }, pageWork()))
         emit finished();
-}
-
-PageWorkView<CloudSetupPageState> CloudSetupPageState::pageView()
-{
-    PageWorkView<CloudSetupPageState> view;
-    view.setBusy = &CloudSetupPageState::setBusy;
-    view.showError = [](CloudSetupPageState& page, const QString& failure) { page.setErrorMessage(failure); };
-    view.describe = &CloudSetupPageState::friendlyError;
-    view.otherFailure = GeneralFailureMessage;
-    return view;
 }
 
 QString CloudSetupPageState::friendlyError(const std::exception& error)
@@ -168,14 +149,6 @@ QString CloudSetupPageState::friendlyError(const std::exception& error)
     return GeneralFailureMessage;
 }
 
-void CloudSetupPageState::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
-}
-
 void CloudSetupPageState::setTestResult(TestResult result)
 {
     if (m_testResult == result)
@@ -184,16 +157,8 @@ void CloudSetupPageState::setTestResult(TestResult result)
     emit testResultChanged();
 }
 
-void CloudSetupPageState::setErrorMessage(const QString& message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    emit errorMessageChanged();
-}
-
 void CloudSetupPageState::clearOutcome()
 {
     setTestResult(TestResult::NotTested);
-    setErrorMessage({});
+    clearError();
 }

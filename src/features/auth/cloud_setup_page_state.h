@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "core/page_state.h"
+
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -8,20 +9,16 @@
 
 #include <exception>
 
-template <typename Page> struct PageWorkView;
-
 // The first-time choice between the company cloud workspace and local mode: the two fields,
 // the connection test, the connection and the local choice. The page shows what this holds;
 // every outcome that leaves the page is a signal.
-class CloudSetupPageState : public QObject {
+class CloudSetupPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString urlText READ urlText WRITE setUrlText NOTIFY urlTextChanged)
     Q_PROPERTY(QString keyText READ keyText WRITE setKeyText NOTIFY keyTextChanged)
     Q_PROPERTY(bool keyHidden READ keyHidden WRITE setKeyHidden NOTIFY keyHiddenChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(TestResult testResult READ testResult NOTIFY testResultChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString urlHint READ urlHint CONSTANT)
     Q_PROPERTY(QString keyHint READ keyHint CONSTANT)
 public:
@@ -43,9 +40,7 @@ public:
     QString urlText() const { return m_urlText; }
     QString keyText() const { return m_keyText; }
     bool keyHidden() const { return m_keyHidden; }
-    bool busy() const { return m_busy; }
     TestResult testResult() const { return m_testResult; }
-    QString errorMessage() const { return m_errorMessage; }
     QString urlHint() const;
     QString keyHint() const;
 
@@ -75,9 +70,7 @@ signals:
     void urlTextChanged();
     void keyTextChanged();
     void keyHiddenChanged();
-    void busyChanged();
     void testResultChanged();
-    void errorMessageChanged();
     // The page gives up the keyboard focus before its work starts.
     void focusReleased();
     // Pasted text landed in a field: focus it with the cursor at its end.
@@ -88,17 +81,13 @@ signals:
     void finished();
 
 private:
-    // Busy switch, message and wording of this page's awaited work.
-    static PageWorkView<CloudSetupPageState> pageView();
-    void setBusy(bool busy);
+    // How this page's awaited work shows: busy, its failure in the page's words.
+    static PageWork pageWork() { return {.describe = &CloudSetupPageState::friendlyError}; }
     void setTestResult(TestResult result);
-    void setErrorMessage(const QString& message);
     void clearOutcome();
 
     QString m_urlText;
     QString m_keyText;
     bool m_keyHidden = true;
-    bool m_busy = false;
     TestResult m_testResult = TestResult::NotTested;
-    QString m_errorMessage;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "core/page_state.h"
+
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,8 +12,9 @@
 class AuthService;
 
 // The company account registration: the five inputs, the check of the passwords and the
-// sign-up. Outcomes that the page shows or that close it are signals.
-class RegistrationPageState : public QObject {
+// sign-up. Outcomes that the page shows or that close it are signals; its notice is for the page
+// below (this page closes right after it).
+class RegistrationPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString fullName READ fullName WRITE setFullName NOTIFY fullNameChanged)
@@ -21,10 +23,7 @@ class RegistrationPageState : public QObject {
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(
         QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY confirmPasswordChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
-    static constexpr int NoticeMs = 4000;
     static inline const QString MismatchMessage = QStringLiteral("Passwords do not match.");
     // Local mode checks the form and stores nothing; the notice must not suggest otherwise.
     static inline const QString LocalModeNotice =
@@ -38,8 +37,6 @@ public:
     QString email() const { return m_email; }
     QString password() const { return m_password; }
     QString confirmPassword() const { return m_confirmPassword; }
-    bool busy() const { return m_busy; }
-    QString error() const { return m_error; }
 
     void setFullName(const QString& text);
     void setCompanyName(const QString& text);
@@ -60,18 +57,12 @@ signals:
     void emailChanged();
     void passwordChanged();
     void confirmPasswordChanged();
-    void busyChanged();
-    void errorChanged();
     // Cloud mode: the account exists; the page shows the "Check your email" dialog.
     void accountCreated();
-    // A short message for the page below (this page closes right after it).
-    void notice(const QString& text, int durationMs);
     // The registration is done: the page closes, back to the sign-in page.
     void finished();
 
 private:
-    void setBusy(bool busy);
-    void setError(const QString& error);
     static void assign(QString& field, const QString& text, void (RegistrationPageState::*changed)(),
                        RegistrationPageState* self);
 
@@ -82,6 +73,4 @@ private:
     QString m_email;
     QString m_password;
     QString m_confirmPassword;
-    bool m_busy = false;
-    QString m_error;
 };

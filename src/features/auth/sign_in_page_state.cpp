@@ -1,16 +1,13 @@
 #include "features/auth/sign_in_page_state.h"
 
 #include "core/app_error.h"
-#include "core/page_work.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_administrator.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/backend/backend_error.h"
 
-#include <QPointer>
-
-SignInPageState::SignInPageState(QObject* parent) : QObject(parent), m_auth(std::make_shared<AuthService>())
+SignInPageState::SignInPageState(QObject* parent) : PageState(parent), m_auth(std::make_shared<AuthService>())
 {
 }
 
@@ -42,7 +39,7 @@ void SignInPageState::setObscurePassword(bool obscure)
 
 void SignInPageState::login()
 {
-    if (!m_busy)
+    if (!busy())
         runLogin();
 }
 
@@ -53,28 +50,19 @@ void SignInPageState::resetPassword()
 
 QCoro::Task<void> SignInPageState::runLogin()
 {
-    if (m_busy)
+    if (busy())
         co_return;
-    setBusy(true);
-    setError({});
     // Only the local administrator can sign in without the cloud; anyone else learns why at once.
     if (!SaasRuntime::cloudReady() && !LocalAdministrator::matchesEmail(m_email)) {
         setError(LocalModeMessage);
-        setBusy(false);
         co_return;
     }
-    PageWorkView<SignInPageState> view;
-    view.setBusy = &SignInPageState::setBusy;
-    view.showError = [](SignInPageState& page, const QString& failure) { page.setError(failure); };
-    view.describe = &SignInPageState::friendlyLoginError;
-    view.otherFailure = UnreachableMessage;
     const auto auth = m_auth;
     bool accepted = false;
     const QString email = m_email;
     const QString password = m_password;
-    const auto outcome = co_await runPageWork(
-        this, view, [&]() -> QCoro::Task<void> { accepted = co_await auth->login(email, password); });
-    if (outcome != PageWorkOutcome::Done)
+    if (!co_await work([&]() -> QCoro::Task<void> { accepted = co_await auth->login(email, password); },
+                       PageWork{.describe = &SignInPageState::friendlyLoginError}))
         co_return;
     if (accepted)
         emit signedIn();
@@ -85,25 +73,19 @@ QCoro::Task<void> SignInPageState::runLogin()
 QCoro::Task<void> SignInPageState::runResetPassword()
 {
     if (!SaasRuntime::cloudReady()) {
-        emit notice(QStringLiteral("Password recovery is available in cloud mode."), NoticeMs);
+        showNotice(QStringLiteral("Password recovery is available in cloud mode."));
         co_return;
     }
     const QString email = m_email.trimmed();
     if (email.isEmpty()) {
-        emit notice(QStringLiteral("Enter your email first."), NoticeMs);
+        showNotice(QStringLiteral("Enter your email first."));
         co_return;
     }
     // No busy state here: the outcome is a notice either way.
-    PageWorkView<SignInPageState> view;
-    view.showError = [](SignInPageState& page, const QString& failure) {
-        emit page.notice(failure, NoticeMs);
-    };
-    view.otherFailure = UnreachableMessage;
     const auto auth = m_auth;
-    const auto outcome =
-        co_await runPageWork(this, view, [&]() -> QCoro::Task<void> { co_await auth->resetPassword(email); });
-    if (outcome == PageWorkOutcome::Done)
-        emit notice(QStringLiteral("Password reset email sent."), NoticeMs);
+    if (co_await work([&]() -> QCoro::Task<void> { co_await auth->resetPassword(email); },
+                      PageWork{.busy = false, .asNotice = true}))
+        showNotice(QStringLiteral("Password reset email sent."));
 }
 
 QString SignInPageState::friendlyLoginError(const std::exception& error)
@@ -124,20 +106,4 @@ QString SignInPageState::friendlyLoginError(const std::exception& error)
     if (message.contains(QLatin1String("too many requests")) || backend->status == 429)
         return QStringLiteral("Too many sign-in attempts. Wait a few minutes, then try again.");
     return UnreachableMessage;
-}
-
-void SignInPageState::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
-}
-
-void SignInPageState::setError(const QString& error)
-{
-    if (m_error == error)
-        return;
-    m_error = error;
-    emit errorChanged();
 }

@@ -43,7 +43,7 @@ Dialog {
     width: Math.min(460, parent ? parent.width - 32 : 460)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     modal: true
-    closePolicy: form.saving ? Popup.NoAutoClose : Popup.CloseOnEscape
+    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: AppText.addApartmentTitle
     padding: 22
 
@@ -64,7 +64,7 @@ Dialog {
                 Layout.fillWidth: true
                 label: AppText.addApartmentNumberLabel
                 iconName: "apartment"
-                enabled: !form.saving
+                enabled: !form.busy
                 onEdited: (text) => form.number = text
                 onAccepted: form.save()
             }
@@ -81,7 +81,7 @@ Dialog {
                     id: typeBox
                     objectName: "addApartmentType"
                     width: parent.width
-                    enabled: !form.saving
+                    enabled: !form.busy
                     model: root.types
                     textRole: "label"
                     valueRole: "value"
@@ -97,7 +97,7 @@ Dialog {
                 suffix: AppText.apartmentSquareFootageSuffix
                 iconName: "square_foot"
                 numeric: true
-                enabled: !form.saving
+                enabled: !form.busy
                 onEdited: (text) => form.squareFootage = text
             }
             Text {
@@ -118,7 +118,7 @@ Dialog {
                     dense: true
                     objectName: "addApartmentCancel"
                     kind: "text"
-                    enabled: !form.saving
+                    enabled: !form.busy
                     text: AppText.apartmentDialogCancel
                     onClicked: {
                         root.close()
@@ -128,8 +128,8 @@ Dialog {
                 AppButton {
                     dense: true
                     objectName: "addApartmentSave"
-                    enabled: !form.saving
-                    text: form.saving ? AppText.addApartmentSaving : AppText.buildingsAddApartment
+                    enabled: !form.busy
+                    text: form.busy ? AppText.addApartmentSaving : AppText.buildingsAddApartment
                     iconName: "add_home"
                     onClicked: form.save()
                 }

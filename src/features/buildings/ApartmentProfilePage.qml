@@ -240,7 +240,7 @@ Page {
                 ProgressBar {
                     objectName: "inspectionProgress"
                     Layout.fillWidth: true
-                    visible: profile.readingInspections
+                    visible: profile.busy
                     indeterminate: true
                 }
                 Text {

@@ -29,13 +29,13 @@ Item {
     BusyIndicator {
         objectName: "buildingsProgress"
         anchors.centerIn: parent
-        visible: root.pageState.loading
+        visible: root.pageState.busy
         running: visible
     }
 
     ColumnLayout {
         anchors.fill: parent
-        visible: !root.pageState.loading
+        visible: !root.pageState.busy
         spacing: 0
 
         ColumnLayout {

@@ -27,7 +27,7 @@ Item {
 
     BuildingsPageState {
         id: buildings
-        onNotice: (text, durationMs) => notice.show(text, durationMs)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     function openApartment(number) {

@@ -7,11 +7,7 @@
 #include "platform/app_error.h"
 #include "platform/backend/backend_error.h"
 
-#include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcBuildingsPage)
-
-AddApartmentDialogState::AddApartmentDialogState(QObject* parent) : QObject(parent) {}
+AddApartmentDialogState::AddApartmentDialogState(QObject* parent) : PageState(parent) {}
 
 void AddApartmentDialogState::setPage(BuildingsPageState* page)
 {
@@ -71,8 +67,8 @@ void AddApartmentDialogState::reset()
     setNumber({});
     setSquareFootage({});
     setUnitType({});
-    setError({});
-    setSaving(false);
+    clearError();
+    releaseBusy();
 }
 
 void AddApartmentDialogState::save()
@@ -82,7 +78,7 @@ void AddApartmentDialogState::save()
 
 QCoro::Task<void> AddApartmentDialogState::runSave()
 {
-    if (m_saving)
+    if (busy())
         co_return;
     if (const auto invalid = validationError()) {
         setError(*invalid);
@@ -100,37 +96,23 @@ QCoro::Task<void> AddApartmentDialogState::runSave()
             co_await page->saveNewApartment(n, t, f);
         };
     }
-    setSaving(true);
-    setError({});
-    QPointer<AddApartmentDialogState> self(this);
-    QString failure;
-    bool failed = false;
-    try {
-        if (!onSave)
-            throw AppError::state(QStringLiteral("No save operation."));
-        co_await onSave(number, type, footage);
-    } catch (const std::exception& error) {
-        failed = true;
-        failure = failureText(&error, number);
-        qCWarning(lcBuildingsPage).noquote() << QStringLiteral("Apartment not added: ") + errorText(error);
-    } catch (...) {
-        failed = true;
-        failure = failureText(nullptr, number);
-    }
-    if (!self)
-        co_return;
-    if (!failed) {
+    // Saved, the dialog stays busy while it closes.
+    const bool done = co_await work(
+        [&]() -> QCoro::Task<void> {
+            if (!onSave)
+                throw AppError::state(QStringLiteral("No save operation."));
+            co_await onSave(number, type, footage);
+        },
+        PageWork{.keepBusy = true,
+                 .describe = [&number](const std::exception& error) { return failureText(error, number); }});
+    if (done)
         emit saved();
-        co_return;
-    }
-    setSaving(false);
-    setError(failure);
 }
 
-QString AddApartmentDialogState::failureText(const std::exception* error, const QString& number)
+QString AddApartmentDialogState::failureText(const std::exception& error, const QString& number)
 {
     const AppStrings strings = stringsOf();
-    if (const auto* backend = dynamic_cast<const BackendError*>(error)) {
+    if (const auto* backend = dynamic_cast<const BackendError*>(&error)) {
         if (backend->code == QLatin1String("23505"))
             return strings.addApartmentExistsInCloud().arg(number);
         if (backend->code == QLatin1String("42501"))
@@ -139,20 +121,4 @@ QString AddApartmentDialogState::failureText(const std::exception* error, const 
             return strings.addApartmentRejected();
     }
     return strings.addApartmentFailed();
-}
-
-void AddApartmentDialogState::setError(const QString& error)
-{
-    if (m_error == error)
-        return;
-    m_error = error;
-    emit errorChanged();
-}
-
-void AddApartmentDialogState::setSaving(bool saving)
-{
-    if (m_saving == saving)
-        return;
-    m_saving = saving;
-    emit savingChanged();
 }

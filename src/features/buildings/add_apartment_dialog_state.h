@@ -2,7 +2,8 @@
 
 #include "buildings_page_state.h"
 
-#include <QObject>
+#include "core/page_state.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,9 @@
 #include <optional>
 
 // The add-apartment dialog: number, unit type and optional square footage, their checks, the
-// save the page supplies, and the sentence for each failure. While saving, nothing closes it.
-class AddApartmentDialogState : public QObject {
+// save the page supplies, and the sentence for each failure. While saving (busy), nothing closes
+// it; once saved it stays busy until reset, so its buttons stay off while it closes.
+class AddApartmentDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList existingApartments MEMBER m_existing NOTIFY existingApartmentsChanged)
@@ -24,8 +26,6 @@ class AddApartmentDialogState : public QObject {
     Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY numberChanged)
     Q_PROPERTY(QString squareFootage READ squareFootage WRITE setSquareFootage NOTIFY squareFootageChanged)
     Q_PROPERTY(QString unitType READ unitType WRITE setUnitType NOTIFY unitTypeChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
     using Save =
         std::function<QCoro::Task<void>(QString number, QString type, std::optional<qint64> footage)>;
@@ -45,8 +45,6 @@ public:
     QString unitType() const { return m_unitType; }
     // An empty choice is "Studio".
     void setUnitType(const QString& type);
-    QString error() const { return m_error; }
-    bool saving() const { return m_saving; }
 
     // A fresh form: no number, no footage, a studio, no error, not saving.
     Q_INVOKABLE void reset();
@@ -57,7 +55,7 @@ public:
     // The first check the fields fail, or none.
     std::optional<QString> validationError() const;
     // The sentence for a failed save of that number.
-    static QString failureText(const std::exception* error, const QString& number);
+    static QString failureText(const std::exception& error, const QString& number);
 
 signals:
     void existingApartmentsChanged();
@@ -65,21 +63,14 @@ signals:
     void numberChanged();
     void squareFootageChanged();
     void unitTypeChanged();
-    void errorChanged();
-    void savingChanged();
     // Saved: the dialog closes with true.
     void saved();
 
 private:
-    void setError(const QString& error);
-    void setSaving(bool saving);
-
     QStringList m_existing;
     QPointer<BuildingsPageState> m_page;
     Save m_onSave;
     QString m_number;
     QString m_squareFootage;
     QString m_unitType = QStringLiteral("Studio");
-    QString m_error;
-    bool m_saving = false;
 };

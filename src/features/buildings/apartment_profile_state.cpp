@@ -5,32 +5,31 @@
 #include "core/directory/apartment_order.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_strings.h"
-#include "platform/app_error.h"
 
 #include <QJsonObject>
 #include <QLocale>
-#include <QLoggingCategory>
-#include <QPointer>
 #include <QVariantMap>
-
-Q_DECLARE_LOGGING_CATEGORY(lcBuildingsPage)
 
 namespace {
 
-ApartmentProfileState::InspectionReader& reader()
+// The apartment's inspections as the store keeps them, newest first.
+QCoro::Task<QList<ApartmentInspectionSummary>> storedInspectionsOf(QString number)
 {
-    static ApartmentProfileState::InspectionReader instance;
-    return instance;
+    const QList<InspectionRecord> records =
+        co_await InspectionDatabaseService::shared().inspectionsForApartment(number);
+    QList<ApartmentInspectionSummary> found;
+    for (const InspectionRecord& record : records) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(record.inspectedAt.time_since_epoch());
+        found.append(
+            ApartmentInspectionSummary{QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC), record.defects});
+    }
+    co_return found;
 }
 
 } // namespace
 
-void ApartmentProfileState::setInspectionReader(InspectionReader r)
-{
-    reader() = std::move(r);
-}
-
-ApartmentProfileState::ApartmentProfileState(QObject* parent) : QObject(parent) {}
+ApartmentProfileState::ApartmentProfileState(QObject* parent) : PageState(parent) {}
 
 void ApartmentProfileState::setApartmentNumber(const QString& number)
 {
@@ -162,36 +161,22 @@ void ApartmentProfileState::readInspections()
 QCoro::Task<void> ApartmentProfileState::runReadInspections()
 {
     const int generation = ++m_readGeneration;
-    if (!m_reading) {
-        m_reading = true;
-        emit inspectionsChanged();
-    }
-    QPointer<ApartmentProfileState> self(this);
-    const InspectionReader read = reader();
+    const InspectionReader read = m_reader;
     const QString number = m_number;
-    QList<ApartmentInspectionSummary> found;
-    try {
-        if (read) {
-            found = co_await read(number);
-        } else {
-            const QList<InspectionRecord> records =
-                co_await InspectionDatabaseService::shared().inspectionsForApartment(number);
-            for (const InspectionRecord& record : records) {
-                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    record.inspectedAt.time_since_epoch());
-                found.append(ApartmentInspectionSummary{QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC),
-                                                        record.defects});
-            }
-        }
-    } catch (...) {
-        // Shown like an apartment without inspections.
-        qCWarning(lcBuildingsPage).noquote()
-            << QStringLiteral("Inspection read failed: ") + currentErrorText();
-        found.clear();
-    }
-    if (!self || generation != m_readGeneration)
+    // A failed read shows like an apartment without inspections; until a read ends, the last
+    // one's label and line stay.
+    const QList<ApartmentInspectionSummary> none;
+    std::optional<QList<ApartmentInspectionSummary>> found = co_await readOr(
+        none,
+        [&]() -> QCoro::Task<QList<ApartmentInspectionSummary>> {
+            // Not a conditional expression: g++ 12 evaluates both of its sides inside a coroutine.
+            if (read)
+                co_return co_await read(number);
+            co_return co_await storedInspectionsOf(number);
+        },
+        true);
+    if (!found || generation != m_readGeneration)
         co_return;
-    m_inspections = found;
-    m_reading = false;
+    m_inspections = std::move(*found);
     emit inspectionsChanged();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 
 #include <QDateTime>
 #include <QList>
-#include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
@@ -22,9 +22,9 @@ struct ApartmentInspectionSummary {
 };
 
 // The apartment profile: the header (floor hint, resident phrase), one row per resident, and
-// the inspection panel's read of the apartment's inspections (newest first). The page keeps
-// no directory data of its own: it shows the residents it is given.
-class ApartmentProfileState : public QObject, public QQmlParserStatus {
+// the inspection panel's read of the apartment's inspections (newest first; busy while it runs).
+// The page keeps no directory data of its own: it shows the residents it is given.
+class ApartmentProfileState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -37,15 +37,16 @@ class ApartmentProfileState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString headerLine READ headerLine NOTIFY apartmentChanged)
     Q_PROPERTY(QVariantList residentRows READ residentRows NOTIFY apartmentChanged)
     Q_PROPERTY(QString firstResidentName READ firstResidentName NOTIFY apartmentChanged)
-    Q_PROPERTY(bool readingInspections READ readingInspections NOTIFY inspectionsChanged)
     Q_PROPERTY(QString historyLabel READ historyLabel NOTIFY inspectionsChanged)
     Q_PROPERTY(QString latestLine READ latestLine NOTIFY inspectionsChanged)
 public:
     // The apartment's saved inspections, newest first. Without one set, the inspection store's.
     using InspectionReader = std::function<QCoro::Task<QList<ApartmentInspectionSummary>>(QString apartment)>;
-    static void setInspectionReader(InspectionReader reader);
 
     explicit ApartmentProfileState(QObject* parent = nullptr);
+
+    // Before the reads; tests of the panel give their own.
+    void setInspectionReader(InspectionReader reader) { m_reader = std::move(reader); }
 
     QString apartmentNumber() const { return m_number; }
     void setApartmentNumber(const QString& number);
@@ -67,7 +68,6 @@ public:
     QString firstResidentName() const;
     Q_INVOKABLE QVariantMap residentAt(int index) const;
 
-    bool readingInspections() const { return m_reading; }
     int inspectionCount() const { return int(m_inspections.size()); }
     // "INSPECTION HISTORY" until a read found records, else "VIEW HISTORY (n)".
     QString historyLabel() const;
@@ -89,7 +89,7 @@ private:
     QString m_number;
     QList<Resident> m_residents;
     QList<ApartmentInspectionSummary> m_inspections;
-    bool m_reading = false;
+    InspectionReader m_reader;
     bool m_complete = false;
     int m_readGeneration = 0;
 };

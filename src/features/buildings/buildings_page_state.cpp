@@ -129,7 +129,7 @@ void BuildingFloorModel::toggle(int row)
 // ---- page -----------------------------------------------------------------------------------
 
 BuildingsPageState::BuildingsPageState(QObject* parent)
-    : QObject(parent), m_cloud(BuildingsCloud::workspace()), m_floors(this)
+    : PageState(parent), m_cloud(BuildingsCloud::workspace()), m_floors(this)
 {
 }
 
@@ -176,22 +176,20 @@ void BuildingsPageState::reload()
 QCoro::Task<void> BuildingsPageState::load()
 {
     const int generation = ++m_loadGeneration;
-    QPointer<BuildingsPageState> self(this);
     const Source source = m_source;
+    const BuildingsCloud cloud = m_cloud;
     BuildingDirectory directory;
-    try {
-        // Not a conditional expression: g++ 12 evaluates both of its sides inside a coroutine.
-        if (source)
-            directory = co_await source();
-        else
-            directory = co_await fetchDirectory(m_cloud);
-    } catch (...) {
-        // The local stores themselves could not be read: the page keeps what it shows.
-        qCWarning(lcBuildingsPage).noquote()
-            << QStringLiteral("Directory load failed: ") + currentErrorText();
-        co_return;
-    }
-    if (!self || generation != m_loadGeneration)
+    // Failing, the local stores themselves could not be read: the page keeps what it shows.
+    const bool loaded = co_await work(
+        [&]() -> QCoro::Task<void> {
+            // Not a conditional expression: g++ 12 evaluates both of its sides inside a coroutine.
+            if (source)
+                directory = co_await source();
+            else
+                directory = co_await fetchDirectory(cloud);
+        },
+        PageWork{.busy = !m_applied, .asNotice = true});
+    if (!loaded || generation != m_loadGeneration)
         co_return; // a later load owns the screen; this one's local writes stay
     apply(std::move(directory));
 }
@@ -206,12 +204,9 @@ void BuildingsPageState::apply(BuildingDirectory directory)
     }
     m_occupiedCount = int(std::count_if(m_directory.apartments.begin(), m_directory.apartments.end(),
                                         [&](const QString& number) { return m_occupants.contains(number); }));
+    m_applied = true;
     rebuildFloors();
     emit directoryChanged();
-    if (m_loading) {
-        m_loading = false;
-        emit loadingChanged();
-    }
 }
 
 void BuildingsPageState::rebuildFloors()
@@ -291,22 +286,17 @@ QCoro::Task<void> BuildingsPageState::runSaveDetails(QString number, QString typ
     const std::optional<qint64> footage = ApartmentPresentation::parseWholeNumber(footageText);
     // Only an empty field removes the footage: other text keeps the stored value.
     if ((!footageText.isEmpty() && !footage) || (footage && *footage <= 0)) {
-        emit notice(failed, NoticeMs);
+        showNotice(failed);
         co_return;
     }
     const QString chosen = type.isEmpty() ? QStringLiteral("Other") : type;
-    QPointer<BuildingsPageState> self(this);
-    try {
-        co_await writeDetails(m_cloud, number, chosen, footage);
-    } catch (...) {
-        qCWarning(lcBuildingsPage).noquote()
-            << QStringLiteral("Apartment details not saved: ") + currentErrorText();
-        if (self)
-            emit self->notice(failed, NoticeMs);
+    const BuildingsCloud cloud = m_cloud;
+    if (!co_await work([&]() -> QCoro::Task<void> { co_await writeDetails(cloud, number, chosen, footage); },
+                       PageWork{.busy = false,
+                                .asNotice = true,
+                                .describe = [&failed](const std::exception&) { return failed; }}))
         co_return;
-    }
-    if (self)
-        co_await self->load();
+    co_await load();
 }
 
 QCoro::Task<void> BuildingsPageState::saveNewApartment(QString number, QString type,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -79,12 +80,12 @@ private:
 // The buildings and apartments page: the building's apartments by floor, their occupancy, unit
 // type and square footage, totals over the whole building, the search, the details editor and
 // the save of a new apartment. Loads take the cloud snapshot when the cloud is ready (and
-// write it over the local stores), else the local stores; only the latest load is applied.
-class BuildingsPageState : public QObject, public QQmlParserStatus {
+// write it over the local stores), else the local stores; only the latest load is applied. The
+// page is busy until a load has been applied, never again; a failed load is told as a notice.
+class BuildingsPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY directoryChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY directoryChanged)
@@ -95,7 +96,6 @@ class BuildingsPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(BuildingFloorModel* floors READ floors CONSTANT)
     Q_PROPERTY(QVariantList unitTypes READ unitTypes CONSTANT)
 public:
-    static constexpr int NoticeMs = 4000;
     static inline const QStringList WatchedTables{QStringLiteral("buildings"), QStringLiteral("apartments"),
                                                   QStringLiteral("residents")};
 
@@ -114,7 +114,6 @@ public:
     // is complete.
     Q_INVOKABLE void start();
 
-    bool loading() const { return m_loading; }
     QString search() const { return m_search; }
     void setSearch(const QString& search);
     QString summary() const;
@@ -156,12 +155,9 @@ public:
     void componentComplete() override { start(); }
 
 signals:
-    void loadingChanged();
     void searchChanged();
     void directoryChanged();
     void floorsChanged();
-    // A short message at the bottom of the page for durationMs.
-    void notice(const QString& text, int durationMs);
 
 private:
     QCoro::Task<BuildingDirectory> loadDirectory();
@@ -173,8 +169,8 @@ private:
     TimerFactory* m_watchTimers = nullptr;
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
     bool m_started = false;
-    bool m_loading = true;
     int m_loadGeneration = 0;
+    bool m_applied = false; // a load has been applied
     QString m_search;
     BuildingDirectory m_directory;
     QHash<QString, QList<Resident>> m_occupants; // apartment number → occupied residents

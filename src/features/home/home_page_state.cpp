@@ -4,7 +4,6 @@
 #include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
-#include "core/page_work.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/staff_presence_service.h"
 #include "core/saas/tenant/access_control.h"
@@ -12,7 +11,7 @@
 
 #include <QPointer>
 
-HomePageState::HomePageState(QObject* parent) : QObject(parent)
+HomePageState::HomePageState(QObject* parent) : PageState(parent)
 {
     // Titles follow the chosen language.
     connect(&AppContext::current().locale(), &AppLocaleController::changed, this,
@@ -59,19 +58,11 @@ void HomePageState::open()
 
 QCoro::Task<void> HomePageState::readLevel()
 {
-    QPointer<HomePageState> self(this);
-    AppAccessLevel level = AppAccessLevel::residentPortal;
-    try {
-        level = co_await AppContext::current().accessControl().currentLevel();
-    } catch (const std::exception& error) {
-        // An unreadable level gives the least access.
-        qCWarning(lcPageWork).noquote()
-            << QStringLiteral("The access level could not be read: ") + errorText(error);
-    } catch (...) {
-        qCWarning(lcPageWork) << "The access level could not be read";
-    }
-    if (self)
-        applyLevel(level);
+    // An unreadable level gives the least access.
+    const std::optional<AppAccessLevel> level = co_await readOr(
+        AppAccessLevel::residentPortal, [] { return AppContext::current().accessControl().currentLevel(); });
+    if (level)
+        applyLevel(*level);
 }
 
 void HomePageState::applyLevel(AppAccessLevel level)
@@ -94,23 +85,17 @@ void HomePageState::reloadSettings()
 
 QCoro::Task<void> HomePageState::readSettings(int generation)
 {
-    QPointer<HomePageState> self(this);
-    PropertySettingsView settings;
-    try {
-        auto source = PropertySettingsSource::create();
-        settings = co_await source->load();
-    } catch (const std::exception& error) {
-        settings = PropertySettingsView{}; // the defaults
-        qCWarning(lcPageWork).noquote()
-            << QStringLiteral("The property settings could not be read: ") + errorText(error);
-    } catch (...) {
-        settings = PropertySettingsView{};
-        qCWarning(lcPageWork) << "The property settings could not be read";
-    }
+    // Unreadable settings give the defaults.
+    const PropertySettingsView defaults;
+    std::optional<PropertySettingsView> settings =
+        co_await readOr(defaults, []() -> QCoro::Task<PropertySettingsView> {
+            auto source = PropertySettingsSource::create();
+            co_return co_await source->load();
+        });
     // Only the newest read counts; an older one finishing late is dropped.
-    if (!self || generation != m_settingsGeneration)
+    if (!settings || generation != m_settingsGeneration)
         co_return;
-    m_settings = settings;
+    m_settings = std::move(*settings);
     emit settingsChanged();
 }
 
@@ -171,35 +156,24 @@ void HomePageState::toggleVendorsExpanded()
 void HomePageState::signOut()
 {
     // One sign-out at a time: a second request while one runs adds nothing.
-    if (m_signingOut)
+    if (busy())
         return;
     runSignOut();
 }
 
 QCoro::Task<void> HomePageState::runSignOut()
 {
-    QPointer<HomePageState> self(this);
-    // A failure leaves the shell open; it is logged, not reported.
-    PageWorkView<HomePageState> view;
-    view.setBusy = &HomePageState::setSigningOut;
-    const auto outcome = co_await runPageWork(this, view, []() -> QCoro::Task<void> {
-        AuthService auth;
-        co_await auth.logout();
-    });
-    if (outcome != PageWorkOutcome::Done)
+    // A failure leaves the shell open; the shell shows nothing of it.
+    if (!co_await work([]() -> QCoro::Task<void> {
+            AuthService auth;
+            co_await auth.logout();
+        }))
         co_return;
+    QPointer<HomePageState> self(this);
     RootApp::current()->showSignIn();
     // Showing the sign-in page may already have closed the shell.
     if (self)
         emit self->signedOut();
-}
-
-void HomePageState::setSigningOut(bool signingOut)
-{
-    if (m_signingOut == signingOut)
-        return;
-    m_signingOut = signingOut;
-    emit signingOutChanged();
 }
 
 bool HomePageState::showsParking() const

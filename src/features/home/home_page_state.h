@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/directory/property_settings_source.h"
+#include "core/page_state.h"
 #include "core/saas/tenant/app_access_level.h"
 
 #include <QColor>
-#include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
@@ -21,9 +21,9 @@ class StaffPresenceService;
 class TimerFactory;
 
 // The signed-in shell: which module is shown, which modules the user's access level may see,
-// the frame's flags, the company shown in the frame, staff presence and sign-out. The level is
-// read once per shell; until it is known nothing but a progress ring is drawn.
-class HomePageState : public QObject, public QQmlParserStatus {
+// the frame's flags, the company shown in the frame, staff presence and sign-out (busy while it
+// runs). The level is read once per shell; until it is known nothing but a progress ring is drawn.
+class HomePageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -49,7 +49,6 @@ class HomePageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString logoBase64 READ logoBase64 NOTIFY settingsChanged)
     Q_PROPERTY(QStringList titleValues READ titleValues NOTIFY titleChanged)
     Q_PROPERTY(QStringList drawerTitles READ drawerTitles NOTIFY titleChanged)
-    Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
 public:
     explicit HomePageState(QObject* parent = nullptr);
     ~HomePageState() override;
@@ -88,7 +87,6 @@ public:
     QString logoBase64() const { return m_settings.logoBase64; }
     QStringList titleValues() const;
     QStringList drawerTitles() const;
-    bool signingOut() const { return m_signingOut; }
     StaffPresenceService* presence() const { return m_presence.get(); }
 
     // The frame's module choice: ignored unless the level sees the module.
@@ -119,7 +117,6 @@ signals:
     void sidebarCollapsedChanged();
     void vendorsExpandedChanged();
     void settingsChanged();
-    void signingOutChanged();
     // The sign-out finished and the sign-in page was asked for.
     void signedOut();
 
@@ -129,7 +126,6 @@ private:
     QCoro::Task<void> readLevel();
     QCoro::Task<void> readSettings(int generation);
     QCoro::Task<void> runSignOut();
-    void setSigningOut(bool signingOut);
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
 
@@ -140,7 +136,6 @@ private:
     bool m_parkingOpen = false;
     bool m_sidebarCollapsed = false;
     bool m_vendorsExpanded = false;
-    bool m_signingOut = false;
     PropertySettingsView m_settings;
     int m_settingsGeneration = 0;
     std::unique_ptr<StaffPresenceService> m_presence;

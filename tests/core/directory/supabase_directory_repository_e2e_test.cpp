@@ -474,3 +474,37 @@ TEST_F(DirectoryRepositoryE2eTest, TheRowRulesRefuseAResidentOnAnotherOrganizati
     EXPECT_EQ(reply.status, 403) << reply.body.toStdString();
     EXPECT_TRUE(rows("residents").isEmpty());
 }
+
+// A batch saved through the store: one local write, one batched push. The resident whose photo
+// is no picture is parked with the reason, the others reach the cloud; a batch the server fails
+// stays queued with the failure.
+TEST_F(DirectoryRepositoryE2eTest, ABatchSaveSharesTheOthersParksTheRefusedAndQueuesOnFailure)
+{
+    const QString ana = "ana-" + org, bo = "bo-" + org, cy = "cy-" + org;
+    QList<Resident> batch{pushedResident(ana, "101", "Ana"), pushedResident(bo, "102", "Bo"),
+                          pushedResident(cy, "103", "Cy")};
+    batch[1].photoBase64 = QString::fromLatin1(QByteArray("no picture").toBase64());
+    ResidentDirectoryService directory(state);
+
+    network->requests.clear();
+    const ResidentDirectoryService::Store::SharedMany saved = runTask(directory.store().saveMany(batch));
+    EXPECT_EQ(saved.shared, (QStringList{ana, cy}));
+    EXPECT_TRUE(saved.queued.isEmpty());
+    EXPECT_EQ(saved.parked.keys(), QStringList{bo});
+    EXPECT_EQ(saved.parked.value(bo), QStringLiteral("The resident photo must be PNG, JPG, or WebP."));
+    EXPECT_EQ(network->count("POST", QStringLiteral("/rest/v1/residents")), 1);
+    EXPECT_EQ(runTask(directory.loadSaved()).size(), 3);
+    EXPECT_TRUE(runTask(sync.pendingResidentIds()).isEmpty());
+    EXPECT_EQ(runTask(sync.parkedResidents()).keys(), QStringList{bo});
+    EXPECT_EQ(rows(QStringLiteral("residents")).size(), 2);
+
+    faults.failRequests("POST", "/rest/v1/residents", org);
+    const QString dee = "dee-" + org;
+    const ResidentDirectoryService::Store::SharedMany failed =
+        runTask(directory.store().saveMany({pushedResident(dee, "104", "Dee")}));
+    EXPECT_TRUE(failed.shared.isEmpty());
+    EXPECT_EQ(failed.queued, QStringList{dee});
+    EXPECT_TRUE(failed.failure);
+    EXPECT_EQ(runTask(sync.pendingResidentIds()), QStringList{dee});
+    EXPECT_EQ(runTask(directory.loadSaved()).size(), 4);
+}

@@ -7,6 +7,8 @@
 
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/directory/resident_spreadsheet_import.h"
+#include "core/directory/supabase_directory_repository.h"
 #include "core/front_desk/package_service.h"
 #include "core/incidents/incident_report_service.h"
 #include "core/inspections/inspection_database_service.h"
@@ -15,6 +17,7 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
+#include "support/counting_network.h"
 #include "support/local_zone.h"
 
 #include <QDir>
@@ -265,25 +268,20 @@ const OutageStore OutageStores[] = {
                             QStringLiteral("inspector_name_snapshot"));
      }},
 
-    // The directory keeps no queue of writes: a saved resident is pushed with the whole
-    // directory, or marked pending when that fails; the next pull retries the pending ones.
+    // The directory: a saved resident is queued in the same step as the list is written, then
+    // the queue is replayed in one batch; the next pull replays what is left.
     {"residents",
      [](StoreOutageTest& t, int i) {
          Resident r;
          r.id = QStringLiteral("res-") + t.idOf(i);
          r.apartmentNumber = QStringLiteral("101");
          r.name = QStringLiteral("Resident %1").arg(i);
-         runTask(ResidentDirectoryService().modify([&](QList<Resident> residents) {
+         DirectorySyncService sync;
+         runTask(sync.saveForCloud([&](QList<Resident> residents) {
              residents.append(r);
              return residents;
          }));
-         try {
-             runTask(DirectorySyncService().pushLocal());
-             return true;
-         } catch (...) {
-         }
-         runTask(DirectorySyncService().markPending({r.id}));
-         return false;
+         return runTask(sync.retryPending());
      },
      [](StoreOutageTest&) {
          // The directory page: a pull replaces the list, keeping the pending residents.
@@ -337,3 +335,66 @@ TEST_P(StoreOutageTest, RecordsSavedWhileTheServerIsAwayReachTheCloudOnceAndNone
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, StoreOutageTest, ::testing::ValuesIn(OutageStores),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct DirectoryImportOutageTest : StoreOutageTest {};
+
+} // namespace
+
+// A workbook of 5,000 residents imported while the server is away waits in the directory's
+// queue; once the server is back, the next pull sends them in a few batched requests, not one
+// request per resident.
+TEST_F(DirectoryImportOutageTest, AnImportQueuedDuringAnOutageIsReplayedInBatches)
+{
+    constexpr int Count = 5000;
+    QList<Resident> imported;
+    imported.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        Resident r;
+        r.id = QStringLiteral("imp-") + idOf(i);
+        r.apartmentNumber = QString::number(200 + i / 50);
+        r.name = QStringLiteral("Resident %1").arg(i);
+        imported.append(r);
+    }
+
+    own->stop();
+    // As the directory page imports: merged and queued in one step, then pushed, which fails.
+    DirectorySyncService sync;
+    runTask(sync.saveForCloud(
+        [&](QList<Resident> stored) { return ResidentSpreadsheetImport::mergeInto(stored, imported); }));
+    EXPECT_THROW(runTask(sync.pushLocal()), std::exception);
+    EXPECT_EQ(runTask(sync.pendingResidentIds()).size(), Count);
+
+    own->start();
+    CountingNetwork* network = CountingNetwork::install();
+    std::optional<CloudDirectorySnapshot> snapshot;
+    // A connection kept from before the outage may fail once more.
+    for (int attempt = 0; attempt < 2 && !runTask(sync.pendingResidentIds()).isEmpty(); ++attempt) {
+        try {
+            snapshot = runTask(sync.pull());
+        } catch (...) {
+        }
+    }
+    EXPECT_TRUE(runTask(sync.pendingResidentIds()).isEmpty());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->residents.size(), Count);
+    // Each resident once in the cloud (the server answers a thousand rows a read).
+    QSet<QString> inCloud;
+    for (int offset = 0; offset <= Count; offset += 1000) {
+        for (const QJsonValue& row : ws.serviceSelect(
+                 QStringLiteral("residents"),
+                 QStringLiteral("select=client_record_id&organization_id=eq.%1&order=id&limit=1000&offset=%2")
+                     .arg(org)
+                     .arg(offset)))
+            inCloud.insert(row.toObject().value(QStringLiteral("client_record_id")).toString());
+    }
+    EXPECT_EQ(inCloud.size(), Count);
+
+    const int residentWrites = network->count("POST", QStringLiteral("/rest/v1/residents"));
+    const int requests = int(network->requests.size());
+    RecordProperty("resident_writes", residentWrites);
+    RecordProperty("requests", requests);
+    EXPECT_LE(residentWrites, 2 * Count / SupabaseDirectoryRepository::WriteBatchSize);
+    EXPECT_LE(requests, 60) << network->requests.join(u'\n').toStdString();
+}

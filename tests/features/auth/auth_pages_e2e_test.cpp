@@ -35,7 +35,7 @@ struct AuthPagesE2ETest : SaasFixture {
         setup.setUrlText(ws.origin().toString());
         setup.setKeyText(ws.publishableKey());
         runTask(setup.runConnect());
-        ASSERT_TRUE(setup.errorMessage().isEmpty()) << setup.errorMessage().toStdString();
+        ASSERT_TRUE(setup.error().isEmpty()) << setup.error().toStdString();
         ASSERT_TRUE(SaasRuntime::cloudReady());
     }
 
@@ -66,7 +66,7 @@ TEST_F(AuthPagesE2ETest, PastedUrlWithTrailingSlashesConnectsAndIsStoredWithoutT
     EXPECT_EQ(setup.testResult(), CloudSetupPageState::TestResult::Passed);
 
     runTask(setup.runConnect());
-    EXPECT_TRUE(setup.errorMessage().isEmpty()) << setup.errorMessage().toStdString();
+    EXPECT_TRUE(setup.error().isEmpty()) << setup.error().toStdString();
     EXPECT_EQ(connected.size(), 1);
     EXPECT_FALSE(setup.busy());
     EXPECT_TRUE(SaasRuntime::cloudReady());
@@ -86,9 +86,9 @@ TEST_F(AuthPagesE2ETest, ServerSecretKeyIsRefusedBeforeAnyRequest)
     setup.setUrlText(ws.origin().toString());
     setup.setKeyText(ws.serviceKey());
     runTask(setup.runTestConnection());
-    EXPECT_EQ(setup.errorMessage(), CloudSetupPageState::SecretKeyMessage);
+    EXPECT_EQ(setup.error(), CloudSetupPageState::SecretKeyMessage);
     runTask(setup.runConnect());
-    EXPECT_EQ(setup.errorMessage(),
+    EXPECT_EQ(setup.error(),
               QStringLiteral(
                   "Use a Supabase publishable key or legacy anon key. Secret and service-role keys bypass "
                   "row-level security and must not be used in Korvalinde."));
@@ -147,7 +147,7 @@ TEST_F(AuthPagesE2ETest, UnreachableServerIsWordedForTheUser)
     setup.setUrlText(server->origin().toString());
     setup.setKeyText(ws.publishableKey());
     runTask(setup.runConnect());
-    ASSERT_TRUE(SaasRuntime::cloudReady()) << setup.errorMessage().toStdString();
+    ASSERT_TRUE(SaasRuntime::cloudReady()) << setup.error().toStdString();
     const TestWorkspace w = ws.createWorkspace();
     server->stop();
     EXPECT_EQ(signInError(w.manager.email, w.manager.password), SignInPageState::UnreachableMessage);
@@ -161,7 +161,7 @@ TEST_F(AuthPagesE2ETest, FailedInvitationKeepsThePageWithItsMessageAndTheShellCl
     setup.setUrlText(server.origin().toString());
     setup.setKeyText(ws.publishableKey());
     runTask(setup.runConnect());
-    ASSERT_TRUE(SaasRuntime::cloudReady()) << setup.errorMessage().toStdString();
+    ASSERT_TRUE(SaasRuntime::cloudReady()) << setup.error().toStdString();
     const TestWorkspace w = ws.createWorkspace();
     const WorkspaceUser invited = ws.createUser(
         WorkspaceServer::uniqueEmail(w.domain, QStringLiteral("staff")), QStringLiteral("Secret-pass-1"),

@@ -44,7 +44,7 @@ TEST_F(CloudSetupPageStateTest, StartsWithTheBuildConfigurationAndTheKeyHidden)
     EXPECT_TRUE(fresh.keyHidden());
     EXPECT_FALSE(fresh.busy());
     EXPECT_EQ(fresh.testResult(), TestResult::NotTested);
-    EXPECT_TRUE(fresh.errorMessage().isEmpty());
+    EXPECT_TRUE(fresh.error().isEmpty());
     EXPECT_EQ(fresh.keyHint(), QStringLiteral("sb_publishable_…"));
 }
 
@@ -54,14 +54,14 @@ TEST_F(CloudSetupPageStateTest, PasteFillsTheFieldTrimmedAndForgetsTheLastOutcom
 {
     fill(server.origin(), QStringLiteral("sb_secret_x"));
     runTask(page.runTestConnection());
-    ASSERT_FALSE(page.errorMessage().isEmpty());
+    ASSERT_FALSE(page.error().isEmpty());
     SignalRecorder pasted(&page, &CloudSetupPageState::fieldPasted);
 
     Clipboard::setText(QStringLiteral(" \n\t") + Key + QStringLiteral(" \r\n "));
     page.pasteInto(Field::Key);
     EXPECT_EQ(page.keyText(), Key);
     EXPECT_EQ(page.testResult(), TestResult::NotTested);
-    EXPECT_TRUE(page.errorMessage().isEmpty());
+    EXPECT_TRUE(page.error().isEmpty());
     ASSERT_EQ(pasted.size(), 1);
     EXPECT_EQ(pasted.at(0).at(0).value<Field>(), Field::Key);
 
@@ -80,7 +80,7 @@ TEST_F(CloudSetupPageStateTest, BlankClipboardChangesNothing)
     page.pasteInto(Field::Url);
     EXPECT_EQ(page.urlText(), QStringLiteral("https://acme.supabase.co"));
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_FALSE(page.errorMessage().isEmpty());
+    EXPECT_FALSE(page.error().isEmpty());
     EXPECT_TRUE(pasted.isEmpty());
 }
 
@@ -94,10 +94,10 @@ TEST_F(CloudSetupPageStateTest, TypingInEitherFieldForgetsTheLastOutcome)
 
     page.setKeyText(QString());
     runTask(page.runTestConnection());
-    ASSERT_FALSE(page.errorMessage().isEmpty());
+    ASSERT_FALSE(page.error().isEmpty());
     page.setUrlText(server.origin() + QStringLiteral("/"));
     EXPECT_EQ(page.testResult(), TestResult::NotTested);
-    EXPECT_TRUE(page.errorMessage().isEmpty());
+    EXPECT_TRUE(page.error().isEmpty());
 }
 
 // --- connection test -------------------------------------------------------------------------
@@ -110,7 +110,7 @@ TEST_F(CloudSetupPageStateTest, SecretKeyIsRefusedWithItsSentenceAndNoRequest)
         SignalRecorder busy(&page, &CloudSetupPageState::busyChanged);
         runTask(page.runTestConnection());
         EXPECT_EQ(page.testResult(), TestResult::Failed);
-        EXPECT_EQ(page.errorMessage(), CloudSetupPageState::SecretKeyMessage);
+        EXPECT_EQ(page.error(), CloudSetupPageState::SecretKeyMessage);
         EXPECT_TRUE(busy.isEmpty());
     }
     EXPECT_TRUE(server.requests().isEmpty());
@@ -121,7 +121,7 @@ TEST_F(CloudSetupPageStateTest, EmptyKeyCannotBeReachedAndSendsNoRequest)
     fill(server.origin(), QStringLiteral("   "));
     runTask(page.runTestConnection());
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.errorMessage(), CloudSetupPageState::UnreachableMessage);
+    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
     EXPECT_FALSE(page.busy());
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -132,7 +132,7 @@ TEST_F(CloudSetupPageStateTest, PassingTestShowsSuccessAndNoError)
     SignalRecorder focus(&page, &CloudSetupPageState::focusReleased);
     runTask(page.runTestConnection());
     EXPECT_EQ(page.testResult(), TestResult::Passed);
-    EXPECT_TRUE(page.errorMessage().isEmpty());
+    EXPECT_TRUE(page.error().isEmpty());
     EXPECT_FALSE(page.busy());
     EXPECT_EQ(focus.size(), 1);
     ASSERT_EQ(server.requests().size(), 1);
@@ -146,7 +146,7 @@ TEST_F(CloudSetupPageStateTest, RefusedKeyCannotBeReached)
     fill(server.origin(), Key);
     runTask(page.runTestConnection());
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.errorMessage(), CloudSetupPageState::UnreachableMessage);
+    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
 }
 
 TEST_F(CloudSetupPageStateTest, WhileBusyEveryActionDoesNothing)
@@ -169,7 +169,7 @@ TEST_F(CloudSetupPageStateTest, WhileBusyEveryActionDoesNothing)
     // The test gives up after its deadline and the page is usable again.
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return !page.busy(); }));
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.errorMessage(), CloudSetupPageState::UnreachableMessage);
+    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
 }
 
 TEST_F(CloudSetupPageStateTest, ClosingThePageDuringTheTestIsHarmless)
@@ -192,7 +192,7 @@ TEST_F(CloudSetupPageStateTest, ConnectWithInvalidInputShowsTheRuntimeSentenceAn
     fill(QStringLiteral("http://acme.supabase.co"), Key);
     SignalRecorder connected(&page, &CloudSetupPageState::cloudConnected);
     runTask(page.runConnect());
-    EXPECT_EQ(page.errorMessage(), QStringLiteral("Enter a valid Supabase Project URL and publishable key."));
+    EXPECT_EQ(page.error(), QStringLiteral("Enter a valid Supabase Project URL and publishable key."));
     EXPECT_EQ(page.urlText(), QStringLiteral("http://acme.supabase.co"));
     EXPECT_EQ(page.keyText(), Key);
     EXPECT_FALSE(page.busy());
@@ -205,7 +205,7 @@ TEST_F(CloudSetupPageStateTest, ConnectToAnUnverifiedProjectShowsTheSentenceWith
     server.setReply(AuthSettings, {500, "{}"});
     fill(server.origin(), Key);
     runTask(page.runConnect());
-    EXPECT_EQ(page.errorMessage(),
+    EXPECT_EQ(page.error(),
               QStringLiteral("Unable to verify the Supabase project. Check the URL, publishable "
                              "key, and internet connection."));
     EXPECT_FALSE(SaasRuntime::cloudReady());
@@ -219,7 +219,7 @@ TEST_F(CloudSetupPageStateTest, LocalModeIsStoredAndLeavesThePage)
     runTask(page.runLocalMode());
     EXPECT_EQ(finished.size(), 1);
     EXPECT_FALSE(page.busy());
-    EXPECT_TRUE(page.errorMessage().isEmpty());
+    EXPECT_TRUE(page.error().isEmpty());
     EXPECT_EQ(prefs().stringOr(SaasRuntime::ModeKey), QStringLiteral("local"));
     EXPECT_TRUE(prefs().boolOr(SaasRuntime::SetupCompleteKey, false));
     EXPECT_TRUE(SaasRuntime::setupComplete());

@@ -65,7 +65,7 @@ TEST_F(AddApartmentDialogStateTest, RefusesWhatTheChecksRefuseAndSavesNothing)
         fill(QString::fromUtf8(c.number), QString::fromUtf8(c.footage));
         runTask(dialog.runSave());
         EXPECT_EQ(dialog.error(), c.error) << c.number << " / " << c.footage;
-        EXPECT_FALSE(dialog.saving());
+        EXPECT_FALSE(dialog.busy());
     }
     EXPECT_TRUE(saves.isEmpty());
     EXPECT_EQ(saved, 0);
@@ -78,7 +78,7 @@ TEST_F(AddApartmentDialogStateTest, SavesTheTrimmedNumberWithTypeAndFootage)
     fill(QStringLiteral(" 305 "), QStringLiteral(" 850 "));
     dialog.setUnitType(QStringLiteral("Penthouse"));
     runTask(dialog.runSave());
-    EXPECT_TRUE(dialog.saving()); // closing: its buttons stay off
+    EXPECT_TRUE(dialog.busy()); // closing: its buttons stay off
     dialog.reset();
     fill(QStringLiteral("PH 2"));
     dialog.setUnitType(QString()); // an empty choice is a studio
@@ -121,7 +121,7 @@ TEST_F(AddApartmentDialogStateTest, WordsEachFailureAndKeepsTheFields)
         fill(QStringLiteral("305"), QStringLiteral("850"));
         runTask(dialog.runSave());
         EXPECT_EQ(dialog.error(), c.message);
-        EXPECT_FALSE(dialog.saving());
+        EXPECT_FALSE(dialog.busy());
         EXPECT_EQ(dialog.number(), QStringLiteral("305"));
         EXPECT_EQ(dialog.squareFootage(), QStringLiteral("850"));
     }
@@ -137,12 +137,12 @@ TEST_F(AddApartmentDialogStateTest, ASecondSaveWhileSavingDoesNothing)
     });
     fill(QStringLiteral("305"));
     dialog.save();
-    EXPECT_TRUE(dialog.saving());
+    EXPECT_TRUE(dialog.busy());
     dialog.save();
     EXPECT_EQ(calls, 1);
     int saved = 0;
     QObject::connect(&dialog, &AddApartmentDialogState::saved, [&] { ++saved; });
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return saved == 1; }));
-    EXPECT_TRUE(dialog.saving()); // closing: the buttons stay off
+    EXPECT_TRUE(dialog.busy()); // closing: the buttons stay off
 }

@@ -1,6 +1,5 @@
 #include "core/saas/saas_test_support.h"
 
-#include "core/inspections/inspection_database_service.h"
 #include "features/buildings/apartment_profile_state.h"
 #include "features/buildings/buildings_test_support.h"
 #include "platform/app_error.h"
@@ -12,11 +11,9 @@ namespace {
 struct ApartmentProfileStateTest : SaasFixture {
     ApartmentProfileState profile;
 
-    void TearDown() override { ApartmentProfileState::setInspectionReader({}); }
-
     void readWith(QList<ApartmentInspectionSummary> found)
     {
-        ApartmentProfileState::setInspectionReader(
+        profile.setInspectionReader(
             [found](QString) -> QCoro::Task<QList<ApartmentInspectionSummary>> { co_return found; });
         runTask(profile.runReadInspections());
     }
@@ -112,45 +109,21 @@ TEST_F(ApartmentProfileStateTest, LatestLineUsesTheComputersDate)
 TEST_F(ApartmentProfileStateTest, AFailedReadShowsAsNoInspections)
 {
     readWith({{utc("2026-03-05T15:00:00Z"), 1}});
-    ApartmentProfileState::setInspectionReader([](QString) -> QCoro::Task<QList<ApartmentInspectionSummary>> {
+    profile.setInspectionReader([](QString) -> QCoro::Task<QList<ApartmentInspectionSummary>> {
         throw AppError::generic(QStringLiteral("database locked"));
         co_return {};
     });
     runTask(profile.runReadInspections());
-    EXPECT_FALSE(profile.readingInspections());
+    EXPECT_FALSE(profile.busy());
     EXPECT_EQ(profile.historyLabel(), QStringLiteral("INSPECTION HISTORY"));
     EXPECT_EQ(profile.latestLine(), QString());
 }
 
 TEST_F(ApartmentProfileStateTest, WithoutAReaderTheInspectionStoreIsRead)
 {
-    InspectionDatabaseService& store = InspectionDatabaseService::shared();
-    const auto at = [](const char* text) {
-        return std::chrono::sys_time<std::chrono::microseconds>(
-            std::chrono::milliseconds(utc(text).toMSecsSinceEpoch()));
-    };
-    InspectionDraft older{QStringLiteral("1_4B"),
-                          QStringLiteral("4B"),
-                          {},
-                          {},
-                          at("2026-03-01T15:00:00Z"),
-                          61,
-                          60,
-                          1,
-                          0,
-                          QJsonObject{{QStringLiteral("notes"), QString()}},
-                          {}};
-    InspectionDraft newer = older;
-    newer.id = QStringLiteral("2_4B");
-    newer.inspectedAt = at("2026-03-05T15:00:00Z");
-    newer.defects = 3;
-    InspectionDraft otherApartment = older;
-    otherApartment.id = QStringLiteral("3_14B");
-    otherApartment.apartmentNumber = QStringLiteral("14B");
-    for (const InspectionDraft& draft : {older, newer, otherApartment}) {
-        const InspectionDraft copy = draft;
-        runTask(store.saveInspection(copy));
-    }
+    saveInspectionOf(QStringLiteral("4B"), "2026-03-01T15:00:00Z", 1);
+    saveInspectionOf(QStringLiteral("4B"), "2026-03-05T15:00:00Z", 3);
+    saveInspectionOf(QStringLiteral("14B"), "2026-03-01T15:00:00Z", 1);
 
     LocalZone zone("UTC");
     profile.setApartmentNumber(QStringLiteral("4B"));

@@ -70,7 +70,7 @@ struct BuildingsE2eTest : DataE2eFixture {
     {
         auto page = std::make_unique<BuildingsPageState>();
         page->start();
-        EXPECT_TRUE(waitUntil([&] { return !page->loading(); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return !page->busy(); }, 15000));
         return page;
     }
 };

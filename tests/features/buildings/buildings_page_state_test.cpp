@@ -15,7 +15,7 @@ struct BuildingsPageStateTest : SaasFixture {
     {
         page = std::make_unique<BuildingsPageState>();
         page->start();
-        ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     }
 
     // The apartment cards of the floors on screen, by number.

@@ -23,7 +23,6 @@ const QSize BuildingsNarrow(800, 900);
 // Local mode, the small building plus two more floors of apartments.
 struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
     QQuickItem* page = nullptr;
-    int inspectionReads = 0;
 
     void SetUp() override
     {
@@ -38,15 +37,9 @@ struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
         runTask(ApartmentTypeService().setMetadata(QStringLiteral("302"), 850, QStringLiteral("1 Bedroom")));
         runTask(ApartmentTypeService().setMetadata(QStringLiteral("1201"), 1250,
                                                    QStringLiteral("3 Bedroom 2 Bathrooms")));
-        ApartmentProfileState::setInspectionReader(
-            [this](QString) -> QCoro::Task<QList<ApartmentInspectionSummary>> {
-                ++inspectionReads;
-                co_return QList<ApartmentInspectionSummary>{
-                    {QDateTime(QDate(2026, 3, 5), QTime(15, 0), Qt::UTC), 1},
-                    {QDateTime(QDate(2026, 2, 1), QTime(15, 0), Qt::UTC), 0}};
-            });
+        saveInspectionOf(QStringLiteral("101"), "2026-03-05T15:00:00Z", 1);
+        saveInspectionOf(QStringLiteral("101"), "2026-02-01T15:00:00Z", 0);
     }
-    void TearDown() override { ApartmentProfileState::setInspectionReader({}); }
 
     void open(QSize size, const QByteArray& qmlText = {})
     {
@@ -57,7 +50,7 @@ struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
                                           : qml->loadQml(qmlText, fill);
         page = qobject_cast<QQuickItem*>(root);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !state()->loading() && qml->find("apartmentCard-101"); }));
+        ASSERT_TRUE(qml->waitFor([&] { return !state()->busy() && qml->find("apartmentCard-101"); }));
     }
     BuildingsPageState* state() const { return page->property("pageState").value<BuildingsPageState*>(); }
     QQuickItem* top() const { return stackTop(QStringLiteral("buildingsStack")); }
@@ -171,7 +164,6 @@ TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensI
         ASSERT_TRUE(topIs(QStringLiteral("apartmentProfilePage")));
     }
 
-    const int readsBefore = inspectionReads;
     reveal(QStringLiteral("startInspectionButton"));
     ASSERT_TRUE(qml->click(QStringLiteral("startInspectionButton")));
     ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("inspectionTypePicker")); }));
@@ -183,11 +175,13 @@ TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensI
     EXPECT_EQ(top()->property("residentName").toString(), QStringLiteral("Ana"));
     EXPECT_EQ(top()->property("inspectionType").toString(), QStringLiteral("City Agency Inspection"));
     // Back on the profile (once the picker's modal shade is gone), the panel reads the
-    // inspections again.
+    // inspections again and finds the one saved meanwhile.
+    saveInspectionOf(QStringLiteral("101"), "2026-03-06T15:00:00Z", 2);
     ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("inspectionTypePicker")); }));
     ASSERT_TRUE(qml->click(onTop(QStringLiteral("placeholderBack"))));
     ASSERT_TRUE(topIs(QStringLiteral("apartmentProfilePage")));
-    EXPECT_TRUE(qml->waitFor([&] { return inspectionReads == readsBefore + 1; }));
+    EXPECT_TRUE(
+        qml->waitFor([&] { return text("inspectionHistoryButton") == QStringLiteral("VIEW HISTORY (3)"); }));
 }
 
 TEST_F(BuildingsQmlSmokeTest, AVacantProfileStartsItsInspectionWithoutAResident)
@@ -270,7 +264,7 @@ TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSavin
         ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentFootageInput"), QStringLiteral("900")));
         ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearchInput"), QStringLiteral("3")));
         ASSERT_TRUE(qml->click(QStringLiteral("addApartmentSave")));
-        ASSERT_TRUE(form->saving());
+        ASSERT_TRUE(form->busy());
         EXPECT_EQ(text("addApartmentSave"), QStringLiteral("SAVING..."));
         EXPECT_FALSE(qml->find("addApartmentCancel")->isEnabled());
         shoot(QStringLiteral("add_apartment_saving_%1.png").arg(sizeName(size)));

@@ -4,8 +4,13 @@
 #include "core/directory/building_service.h"
 #include "core/directory/resident.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/inspections/inspection_database_service.h"
 #include "support/coro.h"
 
+#include <QDateTime>
+#include <QJsonObject>
+
+#include <chrono>
 #include <coroutine>
 
 // A point a test's coroutine waits at until the test opens it.
@@ -50,4 +55,23 @@ inline void seedSmallBuilding()
          residentIn(QStringLiteral("210"), QStringLiteral("Dee"), Resident::MovedOut)}));
     runTask(BuildingService().saveExtraApartments({QStringLiteral("B10"), QStringLiteral("12")}));
     runTask(ApartmentTypeService().setMetadata(QStringLiteral("101"), 12500, QStringLiteral("Penthouse")));
+}
+
+// Saves an apartment inspection in the inspection store: made at that ISO instant (its id
+// follows from it), with that many defects.
+inline void saveInspectionOf(const QString& apartment, const char* isoInstant, int defects)
+{
+    const qint64 ms = QDateTime::fromString(QString::fromLatin1(isoInstant), Qt::ISODate).toMSecsSinceEpoch();
+    InspectionDraft draft{QStringLiteral("%1_%2").arg(ms * 1000).arg(apartment),
+                          apartment,
+                          {},
+                          {},
+                          std::chrono::sys_time<std::chrono::microseconds>(std::chrono::milliseconds(ms)),
+                          61,
+                          61 - defects,
+                          defects,
+                          0,
+                          QJsonObject{{QStringLiteral("notes"), QString()}},
+                          {}};
+    runTask(InspectionDatabaseService::shared().saveInspection(draft));
 }

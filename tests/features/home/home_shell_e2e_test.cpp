@@ -127,7 +127,7 @@ TEST_F(HomeShellE2eTest, SignOutSignsOutClosesTheDatabaseForgetsTheOrganizationA
     EXPECT_FALSE(prefs().getString(TenantSession::ActiveOrganizationKey).has_value());
     EXPECT_EQ(prefs().getString(QStringLiteral("korvalinde.app.language")), QStringLiteral("es"));
     EXPECT_EQ(prefs().getString(SaasRuntime::UrlKey), ws.origin().toString());
-    EXPECT_FALSE(shell->signingOut());
+    EXPECT_FALSE(shell->busy());
 }
 
 TEST_F(HomeShellE2eTest, AFailedSignOutLeavesTheShellOpenWithoutAWord)
@@ -136,7 +136,7 @@ TEST_F(HomeShellE2eTest, AFailedSignOutLeavesTheShellOpenWithoutAWord)
     auto shell = openShell(0);
     failDatabaseClose = true;
     shell->signOut();
-    ASSERT_TRUE(waitUntil([&] { return databaseCloses == 1 && !shell->signingOut(); }));
+    ASSERT_TRUE(waitUntil([&] { return databaseCloses == 1 && !shell->busy(); }));
     EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
     EXPECT_EQ(shell->index(), 0);
 }

@@ -138,7 +138,7 @@ OpenDirectoryPage openBuildingsPage()
     auto page = std::make_shared<BuildingsPageState>();
     page->start();
     BuildingsPageState* p = page.get();
-    return {page, [p] { return !p->loading(); }, [p] { return p->watch()->channelName(); }};
+    return {page, [p] { return !p->busy(); }, [p] { return p->watch()->channelName(); }};
 }
 
 struct IdlePageCase {
