@@ -31,6 +31,10 @@ struct PageWork {
     // A flag of the page's own for this work (a pull-to-refresh, a poll in flight): set on when
     // the work starts, off when it ends while the page is still there.
     std::function<void(bool)> flag = {};
+    // Runs on the page once the work ended, if the page is still there: after busy goes off and
+    // before a failure is told; done says whether the work succeeded. For what the page undoes
+    // on every path (a second flag of its own, a list shown as none after a failed read).
+    std::function<void(bool done)> ended = {};
 };
 
 // What every page's state has: whether it is busy, its one error text and its notices, and the
@@ -102,6 +106,8 @@ protected:
             else
                 keepRunningAsHeld();
         }
+        if (how.ended)
+            how.ended(!failure);
         if (!failure)
             co_return true;
         const QString sentence = how.failure.isEmpty() ? *failure : how.failure.arg(*failure);

@@ -219,16 +219,41 @@ TEST(PageState, NothingOfAPageClosedDuringTheWorkIsTouched)
 {
     for (const bool fails : {false, true}) {
         Seen seen;
+        QStringList ended;
         auto* page = new Page(seen);
         QTimer::singleShot(0, page, [page] { delete page; });
-        const bool result = runTask(page->run([fails]() -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(20ms);
-            if (fails)
-                throw std::runtime_error("late failure");
-        }));
+        const bool result = runTask(page->run(
+            [fails]() -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(20ms);
+                if (fails)
+                    throw std::runtime_error("late failure");
+            },
+            {.ended = [&](bool) { ended << u"ended"_qs; }}));
         EXPECT_FALSE(result);
         EXPECT_EQ(seen.busy, QStringList{u"on"_qs}) << "fails: " << fails;
         EXPECT_TRUE(seen.errors.isEmpty());
+        EXPECT_TRUE(ended.isEmpty());
+    }
+}
+
+TEST(PageState, WhatEndsTheWorkRunsOnEveryPathAfterBusyAndBeforeTheFailure)
+{
+    for (const bool fails : {false, true}) {
+        Seen seen;
+        Page page(seen);
+        runTask(page.run(
+            [fails]() -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(1ms);
+                if (fails)
+                    throw std::runtime_error("refused");
+            },
+            {.ended = [&](bool done) {
+                seen.busy << (done ? u"ended done"_qs : u"ended failed"_qs);
+                seen.errors << page.error();
+            }}));
+        EXPECT_EQ(seen.busy,
+                  (QStringList{u"on"_qs, u"off"_qs, fails ? u"ended failed"_qs : u"ended done"_qs}));
+        EXPECT_EQ(seen.errors, fails ? (QStringList{QString(), u"refused"_qs}) : QStringList{QString()});
     }
 }
 

@@ -20,7 +20,7 @@ Page {
     CameraCapturePageState {
         id: camera
         onCaptured: (path) => root.finished(path)
-        onNotice: (text) => notice.show(text, 0)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     Component.onCompleted: {
@@ -52,7 +52,7 @@ Page {
             ToolButton {
                 objectName: "cameraSwitch"
                 visible: camera.canSwitch
-                enabled: !camera.loading && !camera.capturing
+                enabled: !camera.busy && !camera.capturing
                 contentItem: MaterialIcon { name: "flip_camera_ios"; size: 22; color: "white" }
                 ToolTip.visible: hovered
                 ToolTip.text: AppText.cameraSwitch
@@ -72,7 +72,7 @@ Page {
     BusyIndicator {
         objectName: "cameraProgress"
         anchors.centerIn: parent
-        visible: camera.loading || (camera.errorText === "" && !camera.ready)
+        visible: camera.busy || (camera.error === "" && !camera.ready)
         running: visible
     }
 
@@ -80,7 +80,7 @@ Page {
         objectName: "cameraError"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 460)
-        visible: !camera.loading && camera.errorText !== ""
+        visible: !camera.busy && camera.error !== ""
         spacing: 16
 
         MaterialIcon {
@@ -92,7 +92,7 @@ Page {
         Text {
             objectName: "cameraErrorText"
             Layout.fillWidth: true
-            text: camera.errorText
+            text: camera.error
             color: "white"
             font.pixelSize: 15
             horizontalAlignment: Text.AlignHCenter

@@ -24,14 +24,14 @@ Page {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: completed.loading
+        visible: completed.busy
         running: visible
     }
 
     Text {
         objectName: "completedEmpty"
         anchors.centerIn: parent
-        visible: !completed.loading && completed.cards.length === 0
+        visible: !completed.busy && completed.cards.length === 0
         text: AppText.completedInspectionsEmpty
         color: AppPalette.ink
         font.pixelSize: 18
@@ -46,7 +46,7 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 20
-        visible: !completed.loading && text !== ""
+        visible: !completed.busy && text !== ""
         text: completed.sharingProblem
     }
 
@@ -57,7 +57,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        visible: !completed.loading
+        visible: !completed.busy
         spacing: 10
         clip: true
         model: completed.cards

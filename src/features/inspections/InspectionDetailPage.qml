@@ -18,7 +18,7 @@ Page {
     InspectionDetailPageState {
         id: detail
         record: root.record
-        onNotice: (text) => notice.show(text, 0)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     background: Rectangle { color: AppPalette.canvas }

@@ -17,7 +17,7 @@ Page {
     InspectionHistoryPageState {
         id: history
         apartmentNumber: root.apartmentNumber
-        onNotice: (text) => notice.show(text, 0)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     function openDetail(record) {
@@ -34,7 +34,7 @@ Page {
     BusyIndicator {
         objectName: "historyLoading"
         anchors.centerIn: parent
-        visible: history.loading
+        visible: history.busy
         running: visible
     }
 
@@ -43,12 +43,12 @@ Page {
         anchors.centerIn: parent
         width: parent.width - 48
         horizontalAlignment: Text.AlignHCenter
-        visible: !history.loading && text !== ""
-        text: history.failure !== "" ? history.failure
+        visible: !history.busy && text !== ""
+        text: history.error !== "" ? history.error
               : history.cards.length === 0 ? AppText.savedInspectionEmpty : ""
-        color: history.failure !== "" ? AppPalette.failureRed : AppPalette.ink
-        font.pixelSize: history.failure !== "" ? 15 : 20
-        font.weight: history.failure !== "" ? Font.Normal : Font.Bold
+        color: history.error !== "" ? AppPalette.failureRed : AppPalette.ink
+        font.pixelSize: history.error !== "" ? 15 : 20
+        font.weight: history.error !== "" ? Font.Normal : Font.Bold
         wrapMode: Text.Wrap
     }
 
@@ -60,7 +60,7 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 20
-        visible: !history.loading && text !== ""
+        visible: !history.busy && text !== ""
         text: history.sharingProblem
     }
 
@@ -72,7 +72,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        visible: !history.loading && history.cards.length > 0
+        visible: !history.busy && history.cards.length > 0
         spacing: 12
         clip: true
         model: history.cards

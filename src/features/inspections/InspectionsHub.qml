@@ -122,7 +122,7 @@ Item {
 
     PullToRefresh {
         flickable: flick
-        refreshing: root.hubState.refreshing
+        refreshing: root.hubState.busy
         onRefreshRequested: root.hubState.reload()
     }
 }

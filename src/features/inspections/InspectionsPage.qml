@@ -19,7 +19,7 @@ Item {
     InspectionsPageState {
         id: hub
         onApartmentsOffered: (apartments) => picker.choose(apartments)
-        onNotice: (text, durationMs) => notice.show(text, durationMs)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     StackView {

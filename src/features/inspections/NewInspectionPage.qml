@@ -24,7 +24,7 @@ Page {
         apartmentNumber: root.apartmentNumber
         residentName: root.residentName
         inspectionType: root.inspectionType
-        onNotice: (text) => notice.show(text, 0)
+        onNotice: (text, ms) => notice.show(text, ms)
         onConfirmationNeeded: (text) => confirmDialog.ask(text)
         onFinished: (saved) => root.leave(saved, saved ? notice.message : "")
     }
@@ -86,8 +86,8 @@ Page {
                 text: AppText.newInspectionSave
                 iconName: "save"
                 brand: AppPalette.steelBlue
-                enabled: !inspection.saving
-                busy: inspection.saving
+                enabled: !inspection.busy
+                busy: inspection.busy
                 onClicked: inspection.requestSave()
             }
         }
@@ -151,8 +151,8 @@ Page {
             text: AppText.newInspectionSave
             iconName: "check_circle"
             brand: AppPalette.steelBlue
-            enabled: !inspection.saving
-            busy: inspection.saving
+            enabled: !inspection.busy
+            busy: inspection.busy
             onClicked: inspection.requestSave()
         }
     }

@@ -57,7 +57,7 @@ Dialog {
                 brand: InspectionColors.blue
                 iconName: "picture_as_pdf"
                 text: AppText.piSavePdf
-                enabled: !root.pageState.pdfBusy
+                enabled: !root.pageState.busy
                 onClicked: {
                     root.close()
                     root.pageState.savePdf()
@@ -70,7 +70,7 @@ Dialog {
                 brand: InspectionColors.blue
                 iconName: "share"
                 text: AppText.piShare
-                enabled: !root.pageState.pdfBusy
+                enabled: !root.pageState.busy
                 onClicked: {
                     root.close()
                     root.pageState.share()

@@ -18,7 +18,7 @@ Page {
 
     PropertyInspectionHistoryState {
         id: history
-        onNotice: (text) => notice.show(text, 4000)
+        onNotice: (text, ms) => notice.show(text, ms)
     }
 
     function startInspection() {
@@ -50,14 +50,15 @@ Page {
     BusyIndicator {
         objectName: "propertyHistoryProgress"
         anchors.centerIn: parent
-        visible: history.loading
+        // A read with nothing shown yet; a report or a reread keeps the list.
+        visible: history.busy && history.cards.length === 0
         running: visible
     }
 
     ColumnLayout {
         objectName: "propertyHistoryEmpty"
         anchors.centerIn: parent
-        visible: !history.loading && history.cards.length === 0
+        visible: !history.busy && history.cards.length === 0
         spacing: 12
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
@@ -90,7 +91,7 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 20
-        visible: !history.loading && text !== ""
+        visible: text !== ""
         text: history.sharingProblem
     }
 
@@ -102,7 +103,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        visible: !history.loading && history.cards.length > 0
+        visible: history.cards.length > 0
         spacing: 12
         clip: true
         boundsBehavior: Flickable.DragOverBounds
@@ -113,7 +114,7 @@ Page {
             objectName: "propertyHistoryCard-" + index
             width: ListView.view.width
             card: modelData
-            building: history.building // qmllint disable unqualified
+            building: history.busy // qmllint disable unqualified
             onShareRequested: history.share(index) // qmllint disable unqualified
             onPdfRequested: history.savePdf(index) // qmllint disable unqualified
         }

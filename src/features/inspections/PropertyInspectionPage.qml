@@ -19,7 +19,7 @@ Page {
 
     PropertyInspectionPageState {
         id: inspection
-        onNotice: (text) => notice.show(text, 4000)
+        onNotice: (text, ms) => notice.show(text, ms)
         onCompleted: completedDialog.open()
         onFinished: (saved) => root.leave(saved)
     }
@@ -79,7 +79,7 @@ Page {
                 brand: InspectionColors.blue
                 text: AppText.piSavePdf
                 enabled: inspection.canSavePdf
-                busy: inspection.pdfBusy
+                busy: inspection.busy
                 onClicked: inspection.savePdf()
             }
             ToolButton {

@@ -2,7 +2,7 @@
 
 #include "core/localization/app_strings.h"
 
-ApartmentInspectionPickerState::ApartmentInspectionPickerState(QObject* parent) : QObject(parent) {}
+ApartmentInspectionPickerState::ApartmentInspectionPickerState(QObject* parent) : PageState(parent) {}
 
 QVariantList ApartmentInspectionPickerState::types() const
 {

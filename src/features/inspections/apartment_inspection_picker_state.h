@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "core/page_state.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -9,7 +10,7 @@
 
 // The choice of apartment and inspection type before a new apartment inspection. Each opening
 // starts anew at the first apartment and "Move In Inspection"; the last selection wins.
-class ApartmentInspectionPickerState : public QObject {
+class ApartmentInspectionPickerState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList apartments READ apartments NOTIFY changed)

@@ -1,20 +1,16 @@
 #include "camera_capture_page_state.h"
 
 #include "core/localization/app_strings.h"
-#include "platform/app_error.h"
 #include "platform/environment.h"
 
 #include <QVideoSink>
 
-namespace {
-// A failure's text after the page's own sentence.
-QString failureText()
+CameraCapturePageState::CameraCapturePageState(QObject* parent) : PageState(parent)
 {
-    return currentErrorText();
+    // ready() follows both.
+    connect(this, &PageState::busyChanged, this, &CameraCapturePageState::changed);
+    connect(this, &PageState::errorChanged, this, &CameraCapturePageState::changed);
 }
-} // namespace
-
-CameraCapturePageState::CameraCapturePageState(QObject* parent) : QObject(parent) {}
 
 CameraCapturePageState::~CameraCapturePageState()
 {
@@ -29,26 +25,12 @@ QString CameraCapturePageState::cameraName() const
 
 bool CameraCapturePageState::ready() const
 {
-    return !m_loading && m_errorText.isEmpty() && m_session && m_session->isInitialized();
+    return !busy() && error().isEmpty() && m_session && m_session->isInitialized();
 }
 
 bool CameraCapturePageState::capturing() const
 {
-    return m_capturing || (m_session && m_session->isTakingPicture());
-}
-
-void CameraCapturePageState::setLoading(bool loading)
-{
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit changed();
-}
-
-void CameraCapturePageState::setError(const QString& text)
-{
-    m_errorText = text;
-    emit changed();
+    return m_session && m_session->isTakingPicture();
 }
 
 void CameraCapturePageState::adopt(std::unique_ptr<CameraSession> session)
@@ -75,44 +57,25 @@ void CameraCapturePageState::start()
 
 QCoro::Task<void> CameraCapturePageState::runStart()
 {
-    const QPointer<CameraCapturePageState> self(this);
-    m_loading = true;
-    m_errorText.clear();
-    emit changed();
-    CameraService& cameras = Environment::current().camera();
-    try {
-        const QList<CameraInfo> listed = co_await cameras.listCameras();
-        if (!self)
-            co_return;
-        if (listed.isEmpty()) {
-            m_cameras.clear();
-            m_errorText = stringsOf().cameraNone();
-            m_loading = false;
-            emit changed();
-            co_return;
-        }
-        m_cameras = listed;
-        if (m_index >= m_cameras.size())
-            m_index = 0;
-        const CameraInfo camera = m_cameras[m_index];
-        const CameraPreset preset = CameraPreset::High;
-        std::unique_ptr<CameraSession> session = co_await cameras.open(camera, preset);
-        if (!self) {
-            co_await session->release();
-            co_return;
-        }
-        // A retry replaces a camera that stayed open behind an error.
-        if (m_session)
-            co_await m_session->release();
-        m_loading = false;
-        adopt(std::move(session));
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_errorText = stringsOf().cameraAccessFailed().arg(failureText());
-        m_loading = false;
+    const AppStrings strings = stringsOf();
+    QList<CameraInfo> listed;
+    const auto list = [&]() -> QCoro::Task<void> {
+        listed = co_await Environment::current().camera().listCameras();
+    };
+    const PageWork listing{.failure = strings.cameraAccessFailed()};
+    if (!co_await work(list, listing))
+        co_return;
+    m_cameras = listed;
+    if (m_cameras.isEmpty()) {
+        setError(strings.cameraNone());
         emit changed();
+        co_return;
     }
+    if (m_index >= m_cameras.size())
+        m_index = 0;
+    emit changed();
+    const QString failure = strings.cameraAccessFailed();
+    co_await openCurrent(failure);
 }
 
 void CameraCapturePageState::switchCamera()
@@ -123,39 +86,35 @@ void CameraCapturePageState::switchCamera()
 QCoro::Task<void> CameraCapturePageState::runSwitch()
 {
     // A picture in progress belongs to the open camera: switching waits until it is done.
-    if (m_cameras.size() < 2 || m_loading || capturing())
+    if (m_cameras.size() < 2 || busy() || capturing())
         co_return;
-    const QPointer<CameraCapturePageState> self(this);
-    setLoading(true);
-    if (m_session) {
-        std::unique_ptr<CameraSession> previous = std::move(m_session);
-        emit changed();
-        co_await previous->release();
-        if (!self)
-            co_return;
-    }
     m_index = (m_index + 1) % int(m_cameras.size());
+    const QString failure = stringsOf().cameraSwitchFailed();
+    co_await openCurrent(failure);
+}
+
+QCoro::Task<bool> CameraCapturePageState::openCurrent(QString failure)
+{
+    // The open camera goes first: a retry or a switch replaces it.
+    std::unique_ptr<CameraSession> previous = std::move(m_session);
     emit changed();
     const CameraInfo camera = m_cameras[m_index];
-    const CameraPreset preset = CameraPreset::High;
-    try {
-        std::unique_ptr<CameraSession> session =
-            co_await Environment::current().camera().open(camera, preset);
-        if (!self) {
+    std::unique_ptr<CameraSession> session;
+    const auto open = [&]() -> QCoro::Task<void> {
+        if (previous)
+            co_await previous->release();
+        const CameraPreset preset = CameraPreset::High;
+        session = co_await Environment::current().camera().open(camera, preset);
+    };
+    const PageWork how{.failure = failure};
+    if (!co_await work(open, how)) {
+        // Opened for a page closed meanwhile: nobody holds it.
+        if (session)
             co_await session->release();
-            co_return;
-        }
-        m_loading = false;
-        m_errorText.clear();
-        adopt(std::move(session));
-    } catch (...) {
-        // The new camera never became a session here: nothing is left open to release.
-        if (!self)
-            co_return;
-        m_errorText = stringsOf().cameraSwitchFailed().arg(failureText());
-        m_loading = false;
-        emit changed();
+        co_return false;
     }
+    adopt(std::move(session));
+    co_return true;
 }
 
 void CameraCapturePageState::takePicture()
@@ -167,24 +126,10 @@ QCoro::Task<void> CameraCapturePageState::runTakePicture()
 {
     if (!ready() || capturing())
         co_return;
-    const QPointer<CameraCapturePageState> self(this);
-    m_capturing = true;
-    emit changed();
-    CameraSession* session = m_session.get();
+    CameraSession* const session = m_session.get();
     QString path;
-    QString failure;
-    try {
-        path = co_await session->takePicture();
-    } catch (...) {
-        failure = failureText();
-    }
-    if (!self)
-        co_return;
-    m_capturing = false;
-    emit changed();
-    if (!failure.isEmpty()) {
-        emit notice(stringsOf().cameraCaptureFailed().arg(failure));
-        co_return;
-    }
-    emit captured(path);
+    const auto take = [&]() -> QCoro::Task<void> { path = co_await session->takePicture(); };
+    const PageWork how{.busy = false, .asNotice = true, .failure = stringsOf().cameraCaptureFailed()};
+    if (co_await work(take, how))
+        emit captured(path);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/page_state.h"
 #include "platform/camera/camera_service.h"
 
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -15,12 +15,11 @@
 // The camera page of an inspection photo: the computer's cameras, the open one with its
 // preview, switching between them and one still picture. The page closes with the picture's
 // path (captured()); the page copies nothing itself. Dropping the state releases the camera,
-// also one that is still opening.
-class CameraCapturePageState : public QObject {
+// also one that is still opening. Busy while cameras are listed or opened; a camera that cannot
+// be reached is the error text, a failed picture a notice.
+class CameraCapturePageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(int cameraCount READ cameraCount NOTIFY changed)
     Q_PROPERTY(int cameraIndex READ cameraIndex NOTIFY changed)
     Q_PROPERTY(QString cameraName READ cameraName NOTIFY changed)
@@ -32,8 +31,6 @@ public:
     explicit CameraCapturePageState(QObject* parent = nullptr);
     ~CameraCapturePageState() override;
 
-    bool loading() const { return m_loading; }
-    QString errorText() const { return m_errorText; }
     int cameraCount() const { return int(m_cameras.size()); }
     int cameraIndex() const { return m_index; }
     QString cameraName() const;
@@ -58,19 +55,14 @@ signals:
     void changed();
     // The picture was taken: the page closes with its path.
     void captured(const QString& path);
-    // A passing message (snack bar).
-    void notice(const QString& text);
 
 private:
-    void setLoading(bool loading);
-    void setError(const QString& text);
+    // Opens the camera at the current index; false when the page must not be touched.
+    QCoro::Task<bool> openCurrent(QString failure);
     void adopt(std::unique_ptr<CameraSession> session);
 
     QList<CameraInfo> m_cameras;
     int m_index = 0;
     std::unique_ptr<CameraSession> m_session;
     QPointer<QObject> m_sink; // a QVideoSink
-    QString m_errorText;
-    bool m_loading = true;
-    bool m_capturing = false;
 };

@@ -2,19 +2,14 @@
 
 #include "core/inspections/inspection_pdf_service.h"
 #include "core/localization/app_strings.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/store/json_text.h"
-#include "platform/app_error.h"
 #include "platform/environment.h"
 #include "saved_inspection_presentation.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -24,27 +19,9 @@ QVariantMap pair(const QString& label, const QString& value)
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
 }
 
-// Writes the whole file and makes it durable; the file system's sentence when it cannot.
-std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    // Writing in place keeps a file that another program holds open from being swapped away.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
 } // namespace
 
-InspectionDetailPageState::InspectionDetailPageState(QObject* parent) : QObject(parent) {}
+InspectionDetailPageState::InspectionDetailPageState(QObject* parent) : PageState(parent) {}
 
 void InspectionDetailPageState::setRecordMap(const QVariantMap& map)
 {
@@ -145,14 +122,6 @@ QVariantList InspectionDetailPageState::sections() const
     return sections;
 }
 
-void InspectionDetailPageState::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
-}
-
 QString InspectionDetailPageState::suggestedFileName(const InspectionRecord& record)
 {
     const InspectionDateTime::Eastern eastern = InspectionDateTime::toEastern(record.inspectedAt);
@@ -166,91 +135,38 @@ QString InspectionDetailPageState::suggestedFileName(const InspectionRecord& rec
     return QStringLiteral("Inspection_Apt_%1_%2.pdf").arg(apartment, date);
 }
 
-QString InspectionDetailPageState::writeReport(const QString& chosen, const QByteArray& bytes)
-{
-    if (!writeWhole(chosen, bytes))
-        return QDir::toNativeSeparators(chosen);
-    // The chosen file is locked or cannot be replaced: a numbered file beside it.
-    const QFileInfo info(chosen);
-    QString base = info.fileName();
-    if (base.endsWith(QStringLiteral(".pdf")))
-        base.chop(4);
-    if (base.isEmpty())
-        base = QStringLiteral("Inspection_Report");
-    const QDir folder = info.absoluteDir();
-    for (int n = 2;; ++n) {
-        const QString candidate = folder.filePath(QStringLiteral("%1_%2.pdf").arg(base).arg(n));
-        if (QFileInfo::exists(candidate))
-            continue;
-        if (const std::optional<QString> error = writeWhole(candidate, bytes))
-            throw AppError::generic(QStringLiteral("%1 could not be written: %2")
-                                        .arg(QDir::toNativeSeparators(candidate), *error));
-        return QDir::toNativeSeparators(candidate);
-    }
-}
-
 void InspectionDetailPageState::savePdf()
 {
-    if (!m_busy)
+    if (!busy())
         runSavePdf();
 }
 
 QCoro::Task<void> InspectionDetailPageState::runSavePdf()
 {
-    QPointer<InspectionDetailPageState> self(this);
-    setBusy(true);
     const InspectionRecord record = m_record;
-    bool cancelled = false;
-    QString written;
-    QString failure;
-    try {
-        const QByteArray bytes = co_await InspectionPdfService::buildPdf(record);
-        SaveFileRequest request;
-        request.title = stringsOf().inspectionDetailSaveTitle();
-        request.suggestedName = suggestedFileName(record);
-        request.extensions = {QStringLiteral("pdf")};
-        const std::optional<QString> path =
-            co_await Environment::current().filePicker().pickSaveFile(request);
-        if (!path || path->isEmpty()) {
-            cancelled = true;
-        } else {
-            const QString chosen = *path;
-            std::function<QString()> write = [chosen, bytes] { return writeReport(chosen, bytes); };
-            written = co_await runDocumentWork<QString>(std::move(write));
-        }
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty())
-        emit notice(stringsOf().inspectionDetailPdfFailed().arg(failure));
-    else if (!cancelled)
-        emit notice(stringsOf().inspectionDetailPdfSaved().arg(written));
-    setBusy(false);
+    const AppStrings strings = stringsOf();
+    const auto build = [&] { return InspectionPdfService::buildPdf(record); };
+    // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
+    const PdfSave words{.title = strings.inspectionDetailSaveTitle(),
+                        .suggestedName = suggestedFileName(record),
+                        .saved = strings.inspectionDetailPdfSaved(),
+                        .failed = strings.inspectionDetailPdfFailed()};
+    co_await PageState::savePdf(words, build);
 }
 
 void InspectionDetailPageState::printReport()
 {
-    if (!m_busy)
+    if (!busy())
         runPrint();
 }
 
 QCoro::Task<void> InspectionDetailPageState::runPrint()
 {
-    QPointer<InspectionDetailPageState> self(this);
-    setBusy(true);
     const InspectionRecord record = m_record;
-    QString failure;
-    try {
+    const auto print = [&]() -> QCoro::Task<void> {
         PrintJob job = co_await InspectionPdfService::printJob(record);
         co_await Environment::current().printer().print(job);
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty())
-        emit notice(stringsOf().inspectionDetailPrintFailed().arg(failure));
-    setBusy(false);
+    };
+    const PageWork how{.asNotice = true, .failure = stringsOf().inspectionDetailPrintFailed()};
+    co_await work(print, how);
 }

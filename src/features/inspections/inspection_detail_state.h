@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/inspections/inspection_record.h"
+#include "core/page_state.h"
 
-#include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -15,7 +14,7 @@
 // commands that make its PDF report, SAVE PDF (the save dialog) and PRINT (the print dialog).
 // While one runs the page is busy and neither can start again. The page shows the record it
 // was given and never reads the store again.
-class InspectionDetailPageState : public QObject {
+class InspectionDetailPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     // The record as the history gives it (SavedInspectionPresentation::toMap).
@@ -27,7 +26,6 @@ class InspectionDetailPageState : public QObject {
     Q_PROPERTY(QVariantList chips READ chips NOTIFY recordChanged)
     // [{name, items: [{item, status, colour, description, action, photos: [{source, exists}]}]}]
     Q_PROPERTY(QVariantList sections READ sections NOTIFY recordChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     explicit InspectionDetailPageState(QObject* parent = nullptr);
 
@@ -40,15 +38,10 @@ public:
     QVariantList meta() const;
     QVariantList chips() const;
     QVariantList sections() const;
-    bool busy() const { return m_busy; }
 
     // "Inspection_Apt_<apartment>_<Eastern yyyy-MM-dd>.pdf"; path separators in the apartment
     // number become "-".
     static QString suggestedFileName(const InspectionRecord& record);
-    // Writes the bytes at the chosen path, replacing a file there; when that fails, at the
-    // first free "<base>_<n>.pdf" beside it (n from 2). The path written. Throws AppError
-    // when the numbered file cannot be written either.
-    static QString writeReport(const QString& chosen, const QByteArray& bytes);
 
     Q_INVOKABLE void savePdf();
     QCoro::Task<void> runSavePdf();
@@ -57,13 +50,8 @@ public:
 
 signals:
     void recordChanged();
-    void busyChanged();
-    void notice(const QString& text);
 
 private:
-    void setBusy(bool busy);
-
     QVariantMap m_recordMap;
     InspectionRecord m_record;
-    bool m_busy = false;
 };

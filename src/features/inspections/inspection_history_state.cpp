@@ -1,19 +1,37 @@
 #include "inspection_history_state.h"
 
+#include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "platform/app_error.h"
 #include "saved_inspection_presentation.h"
-
-#include <QLoggingCategory>
-#include <QPointer>
-
-Q_LOGGING_CATEGORY(lcSavedInspections, "korvalinde.inspections.saved")
 
 namespace {
 
-SavedInspectionStore storeOfTheApplication()
+QVariantList cardsOf(const QList<InspectionRecord>& records)
+{
+    const AppStrings strings = stringsOf();
+    QVariantList cards;
+    for (const InspectionRecord& record : records)
+        cards.append(SavedInspectionPresentation::card(record, strings));
+    return cards;
+}
+
+// The store kept on the application's home, so that each test's fresh home starts with the
+// inspection store.
+class SavedInspectionStoreHome : public QObject {
+public:
+    SavedInspectionStore store = SavedInspectionStore::ofTheApplication();
+};
+
+} // namespace
+
+SavedInspectionStore& SavedInspectionStore::current()
+{
+    return AppContext::current().attached<SavedInspectionStoreHome>().store;
+}
+
+SavedInspectionStore SavedInspectionStore::ofTheApplication()
 {
     SavedInspectionStore store;
     store.forApartment = [](QString apartment) -> QCoro::Task<InspectionDatabaseService::Listing> {
@@ -30,29 +48,7 @@ SavedInspectionStore storeOfTheApplication()
     return store;
 }
 
-QVariantList cardsOf(const QList<InspectionRecord>& records)
-{
-    const AppStrings strings = stringsOf();
-    QVariantList cards;
-    for (const InspectionRecord& record : records)
-        cards.append(SavedInspectionPresentation::card(record, strings));
-    return cards;
-}
-
-} // namespace
-
-SavedInspectionStore& SavedInspectionStore::current()
-{
-    static SavedInspectionStore store = storeOfTheApplication();
-    return store;
-}
-
-void SavedInspectionStore::reset()
-{
-    current() = storeOfTheApplication();
-}
-
-InspectionHistoryPageState::InspectionHistoryPageState(QObject* parent) : QObject(parent) {}
+InspectionHistoryPageState::InspectionHistoryPageState(QObject* parent) : PageState(parent) {}
 
 InspectionHistoryPageState::~InspectionHistoryPageState() = default;
 
@@ -85,28 +81,25 @@ void InspectionHistoryPageState::reload()
 
 QCoro::Task<void> InspectionHistoryPageState::runReload()
 {
-    QPointer<InspectionHistoryPageState> self(this);
     const int generation = ++m_generation;
-    m_loading = true;
-    emit changed();
     const QString apartment = m_apartment;
+    // A copy: the store's function outlives a page closed during the read.
+    const auto read = SavedInspectionStore::current().forApartment;
     InspectionDatabaseService::Listing listed;
-    QString failure;
-    try {
-        listed = co_await SavedInspectionStore::current().forApartment(apartment);
-    } catch (...) {
-        failure = currentErrorText();
-        listed = {};
-    }
-    // A later read, or a closed page, wins.
-    if (!self || generation != m_generation)
-        co_return;
-    const AppStrings strings = stringsOf();
-    m_loading = false;
-    m_records = std::move(listed.records);
-    m_failure = failure.isEmpty() ? QString() : strings.savedInspectionLoadFailed().arg(failure);
+    const auto readListing = [&]() -> QCoro::Task<void> { listed = co_await read(apartment); };
+    const PageWork how{.failure = stringsOf().savedInspectionLoadFailed(), .ended = [&](bool done) {
+                           // A later read wins.
+                           if (generation == m_generation)
+                               show(done ? listed : InspectionDatabaseService::Listing{});
+                       }};
+    co_await work(readListing, how);
+}
+
+void InspectionHistoryPageState::show(const InspectionDatabaseService::Listing& listed)
+{
+    m_records = listed.records;
     m_cards = cardsOf(m_records);
-    m_sharingProblem = SavedInspectionPresentation::sharingProblem(m_records, listed.parked, strings);
+    m_sharingProblem = SavedInspectionPresentation::sharingProblem(m_records, listed.parked, stringsOf());
     emit changed();
 }
 
@@ -117,23 +110,21 @@ void InspectionHistoryPageState::deleteInspection(const QString& id)
 
 QCoro::Task<void> InspectionHistoryPageState::runDelete(QString id)
 {
-    QPointer<InspectionHistoryPageState> self(this);
-    QString failure;
-    try {
-        co_await SavedInspectionStore::current().remove(id);
-    } catch (...) {
-        failure = currentErrorText();
-        qCWarning(lcSavedInspections).noquote()
-            << QStringLiteral("Deleting inspection %1 failed: %2").arg(id, failure);
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty())
-        emit notice(stringsOf().savedInspectionDeleteFailed().arg(failure));
-    co_await runReload();
+    const auto remove = SavedInspectionStore::current().remove;
+    const auto removeOne = [&]() -> QCoro::Task<void> { co_await remove(id); };
+    // The list is read again whether or not the deletion worked: part of it may have.
+    const PageWork how{.busy = false,
+                       .asNotice = true,
+                       .failure = stringsOf().savedInspectionDeleteFailed(),
+                       .ended = [this](bool done) {
+                           if (!done)
+                               reload();
+                       }};
+    if (co_await work(removeOne, how))
+        co_await runReload();
 }
 
-CompletedInspectionsState::CompletedInspectionsState(QObject* parent) : QObject(parent) {}
+CompletedInspectionsState::CompletedInspectionsState(QObject* parent) : PageState(parent) {}
 
 void CompletedInspectionsState::reload()
 {
@@ -142,23 +133,19 @@ void CompletedInspectionsState::reload()
 
 QCoro::Task<void> CompletedInspectionsState::runReload()
 {
-    QPointer<CompletedInspectionsState> self(this);
     const int generation = ++m_generation;
-    m_loading = true;
-    emit changed();
+    const auto read = SavedInspectionStore::current().all;
     InspectionDatabaseService::Listing listed;
-    try {
-        listed = co_await SavedInspectionStore::current().all();
-    } catch (...) {
-        qCWarning(lcSavedInspections).noquote()
-            << QStringLiteral("Reading inspections failed: ") + currentErrorText();
-        listed = {};
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    m_cards = cardsOf(listed.records);
-    m_sharingProblem =
-        SavedInspectionPresentation::sharingProblem(listed.records, listed.parked, stringsOf());
-    emit changed();
+    const auto readListing = [&]() -> QCoro::Task<void> { listed = co_await read(); };
+    const PageWork how{.ended = [&](bool done) {
+        if (generation != m_generation)
+            return;
+        if (!done)
+            listed = {};
+        m_cards = cardsOf(listed.records);
+        m_sharingProblem =
+            SavedInspectionPresentation::sharingProblem(listed.records, listed.parked, stringsOf());
+        emit changed();
+    }};
+    co_await work(readListing, how);
 }

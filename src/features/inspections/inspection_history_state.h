@@ -2,9 +2,9 @@
 
 #include "core/inspections/inspection_database_service.h"
 #include "core/inspections/inspection_record.h"
+#include "core/page_state.h"
 
 #include <QList>
-#include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
@@ -17,8 +17,8 @@
 
 class OrganizationRealtimeWatch;
 
-// Where the saved-inspection screens read and delete records: the inspection store unless a
-// test gives its own.
+// Where the saved-inspection screens read and delete records: the inspection store unless a test
+// sets its own on its fresh application home.
 struct SavedInspectionStore {
     // One apartment's records, or every apartment's, with those the cloud refused for good
     // (id → reason).
@@ -26,22 +26,20 @@ struct SavedInspectionStore {
     std::function<QCoro::Task<InspectionDatabaseService::Listing>()> all;
     std::function<QCoro::Task<void>(QString id)> remove;
 
+    static SavedInspectionStore ofTheApplication();
+    // The one of the application's home (AppContext), made on first use.
     static SavedInspectionStore& current();
-    // Back to the inspection store.
-    static void reset();
 };
 
 // One apartment's saved inspections, newest first, as cards, and one sentence for each the cloud
 // refused for good; reloads when the cloud reports a change of apartment inspections and after a
 // deletion, whether or not the deletion worked.
-class InspectionHistoryPageState : public QObject, public QQmlParserStatus {
+class InspectionHistoryPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString apartmentNumber READ apartmentNumber WRITE setApartmentNumber NOTIFY apartmentChanged)
     Q_PROPERTY(QString title READ title NOTIFY apartmentChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY changed)
 public:
@@ -51,9 +49,7 @@ public:
     QString apartmentNumber() const { return m_apartment; }
     void setApartmentNumber(const QString& apartment);
     QString title() const;
-    bool loading() const { return m_loading; }
-    // "Unable to load inspections: <error>", empty when the read worked.
-    QString failure() const { return m_failure; }
+    // A failed read shows as none, with "Unable to load inspections: <error>" as the error.
     QVariantList cards() const { return m_cards; }
     QList<InspectionRecord> records() const { return m_records; }
     // "The inspection of Apartment … could not be shared with the cloud: <reason> …" for each
@@ -72,12 +68,11 @@ public:
 signals:
     void apartmentChanged();
     void changed();
-    void notice(const QString& text);
 
 private:
+    void show(const InspectionDatabaseService::Listing& listed);
+
     QString m_apartment;
-    bool m_loading = false;
-    QString m_failure;
     QList<InspectionRecord> m_records;
     QVariantList m_cards;
     QString m_sharingProblem;
@@ -86,18 +81,16 @@ private:
 };
 
 // Every apartment's saved inspections, newest first, and one sentence for each the cloud refused
-// for good; a failed read shows as none.
-class CompletedInspectionsState : public QObject, public QQmlParserStatus {
+// for good; a failed read shows as none, with the failure as the error.
+class CompletedInspectionsState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY changed)
 public:
     explicit CompletedInspectionsState(QObject* parent = nullptr);
 
-    bool loading() const { return m_loading; }
     QVariantList cards() const { return m_cards; }
     // As the apartment's history words it; empty when none.
     QString sharingProblem() const { return m_sharingProblem; }
@@ -112,7 +105,6 @@ signals:
     void changed();
 
 private:
-    bool m_loading = false;
     QVariantList m_cards;
     QString m_sharingProblem;
     int m_generation = 0;

@@ -14,7 +14,6 @@
 #include "saved_inspection_presentation.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcInspectionsHub, "korvalinde.inspections.hub")
 
@@ -34,6 +33,59 @@ QString mediumEasternDate(InspectionDateTime::Instant instant, const AppStrings&
 QVariantMap row(const QString& title, const QString& subtitle)
 {
     return {{QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}};
+}
+
+// The directory a new apartment inspection chooses from.
+struct InspectionDirectory {
+    QList<Resident> residents;
+    QStringList apartments;
+};
+
+// The saved residents, refreshed from the cloud when it is ready, and the apartments known. Each
+// step that fails falls back to what the steps before gave: the choice is offered whatever the
+// cloud or a store says.
+QCoro::Task<InspectionDirectory> readInspectionDirectory()
+{
+    InspectionDirectory directory;
+    std::optional<QStringList> apartments;
+    try {
+        directory.residents = co_await ResidentDirectoryService().loadSaved();
+    } catch (const std::exception& error) {
+        qCWarning(lcInspectionsHub).noquote()
+            << QStringLiteral("Reading residents failed: ") + errorText(error);
+    }
+    if (SaasRuntime::cloudReady()) {
+        try {
+            DirectorySyncService sync;
+            const std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull();
+            if (snapshot) {
+                directory.residents = snapshot->residents;
+                apartments = snapshot->apartments;
+                // Residents saved here whose push is pending stay in the local list.
+                try {
+                    QList<Resident> pulled = directory.residents;
+                    co_await sync.replaceLocalResidents(snapshot->organizationId, pulled);
+                } catch (const std::exception& error) {
+                    qCWarning(lcInspectionsHub).noquote()
+                        << QStringLiteral("Keeping pulled residents failed: ") + errorText(error);
+                }
+            }
+        } catch (const std::exception& error) {
+            qCWarning(lcInspectionsHub).noquote()
+                << QStringLiteral("Directory pull failed: ") + errorText(error);
+        }
+    }
+    if (!apartments) {
+        try {
+            QList<Resident> known = directory.residents;
+            apartments = co_await BuildingService().allApartmentNumbers(known);
+        } catch (const std::exception& error) {
+            qCWarning(lcInspectionsHub).noquote()
+                << QStringLiteral("Reading apartments failed: ") + errorText(error);
+        }
+    }
+    directory.apartments = apartments.value_or(QStringList());
+    co_return directory;
 }
 
 } // namespace
@@ -64,7 +116,7 @@ ScheduleCardView ScheduleCardView::of(const PropertyInspectionSchedule& schedule
     return view;
 }
 
-InspectionsPageState::InspectionsPageState(QObject* parent) : QObject(parent)
+InspectionsPageState::InspectionsPageState(QObject* parent) : PageState(parent)
 {
     m_card = ScheduleCardView::of(m_schedule, stringsOf());
 }
@@ -131,79 +183,57 @@ QCoro::Task<void> InspectionsPageState::runReload()
     co_await schedule;
 }
 
+// A failed read shows as none and tells nothing: its failure goes to the error text, which the hub
+// does not show.
 QCoro::Task<void> InspectionsPageState::readApartments(int generation)
 {
-    QPointer<InspectionsPageState> self(this);
-    m_pendingReads += 1;
-    emit refreshingChanged();
+    const auto all = SavedInspectionStore::current().all;
     InspectionDatabaseService::Listing listed;
-    try {
-        listed = co_await SavedInspectionStore::current().all();
-    } catch (...) {
-        qCWarning(lcInspectionsHub).noquote()
-            << QStringLiteral("Reading inspections failed: ") + currentErrorText();
-        listed = {};
-    }
-    if (!self)
-        co_return;
-    if (generation == m_apartmentGeneration) {
+    const auto read = [&]() -> QCoro::Task<void> { listed = co_await all(); };
+    const PageWork how{.ended = [&](bool done) {
+        if (generation != m_apartmentGeneration)
+            return;
+        if (!done)
+            listed = {};
         m_apartments = std::move(listed.records);
         m_apartmentProblem =
             SavedInspectionPresentation::sharingProblem(m_apartments, listed.parked, stringsOf());
         emit apartmentsChanged();
         emit sharingProblemChanged();
-    }
-    readEnded();
+    }};
+    co_await work(read, how);
 }
 
 QCoro::Task<void> InspectionsPageState::readProperties(int generation)
 {
-    QPointer<InspectionsPageState> self(this);
-    m_pendingReads += 1;
-    emit refreshingChanged();
     PropertyInspectionService::Listing listed;
-    try {
+    const auto read = [&]() -> QCoro::Task<void> {
         listed = co_await PropertyInspectionService::instance().listing();
-    } catch (...) {
-        qCWarning(lcInspectionsHub).noquote()
-            << QStringLiteral("Reading common-area inspections failed: ") + currentErrorText();
-        listed = {};
-    }
-    if (!self)
-        co_return;
-    if (generation == m_propertyGeneration) {
+    };
+    const PageWork how{.ended = [&](bool done) {
+        if (generation != m_propertyGeneration)
+            return;
+        if (!done)
+            listed = {};
         m_properties = std::move(listed.records);
         m_propertyProblem = PropertyInspectionHistoryState::sharingProblemOf(m_properties, listed.parked);
         emit propertiesChanged();
         emit sharingProblemChanged();
-    }
-    readEnded();
+    }};
+    co_await work(read, how);
 }
 
 QCoro::Task<void> InspectionsPageState::readSchedule(int generation)
 {
-    QPointer<InspectionsPageState> self(this);
-    m_pendingReads += 1;
-    emit refreshingChanged();
     PropertyInspectionSchedule schedule;
-    try {
+    const auto read = [&]() -> QCoro::Task<void> {
         schedule = co_await PropertyInspectionScheduleService::instance().load();
-    } catch (...) {
-        qCWarning(lcInspectionsHub).noquote()
-            << QStringLiteral("Reading the inspection schedule failed: ") + currentErrorText();
-        schedule = PropertyInspectionSchedule();
-    }
-    if (!self)
-        co_return;
-    if (generation == m_scheduleGeneration)
-        setSchedule(schedule);
-    readEnded();
-}
-
-void InspectionsPageState::readEnded()
-{
-    m_pendingReads -= 1;
-    emit refreshingChanged();
+    };
+    const PageWork how{.ended = [&](bool done) {
+        if (generation == m_scheduleGeneration)
+            setSchedule(done ? schedule : PropertyInspectionSchedule());
+    }};
+    co_await work(read, how);
 }
 
 void InspectionsPageState::setSchedule(const PropertyInspectionSchedule& schedule)
@@ -220,54 +250,17 @@ void InspectionsPageState::startApartmentInspection()
 
 QCoro::Task<void> InspectionsPageState::runStartApartmentInspection()
 {
-    QPointer<InspectionsPageState> self(this);
-    QList<Resident> residents;
-    std::optional<QStringList> apartments;
-    try {
-        residents = co_await ResidentDirectoryService().loadSaved();
-    } catch (...) {
-        qCWarning(lcInspectionsHub).noquote()
-            << QStringLiteral("Reading residents failed: ") + currentErrorText();
-    }
-    if (SaasRuntime::cloudReady()) {
-        try {
-            DirectorySyncService sync;
-            const std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull();
-            if (snapshot) {
-                residents = snapshot->residents;
-                apartments = snapshot->apartments;
-                // Residents saved here whose push is pending stay in the local list.
-                try {
-                    QList<Resident> pulled = residents;
-                    co_await sync.replaceLocalResidents(snapshot->organizationId, pulled);
-                } catch (...) {
-                    qCWarning(lcInspectionsHub).noquote()
-                        << QStringLiteral("Keeping pulled residents failed: ") + currentErrorText();
-                }
-            }
-        } catch (...) {
-            qCWarning(lcInspectionsHub).noquote()
-                << QStringLiteral("Directory pull failed: ") + currentErrorText();
-        }
-    }
-    if (!apartments) {
-        try {
-            QList<Resident> known = residents;
-            apartments = co_await BuildingService().allApartmentNumbers(known);
-        } catch (...) {
-            qCWarning(lcInspectionsHub).noquote()
-                << QStringLiteral("Reading apartments failed: ") + currentErrorText();
-            apartments = QStringList();
-        }
-    }
-    if (!self)
+    InspectionDirectory directory;
+    const auto read = [&]() -> QCoro::Task<void> { directory = co_await readInspectionDirectory(); };
+    const PageWork how{.busy = false, .asNotice = true};
+    if (!co_await work(read, how))
         co_return;
-    m_residents = residents;
-    if (apartments->isEmpty()) {
-        emit notice(stringsOf().hubNoApartments(), NoticeMs);
+    m_residents = directory.residents;
+    if (directory.apartments.isEmpty()) {
+        showNotice(stringsOf().hubNoApartments());
         co_return;
     }
-    emit apartmentsOffered(*apartments);
+    emit apartmentsOffered(directory.apartments);
 }
 
 QString InspectionsPageState::residentNameFor(const QString& apartment) const
@@ -291,21 +284,18 @@ void InspectionsPageState::saveSchedule(bool enabled, int day, int reminderDays)
 
 QCoro::Task<bool> InspectionsPageState::runSaveSchedule(bool enabled, int day, int reminderDays)
 {
-    QPointer<InspectionsPageState> self(this);
     PropertyInspectionSchedule schedule;
     schedule.enabled = enabled;
     schedule.dayOfMonth = PropertyInspectionSchedule::clampDay(day);
     schedule.reminderDaysBefore = PropertyInspectionSchedule::clampReminder(reminderDays);
     schedule.lastCompletedAt = m_schedule.lastCompletedAt;
-    try {
+    const auto save = [&]() -> QCoro::Task<void> {
         co_await PropertyInspectionScheduleService::instance().save(schedule);
-    } catch (...) {
-        qCWarning(lcInspectionsHub).noquote()
-            << QStringLiteral("Saving the inspection schedule failed: ") + currentErrorText();
+    };
+    // A failed save keeps the dialog open and tells nothing: the hub does not show its error text.
+    const PageWork how{.busy = false};
+    if (!co_await work(save, how))
         co_return false;
-    }
-    if (!self)
-        co_return true;
     emit scheduleSaved();
     co_await runReload();
     co_return true;

@@ -4,10 +4,10 @@
 #include "core/inspections/inspection_record.h"
 #include "core/inspections/property_inspection_record.h"
 #include "core/inspections/property_inspection_schedule.h"
+#include "core/page_state.h"
 
 #include <QDate>
 #include <QList>
-#include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
@@ -37,10 +37,10 @@ struct ScheduleCardView {
 
 // The inspections hub: the completed counts and latest rows of both kinds of inspection with a
 // sentence for each the cloud refused for good, the monthly common-area schedule with its
-// reminder, and the road into a new apartment inspection. The three reads start together and each panel keeps
-// its last shown result until its next read ends; a failed read shows as none (count 0, the default
-// schedule).
-class InspectionsPageState : public QObject, public QQmlParserStatus {
+// reminder, and the road into a new apartment inspection. The three reads start together, the page
+// busy until all have ended, and each panel keeps its last shown result until its next read ends; a
+// failed read shows as none (count 0, the default schedule) with the failure as the error.
+class InspectionsPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -57,12 +57,10 @@ class InspectionsPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool reminderActive READ reminderActive NOTIFY scheduleChanged)
     Q_PROPERTY(QString reminderText READ reminderText NOTIFY scheduleChanged)
     Q_PROPERTY(QString nextLine READ nextLine NOTIFY scheduleChanged)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     // The apartment inspections' sentences, then the common-area ones; empty when none.
     Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY sharingProblemChanged)
 public:
     static constexpr int LatestRows = 5;
-    static constexpr int NoticeMs = 4000;
     // The reminder choices of the schedule dialog, in their order.
     static inline const QList<int> ReminderChoices{0, 1, 3, 7, 14};
 
@@ -83,7 +81,6 @@ public:
     bool reminderActive() const { return m_card.reminderActive; }
     QString reminderText() const { return m_card.reminderText; }
     QString nextLine() const { return m_card.nextLine; }
-    bool refreshing() const { return m_pendingReads > 0; }
     QString sharingProblem() const;
 
     // Starts the three reads anew.
@@ -101,7 +98,8 @@ public:
     static QString occupiedResidentOf(const QList<Resident>& residents, const QString& apartment);
 
     // Saves the dialog's values with the shown schedule's last completion; scheduleSaved on
-    // success, nothing on failure (the dialog stays open).
+    // success; on failure the dialog stays open and nothing is told (the failure is the error
+    // text, which the hub does not show). True when saved.
     Q_INVOKABLE void saveSchedule(bool enabled, int day, int reminderDays);
     QCoro::Task<bool> runSaveSchedule(bool enabled, int day, int reminderDays);
     // The position of the days among the dialog's reminder choices; -1 for any other value.
@@ -116,17 +114,14 @@ signals:
     void apartmentsChanged();
     void propertiesChanged();
     void scheduleChanged();
-    void refreshingChanged();
     void sharingProblemChanged();
     void apartmentsOffered(const QStringList& apartments);
-    void notice(const QString& text, int durationMs);
     void scheduleSaved();
 
 private:
     QCoro::Task<void> readApartments(int generation);
     QCoro::Task<void> readProperties(int generation);
     QCoro::Task<void> readSchedule(int generation);
-    void readEnded();
     void setSchedule(const PropertyInspectionSchedule& schedule);
 
     QList<InspectionRecord> m_apartments;
@@ -139,6 +134,5 @@ private:
     int m_apartmentGeneration = 0;
     int m_propertyGeneration = 0;
     int m_scheduleGeneration = 0;
-    int m_pendingReads = 0;
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
 };

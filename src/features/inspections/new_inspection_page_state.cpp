@@ -13,31 +13,21 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLoggingCategory>
-#include <QPointer>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(lcNewInspection, "korvalinde.inspections.new")
 
 namespace {
 
 // The sentence after "could not be saved: ": the failure's own words, without its kind.
-QString failureMessage()
+QString failureMessage(const std::exception& error)
 {
-    try {
-        throw;
-    } catch (const AppError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
+    if (const auto* app = dynamic_cast<const AppError*>(&error))
+        return app->message();
+    return QString::fromUtf8(error.what());
 }
 
 } // namespace
 
-NewInspectionPageState::NewInspectionPageState(QObject* parent) : QObject(parent) {}
+NewInspectionPageState::NewInspectionPageState(QObject* parent) : PageState(parent) {}
 
 void NewInspectionPageState::setApartmentNumber(const QString& number)
 {
@@ -240,26 +230,21 @@ QCoro::Task<void> NewInspectionPageState::runAttachPhoto(QString key, QString it
 {
     if (path.isEmpty() || !knownKey(key))
         co_return;
-    const QPointer<NewInspectionPageState> self(this);
     const int photoNumber = photoTotal();
     const QString recordId = m_recordId;
     QString copied;
-    QString failure;
-    try {
+    const auto copy = [&]() -> QCoro::Task<void> {
         copied = co_await InspectionDatabaseService::shared().copyPhoto(photoNumber, recordId, path);
-    } catch (...) {
-        failure = failureMessage();
-        qCWarning(lcNewInspection).noquote() << QStringLiteral("Photo copy failed: ") + failure;
-    }
-    if (!self)
+    };
+    const PageWork how{.busy = false,
+                       .asNotice = true,
+                       .failure = stringsOf().inspectionPhotoFailed(),
+                       .describe = failureMessage};
+    if (!co_await work(copy, how))
         co_return;
-    if (!failure.isEmpty()) {
-        emit notice(stringsOf().inspectionPhotoFailed().arg(failure));
-        co_return;
-    }
     m_photos[key].append(copied);
     emit itemsChanged();
-    emit notice(stringsOf().inspectionPhotoSaved().arg(itemName));
+    showNotice(stringsOf().inspectionPhotoSaved().arg(itemName));
 }
 
 QString NewInspectionPageState::unansweredPrompt() const
@@ -272,7 +257,7 @@ QString NewInspectionPageState::unansweredPrompt() const
 
 void NewInspectionPageState::requestSave()
 {
-    if (m_saving)
+    if (busy())
         return;
     if (unansweredCount() > 0) {
         emit confirmationNeeded(unansweredPrompt());
@@ -328,46 +313,29 @@ InspectionDraft NewInspectionPageState::draft() const
     return draft;
 }
 
-void NewInspectionPageState::setSaving(bool saving)
-{
-    if (m_saving == saving)
-        return;
-    m_saving = saving;
-    emit savingChanged();
-}
-
 QCoro::Task<void> NewInspectionPageState::runSave()
 {
     // The two save buttons and a double click reach here while the first save runs.
-    if (m_saving)
+    if (busy())
         co_return;
     open();
-    const QPointer<NewInspectionPageState> self(this);
-    setSaving(true);
     const InspectionDraft record = draft();
     InspectionDatabaseService::Saved saved;
-    QString failure;
-    try {
+    const auto store = [&]() -> QCoro::Task<void> {
         saved = co_await InspectionDatabaseService::shared().save(record);
-    } catch (...) {
-        failure = failureMessage();
-        qCWarning(lcNewInspection).noquote() << QStringLiteral("Inspection save failed: ") + failure;
-    }
-    if (!self)
+    };
+    const PageWork how{
+        .asNotice = true, .failure = stringsOf().inspectionSaveFailed(), .describe = failureMessage};
+    if (!co_await work(store, how))
         co_return;
-    setSaving(false);
     const AppStrings strings = stringsOf();
-    if (!failure.isEmpty()) {
-        emit notice(strings.inspectionSaveFailed().arg(failure));
-        co_return;
-    }
     // A refusal no retry cures is told as such: the cloud will not take the inspection as it is.
     if (saved.outcome == CloudOutcome::Parked)
-        emit notice(SavedInspectionPresentation::notSharedSentence(record.apartmentNumber, record.inspectedAt,
-                                                                   saved.refusal, strings));
+        showNotice(SavedInspectionPresentation::notSharedSentence(record.apartmentNumber, record.inspectedAt,
+                                                                  saved.refusal, strings));
     else if (saved.outcome == CloudOutcome::Queued)
-        emit notice(strings.inspectionSavedLocally());
+        showNotice(strings.inspectionSavedLocally());
     else
-        emit notice(strings.inspectionSavedCloud().arg(m_apartment));
+        showNotice(strings.inspectionSavedCloud().arg(m_apartment));
     emit finished(true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/page_state.h"
+
 #include <QHash>
-#include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ struct InspectionDraft;
 // One apartment inspection being recorded: a status per checklist item, defect texts, photos
 // per item, the inspector's name, and the save through the inspection store. The record
 // identifier is fixed when the page opens (componentComplete), so every save of this page
-// writes the same record.
-class NewInspectionPageState : public QObject, public QQmlParserStatus {
+// writes the same record. Busy while the save runs; failures are notices.
+class NewInspectionPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -41,7 +42,6 @@ class NewInspectionPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int satisfactoryCount READ satisfactoryCount NOTIFY itemsChanged)
     Q_PROPERTY(int defectCount READ defectCount NOTIFY itemsChanged)
     Q_PROPERTY(int naCount READ naCount NOTIFY itemsChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
     static inline const QString DefaultInspector = QStringLiteral("Current User");
 
@@ -71,7 +71,6 @@ public:
     int defectCount() const { return countOf(QStringLiteral("Defect")); }
     int naCount() const { return countOf(QStringLiteral("N/A")); }
     int unansweredCount() const { return totalCount() - int(m_statuses.size()); }
-    bool saving() const { return m_saving; }
 
     QStringList photosOf(const QString& key) const { return m_photos.value(key); }
     int photoTotal() const;
@@ -111,17 +110,13 @@ signals:
     void headerChanged();
     void inspectorChanged();
     void itemsChanged();
-    void savingChanged();
     // The page asks "Inspection not complete" with this text.
     void confirmationNeeded(const QString& text);
-    // A passing message (snack bar).
-    void notice(const QString& text);
     // The page closes; true after a save.
     void finished(bool saved);
 
 private:
     int countOf(const QString& status) const;
-    void setSaving(bool saving);
     bool knownKey(const QString& key) const;
 
     QString m_apartment;
@@ -133,5 +128,4 @@ private:
     QHash<QString, QString> m_descriptions;
     QHash<QString, QString> m_actions;
     QHash<QString, QStringList> m_photos;
-    bool m_saving = false;
 };

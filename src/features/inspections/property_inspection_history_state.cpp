@@ -3,19 +3,13 @@
 #include "core/inspections/property_inspection_pdf_service.h"
 #include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_strings.h"
-#include "core/page_work.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "platform/app_error.h"
 #include "platform/environment.h"
 #include "platform/print/document_printer.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -28,24 +22,9 @@ template <typename Visit> void forEachItem(const PropertyInspectionRecord& recor
     }
 }
 
-void writePdfFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError::generic(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw AppError::generic(error);
-    }
-    if (!file.commit())
-        throw AppError::generic(file.errorString());
-}
-
 } // namespace
 
-PropertyInspectionHistoryState::PropertyInspectionHistoryState(QObject* parent) : QObject(parent) {}
+PropertyInspectionHistoryState::PropertyInspectionHistoryState(QObject* parent) : PageState(parent) {}
 
 PropertyInspectionHistoryState::~PropertyInspectionHistoryState() = default;
 
@@ -65,22 +44,21 @@ void PropertyInspectionHistoryState::load()
 
 QCoro::Task<void> PropertyInspectionHistoryState::runLoad()
 {
-    QPointer<PropertyInspectionHistoryState> self(this);
     PropertyInspectionService::Listing listed;
-    try {
+    const auto read = [&]() -> QCoro::Task<void> {
         listed = co_await PropertyInspectionService::instance().listing();
-    } catch (...) {
-        listed = {};
-    }
-    if (!self)
-        co_return;
-    m_records = std::move(listed.records);
-    m_cards.clear();
-    for (const PropertyInspectionRecord& record : std::as_const(m_records))
-        m_cards.append(card(record));
-    m_sharingProblem = sharingProblemOf(m_records, listed.parked);
-    m_loading = false;
-    emit changed();
+    };
+    const PageWork how{.ended = [&](bool done) {
+        if (!done)
+            listed = {};
+        m_records = std::move(listed.records);
+        m_cards.clear();
+        for (const PropertyInspectionRecord& record : std::as_const(m_records))
+            m_cards.append(card(record));
+        m_sharingProblem = sharingProblemOf(m_records, listed.parked);
+        emit changed();
+    }};
+    co_await work(read, how);
 }
 
 QString PropertyInspectionHistoryState::sharingProblemOf(const QList<PropertyInspectionRecord>& records,
@@ -154,78 +132,38 @@ int PropertyInspectionHistoryState::moduleOfDestination(int position) const
     return position >= 0 && position < DestinationModules.size() ? DestinationModules[position] : 0;
 }
 
-void PropertyInspectionHistoryState::setBuilding(bool building)
-{
-    if (m_building == building)
-        return;
-    m_building = building;
-    emit buildingChanged();
-}
-
 void PropertyInspectionHistoryState::savePdf(int index)
 {
-    if (!m_building && index >= 0 && index < m_records.size())
+    if (!busy() && index >= 0 && index < m_records.size())
         runSavePdf(m_records[index]);
 }
 
 QCoro::Task<void> PropertyInspectionHistoryState::runSavePdf(PropertyInspectionRecord record)
 {
-    QPointer<PropertyInspectionHistoryState> self(this);
-    QString written;
-    const ReportWork work = [&]() -> QCoro::Task<void> {
-        const QByteArray bytes = co_await PropertyInspectionPdfService::buildPdf(record);
-        if (!self)
-            co_return;
-        SaveFileRequest request;
-        request.title = stringsOf().propertyHistorySaveTitle();
-        request.suggestedName = fileName(record);
-        request.extensions = {QStringLiteral("pdf")};
-        const std::optional<QString> path =
-            co_await Environment::current().filePicker().pickSaveFile(request);
-        if (path && !path->isEmpty()) {
-            const QString chosen = *path;
-            std::function<QString()> write = [chosen, bytes] {
-                writePdfFile(chosen, bytes);
-                return QDir::toNativeSeparators(chosen);
-            };
-            written = co_await runDocumentWork<QString>(std::move(write));
-        }
-    };
-    const FailureNotice failed = [](const QString& failure) {
-        return stringsOf().propertyHistoryPdfFailed().arg(failure);
-    };
-    const bool done = co_await buildReport(work, failed);
-    if (done && !written.isEmpty())
-        emit notice(stringsOf().propertyHistoryPdfSaved() + QLatin1Char('\n') + written);
+    const AppStrings strings = stringsOf();
+    const auto build = [&] { return PropertyInspectionPdfService::buildPdf(record); };
+    // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
+    const PdfSave words{.title = strings.propertyHistorySaveTitle(),
+                        .suggestedName = fileName(record),
+                        .saved = strings.propertyHistoryPdfSaved() + QStringLiteral("\n%1"),
+                        .failed = strings.propertyHistoryPdfFailed()};
+    co_await PageState::savePdf(words, build);
 }
 
 void PropertyInspectionHistoryState::share(int index)
 {
-    if (!m_building && index >= 0 && index < m_records.size())
+    if (!busy() && index >= 0 && index < m_records.size())
         runShare(m_records[index]);
 }
 
 QCoro::Task<void> PropertyInspectionHistoryState::runShare(PropertyInspectionRecord record)
 {
-    const ReportWork work = [&]() -> QCoro::Task<void> {
+    const auto share = [&]() -> QCoro::Task<void> {
         QByteArray bytes = co_await PropertyInspectionPdfService::buildPdf(record);
         QString name = fileName(record);
         co_await Environment::current().printer().share(bytes, name);
     };
-    const FailureNotice failed = [](const QString& failure) {
-        return stringsOf().propertyHistoryShareFailed() + QLatin1Char('\n') + failure;
-    };
-    co_await buildReport(work, failed);
-}
-
-QCoro::Task<bool> PropertyInspectionHistoryState::buildReport(const ReportWork& work, FailureNotice failed)
-{
-    PageWorkView<PropertyInspectionHistoryState> view;
-    view.setBusy = &PropertyInspectionHistoryState::setBuilding;
-    view.showError = [failed](PropertyInspectionHistoryState& page, const QString& failure) {
-        emit page.notice(failed(failure));
-    };
-    view.otherFailure = QStringLiteral("an error of unknown type");
-    const PageWorkOutcome outcome = co_await runPageWork(this, view, work);
-    co_return outcome == PageWorkOutcome::Done;
+    const PageWork how{.asNotice = true,
+                       .failure = stringsOf().propertyHistoryShareFailed() + QStringLiteral("\n%1")};
+    co_await work(share, how);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/inspections/property_inspection_record.h"
+#include "core/page_state.h"
 
 #include <QList>
 #include <QMap>
-#include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
@@ -12,22 +12,19 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 
 class OrganizationRealtimeWatch;
 
 // The saved common-area inspections, newest first, each with its PDF report to save or to
 // share, and one sentence naming those the cloud refused for good, with the reason. Reloads when
-// the cloud reports a change of common-area inspections; while one report is built the PDF
-// buttons rest.
-class PropertyInspectionHistoryState : public QObject, public QQmlParserStatus {
+// the cloud reports a change of common-area inspections; while the page is busy (a read, a report
+// being made) the PDF buttons rest. A failed read shows as none, with the failure as the error.
+class PropertyInspectionHistoryState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    Q_PROPERTY(bool building READ building NOTIFY buildingChanged)
     Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY changed)
 public:
     // The modules the bottom bar's destinations open, in the bar's order.
@@ -36,9 +33,7 @@ public:
     explicit PropertyInspectionHistoryState(QObject* parent = nullptr);
     ~PropertyInspectionHistoryState() override;
 
-    bool loading() const { return m_loading; }
     QVariantList cards() const { return m_cards; }
-    bool building() const { return m_building; }
     QList<PropertyInspectionRecord> records() const { return m_records; }
     // Empty while every record is in the cloud or waits for it.
     QString sharingProblem() const { return m_sharingProblem; }
@@ -72,20 +67,8 @@ public:
 
 signals:
     void changed();
-    void buildingChanged();
-    void notice(const QString& text);
 
 private:
-    using ReportWork = std::function<QCoro::Task<void>()>;
-    using FailureNotice = QString (*)(const QString& failure);
-    // Awaits the work on a report with the PDF buttons resting; a failure goes out as the notice
-    // `failed` makes of it. True when the work succeeded and the page is still there. Await it
-    // at once: the work may capture the caller's locals by reference.
-    QCoro::Task<bool> buildReport(const ReportWork& work, FailureNotice failed);
-    void setBuilding(bool building);
-
-    bool m_loading = true;
-    bool m_building = false;
     QList<PropertyInspectionRecord> m_records;
     QVariantList m_cards;
     QString m_sharingProblem;

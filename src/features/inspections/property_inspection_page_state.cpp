@@ -6,15 +6,11 @@
 #include "core/inspections/property_inspection_schedule_service.h"
 #include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_strings.h"
-#include "core/pdf/document_file_writer.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/store/record_id.h"
-#include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "property_inspection_history_state.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -28,8 +24,9 @@ QStringList PropertyInspectionPageState::statuses()
 }
 
 // The checklist exists from the start, so that QML reads the areas with their items at once.
-PropertyInspectionPageState::PropertyInspectionPageState(QObject* parent) : QObject(parent)
+PropertyInspectionPageState::PropertyInspectionPageState(QObject* parent) : PageState(parent)
 {
+    connect(this, &PageState::busyChanged, this, &PropertyInspectionPageState::workChanged);
     for (const PropertyInspectionArea& area : PropertyInspectionCatalogue::areas()) {
         QList<Item> items;
         for (const QString& name : area.items)
@@ -59,15 +56,14 @@ void PropertyInspectionPageState::open()
 
 QCoro::Task<void> PropertyInspectionPageState::loadProperty()
 {
-    const QPointer<PropertyInspectionPageState> self(this);
-    PropertySettingsService service;
     PropertySettings settings;
-    try {
+    const auto read = [&]() -> QCoro::Task<void> {
+        PropertySettingsService service;
         settings = co_await service.load();
-    } catch (...) {
-        co_return;
-    }
-    if (self)
+    };
+    // Without the settings the field stays empty and the record names "Property".
+    const PageWork how{.busy = false};
+    if (co_await work(read, how))
         setPropertyName(settings.buildingName);
 }
 
@@ -247,28 +243,27 @@ QCoro::Task<void> PropertyInspectionPageState::runAddPhotos(QString area, int po
 {
     if (!itemAt(area, position))
         co_return;
-    const QPointer<PropertyInspectionPageState> self(this);
     const AppStrings strings = stringsOf();
     OpenFileRequest request;
     request.title = strings.piPickPhotosTitle();
     request.nameFilters = {strings.piPickPhotosFilter()};
     const QString recordId = m_inspectionId;
-    std::optional<QStringList> picked;
-    QStringList photos;
-    try {
-        picked = co_await Environment::current().filePicker().pickOpenFiles(request);
-        if (!self || !picked)
+    QStringList photos = itemAt(area, position)->photos;
+    bool picked = false;
+    const auto copy = [&]() -> QCoro::Task<void> {
+        const std::optional<QStringList> files =
+            co_await Environment::current().filePicker().pickOpenFiles(request);
+        if (!files)
             co_return;
-        photos = itemAt(area, position)->photos;
-        for (const QString& path : *picked) {
+        for (const QString& path : *files) {
             const QString source = path;
             photos.append(co_await PropertyInspectionService::instance().copyPhoto(recordId, source));
         }
-    } catch (...) {
-        // A failed copy attaches none of this pick's photos, without a message.
-        co_return;
-    }
-    if (self)
+        picked = true;
+    };
+    // A failed copy attaches none of this pick's photos and tells nothing.
+    const PageWork how{.busy = false};
+    if (co_await work(copy, how) && picked)
         attach(area, position, photos);
 }
 
@@ -289,61 +284,57 @@ QCoro::Task<void> PropertyInspectionPageState::runTakePhoto(QString area, int po
     // One photo dialog at a time.
     if (m_session || m_cameraStarting || !itemAt(area, position))
         co_return;
-    const QPointer<PropertyInspectionPageState> self(this);
     m_cameraStarting = true;
-    QString failure;
+    std::unique_ptr<CameraSession> session;
     bool none = false;
-    try {
-        QList<CameraInfo> cameras = co_await Environment::current().camera().listCameras();
-        if (!self)
-            co_return;
-        if (cameras.isEmpty()) {
+    const auto open = [&]() -> QCoro::Task<void> {
+        CameraService& cameras = Environment::current().camera();
+        const QList<CameraInfo> listed = co_await cameras.listCameras();
+        if (listed.isEmpty()) {
             none = true;
-        } else {
-            const CameraInfo first = cameras.first();
-            const CameraPreset preset = CameraPreset::Medium;
-            std::unique_ptr<CameraSession> session =
-                co_await Environment::current().camera().open(first, preset);
-            if (!self)
-                co_return; // the session goes with this frame, which releases it
-            m_session = std::move(session);
-            m_photoArea = area;
-            m_photoPosition = position;
-            if (m_sink)
-                m_session->setPreviewSink(qobject_cast<QVideoSink*>(m_sink.data()));
+            co_return;
         }
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
+        const CameraInfo first = listed.first();
+        const CameraPreset preset = CameraPreset::Medium;
+        session = co_await cameras.open(first, preset);
+    };
+    const PageWork how{.busy = false,
+                       .asNotice = true,
+                       .failure = stringsOf().piCameraFailed(),
+                       .ended = [this](bool) { m_cameraStarting = false; }};
+    // A camera opened for a page closed meanwhile goes with this frame, which releases it.
+    if (!co_await work(open, how))
         co_return;
-    m_cameraStarting = false;
     if (none) {
-        emit notice(stringsOf().piNoCamera());
+        showNotice(stringsOf().piNoCamera());
         co_return;
     }
-    if (!failure.isEmpty()) {
-        co_await closeCamera();
-        if (self)
-            emit notice(stringsOf().piCameraFailed().arg(failure));
-        co_return;
+    m_session = std::move(session);
+    m_photoArea = area;
+    m_photoPosition = position;
+    connect(m_session.get(), &CameraSession::stateChanged, this, &PropertyInspectionPageState::cameraChanged);
+    if (m_sink)
+        m_session->setPreviewSink(qobject_cast<QVideoSink*>(m_sink.data()));
+    emit cameraChanged();
+}
+
+std::unique_ptr<CameraSession> PropertyInspectionPageState::takeCamera()
+{
+    std::unique_ptr<CameraSession> session = std::move(m_session);
+    if (session) {
+        session->disconnect(this);
+        session->setPreviewSink(nullptr);
     }
     emit cameraChanged();
+    return session;
 }
 
 QCoro::Task<void> PropertyInspectionPageState::closeCamera()
 {
-    std::unique_ptr<CameraSession> session = std::move(m_session);
-    m_capturing = false;
-    emit cameraChanged();
-    if (!session)
-        co_return;
-    session->setPreviewSink(nullptr);
-    try {
+    // Releasing does not fail; dropping the session would release it too.
+    const std::unique_ptr<CameraSession> session = takeCamera();
+    if (session)
         co_await session->release();
-    } catch (...) {
-        // The device goes with the session anyway.
-    }
 }
 
 void PropertyInspectionPageState::cancelCamera()
@@ -358,44 +349,28 @@ void PropertyInspectionPageState::capture()
 
 QCoro::Task<void> PropertyInspectionPageState::runCapture()
 {
-    if (!m_session || m_capturing)
+    if (!m_session || capturing())
         co_return;
-    const QPointer<PropertyInspectionPageState> self(this);
-    m_capturing = true;
-    emit cameraChanged();
-    QString picture;
-    try {
-        picture = co_await m_session->takePicture();
-    } catch (...) {
-        const QString failure = currentErrorText();
-        if (!self)
-            co_return;
-        m_capturing = false;
-        emit cameraChanged();
-        emit notice(stringsOf().piCaptureFailed().arg(failure));
-        co_return;
-    }
-    if (!self)
-        co_return;
+    CameraSession* const session = m_session.get();
     const QString area = m_photoArea;
     const int position = m_photoPosition;
     const QString recordId = m_inspectionId;
-    QString failure;
+    QString picture;
+    const auto take = [&]() -> QCoro::Task<void> { picture = co_await session->takePicture(); };
+    // A failed picture leaves the dialog open.
+    const PageWork taking{.busy = false, .asNotice = true, .failure = stringsOf().piCaptureFailed()};
+    if (!co_await work(take, taking))
+        co_return;
+    const std::unique_ptr<CameraSession> closing = takeCamera();
     QString copied;
-    try {
-        co_await closeCamera();
-        if (!self)
-            co_return;
+    const auto keep = [&]() -> QCoro::Task<void> {
+        if (closing)
+            co_await closing->release();
         copied = co_await PropertyInspectionService::instance().copyPhoto(recordId, picture);
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
+    };
+    const PageWork keeping{.busy = false, .asNotice = true, .failure = stringsOf().piCameraFailed()};
+    if (!co_await work(keep, keeping))
         co_return;
-    if (!failure.isEmpty()) {
-        emit notice(stringsOf().piCameraFailed().arg(failure));
-        co_return;
-    }
     if (const Item* item = itemAt(area, position)) {
         QStringList photos = item->photos;
         photos.append(copied);
@@ -442,15 +417,7 @@ void PropertyInspectionPageState::setSaving(bool saving)
     if (m_saving == saving)
         return;
     m_saving = saving;
-    emit busyChanged();
-}
-
-void PropertyInspectionPageState::setPdfBusy(bool busy)
-{
-    if (m_pdfBusy == busy)
-        return;
-    m_pdfBusy = busy;
-    emit busyChanged();
+    emit workChanged();
 }
 
 void PropertyInspectionPageState::save()
@@ -463,33 +430,27 @@ QCoro::Task<void> PropertyInspectionPageState::runSave()
     if (m_saving)
         co_return;
     open();
-    const QPointer<PropertyInspectionPageState> self(this);
     setSaving(true);
     const PropertyInspectionRecord record = buildRecord();
     PropertyInspectionService::Saved saved;
-    QString failure;
-    try {
+    const auto store = [&]() -> QCoro::Task<void> {
         saved = co_await PropertyInspectionService::instance().saveRecord(record);
         co_await PropertyInspectionScheduleService::instance().markCompleted();
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
+    };
+    // The save runs beside a PDF of the last saved record: saving is its own flag.
+    const PageWork how{
+        .busy = false, .asNotice = true, .failure = stringsOf().piSaveFailed(), .ended = [&](bool done) {
+            if (done)
+                m_saved = record;
+            setSaving(false);
+        }};
+    if (!co_await work(store, how))
         co_return;
-    if (failure.isEmpty())
-        m_saved = record;
-    setSaving(false);
-    emit busyChanged();
-    const AppStrings strings = stringsOf();
-    if (!failure.isEmpty()) {
-        emit notice(strings.piSaveFailed().arg(failure));
-        co_return;
-    }
     // A refusal no retry cures is told as such: the cloud will not take it as it is.
     if (saved.outcome == CloudOutcome::Parked)
-        emit notice(PropertyInspectionHistoryState::notSharedSentence(record, saved.refusal));
+        showNotice(PropertyInspectionHistoryState::notSharedSentence(record, saved.refusal));
     else if (saved.outcome == CloudOutcome::Queued)
-        emit notice(strings.piSyncLater());
+        showNotice(stringsOf().piSyncLater());
     emit completed();
 }
 
@@ -500,43 +461,17 @@ void PropertyInspectionPageState::savePdf()
 
 QCoro::Task<void> PropertyInspectionPageState::runSavePdf()
 {
-    if (!m_saved || m_pdfBusy)
+    if (!m_saved || busy())
         co_return;
-    const QPointer<PropertyInspectionPageState> self(this);
-    setPdfBusy(true);
     const PropertyInspectionRecord record = *m_saved;
-    QString written;
-    QString failure;
-    try {
-        const QByteArray bytes = co_await PropertyInspectionPdfService::buildPdf(record);
-        if (!self)
-            co_return;
-        SaveFileRequest request;
-        request.title = stringsOf().piSaveDialogTitle();
-        request.suggestedName = pdfFileName(record);
-        request.extensions = {QStringLiteral("pdf")};
-        const std::optional<QString> path =
-            co_await Environment::current().filePicker().pickSaveFile(request);
-        if (path && !path->isEmpty()) {
-            const QString chosen = *path;
-            std::function<bool()> write = [chosen, bytes] {
-                DocumentFileWriter::write(chosen, bytes);
-                return true;
-            };
-            co_await runDocumentWork<bool>(std::move(write));
-            written = QDir::toNativeSeparators(chosen);
-        }
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    setPdfBusy(false);
     const AppStrings strings = stringsOf();
-    if (!failure.isEmpty())
-        emit notice(strings.piPdfFailed().arg(failure));
-    else if (!written.isEmpty())
-        emit notice(strings.piPdfSaved() + u'\n' + written);
+    const auto build = [&] { return PropertyInspectionPdfService::buildPdf(record); };
+    // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
+    const PdfSave words{.title = strings.piSaveDialogTitle(),
+                        .suggestedName = pdfFileName(record),
+                        .saved = strings.piPdfSaved() + QStringLiteral("\n%1"),
+                        .failed = strings.piPdfFailed()};
+    co_await PageState::savePdf(words, build);
 }
 
 void PropertyInspectionPageState::share()
@@ -546,26 +481,17 @@ void PropertyInspectionPageState::share()
 
 QCoro::Task<void> PropertyInspectionPageState::runShare()
 {
-    if (!m_saved || m_pdfBusy)
+    if (!m_saved || busy())
         co_return;
-    const QPointer<PropertyInspectionPageState> self(this);
-    setPdfBusy(true);
     const PropertyInspectionRecord record = *m_saved;
-    QString failure;
-    try {
+    const auto share = [&]() -> QCoro::Task<void> {
         QByteArray bytes = co_await PropertyInspectionPdfService::buildPdf(record);
-        if (!self)
-            co_return;
         QString name = pdfFileName(record);
         co_await Environment::current().printer().share(bytes, name);
-    } catch (...) {
-        failure = currentErrorText();
-    }
-    if (!self)
-        co_return;
-    setPdfBusy(false);
-    if (!failure.isEmpty())
-        emit notice(stringsOf().piShareUnavailable() + u'\n' + failure);
+    };
+    const PageWork how{.asNotice = true,
+                       .failure = stringsOf().piShareUnavailable() + QStringLiteral("\n%1")};
+    co_await work(share, how);
 }
 
 void PropertyInspectionPageState::done()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/inspections/property_inspection_record.h"
+#include "core/page_state.h"
 #include "platform/camera/camera_service.h"
 
 #include <QHash>
-#include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QSet>
@@ -26,7 +26,12 @@
 // Items are addressed by area name and position in the area; items are only ever appended, so
 // a position keeps naming the same item. The photo dialog's camera is open only while the
 // dialog is shown (cameraOpen).
-class PropertyInspectionPageState : public QObject, public QQmlParserStatus {
+//
+// The page is busy while a PDF is made or shared; a save runs beside it with its own flag
+// (saving), since the save button and SAVE PDF each show their own work. Failures are notices; a
+// failed photo pick or building-name read only goes to the error text, which the page does not
+// show.
+class PropertyInspectionPageState : public PageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -45,12 +50,10 @@ class PropertyInspectionPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QStringList expandedAreas READ expandedAreas NOTIFY expandedChanged)
     // For bindings on isExpanded(): changes whenever an area opens or closes.
     Q_PROPERTY(int expandedCount READ expandedCount NOTIFY expandedChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
-    // A PDF is being built, asked for a place or written.
-    Q_PROPERTY(bool pdfBusy READ pdfBusy NOTIFY busyChanged)
-    Q_PROPERTY(bool hasSavedRecord READ hasSavedRecord NOTIFY busyChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY workChanged)
+    Q_PROPERTY(bool hasSavedRecord READ hasSavedRecord NOTIFY workChanged)
     // The app bar's SAVE PDF: a record saved on this page, no save and no PDF running.
-    Q_PROPERTY(bool canSavePdf READ canSavePdf NOTIFY busyChanged)
+    Q_PROPERTY(bool canSavePdf READ canSavePdf NOTIFY workChanged)
     Q_PROPERTY(bool cameraOpen READ cameraOpen NOTIFY cameraChanged)
     Q_PROPERTY(bool capturing READ capturing NOTIFY cameraChanged)
 public:
@@ -84,11 +87,10 @@ public:
     QStringList expandedAreas() const;
     int expandedCount() const { return int(m_expanded.size()); }
     bool saving() const { return m_saving; }
-    bool pdfBusy() const { return m_pdfBusy; }
     bool hasSavedRecord() const { return m_saved.has_value(); }
-    bool canSavePdf() const { return m_saved && !m_saving && !m_pdfBusy; }
+    bool canSavePdf() const { return m_saved && !m_saving && !busy(); }
     bool cameraOpen() const { return m_session != nullptr; }
-    bool capturing() const { return m_capturing; }
+    bool capturing() const { return m_session && m_session->isTakingPicture(); }
     const std::optional<PropertyInspectionRecord>& savedRecord() const { return m_saved; }
     QList<Item> items(const QString& area) const { return m_items.value(area); }
 
@@ -155,10 +157,9 @@ signals:
     void fieldsChanged();
     void itemsChanged();
     void expandedChanged();
-    void busyChanged();
+    // saving, the saved record or busy changed.
+    void workChanged();
     void cameraChanged();
-    // A passing message (snack bar).
-    void notice(const QString& text);
     // A save succeeded: the completion dialog opens.
     void completed();
     // The page closes; true through DONE.
@@ -170,8 +171,9 @@ private:
     int countOf(const QString& status) const;
     void touch();
     void setSaving(bool saving);
-    void setPdfBusy(bool busy);
     QCoro::Task<void> loadProperty();
+    // The dialog's camera, no longer the page's; none when none is open.
+    std::unique_ptr<CameraSession> takeCamera();
     // Releases the dialog's camera, if one is open.
     QCoro::Task<void> closeCamera();
     void attach(const QString& area, int position, const QStringList& photos);
@@ -184,12 +186,10 @@ private:
     QSet<QString> m_expanded;
     int m_revision = 0;
     bool m_saving = false;
-    bool m_pdfBusy = false;
     std::optional<PropertyInspectionRecord> m_saved;
 
     std::unique_ptr<CameraSession> m_session;
     bool m_cameraStarting = false;
-    bool m_capturing = false;
     QString m_photoArea;
     int m_photoPosition = -1;
     QPointer<QObject> m_sink; // a QVideoSink

@@ -1,7 +1,7 @@
 #include "saved_inspection_presentation.h"
 
 #include "core/localization/app_strings.h"
-#include "core/page_work.h"
+#include "core/page_state.h"
 
 #include <QDate>
 #include <QJsonObject>

@@ -39,9 +39,9 @@ TEST_F(CameraPageTest, OpensTheFirstCameraAndOffersNoSwitchWithOnlyOne)
 {
     withCameras({"Front"});
     CameraCapturePageState page;
-    EXPECT_TRUE(page.loading());
+    EXPECT_FALSE(page.ready());
     runTask(page.runStart());
-    EXPECT_FALSE(page.loading());
+    EXPECT_FALSE(page.busy());
     EXPECT_TRUE(page.ready());
     EXPECT_FALSE(page.canSwitch());
     EXPECT_EQ(cameras->opened(), QStringList{QStringLiteral("Front")});
@@ -112,9 +112,9 @@ TEST_F(CameraPageTest, NoCameraListedShowsTheNoCameraSentence)
 {
     CameraCapturePageState page;
     runTask(page.runStart());
-    EXPECT_FALSE(page.loading());
+    EXPECT_FALSE(page.busy());
     EXPECT_FALSE(page.ready());
-    EXPECT_EQ(page.errorText(), QStringLiteral("No camera was found on this device."));
+    EXPECT_EQ(page.error(), QStringLiteral("No camera was found on this device."));
 }
 
 TEST_F(CameraPageTest, FailuresToListOrOpenAreShownAndTryAgainRecovers)
@@ -123,19 +123,19 @@ TEST_F(CameraPageTest, FailuresToListOrOpenAreShownAndTryAgainRecovers)
     cameras->failListing(QStringLiteral("the device list is busy"));
     CameraCapturePageState page;
     runTask(page.runStart());
-    EXPECT_EQ(page.errorText(),
+    EXPECT_EQ(page.error(),
               QStringLiteral("Unable to access the camera. Exception: the device list is busy"));
 
     cameras->clearFailures();
     cameras->failOpen(QStringLiteral("Front"), QStringLiteral("in use by another program"));
     runTask(page.runStart());
-    EXPECT_EQ(page.errorText(),
+    EXPECT_EQ(page.error(),
               QStringLiteral("Unable to access the camera. Exception: in use by another program"));
     EXPECT_EQ(cameras->liveSessions(), 0);
 
     cameras->clearFailures();
     runTask(page.runStart());
-    EXPECT_EQ(page.errorText(), QString());
+    EXPECT_EQ(page.error(), QString());
     EXPECT_TRUE(page.ready());
 }
 
@@ -147,8 +147,8 @@ TEST_F(CameraPageTest, AFailedSwitchIsShownAndTryAgainRetriesThatCamera)
     runTask(page.runStart());
     cameras->failOpen(QStringLiteral("Rear"), QStringLiteral("unplugged"));
     runTask(page.runSwitch());
-    EXPECT_FALSE(page.loading());
-    EXPECT_EQ(page.errorText(), QStringLiteral("Unable to switch camera. Exception: unplugged"));
+    EXPECT_FALSE(page.busy());
+    EXPECT_EQ(page.error(), QStringLiteral("Unable to switch camera. Exception: unplugged"));
     EXPECT_EQ(cameras->liveSessions(), 0) << "the first camera stays released after the failed switch";
 
     cameras->clearFailures();

@@ -91,7 +91,6 @@ struct HubTest : SaasFixture {
             co_return InspectionDatabaseService::Listing{apartments, apartmentsRefused};
         };
     }
-    void TearDown() override { SavedInspectionStore::reset(); }
 
     static PropertyInspectionSchedule schedule(int day, int reminder)
     {
@@ -319,7 +318,7 @@ TEST_F(HubTest, ACancelledSaveIsSilentAndWritesNothing)
     picker->answerSave(std::nullopt);
     runTask(history.runSavePdf(history.records().first()));
     EXPECT_EQ(told.size(), 0);
-    EXPECT_FALSE(history.building());
+    EXPECT_FALSE(history.busy());
     ASSERT_EQ(picker->saveRequests().size(), 1);
     EXPECT_EQ(picker->saveRequests().first().title, "Save Property Inspection PDF");
     EXPECT_EQ(picker->saveRequests().first().suggestedName, "Property_Inspection_North_Tower_2025-03-07.pdf");
@@ -363,7 +362,7 @@ InspectionsPage { width: %1; height: 1200 }
                   nullptr);
         hub = qml->findObject("inspectionsPage")->property("hubState").value<InspectionsPageState*>();
         ASSERT_NE(hub, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !hub->refreshing(); }));
+        ASSERT_TRUE(qml->waitFor([&] { return !hub->busy(); }));
     }
     bool sideBySide() const { return qml->findObject("hubModuleCards")->property("columns").toInt() == 2; }
 };
@@ -594,7 +593,7 @@ struct HubWalkTest : HubTest, QmlPageTest {
 
 TEST_F(HubWalkTest, ANewUserSavesBothKindsOfInspectionAndTheirReports)
 {
-    SavedInspectionStore::reset();
+    SavedInspectionStore::current() = SavedInspectionStore::ofTheApplication();
     Resident resident;
     resident.id = "r1";
     resident.apartmentNumber = "4B";

@@ -338,7 +338,7 @@ TEST_F(NewInspectionTest, AFailedLocalSaveIsShownAndThePageStays)
     SignalRecorder finished(page.get(), &NewInspectionPageState::finished);
     runTask(page->runSave());
     EXPECT_TRUE(finished.isEmpty());
-    EXPECT_FALSE(page->saving());
+    EXPECT_FALSE(page->busy());
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.at(0)[0].toString().startsWith(QStringLiteral("The inspection could not be saved: ")))
         << notices.at(0)[0].toString().toStdString();
@@ -349,12 +349,12 @@ TEST_F(NewInspectionTest, ADoubleClickSavesOnce)
 {
     answerAll(InspectionChecklist::Satisfactory);
     SignalRecorder finished(page.get(), &NewInspectionPageState::finished);
-    SignalRecorder saving(page.get(), &NewInspectionPageState::savingChanged);
+    SignalRecorder saving(page.get(), &PageState::busyChanged);
     page->requestSave();
-    EXPECT_TRUE(page->saving());
+    EXPECT_TRUE(page->busy());
     page->requestSave();
     page->save();
-    ASSERT_TRUE(waitUntil([&] { return !page->saving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     // Let any second save that slipped through finish too.
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(finished.size(), 1);

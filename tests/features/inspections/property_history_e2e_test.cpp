@@ -40,7 +40,7 @@ TEST_F(PropertyHistoryE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
 {
     PropertyInspectionHistoryState history;
     history.componentComplete();
-    ASSERT_TRUE(waitUntil([&] { return !history.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !history.busy(); }));
     ASSERT_TRUE(joined());
     EXPECT_TRUE(history.records().isEmpty());
 
@@ -94,7 +94,7 @@ TEST_F(PropertyHistoryE2eTest, OneRefusedInspectionDoesNotHoldBackTheOthersAndIs
 
     PropertyInspectionHistoryState history;
     history.componentComplete();
-    ASSERT_TRUE(waitUntil([&] { return !history.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !history.busy(); }));
 
     EXPECT_EQ(history.records().size(), 6);
     const QJsonArray rows =

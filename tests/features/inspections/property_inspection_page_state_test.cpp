@@ -270,11 +270,11 @@ TEST_F(PropertyInspectionPageTest, SavePdfWritesTheReportWhereTheDialogSaysAndIs
     files.answerSave(target);
 
     page->savePdf();
-    EXPECT_TRUE(page->pdfBusy());
+    EXPECT_TRUE(page->busy());
     EXPECT_FALSE(page->canSavePdf()) << "SAVE PDF while the PDF is built";
     page->savePdf();
     page->share();
-    ASSERT_TRUE(waitUntil([&] { return !page->pdfBusy(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }, 20000));
     ASSERT_EQ(files.saveRequests().size(), 1) << "a second press built a second PDF";
     const SaveFileRequest request = files.saveRequests().first();
     EXPECT_EQ(request.title, QStringLiteral("Save Property Inspection PDF"));
@@ -306,7 +306,7 @@ TEST_F(PropertyInspectionPageTest, SharingWithoutAShareServiceGivesTheSaveAdvice
                                                   "send the PDF to the staff member.\n")))
         << notices.first().toStdString();
     EXPECT_TRUE(notices.first().contains(DocumentPrinter::noShareMessage()));
-    EXPECT_FALSE(page->pdfBusy());
+    EXPECT_FALSE(page->busy());
 }
 
 TEST_F(PropertyInspectionPageTest, DoneClosesThePageWithTrue)

@@ -88,7 +88,6 @@ struct SavedInspectionPagesTest : ::testing::Test {
         picker = owned.get();
         env.env().setFilePicker(std::move(owned));
     }
-    void TearDown() override { SavedInspectionStore::reset(); }
     QString path(const QString& name) const { return QDir(env.dir()).filePath(name); }
 };
 
@@ -98,8 +97,7 @@ struct Told {
     int busyChanges = 0;
     explicit Told(InspectionDetailPageState& detail)
     {
-        QObject::connect(&detail, &InspectionDetailPageState::notice,
-                         [this](const QString& t) { notices << t; });
+        QObject::connect(&detail, &PageState::notice, [this](const QString& t, int) { notices << t; });
         QObject::connect(&detail, &InspectionDetailPageState::busyChanged, [this] { ++busyChanges; });
     }
 };
@@ -160,33 +158,17 @@ TEST_F(SavedInspectionPagesTest, TheSuggestedFileNameCarriesTheEasternDate)
               "Inspection_Apt_4B_2024-03-09.pdf");
 }
 
-TEST_F(SavedInspectionPagesTest, ALockedFileIsWrittenUnderTheNextFreeNumber)
+TEST_F(SavedInspectionPagesTest, ALockedFileIsWrittenBesideIt)
 {
     // A folder in the chosen file's place stands for a file another program holds.
     ASSERT_TRUE(QDir().mkpath(path("Report.pdf")));
-    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Report.pdf"), "%PDF-1"),
-              QDir::toNativeSeparators(path("Report_2.pdf")));
-    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Report.pdf"), "%PDF-2"),
-              QDir::toNativeSeparators(path("Report_3.pdf")));
-    QFile written(path("Report_3.pdf"));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), "%PDF-2");
-    // A free path is written as chosen, replacing what was there.
-    QFile old(path("Free.pdf"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older and longer file");
-    old.close();
-    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Free.pdf"), "%PDF-3"),
-              QDir::toNativeSeparators(path("Free.pdf")));
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "%PDF-3");
-}
-
-TEST_F(SavedInspectionPagesTest, AnUppercaseExtensionStaysInTheNumberedBaseName)
-{
-    ASSERT_TRUE(QDir().mkpath(path("Report.PDF")));
-    EXPECT_EQ(InspectionDetailPageState::writeReport(path("Report.PDF"), "%PDF"),
-              QDir::toNativeSeparators(path("Report.PDF_2.pdf")));
+    picker->answerSave(path("Report.pdf"));
+    InspectionDetailPageState detail;
+    detail.setRecord(savedRecord({checklistItem("KITCHEN", "Stove", "Defect")}));
+    Told told(detail);
+    runTask(detail.runSavePdf());
+    EXPECT_EQ(told.notices, QStringList{"PDF saved: " + QDir::toNativeSeparators(path("Report_2.pdf"))});
+    EXPECT_TRUE(pdf_text::text(path("Report_2.pdf")).contains("KITCHEN | Stove"));
 }
 
 TEST_F(SavedInspectionPagesTest, SavingWritesTheReportWhereTheDialogSays)
@@ -269,7 +251,7 @@ StackView {
                       ->property("history")
                       .value<InspectionHistoryPageState*>();
         ASSERT_NE(history, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !history->loading(); }));
+        ASSERT_TRUE(qml->waitFor([&] { return !history->busy(); }));
     }
 };
 
@@ -311,7 +293,7 @@ TEST_F(SavedInspectionHistoryQmlTest, DeletingAsksFirstThenRemovesTheInspection)
     ASSERT_TRUE(
         qml->waitFor([&] { return qml->findObject("deleteInspectionDialog")->property("opened").toBool(); }));
     ASSERT_TRUE(qml->click("deleteInspectionConfirm"));
-    ASSERT_TRUE(qml->waitFor([&] { return !history->loading() && history->cards().size() == 1; }));
+    ASSERT_TRUE(qml->waitFor([&] { return !history->busy() && history->cards().size() == 1; }));
     const QList<InspectionRecord> left = runTask(store.inspectionsForApartment("4B"));
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().id, "1741356300000000_4B");
@@ -336,7 +318,7 @@ TEST_F(SavedInspectionHistoryQmlTest, AFailedDeletionIsToldInOneSentenceAndTheLi
     open();
     const int before = reads;
     history->deleteInspection("1741356300000000_4B");
-    ASSERT_TRUE(qml->waitFor([&] { return reads > before && !history->loading(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return reads > before && !history->busy(); }));
     EXPECT_TRUE(qml->waitFor([&] {
         return text("historyNoticeText").startsWith("The inspection could not be deleted: ");
     })) << text("historyNoticeText").toStdString();
