@@ -114,6 +114,7 @@ Page {
             objectName: "propertyHistoryCard-" + index
             width: ListView.view.width
             card: modelData
+            // Unqualified below: the delegate reaches the page state by its id (this Qt reads every word after "disable" as a category).
             building: history.busy // qmllint disable unqualified
             onShareRequested: history.share(index) // qmllint disable unqualified
             onPdfRequested: history.savePdf(index) // qmllint disable unqualified
