@@ -97,8 +97,14 @@ bool PreferencesStore::openFile()
         return false;
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    m_synchronous = Sync::Normal;
+    // One b-tree ordered by (store, position): a list reads in order, and a record's write
+    // changes the page it is on.
     return q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs ("
-                                 "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value BLOB)"));
+                                 "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value BLOB)")) &&
+           q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS store_rows (store TEXT NOT NULL, "
+                                 "position INTEGER NOT NULL, id TEXT NOT NULL, json TEXT NOT NULL, "
+                                 "PRIMARY KEY (store, position)) WITHOUT ROWID"));
 }
 
 bool PreferencesStore::loadAll()
@@ -133,7 +139,149 @@ bool PreferencesStore::loadAll()
     return true;
 }
 
-bool PreferencesStore::write(const QString& key, Type type, const QVariant& value)
+void PreferencesStore::setSynchronous(Sync sync)
+{
+    if (sync == m_synchronous)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(sync == Sync::Durable ? QStringLiteral("PRAGMA synchronous=FULL")
+                                     : QStringLiteral("PRAGMA synchronous=NORMAL")))
+        m_synchronous = sync;
+}
+
+template <typename Statements> bool PreferencesStore::transact(Sync sync, const Statements& statements)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (m_groupDepth > 0)
+        return statements(db);
+    setSynchronous(sync);
+    bool ok = db.transaction();
+    ok = ok && statements(db);
+    ok = ok && db.commit();
+    if (!ok) {
+        qCWarning(lcPrefs) << "Preferences transaction failed:" << db.lastError().text();
+        db.rollback();
+    }
+    setSynchronous(Sync::Normal);
+    return ok;
+}
+
+bool PreferencesStore::beginGroup()
+{
+    if (m_groupDepth++ > 0 || !m_open)
+        return true;
+    setSynchronous(Sync::Durable);
+    m_groupTransaction = QSqlDatabase::database(m_connection, false).transaction();
+    return m_groupTransaction;
+}
+
+bool PreferencesStore::endGroup()
+{
+    if (--m_groupDepth > 0 || !m_open)
+        return m_open;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const bool ok = !m_groupTransaction || db.commit();
+    if (!ok) {
+        qCWarning(lcPrefs) << "Preferences write group failed:" << db.lastError().text();
+        db.rollback();
+        // What the cache and the cached rows hold was undone with it.
+        loadAll();
+        ++m_rowsGeneration;
+    }
+    m_groupTransaction = false;
+    setSynchronous(Sync::Normal);
+    return ok;
+}
+
+PreferencesStore::WriteGroup::WriteGroup(PreferencesStore& prefs) : m_prefs(&prefs)
+{
+    m_prefs->beginGroup();
+}
+
+PreferencesStore::WriteGroup::~WriteGroup()
+{
+    if (m_open)
+        m_prefs->endGroup();
+}
+
+bool PreferencesStore::WriteGroup::commit()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    return m_prefs->endGroup();
+}
+
+std::optional<QList<StoredRow>> PreferencesStore::rows(const QString& store) const
+{
+    QList<StoredRow> rows;
+    if (!m_open)
+        return rows;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position"));
+    q.addBindValue(store);
+    if (!q.exec()) {
+        qCWarning(lcPrefs) << "Stored rows unreadable for" << store << q.lastError().text();
+        return std::nullopt;
+    }
+    while (q.next())
+        rows.append(StoredRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return rows;
+}
+
+bool PreferencesStore::changeRows(const QString& store, const StoredRowChange& change)
+{
+    if (!m_open)
+        return false;
+    const bool ok = transact(Sync::Durable, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (change.clear) {
+            q.prepare(QStringLiteral("DELETE FROM store_rows WHERE store = ?"));
+            q.addBindValue(store);
+            if (!q.exec())
+                return false;
+        }
+        if (!change.removed.isEmpty()) {
+            q.prepare(QStringLiteral("DELETE FROM store_rows WHERE store = ? AND position = ?"));
+            for (const qint64 position : change.removed) {
+                q.bindValue(0, store);
+                q.bindValue(1, position);
+                if (!q.exec())
+                    return false;
+            }
+        }
+        if (!change.put.isEmpty()) {
+            q.prepare(QStringLiteral(
+                "INSERT OR REPLACE INTO store_rows(store, position, id, json) VALUES(?, ?, ?, ?)"));
+            for (const StoredRow& row : change.put) {
+                q.bindValue(0, store);
+                q.bindValue(1, row.position);
+                q.bindValue(2, row.id);
+                q.bindValue(3, row.json);
+                if (!q.exec())
+                    return false;
+            }
+        }
+        if (change.dropPreferenceKey) {
+            q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+            q.addBindValue(store);
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        qCWarning(lcPrefs) << "Stored rows write failed for" << store;
+        ++m_rowsGeneration;
+        return false;
+    }
+    if (change.dropPreferenceKey)
+        m_cache.remove(store);
+    return true;
+}
+
+bool PreferencesStore::write(const QString& key, Type type, const QVariant& value, Sync sync)
 {
     QString raw;
     switch (type) {
@@ -151,17 +299,29 @@ bool PreferencesStore::write(const QString& key, Type type, const QVariant& valu
         break;
     }
     if (m_open) {
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(
-            QStringLiteral("INSERT INTO prefs(key, type, value) VALUES(?, ?, ?) "
-                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
-        q.addBindValue(key);
-        q.addBindValue(static_cast<int>(type));
-        q.addBindValue(raw);
-        if (!q.exec()) {
+        const auto upsert = [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral(
+                "INSERT INTO prefs(key, type, value) VALUES(?, ?, ?) "
+                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
+            q.addBindValue(key);
+            q.addBindValue(static_cast<int>(type));
+            q.addBindValue(raw);
+            if (q.exec())
+                return true;
             qCWarning(lcPrefs) << "Preferences write failed for" << key << q.lastError().text();
             return false;
+        };
+        // A lone statement commits by itself; a durable one needs the synchronous mode around it.
+        bool ok = false;
+        if (sync == Sync::Normal || m_groupDepth > 0) {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            ok = upsert(db);
+        } else {
+            ok = transact(sync, upsert);
         }
+        if (!ok)
+            return false;
     }
     m_cache.insert(key, Entry{type, value});
     return m_open;
@@ -223,14 +383,14 @@ QStringList PreferencesStore::keys() const
     return m_cache.keys();
 }
 
-bool PreferencesStore::setString(const QString& key, const QString& value)
+bool PreferencesStore::setString(const QString& key, const QString& value, Sync sync)
 {
-    return write(key, Type::String, value);
+    return write(key, Type::String, value, sync);
 }
 
-bool PreferencesStore::setStringList(const QString& key, const QStringList& value)
+bool PreferencesStore::setStringList(const QString& key, const QStringList& value, Sync sync)
 {
-    return write(key, Type::StringList, value);
+    return write(key, Type::StringList, value, sync);
 }
 
 bool PreferencesStore::setBool(const QString& key, bool value)
