@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 // One record of a store's list as kept beside the preferences: the list's order is the order of
@@ -30,10 +31,11 @@ struct StoredRowChange {
 // The same file keeps the local-first stores' records, one row per record (table store_rows:
 // store key, position, record id, JSON), read back in the order of their positions.
 //
-// Durability: a write of rows, a durable preference write and a write group commit with
-// synchronous=FULL (the log is on the disk when they return). Other preference writes commit
-// with synchronous=NORMAL: a power cut (not a crash of the program) can undo those made after the
-// last durable commit, never one before it, as the log is only ever appended to.
+// Durability: every write survives a crash of the program once it returns. A write of rows, a
+// durable preference write and a write group also survive a power cut: after their commit the
+// log (the -wal file) is flushed to the disk, as synchronous=FULL would, while the connection
+// stays at synchronous=NORMAL so other preference writes need no flush. A power cut can undo those
+// made after the last durable commit, never one before it: each flush takes the whole log.
 class PreferencesStore {
 public:
     enum class Type { String = 1, StringList = 2, Bool = 3, Int = 4 };
@@ -106,20 +108,25 @@ private:
     bool loadAll();
     void closeDb();
     bool write(const QString& key, Type type, const QVariant& value, Sync sync = Sync::Normal);
-    // Runs `statements` in a transaction of their own (durably or not), or inside the open group.
-    template <typename Statements> bool transact(Sync sync, const Statements& statements);
+    // Runs `work` in a transaction of its own (durably or not), or inside the open group.
+    template <typename Work> bool transact(Sync sync, const Work& work);
     bool beginGroup();
     bool endGroup();
-    void setSynchronous(Sync sync);
+    // Flushes the log to the disk: every commit made so far survives a power cut.
+    bool flushLog();
     const Entry* find(const QString& key, Type type) const;
+
+    // The statements of every write, prepared once (parsing them cost more than a row's write).
+    struct Statements;
 
     QString m_filePath;
     QString m_connection;
     QString m_setAsidePath;
     bool m_open = false;
     QHash<QString, Entry> m_cache;
-    Sync m_synchronous = Sync::Normal;
+    std::unique_ptr<Statements> m_sql;
     int m_groupDepth = 0;
     bool m_groupTransaction = false;
+    bool m_logFlushed = false; // the folder was flushed with the log once
     quint64 m_rowsGeneration = 0;
 };
