@@ -143,7 +143,7 @@ template <typename Record> class RecordStoreHooks {
 public:
     virtual ~RecordStoreHooks() = default;
 
-    // ---- local list (by default one JSON text in the preferences store) ----
+    // ---- local list (by default one row per record beside the preferences) ----
     virtual QList<Record> decode(const QString& stored) const = 0;
     virtual QString encode(const QList<Record>& records) const = 0;
     // The sentence of a local list that could not be written.
@@ -161,9 +161,14 @@ public:
     virtual QCoro::Task<QList<Record>> readLocal(QString key) const;
     virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
     // Puts one record into the list at the key: in place, else before the first record not newer
-    // than it. The default splices its JSON into the text this store last wrote there.
+    // than it. The default writes that record's row alone.
     virtual QCoro::Task<void> putLocal(QString key, Record record) const;
     virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
+    // Whether the list is kept in the preferences file, as the default hooks keep it: a save then
+    // writes the record and its queue entry in one transaction. A store keeping its list in a
+    // file of its own says no: its put waits for another thread, and a transaction of the
+    // preferences left open meanwhile would take in every other preference written then.
+    virtual bool listInPreferences() const { return true; }
 
     // ---- cloud table ----
     virtual QCoro::Task<QList<Record>> cloudList(QString organization) = 0;
@@ -278,7 +283,7 @@ public:
     }
     QCoro::Task<CloudOutcome> saveIn(StoreOperation& op, Record record)
     {
-        {
+        if (m_hooks->listInPreferences()) {
             // The record and its place in the queue are one durable write: no record here that
             // its queue lacks, and one flush to the disk.
             PreferencesStore::WriteGroup group(storePreferences());
@@ -287,6 +292,10 @@ public:
             co_await m_hooks->putLocal(op.key(), record);
             if (!group.commit())
                 throw AppError::generic(m_hooks->listUnwritable());
+        } else {
+            if (op.hasOrganization())
+                op.writes().add(Hooks::idOf(record));
+            co_await m_hooks->putLocal(op.key(), record);
         }
         co_return co_await share(op, std::move(record));
     }
