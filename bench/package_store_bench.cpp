@@ -1,5 +1,5 @@
 // The parcel store: one parcel saved into 10,000 kept on this computer against a durable atomic
-// write of the same bytes, and one receive as the front desk makes it (save, notify, reload) in
+// write of that parcel's bytes, and one receive as the front desk makes it (save, notify, reload) in
 // an organization of 5,000 parcels against the workspace server.
 //
 // The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
@@ -24,26 +24,25 @@
 
 namespace {
 
-// One parcel received into 10,000 kept on this computer (the list read and sorted, the parcel
-// placed, the list encoded and written whole), against a durable atomic write of the text the
-// save stored. Each iteration times both, one after the other; `ratio` is save / write.
-// `prefs_write_ms` is the part of the save that writes the text into the preferences store.
+// One parcel received into 10,000 kept on this computer, against a durable atomic write of that
+// parcel's bytes. Each iteration times both, one after the other; `ratio` is save / write.
 void BM_SaveInto10000AgainstDurableWrite(benchmark::State& s)
 {
     QTemporaryDir dir;
     bench::installParcelHome(dir);
-    PreferencesStore& prefs = Environment::current().prefs();
     const QString key = PackageService::BaseKey + QStringLiteral(".local");
     const QList<PackageRecord> list = bench::sampleParcels(10000, 1'735'718'400'000'000LL);
-    prefs.setString(key, PackageService::encode(list));
+    Environment::current().prefs().setString(key, PackageService::encode(list));
     const QString reference = dir.filePath(QStringLiteral("reference.json"));
     PackageService store;
-    bench::saveAgainstDurableWrite(s, key, reference, [&](int n) {
+    // The first save moves the stored list into rows.
+    bench::run(store.save(list.front()));
+    bench::saveAgainstDurableWrite(s, reference, [&](int n) {
         PackageRecord p = list[n % list.size()];
         p.id = QStringLiteral("PKG-%1").arg(1'900'000'000'000'000LL + n);
         p.status = PackageRecord::Received;
         p.receivedAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
-        return bench::run(store.save(p));
+        return bench::run(store.save(p)) ? PackageService::encode({p}).toUtf8() : QByteArray();
     });
     AppContext::uninstall();
 }

@@ -1,5 +1,6 @@
 // Service request store: `all` over 10,000 requests kept on this computer (no cloud: decode, sort),
-// saving one request into those 10,000 against a durable atomic write of the same bytes, and a
+// saving one request into those 10,000 against a durable atomic write of that request's bytes, one
+// save at 100,000 requests against one at 1,000, and a
 // read of 1,000 requests against the workspace server when nothing changed (three cloud lists,
 // the merge and the local write).
 //
@@ -83,24 +84,23 @@ void BM_AllLocal10000(benchmark::State& s)
 }
 BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond);
 
-// One new request saved into 10,000 kept on this computer (the list read, the request placed,
-// the list sorted, encoded and written whole), against a durable atomic write of the text the
-// save stored. Each iteration times both, one after the other; `ratio` is save / write.
-// `prefs_write_ms` is the part of the save that writes the text into the preferences store.
+// One new request saved into 10,000 kept on this computer, against a durable atomic write of that
+// request's bytes. Each iteration times both, one after the other; `ratio` is save / write.
 void BM_SaveInto10000AgainstDurableWrite(benchmark::State& s)
 {
     QTemporaryDir dir;
     installHome(dir);
-    PreferencesStore& prefs = Environment::current().prefs();
     const QList<WorkOrder> list = requests(10000);
-    prefs.setString(WorkOrderService::LocalKey, WorkOrderService::encode(list));
+    Environment::current().prefs().setString(WorkOrderService::LocalKey, WorkOrderService::encode(list));
     const QString reference = dir.filePath(QStringLiteral("reference.json"));
     WorkOrderService store;
-    bench::saveAgainstDurableWrite(s, WorkOrderService::LocalKey, reference, [&](int n) {
+    // The first save moves the stored list into rows.
+    bench::run(store.save(list.front()));
+    bench::saveAgainstDurableWrite(s, reference, [&](int n) {
         WorkOrder w = list[n % list.size()];
         w.id = QString::number(1'900'000'000'000'000LL + n);
         w.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
-        return bench::run(store.save(w));
+        return bench::run(store.save(w)) ? WorkOrderService::encode({w}).toUtf8() : QByteArray();
     });
     AppContext::uninstall();
 }
@@ -108,6 +108,25 @@ BENCHMARK(BM_SaveInto10000AgainstDurableWrite)
     ->UseManualTime()
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
+
+// One request saved into 100,000 against one saved into 1,000: a save writes its own record,
+// whatever the size of the list. `ratio` is the save at 100,000 / the save at 1,000.
+void BM_SaveAt100000Against1000(benchmark::State& s)
+{
+    const QList<WorkOrder> list = requests(100000);
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        installHome(dir);
+        Environment::current().prefs().setString(WorkOrderService::LocalKey,
+                                                 WorkOrderService::encode(list.first(count)));
+    };
+    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
+        WorkOrder w = list[n % 1000];
+        w.id = QString::number(1'900'000'000'000'000LL + n);
+        w.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
+        return bench::run(WorkOrderService().save(w)) ? WorkOrderService::encode({w}).toUtf8() : QByteArray();
+    });
+}
+BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // --- Against the workspace server ------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #include "durable_write.h"
 
-#include "platform/environment.h"
-#include "platform/prefs/preferences_store.h"
+#include "core/app_context.h"
 
 #include <QElapsedTimer>
 #include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -22,30 +24,24 @@ bool durableWrite(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-void saveAgainstDurableWrite(benchmark::State& s, const QString& key, const QString& referencePath,
-                             const std::function<bool(int n)>& save)
+void saveAgainstDurableWrite(benchmark::State& s, const QString& referencePath,
+                             const std::function<QByteArray(int n)>& save)
 {
-    PreferencesStore& prefs = Environment::current().prefs();
     double saveMs = 0;
     double writeMs = 0;
-    double prefsMs = 0;
     qint64 bytes = 0;
     int n = 0;
     for (auto _ : s) {
         QElapsedTimer clock;
         clock.start();
-        if (!save(n))
-            s.SkipWithError("the save failed");
+        const QByteArray stored = save(n);
         const double saved = double(clock.nsecsElapsed()) / 1e6;
-        const QByteArray stored = prefs.stringOr(key).toUtf8();
+        if (stored.isEmpty())
+            s.SkipWithError("the save failed");
         clock.restart();
         if (!durableWrite(referencePath, stored))
             s.SkipWithError("the reference write failed");
         const double write = double(clock.nsecsElapsed()) / 1e6;
-        const QString text = QString::fromUtf8(stored);
-        clock.restart();
-        prefs.setString(key + QStringLiteral(".bench_copy"), text); // beside the store's own key
-        prefsMs += double(clock.nsecsElapsed()) / 1e6;
         s.SetIterationTime(saved / 1000.0);
         saveMs += saved;
         writeMs += write;
@@ -54,9 +50,50 @@ void saveAgainstDurableWrite(benchmark::State& s, const QString& key, const QStr
     }
     s.counters["save_ms"] = saveMs / n;
     s.counters["durable_write_ms"] = writeMs / n;
-    s.counters["prefs_write_ms"] = prefsMs / n;
     s.counters["ratio"] = saveMs / writeMs;
-    s.counters["MB"] = double(bytes) / 1e6;
+    s.counters["bytes"] = double(bytes);
+}
+
+void saveAtTwoSizes(benchmark::State& s, int small, int large,
+                    const std::function<void(QTemporaryDir& dir, int count)>& prepare,
+                    const std::function<QByteArray(int n)>& save)
+{
+    const int rounds = int(s.max_iterations);
+    int n = 0;
+    const auto home = [&](int count) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        prepare(*dir, count);
+        if (save(n++).isEmpty())
+            s.SkipWithError("the first save failed");
+        return dir;
+    };
+    double smallMs = 0;
+    {
+        const auto dir = home(small);
+        for (int i = 0; i < rounds; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (save(n++).isEmpty())
+                s.SkipWithError("the save failed");
+            smallMs += double(clock.nsecsElapsed()) / 1e6;
+        }
+        AppContext::uninstall();
+    }
+    double largeMs = 0;
+    const auto dir = home(large);
+    for (auto _ : s) {
+        QElapsedTimer clock;
+        clock.start();
+        if (save(n++).isEmpty())
+            s.SkipWithError("the save failed");
+        const double saved = double(clock.nsecsElapsed()) / 1e6;
+        s.SetIterationTime(saved / 1000.0);
+        largeMs += saved;
+    }
+    AppContext::uninstall();
+    s.counters["small_ms"] = smallMs / rounds;
+    s.counters["large_ms"] = largeMs / rounds;
+    s.counters["ratio"] = largeMs / smallMs;
 }
 
 } // namespace bench

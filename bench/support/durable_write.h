@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +15,18 @@ namespace bench {
 // it). False when any step fails.
 bool durableWrite(const QString& path, const QByteArray& bytes);
 
-// Times `save(n)` (one record saved into the store whose text is under `key`) against a durable
-// write of the text it stored, iteration by iteration; `ratio` is save / write, and
-// `prefs_write_ms` the preferences store's own write of that text under a key beside it.
-void saveAgainstDurableWrite(benchmark::State& s, const QString& key, const QString& referencePath,
-                             const std::function<bool(int n)>& save);
+// Times `save(n)` (one record saved into a store; it answers the bytes of that record as the store
+// encodes it, none when the save failed) against a durable write of those bytes, iteration by
+// iteration; `ratio` is save / write.
+void saveAgainstDurableWrite(benchmark::State& s, const QString& referencePath,
+                             const std::function<QByteArray(int n)>& save);
+
+// Times saves into a store of `small` records and into one of `large`, each made by `prepare(dir,
+// count)` (a home installed in dir, its store filled) and saved into once before the timing (the first save
+// migrates a list stored in the older layout); `ratio` is the large store's save time / the small one's. The
+// iterations time the large store's saves.
+void saveAtTwoSizes(benchmark::State& s, int small, int large,
+                    const std::function<void(QTemporaryDir& dir, int count)>& prepare,
+                    const std::function<QByteArray(int n)>& save);
 
 } // namespace bench

@@ -58,8 +58,10 @@ void PrefsWriteLog::clear()
 
 void PrefsWriteLog::refuseWrites()
 {
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-        exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_refuse_%1 BEFORE %1 ON prefs BEGIN "
-                            "SELECT RAISE(ABORT, 'refused by the test'); END")
-                 .arg(QLatin1String(event)));
+    for (const char* table : {"prefs", "store_rows"}) {
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_refuse_%2_%1 BEFORE %1 ON %2 BEGIN "
+                                "SELECT RAISE(ABORT, 'refused by the test'); END")
+                     .arg(QLatin1String(event), QLatin1String(table)));
+    }
 }

@@ -22,7 +22,8 @@ public:
 
     QStringList entries() const;
     void clear();
-    // From now on the file refuses every write and removal, as a full or read-only disk would.
+    // From now on the file refuses every write and removal (preferences and the stores' rows), as
+    // a full or read-only disk would.
     void refuseWrites();
 
 private:

@@ -353,6 +353,7 @@ public:
     }
     // A table has no order: records are ordered when the list is read.
     bool newer(const QVariantMap&, const QVariantMap&) const override { return false; }
+    bool listInPreferences() const override { return false; }
 
     QCoro::Task<QList<QVariantMap>> readLocal(QString key) const override
     {

@@ -67,9 +67,7 @@ public:
                     throw AppError::generic(PropertyListUnwritable);
             }
         }
-        if (!prefs.setString(key, encode(records)))
-            throw AppError::generic(PropertyListUnwritable);
-        co_return;
+        co_await RecordStoreHooks::writeLocal(std::move(key), std::move(records));
     }
 
     // The record replaces one of its id where it stands, else goes to the front; the list is not

@@ -38,6 +38,20 @@
 //
 // A write refused for a reason no retry cures is parked with the reason and leaves the queue, so
 // the records after it still reach the cloud; saving the record again tries once more.
+//
+// The default local hooks keep a list as rows beside the preferences (see stored_list.h and
+// PreferencesStore), one per record; a save writes its record's row and, in cloud mode, its queue
+// entry in one durable transaction. A power cut undoes no save that returned; it can undo the
+// bookkeeping written after the last durable write (a queue entry's removal after its upload, a
+// parked note), so at worst a write the cloud already took is sent again.
+
+// The preferences store of this home, which keeps the lists' rows.
+PreferencesStore& storePreferences();
+// The preferences store's text at the key (the older layout, or a list that is no bracketed one).
+QString storedTextAt(const QString& key);
+bool storeTextAt(const QString& key, const QString& text);
+// The sentence of rows that could not be read.
+QString storedRowsUnreadable();
 
 // Where a store keeps its list and its bookkeeping. The suffixes follow the base key (or the
 // organization's scoped key made from it); the defaults are those every store has written so far.
@@ -134,7 +148,7 @@ template <typename Record> class RecordStoreHooks {
 public:
     virtual ~RecordStoreHooks() = default;
 
-    // ---- local list (by default one JSON text in the preferences store) ----
+    // ---- local list (by default one row per record beside the preferences) ----
     virtual QList<Record> decode(const QString& stored) const = 0;
     virtual QString encode(const QList<Record>& records) const = 0;
     // The sentence of a local list that could not be written.
@@ -152,11 +166,16 @@ public:
     virtual QCoro::Task<QList<Record>> readLocal(QString key) const;
     virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
     // Puts one record into the list at the key: in place, else before the first record not newer
-    // than it. The default splices its JSON into the text this store last wrote there.
+    // than it. The default writes that record's row alone.
     virtual QCoro::Task<void> putLocal(QString key, Record record) const;
     virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
     // Puts many records into the list at the key in one write, each as putLocal would.
     virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
+    // Whether the list is kept in the preferences file, as the default hooks keep it: a save then
+    // writes the record and its queue entry in one transaction. A store keeping its list in a
+    // file of its own says no: its put waits for another thread, and a transaction of the
+    // preferences left open meanwhile would take in every other preference written then.
+    virtual bool listInPreferences() const { return true; }
 
     // ---- cloud table ----
     virtual QCoro::Task<QList<Record>> cloudList(QString organization) = 0;
@@ -221,10 +240,16 @@ public:
 
 private:
     // One record's JSON as the list's encoding writes it; none when that encoding is no
-    // bracketed list, so its text cannot be changed in place.
+    // bracketed list, which is then kept as one text.
     std::optional<QString> encodeOne(const Record& record) const;
-    StoredListImage<Record>* imageAt(const QString& key) const;
-    void store(const QString& key, StoredListImage<Record>& image) const;
+    // The list at the key as rows (the older layout's text migrated on the way); none while the
+    // key holds a text that stays one (no bracketed list, a text that read as nothing, or one
+    // whose migration failed), whose records are then in `decoded` when it was read.
+    StoredListImage<Record>* imageAt(const QString& key, std::optional<QList<Record>>* decoded) const;
+    // Writes the list whole at fresh positions (and drops the older layout's text with it).
+    bool rewrite(const QString& key, QList<Record> records, QList<QString> texts, bool dropText) const;
+    // Writes a change of rows; fails with listUnwritable().
+    void change(const QString& key, const StoredRowChange& change) const;
 };
 
 // The typed engine.
@@ -284,7 +309,20 @@ public:
     }
     QCoro::Task<CloudOutcome> saveIn(StoreOperation& op, Record record)
     {
-        co_await m_hooks->putLocal(op.key(), record);
+        if (m_hooks->listInPreferences()) {
+            // The record and its place in the queue are one durable write: no record here that
+            // its queue lacks, and one flush to the disk.
+            PreferencesStore::WriteGroup group(storePreferences());
+            if (op.hasOrganization())
+                op.writes().add(Hooks::idOf(record));
+            co_await m_hooks->putLocal(op.key(), record);
+            if (!group.commit())
+                throw AppError::generic(m_hooks->listUnwritable());
+        } else {
+            if (op.hasOrganization())
+                op.writes().add(Hooks::idOf(record));
+            co_await m_hooks->putLocal(op.key(), record);
+        }
         co_return co_await share(op, std::move(record));
     }
 
@@ -830,10 +868,6 @@ private:
 
 // ---- default hooks ---------------------------------------------------------------------------
 
-// The preferences store's text at the key (declared here so the template needs no platform header).
-QString storedTextAt(const QString& key);
-bool storeTextAt(const QString& key, const QString& text);
-
 template <typename Record>
 std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record) const
 {
@@ -844,59 +878,275 @@ std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record)
 }
 
 template <typename Record>
-StoredListImage<Record>* RecordStoreHooks<Record>::imageAt(const QString& key) const
+void RecordStoreHooks<Record>::change(const QString& key, const StoredRowChange& change) const
 {
-    auto& images = StoredListImages<Record>::current().byKey;
-    const auto it = images.find(key);
-    if (it == images.end())
-        return nullptr;
-    const QString stored = storedTextAt(key);
-    if (stored.constData() != it->second.text.constData() || stored.size() != it->second.text.size()) {
-        images.erase(it); // written by something else since
-        return nullptr;
-    }
-    return &it->second;
-}
-
-template <typename Record>
-void RecordStoreHooks<Record>::store(const QString& key, StoredListImage<Record>& image) const
-{
-    if (!storeTextAt(key, image.text)) {
+    if (!storePreferences().changeRows(key, change)) {
         StoredListImages<Record>::current().byKey.erase(key);
         throw AppError::generic(listUnwritable());
     }
 }
 
+template <typename Record>
+bool RecordStoreHooks<Record>::rewrite(const QString& key, QList<Record> records, QList<QString> texts,
+                                       bool dropText) const
+{
+    auto& images = StoredListImages<Record>::current().byKey;
+    images.erase(key);
+    PreferencesStore& prefs = storePreferences();
+    StoredListImage<Record> image = StoredListImage<Record>::numbered(std::move(records), std::move(texts),
+                                                                      prefs.rowsGeneration(), &idOf);
+    StoredRowChange change;
+    change.clear = true;
+    change.dropPreferenceKey = dropText;
+    change.put.reserve(image.size());
+    for (qsizetype i = 0; i < image.size(); ++i)
+        change.put.append(StoredRow{image.positions[i], idOf(image.records[i]), image.json[i]});
+    if (!prefs.changeRows(key, change))
+        return false;
+    images.insert_or_assign(key, std::move(image));
+    return true;
+}
+
+template <typename Record>
+StoredListImage<Record>* RecordStoreHooks<Record>::imageAt(const QString& key,
+                                                           std::optional<QList<Record>>* decoded) const
+{
+    auto& images = StoredListImages<Record>::current().byKey;
+    PreferencesStore& prefs = storePreferences();
+    if (const std::optional<QString> text = prefs.getString(key)) {
+        // The older layout: its records move into rows, in one transaction with the text's
+        // removal, so the text is never gone before the rows are committed.
+        images.erase(key);
+        QList<Record> records = decode(*text); // an unreadable text fails here and stays
+        *decoded = records;
+        const QString trimmed = text->trimmed();
+        if (records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
+            return nullptr; // read as nothing: kept for whoever writes the key next
+        QList<QString> texts;
+        texts.reserve(records.size());
+        for (const Record& record : records) {
+            std::optional<QString> json = encodeOne(record);
+            if (!json)
+                return nullptr; // a list that is no bracketed one stays a text
+            texts.append(std::move(*json));
+        }
+        if (!rewrite(key, std::move(records), std::move(texts), true))
+            return nullptr; // read from the text until a write succeeds
+        return &images.at(key);
+    }
+    const auto it = images.find(key);
+    if (it != images.end() && it->second.generation == prefs.rowsGeneration())
+        return &it->second;
+    if (it != images.end())
+        images.erase(it);
+
+    const std::optional<QList<StoredRow>> rows = prefs.rows(key);
+    if (!rows)
+        throw AppError::generic(storedRowsUnreadable());
+    QString joined;
+    qsizetype length = 2;
+    for (const StoredRow& row : *rows)
+        length += row.json.size() + 1;
+    joined.reserve(length);
+    joined.append(u'[');
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        if (i > 0)
+            joined.append(u',');
+        joined.append((*rows)[i].json);
+    }
+    joined.append(u']');
+    QList<Record> records = rows->isEmpty() ? QList<Record>() : decode(joined);
+
+    // Each record takes its row by id; the decoding may order them (a store's reads sort).
+    StoredListImage<Record> image;
+    image.generation = prefs.rowsGeneration();
+    QHash<QString, qsizetype> rowOf;
+    rowOf.reserve(rows->size());
+    for (qsizetype i = rows->size() - 1; i >= 0; --i)
+        rowOf.insert((*rows)[i].id, i); // the first row of an id wins
+    QList<bool> taken(rows->size(), false);
+    bool inOrder = records.size() == rows->size();
+    image.positions.reserve(records.size());
+    image.json.reserve(records.size());
+    for (const Record& record : records) {
+        const QString id = idOf(record);
+        qsizetype at = rowOf.value(id, -1);
+        if (at >= 0 && taken[at]) {
+            at = -1;
+            for (qsizetype k = 0; k < rows->size(); ++k) {
+                if (!taken[k] && (*rows)[k].id == id) {
+                    at = k;
+                    break;
+                }
+            }
+        }
+        if (at < 0 || (!image.positions.isEmpty() && (*rows)[at].position <= image.positions.back())) {
+            inOrder = false;
+            break;
+        }
+        taken[at] = true;
+        image.positions.append((*rows)[at].position);
+        image.json.append((*rows)[at].json);
+    }
+    if (!inOrder) {
+        // The rows and the records they read as do not line up: written again in the read's order.
+        QList<QString> texts;
+        texts.reserve(records.size());
+        for (const Record& record : records)
+            texts.append(encodeOne(record).value_or(QStringLiteral("{}")));
+        if (!rewrite(key, records, std::move(texts), false)) {
+            *decoded = std::move(records);
+            return nullptr;
+        }
+        return &images.at(key);
+    }
+    image.records = std::move(records);
+    image.index(&idOf);
+    return &images.insert_or_assign(key, std::move(image)).first->second;
+}
+
 template <typename Record> QCoro::Task<QList<Record>> RecordStoreHooks<Record>::readLocal(QString key) const
 {
-    if (const StoredListImage<Record>* image = imageAt(key))
-        co_return image->records;
-    co_return decode(storedTextAt(key));
+    std::optional<QList<Record>> decoded;
+    if (const StoredListImage<Record>* image = imageAt(key, &decoded)) {
+        if (!keepsSavedOrder())
+            co_return image->records;
+        // Kept in the order of its saves, such a list reads newest first, as its text did.
+        QList<Record> records = image->records;
+        sortNewestFirst(records);
+        co_return records;
+    }
+    co_return decoded ? std::move(*decoded) : decode(storedTextAt(key));
 }
 
 template <typename Record>
 QCoro::Task<void> RecordStoreHooks<Record>::writeLocal(QString key, QList<Record> records) const
 {
     auto& images = StoredListImages<Record>::current().byKey;
-    images.erase(key);
-    if (!records.isEmpty() && !encodeOne(records.front())) {
-        if (!storeTextAt(key, encode(records)))
+    QList<QString> texts;
+    texts.reserve(records.size());
+    for (const Record& record : records) {
+        std::optional<QString> json = encodeOne(record);
+        if (!json) {
+            // A list that is no bracketed one is kept as one text.
+            images.erase(key);
+            if (!storeTextAt(key, encode(records)))
+                throw AppError::generic(listUnwritable());
+            co_return;
+        }
+        texts.append(std::move(*json));
+    }
+    PreferencesStore& prefs = storePreferences();
+    StoredListImage<Record>* image = nullptr;
+    if (!prefs.getString(key)) {
+        try {
+            std::optional<QList<Record>> decoded;
+            image = imageAt(key, &decoded);
+        } catch (...) {
+            image = nullptr; // rows that cannot be read are replaced whole
+        }
+    }
+    if (!image) {
+        if (!rewrite(key, std::move(records), std::move(texts), prefs.getString(key).has_value()))
             throw AppError::generic(listUnwritable());
         co_return;
     }
-    StoredListImage<Record> image =
-        StoredListImage<Record>::of(std::move(records), [this](const Record& r) { return *encodeOne(r); });
-    store(key, image);
-    images.insert_or_assign(key, std::move(image));
+
+    // Only the rows that changed are written: the records kept in the same relative order keep
+    // their positions, the others get free positions between them.
+    const qsizetype n = records.size();
+    QHash<QString, qsizetype> oldAt;
+    oldAt.reserve(image->size());
+    for (qsizetype j = image->size() - 1; j >= 0; --j)
+        oldAt.insert(idOf(image->records[j]), j);
+    QList<bool> used(image->size(), false);
+    QList<qsizetype> from(n, -1);
+    QList<std::optional<qint64>> was(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto it = oldAt.constFind(idOf(records[i]));
+        if (it != oldAt.constEnd() && !used[*it]) {
+            used[*it] = true;
+            from[i] = *it;
+            was[i] = image->positions[*it];
+        }
+    }
+    const QList<bool> kept = keptPositions(was);
+    QList<qint64> positions(n, 0);
+    bool room = true;
+    constexpr qint64 spacing = StoredListImage<Record>::Spacing;
+    for (qsizetype i = 0; i < n && room;) {
+        if (kept[i]) {
+            positions[i] = *was[i];
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && !kept[j])
+            ++j;
+        const qint64 k = j - i;
+        const std::optional<qint64> lo = i > 0 ? std::optional<qint64>(positions[i - 1]) : std::nullopt;
+        const std::optional<qint64> hi = j < n ? was[j] : std::nullopt;
+        constexpr qint64 limit = std::numeric_limits<qint64>::max() / 4;
+        if (lo && hi) {
+            const qint64 step = (*hi - *lo) / (k + 1);
+            if (step < 1)
+                room = false;
+            for (qint64 t = 0; t < k && room; ++t)
+                positions[i + t] = *lo + (t + 1) * step;
+        } else if (hi) {
+            room = *hi > -limit;
+            for (qint64 t = 0; t < k && room; ++t)
+                positions[i + t] = *hi - (k - t) * spacing;
+        } else if (lo) {
+            room = *lo < limit;
+            for (qint64 t = 0; t < k && room; ++t)
+                positions[i + t] = *lo + (t + 1) * spacing;
+        } else {
+            for (qint64 t = 0; t < k; ++t)
+                positions[i + t] = t * spacing;
+        }
+        i = j;
+    }
+    if (!room) {
+        if (!rewrite(key, std::move(records), std::move(texts), false))
+            throw AppError::generic(listUnwritable());
+        co_return;
+    }
+    StoredRowChange rowChange;
+    QList<bool> stays(image->size(), false);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (kept[i])
+            stays[from[i]] = true;
+    }
+    for (qsizetype j = 0; j < image->size(); ++j) {
+        if (!stays[j])
+            rowChange.removed.append(image->positions[j]);
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!kept[i] || texts[i] != image->json[from[i]])
+            rowChange.put.append(StoredRow{positions[i], idOf(records[i]), texts[i]});
+    }
+    if (!rowChange.removed.isEmpty() || !rowChange.put.isEmpty())
+        change(key, rowChange);
+    image->records = std::move(records);
+    image->positions = std::move(positions);
+    image->json = std::move(texts);
+    image->index(&idOf);
 }
 
 template <typename Record>
 QCoro::Task<void> RecordStoreHooks<Record>::putLocal(QString key, Record record) const
 {
-    StoredListImage<Record>* image = imageAt(key);
-    const std::optional<QString> json = image ? encodeOne(record) : std::nullopt;
-    if (!image || !json) {
-        QList<Record> records = co_await readLocal(key);
+    const std::optional<QString> json = encodeOne(record);
+    std::optional<QList<Record>> decoded;
+    StoredListImage<Record>* image = json ? imageAt(key, &decoded) : nullptr;
+    if (!image) {
+        // (No co_await inside a conditional expression: g++ 12 miscompiles it.)
+        QList<Record> records;
+        if (decoded)
+            records = std::move(*decoded);
+        else
+            records = co_await readLocal(key);
         const QString id = idOf(record);
         const auto same =
             std::find_if(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == id; });
@@ -910,49 +1160,66 @@ QCoro::Task<void> RecordStoreHooks<Record>::putLocal(QString key, Record record)
         co_return;
     }
     const QString id = idOf(record);
-    const QList<Record>& records = image->records;
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (idOf(records[i]) == id) {
-            at = i;
-            break;
-        }
-    }
+    const qsizetype at = image->indexOf(id);
+    StoredRowChange rowChange;
     if (at >= 0) {
+        const QList<Record>& records = image->records;
         const bool inOrder =
             keepsSavedOrder() || ((at == 0 || !newer(record, records[at - 1])) &&
                                   (at + 1 == records.size() || !newer(records[at + 1], record)));
         if (inOrder) {
+            if (image->json[at] != *json) {
+                rowChange.put.append(StoredRow{image->positions[at], id, *json});
+                change(key, rowChange);
+            }
             image->replace(at, std::move(record), *json);
-            store(key, *image);
             co_return;
         }
-        image->removeAt(at);
+        rowChange.removed.append(image->positions[at]);
+        image->removeAt(at, &idOf);
     }
-    const auto place = keepsSavedOrder()
-                           ? image->records.cbegin()
-                           : std::partition_point(image->records.cbegin(), image->records.cend(),
-                                                  [&](const Record& r) { return newer(r, record); });
-    image->insert(place - image->records.cbegin(), std::move(record), *json);
-    store(key, *image);
+    const qsizetype place = keepsSavedOrder()
+                                ? 0
+                                : std::partition_point(image->records.cbegin(), image->records.cend(),
+                                                       [&](const Record& r) { return newer(r, record); }) -
+                                      image->records.cbegin();
+    const std::optional<qint64> position = image->positionBefore(place);
+    if (!position) {
+        // No free position left there: the list is numbered afresh.
+        QList<Record> records = image->records;
+        QList<QString> texts = image->json;
+        records.insert(place, std::move(record));
+        texts.insert(place, *json);
+        if (!rewrite(key, std::move(records), std::move(texts), false))
+            throw AppError::generic(listUnwritable());
+        co_return;
+    }
+    rowChange.put.append(StoredRow{*position, id, *json});
+    change(key, rowChange);
+    image->insert(place, *position, std::move(record), *json, &idOf);
 }
 
 template <typename Record>
 QCoro::Task<void> RecordStoreHooks<Record>::removeLocal(QString key, QString id) const
 {
-    if (StoredListImage<Record>* image = imageAt(key)) {
-        bool removed = false;
-        for (qsizetype i = image->size() - 1; i >= 0; --i) {
-            if (idOf(image->records[i]) == id) {
-                image->removeAt(i);
-                removed = true;
-            }
-        }
-        if (removed)
-            store(key, *image);
+    std::optional<QList<Record>> decoded;
+    if (StoredListImage<Record>* image = imageAt(key, &decoded)) {
+        const QList<qsizetype> places = image->indicesOf(id, &idOf); // last first
+        if (places.isEmpty())
+            co_return;
+        StoredRowChange rowChange;
+        for (const qsizetype i : places)
+            rowChange.removed.append(image->positions[i]);
+        change(key, rowChange);
+        for (const qsizetype i : places)
+            image->removeAt(i, &idOf);
         co_return;
     }
-    QList<Record> records = co_await readLocal(key);
+    QList<Record> records;
+    if (decoded)
+        records = std::move(*decoded);
+    else
+        records = co_await readLocal(key);
     const qsizetype before = records.size();
     records.removeIf([&](const Record& r) { return idOf(r) == id; });
     if (records.size() != before)

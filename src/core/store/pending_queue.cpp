@@ -52,7 +52,11 @@ void PendingQueue::add(const QString& id)
     if (queue.contains(id))
         return;
     queue.append(id);
-    set(queue);
+    queue.removeDuplicates();
+    // Durable: a record whose entry a power cut undid would be dropped by the next merge. An
+    // entry's removal may be undone (the write is replayed, which the cloud takes again).
+    if (!Environment::current().prefs().setStringList(m_key, queue, PreferencesStore::Sync::Durable))
+        throw AppError::generic(m_unwritable);
 }
 
 void PendingQueue::remove(const QString& id)

@@ -12,6 +12,13 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcPrefs, "korvalinde.prefs")
 
 namespace {
@@ -30,6 +37,28 @@ QStringList decodeList(const QString& text)
     return out;
 }
 } // namespace
+
+struct PreferencesStore::Statements {
+    explicit Statements(const QSqlDatabase& db)
+        : begin(db), commit(db), rollback(db), upsert(db), remove(db), clearRows(db), removeRow(db),
+          putRow(db)
+    {
+    }
+    bool prepare()
+    {
+        return begin.prepare(QStringLiteral("BEGIN")) && commit.prepare(QStringLiteral("COMMIT")) &&
+               rollback.prepare(QStringLiteral("ROLLBACK")) &&
+               upsert.prepare(QStringLiteral(
+                   "INSERT INTO prefs(key, type, value) VALUES(?, ?, ?) "
+                   "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value")) &&
+               remove.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?")) &&
+               clearRows.prepare(QStringLiteral("DELETE FROM store_rows WHERE store = ?")) &&
+               removeRow.prepare(QStringLiteral("DELETE FROM store_rows WHERE store = ? AND position = ?")) &&
+               putRow.prepare(QStringLiteral(
+                   "INSERT OR REPLACE INTO store_rows(store, position, id, json) VALUES(?, ?, ?, ?)"));
+    }
+    QSqlQuery begin, commit, rollback, upsert, remove, clearRows, removeRow, putRow;
+};
 
 PreferencesStore::PreferencesStore(const QString& filePath)
     : m_filePath(filePath),
@@ -72,6 +101,7 @@ PreferencesStore::~PreferencesStore()
 
 void PreferencesStore::closeDb()
 {
+    m_sql.reset();
     if (QSqlDatabase::contains(m_connection)) {
         {
             auto db = QSqlDatabase::database(m_connection, false);
@@ -96,9 +126,18 @@ bool PreferencesStore::openFile()
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
         return false;
     q.finish();
+    // Durable commits flush the log themselves (flushLog), the others need not wait for the disk.
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    return q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs ("
-                                 "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value BLOB)"));
+    // One b-tree ordered by (store, position): a list reads in order, and a record's write
+    // changes the page it is on.
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs ("
+                               "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value BLOB)")) ||
+        !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS store_rows (store TEXT NOT NULL, "
+                               "position INTEGER NOT NULL, id TEXT NOT NULL, json TEXT NOT NULL, "
+                               "PRIMARY KEY (store, position)) WITHOUT ROWID")))
+        return false;
+    m_sql = std::make_unique<Statements>(db);
+    return m_sql->prepare();
 }
 
 bool PreferencesStore::loadAll()
@@ -133,7 +172,166 @@ bool PreferencesStore::loadAll()
     return true;
 }
 
-bool PreferencesStore::write(const QString& key, Type type, const QVariant& value)
+bool PreferencesStore::flushLog()
+{
+    // The log of a WAL database is its only file a commit writes to; the first flush of this
+    // store also flushes the folder, which holds the log's name since the log was made.
+    const QString log = m_filePath + QStringLiteral("-wal");
+#ifdef Q_OS_WIN
+    QFile file(log);
+    bool ok = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && ::_commit(file.handle()) == 0;
+#else
+    const int fd = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        qCWarning(lcPrefs) << "Preferences log could not be opened to flush it:" << log;
+        return false;
+    }
+#ifdef Q_OS_LINUX
+    bool ok = ::fdatasync(fd) == 0;
+#else
+    bool ok = ::fsync(fd) == 0;
+#endif
+    ::close(fd);
+    if (ok && !m_logFlushed) {
+        const int dir =
+            ::open(QFile::encodeName(QFileInfo(m_filePath).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+        ok = dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0)
+            ::close(dir);
+    }
+#endif
+    if (!ok) {
+        qCWarning(lcPrefs) << "Preferences log could not be flushed to the disk:" << log;
+        return false;
+    }
+    m_logFlushed = true;
+    return true;
+}
+
+template <typename Work> bool PreferencesStore::transact(Sync sync, const Work& work)
+{
+    if (m_groupDepth > 0)
+        return work();
+    bool ok = m_sql->begin.exec();
+    ok = ok && work();
+    if (ok && !m_sql->commit.exec()) {
+        qCWarning(lcPrefs) << "Preferences transaction failed:" << m_sql->commit.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        m_sql->rollback.exec();
+        return false;
+    }
+    return sync == Sync::Normal || flushLog();
+}
+
+bool PreferencesStore::beginGroup()
+{
+    if (m_groupDepth++ > 0 || !m_open)
+        return true;
+    m_groupTransaction = m_sql->begin.exec();
+    return m_groupTransaction;
+}
+
+bool PreferencesStore::endGroup()
+{
+    if (--m_groupDepth > 0 || !m_open)
+        return m_open;
+    bool ok = true;
+    if (m_groupTransaction && !m_sql->commit.exec()) {
+        qCWarning(lcPrefs) << "Preferences write group failed:" << m_sql->commit.lastError().text();
+        m_sql->rollback.exec();
+        // What the cache and the cached rows hold was undone with it.
+        loadAll();
+        ++m_rowsGeneration;
+        ok = false;
+    }
+    const bool began = m_groupTransaction;
+    m_groupTransaction = false;
+    // Committed but maybe not on the disk: reported as failed, as the save is not durable.
+    return ok && began && flushLog();
+}
+
+PreferencesStore::WriteGroup::WriteGroup(PreferencesStore& prefs) : m_prefs(&prefs)
+{
+    m_prefs->beginGroup();
+}
+
+PreferencesStore::WriteGroup::~WriteGroup()
+{
+    if (m_open)
+        m_prefs->endGroup();
+}
+
+bool PreferencesStore::WriteGroup::commit()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    return m_prefs->endGroup();
+}
+
+std::optional<QList<StoredRow>> PreferencesStore::rows(const QString& store) const
+{
+    QList<StoredRow> rows;
+    if (!m_open)
+        return rows;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position"));
+    q.addBindValue(store);
+    if (!q.exec()) {
+        qCWarning(lcPrefs) << "Stored rows unreadable for" << store << q.lastError().text();
+        return std::nullopt;
+    }
+    while (q.next())
+        rows.append(StoredRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return rows;
+}
+
+bool PreferencesStore::changeRows(const QString& store, const StoredRowChange& change)
+{
+    if (!m_open)
+        return false;
+    const bool ok = transact(Sync::Durable, [&]() {
+        Statements& sql = *m_sql;
+        if (change.clear) {
+            sql.clearRows.bindValue(0, store);
+            if (!sql.clearRows.exec())
+                return false;
+        }
+        for (const qint64 position : change.removed) {
+            sql.removeRow.bindValue(0, store);
+            sql.removeRow.bindValue(1, position);
+            if (!sql.removeRow.exec())
+                return false;
+        }
+        for (const StoredRow& row : change.put) {
+            sql.putRow.bindValue(0, store);
+            sql.putRow.bindValue(1, row.position);
+            sql.putRow.bindValue(2, row.id);
+            sql.putRow.bindValue(3, row.json);
+            if (!sql.putRow.exec())
+                return false;
+        }
+        if (change.dropPreferenceKey) {
+            sql.remove.bindValue(0, store);
+            if (!sql.remove.exec())
+                return false;
+        }
+        return true;
+    });
+    if (!ok) {
+        qCWarning(lcPrefs) << "Stored rows write failed for" << store;
+        ++m_rowsGeneration;
+        return false;
+    }
+    if (change.dropPreferenceKey)
+        m_cache.remove(store);
+    return true;
+}
+
+bool PreferencesStore::write(const QString& key, Type type, const QVariant& value, Sync sync)
 {
     QString raw;
     switch (type) {
@@ -151,17 +349,22 @@ bool PreferencesStore::write(const QString& key, Type type, const QVariant& valu
         break;
     }
     if (m_open) {
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(
-            QStringLiteral("INSERT INTO prefs(key, type, value) VALUES(?, ?, ?) "
-                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
-        q.addBindValue(key);
-        q.addBindValue(static_cast<int>(type));
-        q.addBindValue(raw);
-        if (!q.exec()) {
+        const auto upsert = [&]() {
+            QSqlQuery& q = m_sql->upsert;
+            q.bindValue(0, key);
+            q.bindValue(1, static_cast<int>(type));
+            q.bindValue(2, raw);
+            if (q.exec())
+                return true;
             qCWarning(lcPrefs) << "Preferences write failed for" << key << q.lastError().text();
             return false;
-        }
+        };
+        // A lone statement commits by itself; a durable one is flushed after it.
+        bool ok = upsert();
+        if (ok && sync == Sync::Durable && m_groupDepth == 0)
+            ok = flushLog();
+        if (!ok)
+            return false;
     }
     m_cache.insert(key, Entry{type, value});
     return m_open;
@@ -223,14 +426,14 @@ QStringList PreferencesStore::keys() const
     return m_cache.keys();
 }
 
-bool PreferencesStore::setString(const QString& key, const QString& value)
+bool PreferencesStore::setString(const QString& key, const QString& value, Sync sync)
 {
-    return write(key, Type::String, value);
+    return write(key, Type::String, value, sync);
 }
 
-bool PreferencesStore::setStringList(const QString& key, const QStringList& value)
+bool PreferencesStore::setStringList(const QString& key, const QStringList& value, Sync sync)
 {
-    return write(key, Type::StringList, value);
+    return write(key, Type::StringList, value, sync);
 }
 
 bool PreferencesStore::setBool(const QString& key, bool value)
@@ -246,9 +449,8 @@ bool PreferencesStore::setInt(const QString& key, qint64 value)
 bool PreferencesStore::remove(const QString& key)
 {
     if (m_open) {
-        QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
-        q.addBindValue(key);
+        QSqlQuery& q = m_sql->remove;
+        q.bindValue(0, key);
         if (!q.exec()) {
             qCWarning(lcPrefs) << "Preferences remove failed for" << key << q.lastError().text();
             return false;

@@ -5,14 +5,41 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+
+// One record of a store's list as kept beside the preferences: the list's order is the order of
+// the positions (unique within the store's key).
+struct StoredRow {
+    qint64 position = 0;
+    QString id;
+    QString json;
+};
+
+// What one write changes in a store's rows; every part goes into one transaction.
+struct StoredRowChange {
+    bool clear = false;             // every row of the key goes first
+    QList<qint64> removed;          // positions whose rows go
+    QList<StoredRow> put;           // rows written at their positions (replacing any there)
+    bool dropPreferenceKey = false; // the preference under the same key goes too (a migrated list)
+};
 
 // Key-value preferences: strings, string lists, booleans and integers under string keys,
 // kept in one SQLite file (WAL, one row per key, each write an atomic upsert) with an
 // in-memory cache for reads. A value read as another type than it was written reads as missing.
+//
+// The same file keeps the local-first stores' records, one row per record (table store_rows:
+// store key, position, record id, JSON), read back in the order of their positions.
+//
+// Durability: every write survives a crash of the program once it returns. A write of rows, a
+// durable preference write and a write group also survive a power cut: after their commit the
+// log (the -wal file) is flushed to the disk, as synchronous=FULL would, while the connection
+// stays at synchronous=NORMAL so other preference writes need no flush. A power cut can undo those
+// made after the last durable commit, never one before it: each flush takes the whole log.
 class PreferencesStore {
 public:
     enum class Type { String = 1, StringList = 2, Bool = 3, Int = 4 };
+    enum class Sync { Normal, Durable };
 
     // Opens (or creates) the store at filePath. A file that cannot be opened as a store is
     // set aside (renamed with a timestamp) and a fresh one is started.
@@ -37,12 +64,38 @@ public:
     bool contains(const QString& key) const;
     QStringList keys() const;
 
-    // Each returns true once the value is durably written.
-    bool setString(const QString& key, const QString& value);
-    bool setStringList(const QString& key, const QStringList& value);
+    // Each returns true once the value is written (surviving a crash of the program; with
+    // Sync::Durable, a power cut too).
+    bool setString(const QString& key, const QString& value, Sync sync = Sync::Normal);
+    bool setStringList(const QString& key, const QStringList& value, Sync sync = Sync::Normal);
     bool setBool(const QString& key, bool value);
     bool setInt(const QString& key, qint64 value);
     bool remove(const QString& key);
+
+    // The rows of a store's list, by position; none when the file cannot be read.
+    std::optional<QList<StoredRow>> rows(const QString& store) const;
+    // Writes the change in one durable transaction (or as part of the open write group).
+    bool changeRows(const QString& store, const StoredRowChange& change);
+    // Counts the writes of rows that failed or were rolled back: a cache of rows read before a
+    // change of this number may not match the file any more.
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
+
+    // Writes made while a group is open (preferences and rows) commit together, durably, when
+    // the outermost group ends: one transaction, one flush to the disk. Writes of other code
+    // made meanwhile join it. A commit that fails undoes them all (the cache is read again).
+    class WriteGroup {
+    public:
+        explicit WriteGroup(PreferencesStore& prefs);
+        ~WriteGroup();
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+        // Ends the group; false when its writes could not be committed.
+        bool commit();
+
+    private:
+        PreferencesStore* m_prefs;
+        bool m_open = true;
+    };
 
 private:
     struct Entry {
@@ -54,12 +107,26 @@ private:
     void setAside();
     bool loadAll();
     void closeDb();
-    bool write(const QString& key, Type type, const QVariant& value);
+    bool write(const QString& key, Type type, const QVariant& value, Sync sync = Sync::Normal);
+    // Runs `work` in a transaction of its own (durably or not), or inside the open group.
+    template <typename Work> bool transact(Sync sync, const Work& work);
+    bool beginGroup();
+    bool endGroup();
+    // Flushes the log to the disk: every commit made so far survives a power cut.
+    bool flushLog();
     const Entry* find(const QString& key, Type type) const;
+
+    // The statements of every write, prepared once (parsing them cost more than a row's write).
+    struct Statements;
 
     QString m_filePath;
     QString m_connection;
     QString m_setAsidePath;
     bool m_open = false;
     QHash<QString, Entry> m_cache;
+    std::unique_ptr<Statements> m_sql;
+    int m_groupDepth = 0;
+    bool m_groupTransaction = false;
+    bool m_logFlushed = false; // the folder was flushed with the log once
+    quint64 m_rowsGeneration = 0;
 };

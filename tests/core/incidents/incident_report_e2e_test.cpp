@@ -8,6 +8,7 @@
 #include "support/counting_network.h"
 #include "support/local_zone.h"
 #include "support/record_ids.h"
+#include "support/stored_list_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,7 +174,7 @@ TEST_F(IncidentE2eTest, RowsOfOtherOriginsAndOtherApartmentsAreKept)
     EXPECT_EQ(listed.first().dateTime, QDateTime(QDate(2026, 2, 2), QTime(10, 0)));
     EXPECT_EQ(cloudRow(other.id).value("apartment_number_snapshot").toString(), QStringLiteral("4b"));
     EXPECT_EQ(cloudRow(blank.id).value("apartment_number_snapshot").toString(), QStringLiteral(" 4B"));
-    EXPECT_EQ(IncidentReportService::decode(prefs().stringOr(key())).size(), 3);
+    EXPECT_EQ(IncidentReportService::decode(storedListText(key())).size(), 3);
     EXPECT_EQ(ids(runTask(store.all(QStringLiteral("4b")))), QStringList{other.id});
 }
 
@@ -303,7 +304,7 @@ TEST_F(IncidentE2eTest, ASaveDuringALoadIsNotLost)
     save();
     waitUntil([&] { return loaded && saved; });
     ASSERT_TRUE(loaded && saved);
-    EXPECT_TRUE(ids(IncidentReportService::decode(prefs().stringOr(key()))).contains(late.id));
+    EXPECT_TRUE(ids(IncidentReportService::decode(storedListText(key()))).contains(late.id));
     EXPECT_EQ(runTask(store.all(QStringLiteral("4B"))).size(), 4);
 }
 

@@ -4,6 +4,7 @@
 #include "support/local_zone.h"
 #include "support/record_ids.h"
 #include "support/recording_network.h"
+#include "support/stored_list_text.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ TEST_F(IncidentLocalTest, LocalModeKeepsEveryApartmentAndShowsOneWithoutTheCloud
     EXPECT_EQ(ids(runTask(store.all(QStringLiteral("4b")))), QStringList{"c"});
     EXPECT_EQ(ids(runTask(store.all(QStringLiteral(" 4B")))), QStringList{"d"});
     // A save puts a new report first and leaves the others where they were.
-    EXPECT_EQ(ids(IncidentReportService::decode(prefs().stringOr(ReportsKey))),
+    EXPECT_EQ(ids(IncidentReportService::decode(storedListText(ReportsKey))),
               (QStringList{"e", "d", "c", "b", "a"}));
 
     // Saving a known report replaces it in place.
     IncidentReport changed = reportAt("c", "4b", 12);
     changed.status = IncidentReport::Closed;
     EXPECT_FALSE(runTask(store.save(changed)));
-    const QList<IncidentReport> stored = IncidentReportService::decode(prefs().stringOr(ReportsKey));
+    const QList<IncidentReport> stored = IncidentReportService::decode(storedListText(ReportsKey));
     EXPECT_EQ(ids(stored), (QStringList{"e", "d", "c", "b", "a"}));
     EXPECT_EQ(stored[2].status, QStringLiteral("Closed"));
 
@@ -74,7 +75,7 @@ TEST_F(IncidentLocalTest, AnUnreadableTimeReadsAsNowAndComesFirst)
 {
     runTask(store.save(reportAt("old", "7", 9)));
     runTask(store.save(reportAt("new", "7", 10)));
-    QString text = prefs().stringOr(ReportsKey);
+    QString text = storedListText(ReportsKey);
     text.replace(QStringLiteral("2026-02-01T09:00:00.000"), QStringLiteral("not a time"));
     prefs().setString(ReportsKey, text);
 

@@ -7,6 +7,7 @@
 #include "platform/prefs/preferences_store.h"
 #include "support/local_zone.h"
 #include "support/record_ids.h"
+#include "support/stored_list_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ struct PropertyInspectionE2eTest : DataE2eFixture {
     {
         return prefs().getStringList(base + Store::PendingWritesSuffix).value_or(QStringList());
     }
-    QList<PropertyInspectionRecord> stored(const QString& k) { return Store::decode(prefs().stringOr(k)); }
+    QList<PropertyInspectionRecord> stored(const QString& k) { return Store::decode(storedListText(k)); }
 
     QJsonArray cloudRows(const QString& id)
     {

@@ -6,6 +6,7 @@
 #include "support/coro.h"
 #include "support/local_zone.h"
 #include "support/record_ids.h"
+#include "support/stored_list_text.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ struct PropertyInspectionStoreTest : ::testing::Test {
     PreferencesStore& prefs() { return env.env().prefs(); }
     QList<PropertyInspectionRecord> stored()
     {
-        return PropertyInspectionService::decode(prefs().stringOr(key));
+        return PropertyInspectionService::decode(storedListText(key));
     }
     QString writeFile(const QString& relative, const QByteArray& bytes = "png-bytes")
     {
@@ -63,7 +64,7 @@ TEST_F(PropertyInspectionStoreTest, LocalSaveWritesTheLocalListAndReportsSuccess
     const PropertyInspectionRecord r = storedRecord("PI-1", "2025-03-04T14:05:09.120Z");
     EXPECT_TRUE(runTask(store.save(r)));
     EXPECT_EQ(key, QStringLiteral("vantorel.property_inspections.local"));
-    EXPECT_EQ(prefs().stringOr(key), QLatin1Char('[') + r.toJsonText() + QLatin1Char(']'));
+    EXPECT_EQ(storedListText(key), QLatin1Char('[') + r.toJsonText() + QLatin1Char(']'));
     EXPECT_EQ(runTask(store.all()), QList<PropertyInspectionRecord>{r});
     EXPECT_FALSE(prefs().contains(key + PropertyInspectionService::PendingWritesSuffix));
 }
@@ -77,7 +78,7 @@ TEST_F(PropertyInspectionStoreTest, SaveReplacesInPlaceOrInsertsAtTheFront)
     ASSERT_TRUE(runTask(store.save(storedRecord("PI-3", "2025-03-01T00:00:00Z"))));
     ASSERT_TRUE(runTask(store.save(storedRecord("PI-2", "2024-12-01T00:00:00Z", "Ana"))));
 
-    const QJsonArray written = QJsonDocument::fromJson(prefs().stringOr(key).toUtf8()).array();
+    const QJsonArray written = QJsonDocument::fromJson(storedListText(key).toUtf8()).array();
     QStringList writtenIds;
     for (const QJsonValue& v : written)
         writtenIds << v.toObject().value("id").toString();

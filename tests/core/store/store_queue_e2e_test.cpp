@@ -4,6 +4,7 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/record_ids.h"
+#include "support/stored_list_text.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ TEST_F(StoreQueueE2eTest, ASaveIsQueuedWhileItsUploadIsUnderWay)
     WorkOrderService store;
     QCoro::Task<bool> saving = store.save(w);
     EXPECT_TRUE(waitUntil([&] {
-        return WorkOrderService::decode(prefs().stringOr(WorkOrderService::BaseKey + QStringLiteral(".org.") +
-                                                         workspace.organizationId))
+        return WorkOrderService::decode(storedListText(WorkOrderService::BaseKey + QStringLiteral(".org.") +
+                                                       workspace.organizationId))
                    .size() == 1;
     }));
     EXPECT_EQ(prefs().getStringList(queueKey).value_or(QStringList()), QStringList{w.id});

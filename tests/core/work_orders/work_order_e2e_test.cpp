@@ -6,6 +6,7 @@
 #include "platform/prefs/preferences_store.h"
 #include "support/counting_network.h"
 #include "support/record_ids.h"
+#include "support/stored_list_text.h"
 
 #include <QNetworkRequest>
 
@@ -195,7 +196,7 @@ TEST_F(WorkOrderE2eTest, DeletionsReachTheListFromHereAndFromElsewhere)
     EXPECT_EQ(ids(runTask(store.all())), QStringList{stays.id});
     EXPECT_TRUE(cloudRows(mine.id).isEmpty());
     EXPECT_TRUE(queue(WorkOrderService::PendingDeletesSuffix).isEmpty());
-    EXPECT_EQ(ids(WorkOrderService::decode(prefs().stringOr(key()))), QStringList{stays.id});
+    EXPECT_EQ(ids(WorkOrderService::decode(storedListText(key()))), QStringList{stays.id});
 }
 
 TEST_F(WorkOrderE2eTest, TheConfirmationIsSentOnceAndItsOutcomeKeptOnTheRecord)
@@ -206,7 +207,7 @@ TEST_F(WorkOrderE2eTest, TheConfirmationIsSentOnceAndItsOutcomeKeptOnTheRecord)
     EXPECT_EQ(sent.status, QStringLiteral("Sent"));
     EXPECT_FALSE(sent.message.isEmpty());
     EXPECT_EQ(emailsAbout(w), 1);
-    const WorkOrder stored = *findById(WorkOrderService::decode(prefs().stringOr(key())), w.id);
+    const WorkOrder stored = *findById(WorkOrderService::decode(storedListText(key())), w.id);
     EXPECT_EQ(stored.notificationStatus, QStringLiteral("Sent"));
     EXPECT_EQ(stored.notificationError, QString());
 
@@ -250,7 +251,7 @@ TEST_F(WorkOrderE2eTest, UnusualRepliesAndFailuresOfTheConfirmation)
         const QString fault =
             faults.failRequests("POST", "/functions/v1/notify_service_request", w.id, c.status, c.body);
         EXPECT_EQ(runTask(store.notifyResident(w)), c.expected);
-        const WorkOrder stored = *findById(WorkOrderService::decode(prefs().stringOr(key())), w.id);
+        const WorkOrder stored = *findById(WorkOrderService::decode(storedListText(key())), w.id);
         EXPECT_EQ(stored.notificationStatus, c.expected.status);
         EXPECT_EQ(stored.notificationError, c.storedError);
         faults.lift(fault);
@@ -301,7 +302,7 @@ TEST_F(WorkOrderE2eTest, OverlappingOperationsLoseNoWriteAndAskForNoEmailTwice)
     EXPECT_NE(findById(second, added.id), nullptr);
     EXPECT_EQ(notifyCalls(), 2); // the first read's, then the explicit one (answered "Sent")
     EXPECT_EQ(emailsAbout(pending), 1);
-    const QList<WorkOrder> stored = WorkOrderService::decode(prefs().stringOr(key()));
+    const QList<WorkOrder> stored = WorkOrderService::decode(storedListText(key()));
     EXPECT_NE(findById(stored, added.id), nullptr);
     EXPECT_EQ(findById(stored, removed.id), nullptr);
     EXPECT_EQ(findById(stored, pending.id)->notificationStatus, QStringLiteral("Sent"));
@@ -326,7 +327,7 @@ TEST_F(WorkOrderE2eTest, ARequestSavedWithoutAnOrganizationIsUploadedOnceOneIsAc
                      QJsonObject{{"organization_id", org}, {"user_id", newcomer.id}, {"role", "manager"}});
     EXPECT_EQ(ids(runTask(store.all())), QStringList{w.id});
     EXPECT_EQ(cloudRows(w.id).size(), 1);
-    EXPECT_TRUE(WorkOrderService::decode(prefs().stringOr(WorkOrderService::LocalKey)).isEmpty());
+    EXPECT_TRUE(WorkOrderService::decode(storedListText(WorkOrderService::LocalKey)).isEmpty());
     EXPECT_TRUE(queue(WorkOrderService::PendingWritesSuffix).isEmpty());
 }
 

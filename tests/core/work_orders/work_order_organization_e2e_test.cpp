@@ -4,6 +4,7 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/record_ids.h"
+#include "support/stored_list_text.h"
 
 namespace {
 
@@ -72,9 +73,8 @@ TEST_F(WorkOrderOrganizationE2eTest, AReadThatLosesItsCompanyMidwayNeverWritesIn
 
     EXPECT_TRUE(rowsOf(other.organizationId).isEmpty()) << "the first company's requests reached the other";
     EXPECT_EQ(ids(listed), QStringList(saved.rbegin(), saved.rend()));
-    EXPECT_EQ(ids(WorkOrderService::decode(prefs().stringOr(keyA))),
-              QStringList(saved.rbegin(), saved.rend()));
-    EXPECT_TRUE(prefs().stringOr(keyOf(other.organizationId)).isEmpty());
+    EXPECT_EQ(ids(WorkOrderService::decode(storedListText(keyA))), QStringList(saved.rbegin(), saved.rend()));
+    EXPECT_TRUE(storedListText(keyOf(other.organizationId)).isEmpty());
 }
 
 // A request saved by a user without an organization waits for that user: another user who signs

@@ -9,6 +9,7 @@
 #include "core/work_orders/supabase_work_order_repository.h"
 #include "core/work_orders/work_order_service.h"
 #include "platform/backend/realtime_channel.h"
+#include "support/stored_list_text.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>
@@ -333,7 +334,7 @@ TEST_F(ResidentPortalE2eTest, ARefusedSaveLeavesAPendingRequestAndSaysSo)
     EXPECT_EQ(notices,
               QStringList{"Your confirmation email will be sent after the request syncs to the cloud."});
     const QString key = WorkOrderService::BaseKey + QStringLiteral(".org.") + workspace.organizationId;
-    const QList<WorkOrder> local = WorkOrderService::decode(prefs().getString(key).value_or(QString()));
+    const QList<WorkOrder> local = WorkOrderService::decode(storedListText(key));
     ASSERT_EQ(local.size(), 1);
     EXPECT_EQ(local.first().notificationStatus, QStringLiteral("Pending"));
     EXPECT_EQ(local.first().requestNumber, QStringLiteral("SR-000001"));
