@@ -2,8 +2,7 @@
 
 #include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/store/store_lock.h"
+#include "core/store/local_first_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
@@ -12,118 +11,156 @@
 
 Q_LOGGING_CATEGORY(lcInspectionSchedule, "korvalinde.inspections.schedule")
 
+namespace {
+
+// The schedule as the engine's one record.
+struct ScheduleRecord {
+    QString id = PropertyInspectionScheduleService::RecordId;
+    PropertyInspectionSchedule schedule;
+};
+
+QString scheduleUnwritable()
+{
+    return QStringLiteral("The inspection schedule could not be saved on this computer.");
+}
+
+QString scheduleQueueUnwritable()
+{
+    return QStringLiteral("The inspection schedule's sync queue could not be saved on this computer.");
+}
+
+} // namespace
+
+// The schedule's side of the engine: its one text under the store's key, and the cloud's one row.
+class ScheduleHooks : public RecordStoreHooks<ScheduleRecord> {
+public:
+    QList<ScheduleRecord> decode(const QString& stored) const override
+    {
+        if (stored.isEmpty())
+            return {};
+        return {ScheduleRecord{.schedule = PropertyInspectionSchedule::fromLocalText(stored)}};
+    }
+    QString encode(const QList<ScheduleRecord>& records) const override
+    {
+        return records.isEmpty() ? QString() : records.front().schedule.toLocalText();
+    }
+    QString listUnwritable() const override { return scheduleUnwritable(); }
+    bool newer(const ScheduleRecord&, const ScheduleRecord&) const override { return false; }
+    bool keepsSavedOrder() const override { return true; }
+
+    // One text, as it was always stored: no rows.
+    QCoro::Task<QList<ScheduleRecord>> readLocal(QString key) const override
+    {
+        takeOverOlderFlag(key);
+        co_return decode(Environment::current().prefs().stringOr(key));
+    }
+    QCoro::Task<void> writeLocal(QString key, QList<ScheduleRecord> records) const override
+    {
+        PreferencesStore& prefs = Environment::current().prefs();
+        const bool written = records.isEmpty() ? (!prefs.contains(key) || prefs.remove(key))
+                                               : prefs.setString(key, encode(records));
+        if (!written)
+            throw AppError::generic(scheduleUnwritable());
+        co_return;
+    }
+    QCoro::Task<void> putLocal(QString key, ScheduleRecord record) const override
+    {
+        takeOverOlderFlag(key);
+        QList<ScheduleRecord> one{std::move(record)};
+        co_await writeLocal(std::move(key), std::move(one));
+    }
+    QCoro::Task<void> removeLocal(QString key, QString) const override
+    {
+        QList<ScheduleRecord> none;
+        co_await writeLocal(std::move(key), std::move(none));
+    }
+
+    QCoro::Task<QList<ScheduleRecord>> cloudList(QString organization) override
+    {
+        const std::optional<PropertyInspectionSchedule> row = co_await m_repository.load(organization);
+        if (!row)
+            co_return QList<ScheduleRecord>();
+        co_return QList<ScheduleRecord>{ScheduleRecord{.schedule = *row}};
+    }
+    QCoro::Task<void> cloudWrite(ScheduleRecord record, QString organization) override
+    {
+        const bool written = co_await m_repository.save(record.schedule, organization);
+        if (!written)
+            // No building yet (or no signed-in client): the change waits in the queue.
+            throw AppError::state(QStringLiteral("The inspection schedule waits for the cloud workspace."));
+    }
+    // Never deleted: a schedule the cloud lacks goes up at the next read, and stays here meanwhile.
+    bool uploadWhatTheCloudLacks() const override { return true; }
+    bool keepWhatTheCloudLacks() const override { return true; }
+
+private:
+    // A change older versions flagged as not taken by the cloud waits in the queue instead.
+    static void takeOverOlderFlag(const QString& key)
+    {
+        PreferencesStore& prefs = Environment::current().prefs();
+        const QString older = key + PropertyInspectionScheduleService::OlderPendingSuffix;
+        if (!prefs.contains(older))
+            return;
+        if (prefs.boolOr(older, false))
+            PendingQueue(key + StoreKeys{}.writes, scheduleQueueUnwritable())
+                .add(PropertyInspectionScheduleService::RecordId);
+        if (!prefs.remove(older))
+            throw AppError::generic(scheduleUnwritable());
+    }
+    SupabasePropertyInspectionScheduleRepository m_repository;
+};
+
+class PropertyInspectionScheduleService::Store {
+public:
+    ScheduleHooks hooks;
+    LocalFirstStore<ScheduleRecord> engine{
+        StoreKeys{.base = BaseKey},
+        StoreSentences{.queueUnwritable = scheduleQueueUnwritable(),
+                       .parkedUnwritable = QStringLiteral(
+                           "The schedule the cloud refused could not be noted on this computer.")},
+        hooks};
+};
+
+PropertyInspectionScheduleService::PropertyInspectionScheduleService() : m_store(std::make_unique<Store>()) {}
+
+PropertyInspectionScheduleService::~PropertyInspectionScheduleService() = default;
+
 PropertyInspectionScheduleService& PropertyInspectionScheduleService::instance()
 {
     return AppContext::current().attached<PropertyInspectionScheduleService>();
 }
 
-QCoro::Task<PropertyInspectionScheduleService::Scope> PropertyInspectionScheduleService::currentScope()
+namespace {
+PropertyInspectionSchedule scheduleOf(const QList<ScheduleRecord>& records)
 {
-    return TenantScopedStorage::scope(BaseKey);
+    return records.isEmpty() ? PropertyInspectionSchedule() : records.front().schedule;
 }
-
-void PropertyInspectionScheduleService::writeLocal(const QString& key,
-                                                   const PropertyInspectionSchedule& schedule)
-{
-    if (!Environment::current().prefs().setString(key, schedule.toLocalText()))
-        throw AppError::generic(
-            QStringLiteral("The inspection schedule could not be saved on this computer."));
-}
-
-void PropertyInspectionScheduleService::setPending(const QString& key, bool pending)
-{
-    const QString pendingKey = key + PendingWriteSuffix;
-    const bool stored = pending ? Environment::current().prefs().setBool(pendingKey, true)
-                                : (!Environment::current().prefs().contains(pendingKey) ||
-                                   Environment::current().prefs().remove(pendingKey));
-    if (!stored)
-        throw AppError::generic(
-            QStringLiteral("The inspection schedule could not be saved on this computer."));
-}
+} // namespace
 
 QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::load()
 {
-    auto turn = co_await storeLock<PropertyInspectionScheduleService>().acquire();
-    const Scope scope = co_await currentScope();
-    co_return co_await loadAt(scope);
-}
-
-QCoro::Task<PropertyInspectionSchedule> PropertyInspectionScheduleService::loadAt(Scope scope)
-{
-    const QString text = Environment::current().prefs().stringOr(scope.key);
-    const PropertyInspectionSchedule local = PropertyInspectionSchedule::fromLocalText(text);
-    if (!scope.cloud || !scope.organizationId)
-        co_return local;
-    const QString org = *scope.organizationId;
-
-    // A change the cloud has not taken goes up before the cloud's row is believed.
-    if (Environment::current().prefs().boolOr(scope.key + PendingWriteSuffix, false)) {
-        bool pushed = false;
-        try {
-            pushed = co_await m_repository.save(local, org);
-        } catch (...) {
-            qCWarning(lcInspectionSchedule).noquote()
-                << "The waiting schedule did not reach the cloud:" << currentErrorText();
-        }
-        if (!pushed)
-            co_return local;
-        setPending(scope.key, false);
-    }
-
-    std::optional<PropertyInspectionSchedule> cloud;
-    try {
-        cloud = co_await m_repository.load(org);
-    } catch (...) {
-        qCWarning(lcInspectionSchedule).noquote()
-            << "The cloud's schedule could not be read:" << currentErrorText();
-        co_return local;
-    }
-    if (cloud) {
-        writeLocal(scope.key, *cloud);
-        co_return *cloud;
-    }
-    if (!text.isEmpty()) {
-        try {
-            co_await m_repository.save(local, org);
-        } catch (...) {
-            qCWarning(lcInspectionSchedule).noquote()
-                << "The schedule could not be seeded in the cloud:" << currentErrorText();
-        }
-    }
-    co_return local;
+    const auto listed = co_await m_store->engine.listing();
+    co_return scheduleOf(listed.records);
 }
 
 QCoro::Task<void> PropertyInspectionScheduleService::save(PropertyInspectionSchedule schedule)
 {
-    auto turn = co_await storeLock<PropertyInspectionScheduleService>().acquire();
-    const Scope scope = co_await currentScope();
-    co_await saveAt(scope, schedule);
-}
-
-QCoro::Task<void> PropertyInspectionScheduleService::saveAt(Scope scope, PropertyInspectionSchedule schedule)
-{
-    writeLocal(scope.key, schedule);
-    if (!scope.cloud || !scope.organizationId)
-        co_return;
-    bool pushed = false;
-    try {
-        pushed = co_await m_repository.save(schedule, *scope.organizationId);
-    } catch (...) {
-        qCWarning(lcInspectionSchedule).noquote()
-            << "The schedule waits for the cloud:" << currentErrorText();
-    }
-    setPending(scope.key, !pushed);
+    ScheduleRecord record{.schedule = schedule};
+    const CloudOutcome outcome = co_await m_store->engine.save(std::move(record));
+    if (outcome == CloudOutcome::Queued || outcome == CloudOutcome::Parked)
+        qCInfo(lcInspectionSchedule) << "The schedule is kept here; the cloud has not taken it yet.";
 }
 
 QCoro::Task<void> PropertyInspectionScheduleService::markCompleted()
 {
-    auto turn = co_await storeLock<PropertyInspectionScheduleService>().acquire();
-    const Scope scope = co_await currentScope();
-    PropertyInspectionSchedule schedule = co_await loadAt(scope);
+    StoreOperation op = co_await m_store->engine.begin();
+    const auto listed = co_await m_store->engine.listingIn(op);
+    PropertyInspectionSchedule schedule = scheduleOf(listed.records);
     if (!schedule.enabled)
         co_return;
     schedule.lastCompletedAt = InspectionDateTime::instant(Environment::current().clock().nowUtc());
-    co_await saveAt(scope, schedule);
+    ScheduleRecord record{.schedule = schedule};
+    co_await m_store->engine.saveIn(op, std::move(record));
 }
 
 QDate PropertyInspectionScheduleService::today()

@@ -2,7 +2,6 @@
 
 #include "core/inspections/property_inspection_schedule.h"
 #include "core/inspections/supabase_property_inspection_schedule_repository.h"
-#include "core/saas/tenant/tenant_scoped_storage.h"
 
 #include <QDate>
 #include <QObject>
@@ -10,32 +9,36 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 // The organization's monthly common-area inspection schedule: one short text under the
-// organization's scoped key, mirrored to one row of "property_inspection_schedules". A load that
-// reaches the cloud takes the cloud's row, unless a change made here has not reached the cloud
-// yet: such a change is marked pending and pushed first, so that it is never silently reverted.
+// organization's scoped key, mirrored to one row of "property_inspection_schedules". It is a
+// local-first store of at most one record: a load that reaches the cloud takes the cloud's row,
+// unless a change made here waits in the store's queue, which is pushed first so that the change
+// is never silently reverted.
 //
 // Loads, saves and completions run one at a time (the store's lock, shared by every instance),
-// so a completion recorded while the schedule dialog saves loses neither. One settings value with
-// one pending flag, not a list of records: it does not take the local-first engine's queue.
+// so a completion recorded while the schedule dialog saves loses neither.
 class PropertyInspectionScheduleService : public QObject {
     Q_OBJECT
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.property_inspection_monthly_schedule");
-    // Set while the local value holds a change the cloud has not taken.
-    static inline const QString PendingWriteSuffix = QStringLiteral(".pending_write.v1");
+    // Older versions flagged a change the cloud had not taken here; the store's queue takes it over.
+    static inline const QString OlderPendingSuffix = QStringLiteral(".pending_write.v1");
+    // The one record's id in the store's queue.
+    static inline const QString RecordId = QStringLiteral("schedule");
     static inline const QString Table = SupabasePropertyInspectionScheduleRepository::Table;
 
-    PropertyInspectionScheduleService() = default;
+    PropertyInspectionScheduleService();
+    ~PropertyInspectionScheduleService() override;
 
     static PropertyInspectionScheduleService& instance();
 
     // The current schedule; never fails for the cloud.
     QCoro::Task<PropertyInspectionSchedule> load();
-    // Stores it here, then in the cloud when an organization is active; cloud errors are
-    // swallowed (the change stays pending).
+    // Stores it here, then in the cloud when an organization is active; a cloud failure leaves
+    // the change queued (or parked, when the cloud refused it for good).
     QCoro::Task<void> save(PropertyInspectionSchedule schedule);
     // Records a completion now, only while the schedule is on.
     QCoro::Task<void> markCompleted();
@@ -53,13 +56,6 @@ public:
     static QDate today();
 
 private:
-    using Scope = TenantScopedStorage::Scope;
-    static QCoro::Task<Scope> currentScope();
-    static void writeLocal(const QString& key, const PropertyInspectionSchedule& schedule);
-    static void setPending(const QString& key, bool pending);
-
-    QCoro::Task<PropertyInspectionSchedule> loadAt(Scope scope);
-    QCoro::Task<void> saveAt(Scope scope, PropertyInspectionSchedule schedule);
-
-    SupabasePropertyInspectionScheduleRepository m_repository;
+    class Store;
+    std::unique_ptr<Store> m_store;
 };

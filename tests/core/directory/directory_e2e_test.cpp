@@ -7,6 +7,7 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "support/counting_network.h"
+#include "support/stored_list_text.h"
 
 #include <QNetworkRequest>
 
@@ -82,8 +83,8 @@ TEST_F(DirectoryE2eTest, TheResidentDirectoryIsKeptUnderTheOrganizationsKey)
 {
     ResidentDirectoryService directory;
     runTask(directory.save({cloudResident(QStringLiteral("a"), QStringLiteral("Ana"))}));
-    EXPECT_TRUE(prefs().contains(QStringLiteral("vantorel.resident_directory.v1.org.") + org));
-    EXPECT_FALSE(prefs().contains(QStringLiteral("vantorel.resident_directory.v1.local")));
+    EXPECT_TRUE(storedListText(QStringLiteral("vantorel.resident_directory.v1.org.") + org).contains("Ana"));
+    EXPECT_TRUE(storedListText(QStringLiteral("vantorel.resident_directory.v1.local")).isEmpty());
     EXPECT_EQ(runTask(directory.loadSaved()).value(0).name, QStringLiteral("Ana"));
 }
 

@@ -7,6 +7,7 @@
 #include "core/store/serial_write_lock.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
+#include "support/stored_list_text.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
@@ -65,7 +66,7 @@ TEST_F(ResidentDirectoryTest, SaveReplacesTheWholeDirectoryUnderTheLocalKey)
     runTask(directory.save({resident("a", "101", "Ana"), resident("b", "12", "Bob")}));
     EXPECT_EQ(names(), (QStringList{"Ana", "Bob"}));
     runTask(directory.save({}));
-    EXPECT_EQ(prefs().getString(ResidentsKey), QStringLiteral("[]"));
+    EXPECT_TRUE(storedListText(ResidentsKey).isEmpty());
     EXPECT_TRUE(runTask(directory.loadSaved()).isEmpty());
 }
 
@@ -76,14 +77,14 @@ TEST_F(ResidentDirectoryTest, UpdateKeepsThePositionAndRefusesAnUnknownResident)
     runTask(directory.updateResident(resident("b", "12", "Bob Stone")));
     EXPECT_EQ(names(), (QStringList{"Ana", "Bob Stone", "Cy"}));
 
-    const QString before = *prefs().getString(ResidentsKey);
+    const QString before = storedListText(ResidentsKey);
     try {
         runTask(directory.updateResident(resident("zz", "12", "Nobody")));
         FAIL() << "an unknown resident was accepted";
     } catch (const AppError& error) {
         EXPECT_EQ(error.text(), QStringLiteral("Exception: Resident record was not found."));
     }
-    EXPECT_EQ(*prefs().getString(ResidentsKey), before);
+    EXPECT_EQ(storedListText(ResidentsKey), before);
 }
 
 TEST_F(ResidentDirectoryTest, AStoreThatCannotWriteFailsTheSave)

@@ -1,5 +1,6 @@
 #include "core/inspections/property_inspection_schedule_service.h"
 #include "core/inspections/property_inspection_service.h"
+#include "core/store/local_first_store.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/data/organization_media_storage.h"
@@ -422,22 +423,21 @@ TEST_F(PropertyInspectionE2eTest, AScheduleChangeTheCloudRefusedIsPushedNotRever
 {
     addBuilding();
     runTask(schedules.save({true, 15, 7, std::nullopt}));
-    const QString pendingKey =
-        Schedules::BaseKey + QStringLiteral(".org.") + org + Schedules::PendingWriteSuffix;
-    EXPECT_FALSE(prefs().contains(pendingKey));
+    const PendingQueue queue(Schedules::BaseKey + QStringLiteral(".org.") + org + StoreKeys{}.writes, {});
+    EXPECT_TRUE(queue.isEmpty());
 
     const QString fault =
         faults.failRequests("POST", QStringLiteral("/rest/v1/property_inspection_schedules"), org);
     runTask(schedules.save({true, 5, 2, std::nullopt}));
     runTask(schedules.markCompleted());
-    EXPECT_TRUE(prefs().boolOr(pendingKey, false));
+    EXPECT_EQ(queue.ids(), QStringList{Schedules::RecordId});
     const PropertyInspectionSchedule mine{true, 5, 2, InspectionDateTime::instant(env.clock().nowUtc())};
     EXPECT_EQ(runTask(schedules.load()), mine);
     EXPECT_EQ(scheduleRow().value("day_of_month").toInt(), 15);
 
     faults.lift(fault);
     EXPECT_EQ(runTask(schedules.load()), mine);
-    EXPECT_FALSE(prefs().contains(pendingKey));
+    EXPECT_TRUE(queue.isEmpty());
     const QJsonObject row = scheduleRow();
     EXPECT_EQ(row.value("day_of_month").toInt(), 5);
     EXPECT_EQ(PropertyInspectionRecord::parseInstant(row.value("last_completed_at").toString()),

@@ -163,5 +163,4 @@ TEST_F(PropertyInspectionStoreTest, LocalScheduleClampsAndRecordsCompletionsOnly
     runTask(schedules.markCompleted());
     EXPECT_EQ(prefs().stringOr(scheduleKey), QStringLiteral("1|15|7|2025-03-11T08:30:00.000"));
     EXPECT_EQ(PropertyInspectionScheduleService::nextDue(runTask(schedules.load())), QDate(2025, 4, 15));
-    EXPECT_FALSE(prefs().contains(scheduleKey + PropertyInspectionScheduleService::PendingWriteSuffix));
 }

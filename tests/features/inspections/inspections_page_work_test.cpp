@@ -276,7 +276,7 @@ TEST_F(InspectionsPageWork, ACommonAreaPageClosedDuringItsSaveIsWrittenAndOpensN
     // The save writes the record, then waits for the schedule, which the test holds meanwhile.
     std::optional<SerialWriteLock::Turn> schedule;
     runTask([&]() -> QCoro::Task<void> {
-        schedule.emplace(co_await storeLock<PropertyInspectionScheduleService>().acquire());
+        schedule.emplace(co_await storeLockFor(PropertyInspectionScheduleService::BaseKey).acquire());
     }());
     Shown shown;
     auto* page = new PropertyInspectionPageState;
