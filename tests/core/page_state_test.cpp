@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
@@ -203,13 +204,17 @@ TEST(PageState, TwoWorksAtOnceKeepThePageBusyUntilBothEnd)
     Seen seen;
     Page page(seen);
     bool shortDone = false;
-    auto slow = page.run([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(30ms); });
+    // The slow work ends when the test says so, never by a clock that a loaded machine can outrun.
+    QTimer gate;
+    gate.setSingleShot(true);
+    auto slow = page.run([&gate]() -> QCoro::Task<void> { co_await qCoro(&gate, &QTimer::timeout); });
     runTask(page.run([&]() -> QCoro::Task<void> {
         co_await QCoro::sleepFor(1ms);
         shortDone = true;
     }));
     EXPECT_TRUE(shortDone);
     EXPECT_TRUE(page.busy());
+    gate.start(0);
     runTask(std::move(slow));
     EXPECT_FALSE(page.busy());
     EXPECT_EQ(seen.busy, OnOff);
