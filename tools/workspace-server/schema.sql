@@ -362,20 +362,42 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
                      AND lower(m.role) IN ('owner', 'admin', 'manager'))
 $$;
 
--- Object paths begin with the organization id: "<org>/...".
-CREATE FUNCTION internal.is_org_member_path(object_name text) RETURNS boolean
+-- The staff levels: manager (owner, admin, manager), maintenance (technician, inspector,
+-- maintenance_staff) and front desk (front_desk, concierge). An active member at any other role
+-- is a resident account: it reaches its own resident row, apartment, building, requests,
+-- notifications, amenities and bookings, and nothing else of the organization.
+CREATE FUNCTION internal.is_staff_role(role text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT lower(btrim(coalesce(role, ''))) IN ('owner', 'admin', 'manager', 'technician', 'inspector',
+                                                'maintenance_staff', 'front_desk', 'concierge')
+$$;
+
+-- Whether the caller is an active member of the organization at a staff level.
+CREATE FUNCTION internal.is_org_staff(org uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
+                     AND internal.is_staff_role(m.role))
+$$;
+
+-- Object paths begin with the organization id: "<org>/...". Staff levels reach the
+-- organization's objects; resident accounts only read what internal.is_own_building_object
+-- allows.
+CREATE FUNCTION internal.is_org_staff_path(object_name text) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT EXISTS (SELECT 1 FROM public.organization_members m
                    WHERE m.organization_id::text = split_part(object_name, '/', 1)
-                     AND m.user_id = auth.uid() AND m.status = 'active')
+                     AND m.user_id = auth.uid() AND m.status = 'active' AND internal.is_staff_role(m.role))
 $$;
 
--- Whether the caller shares an organization with the given user (any status of theirs).
-CREATE FUNCTION internal.shares_org_with(other uuid) RETURNS boolean
+-- Whether the caller is active staff of an organization the given user belongs to (any status
+-- of theirs): staff see their colleagues' and residents' profiles, a resident account none.
+CREATE FUNCTION internal.is_staff_of_user(other uuid) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT EXISTS (SELECT 1 FROM public.organization_members theirs
                    JOIN public.organization_members mine ON mine.organization_id = theirs.organization_id
-                   WHERE theirs.user_id = other AND mine.user_id = auth.uid() AND mine.status = 'active')
+                   WHERE theirs.user_id = other AND mine.user_id = auth.uid() AND mine.status = 'active'
+                     AND internal.is_staff_role(mine.role))
 $$;
 
 -- A new user gets a profile; a self-registered user with a company name (not an invited
@@ -553,14 +575,15 @@ CREATE POLICY organizations_write ON public.organizations FOR UPDATE TO authenti
 
 ALTER TABLE public.profiles ENABLE ROW LEVEL SECURITY;
 CREATE POLICY profiles_read ON public.profiles FOR SELECT TO authenticated
-    USING (id = auth.uid() OR internal.shares_org_with(id));
+    USING (id = auth.uid() OR internal.is_staff_of_user(id));
 CREATE POLICY profiles_write ON public.profiles FOR UPDATE TO authenticated
     USING (id = auth.uid()) WITH CHECK (id = auth.uid());
 
--- A user reads their own membership rows whatever their status (the shell checks it).
+-- A user reads their own membership rows whatever their status (the shell checks it); staff
+-- read the organization's.
 ALTER TABLE public.organization_members ENABLE ROW LEVEL SECURITY;
 CREATE POLICY members_read ON public.organization_members FOR SELECT TO authenticated
-    USING (user_id = auth.uid() OR internal.is_org_member(organization_id));
+    USING (user_id = auth.uid() OR internal.is_org_staff(organization_id));
 CREATE POLICY members_insert ON public.organization_members FOR INSERT TO authenticated
     WITH CHECK (internal.is_org_manager(organization_id));
 CREATE POLICY members_update ON public.organization_members FOR UPDATE TO authenticated
@@ -568,19 +591,26 @@ CREATE POLICY members_update ON public.organization_members FOR UPDATE TO authen
 CREATE POLICY members_delete ON public.organization_members FOR DELETE TO authenticated
     USING (internal.is_org_manager(organization_id));
 
--- Only an active member marks themselves present.
+-- Only an active member marks themselves present (every shell sends the heartbeat, and a
+-- refused one is how a revoked membership shows); staff read who else is.
 ALTER TABLE public.staff_presence ENABLE ROW LEVEL SECURITY;
 CREATE POLICY presence_read ON public.staff_presence FOR SELECT TO authenticated
-    USING (internal.is_org_member(organization_id));
+    USING ((user_id = auth.uid() AND internal.is_org_member(organization_id))
+           OR internal.is_org_staff(organization_id));
 CREATE POLICY presence_insert ON public.staff_presence FOR INSERT TO authenticated
     WITH CHECK (user_id = auth.uid() AND internal.is_org_member(organization_id));
 CREATE POLICY presence_update ON public.staff_presence FOR UPDATE TO authenticated
     USING (user_id = auth.uid() AND internal.is_org_member(organization_id))
     WITH CHECK (user_id = auth.uid() AND internal.is_org_member(organization_id));
 
+-- Staff read the settings; managers write them (the company settings page); nobody deletes them.
 ALTER TABLE public.organization_settings ENABLE ROW LEVEL SECURITY;
-CREATE POLICY settings_member ON public.organization_settings FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id)) WITH CHECK (internal.is_org_member(organization_id));
+CREATE POLICY settings_staff_read ON public.organization_settings FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY settings_manager_insert ON public.organization_settings FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY settings_manager_update ON public.organization_settings FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
 
 ALTER TABLE public.buildings ENABLE ROW LEVEL SECURITY;
 CREATE POLICY buildings_member ON public.buildings FOR ALL TO authenticated
@@ -601,9 +631,9 @@ CREATE POLICY residents_member ON public.residents FOR ALL TO authenticated
         SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = residents.organization_id)));
 
 ALTER TABLE storage.objects ENABLE ROW LEVEL SECURITY;
-CREATE POLICY objects_member ON storage.objects FOR ALL TO authenticated
-    USING (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_member_path(name))
-    WITH CHECK (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_member_path(name));
+CREATE POLICY objects_staff ON storage.objects FOR ALL TO authenticated
+    USING (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_staff_path(name))
+    WITH CHECK (bucket_id IN ('inspection-media', 'organization-assets') AND internal.is_org_staff_path(name));
 
 ------------------------------------------------------------------------------------------------
 -- Service requests and work orders: one row per request, keyed by the client's identifier.
@@ -656,25 +686,34 @@ CREATE FUNCTION internal.is_work_order_staff(org uuid, uid uuid) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT EXISTS (SELECT 1 FROM public.organization_members m
                    WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
-                     AND lower(btrim(m.role)) IN ('owner', 'admin', 'manager', 'technician', 'inspector',
-                                                 'maintenance_staff', 'front_desk', 'concierge'))
+                     AND internal.is_staff_role(m.role))
 $$;
 
--- Whether the row's apartment is the apartment of the directory resident linked to the user (an
--- active member of the organization) by sign-in e-mail. The row matches by its apartment or, when
--- it has none, by its apartment number.
-CREATE FUNCTION internal.is_resident_work_order(org uuid, uid uuid, row_apartment uuid, row_number text)
+-- The directory residents linked to the user (an active member of the organization) by sign-in
+-- e-mail whose apartment is the row's: by its apartment or, when it has none, by its apartment
+-- number within its building; a row's building, when given, is the apartment's. A number alone
+-- matches nothing: every building has its own 101.
+CREATE FUNCTION internal.work_order_residents(org uuid, uid uuid, row_apartment uuid, row_building uuid,
+                                              row_number text)
+RETURNS TABLE (resident_id uuid, email text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT r.id, btrim(r.email)
+    FROM public.organization_members m
+    JOIN auth.users u ON u.id = m.user_id
+    JOIN public.residents r ON r.organization_id = m.organization_id
+         AND lower(btrim(r.email)) = lower(btrim(u.email)) AND btrim(coalesce(r.email, '')) <> ''
+    JOIN public.apartments a ON a.id = r.apartment_id
+    WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
+      AND (row_building IS NULL OR a.building_id = row_building)
+      AND (a.id = row_apartment
+           OR (row_apartment IS NULL AND row_building IS NOT NULL AND a.apartment_number = btrim(row_number)))
+$$;
+
+CREATE FUNCTION internal.is_resident_work_order(org uuid, uid uuid, row_apartment uuid, row_building uuid,
+                                                row_number text)
 RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-    SELECT EXISTS (
-        SELECT 1
-        FROM public.organization_members m
-        JOIN auth.users u ON u.id = m.user_id
-        JOIN public.residents r ON r.organization_id = m.organization_id
-             AND lower(btrim(r.email)) = lower(btrim(u.email)) AND btrim(coalesce(r.email, '')) <> ''
-        JOIN public.apartments a ON a.id = r.apartment_id
-        WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
-          AND (a.id = row_apartment OR (row_apartment IS NULL AND a.apartment_number = btrim(row_number))))
+    SELECT EXISTS (SELECT 1 FROM internal.work_order_residents(org, uid, row_apartment, row_building, row_number))
 $$;
 
 -- What rules alone cannot tell (they see no old row): a resident account changes none of the
@@ -728,22 +767,27 @@ SELECT internal.enable_realtime('public.work_orders');
 ALTER TABLE public.work_orders ENABLE ROW LEVEL SECURITY;
 CREATE POLICY work_orders_read ON public.work_orders FOR SELECT TO authenticated
     USING (internal.is_work_order_staff(organization_id, auth.uid())
-           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot));
+           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
+                                           apartment_number_snapshot));
 CREATE POLICY work_orders_insert ON public.work_orders FOR INSERT TO authenticated
     WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
-                OR (internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot)
+                OR (internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
+                                           apartment_number_snapshot)
                     AND status = 'Open' AND assigned_to IS NULL AND btrim(coalesce(assigned_to_name, '')) = ''
                     AND btrim(coalesce(vendor, '')) = '' AND coalesce(cost, 0) = 0 AND completed_at IS NULL
                     AND created_by = auth.uid()));
 CREATE POLICY work_orders_update ON public.work_orders FOR UPDATE TO authenticated
     USING (internal.is_work_order_staff(organization_id, auth.uid())
-           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot))
+           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
+                                           apartment_number_snapshot))
     WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
-                OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot));
+                OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
+                                           apartment_number_snapshot));
 -- Visible rows reach the guard, which refuses residents with 42501 rather than deleting nothing.
 CREATE POLICY work_orders_delete ON public.work_orders FOR DELETE TO authenticated
     USING (internal.is_work_order_staff(organization_id, auth.uid())
-           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, apartment_number_snapshot));
+           OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
+                                           apartment_number_snapshot));
 
 -- The server function notify_service_request (functions_service.cpp) runs this with the
 -- server's rights for a signed-in caller: the confirmation e-mail of one request, sent once.
@@ -763,11 +807,22 @@ BEGIN
     SELECT * INTO w FROM public.work_orders
         WHERE organization_id = org AND client_record_id = record_id FOR UPDATE;
     IF NOT FOUND OR NOT (internal.is_work_order_staff(org, caller)
-                         OR internal.is_resident_work_order(org, caller, w.apartment_id, w.apartment_number_snapshot)) THEN
+                         OR internal.is_resident_work_order(org, caller, w.apartment_id, w.building_id,
+                                                            w.apartment_number_snapshot)) THEN
         RETURN jsonb_build_object('status', 'Pending',
             'message', 'Your confirmation email will be sent after the request syncs to the cloud.');
     END IF;
-    recipient := btrim(coalesce(w.resident_email_snapshot, ''));
+    IF internal.is_work_order_staff(org, caller) THEN
+        recipient := btrim(coalesce(w.resident_email_snapshot, ''));
+    ELSE
+        -- A resident account writes the snapshot itself: the mail goes to its own directory
+        -- e-mail, never to an address written on the request.
+        SELECT lr.email INTO recipient
+            FROM internal.work_order_residents(org, caller, w.apartment_id, w.building_id,
+                                               w.apartment_number_snapshot) lr
+            ORDER BY lr.resident_id = w.resident_id DESC NULLS LAST, lr.resident_id LIMIT 1;
+        recipient := coalesce(recipient, '');
+    END IF;
     IF w.confirmation_sent_at IS NOT NULL OR w.notification_status = 'Sent' THEN
         RETURN jsonb_build_object('status', 'Sent', 'message', 'The confirmation email was already sent to ' || recipient || '.');
     END IF;
@@ -788,7 +843,8 @@ BEGIN
 END $$;
 
 GRANT EXECUTE ON FUNCTION internal.is_work_order_staff(uuid, uuid),
-    internal.is_resident_work_order(uuid, uuid, uuid, text) TO authenticated, service_role;
+    internal.work_order_residents(uuid, uuid, uuid, uuid, text),
+    internal.is_resident_work_order(uuid, uuid, uuid, uuid, text) TO authenticated, service_role;
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.work_orders TO authenticated, service_role;
 
 ------------------------------------------------------------------------------------------------
@@ -835,21 +891,22 @@ CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.inspections
     FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
 SELECT internal.enable_realtime('public.inspections'::regclass);
 
--- An inspection may only name a building and an apartment of its own organization; a photo row
+-- Staff levels read and write the organization's rows; resident accounts reach none. An
+-- inspection may only name a building and an apartment of its own organization; a photo row
 -- only an inspection of its organization and an object under the organization's prefix.
 ALTER TABLE public.inspections ENABLE ROW LEVEL SECURITY;
-CREATE POLICY inspections_member ON public.inspections FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id))
-    WITH CHECK (internal.is_org_member(organization_id)
+CREATE POLICY inspections_staff ON public.inspections FOR ALL TO authenticated
+    USING (internal.is_org_staff(organization_id))
+    WITH CHECK (internal.is_org_staff(organization_id)
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = inspections.organization_id))
         AND (apartment_id IS NULL OR EXISTS (
             SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = inspections.organization_id)));
 
 ALTER TABLE public.inspection_photos ENABLE ROW LEVEL SECURITY;
-CREATE POLICY inspection_photos_member ON public.inspection_photos FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id))
-    WITH CHECK (internal.is_org_member(organization_id)
+CREATE POLICY inspection_photos_staff ON public.inspection_photos FOR ALL TO authenticated
+    USING (internal.is_org_staff(organization_id))
+    WITH CHECK (internal.is_org_staff(organization_id)
         AND starts_with(storage_path, organization_id::text || '/')
         AND EXISTS (SELECT 1 FROM public.inspections i
                     WHERE i.id = inspection_id AND i.organization_id = inspection_photos.organization_id));
@@ -950,23 +1007,6 @@ CREATE POLICY incident_photos_staff ON public.incident_photos FOR ALL TO authent
         AND EXISTS (SELECT 1 FROM public.incidents i
                     WHERE i.id = incident_id AND i.organization_id = incident_photos.organization_id));
 
--- Incident attachments are staff-only like their rows: objects under "<org>/incidents/" are
--- reached only by the organization's staff levels.
-CREATE FUNCTION internal.is_incident_staff_path(object_name text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-    SELECT EXISTS (SELECT 1 FROM public.organization_members m
-                   WHERE m.organization_id::text = split_part(object_name, '/', 1)
-                     AND m.user_id = auth.uid() AND m.status = 'active'
-                     AND lower(btrim(m.role)) IN ('owner', 'admin', 'manager', 'technician', 'inspector',
-                                                 'maintenance_staff', 'front_desk', 'concierge'))
-$$;
-GRANT EXECUTE ON FUNCTION internal.is_incident_staff_path(text) TO authenticated, service_role;
-CREATE POLICY objects_incidents_staff ON storage.objects AS RESTRICTIVE FOR ALL TO authenticated
-    USING (bucket_id <> 'inspection-media' OR split_part(name, '/', 2) <> 'incidents'
-           OR internal.is_incident_staff_path(name))
-    WITH CHECK (bucket_id <> 'inspection-media' OR split_part(name, '/', 2) <> 'incidents'
-                OR internal.is_incident_staff_path(name));
-
 ------------------------------------------------------------------------------------------------
 -- Common-area inspections: one row per inspection, keyed for upserts by the client's record id
 -- within the organization; "details" holds the checklist (its photo entries are references to
@@ -1019,20 +1059,20 @@ CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.property_inspection_sche
 SELECT internal.enable_realtime('public.property_inspections'::regclass);
 SELECT internal.enable_realtime('public.property_inspection_schedules'::regclass);
 
--- Active members read and write their organization's rows; a row may only name a building of
--- its own organization.
+-- Staff levels read and write their organization's rows, resident accounts none; a row may only
+-- name a building of its own organization.
 ALTER TABLE public.property_inspections ENABLE ROW LEVEL SECURITY;
-CREATE POLICY property_inspections_member ON public.property_inspections FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id))
-    WITH CHECK (internal.is_org_member(organization_id)
+CREATE POLICY property_inspections_staff ON public.property_inspections FOR ALL TO authenticated
+    USING (internal.is_org_staff(organization_id))
+    WITH CHECK (internal.is_org_staff(organization_id)
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b
             WHERE b.id = building_id AND b.organization_id = property_inspections.organization_id)));
 
 ALTER TABLE public.property_inspection_schedules ENABLE ROW LEVEL SECURITY;
-CREATE POLICY property_inspection_schedules_member ON public.property_inspection_schedules FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id))
-    WITH CHECK (internal.is_org_member(organization_id)
+CREATE POLICY property_inspection_schedules_staff ON public.property_inspection_schedules FOR ALL TO authenticated
+    USING (internal.is_org_staff(organization_id))
+    WITH CHECK (internal.is_org_staff(organization_id)
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b
             WHERE b.id = building_id AND b.organization_id = property_inspection_schedules.organization_id)));
@@ -1079,8 +1119,7 @@ CREATE FUNCTION internal.is_front_desk_staff(org uuid, uid uuid) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT EXISTS (SELECT 1 FROM public.organization_members m
                    WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
-                     AND lower(btrim(m.role)) IN ('owner', 'admin', 'manager', 'technician', 'inspector',
-                                                 'maintenance_staff', 'front_desk', 'concierge'))
+                     AND internal.is_staff_role(m.role))
 $$;
 
 -- Requests of the server itself (no user) pass unchanged.
@@ -1326,11 +1365,11 @@ GRANT SELECT ON public.work_order_assignment_emails TO authenticated, service_ro
 CREATE EXTENSION IF NOT EXISTS btree_gist WITH SCHEMA extensions;
 
 -- The directory residents of the organization whose e-mail is the signed-in user's sign-in
--- e-mail (ignoring case and surrounding blanks).
+-- e-mail (ignoring case and surrounding blanks); none for a user who is no active member.
 CREATE OR REPLACE FUNCTION public.own_resident_ids(p_organization uuid) RETURNS SETOF uuid
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public AS $$
     SELECT r.id FROM public.residents r
-    WHERE r.organization_id = p_organization
+    WHERE r.organization_id = p_organization AND internal.is_org_member(p_organization)
       AND lower(btrim(coalesce(r.email, ''))) = lower(btrim(coalesce((SELECT u.email FROM auth.users u WHERE u.id = auth.uid()), '')))
       AND btrim(coalesce(r.email, '')) <> ''
 $$;
@@ -1392,7 +1431,8 @@ CREATE TABLE public.amenity_reservations (
     updated_at timestamptz NOT NULL DEFAULT now(),
     CONSTRAINT amenity_reservations_amenity_fkey FOREIGN KEY (organization_id, amenity_id)
         REFERENCES public.organization_amenities (organization_id, id) ON DELETE CASCADE,
-    CONSTRAINT amenity_reservations_time_check CHECK (ends_at > starts_at),
+    -- The booking screens offer up to 4 hours; a day is the most any client may hold (23514).
+    CONSTRAINT amenity_reservations_time_check CHECK (ends_at > starts_at AND ends_at <= starts_at + interval '1 day'),
     CONSTRAINT amenity_reservations_no_overlap EXCLUDE USING gist (
         amenity_id WITH =, tstzrange(starts_at, ends_at, '[)') WITH &&) WHERE (status = 'confirmed')
 );
@@ -1466,8 +1506,9 @@ CREATE VIEW public.resident_accounts AS
 -- Signed parcel handover (server function parcel_handover, functions_service.cpp, and the
 -- signing page under /handover/<token>). A session is opened by front desk staff for one
 -- parcel; its token is shown to a tablet or phone as a link valid for 15 minutes, and only its
--- SHA-256 is kept. The first signature to reach a session stays on it; finalize turns the
--- signed session into a receipt, marks the parcel picked up and queues the pickup e-mail.
+-- SHA-256 is kept; opening a new session for the parcel cancels its earlier unfinished ones.
+-- The first signature to reach a session stays on it; finalize turns the signed session into a
+-- receipt, marks the parcel picked up and queues the pickup e-mail.
 -- Clients reach neither table directly but through the function; staff read their receipts.
 ------------------------------------------------------------------------------------------------
 
@@ -1622,6 +1663,9 @@ BEGIN
         IF btrim(coalesce(p.signed_receipt_id, '')) <> '' THEN
             PERFORM internal.handover_refuse('This parcel was already handed over.');
         END IF;
+        -- A newer session replaces the parcel's earlier ones: their links stop taking signatures.
+        UPDATE public.parcel_handover_sessions SET state = 'Cancelled', closed_at = coalesce(closed_at, now())
+            WHERE package_id = p.id AND state IN ('Open', 'Signed');
         token := replace(gen_random_uuid()::text, '-', '') || replace(gen_random_uuid()::text, '-', '');
         INSERT INTO public.parcel_handover_sessions (organization_id, package_id, token_sha256, created_by, expires_at)
             VALUES (org, p.id, encode(sha256(convert_to(token, 'UTF8')), 'hex'), caller, now() + interval '15 minutes')
@@ -1749,6 +1793,29 @@ CREATE POLICY buildings_staff_update ON public.buildings AS RESTRICTIVE FOR UPDA
     WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
 CREATE POLICY buildings_staff_delete ON public.buildings AS RESTRICTIVE FOR DELETE TO authenticated
     USING (internal.is_work_order_staff(organization_id, auth.uid()));
+CREATE POLICY apartments_staff_insert ON public.apartments AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_staff(organization_id));
+CREATE POLICY apartments_staff_update ON public.apartments AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (internal.is_org_staff(organization_id))
+    WITH CHECK (internal.is_org_staff(organization_id));
+CREATE POLICY apartments_staff_delete ON public.apartments AS RESTRICTIVE FOR DELETE TO authenticated
+    USING (internal.is_org_staff(organization_id));
+
+-- Of the stored objects, a resident account reads those of its own building (the company logo
+-- its shell shows) and writes none.
+CREATE FUNCTION internal.is_own_building_object(object_name text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT split_part(object_name, '/', 2) = 'buildings' AND EXISTS (
+        SELECT 1 FROM public.organization_members m
+        JOIN public.buildings b ON b.organization_id = m.organization_id
+        WHERE m.organization_id::text = split_part(object_name, '/', 1)
+          AND b.id::text = split_part(object_name, '/', 3)
+          AND m.user_id = auth.uid() AND m.status = 'active'
+          AND internal.is_own_building(m.organization_id, b.id))
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_own_building_object(text) TO authenticated, service_role;
+CREATE POLICY objects_resident_reads_own_building ON storage.objects FOR SELECT TO authenticated
+    USING (bucket_id = 'organization-assets' AND internal.is_own_building_object(name));
 
 ------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
@@ -1759,7 +1826,8 @@ GRANT USAGE ON SCHEMA public, storage TO anon, authenticated, service_role;
 GRANT USAGE ON SCHEMA auth, internal TO anon, authenticated, service_role;
 GRANT EXECUTE ON FUNCTION auth.uid(), auth.role(), auth.jwt() TO anon, authenticated, service_role;
 GRANT EXECUTE ON FUNCTION internal.is_org_member(uuid), internal.is_org_manager(uuid),
-    internal.is_org_member_path(text), internal.shares_org_with(uuid) TO authenticated, service_role;
+    internal.is_staff_role(text), internal.is_org_staff(uuid), internal.is_org_staff_path(text),
+    internal.is_staff_of_user(uuid) TO authenticated, service_role;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO authenticated, service_role;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO authenticated, service_role;
 GRANT SELECT ON storage.buckets TO anon, authenticated, service_role;
@@ -1770,27 +1838,11 @@ GRANT EXECUTE ON FUNCTION public.list_org_staff_with_invite_emails(uuid) TO auth
 ------------------------------------------------------------------------------------------------
 -- Apartments added from the buildings screens: what the server itself refuses.
 -- A second apartment of the same number in a building is refused by the unique key above
--- (23505). The rules below refuse a row (42501) and a value (23514).
+-- (23505); a resident account adding, changing or deleting one by the staff rules above (42501).
 ------------------------------------------------------------------------------------------------
 
 -- No apartment is larger than 100,000 sq ft: a guard against a footage typed with extra digits.
 ALTER TABLE public.apartments
     ADD CONSTRAINT apartments_square_footage_check CHECK (square_footage IS NULL OR square_footage <= 100000);
-
--- Members of the resident portal (and read-only viewers) read the building's apartments but
--- neither add nor change them; every other active member may.
-CREATE FUNCTION internal.is_org_apartment_editor(org uuid) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-    SELECT EXISTS (SELECT 1 FROM public.organization_members m
-                   WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
-                     AND lower(m.role) NOT IN ('resident_portal', 'resident', 'viewer'))
-$$;
-GRANT EXECUTE ON FUNCTION internal.is_org_apartment_editor(uuid) TO authenticated, service_role;
-
-CREATE POLICY apartments_editor_insert ON public.apartments AS RESTRICTIVE FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_apartment_editor(organization_id));
-CREATE POLICY apartments_editor_update ON public.apartments AS RESTRICTIVE FOR UPDATE TO authenticated
-    USING (internal.is_org_apartment_editor(organization_id))
-    WITH CHECK (internal.is_org_apartment_editor(organization_id));
 
 RESET ROLE;

@@ -131,6 +131,35 @@ TEST_F(ParcelHandoverE2eTest, TheServerRefusesWhatItMust)
               QJsonValue("Expired"));
 }
 
+// A new session for the parcel ends its earlier ones: an old link, signed or not, takes no
+// signature and finalizes nothing; the newest one works.
+TEST_F(ParcelHandoverE2eTest, ANewSessionEndsTheParcelsEarlierOnes)
+{
+    ParcelHandoverService service;
+    const QJsonObject parcel{{"package_id", parcelId}};
+    const QJsonObject first = runTask(service.call(QStringLiteral("create"), parcel));
+    const QJsonObject second = runTask(service.call(QStringLiteral("create"), parcel));
+    const QByteArray png = tabletPng();
+    ASSERT_EQ(
+        signOnTablet(second.value("url").toString(), "Robin Tablet", png).json().toObject().value("stored"),
+        QJsonValue(true));
+    const QJsonObject third = runTask(service.call(QStringLiteral("create"), parcel));
+
+    EXPECT_EQ(
+        signOnTablet(first.value("url").toString(), "Someone Else", png).json().toObject().value("error"),
+        QJsonValue("This handover is already finished."));
+    for (const QJsonObject& old : {first, second})
+        EXPECT_EQ(sessionRow(old.value("id").toString()).value("state"), QJsonValue("Cancelled"));
+    EXPECT_EQ(failureOf(service.call(QStringLiteral("finalize"), {{"session_id", second.value("id")}})),
+              QStringLiteral("Bad state: This handover is already finished."));
+    EXPECT_EQ(
+        signOnTablet(third.value("url").toString(), "Robin Tablet", png).json().toObject().value("stored"),
+        QJsonValue(true));
+    EXPECT_EQ(
+        runTask(service.call(QStringLiteral("finalize"), {{"session_id", third.value("id")}})).value("state"),
+        QJsonValue("Completed"));
+}
+
 // Without a sign-in the dialog opens Not connected with the service's sentence and Retry;
 // "Cancel" then closes with false.
 TEST_F(ParcelHandoverE2eTest, SignedOutTheDialogOpensNotConnected)
