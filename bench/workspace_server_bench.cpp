@@ -1,7 +1,9 @@
 // The workspace server under load, each figure beside the same work done directly against its
 // PostgreSQL in the same run: one-row reads, one-row inserts and password sign-ins over 1, 10 and
-// 50 connections, and realtime fan-out of 100 inserts to 200 subscribers. Load figures are timed
-// from the moment every connection (TLS, or PostgreSQL's) is open.
+// 50 connections, and realtime fan-out of 100 inserts to 200 subscribers. Reads and inserts are
+// also sent straight to PostgreSQL as the server sends them (*AsCaller: in a transaction with the
+// caller's role and claims, under the row rules). Load figures are timed from the moment every
+// connection (TLS, or PostgreSQL's) is open.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
@@ -322,6 +324,37 @@ void BM_Postgres_ReadOneRow(benchmark::State& state)
     });
 }
 
+// The statements the server sends for one request, straight to PostgreSQL: its transaction, the
+// caller's role and claims, the statement under the row rules.
+using Statements = std::vector<std::pair<QByteArray, std::vector<QByteArray>>>;
+Statements asCaller(const BenchUser& user, Statements body)
+{
+    const QByteArray claims = toJson(QJsonObject{{QStringLiteral("sub"), user.id},
+                                                 {QStringLiteral("role"), QStringLiteral("authenticated")}});
+    Statements out{
+        {"BEGIN", {}},
+        {"SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true), "
+         "set_config('statement_timeout', '15000', true)",
+         {claims}}};
+    out.insert(out.end(), body.begin(), body.end());
+    out.push_back({"COMMIT", {}});
+    return out;
+}
+
+void BM_Postgres_ReadOneRowAsCaller(benchmark::State& state)
+{
+    measure(state, kReads, [](int connections, int total) {
+        const Env& e = env();
+        const QByteArray id = e.buildingId.toUtf8();
+        return postgresLoad(connections, total, [&](int client, int) {
+            return asCaller(e.users[client % 50],
+                            {{"SELECT coalesce(json_agg(_r), '[]'::json)::text FROM (SELECT t0.* FROM "
+                              "public.buildings AS t0 WHERE t0.id = $1) AS _r",
+                              {id}}});
+        });
+    });
+}
+
 void BM_Server_InsertOneRow(benchmark::State& state)
 {
     measure(state, kInserts, [](int connections, int total) {
@@ -342,6 +375,19 @@ void BM_Postgres_InsertOneRow(benchmark::State& state)
             return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
                 {"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)",
                  {org, QByteArray("Row")}}};
+        });
+    });
+}
+
+void BM_Postgres_InsertOneRowAsCaller(benchmark::State& state)
+{
+    measure(state, kInserts, [](int connections, int total) {
+        const Env& e = env();
+        const QByteArray org = e.organizationId.toUtf8();
+        return postgresLoad(connections, total, [&](int client, int) {
+            return asCaller(
+                e.users[client % 50],
+                {{"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)", {org, "Row"}}});
         });
     });
 }
@@ -508,6 +554,13 @@ BENCHMARK(BM_Postgres_ReadOneRow)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_ReadOneRowAsCaller)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_InsertOneRow)
     ->Arg(1)
     ->Arg(10)
@@ -516,6 +569,13 @@ BENCHMARK(BM_Server_InsertOneRow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_InsertOneRow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_InsertOneRowAsCaller)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
