@@ -1,6 +1,9 @@
 // The workspace server under load, each figure beside the same work done directly against its
 // PostgreSQL in the same run: one-row reads, one-row inserts and password sign-ins over 1, 10 and
-// 50 connections, and realtime fan-out of 100 inserts to 200 subscribers.
+// 50 connections, and realtime fan-out of 100 inserts to 200 subscribers. Reads and inserts are
+// also sent straight to PostgreSQL as the server sends them (*AsCaller: in a transaction with the
+// caller's role and claims, under the row rules). Load figures are timed from the moment every
+// connection (TLS, or PostgreSQL's) is open.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
@@ -8,6 +11,7 @@
 
 #include "bench_workspace.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +32,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -85,6 +90,11 @@ Env startEnv()
              env.serviceKey)
             .toObject();
     env.organizationId = created.value(QStringLiteral("organization_id")).toString();
+    // Hundreds of sign-ins of the same users from one address: a limit of their own (none).
+    call(env, "POST", QStringLiteral("/__test/auth-rules"),
+         QJsonObject{{QStringLiteral("domain"), QStringLiteral("bench%1.test").arg(tag)},
+                     {QStringLiteral("sign_in_limit"), 0}},
+         env.serviceKey);
     for (int i = 0; i < 50; ++i) {
         BenchUser u{{},
                     QStringLiteral("user%1-%2@bench%2.test").arg(i).arg(tag),
@@ -157,7 +167,8 @@ struct Request {
 };
 
 // `total` requests over `connections` clients, each with one request in flight at a time.
-void serverLoad(int connections, int total, const std::function<Request(int client, int n)>& make)
+// Returns the seconds they took, counted once every client's connection is open.
+double serverLoad(int connections, int total, const std::function<Request(int client, int n)>& make)
 {
     Env& e = env();
     std::vector<std::unique_ptr<QNetworkAccessManager>> clients;
@@ -187,11 +198,28 @@ void serverLoad(int connections, int total, const std::function<Request(int clie
     };
     for (int i = 0; i < connections; ++i)
         clients.push_back(std::make_unique<QNetworkAccessManager>());
+    // Each client's connection (TLS included) is opened first and kept alive for the run.
+    int opened = 0;
+    for (int i = 0; i < connections; ++i) {
+        QNetworkRequest request(QUrl(e.origin.toString() + QStringLiteral("/auth/v1/settings")));
+        request.setRawHeader("apikey", e.publishableKey.toUtf8());
+        QNetworkReply* reply = clients[size_t(i)]->get(request);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+            reply->deleteLater();
+            if (++opened == connections)
+                loop.quit();
+        });
+    }
+    loop.exec();
+    QElapsedTimer timer;
+    timer.start();
     for (int i = 0; i < connections; ++i)
         next(i);
     loop.exec();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (failed)
         throw std::runtime_error(std::to_string(failed) + " requests failed");
+    return seconds;
 }
 
 // --- Directly against PostgreSQL -------------------------------------------------------------
@@ -204,16 +232,19 @@ PGconn* connectPg()
     return c;
 }
 
-// `total` statements (a list each) over `connections` connections, one thread each.
-void postgresLoad(
-    int connections, int total,
-    const std::function<std::vector<std::pair<QByteArray, std::vector<QByteArray>>>(int, int)>& make)
+// `total` statements (a list each) over `connections` connections, one thread each. Returns the
+// seconds they took, counted once every connection is open.
+double
+postgresLoad(int connections, int total,
+             const std::function<std::vector<std::pair<QByteArray, std::vector<QByteArray>>>(int, int)>& make)
 {
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
     std::vector<PGconn*> conns;
     for (int i = 0; i < connections; ++i)
         conns.push_back(connectPg());
+    QElapsedTimer timer;
+    timer.start();
     std::vector<std::thread> threads;
     for (int t = 0; t < connections; ++t) {
         threads.emplace_back([&, t] {
@@ -233,10 +264,12 @@ void postgresLoad(
     }
     for (auto& t : threads)
         t.join();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     for (PGconn* c : conns)
         PQfinish(c);
     if (failed)
         throw std::runtime_error(std::to_string(failed.load()) + " statements failed");
+    return seconds;
 }
 
 template <typename Fn> void measure(benchmark::State& state, int total, Fn&& run)
@@ -249,7 +282,12 @@ template <typename Fn> void measure(benchmark::State& state, int total, Fn&& run
     }
     for (auto _ : state) {
         try {
-            run(int(state.range(0)), total);
+            // Load runs time themselves from the moment their connections are open.
+            using Result = decltype(run(int(state.range(0)), total));
+            if constexpr (std::is_same_v<Result, double>)
+                state.SetIterationTime(run(int(state.range(0)), total));
+            else
+                run(int(state.range(0)), total);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -266,7 +304,7 @@ void BM_Server_ReadOneRow(benchmark::State& state)
 {
     measure(state, kReads, [](int connections, int total) {
         const Env& e = env();
-        serverLoad(connections, total, [&](int client, int) {
+        return serverLoad(connections, total, [&](int client, int) {
             return Request{"GET",
                            QStringLiteral("/rest/v1/buildings?select=*&id=eq.") + e.buildingId,
                            {},
@@ -279,9 +317,40 @@ void BM_Postgres_ReadOneRow(benchmark::State& state)
 {
     measure(state, kReads, [](int connections, int total) {
         const QByteArray id = env().buildingId.toUtf8();
-        postgresLoad(connections, total, [&](int, int) {
+        return postgresLoad(connections, total, [&](int, int) {
             return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
                 {"SELECT * FROM public.buildings WHERE id = $1", {id}}};
+        });
+    });
+}
+
+// The statements the server sends for one request, straight to PostgreSQL: its transaction, the
+// caller's role and claims, the statement under the row rules.
+using Statements = std::vector<std::pair<QByteArray, std::vector<QByteArray>>>;
+Statements asCaller(const BenchUser& user, Statements body)
+{
+    const QByteArray claims = toJson(QJsonObject{{QStringLiteral("sub"), user.id},
+                                                 {QStringLiteral("role"), QStringLiteral("authenticated")}});
+    Statements out{
+        {"BEGIN", {}},
+        {"SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true), "
+         "set_config('statement_timeout', '15000', true)",
+         {claims}}};
+    out.insert(out.end(), body.begin(), body.end());
+    out.push_back({"COMMIT", {}});
+    return out;
+}
+
+void BM_Postgres_ReadOneRowAsCaller(benchmark::State& state)
+{
+    measure(state, kReads, [](int connections, int total) {
+        const Env& e = env();
+        const QByteArray id = e.buildingId.toUtf8();
+        return postgresLoad(connections, total, [&](int client, int) {
+            return asCaller(e.users[client % 50],
+                            {{"SELECT coalesce(json_agg(_r), '[]'::json)::text FROM (SELECT t0.* FROM "
+                              "public.buildings AS t0 WHERE t0.id = $1) AS _r",
+                              {id}}});
         });
     });
 }
@@ -292,7 +361,7 @@ void BM_Server_InsertOneRow(benchmark::State& state)
         const Env& e = env();
         const QByteArray body = toJson(QJsonObject{{QStringLiteral("organization_id"), e.organizationId},
                                                    {QStringLiteral("name"), QStringLiteral("Row")}});
-        serverLoad(connections, total, [&](int client, int) {
+        return serverLoad(connections, total, [&](int client, int) {
             return Request{"POST", QStringLiteral("/rest/v1/buildings"), body, e.users[client % 50].token};
         });
     });
@@ -302,10 +371,23 @@ void BM_Postgres_InsertOneRow(benchmark::State& state)
 {
     measure(state, kInserts, [](int connections, int total) {
         const QByteArray org = env().organizationId.toUtf8();
-        postgresLoad(connections, total, [&](int, int) {
+        return postgresLoad(connections, total, [&](int, int) {
             return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
                 {"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)",
                  {org, QByteArray("Row")}}};
+        });
+    });
+}
+
+void BM_Postgres_InsertOneRowAsCaller(benchmark::State& state)
+{
+    measure(state, kInserts, [](int connections, int total) {
+        const Env& e = env();
+        const QByteArray org = e.organizationId.toUtf8();
+        return postgresLoad(connections, total, [&](int client, int) {
+            return asCaller(
+                e.users[client % 50],
+                {{"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)", {org, "Row"}}});
         });
     });
 }
@@ -314,7 +396,7 @@ void BM_Server_PasswordSignIn(benchmark::State& state)
 {
     measure(state, kSignIns, [](int connections, int total) {
         const Env& e = env();
-        serverLoad(connections, total, [&](int client, int) {
+        return serverLoad(connections, total, [&](int client, int) {
             const BenchUser& u = e.users[client % 50];
             return Request{"POST",
                            QStringLiteral("/auth/v1/token?grant_type=password"),
@@ -329,7 +411,7 @@ void BM_Postgres_PasswordSignIn(benchmark::State& state)
 {
     measure(state, kSignIns, [](int connections, int total) {
         const Env& e = env();
-        postgresLoad(connections, total, [&](int client, int n) {
+        return postgresLoad(connections, total, [&](int client, int n) {
             const BenchUser& u = e.users[client % 50];
             return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
                 {"SELECT id FROM auth.users WHERE lower(email) = lower($1) AND encrypted_password = "
@@ -463,42 +545,56 @@ BENCHMARK(BM_Server_ReadOneRow)
     ->Arg(10)
     ->Arg(50)
     ->Iterations(1)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_ReadOneRow)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
     ->Iterations(1)
-    ->UseRealTime()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_ReadOneRowAsCaller)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_InsertOneRow)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
     ->Iterations(1)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_InsertOneRow)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
     ->Iterations(1)
-    ->UseRealTime()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Postgres_InsertOneRowAsCaller)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_PasswordSignIn)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
     ->Iterations(1)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_PasswordSignIn)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
     ->Iterations(1)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_RealtimeFanout)
     ->Arg(200)

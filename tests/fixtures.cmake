@@ -16,3 +16,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/conformance/conformance.cmake)
 add_test(NAME dev_start_keeps_its_ca
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tools/dev_start_ca_test.sh $<TARGET_FILE:workspace-server>)
 set_tests_properties(dev_start_keeps_its_ca PROPERTIES TIMEOUT 180)
+
+add_test(NAME dev_start_is_durable
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tools/dev_start_durability_test.sh $<TARGET_FILE:workspace-server>)
+set_tests_properties(dev_start_is_durable PROPERTIES TIMEOUT 180)

@@ -167,6 +167,11 @@ await step('upsert merges on a composite conflict target', async () => {
   assert.deepEqual(merged, [{ unit_type: 'Studio', square_footage: 500 }]);
 });
 
+await step('an embed of only its row count', async () => {
+  const rows = must(await sb.from('buildings').select('id, apartments(count)').eq('id', buildingId));
+  assert.deepEqual(rows, [{ id: buildingId, apartments: [{ count: 4 }] }]);
+});
+
 await step('rpc returns rows and void', async () => {
   const staff = must(await sb.rpc('list_org_staff_with_invite_emails', { p_organization_id: organizationId }));
   assert.ok(staff.some((s) => s.email === email));
@@ -199,6 +204,23 @@ await step('signed URLs of those names serve the bytes', async () => {
     const reply = await fetch(entry.signedUrl);
     assert.equal(await reply.text(), `bytes of ${names[i]}`);
   }
+});
+
+await step('storage copy and move keep the bytes; the moved source is gone', async () => {
+  const from = `${organizationId}/docs/to move.txt`;
+  must(await bucket().upload(from, new Blob(['moving bytes'], { type: 'text/plain' })));
+  const copied = must(await bucket().copy(from, `${organizationId}/docs/copied.txt`));
+  assert.equal(copied.path, `inspection-media/${organizationId}/docs/copied.txt`);
+  const moved = must(await bucket().move(from, `${organizationId}/archive/moved.txt`));
+  assert.equal(moved.message, 'Successfully moved');
+  for (const path of [`${organizationId}/docs/copied.txt`, `${organizationId}/archive/moved.txt`])
+    assert.equal(await must(await bucket().download(path)).text(), 'moving bytes', path);
+  const gone = await bucket().download(from);
+  assert.ok(gone.error, 'the moved source is gone');
+  const again = await bucket().copy(from, `${organizationId}/docs/again.txt`);
+  assert.ok(again.error, 'copying the moved source fails');
+  const clash = await bucket().copy(`${organizationId}/archive/moved.txt`, `${organizationId}/docs/copied.txt`);
+  assert.ok(clash.error, 'a copy onto an existing object fails');
 });
 
 async function realtimeRoundTrip(label, options) {

@@ -2,6 +2,8 @@
 
 #include "tools/workspace_e2e.h"
 
+#include <QRandomGenerator>
+
 namespace {
 
 TEST_F(WorkspaceServerTest, SignUpNeedsTheEmailLinkWhichSignsTheUserIn)
@@ -231,7 +233,10 @@ TEST_F(WorkspaceServerTest, ConcurrentRefreshesOfOneTokenBothSucceed)
         200);
 }
 
-TEST_F(WorkspaceServerTest, PasswordSignInsOverTheLimitAnswer429)
+// Failed sign-ins count per client and address: a stranger failing from elsewhere never locks
+// the password's owner out, and sign-ins that succeed do not count. The fixture's server takes
+// the client's address from X-Forwarded-For, as it would behind the hosted service's proxy.
+TEST_F(WorkspaceServerTest, FailedSignInsLockOutThatClientForThatAddressOnly)
 {
     const QString domain = WorkspaceServer::uniqueDomain();
     ws.admin("POST", QStringLiteral("/__test/auth-rules"),
@@ -240,20 +245,25 @@ TEST_F(WorkspaceServerTest, PasswordSignInsOverTheLimitAnswer429)
                          {QStringLiteral("sign_in_window_seconds"), 300}});
     const WorkspaceUser user = ws.createUser(WorkspaceServer::uniqueEmail(domain));
     const WorkspaceUser neighbour = ws.createUser(WorkspaceServer::uniqueEmail(domain));
-    auto signIn = [&](const WorkspaceUser& u, const QString& password) {
+    const QByteArray stranger =
+        "203.0.113." + QByteArray::number(QRandomGenerator::global()->bounded(1, 250));
+    const QByteArray owner = "198.51.100." + QByteArray::number(QRandomGenerator::global()->bounded(1, 250));
+    auto signIn = [&](const QByteArray& client, const WorkspaceUser& u, const QString& password) {
         return post(QStringLiteral("/auth/v1/token?grant_type=password"),
                     QJsonObject{{QStringLiteral("email"), u.email}, {QStringLiteral("password"), password}},
-                    {}, kNewErrors);
+                    {}, {{"X-Supabase-Api-Version", "2024-01-01"}, {"X-Forwarded-For", client}});
     };
-    EXPECT_EQ(signIn(user, QStringLiteral("wrong-1")).status, 400);
-    EXPECT_EQ(signIn(user, QStringLiteral("wrong-2")).status, 400);
-    EXPECT_EQ(signIn(user, user.password).status, 200);
-    const WorkspaceReply limited = signIn(user, user.password);
-    EXPECT_EQ(limited.status, 429);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(signIn(stranger, user, QStringLiteral("wrong-%1").arg(i)).status, 400);
+    const WorkspaceReply limited = signIn(stranger, user, user.password);
+    EXPECT_EQ(limited.status, 429) << "the stranger is over the limit, whatever password it tries";
     EXPECT_EQ(limited.json()[QStringLiteral("code")].toString(), QStringLiteral("over_request_rate_limit"));
     EXPECT_EQ(limited.json()[QStringLiteral("message")].toString(),
               QStringLiteral("Request rate limit reached"));
-    EXPECT_EQ(signIn(neighbour, neighbour.password).status, 200) << "the limit is per address";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(signIn(owner, user, user.password).status, 200) << "the owner is locked out, sign-in " << i;
+    EXPECT_EQ(signIn(owner, user, QStringLiteral("typo")).status, 400);
+    EXPECT_EQ(signIn(stranger, neighbour, neighbour.password).status, 200) << "the limit is per address";
 }
 
 } // namespace

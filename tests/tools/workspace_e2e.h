@@ -101,10 +101,11 @@ class RealtimeProbe {
 public:
     // vsn "2.0.0" frames every message as [join_ref, ref, topic, event, payload]; the probe keeps
     // each one in the object form either way, and the raw texts.
-    explicit RealtimeProbe(const WorkspaceServer& ws, const QString& vsn = QStringLiteral("1.0.0"))
+    explicit RealtimeProbe(const WorkspaceServer& ws, const QString& vsn = QStringLiteral("1.0.0"),
+                           const QUrl& origin = {})
         : m_v2(vsn == QLatin1String("2.0.0"))
     {
-        QUrl url = ws.origin();
+        QUrl url = origin.isEmpty() ? ws.origin() : origin;
         url.setScheme(QStringLiteral("wss"));
         url.setPath(QStringLiteral("/realtime/v1/websocket"));
         url.setQuery(QStringLiteral("apikey=") + ws.publishableKey() + QStringLiteral("&vsn=") + vsn);
@@ -140,6 +141,14 @@ public:
                                                                       {QStringLiteral("join_ref"), ref}})));
     }
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    // Whether the server closed the socket within `ms`; its close code then.
+    bool closedWithin(int ms)
+    {
+        waitUntil([this] { return m_closed; }, ms);
+        return m_closed;
+    }
+    QWebSocketProtocol::CloseCode closeCode() const { return m_socket.closeCode(); }
+    void sendText(const QString& text) { m_socket.sendTextMessage(text); }
     QStringList texts() const { return m_texts; }
     // The first message (kept or arriving) that matches; an empty object after `ms`.
     QJsonObject next(const std::function<bool(const QJsonObject&)>& match, int ms = 10000)

@@ -1,6 +1,10 @@
-// Workspace server realtime: delivery to readers only, expired tokens and heartbeats.
+// Workspace server realtime: delivery to readers only (deleted keys too), expired tokens and
+// heartbeats.
 
 #include "tools/workspace_e2e.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,44 @@ TEST_F(WorkspaceServerTest, RealtimeDeliversMatchingChangesToReadersOnly)
         toJson(QJsonObject{{QStringLiteral("id"), aBuilding}}));
     for (const QJsonObject& m : probe.received())
         EXPECT_FALSE(onTopic(mine)(m) || onTopic(theirs)(m)) << toJson(m).constData();
+}
+
+// A deleted row cannot be asked for its rules any more: its key reaches its organization's
+// members only, never an anonymous socket or another organization's user.
+TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToTheirOrganizationOnly)
+{
+    const TestWorkspace a = ws.createWorkspace();
+    const TestWorkspace b = ws.createWorkspace();
+    struct Listener {
+        const char* who;
+        QString token; // empty: the publishable key alone
+        bool hears;
+    };
+    const QList<Listener> listeners{{"a member", a.manager.accessToken, true},
+                                    {"another organization's manager", b.manager.accessToken, false},
+                                    {"an anonymous socket", {}, false}};
+    std::vector<std::unique_ptr<RealtimeProbe>> probes;
+    const QString topic = QStringLiteral("realtime:gone-") + a.organizationId;
+    for (const Listener& l : listeners) {
+        probes.push_back(std::make_unique<RealtimeProbe>(ws));
+        probes.back()->send(topic, QStringLiteral("phx_join"),
+                            joinPayload(l.token, {change(QStringLiteral("DELETE"), {})}));
+        probes.back()->next([&](const QJsonObject& m) { return m[QStringLiteral("event")] == "phx_reply"; });
+    }
+    const QString building = addBuilding(a, QStringLiteral("Doomed house"));
+    ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/buildings?id=eq.") + building, {},
+                         a.manager.accessToken)
+                  .status,
+              204);
+    auto isIt = [&](const QJsonObject& m) {
+        return m[QStringLiteral("event")] == QStringLiteral("postgres_changes") &&
+               m[QStringLiteral("payload")][QStringLiteral("data")][QStringLiteral("old_record")]
+                [QStringLiteral("id")] == building;
+    };
+    // The member hears it first; by then the others would have heard it too.
+    EXPECT_FALSE(probes[0]->next(isIt).isEmpty()) << listeners[0].who;
+    for (size_t i = 1; i < probes.size(); ++i)
+        EXPECT_TRUE(probes[i]->next(isIt, 300).isEmpty()) << listeners[int(i)].who << " heard the delete";
 }
 
 TEST_F(WorkspaceServerTest, RealtimeRefusesAnExpiredTokenAndAnswersHeartbeats)

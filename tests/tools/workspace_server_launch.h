@@ -60,6 +60,7 @@ public:
     QString host() const { return m_origin.host(); }
     quint16 port() const { return static_cast<quint16>(m_origin.port()); }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     static QJsonObject readJson(const QString& path)

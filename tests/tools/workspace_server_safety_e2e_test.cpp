@@ -1,6 +1,6 @@
 // What outside input must never reach: response headers (CR/LF injection through a signed URL's
 // download name or an upload's cache-control) and the PostgreSQL log (passwords and tokens of
-// failing sign-ups and sign-ins).
+// failing sign-ups and sign-ins) and the server's own log (signing links).
 
 #include "support/workspace_server.h"
 
@@ -114,6 +114,22 @@ TEST_F(WorkspaceSafetyTest, FailingSignUpsAndSignInsLeaveNoSecretInThePostgresLo
     EXPECT_FALSE(text.contains(password.toUtf8())) << "the password is in the PostgreSQL log";
     EXPECT_FALSE(text.contains(("Right-" + marker).toUtf8()));
     EXPECT_FALSE(text.contains(("Rt-" + marker).toUtf8()));
+}
+
+TEST_F(WorkspaceSafetyTest, SigningLinksLeaveNoTokenInTheServerLog)
+{
+    const QString logPath = QFileInfo(ws.configPath()).dir().filePath(QStringLiteral("server.log"));
+    ASSERT_TRUE(QFile::exists(logPath)) << qPrintable(logPath);
+    const QString token =
+        QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+    EXPECT_EQ(ws.request("GET", QStringLiteral("/handover/") + token, {}, {}, {{"apikey", ""}}).status, 404);
+    EXPECT_EQ(ws.request("POST", QStringLiteral("/handover/") + token, "{}", {}, {{"apikey", ""}}).status,
+              200);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("GET /handover/")) << "the request is logged";
+    EXPECT_FALSE(text.contains(token.toUtf8())) << "a signing token is in the server log";
 }
 
 } // namespace

@@ -292,13 +292,15 @@ HttpResponse AuthService::passwordGrant(const HttpRequest& request, const QJsonO
     if (email.isEmpty())
         return error(request, 400, QStringLiteral("validation_failed"),
                      QStringLiteral("missing email or phone"));
-    if (!m_store.noteSignIn(email))
+    const std::optional<QString> attempt = m_store.noteSignIn(email, request.clientAddress);
+    if (!attempt)
         return error(request, 429, QStringLiteral("over_request_rate_limit"),
                      QStringLiteral("Request rate limit reached"));
     const auto user = m_store.userByEmail(email);
     if (!user || !m_store.passwordMatches(user->id, password))
         return error(request, 400, QStringLiteral("invalid_credentials"),
                      QStringLiteral("Invalid login credentials"));
+    m_store.forgetSignInAttempt(*attempt);
     if (!user->confirmed)
         return error(request, 400, QStringLiteral("email_not_confirmed"),
                      QStringLiteral("Email not confirmed"));

@@ -180,10 +180,21 @@ AuthStore::RefreshOutcome AuthStore::refresh(const QString& refreshToken, QJsonO
     return RefreshOutcome::Ok;
 }
 
-bool AuthStore::noteSignIn(const QString& email)
+std::optional<QString> AuthStore::noteSignIn(const QString& email, const QString& client)
 {
-    const SqlResult r = m_db.exec(QStringLiteral("SELECT auth.note_sign_in(?)"), {email});
-    return !r.ok || r.value().toBool();
+    const SqlResult r = m_db.exec(QStringLiteral("SELECT auth.note_sign_in(?, ?)"), {email, client});
+    if (!r.ok)
+        return QString(); // the sign-in itself meets the outage
+    const QString attempt = r.text(0, 0);
+    if (attempt.isEmpty())
+        return std::nullopt;
+    return attempt;
+}
+
+void AuthStore::forgetSignInAttempt(const QString& attempt)
+{
+    if (!attempt.isEmpty())
+        m_db.exec(QStringLiteral("DELETE FROM auth.sign_in_attempts WHERE id = ?::bigint"), {attempt});
 }
 
 bool AuthStore::sessionExists(const QString& sessionId)

@@ -61,8 +61,11 @@ public:
     enum class RefreshOutcome { Ok, NotFound, AlreadyUsed };
     RefreshOutcome refresh(const QString& refreshToken, QJsonObject* session);
     bool sessionExists(const QString& sessionId);
-    // Counts a password sign-in of this address; false when it is over the rate limit.
-    bool noteSignIn(const QString& email);
+    // Records a password sign-in attempt of this client for this address: its id (empty while
+    // the database is away), or nothing when the client is over the rate limit for the address.
+    std::optional<QString> noteSignIn(const QString& email, const QString& client);
+    // A successful sign-in does not count against the limit.
+    void forgetSignInAttempt(const QString& attempt);
     Database& database() { return m_db; }
     void endSessions(const QString& userId, const QString& sessionId, const QString& scope);
 

@@ -68,7 +68,7 @@ if [ -z "$binary" ]; then
   exit 2
 fi
 
-WORKSPACE_CA_DIR="$dir.ca" bash "$here/test-fixture.sh" start "$dir" "$binary"
+WORKSPACE_DURABLE=1 WORKSPACE_CA_DIR="$dir.ca" bash "$here/test-fixture.sh" start "$dir" "$binary"
 field() { sed -n "s/^ *\"$1\": *\"\\{0,1\\}\\([^\",]*\\)\"\\{0,1\\},\\{0,1\\}$/\\1/p" "$dir/state.json"; }
 trusted="no: $0 trust $dir"
 if [ -f "$(anchor_for "$dir")" ] && cmp -s "$(anchor_for "$dir")" "$dir.ca/ca.crt"; then trusted=yes; fi

@@ -1,5 +1,7 @@
 #include "fault_rules.h"
 
+#include <algorithm>
+
 QString FaultRules::add(FaultRule rule)
 {
     rule.id = QStringLiteral("fault-%1").arg(++m_next);
@@ -10,6 +12,13 @@ QString FaultRules::add(FaultRule rule)
 bool FaultRules::remove(const QString& id)
 {
     return m_rules.removeIf([&](const FaultRule& r) { return r.id == id; }) > 0;
+}
+
+bool FaultRules::mayTake(const QByteArray& method, const QString& path) const
+{
+    return std::any_of(m_rules.begin(), m_rules.end(), [&](const FaultRule& r) {
+        return (r.method.isEmpty() || r.method == method) && path.startsWith(r.pathPrefix);
+    });
 }
 
 std::optional<FaultRule> FaultRules::take(const HttpRequest& request)

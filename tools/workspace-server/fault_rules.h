@@ -27,6 +27,8 @@ public:
     bool remove(const QString& id);
     // The rule that takes this request, counted down; nothing when none matches.
     std::optional<FaultRule> take(const HttpRequest& request);
+    // Whether some rule might take a request of this method and decoded path, whatever its body.
+    bool mayTake(const QByteArray& method, const QString& path) const;
 
 private:
     QList<FaultRule> m_rules;

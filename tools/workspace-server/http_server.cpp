@@ -8,6 +8,7 @@
 #include "rest_service.h"
 #include "server_config.h"
 #include "storage_service.h"
+#include "streamed_request.h"
 #include "tls_listener.h"
 
 #include <QElapsedTimer>
@@ -50,6 +51,12 @@ bool isRealtimeUpgrade(const QHttpServerRequest& request)
            request.url().path() == QLatin1String("/realtime/v1/websocket");
 }
 
+// The path as the log shows it: a signing link's token is a credential (whoever has it signs).
+QByteArray loggedPath(const QByteArray& path)
+{
+    return path.startsWith("/handover/") ? QByteArray("/handover/<token>") : path;
+}
+
 } // namespace
 
 WorkspaceHttpServer::WorkspaceHttpServer(Services services, const ServerConfig& config, QObject* parent)
@@ -61,10 +68,14 @@ WorkspaceHttpServer::WorkspaceHttpServer(Services services, const ServerConfig& 
     });
     m_workers.setMaxThreadCount(config.dbPoolSize);
     m_workers.setExpiryTimeout(-1); // a thread keeps its database connection for good
+    m_streams.setObjectName(QStringLiteral("request bodies"));
+    m_streams.start();
 }
 
 WorkspaceHttpServer::~WorkspaceHttpServer()
 {
+    m_streams.quit();
+    m_streams.wait();
     m_workers.waitForDone();
     m_pending.clear();
 }
@@ -84,6 +95,17 @@ quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port
     };
     limits.refusal = [this](TlsListener::Refusal kind, const QByteArray& target) {
         return refusal(int(kind), target);
+    };
+    // Large bodies (uploads) are read on a thread of their own into a file; test switches and
+    // requests a fault rule may take stay with the HTTP layer.
+    limits.mayStream = [this](const QByteArray& method, const QByteArray& target) {
+        const QByteArray path = target.left(target.indexOf('?'));
+        return !path.startsWith("/__test/") &&
+               !m_services.faults.mayTake(method, decodeComponent(path, false));
+    };
+    limits.takeOver = [this](QSslSocket* socket, const QByteArray& head, qint64 bodyLength,
+                             std::function<void()> done) {
+        stream(socket, head, bodyLength, std::move(done));
     };
     auto* listener = new TlsListener(tls, std::move(limits), this);
     if (!listener->listen(address, port)) {
@@ -144,14 +166,54 @@ QByteArray WorkspaceHttpServer::refusal(int kind, const QByteArray& target) cons
     return out;
 }
 
-HttpRequest WorkspaceHttpServer::copy(const QHttpServerRequest& request)
+void WorkspaceHttpServer::nameCaller(HttpRequest& request) const
+{
+    if (m_config.callerHeader.isEmpty())
+        return;
+    const QByteArray named = request.header(m_config.callerHeader).split(',').value(0).trimmed();
+    if (!named.isEmpty())
+        request.clientAddress = QString::fromLatin1(named);
+}
+
+void WorkspaceHttpServer::stream(QSslSocket* socket, const QByteArray& head, qint64 bodyLength,
+                                 std::function<void()> done)
+{
+    const QString peer = socket->peerAddress().toString();
+    socket->moveToThread(&m_streams);
+    auto serve = [this](HttpRequest request, std::function<void(HttpResponse)> answer) {
+        nameCaller(request);
+        m_workers.start([this, request = std::move(request), answer = std::move(answer)] {
+            QElapsedTimer timer;
+            timer.start();
+            HttpResponse response;
+            {
+                QReadLocker lock(&m_schemaLock);
+                response = route(request);
+            }
+            std::fprintf(stderr, "%s %s -> %d (%lld ms)\n", request.method.constData(),
+                         loggedPath(request.rawPath).constData(), response.status,
+                         static_cast<long long>(timer.elapsed()));
+            answer(std::move(response));
+        });
+    };
+    auto* streamed = new StreamedRequest(socket, head, bodyLength, peer,
+                                         m_config.storageRoot + QStringLiteral("/.incoming"),
+                                         m_config.idleTimeoutMs, std::move(serve));
+    connect(streamed, &StreamedRequest::finished, streamed, [done = std::move(done)] { done(); });
+    streamed->moveToThread(&m_streams);
+    QMetaObject::invokeMethod(streamed, &StreamedRequest::start, Qt::QueuedConnection);
+}
+
+HttpRequest WorkspaceHttpServer::copy(const QHttpServerRequest& request) const
 {
     HttpRequest r;
+    r.clientAddress = request.remoteAddress().toString();
     r.method = methodName(request.method());
     r.rawPath = request.url().path(QUrl::FullyEncoded).toUtf8();
     r.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();
     r.headers = request.headers();
     r.body = request.body();
+    nameCaller(r);
     return r;
 }
 
@@ -245,8 +307,8 @@ void WorkspaceHttpServer::answer(quint64 id, const HttpResponse& response)
         if (m_listener)
             m_listener->requestAnswered(p.socket);
     }
-    std::fprintf(stderr, "%s %s -> %d (%lld ms)\n", p.method.constData(), p.path.constData(), response.status,
-                 static_cast<long long>(p.timer.elapsed()));
+    std::fprintf(stderr, "%s %s -> %d (%lld ms)\n", p.method.constData(), loggedPath(p.path).constData(),
+                 response.status, static_cast<long long>(p.timer.elapsed()));
     m_pending.erase(it);
 }
 

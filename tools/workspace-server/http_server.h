@@ -9,12 +9,14 @@
 #include <QReadWriteLock>
 #include <QSslConfiguration>
 #include <QTcpSocket>
+#include <QThread>
 #include <QThreadPool>
 
 #include <list>
 #include <map>
 
 class AdminService;
+class QSslSocket;
 class AuthService;
 class FaultRules;
 class FunctionsService;
@@ -66,7 +68,9 @@ private:
         QByteArray method;
         QByteArray path;
     };
-    static HttpRequest copy(const QHttpServerRequest& request);
+    HttpRequest copy(const QHttpServerRequest& request) const;
+    void nameCaller(HttpRequest& request) const;
+    void stream(QSslSocket* socket, const QByteArray& head, qint64 bodyLength, std::function<void()> done);
     static void write(QHttpServerResponder& responder, const HttpResponse& response);
     void park(const QHttpServerRequest& request, QTcpSocket* socket);
     void answer(quint64 id, const HttpResponse& response);
@@ -79,5 +83,6 @@ private:
     std::map<quint64, Pending> m_pending;
     quint64 m_nextId = 0;
     QReadWriteLock m_schemaLock; // the test switches reload the schema only while no request runs
+    QThread m_streams;           // reads the bodies of large requests (see TlsListener::Limits)
     QThreadPool m_workers;       // last: its threads end before the members above go
 };

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <memory>
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 using QueryItems = QList<QPair<QString, QString>>;
@@ -16,6 +19,11 @@ struct HttpRequest {
     QByteArray rawQuery; // as sent, without "?"
     HeaderList headers;
     QByteArray body;
+    // A large body streamed to disk: `body` maps this file, which lives while a copy of the
+    // request does.
+    std::shared_ptr<QFile> bodyStore;
+    // The client's address: the connection's peer, or what a trusted proxy named (callerHeader).
+    QString clientAddress;
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
     bool hasHeader(const QByteArray& name) const;

@@ -3,6 +3,9 @@
 #include "database.h"
 #include "functions_service.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -97,8 +100,19 @@ HttpResponse html(int status, const QString& text)
 bool isPng(const QByteArray& bytes)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    return bytes.size() <= MaxSignatureBytes && bytes.size() > 33 && bytes.startsWith(signature) &&
-           bytes.mid(8, 8) == QByteArray("\0\0\0\x0dIHDR", 8);
+    if (bytes.size() > MaxSignatureBytes || bytes.size() <= 33 || !bytes.startsWith(signature) ||
+        bytes.mid(8, 8) != QByteArray("\0\0\0\x0dIHDR", 8))
+        return false;
+    // Decoded whole, so that a file with a PNG header and anything behind it is refused; the
+    // size its header claims is checked first, as a small file can claim a huge picture.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "png");
+    reader.setAllocationLimit(64);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxSignatureSide || size.height() > MaxSignatureSide)
+        return false;
+    return !reader.read().isNull();
 }
 
 HttpResponse function(FunctionCall& call, const QString& linkBase)

@@ -14,8 +14,10 @@ namespace parcel_handover {
 
 // The largest signature picture accepted, in bytes of PNG.
 constexpr qsizetype MaxSignatureBytes = 512 * 1024;
+// The widest and tallest signature picture accepted, in pixels.
+constexpr int MaxSignatureSide = 4096;
 
-// True when the bytes are a PNG file (signature and a first IHDR chunk) within the cap.
+// True when the bytes are a PNG file within the caps that decodes whole.
 bool isPng(const QByteArray& bytes);
 
 HttpResponse function(FunctionCall& call, const QString& linkBase);

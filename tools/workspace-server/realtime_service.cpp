@@ -81,8 +81,13 @@ bool tokenExpired(const Caller& caller)
 RealtimeService::RealtimeService(Database& db, const SchemaCache& schema, const KeyRing& keys,
                                  const ServerConfig& config, QObject* parent)
     : QObject(parent), m_db(db), m_schema(schema), m_keys(keys),
-      m_listener(std::make_unique<Database>(config, QStringLiteral("realtime-listener")))
+      m_listener(std::make_unique<Database>(config, QStringLiteral("realtime-listener"))),
+      m_maxSockets(config.websocketCap()), m_maxPerAddress(config.maxWebsocketsPerAddress),
+      m_idleTimeoutMs(config.realtimeIdleTimeoutMs), m_maxMessageBytes(config.maxWebsocketMessageBytes)
 {
+    m_clock.start();
+    m_idleCheck.setInterval(qBound(50, m_idleTimeoutMs / 4, 5000));
+    connect(&m_idleCheck, &QTimer::timeout, this, &RealtimeService::closeIdle);
     m_checks.setMaxThreadCount(4);
     m_checks.setExpiryTimeout(-1); // each thread keeps its database connection
     // Changes are read once per server process when announced; old ones are dropped.
@@ -119,6 +124,7 @@ bool RealtimeService::start(QString* error)
                          .toLongLong();
     m_cleanup.start();
     m_listenerCheck.start();
+    m_idleCheck.start();
     return true;
 }
 
@@ -157,7 +163,26 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> owned)
         socket->deleteLater();
         return;
     }
-    m_clients[socket] = Client{socket, *vsn, who.caller, {}};
+    // A message over the cap closes the socket (1009) as soon as its frame header announces it,
+    // before its payload is read.
+    socket->setMaxAllowedIncomingFrameSize(quint64(m_maxMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(m_maxMessageBytes));
+    const QHostAddress peer = socket->peerAddress();
+    if (int(m_clients.size()) >= m_maxSockets)
+        return refuse(socket, QStringLiteral("Too many connections"));
+    const auto fromPeer = std::count_if(m_clients.begin(), m_clients.end(),
+                                        [&](const auto& entry) { return entry.second.peer.isEqual(peer); });
+    if (fromPeer >= m_maxPerAddress)
+        return refuse(socket, QStringLiteral("Too many connections from this address"));
+    m_clients[socket] = Client{socket, *vsn, who.caller, {}, peer, m_clock.elapsed()};
+    auto seen = [this, socket] {
+        auto it = m_clients.find(socket);
+        if (it != m_clients.end())
+            it->second.lastSeen = m_clock.elapsed();
+    };
+    connect(socket, &QWebSocket::binaryFrameReceived, this, seen);
+    connect(socket, &QWebSocket::textFrameReceived, this, seen);
+    connect(socket, &QWebSocket::pong, this, seen);
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
         auto it = m_clients.find(socket);
         if (it != m_clients.end())
@@ -167,6 +192,29 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> owned)
         m_clients.erase(socket);
         socket->deleteLater();
     });
+}
+
+void RealtimeService::refuse(QWebSocket* socket, const QString& reason)
+{
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    socket->deleteLater();
+}
+
+void RealtimeService::closeIdle()
+{
+    // A client that stopped sending (heartbeats included) is gone or stalled: its socket would
+    // hold a connection for good. A peer that does not answer the close is cut off.
+    const qint64 now = m_clock.elapsed();
+    QList<QWebSocket*> idle;
+    for (const auto& [socket, client] : m_clients) {
+        if (now - client.lastSeen > m_idleTimeoutMs)
+            idle.append(socket);
+    }
+    for (QWebSocket* socket : idle) {
+        m_clients.erase(socket);
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("Idle timeout"));
+        QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
+    }
 }
 
 void RealtimeService::send(Client& client, const QString& topic, const QString& event,
@@ -466,6 +514,27 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
     return r.ok && !r.isEmpty();
 }
 
+bool RealtimeService::mayHearDelete(const Caller& caller, const TableInfo& table,
+                                    const QJsonObject& oldRecord)
+{
+    // The row is gone, so its rules cannot be asked; its organization stands in for them.
+    if (caller.role == DbRole::Service)
+        return true;
+    const QString user = caller.userId;
+    if (caller.role != DbRole::Authenticated || user.isEmpty())
+        return false;
+    const QString org = table.name == QLatin1String("organizations")
+                            ? jsonText(oldRecord.value(QStringLiteral("id")))
+                            : oldRecord.value(QStringLiteral("organization_id")).toString();
+    if (org.isEmpty())
+        return !table.column(QStringLiteral("organization_id"));
+    const SqlResult r = m_db.exec(QStringLiteral("SELECT 1 FROM public.organization_members WHERE "
+                                                 "organization_id::text = ? AND user_id::text = ? AND "
+                                                 "status = 'active'"),
+                                  {org, user});
+    return r.ok && !r.isEmpty();
+}
+
 QHash<QString, bool> RealtimeService::visibleTo(const TableInfo& table, const QString& type,
                                                 const QJsonObject& record)
 {
@@ -538,6 +607,7 @@ void RealtimeService::deliver(qint64 changeId)
         data.insert(QStringLiteral("old_record"), oldKey);
     const QHash<QString, bool> visibility =
         type == QLatin1String("DELETE") ? QHash<QString, bool>() : visibleTo(*table, type, record);
+    QHash<QString, bool> deleteHeard;
     for (auto& [socket, client] : m_clients) {
         for (auto& [topic, channel] : client.channels) {
             if (tokenExpired(channel.caller))
@@ -549,10 +619,15 @@ void RealtimeService::deliver(qint64 changeId)
             }
             if (ids.isEmpty())
                 continue;
-            if (type != QLatin1String("DELETE")) {
-                const QString claims =
-                    QString::fromUtf8(QJsonDocument(channel.caller.claims).toJson(QJsonDocument::Compact));
-                if (!visibility.value(claims))
+            const QString claims =
+                QString::fromUtf8(QJsonDocument(channel.caller.claims).toJson(QJsonDocument::Compact));
+            if (type != QLatin1String("DELETE") && !visibility.value(claims))
+                continue;
+            if (type == QLatin1String("DELETE")) {
+                auto heard = deleteHeard.find(claims);
+                if (heard == deleteHeard.end())
+                    heard = deleteHeard.insert(claims, mayHearDelete(channel.caller, *table, fullOld));
+                if (!heard.value())
                     continue;
             }
             send(client, topic, QStringLiteral("postgres_changes"),

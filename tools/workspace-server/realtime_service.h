@@ -3,6 +3,8 @@
 #include "caller.h"
 #include "phoenix_frame.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -64,6 +66,8 @@ private:
         PhoenixVsn vsn = PhoenixVsn::V1;
         Caller keyCaller;
         std::map<QString, Channel> channels;
+        QHostAddress peer;
+        qint64 lastSeen = 0; // any frame from the client, heartbeats included
     };
 
     void checkListener();
@@ -82,6 +86,10 @@ private:
     bool matches(const Subscription& s, const QString& table, const QString& type,
                  const QJsonObject& record) const;
     bool visible(const Caller& caller, const TableInfo& table, const QJsonObject& record);
+    // Whether a deleted row's key may reach the caller: its organization's members only.
+    bool mayHearDelete(const Caller& caller, const TableInfo& table, const QJsonObject& oldRecord);
+    void closeIdle();
+    void refuse(QWebSocket* socket, const QString& reason);
     // Whether the row is visible to each set of claims (compact JSON) of matching subscriptions.
     QHash<QString, bool> visibleTo(const TableInfo& table, const QString& type, const QJsonObject& record);
 
@@ -93,6 +101,12 @@ private:
     QStringList m_heartbeatDrops;
     QTimer m_cleanup;
     QTimer m_listenerCheck;
+    QTimer m_idleCheck;
+    QElapsedTimer m_clock;
+    int m_maxSockets;
+    int m_maxPerAddress;
+    int m_idleTimeoutMs;
+    qint64 m_maxMessageBytes;
     qint64 m_lastChangeId = 0;
     QSet<qint64> m_caughtUp; // delivered on reconnecting; their late notifications are skipped
     QThreadPool m_checks;    // visibility checks of one change, side by side

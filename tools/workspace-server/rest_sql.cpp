@@ -212,6 +212,12 @@ std::optional<SqlFragment> RestSqlBuilder::selectList(const TableInfo& table, co
         }
         if (item.kind == SelectItem::Kind::Column) {
             const ColumnInfo* c = table.column(item.name);
+            // "rel(count)": an embed of only its row count, as [{"count": n}].
+            if (!c && item.name == QLatin1String("count") && item.cast.isEmpty() && !path.isEmpty() &&
+                effective.size() == 1) {
+                parts.append(SqlFragment(QStringLiteral("count(*) AS ") + quoteIdent(item.outputName())));
+                continue;
+            }
             if (!c) {
                 *error = columnMissing(table, item.name);
                 return std::nullopt;

@@ -88,13 +88,15 @@ CREATE TABLE auth.refresh_tokens (
     created_at timestamptz NOT NULL DEFAULT now()
 );
 
--- Password sign-in attempts per address, for the rate limit.
+-- Failed password sign-ins per client and address, for the rate limit (an attempt is recorded
+-- before the password is checked and forgotten when it succeeds).
 CREATE TABLE auth.sign_in_attempts (
     id bigserial PRIMARY KEY,
     email text NOT NULL,
+    client text NOT NULL DEFAULT '',
     attempted_at timestamptz NOT NULL DEFAULT clock_timestamp()
 );
-CREATE INDEX sign_in_attempts_email ON auth.sign_in_attempts (lower(email), attempted_at);
+CREATE INDEX sign_in_attempts_email ON auth.sign_in_attempts (lower(email), client, attempted_at);
 
 -- PKCE: the challenge sent with sign-up or recovery, and the code handed out by the e-mail link.
 CREATE TABLE auth.flow_state (
@@ -220,24 +222,27 @@ BEGIN
 END $$;
 
 -- Records a password sign-in attempt unless the address is over its limit (then false).
-CREATE FUNCTION auth.note_sign_in(address text) RETURNS boolean LANGUAGE plpgsql AS $$
+-- A sign-in attempt of `client` for `address`: its id, or NULL when that client is over the
+-- limit for that address. Strangers failing from elsewhere never lock the owner out.
+CREATE FUNCTION auth.note_sign_in(address text, client text) RETURNS bigint LANGUAGE plpgsql AS $$
 DECLARE
     rules record;
     recent integer;
+    attempt bigint;
 BEGIN
     SELECT * INTO rules FROM auth.rules_for(address);
     IF rules.sign_in_limit > 0 THEN
-        PERFORM pg_advisory_xact_lock(hashtext('sign-in:' || lower(address)));
+        PERFORM pg_advisory_xact_lock(hashtext('sign-in:' || lower(address) || ' ' || client));
         SELECT count(*) INTO recent FROM auth.sign_in_attempts a
-            WHERE lower(a.email) = lower(address)
+            WHERE lower(a.email) = lower(address) AND a.client = note_sign_in.client
               AND a.attempted_at > clock_timestamp() - make_interval(secs => rules.sign_in_window_seconds);
         IF recent >= rules.sign_in_limit THEN
-            RETURN false;
+            RETURN NULL;
         END IF;
     END IF;
-    INSERT INTO auth.sign_in_attempts (email) VALUES (address);
+    INSERT INTO auth.sign_in_attempts (email, client) VALUES (address, client) RETURNING id INTO attempt;
     DELETE FROM auth.sign_in_attempts a WHERE a.attempted_at < clock_timestamp() - interval '1 day';
-    RETURN true;
+    RETURN attempt;
 END $$;
 
 ------------------------------------------------------------------------------------------------

@@ -53,6 +53,12 @@ bool applyFile(ServerConfig& c, const QString& path, QString* error)
     number("maxBodyBytes", c.maxBodyBytes);
     number("fileSizeLimit", c.fileSizeLimit);
     number("maxRows", c.maxRows);
+    number("maxWebsockets", c.maxWebsockets);
+    number("maxWebsocketsPerAddress", c.maxWebsocketsPerAddress);
+    number("realtimeIdleTimeoutMs", c.realtimeIdleTimeoutMs);
+    number("maxWebsocketMessageBytes", c.maxWebsocketMessageBytes);
+    if (o.contains(QLatin1String("callerHeader")))
+        c.callerHeader = o.value(QLatin1String("callerHeader")).toString().toLatin1();
     if (o.contains(QLatin1String("jwtSecret")))
         c.jwtSecret = o.value(QLatin1String("jwtSecret")).toString().toUtf8();
     if (o.value(QLatin1String("redirectAllowList")).isArray()) {
@@ -88,6 +94,9 @@ bool validate(const ServerConfig& c, QString* error)
         missing << QStringLiteral("connection limits (4 connections, 100 ms or more)");
     if (c.maxBodyBytes < 1024 || c.fileSizeLimit < 1)
         missing << QStringLiteral("body limits");
+    if (c.maxWebsockets < 0 || c.websocketCap() >= c.maxConnections || c.maxWebsocketsPerAddress < 1 ||
+        c.realtimeIdleTimeoutMs < 100 || c.maxWebsocketMessageBytes < 1024)
+        missing << QStringLiteral("websocket limits (fewer than max connections, 100 ms and 1 KiB or more)");
     if (c.maxRows < 0)
         missing << QStringLiteral("max rows of 0 (no cap) or more");
     if (missing.isEmpty())
@@ -107,10 +116,14 @@ QString ServerConfig::usage()
         "                 [--storage-root DIR] [--site-url URL] [--parent-pid PID]\n"
         "                 [--db-pool-size N] [--max-connections N] [--handshake-timeout-ms N]\n"
         "                 [--idle-timeout-ms N] [--max-body-bytes N] [--file-size-limit N]\n"
-        "                 [--max-rows N]\n"
+        "                 [--max-rows N] [--max-websockets N] [--max-websockets-per-address N]\n"
+        "                 [--realtime-idle-timeout-ms N] [--max-websocket-message-bytes N]\n"
+        "                 [--caller-header NAME]\n"
         "The config file is a JSON object with the same values (listen, port, tlsCert, tlsKey,\n"
         "caCert, pgHost, pgPort, pgDatabase, pgUser, storageRoot, siteUrl, redirectAllowList, dbPoolSize,\n"
-        "maxConnections, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes, fileSizeLimit, maxRows)\n"
+        "maxConnections, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes, fileSizeLimit, maxRows,\n"
+        "maxWebsockets, maxWebsocketsPerAddress, realtimeIdleTimeoutMs, maxWebsocketMessageBytes, "
+        "callerHeader)\n"
         "and the secrets: jwtSecret, publishableKey (sb_publishable_...), serviceKey (sb_secret_...).\n"
         "Options override the file. Port 0 picks a free port; the chosen one is printed.\n");
 }
@@ -174,6 +187,16 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args,
             c.fileSizeLimit = value.toLongLong();
         else if (opt == QLatin1String("--max-rows"))
             c.maxRows = value.toInt();
+        else if (opt == QLatin1String("--max-websockets"))
+            c.maxWebsockets = value.toInt();
+        else if (opt == QLatin1String("--max-websockets-per-address"))
+            c.maxWebsocketsPerAddress = value.toInt();
+        else if (opt == QLatin1String("--realtime-idle-timeout-ms"))
+            c.realtimeIdleTimeoutMs = value.toInt();
+        else if (opt == QLatin1String("--max-websocket-message-bytes"))
+            c.maxWebsocketMessageBytes = value.toLongLong();
+        else if (opt == QLatin1String("--caller-header"))
+            c.callerHeader = value.toLatin1();
         else {
             *error = QStringLiteral("unknown option %1").arg(opt);
             return std::nullopt;

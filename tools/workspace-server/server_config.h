@@ -36,6 +36,16 @@ struct ServerConfig {
     int idleTimeoutMs = 30000;                 // a kept-alive connection without a request is closed
     qint64 maxBodyBytes = 6LL * 1024 * 1024;   // REST, auth and functions bodies
     qint64 fileSizeLimit = 50LL * 1024 * 1024; // one storage object
+    // Realtime websockets: at most this many open (0: three quarters of maxConnections, so that
+    // HTTP always keeps room), this many from one address, closed after this long without a
+    // message (clients send a heartbeat every 25 to 30 s), and one message at most this large.
+    int maxWebsockets = 0;
+    int maxWebsocketsPerAddress = 256;
+    int realtimeIdleTimeoutMs = 60000;
+    qint64 maxWebsocketMessageBytes = 1024 * 1024;
+    // The header a trusted proxy in front names the client's address with (the first entry
+    // counts); empty: the peer address of the connection. Sign-in limits count per client.
+    QByteArray callerHeader;
     // Rows one table read returns at most, whatever limit it asks for (the hosted service's
     // default); 0: no cap.
     int maxRows = 1000;
@@ -44,4 +54,9 @@ struct ServerConfig {
     // and sets `error`.
     static std::optional<ServerConfig> fromArguments(const QStringList& args, QString* error);
     static QString usage();
+
+    int websocketCap() const
+    {
+        return maxWebsockets > 0 ? maxWebsockets : maxConnections - maxConnections / 4;
+    }
 };

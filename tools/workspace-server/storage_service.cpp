@@ -213,6 +213,9 @@ HttpResponse StorageService::handle(const HttpRequest& request, const QString& r
                                                                      : QStringLiteral("invalid signature"));
         caller = who.caller;
     }
+    if ((kind == QLatin1String("move") || kind == QLatin1String("copy")) && seg.size() == 1 &&
+        request.method == "POST")
+        return relocate(request, *caller, kind == QLatin1String("copy"));
     const bool routed = kind == QLatin1String("sign") || kind == QLatin1String("public") ||
                         kind == QLatin1String("authenticated") || kind == QLatin1String("list");
     const QString bucket = routed ? seg.value(1) : kind;
@@ -318,6 +321,74 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
     return HttpResponse::json(200,
                               QJsonObject{{QStringLiteral("Id"), r.text()},
                                           {QStringLiteral("Key"), t.bucket + QLatin1Char('/') + t.name}});
+}
+
+HttpResponse StorageService::relocate(const HttpRequest& request, const Caller& caller, bool keepSource)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString sourceBucket = body.value(QStringLiteral("bucketId")).toString();
+    const QString sourceKey = body.value(QStringLiteral("sourceKey")).toString();
+    const QString destinationKey = body.value(QStringLiteral("destinationKey")).toString();
+    QString destinationBucket = body.value(QStringLiteral("destinationBucket")).toString();
+    if (destinationBucket.isEmpty())
+        destinationBucket = sourceBucket;
+    if (sourceBucket.isEmpty() || sourceKey.isEmpty() || destinationKey.isEmpty())
+        return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"),
+                            QStringLiteral("Bad Request"),
+                            QStringLiteral("body must have required properties 'bucketId', 'sourceKey' and "
+                                           "'destinationKey'"));
+    HttpResponse error;
+    const auto from = target(sourceBucket, sourceKey.split(QLatin1Char('/')), &error);
+    if (!from)
+        return error;
+    const auto to = target(destinationBucket, destinationKey.split(QLatin1Char('/')), &error);
+    if (!to)
+        return error;
+    // As the caller: the source must be readable (copy) or updatable (move) under its rules, and
+    // the destination must pass the rules for a new row.
+    Transaction tx(m_db, caller.role, caller.claims);
+    const SqlResult r =
+        keepSource
+            ? tx.exec(
+                  QStringLiteral("WITH source AS (SELECT id, metadata FROM storage.objects "
+                                 "WHERE bucket_id = ? AND name = ?), "
+                                 "copied AS (INSERT INTO storage.objects (bucket_id, name, owner, metadata) "
+                                 "SELECT ?, ?, auth.uid(), metadata FROM source RETURNING id) "
+                                 "SELECT copied.id::text, source.id::text FROM copied, source"),
+                  {from->bucket, from->name, to->bucket, to->name})
+            : tx.exec(QStringLiteral("UPDATE storage.objects SET bucket_id = ?, name = ?, updated_at = now() "
+                                     "WHERE bucket_id = ? AND name = ? RETURNING id::text, id::text"),
+                      {to->bucket, to->name, from->bucket, from->name});
+    if (!r.ok)
+        return fromPgError(r.error);
+    if (r.isEmpty())
+        return storageError(QStringLiteral("404"), QStringLiteral("NoSuchKey"), QStringLiteral("not_found"),
+                            QStringLiteral("Object not found"));
+    const QString source = filePath(from->bucket, r.text(0, 1));
+    const QString destination = filePath(to->bucket, r.text(0, 0));
+    bool placed = source == destination;
+    if (!placed && !source.isEmpty() && !destination.isEmpty()) {
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        QFile::remove(destination);
+        placed = keepSource ? QFile::copy(source, destination) : QFile::rename(source, destination);
+    }
+    if (!placed)
+        return storageError(QStringLiteral("500"), QStringLiteral("InternalError"),
+                            QStringLiteral("internal"), QStringLiteral("Could not store the object"));
+    PgError commitError;
+    if (!tx.commit(&commitError)) {
+        if (keepSource)
+            QFile::remove(destination);
+        else if (source != destination)
+            QFile::rename(destination, source);
+        return fromPgError(commitError);
+    }
+    if (!keepSource)
+        return HttpResponse::json(
+            200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Successfully moved")}});
+    return HttpResponse::json(200,
+                              QJsonObject{{QStringLiteral("Id"), r.text(0, 0)},
+                                          {QStringLiteral("Key"), to->bucket + QLatin1Char('/') + to->name}});
 }
 
 HttpResponse StorageService::download(const HttpRequest& request, const Caller* caller, const Target& t)

@@ -36,6 +36,8 @@ private:
     HttpResponse fetchSigned(const HttpRequest& request, const Target& target);
     HttpResponse removeMany(const HttpRequest& request, const Caller& caller, const QString& bucket);
     HttpResponse list(const HttpRequest& request, const Caller& caller, const QString& bucket);
+    // POST /object/move and /object/copy: {bucketId, sourceKey, destinationKey, destinationBucket?}.
+    HttpResponse relocate(const HttpRequest& request, const Caller& caller, bool keepSource);
 
     // Resolves bucket + segments; an error reply when the bucket is unknown or the path unsafe.
     std::optional<Target> target(const QString& bucket, const QStringList& segments, HttpResponse* error);

@@ -85,9 +85,14 @@ make_certificates() {
 }
 
 # Starts the cluster in <folder>/data, socket in <folder>, log in <folder>/postgres.log.
+# A cluster made with WORKSPACE_DURABLE=1 (dev-start.sh) keeps every commit it acknowledged.
+# The test and benchmark clusters do without: they are thrown away after the run, no test kills
+# PostgreSQL and then reads what it acknowledged, and flushing each commit would slow every test.
 pg_start() {
+  local durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  if [ -f "$1/durable" ]; then durability="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"; fi
   as_pg "$PGBIN/pg_ctl" -D "$1/data" -l "$1/postgres.log" -w -t 60 \
-    -o "-k $1 -c listen_addresses='' -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+    -o "-k $1 -c listen_addresses='' -p 5432 $durability -c max_connections=300" \
     start >/dev/null
 }
 
@@ -99,6 +104,7 @@ start_postgres() {
   ln -s "$pg" "$dir/pg"
   if [ "$(id -u)" -eq 0 ]; then chown postgres "$pg"; fi
   as_pg "$PGBIN/initdb" -D "$pg/data" -A trust -U postgres -E UTF8 --no-sync >"$dir/initdb.log" 2>&1
+  if [ "${WORKSPACE_DURABLE:-0}" = 1 ]; then touch "$pg/durable"; fi
   pg_start "$pg"
   "$PGBIN/psql" -h "$pg" -p 5432 -U postgres -d postgres -q -c "CREATE DATABASE workspace" >/dev/null
   "$PGBIN/psql" -h "$pg" -p 5432 -U postgres -d workspace -q -v ON_ERROR_STOP=1 -f "$here/schema.sql" >"$dir/schema.log" 2>&1 || {
@@ -123,7 +129,8 @@ write_config() {
   "storageRoot": "$dir/storage",
   "jwtSecret": "$(openssl rand -hex 32)",
   "publishableKey": "sb_publishable_$(openssl rand -hex 16)",
-  "serviceKey": "sb_secret_$(openssl rand -hex 16)"
+  "serviceKey": "sb_secret_$(openssl rand -hex 16)",
+  "callerHeader": "X-Forwarded-For"
 }
 EOF
   umask 022

@@ -24,7 +24,7 @@ void TlsListener::incomingConnection(qintptr descriptor)
         return;
     }
     forgetClosed();
-    if (int(m_connections.size()) >= m_limits.maxConnections && !makeRoom()) {
+    if (openConnections() >= m_limits.maxConnections && !makeRoom()) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -135,9 +135,13 @@ void TlsListener::scan(QSslSocket* socket, Connection& c)
             m_limits.bodyLimit ? m_limits.bodyLimit(method, c.target) : std::numeric_limits<qint64>::max();
         c.inBody = true;
         c.bodySeen = c.head.size() - (end + 4) + (fresh - bytes.size());
+        const QByteArray head = c.head.left(end + 4);
         c.head.clear();
         if (declared > c.bodyLimit)
             return refuse(socket, c, Refusal::BodyTooLarge);
+        if (declared > m_limits.streamThreshold && m_limits.takeOver &&
+            (!m_limits.mayStream || m_limits.mayStream(method, c.target)))
+            return handOver(socket, head, declared);
     } else {
         c.bodySeen += fresh;
     }
@@ -156,6 +160,36 @@ void TlsListener::refuse(QSslSocket* socket, Connection& c, Refusal refusal)
     if (m_limits.refusal)
         socket->write(m_limits.refusal(refusal, c.target));
     c.head.clear();
+}
+
+void TlsListener::handOver(QSslSocket* socket, const QByteArray& head, qint64 bodyLength)
+{
+    // Nothing here reads it any more; the HTTP layer's reading is cut off in this very signal.
+    if (m_httpLayer)
+        QObject::disconnect(socket, nullptr, m_httpLayer, nullptr);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    // The HTTP layer deletes a socket once it is disconnected; the new owner does that now.
+    QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
+    m_connections.erase(socket);
+    ++m_streaming;
+    // Handed on once the signal that brought the head has returned: the socket is still inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket = QPointer<QSslSocket>(socket), head, bodyLength] {
+            if (!socket) {
+                --m_streaming;
+                return;
+            }
+            // What the HTTP layer read of the head goes back, so the head is read from its start.
+            if (socket->isTransactionStarted())
+                socket->rollbackTransaction();
+            socket->setParent(nullptr);
+            m_limits.takeOver(socket, head, bodyLength, [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { --m_streaming; }, Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TlsListener::makeRoom()

@@ -34,6 +34,17 @@ public:
         std::function<qint64(const QByteArray& method, const QByteArray& target)> bodyLimit;
         // The complete HTTP response that refuses a request.
         std::function<QByteArray(Refusal refusal, const QByteArray& target)> refusal;
+        // A request whose declared body is larger than this is taken from the HTTP layer after
+        // its head (takeOver), when mayStream agrees, so that its body is never held in memory
+        // here.
+        qint64 streamThreshold = 1024 * 1024;
+        std::function<bool(const QByteArray& method, const QByteArray& target)> mayStream;
+        // Gets the socket (no parent, still in this thread, nothing connected to its reading),
+        // the head as received and the body's length; calls `done` (any thread) once the
+        // connection is over.
+        std::function<void(QSslSocket* socket, const QByteArray& head, qint64 bodyLength,
+                           std::function<void()> done)>
+            takeOver;
     };
 
     TlsListener(const QSslConfiguration& tls, Limits limits, QObject* parent = nullptr);
@@ -45,7 +56,7 @@ public:
     void requestAnswered(QTcpSocket* socket);
     // The socket became a websocket: no request limits and no idle deadline from here on.
     void upgraded(QTcpSocket* socket);
-    int openConnections() const { return int(m_connections.size()); }
+    int openConnections() const { return int(m_connections.size()) + m_streaming; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -69,6 +80,7 @@ private:
 
     void scan(QSslSocket* socket, Connection& c);
     void refuse(QSslSocket* socket, Connection& c, Refusal refusal);
+    void handOver(QSslSocket* socket, const QByteArray& head, qint64 bodyLength);
     void sweep();
     void forgetClosed();
     bool makeRoom();
@@ -80,4 +92,5 @@ private:
     std::map<QSslSocket*, Connection> m_connections;
     QElapsedTimer m_clock;
     QTimer m_sweep;
+    int m_streaming = 0; // connections handed over with their request (they count in the cap)
 };

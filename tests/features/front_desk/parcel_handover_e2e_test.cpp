@@ -108,8 +108,10 @@ TEST_F(ParcelHandoverE2eTest, TheServerRefusesWhatItMust)
                                {"acknowledged", ack},
                                {"input_method", "touch"}});
     };
-    EXPECT_EQ(submit("Ana Ruiz", "GIF89a not a png", true),
-              "Bad state: The signature must be a PNG picture.");
+    // Decoded, not judged by its header: a PNG's first chunk before anything else, or a cut one.
+    for (const QByteArray& notPng :
+         {QByteArray("GIF89a not a png"), png.left(33) + QByteArray(4096, '\0'), png.left(png.size() / 2)})
+        EXPECT_EQ(submit("Ana Ruiz", notPng, true), "Bad state: The signature must be a PNG picture.");
     EXPECT_EQ(submit("Ana Ruiz", QByteArray(600 * 1024, 'x').prepend(png.left(33)), true),
               "Bad state: The signature picture is too large.");
     EXPECT_EQ(submit("A", png, true), "Bad state: Enter the recipient's full name (2 to 120 characters).");

@@ -1,0 +1,145 @@
+#include "streamed_request.h"
+
+#include <QDir>
+#include <QSslSocket>
+#include <QTemporaryFile>
+#include <QUrl>
+
+QByteArray closingResponse(const HttpResponse& response, const QByteArray& reason)
+{
+    static const QHash<int, QByteArray> reasons{{200, "OK"},
+                                                {201, "Created"},
+                                                {204, "No Content"},
+                                                {400, "Bad Request"},
+                                                {401, "Unauthorized"},
+                                                {403, "Forbidden"},
+                                                {404, "Not Found"},
+                                                {409, "Conflict"},
+                                                {413, "Payload Too Large"},
+                                                {429, "Too Many Requests"},
+                                                {500, "Internal Server Error"},
+                                                {503, "Service Unavailable"}};
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                     (reason.isEmpty() ? reasons.value(response.status, "Status") : reason) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += withoutControlCharacters(name) + ": " + withoutControlCharacters(value) + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
+           response.body;
+    return out;
+}
+
+StreamedRequest::StreamedRequest(QSslSocket* socket, QByteArray head, qint64 bodyLength,
+                                 QString clientAddress, QString folder, int idleTimeoutMs, Serve serve)
+    : m_socket(socket), m_head(std::move(head)), m_headLeft(m_head.size()), m_bodyLeft(bodyLength),
+      m_folder(std::move(folder)), m_idleTimeoutMs(idleTimeoutMs), m_serve(std::move(serve)), m_idle(this)
+{
+    m_request.clientAddress = std::move(clientAddress);
+    m_idle.setSingleShot(true);
+}
+
+StreamedRequest::~StreamedRequest() = default;
+
+void StreamedRequest::start()
+{
+    if (!m_socket)
+        return end();
+    m_socket->setParent(this);
+    connect(m_socket, &QIODevice::readyRead, this, &StreamedRequest::read);
+    connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
+        if (!m_served || m_ended)
+            end();
+    });
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        // A client that stopped sending its body, or stopped reading the answer.
+        if (m_socket)
+            m_socket->abort();
+        if (!m_served || m_ended)
+            end();
+    });
+
+    // The request line and headers, parsed once more here: they are what the client sent.
+    const qsizetype lineEnd = m_head.indexOf("\r\n");
+    const QList<QByteArray> line = m_head.left(lineEnd).split(' ');
+    m_request.method = line.value(0).toUpper();
+    const QUrl url = QUrl::fromEncoded("https://host" + line.value(1));
+    m_request.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
+    m_request.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    for (const QByteArray& header : m_head.mid(lineEnd + 2).split('\n')) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon > 0)
+            m_request.headers.append(
+                {header.left(colon).trimmed().toLower(), header.mid(colon + 1).trimmed()});
+    }
+    QDir().mkpath(m_folder);
+    auto file = std::make_shared<QTemporaryFile>(m_folder + QStringLiteral("/body-XXXXXX"));
+    if (!file->open())
+        return fail(500, "cannot keep the request body");
+    m_file = file;
+    if (m_request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0)
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    read();
+}
+
+void StreamedRequest::read()
+{
+    if (m_served)
+        return void(m_socket->readAll());
+    m_idle.start(m_idleTimeoutMs);
+    // The head comes first again: the HTTP layer gave back what it had read of it.
+    while (m_headLeft > 0 && m_socket->bytesAvailable() > 0)
+        m_headLeft -= m_socket->read(m_headLeft).size();
+    while (m_headLeft == 0 && m_bodyLeft > 0 && m_socket->bytesAvailable() > 0) {
+        const QByteArray chunk = m_socket->read(qMin<qint64>(m_bodyLeft, 256 * 1024));
+        if (m_file->write(chunk) != chunk.size())
+            return fail(500, "cannot keep the request body");
+        m_bodyLeft -= chunk.size();
+    }
+    if (m_headLeft == 0 && m_bodyLeft == 0)
+        complete();
+}
+
+void StreamedRequest::complete()
+{
+    m_served = true;
+    m_idle.stop();
+    if (!m_file->flush())
+        return fail(500, "cannot keep the request body");
+    const qint64 size = m_file->size();
+    if (size > 0) {
+        uchar* mapped = m_file->map(0, size);
+        if (!mapped)
+            return fail(500, "cannot read the request body");
+        m_request.body = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+    }
+    m_request.bodyStore = m_file;
+    m_file.reset();
+    m_serve(std::move(m_request), [this](HttpResponse response) {
+        QMetaObject::invokeMethod(
+            this, [this, response = std::move(response)] { respond(response); }, Qt::QueuedConnection);
+    });
+}
+
+void StreamedRequest::respond(const HttpResponse& response)
+{
+    m_ended = true;
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return end();
+    m_socket->write(closingResponse(response));
+    m_socket->disconnectFromHost();
+    m_idle.start(m_idleTimeoutMs);
+}
+
+void StreamedRequest::fail(int status, const QByteArray& message)
+{
+    m_served = true;
+    respond(HttpResponse::raw(status, "{\"message\":\"" + message + "\"}", "application/json"));
+}
+
+void StreamedRequest::end()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished();
+    deleteLater();
+}
