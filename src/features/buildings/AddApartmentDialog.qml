@@ -119,7 +119,7 @@ Dialog {
                     objectName: "addApartmentCancel"
                     kind: "text"
                     enabled: !form.busy
-                    text: AppText.apartmentDialogCancel
+                    text: AppText.cancelCaps
                     onClicked: {
                         root.close()
                         root.finished(false)

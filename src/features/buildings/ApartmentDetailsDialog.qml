@@ -75,7 +75,7 @@ Dialog {
                 dense: true
                 objectName: "detailsCancel"
                 kind: "text"
-                text: AppText.apartmentDialogCancel
+                text: AppText.cancelCaps
                 onClicked: root.close()
             }
             AppButton {

@@ -170,7 +170,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: AppText.apartmentResidentsSection
+                title: AppText.residentsHeading
                 icon: "people"
                 accent: AppPalette.teal
 
@@ -259,7 +259,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: AppText.apartmentWorkOrdersSection
+                title: AppText.workOrders
                 icon: "build"
                 accent: AppPalette.amber
 
@@ -297,7 +297,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: AppText.apartmentReportsSection
+                title: AppText.reports
                 icon: "description"
                 accent: AppPalette.rose
 

@@ -90,7 +90,7 @@ Item {
                     objectName: "statTotal"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    label: AppText.buildingsTotal
+                    label: AppText.totalCaps
                     value: root.pageState.totalCount
                     accent: AppPalette.steelBlue
                 }

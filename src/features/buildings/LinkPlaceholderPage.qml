@@ -21,9 +21,9 @@ Page {
 
     readonly property string heading: {
         switch (kind) {
-        case "workOrders": return AppText.linkServiceRequestsTitle.arg(apartmentNumber)
-        case "incidents": return AppText.linkIncidentsTitle.arg(apartmentNumber)
-        case "history": return AppText.linkInspectionHistoryTitle.arg(apartmentNumber)
+        case "workOrders": return AppText.srPageTitleApartment.arg(apartmentNumber)
+        case "incidents": return AppText.incidentReportsTitle.arg(apartmentNumber)
+        case "history": return AppText.inspectionHistoryTitle.arg(apartmentNumber)
         case "newInspection": return AppText.linkNewInspectionTitle.arg(inspectionType).arg(apartmentNumber)
         case "resident": return AppText.linkResidentTitle.arg(resident && resident.name ? resident.name : "")
         }

@@ -63,7 +63,7 @@ void ApartmentProfileState::setResidentMaps(const QVariantList& maps)
 
 QString ApartmentProfileState::title() const
 {
-    return stringsOf().apartmentTitle().arg(m_number);
+    return stringsOf().apartmentNumbered().arg(m_number);
 }
 
 QString ApartmentProfileState::floorHint() const

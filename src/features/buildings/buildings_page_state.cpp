@@ -232,11 +232,10 @@ void BuildingsPageState::rebuildFloors()
         const auto footage = m_directory.squareFootages.constFind(number);
         floors[*found].apartments.append(QVariantMap{
             {QStringLiteral("number"), number},
-            {QStringLiteral("title"), strings.apartmentTitle().arg(number)},
+            {QStringLiteral("title"), strings.apartmentNumbered().arg(number)},
             {QStringLiteral("occupied"), residents > 0},
-            {QStringLiteral("occupancy"), residents > 0
-                                              ? ApartmentPresentation::residentCount(residents, strings)
-                                              : strings.apartmentVacant()},
+            {QStringLiteral("occupancy"),
+             residents > 0 ? ApartmentPresentation::residentCount(residents, strings) : strings.vacant()},
             {QStringLiteral("typeColor"), style.color},
             {QStringLiteral("shortType"), style.shortLabel},
             {QStringLiteral("squareFootage"), footage == m_directory.squareFootages.constEnd()

@@ -124,7 +124,7 @@ Dialog {
         AppButton {
             objectName: "handoverCancel"
             kind: "text"
-            text: AppText.hoCancel
+            text: AppText.cancelLabel
             enabled: !handover.busy
             onClicked: handover.cancel()
         }

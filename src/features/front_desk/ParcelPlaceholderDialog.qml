@@ -52,7 +52,7 @@ Dialog {
         AppButton {
             objectName: root.objectName + "Close"
             kind: "text"
-            text: AppText.fdClose
+            text: AppText.closeCaps
             onClicked: root.reject()
         }
     }

@@ -124,7 +124,7 @@ Dialog {
                 visible: receipt.hasReceipt
                 kind: "outlined"
                 iconName: "refresh"
-                text: AppText.rcRefresh
+                text: AppText.refreshEmailStatus
                 onClicked: receipt.load()
             }
             Text {
@@ -143,7 +143,7 @@ Dialog {
         AppButton {
             objectName: "receiptClose"
             kind: "text"
-            text: AppText.fdClose
+            text: AppText.closeCaps
             onClicked: root.close()
         }
         AppButton {

@@ -99,7 +99,7 @@ Dialog {
         AppButton {
             objectName: "receiveCancelButton"
             kind: "text"
-            text: AppText.fdCancel
+            text: AppText.cancelCaps
             onClicked: root.reject()
         }
         AppButton {

@@ -136,7 +136,7 @@ QString ParcelHandoverDialogState::carrierLine() const
 
 QString ParcelHandoverDialogState::apartmentLine() const
 {
-    return stringsOf().hoApartment() + m_parcel.value(QStringLiteral("apartmentNumber")).toString() +
+    return stringsOf().apartmentPrefix() + m_parcel.value(QStringLiteral("apartmentNumber")).toString() +
            QStringLiteral(" · ") + m_parcel.value(QStringLiteral("residentName")).toString();
 }
 

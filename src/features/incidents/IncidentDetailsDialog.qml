@@ -34,7 +34,7 @@ Dialog {
             anchors.rightMargin: 12
             anchors.top: parent.top
             kind: "text"
-            text: AppText.incidentClose
+            text: AppText.closeCaps
             onClicked: dialog.close()
         }
     }

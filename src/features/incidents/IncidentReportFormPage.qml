@@ -148,7 +148,7 @@ Page {
                 IncidentTextField {
                     objectName: "incidentActions"
                     Layout.fillWidth: true
-                    label: AppText.incidentActionsLabel
+                    label: AppText.incidentActionsHeading
                     iconName: "build"
                     minLines: 3
                     maxLines: 6
@@ -167,7 +167,7 @@ Page {
                 IncidentChoiceField {
                     objectName: "incidentStatusField"
                     Layout.fillWidth: true
-                    label: AppText.incidentStatusLabel
+                    label: AppText.statusLabel
                     iconName: "flag"
                     choices: form.statuses
                     value: form.status

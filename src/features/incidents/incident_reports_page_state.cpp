@@ -30,7 +30,7 @@ QString IncidentReportsPageState::title() const
 
 QString IncidentReportsPageState::apartmentLine() const
 {
-    return stringsOf().incidentApartmentLine().arg(m_apartmentNumber);
+    return stringsOf().apartmentNumbered().arg(m_apartmentNumber);
 }
 
 QString IncidentReportsPageState::countLine() const
@@ -169,7 +169,7 @@ QVariantMap IncidentReportsPageState::detailsAt(int position) const
     const auto section = [&](const QString& heading, const QString& text) {
         sections.append(QVariantMap{{QStringLiteral("heading"), heading}, {QStringLiteral("text"), text}});
     };
-    section(s.incidentDescriptionHeading(), r.description);
+    section(s.descriptionLabel(), r.description);
     section(s.incidentActionsHeading(), r.actionsTaken);
     if (!r.followUp.isEmpty())
         section(s.incidentFollowUpHeading(), r.followUp);

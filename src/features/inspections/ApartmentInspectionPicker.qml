@@ -83,7 +83,7 @@ Dialog {
                 spacing: 6
                 MaterialIcon { name: "house"; size: 16; color: AppPalette.slate }
                 Text {
-                    text: AppText.inspectionPickerApartment
+                    text: AppText.apartmentLabel
                     color: AppPalette.slate
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
@@ -107,7 +107,7 @@ Dialog {
             }
             Text {
                 Layout.topMargin: 6
-                text: AppText.inspectionPickerTypeHeading
+                text: AppText.inspectionTypeCaps
                 color: AppPalette.slate
                 font.pixelSize: 11
                 font.weight: Font.Bold
@@ -139,7 +139,7 @@ Dialog {
             dense: true
             kind: "text"
             brand: InspectionColors.blue
-            text: AppText.inspectionPickerCancel
+            text: AppText.cancelCaps
             onClicked: root.close()
         }
         AppButton {
@@ -147,7 +147,7 @@ Dialog {
             Layout.bottomMargin: 16
             Layout.rightMargin: 20
             dense: true
-            text: AppText.inspectionPickerStart
+            text: AppText.startInspectionCaps
             iconName: "play_arrow"
             brand: InspectionColors.blue
             onClicked: {

@@ -101,7 +101,7 @@ Page {
         AppButton {
             objectName: "cameraTryAgain"
             Layout.alignment: Qt.AlignHCenter
-            text: AppText.cameraTryAgain
+            text: AppText.tryAgainCaps
             onClicked: camera.start()
         }
     }

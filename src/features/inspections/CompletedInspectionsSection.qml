@@ -59,7 +59,7 @@ KitCard {
         Text {
             objectName: "noApartmentRows"
             visible: root.apartmentRows.length === 0
-            text: AppText.hubNoApartmentRows
+            text: AppText.completedInspectionsEmpty
             color: AppPalette.slate
             font.pixelSize: 14
             Layout.topMargin: 4

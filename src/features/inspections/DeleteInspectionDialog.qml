@@ -50,7 +50,7 @@ Dialog {
                 objectName: "deleteInspectionConfirm"
                 dense: true
                 brand: AppPalette.rose
-                text: AppText.savedInspectionDeleteConfirm
+                text: AppText.deleteCaps
                 onClicked: {
                     root.accept()
                     root.confirmed(root.recordId)

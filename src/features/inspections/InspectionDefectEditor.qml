@@ -40,7 +40,7 @@ Rectangle {
             }
         }
         Text {
-            text: AppText.inspectionDescription
+            text: AppText.descriptionLabel
             color: AppPalette.slate
             font.pixelSize: 12
             font.weight: Font.DemiBold
@@ -78,7 +78,7 @@ Rectangle {
             brand: InspectionColors.defect
             outline: InspectionColors.defect
             iconName: "photo_camera"
-            text: root.hasPhotos ? AppText.inspectionTakeAnotherPhoto : AppText.inspectionTakePhoto
+            text: root.hasPhotos ? AppText.inspectionTakeAnotherPhoto : AppText.takePhotoCaps
             onClicked: root.photoRequested()
         }
     }

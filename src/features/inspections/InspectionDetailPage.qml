@@ -40,7 +40,7 @@ Page {
             dense: true
             kind: "outlined"
             iconName: "picture_as_pdf"
-            text: AppText.inspectionDetailSavePdf
+            text: AppText.savePdfCaps
             onClicked: detail.savePdf()
         }
         AppButton {

@@ -30,19 +30,19 @@ KitCard {
         InspectionMeta {
             objectName: "metaResident"
             icon: "person"
-            caption: AppText.newInspectionResident
+            caption: AppText.residentCaps
             value: root.pageState.residentLabel
         }
         InspectionMeta {
             objectName: "metaType"
             icon: "assignment"
-            caption: AppText.newInspectionType
+            caption: AppText.inspectionTypeCaps
             value: root.pageState.inspectionType
         }
         InspectionMeta {
             objectName: "metaDate"
             icon: "event"
-            caption: AppText.newInspectionDate
+            caption: AppText.dateCaps
             value: root.pageState.dateLabel
         }
         ColumnLayout {
@@ -52,7 +52,7 @@ KitCard {
                 spacing: 6
                 MaterialIcon { name: "badge"; size: 16; color: AppPalette.slate }
                 Text {
-                    text: AppText.newInspectionInspector
+                    text: AppText.inspectorLabel
                     color: AppPalette.slate
                     font.pixelSize: 12
                     font.weight: Font.DemiBold

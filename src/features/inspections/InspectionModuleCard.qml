@@ -56,7 +56,7 @@ KitCard {
             Text {
                 Layout.alignment: Qt.AlignBottom
                 Layout.bottomMargin: 6
-                text: AppText.hubCompleted
+                text: AppText.completedCountCaps
                 color: root.accent
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold

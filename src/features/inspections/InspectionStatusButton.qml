@@ -32,7 +32,7 @@ AbstractButton {
                 return AppText.inspectionStatusSatisfactory
             if (root.status === "Defect")
                 return AppText.inspectionStatusDefect
-            return AppText.inspectionStatusNa
+            return AppText.notApplicable
         }
         color: root.chosen ? "white" : root.accent
         font.pixelSize: 13

@@ -21,13 +21,13 @@ KitCard {
 
         InspectionPill {
             objectName: "pillTotal"
-            caption: AppText.newInspectionTotal
+            caption: AppText.totalCaps
             count: root.pageState.totalCount
             accent: AppPalette.steelBlue
         }
         InspectionPill {
             objectName: "pillSatisfactory"
-            caption: AppText.newInspectionSatisfactoryCaption
+            caption: AppText.satisfactoryCaps
             count: root.pageState.satisfactoryCount
             accent: InspectionColors.satisfactory
         }
@@ -39,7 +39,7 @@ KitCard {
         }
         InspectionPill {
             objectName: "pillNa"
-            caption: AppText.newInspectionNaCaption
+            caption: AppText.notApplicable
             count: root.pageState.naCount
             accent: InspectionColors.na
         }

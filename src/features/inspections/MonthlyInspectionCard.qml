@@ -109,7 +109,7 @@ KitCard {
                     objectName: "reminderStart"
                     dense: true
                     iconName: "play_arrow"
-                    text: AppText.hubStartInspection
+                    text: AppText.startInspectionCaps
                     brand: "#D88900"
                     onClicked: root.startRequested()
                 }

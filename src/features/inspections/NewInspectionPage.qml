@@ -83,7 +83,7 @@ Page {
             AppButton {
                 objectName: "saveInspectionTop"
                 dense: true
-                text: AppText.newInspectionSave
+                text: AppText.saveInspectionCaps
                 iconName: "save"
                 brand: AppPalette.steelBlue
                 enabled: !inspection.busy
@@ -148,7 +148,7 @@ Page {
             objectName: "saveInspectionBottom"
             anchors.fill: parent
             anchors.margins: 14
-            text: AppText.newInspectionSave
+            text: AppText.saveInspectionCaps
             iconName: "check_circle"
             brand: AppPalette.steelBlue
             enabled: !inspection.busy

@@ -56,7 +56,7 @@ Dialog {
                 dense: true
                 kind: "text"
                 brand: InspectionColors.blue
-                text: AppText.piCancel
+                text: AppText.cancelCaps
                 onClicked: root.close()
             }
             AppButton {

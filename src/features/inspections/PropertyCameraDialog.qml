@@ -19,7 +19,7 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.NoAutoClose
-    title: AppText.piCameraTitle
+    title: AppText.cameraTitle
     padding: 18
     visible: root.pageState.cameraOpen
     Material.accent: InspectionColors.blue
@@ -48,7 +48,7 @@ Dialog {
                 dense: true
                 kind: "text"
                 brand: InspectionColors.blue
-                text: AppText.piCancel
+                text: AppText.cancelCaps
                 onClicked: root.pageState.cancelCamera()
             }
             AppButton {

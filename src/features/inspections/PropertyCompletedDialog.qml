@@ -56,7 +56,7 @@ Dialog {
                 kind: "outlined"
                 brand: InspectionColors.blue
                 iconName: "picture_as_pdf"
-                text: AppText.piSavePdf
+                text: AppText.savePdfCaps
                 enabled: !root.pageState.busy
                 onClicked: {
                     root.close()

@@ -76,7 +76,7 @@ KitCard {
                 objectName: "propertyHistoryPdf"
                 enabled: !root.building
                 ToolTip.visible: hovered
-                ToolTip.text: AppText.propertyHistorySavePdf
+                ToolTip.text: AppText.savePdf
                 contentItem: MaterialIcon { name: "picture_as_pdf"; size: 22; color: AppPalette.brandBlue }
                 onClicked: root.pdfRequested()
             }

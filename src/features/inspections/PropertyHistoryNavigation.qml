@@ -22,13 +22,13 @@ Rectangle {
         spacing: 0
         Repeater {
             model: [
-                { icon: "dashboard", label: AppText.navDashboard },
-                { icon: "people", label: AppText.navResidents },
+                { icon: "dashboard", label: AppText.dashboard },
+                { icon: "people", label: AppText.residentsHeading },
                 { icon: "apartment", label: AppText.navBuildings },
-                { icon: "checklist", label: AppText.navInspections },
-                { icon: "build", label: AppText.navWorkOrders },
-                { icon: "description", label: AppText.navReports },
-                { icon: "settings", label: AppText.navSettings }
+                { icon: "checklist", label: AppText.inspections },
+                { icon: "build", label: AppText.workOrders },
+                { icon: "description", label: AppText.reports },
+                { icon: "settings", label: AppText.settings }
             ]
             delegate: Item {
                 id: destination

@@ -41,7 +41,7 @@ KitCard {
             TextField {
                 objectName: "inspectorField"
                 Layout.fillWidth: true
-                placeholderText: AppText.piInspectorField
+                placeholderText: AppText.inspectorLabel
                 text: root.pageState.inspector
                 onTextEdited: root.pageState.inspector = text
             }
@@ -63,7 +63,7 @@ KitCard {
             }
             PropertyCountChip {
                 objectName: "chipSatisfactory"
-                label: AppText.piChipSatisfactory
+                label: AppText.satisfactoryCaps
                 value: root.pageState.satisfactoryCount
                 accent: InspectionColors.satisfactory
             }
@@ -75,7 +75,7 @@ KitCard {
             }
             PropertyCountChip {
                 objectName: "chipNa"
-                label: AppText.piChipNa
+                label: AppText.notApplicable
                 value: root.pageState.naCount
                 accent: InspectionColors.naSlate
             }

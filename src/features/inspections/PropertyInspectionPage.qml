@@ -68,7 +68,7 @@ Page {
                 kind: "outlined"
                 iconName: "save"
                 brand: InspectionColors.blue
-                text: inspection.saving ? AppText.piSaving : AppText.piSaveInspection
+                text: inspection.saving ? AppText.piSaving : AppText.saveInspectionCaps
                 enabled: !inspection.saving
                 onClicked: inspection.save()
             }
@@ -77,7 +77,7 @@ Page {
                 dense: true
                 iconName: "picture_as_pdf"
                 brand: InspectionColors.blue
-                text: AppText.piSavePdf
+                text: AppText.savePdfCaps
                 enabled: inspection.canSavePdf
                 busy: inspection.busy
                 onClicked: inspection.savePdf()

@@ -68,7 +68,7 @@ Rectangle {
                 kind: "filled"
                 brand: InspectionColors.blue
                 iconName: "photo_camera"
-                text: AppText.piTakePhoto
+                text: AppText.takePhotoCaps
                 onClicked: root.pageState.takePhoto(root.area, root.position)
             }
             AppButton {

@@ -135,7 +135,7 @@ Dialog {
             dense: true
             kind: "text"
             brand: "#6C63FF"
-            text: AppText.hubCancel
+            text: AppText.cancelCaps
             onClicked: root.close()
         }
         AppButton {

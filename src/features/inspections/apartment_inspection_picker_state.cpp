@@ -51,7 +51,7 @@ void ApartmentInspectionPickerState::selectType(const QString& type)
 
 QString ApartmentInspectionPickerState::apartmentLabel(const QString& number) const
 {
-    return stringsOf().inspectionPickerApartmentItem().arg(number);
+    return stringsOf().apartmentNumbered().arg(number);
 }
 
 QVariantMap ApartmentInspectionPickerState::result() const

@@ -46,12 +46,11 @@ QVariantList InspectionDetailPageState::meta() const
 {
     const AppStrings strings = stringsOf();
     return {
-        pair(strings.inspectionDetailDate(),
-             SavedInspectionPresentation::fullDate(m_record.inspectedAt, strings)),
-        pair(strings.inspectionDetailType(), m_record.inspectionType),
+        pair(strings.dateCaps(), SavedInspectionPresentation::fullDate(m_record.inspectedAt, strings)),
+        pair(strings.inspectionTypeCaps(), m_record.inspectionType),
         pair(strings.inspectionDetailInspector(), m_record.inspector),
-        pair(strings.inspectionDetailResident(),
-             m_record.residentName.isEmpty() ? strings.inspectionDetailVacant() : m_record.residentName),
+        pair(strings.residentCaps(),
+             m_record.residentName.isEmpty() ? strings.vacant() : m_record.residentName),
     };
 }
 
@@ -150,7 +149,7 @@ QCoro::Task<void> InspectionDetailPageState::runSavePdf()
     const PdfSave words{.title = strings.inspectionDetailSaveTitle(),
                         .suggestedName = suggestedFileName(record),
                         .saved = strings.inspectionDetailPdfSaved(),
-                        .failed = strings.inspectionDetailPdfFailed()};
+                        .failed = strings.pdfSaveFailed()};
     co_await PageState::savePdf(words, build);
 }
 

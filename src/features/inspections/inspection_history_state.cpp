@@ -62,7 +62,7 @@ void InspectionHistoryPageState::setApartmentNumber(const QString& apartment)
 
 QString InspectionHistoryPageState::title() const
 {
-    return stringsOf().savedInspectionHistoryTitle().arg(m_apartment);
+    return stringsOf().inspectionHistoryTitle().arg(m_apartment);
 }
 
 void InspectionHistoryPageState::componentComplete()

@@ -139,9 +139,9 @@ QVariantList InspectionsPageState::apartmentRows() const
     QVariantList rows;
     for (qsizetype i = 0; i < m_apartments.size() && i < LatestRows; ++i) {
         const InspectionRecord& record = m_apartments[i];
-        rows.append(row(
-            strings.hubApartmentRow().arg(record.apartmentNumber, record.inspectionType),
-            strings.hubRowSubtitle().arg(mediumEasternDate(record.inspectedAt, strings), record.inspector)));
+        rows.append(
+            row(strings.completedInspectionTitle().arg(record.apartmentNumber, record.inspectionType),
+                strings.twoPartLine().arg(mediumEasternDate(record.inspectedAt, strings), record.inspector)));
     }
     return rows;
 }
@@ -154,8 +154,8 @@ QVariantList InspectionsPageState::propertyRows() const
         const PropertyInspectionRecord& record = m_properties[i];
         const QString title =
             record.propertyName.isEmpty() ? strings.hubPropertyTitle() : record.propertyName;
-        rows.append(row(title, strings.hubRowSubtitle().arg(mediumEasternDate(record.inspectedAt, strings),
-                                                            record.inspector)));
+        rows.append(row(title, strings.twoPartLine().arg(mediumEasternDate(record.inspectedAt, strings),
+                                                         record.inspector)));
     }
     return rows;
 }

@@ -73,7 +73,7 @@ QString NewInspectionPageState::title() const
 
 QString NewInspectionPageState::residentLabel() const
 {
-    return m_resident.isEmpty() ? stringsOf().newInspectionVacant() : m_resident;
+    return m_resident.isEmpty() ? stringsOf().vacant() : m_resident;
 }
 
 QString NewInspectionPageState::dateLabel() const
@@ -141,7 +141,7 @@ QString NewInspectionPageState::sectionSummary(const QString& sectionName) const
         // With no defect, every answered item is Satisfactory or N/A.
         const int remaining = int(section.items.size()) - answered;
         if (remaining == 0)
-            return strings.inspectionSectionCompleted();
+            return strings.srStatusCompleted();
         return strings.inspectionSectionRemaining().arg(remaining);
     }
     return {};

@@ -109,8 +109,7 @@ QVariantMap PropertyInspectionHistoryState::card(const PropertyInspectionRecord&
 {
     const AppStrings strings = stringsOf();
     return {{QStringLiteral("title"), record.propertyName},
-            {QStringLiteral("firstLine"),
-             strings.propertyHistoryFirstLine().arg(dateText(record), record.inspector)},
+            {QStringLiteral("firstLine"), strings.twoPartLine().arg(dateText(record), record.inspector)},
             {QStringLiteral("secondLine"), strings.propertyHistorySecondLine()
                                                .arg(record.areas.size())
                                                .arg(issueCount(record))
@@ -143,10 +142,10 @@ QCoro::Task<void> PropertyInspectionHistoryState::runSavePdf(PropertyInspectionR
     const AppStrings strings = stringsOf();
     const auto build = [&] { return PropertyInspectionPdfService::buildPdf(record); };
     // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
-    const PdfSave words{.title = strings.propertyHistorySaveTitle(),
+    const PdfSave words{.title = strings.savePropertyInspectionPdfTitle(),
                         .suggestedName = fileName(record),
-                        .saved = strings.propertyHistoryPdfSaved() + QStringLiteral("\n%1"),
-                        .failed = strings.propertyHistoryPdfFailed()};
+                        .saved = strings.pdfSaved() + QStringLiteral("\n%1"),
+                        .failed = strings.pdfSaveFailed()};
     co_await PageState::savePdf(words, build);
 }
 

@@ -358,7 +358,7 @@ QCoro::Task<void> PropertyInspectionPageState::runCapture()
     QString picture;
     const auto take = [&]() -> QCoro::Task<void> { picture = co_await session->takePicture(); };
     // A failed picture leaves the dialog open.
-    const PageWork taking{.busy = false, .asNotice = true, .failure = stringsOf().piCaptureFailed()};
+    const PageWork taking{.busy = false, .asNotice = true, .failure = stringsOf().cameraCaptureFailed()};
     if (!co_await work(take, taking))
         co_return;
     const std::unique_ptr<CameraSession> closing = takeCamera();
@@ -450,7 +450,7 @@ QCoro::Task<void> PropertyInspectionPageState::runSave()
     if (saved.outcome == CloudOutcome::Parked)
         showNotice(PropertyInspectionHistoryState::notSharedSentence(record, saved.refusal));
     else if (saved.outcome == CloudOutcome::Queued)
-        showNotice(stringsOf().piSyncLater());
+        showNotice(stringsOf().inspectionSavedLocally());
     emit completed();
 }
 
@@ -467,10 +467,10 @@ QCoro::Task<void> PropertyInspectionPageState::runSavePdf()
     const AppStrings strings = stringsOf();
     const auto build = [&] { return PropertyInspectionPdfService::buildPdf(record); };
     // Named: a braced temporary in the co_await would be destroyed twice (g++ 12).
-    const PdfSave words{.title = strings.piSaveDialogTitle(),
+    const PdfSave words{.title = strings.savePropertyInspectionPdfTitle(),
                         .suggestedName = pdfFileName(record),
-                        .saved = strings.piPdfSaved() + QStringLiteral("\n%1"),
-                        .failed = strings.piPdfFailed()};
+                        .saved = strings.pdfSaved() + QStringLiteral("\n%1"),
+                        .failed = strings.pdfSaveFailed()};
     co_await PageState::savePdf(words, build);
 }
 

@@ -89,7 +89,7 @@ QVariantMap card(const InspectionRecord& record, const AppStrings& strings)
         {QStringLiteral("chips"), chips},
         {QStringLiteral("title"),
          strings.completedInspectionTitle().arg(record.apartmentNumber, record.inspectionType)},
-        {QStringLiteral("subtitle"), strings.completedInspectionDateLine().arg(date, record.inspector)},
+        {QStringLiteral("subtitle"), strings.twoPartLine().arg(date, record.inspector)},
         {QStringLiteral("counts"),
          strings.completedInspectionCounts().arg(record.defects).arg(record.satisfactory).arg(record.na)},
         {QStringLiteral("record"), toMap(record)},

@@ -41,7 +41,7 @@ Dialog {
     width: Math.min(380, parent ? parent.width - 32 : 380)
     modal: true
     closePolicy: Popup.CloseOnEscape
-    title: amenityId === "" ? AppText.amAddTitle : AppText.amEditTitle
+    title: amenityId === "" ? AppText.amAddTitle : AppText.amEditAmenity
     padding: 22
 
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
@@ -84,7 +84,7 @@ Dialog {
             AppButton {
                 objectName: "amenityEditSave"
                 dense: true
-                text: root.amenityId === "" ? AppText.amAddAmenity : AppText.amSaveChanges
+                text: root.amenityId === "" ? AppText.amAddAmenity : AppText.saveChanges
                 onClicked: root.save()
             }
         }

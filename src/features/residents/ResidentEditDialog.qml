@@ -95,7 +95,7 @@ Popup {
             ToolButton {
                 objectName: "editCloseButton"
                 Layout.alignment: Qt.AlignTop
-                ToolTip.text: AppText.closeTip
+                ToolTip.text: AppText.closeLabel
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "close"; color: AppPalette.slate }
                 onClicked: dialog.close()

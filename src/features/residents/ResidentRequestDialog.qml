@@ -75,7 +75,7 @@ Dialog {
             SoftDropdown {
                 objectName: "ownRequestPriority"
                 Layout.fillWidth: true
-                label: AppText.ownRequestPriority
+                label: AppText.srPriority
                 items: form.priorities
                 value: form.priority
                 onChosen: (value) => form.priority = value
@@ -97,7 +97,7 @@ Dialog {
         AppButton {
             objectName: "ownRequestCancel"
             kind: "text"
-            text: AppText.ownRequestCancel
+            text: AppText.cancelCaps
             onClicked: dialog.close()
         }
         AppButton {

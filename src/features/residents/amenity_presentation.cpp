@@ -46,9 +46,9 @@ QString amenityName(const QJsonArray& amenities, const QString& id)
         if (jsonText(a.value(QStringLiteral("id"))) != id)
             continue;
         const QJsonValue name = a.value(QStringLiteral("name"));
-        return name.isNull() || name.isUndefined() ? stringsOf().amUnknownAmenity() : jsonText(name);
+        return name.isNull() || name.isUndefined() ? stringsOf().amAmenityLabel() : jsonText(name);
     }
-    return stringsOf().amUnknownAmenity();
+    return stringsOf().amAmenityLabel();
 }
 
 QString whenLine(const QJsonObject& reservation)

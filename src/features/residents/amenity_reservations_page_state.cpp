@@ -155,7 +155,7 @@ QVariantList AmenityReservationsPageState::reservationCards() const
         for (const auto& entry : m_residentNames)
             named = named || entry.first == residentId;
         if (!named)
-            who = m_staffMode ? s.amResident() : s.amYourReservation();
+            who = m_staffMode ? s.amResidentLabel() : s.amYourReservation();
         cards.append(QVariantMap{
             {QStringLiteral("id"), jsonText(r.value(QStringLiteral("id")))},
             {QStringLiteral("title"),

@@ -234,7 +234,7 @@ QCoro::Task<void> ResidentServiceRequestsPageState::createRequest(ResidentReques
                 ServiceRequestNotificationResult{WorkOrder::Pending, stringsOf().ownRequestPendingEmail()};
     };
     const PageWork how3{.busy = false, .asNotice = true, .describe = [](const std::exception&) {
-                            return stringsOf().ownRequestSaveFailed();
+                            return stringsOf().srSaveFailed();
                         }};
     const bool done = co_await work(step3, how3);
     if (!done)

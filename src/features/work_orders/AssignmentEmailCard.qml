@@ -55,7 +55,7 @@ KitCard {
         ToolButton {
             objectName: "assignmentEmailRefresh"
             ToolTip.visible: hovered
-            ToolTip.text: AppText.assignEmailRefresh
+            ToolTip.text: AppText.refreshEmailStatus
             contentItem: MaterialIcon { name: "refresh"; size: 22; color: WorkOrderLook.sectionBlue }
             onClicked: card.refresh()
         }

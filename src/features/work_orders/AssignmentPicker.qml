@@ -114,7 +114,7 @@ Popup {
                 objectName: "pickerCancel"
                 dense: true
                 kind: "text"
-                text: AppText.assignPickerCancel
+                text: AppText.cancelLabel
                 onClicked: dialog.close()
             }
             AppButton {

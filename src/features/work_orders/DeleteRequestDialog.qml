@@ -70,7 +70,7 @@ Popup {
                 objectName: "deleteConfirm"
                 dense: true
                 brand: WorkOrderLook.deleteRed
-                text: AppText.srDeleteConfirm
+                text: AppText.deleteCaps
                 onClicked: {
                     dialog.close()
                     dialog.confirmed(dialog.requestId)

@@ -54,7 +54,7 @@ ToolBar {
             objectName: "detailTopPdf"
             enabled: !root.pdfBusy
             ToolTip.visible: hovered
-            ToolTip.text: AppText.srDetailSavePdfTooltip
+            ToolTip.text: AppText.savePdf
             contentItem: MaterialIcon { name: "picture_as_pdf"; size: 22; color: AppPalette.brandBlue }
             onClicked: root.savePdf()
         }

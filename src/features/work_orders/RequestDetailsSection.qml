@@ -29,7 +29,7 @@ RequestSectionCard {
             id: description
             objectName: "descriptionField"
             Layout.fillWidth: true
-            label: AppText.srDescription
+            label: AppText.descriptionLabel
             hint: AppText.srDescriptionHint
             lines: 4
             onEdited: (text) => root.form.description = text
@@ -55,7 +55,7 @@ RequestSectionCard {
                 objectName: "statusField"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                label: AppText.srStatus
+                label: AppText.statusLabel
                 icon: "timelapse"
                 items: root.form.statuses
                 itemLabel: (value) => WorkOrderLook.label(value)

@@ -54,7 +54,7 @@ Rectangle {
         ToolButton {
             objectName: "workOrderDialogClose"
             ToolTip.visible: hovered
-            ToolTip.text: AppText.srClose
+            ToolTip.text: AppText.closeLabel
             contentItem: MaterialIcon { name: "close"; size: 22; color: AppPalette.slate }
             onClicked: root.closeRequested()
         }

@@ -32,7 +32,7 @@ RequestSectionCard {
                 objectName: "locationApartment"
                 width: parent.tileWidth
                 icon: "apartment"
-                title: AppText.srApartmentTile
+                title: AppText.apartmentLabel
                 subtitle: AppText.srApartmentTileLine
                 selected: root.atApartment
                 onTapped: root.form.selectLocation("Apartment")
@@ -63,7 +63,7 @@ RequestSectionCard {
                 icon: "apartment"
                 hint: AppText.srApartmentHint
                 items: root.form.apartments
-                itemLabel: (number) => AppText.srApartmentPlace.arg(number)
+                itemLabel: (number) => AppText.apartmentNumbered.arg(number)
                 value: root.form.apartment
                 enabledField: root.atApartment
                 onChosen: (value) => root.form.selectApartment(value)

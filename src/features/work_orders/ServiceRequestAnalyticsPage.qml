@@ -150,7 +150,7 @@ Page {
                 }
                 AnalyticsMetricTile {
                     objectName: "metricCompleted"
-                    label: AppText.analyticsCompleted
+                    label: AppText.completedCountCaps
                     value: String(analytics.completed)
                     accent: AppPalette.teal
                     icon: "task_alt"

@@ -79,7 +79,7 @@ ColumnLayout {
             objectName: "totalCounter"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
-            label: AppText.srTotalCounter
+            label: AppText.totalCaps
             value: String(root.pageState.totalCount)
             tone: WorkOrderLook.totalCount
         }

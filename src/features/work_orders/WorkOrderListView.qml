@@ -53,7 +53,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             kind: "outlined"
             iconName: "refresh"
-            text: AppText.srRetry
+            text: AppText.tryAgainCaps
             onClicked: root.pageState.reload()
         }
     }

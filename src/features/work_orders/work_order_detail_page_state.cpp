@@ -204,8 +204,8 @@ QString WorkOrderDetailPageState::locationTag() const
             place += QStringLiteral(" • ") + m_order.commonArea;
         return place;
     }
-    return strings.srApartmentPlace().arg(m_order.apartmentNumber.isEmpty() ? strings.srNotAssigned()
-                                                                            : m_order.apartmentNumber);
+    return strings.apartmentNumbered().arg(m_order.apartmentNumber.isEmpty() ? strings.srNotAssigned()
+                                                                             : m_order.apartmentNumber);
 }
 
 QString WorkOrderDetailPageState::priorityLabel() const
@@ -304,7 +304,7 @@ QVariantList WorkOrderDetailPageState::detailRows() const
     const AppStrings strings = stringsOf();
     const QLocale locale = strings.locale();
     QVariantList rows;
-    rows.append(row(QStringLiteral("description"), strings.srDescription(), m_order.description));
+    rows.append(row(QStringLiteral("description"), strings.descriptionLabel(), m_order.description));
     rows.append(row(QStringLiteral("assignedTo"), strings.srAssignedTo(), m_order.assignedTo));
     rows.append(row(QStringLiteral("vendor"), strings.srVendor(), m_order.vendor));
     rows.append(row(QStringLiteral("cost"), strings.srDetailCost(), costText()));
@@ -315,7 +315,7 @@ QVariantList WorkOrderDetailPageState::detailRows() const
         rows.append(row(QStringLiteral("elapsed"), strings.srDetailElapsed(),
                         WorkOrderDisplay::durationText(m_order.createdAt.secsTo(now))));
     } else {
-        rows.append(row(QStringLiteral("completed"), strings.srDetailCompleted(),
+        rows.append(row(QStringLiteral("completed"), strings.srStatusCompleted(),
                         WorkOrderDisplay::formatDateTime(*m_order.completedAt, locale)));
         rows.append(row(QStringLiteral("timeToComplete"), strings.srDetailTimeToComplete(),
                         WorkOrderDisplay::durationText(m_order.createdAt.secsTo(*m_order.completedAt))));

@@ -181,9 +181,9 @@ QVariantList WorkOrderListModel::metaItems(const WorkOrder& order)
         items.append(metaItem(QStringLiteral("meeting_room"), place));
     } else {
         items.append(metaItem(QStringLiteral("apartment"),
-                              strings.srApartmentPlace().arg(order.apartmentNumber.isEmpty()
-                                                                 ? strings.srNotAssigned()
-                                                                 : order.apartmentNumber)));
+                              strings.apartmentNumbered().arg(order.apartmentNumber.isEmpty()
+                                                                  ? strings.srNotAssigned()
+                                                                  : order.apartmentNumber)));
     }
     if (!order.residentName.isEmpty())
         items.append(metaItem(QStringLiteral("person"), order.residentName));

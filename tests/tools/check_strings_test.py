@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The text table's check, on small checkouts of its own."""
+import importlib.util
+import pathlib
+import tempfile
+import unittest
+from unittest import mock
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-strings.py"
+spec = importlib.util.spec_from_file_location("check_strings", SCRIPT)
+check = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check)
+
+TSV = "src/core/localization/app_strings.tsv"
+
+
+def checkout(files):
+    root = pathlib.Path(tempfile.mkdtemp())
+    for name, text in files.items():
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
+        (root / name).write_text(text, encoding="utf-8")
+    return root
+
+
+def table(*rows):
+    return "# name\tEnglish\tSpanish\n" + "".join("\t".join(r) + "\n" for r in rows)
+
+
+class UsedRows(unittest.TestCase):
+    CASES = [
+        # (what, the source that may use `close`, used)
+        ("QML property", ("src/A.qml", "Text { text: AppText.close }"), True),
+        ("QML property split over lines", ("src/A.qml", "text: AppText\n    .close"), True),
+        ("C++ call", ("src/a.cpp", "auto s = stringsOf();\nreturn s.close();"), True),
+        ("C++ call through a pointer", ("src/a.cpp", "return AppText::current()->close();"), True),
+        ("C++ member pointer", ("src/a.h", "QString (AppStrings::*w)() const = &AppStrings::close;"), True),
+        ("a like-named QML id", ("src/A.qml", "Item { id: close }"), False),
+        ("a like-named call far from the texts", ("src/a.cpp", "window.close();"), False),
+        ("a use in a test only", ("tests/a_test.cpp", "EXPECT_EQ(stringsOf().close(), x);"), False),
+        ("a longer name", ("src/A.qml", "text: AppText.closeAll"), False),
+    ]
+
+    def test_a_row_is_used_only_by_a_source_of_the_application(self):
+        for what, (path, text), used in self.CASES:
+            with self.subTest(what):
+                root = checkout({TSV: table(("close", "Close", "Cerrar")), path: text})
+                with mock.patch.dict(check.ALLOWED, {}, clear=True):
+                    found = check.problems(root)
+                self.assertEqual(found == [], used, found)
+                if not used:
+                    self.assertIn("close is not used", found[0])
+
+
+class RepeatedTexts(unittest.TestCase):
+    def problems(self, rows, allowed):
+        uses = "\n".join(f"AppText.{r[0]}" for r in rows)
+        root = checkout({TSV: table(*rows), "src/A.qml": uses})
+        with mock.patch.dict(check.ALLOWED, allowed, clear=True):
+            return check.problems(root)
+
+    def test_the_same_english_twice_fails_naming_both_rows(self):
+        found = self.problems([("cancel", "CANCEL", "CANCELAR"), ("fdCancel", "CANCEL", "CANCELAR")], {})
+        self.assertEqual(len(found), 1)
+        self.assertIn('"CANCEL" is written 2 times: cancel (line 2), fdCancel (line 3)', found[0])
+
+    def test_the_same_english_with_other_spanish_fails_unless_allowed(self):
+        rows = [("allParcels", "All", "Todos"), ("allRequests", "All", "Todas")]
+        self.assertEqual(len(self.problems(rows, {})), 1)
+        self.assertEqual(self.problems(rows, {("allParcels", "allRequests"): "gender"}), [])
+
+    def test_an_allowed_pair_with_the_same_spanish_fails(self):
+        rows = [("a", "All", "Todos"), ("b", "All", "Todos")]
+        found = self.problems(rows, {("a", "b"): "gender"})
+        self.assertTrue(any("is written 2 times" in p for p in found), found)
+        self.assertTrue(any("update the list" in p for p in found), found)
+
+    def test_an_allowed_pair_that_no_longer_shares_its_english_or_is_gone_fails(self):
+        rows = [("a", "All", "Todos"), ("b", "Every", "Todas")]
+        self.assertEqual(len(self.problems(rows, {("a", "b"): "gender"})), 1)
+        self.assertIn("is gone", self.problems(rows, {("a", "c"): "gender"})[0])
+
+    def test_a_third_row_with_the_text_of_an_allowed_pair_fails(self):
+        rows = [("a", "All", "Todos"), ("b", "All", "Todas"), ("c", "All", "Todo")]
+        found = self.problems(rows, {("a", "b"): "gender"})
+        self.assertTrue(any("is written 3 times" in p for p in found), found)
+
+
+if __name__ == "__main__":
+    unittest.main()
