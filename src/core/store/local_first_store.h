@@ -1043,7 +1043,9 @@ QCoro::Task<void> RecordStoreHooks<Record>::writeLocal(QString key, QList<Record
             std::optional<QList<Record>> decoded;
             image = imageAt(key, &decoded);
         } catch (...) {
-            image = nullptr; // rows that cannot be read are replaced whole
+            // Rows that cannot be read are replaced whole by this write.
+            qCInfo(lcStore).noquote() << key << "rows unreadable, rewritten whole:" << currentErrorText();
+            image = nullptr;
         }
     }
     if (!image) {
