@@ -57,7 +57,7 @@ ColumnLayout {
         model: root.items.map((item) => root.itemLabel(item))
         currentIndex: root.indexOfValue(root.value)
         displayText: currentIndex >= 0 ? currentText : root.hint
-        leftPadding: root.icon !== "" ? (root.labelAbove ? 44 : 48) : 14
+        leftPadding: root.icon !== "" ? (root.labelAbove ? 44 : 52) : 14
         font.pixelSize: root.labelAbove ? 14 : 15
         Material.accent: AppPalette.brandBlue
         onActivated: (index) => root.chosen(root.valueOf(root.items[index]))

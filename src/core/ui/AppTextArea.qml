@@ -12,6 +12,9 @@ TextArea {
     property string iconName
     property string hint
     property bool labelAbove: false
+    // The label above the frame: ink and bold, or quieter where the form's other labels are.
+    property color labelColor: AppPalette.ink
+    property int labelWeight: Font.Bold
     property int fontSize: labelAbove ? 14 : 15
     property int lines: 1
     property Item trailing: null
@@ -62,6 +65,8 @@ TextArea {
         hint: field.hint
         trailing: field.trailing
         above: field.labelAbove
+        aboveColor: field.labelColor
+        aboveWeight: field.labelWeight
         multiLine: field.lines > 1
         focused: field.activeFocus
         empty: field.text.length === 0

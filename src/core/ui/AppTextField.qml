@@ -15,6 +15,9 @@ TextField {
     property string hint
     property string suffix
     property bool labelAbove: false
+    // The label above the frame: ink and bold, or quieter where the form's other labels are.
+    property color labelColor: AppPalette.ink
+    property int labelWeight: Font.Bold
     property int fontSize: 15
     property Item trailing: null
     property Item nextField: null
@@ -56,6 +59,8 @@ TextField {
         hint: field.hint
         trailing: field.trailing
         above: field.labelAbove
+        aboveColor: field.labelColor
+        aboveWeight: field.labelWeight
         focused: field.activeFocus
         empty: field.text.length === 0
         fontSize: field.fontSize

@@ -17,6 +17,9 @@ Item {
     property bool focused: false
     property bool empty: true
     property int fontSize: 15
+    // The label's colour and weight when it stands above the frame.
+    property color aboveColor: AppPalette.ink
+    property int aboveWeight: Font.Bold
     // Where the frame starts and the text's box inside it.
     property real frameTop: 0
     property real textLeft: 16
@@ -34,9 +37,9 @@ Item {
         visible: decor.above && decor.label !== ""
         width: decor.width
         text: decor.label
-        color: AppPalette.ink
+        color: decor.aboveColor
         font.pixelSize: 13
-        font.weight: Font.Bold
+        font.weight: decor.aboveWeight
         elide: Text.ElideRight
     }
 

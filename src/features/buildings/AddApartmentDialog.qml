@@ -57,6 +57,8 @@ AppDialog {
 
             AppTextField {
                 labelAbove: true
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
                 id: numberField
                 objectName: "addApartmentNumber"
                 Layout.fillWidth: true
@@ -88,6 +90,8 @@ AppDialog {
             }
             AppTextField {
                 labelAbove: true
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
                 id: footageField
                 objectName: "addApartmentFootage"
                 Layout.fillWidth: true

@@ -47,6 +47,8 @@ AppDialog {
         }
         AppTextField {
             labelAbove: true
+            labelColor: AppPalette.slate
+            labelWeight: Font.DemiBold
             id: footage
             objectName: "detailsFootage"
             Layout.fillWidth: true
