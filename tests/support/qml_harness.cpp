@@ -2,6 +2,9 @@
 
 #include "app/app_fonts.h"
 #include "app/app_startup.h"
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
+#include "support/coro.h"
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
@@ -27,6 +30,15 @@ namespace {
 // Harnesses alive now, innermost last: it receives the logged warnings.
 QList<QmlHarness*> s_active;
 QtMessageHandler s_chained = nullptr;
+
+// For reviewing screenshots in another language: KORVALINDE_SCREENSHOT_LANGUAGE=es shows every
+// page loaded by a test in that language (the tests' own checks of English texts then fail).
+void applyReviewLanguage()
+{
+    const QString code = qEnvironmentVariable("KORVALINDE_SCREENSHOT_LANGUAGE");
+    if (!code.isEmpty())
+        runTask(AppContext::current().locale().setLanguage(code));
+}
 
 bool isQmlCategory(const char* category)
 {
@@ -116,6 +128,7 @@ QObject* QmlHarness::load(const QString& componentName, const QVariantMap& prope
 
 QObject* QmlHarness::loadUrl(const QUrl& url, const QVariantMap& properties)
 {
+    applyReviewLanguage();
     QQmlComponent component(m_engine.get(), url, QQmlComponent::PreferSynchronous);
     QObject* created = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
     if (!created) {
@@ -128,6 +141,7 @@ QObject* QmlHarness::loadUrl(const QUrl& url, const QVariantMap& properties)
 
 QObject* QmlHarness::loadQml(const QByteArray& qml, const QVariantMap& properties)
 {
+    applyReviewLanguage();
     QQmlComponent component(m_engine.get());
     component.setData(qml, QUrl(QStringLiteral("qrc:/qmlharness/Inline.qml")));
     QObject* created = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;

@@ -13,3 +13,12 @@ QColor AppPalette::alpha(const QColor& color, qreal opacity) const
     c.setAlphaF(float(opacity));
     return c;
 }
+
+QColor AppPalette::inspectionStatus(const QString& status) const
+{
+    if (status == QLatin1String("Satisfactory"))
+        return m_teal;
+    if (status == QLatin1String("Defect"))
+        return m_rose;
+    return m_naGrey;
+}

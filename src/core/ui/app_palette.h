@@ -51,6 +51,26 @@ class AppPalette : public QObject {
     Q_PROPERTY(QColor emergencyRed MEMBER m_emergencyRed CONSTANT)
     Q_PROPERTY(QColor timerViolet MEMBER m_timerViolet CONSTANT)
     Q_PROPERTY(QColor barTrack MEMBER m_barTrack CONSTANT)
+    // Inspection screens: the not-applicable grey and the common-area chip's, the defect row's
+    // fill, the broken photo tile, the type choice, the idle avatar and radio.
+    Q_PROPERTY(QColor naGrey MEMBER m_naGrey CONSTANT)
+    Q_PROPERTY(QColor naSlate MEMBER m_naSlate CONSTANT)
+    Q_PROPERTY(QColor defectFill MEMBER m_defectFill CONSTANT)
+    Q_PROPERTY(QColor brokenTile MEMBER m_brokenTile CONSTANT)
+    Q_PROPERTY(QColor choiceFill MEMBER m_choiceFill CONSTANT)
+    Q_PROPERTY(QColor choiceLine MEMBER m_choiceLine CONSTANT)
+    Q_PROPERTY(QColor avatarIdle MEMBER m_avatarIdle CONSTANT)
+    Q_PROPERTY(QColor avatarIdleIcon MEMBER m_avatarIdleIcon CONSTANT)
+    Q_PROPERTY(QColor radioIdle MEMBER m_radioIdle CONSTANT)
+    // Completed inspections: the deep green and its fill.
+    Q_PROPERTY(QColor doneGreen MEMBER m_doneGreen CONSTANT)
+    Q_PROPERTY(QColor doneFill MEMBER m_doneFill CONSTANT)
+    // A reminder due (the monthly inspection) and a notice to act on: amber, its ink, fill, line.
+    Q_PROPERTY(QColor dueAmber MEMBER m_dueAmber CONSTANT)
+    Q_PROPERTY(QColor dueInk MEMBER m_dueInk CONSTANT)
+    Q_PROPERTY(QColor dueFill MEMBER m_dueFill CONSTANT)
+    Q_PROPERTY(QColor dueLine MEMBER m_dueLine CONSTANT)
+    Q_PROPERTY(QColor warningFill MEMBER m_warningFill CONSTANT)
 public:
     using QObject::QObject;
 
@@ -58,6 +78,8 @@ public:
     Q_INVOKABLE QColor tint(const QColor& accent) const;
     // The colour at the given opacity (0 to 1).
     Q_INVOKABLE QColor alpha(const QColor& color, qreal opacity) const;
+    // The colour of an inspection item's status: "Satisfactory", "Defect", anything else N/A.
+    Q_INVOKABLE QColor inspectionStatus(const QString& status) const;
 
 private:
     QColor m_brandBlue{0x14, 0x6C, 0xBE};
@@ -95,4 +117,20 @@ private:
     QColor m_emergencyRed{0xD3, 0x2F, 0x2F};
     QColor m_timerViolet{0x7A, 0x5A, 0xF8};
     QColor m_barTrack{0xE7, 0xEC, 0xF3};
+    QColor m_naGrey{0x7A, 0x87, 0x97};
+    QColor m_naSlate{0x66, 0x75, 0x8A};
+    QColor m_defectFill{0xFF, 0xF5, 0xF5};
+    QColor m_brokenTile{0xF2, 0xF6, 0xFC};
+    QColor m_choiceFill{0xE7, 0xF1, 0xFF};
+    QColor m_choiceLine{0xD9, 0xE3, 0xEF};
+    QColor m_avatarIdle{0xE4, 0xEA, 0xF2};
+    QColor m_avatarIdleIcon{0x52, 0x65, 0x7A};
+    QColor m_radioIdle{0x9A, 0xA8, 0xB8};
+    QColor m_doneGreen{0x00, 0x8A, 0x7B};
+    QColor m_doneFill{0xE7, 0xF8, 0xF1};
+    QColor m_dueAmber{0xD8, 0x89, 0x00};
+    QColor m_dueInk{0x7A, 0x4B, 0x00};
+    QColor m_dueFill{0xFF, 0xF6, 0xDF};
+    QColor m_dueLine{0xF2, 0xC3, 0x6B};
+    QColor m_warningFill{0xFF, 0xF6, 0xD6};
 };

@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Korvalinde.Ui
 
 // A modal message with an icon, a title, a sentence and one button that closes it. A press
 // beside it or Escape closes it too; `closed` tells every way.
-Dialog {
+AppDialog {
     id: dialog
 
     property string iconName
@@ -16,30 +15,11 @@ Dialog {
     property string message
     property string buttonText
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 420, 420)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    maxWidth: 420
+    edge: 48
     padding: 24
+    radius: 24
     Material.background: "white"
-
-    // The shadow is a layer of its own: where layer effects cannot be drawn (software
-    // rendering) only the shadow is lost, not the dialog's white face.
-    background: Item {
-        Rectangle {
-            anchors.fill: parent
-            radius: 24
-            color: "white"
-            layer.enabled: true
-            layer.effect: ElevationEffect { elevation: 24 }
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 24
-            color: "white"
-        }
-    }
 
     contentItem: ColumnLayout {
         spacing: 14

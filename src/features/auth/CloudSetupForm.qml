@@ -36,7 +36,8 @@ Item {
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }
-        AuthField {
+        AppTextField {
+            fontSize: 16
             id: urlField
             objectName: "urlField"
             Layout.fillWidth: true
@@ -58,7 +59,8 @@ Item {
             enabled: !root.setup.busy
             onClicked: root.setup.pasteInto(CloudSetupPageState.Url)
         }
-        AuthField {
+        AppTextField {
+            fontSize: 16
             id: keyField
             objectName: "keyField"
             Layout.fillWidth: true

@@ -52,7 +52,8 @@ ColumnLayout {
             }
         }
     }
-    AuthField {
+    AppTextField {
+        fontSize: 16
         objectName: "fullNameField"
         Layout.fillWidth: true
         label: "Your full name"
@@ -60,7 +61,8 @@ ColumnLayout {
         text: root.registration.fullName
         onTextEdited: root.registration.fullName = text
     }
-    AuthField {
+    AppTextField {
+        fontSize: 16
         objectName: "companyNameField"
         Layout.fillWidth: true
         label: "Company name"
@@ -68,7 +70,8 @@ ColumnLayout {
         text: root.registration.companyName
         onTextEdited: root.registration.companyName = text
     }
-    AuthField {
+    AppTextField {
+        fontSize: 16
         objectName: "workEmailField"
         Layout.fillWidth: true
         label: "Work email"
@@ -77,7 +80,8 @@ ColumnLayout {
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
         onTextEdited: root.registration.email = text
     }
-    AuthField {
+    AppTextField {
+        fontSize: 16
         objectName: "newPasswordField"
         Layout.fillWidth: true
         label: "Password"
@@ -87,7 +91,8 @@ ColumnLayout {
         text: root.registration.password
         onTextEdited: root.registration.password = text
     }
-    AuthField {
+    AppTextField {
+        fontSize: 16
         objectName: "confirmPasswordField"
         Layout.fillWidth: true
         label: "Confirm password"

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Korvalinde.Ui
 import Korvalinde.Auth
 
@@ -28,47 +27,17 @@ FocusScope {
         color: AppPalette.canvas
     }
 
-    ToolBar {
+    AppBar {
         id: bar
         width: parent.width
         height: 56
-        background: Rectangle {
-            color: "white"
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: AppPalette.line
-            }
-        }
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            spacing: 4
-
-            ToolButton {
-                objectName: "registrationBackButton"
-                Layout.preferredWidth: 48
-                Layout.preferredHeight: 48
-                onClicked: page.finished()
-                contentItem: Item {
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        name: "arrow_back"
-                        color: AppPalette.ink
-                    }
-                }
-            }
-            Text {
-                Layout.fillWidth: true
-                text: "Create Company Account"
-                color: AppPalette.ink
-                font.pixelSize: 20
-                font.weight: Font.ExtraBold
-                elide: Text.ElideRight
-            }
-        }
+        backName: "registrationBackButton"
+        title: "Create Company Account"
+        titleSize: 20
+        titleWeight: Font.ExtraBold
+        leadingMargin: 4
+        trailingMargin: 0
+        onBack: page.finished()
     }
 
     Flickable {

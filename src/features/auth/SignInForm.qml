@@ -38,7 +38,8 @@ Item {
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }
-        AuthField {
+        AppTextField {
+            fontSize: 16
             id: emailField
             objectName: "emailField"
             Layout.fillWidth: true
@@ -48,7 +49,8 @@ Item {
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             onTextEdited: root.signIn.email = text
         }
-        AuthField {
+        AppTextField {
+            fontSize: 16
             objectName: "passwordField"
             Layout.fillWidth: true
             label: "Password"

@@ -8,7 +8,7 @@ import Korvalinde.Buildings
 // Records a new apartment: number, unit type and optional square footage. A tap outside never
 // closes it, and nothing closes it while it saves. finished(true) after a save, (false) after
 // CANCEL.
-Dialog {
+AppDialog {
     id: root
     objectName: "addApartmentDialog"
 
@@ -26,7 +26,7 @@ Dialog {
         footageField.text = ""
         typeBox.currentIndex = 0
         visible = true
-        numberField.input.forceActiveFocus()
+        numberField.forceActiveFocus()
     }
 
     AddApartmentDialogState {
@@ -38,11 +38,8 @@ Dialog {
         }
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(460, parent ? parent.width - 32 : 460)
+    maxWidth: 460
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    modal: true
     closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: AppText.addApartmentTitle
     padding: 22
@@ -58,14 +55,17 @@ Dialog {
             width: parent.width
             spacing: 14
 
-            BuildingField {
+            AppTextField {
+                labelAbove: true
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
                 id: numberField
                 objectName: "addApartmentNumber"
                 Layout.fillWidth: true
                 label: AppText.addApartmentNumberLabel
                 iconName: "apartment"
                 enabled: !form.busy
-                onEdited: (text) => form.number = text
+                onTextEdited: form.number = text
                 onAccepted: form.save()
             }
             Column {
@@ -88,7 +88,10 @@ Dialog {
                     onActivated: form.unitType = currentValue !== undefined ? currentValue : ""
                 }
             }
-            BuildingField {
+            AppTextField {
+                labelAbove: true
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
                 id: footageField
                 objectName: "addApartmentFootage"
                 Layout.fillWidth: true
@@ -96,9 +99,9 @@ Dialog {
                 hint: AppText.apartmentSquareFootageHint
                 suffix: AppText.apartmentSquareFootageSuffix
                 iconName: "square_foot"
-                numeric: true
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
                 enabled: !form.busy
-                onEdited: (text) => form.squareFootage = text
+                onTextEdited: form.squareFootage = text
             }
             Text {
                 objectName: "addApartmentError"

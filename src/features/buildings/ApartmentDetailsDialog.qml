@@ -6,7 +6,7 @@ import Korvalinde.Ui
 
 // The details editor of one apartment: unit type and square footage. SAVE closes it with the
 // chosen type and the field's text; CANCEL or a tap outside closes it with nothing.
-Dialog {
+AppDialog {
     id: root
     objectName: "apartmentDetailsDialog"
 
@@ -24,11 +24,7 @@ Dialog {
         visible = true
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(460, parent ? parent.width - 32 : 460)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    maxWidth: 460
     title: AppText.apartmentDetailsTitle.arg(number)
     padding: 22
 
@@ -49,7 +45,10 @@ Dialog {
             textRole: "label"
             valueRole: "value"
         }
-        BuildingField {
+        AppTextField {
+            labelAbove: true
+            labelColor: AppPalette.slate
+            labelWeight: Font.DemiBold
             id: footage
             objectName: "detailsFootage"
             Layout.fillWidth: true
@@ -57,7 +56,7 @@ Dialog {
             hint: AppText.apartmentSquareFootageHint
             suffix: AppText.apartmentSquareFootageSuffix
             iconName: "square_foot"
-            numeric: true
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
         }
         Text {
             Layout.fillWidth: true

@@ -41,35 +41,12 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: "white"
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: AppPalette.line
-            }
-        }
-        RowLayout {
-            anchors.fill: parent
-            spacing: 4
-            ToolButton {
-                objectName: "profileBack"
-                contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
-                onClicked: root.StackView.view.pop()
-            }
-            Text {
-                objectName: "profileAppBarTitle"
-                Layout.fillWidth: true
-                text: profile.title
-                color: AppPalette.ink
-                font.pixelSize: 18
-                font.weight: Font.Bold
-                elide: Text.ElideRight
-            }
-        }
+    header: AppBar {
+        backName: "profileBack"
+        titleName: "profileAppBarTitle"
+        title: profile.title
+        trailingMargin: 0
+        onBack: root.StackView.view.pop()
     }
 
     // Offers this apartment only; the profile takes the chosen type.

@@ -112,13 +112,14 @@ Item {
                 }
             }
 
-            BuildingField {
+            AppTextField {
+                labelAbove: true
                 objectName: "apartmentSearch"
                 Layout.fillWidth: true
                 iconName: "search"
                 hint: AppText.buildingsSearchHint
                 text: root.pageState.search
-                onEdited: (text) => root.pageState.search = text
+                onTextEdited: root.pageState.search = text
             }
 
             ApartmentTypeLegend {

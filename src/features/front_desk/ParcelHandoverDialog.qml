@@ -8,7 +8,7 @@ import Korvalinde.FrontDesk
 // "Sign for parcel pickup": the handover of one parcel with a signature, ending in a signed
 // receipt on the server. Made for one use: the page creates it with the parcel and drops it when
 // it closes (which switches a started Topaz pad off).
-Dialog {
+AppDialog {
     id: root
     objectName: "handoverDialog"
 
@@ -22,10 +22,9 @@ Dialog {
         root.open()
     }
 
-    modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(700 + 48, (parent ? parent.width : 748) - 24)
+    maxWidth: 700 + 48
+    edge: 24
     height: Math.min(implicitHeight, (parent ? parent.height : 900) - 24)
     padding: 24
     topPadding: 12

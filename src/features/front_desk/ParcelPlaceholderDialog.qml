@@ -6,7 +6,7 @@ import Korvalinde.Ui
 
 // Stands in for the handover, receipt and camera scanner dialogs until they are installed: it
 // carries the parcel it was opened for and closes with no result.
-Dialog {
+AppDialog {
     id: root
 
     property var parcel: ({})
@@ -20,9 +20,7 @@ Dialog {
         root.open()
     }
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(480, (parent ? parent.width : 480) - 32)
+    maxWidth: 480
     onRejected: root.dismissed()
 
     contentItem: ColumnLayout {

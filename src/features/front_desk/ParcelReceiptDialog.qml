@@ -8,7 +8,7 @@ import Korvalinde.FrontDesk
 // "Signed parcel receipt": the receipt the server keeps for one handed-over parcel, and its PDF.
 // Made for one use: the page creates it with the parcel's id and drops it when it closes; a
 // click outside closes it.
-Dialog {
+AppDialog {
     id: root
     objectName: "receiptDialog"
 
@@ -20,10 +20,8 @@ Dialog {
         root.open()
     }
 
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(650 + 48, (parent ? parent.width : 698) - 24)
+    maxWidth: 650 + 48
+    edge: 24
     height: Math.min(implicitHeight, (parent ? parent.height : 900) - 24)
     padding: 24
     topPadding: 12

@@ -8,7 +8,7 @@ import Korvalinde.FrontDesk
 // "Receive Parcel": builds one parcel for the front desk. The barcode field keeps the keyboard
 // focus for a keyboard-wedge scanner: Enter keeps the code, selected, so the next scan replaces
 // it. Made for one use: the page creates it, opens it and drops it when it closes.
-Dialog {
+AppDialog {
     id: root
     objectName: "receiveParcelDialog"
 
@@ -29,10 +29,9 @@ Dialog {
             fields.Window.window.update()
     }
 
-    modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(650 + 48, (parent ? parent.width : 700) - 24)
+    maxWidth: 650 + 48
+    edge: 24
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 24)
     padding: 24
     topPadding: 12

@@ -88,14 +88,11 @@ Item {
         onVendorsRequested: vendorsDialog.open()
     }
 
-    Dialog {
+    AppDialog {
         id: vendorsDialog
         objectName: "vendorsDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 380
+        maxWidth: 380
         height: 330
-        modal: true
         padding: 16
 
         VendorContactsSidebar {

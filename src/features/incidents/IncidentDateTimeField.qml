@@ -2,12 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Residents
 import Korvalinde.Incidents
 
 // The incident's date and time: read-only; a tap opens the date picker, then the time picker.
 // Cancelling either keeps the value.
-DirectoryField {
+AppTextArea {
     id: field
 
     required property IncidentReportFormState form
@@ -35,7 +34,8 @@ DirectoryField {
         onClicked: field.openPickers()
     }
 
-    ResidentDatePicker {
+    AppDatePicker {
+        languageCode: AppText.languageCode
         id: datePicker
         objectName: "incidentDatePicker"
         firstDate: new Date(2020, 0, 1)

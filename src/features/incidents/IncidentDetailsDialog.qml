@@ -6,7 +6,7 @@ import Korvalinde.Ui
 
 // A report, read-only: its lines, its texts and its attachments (a file not on this computer
 // yet says so). One action closes it.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "incidentDetailsDialog"
 
@@ -18,11 +18,9 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 560, 560)
+    maxWidth: 560
+    edge: 48
     height: Math.min(parent ? parent.height - 48 : 640, 640)
-    modal: true
     title: details.type !== undefined ? details.type : ""
     padding: 20
 

@@ -32,9 +32,10 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: IncidentAppBar {
+    header: AppBar {
         title: form.title
         backName: "incidentFormBack"
+        titleName: "incidentFormBackTitle"
         onBack: root.cancelled()
     }
 
@@ -78,12 +79,13 @@ Page {
                 Layout.rightMargin: 20
                 spacing: 16
 
-                IncidentChoiceField {
+                AppDropdown {
+                    labelAbove: false
                     objectName: "incidentTypeField"
                     Layout.fillWidth: true
                     label: AppText.incidentTypeLabel
-                    iconName: "report_problem"
-                    choices: form.types
+                    icon: "report_problem"
+                    items: form.types
                     value: form.incidentType
                     onChosen: (value) => form.incidentType = value
                 }
@@ -164,12 +166,13 @@ Page {
                     maxLines: 5
                     onEdited: (text) => form.followUp = text
                 }
-                IncidentChoiceField {
+                AppDropdown {
+                    labelAbove: false
                     objectName: "incidentStatusField"
                     Layout.fillWidth: true
                     label: AppText.statusLabel
-                    iconName: "flag"
-                    choices: form.statuses
+                    icon: "flag"
+                    items: form.statuses
                     value: form.status
                     onChosen: (value) => form.status = value
                 }

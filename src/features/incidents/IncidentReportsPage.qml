@@ -39,11 +39,12 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: IncidentAppBar {
+    header: AppBar {
         title: reports.title
         backName: "incidentsBack"
+        titleName: "incidentsBackTitle"
         onBack: root.StackView.view.pop()
-        action: AppButton {
+        AppButton {
             objectName: "newIncidentButton"
             dense: true
             iconName: "add"

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.Ui
-import Korvalinde.Residents
 
 // A text field of the incident form with the message of its check under it. Multi-line fields
 // grow with their text between their fewest and most visible lines.
@@ -20,7 +19,7 @@ ColumnLayout {
 
     spacing: 4
 
-    DirectoryField {
+    AppTextArea {
         id: input
         objectName: root.objectName + "Input"
         Layout.fillWidth: true

@@ -9,7 +9,7 @@ import Korvalinde.Inspections
 // "Start Apartment Inspection": the apartment and the kind of a new inspection. choose() opens
 // it anew; finished() gives {apartment, type} for START INSPECTION and null for CANCEL, Escape
 // or a tap outside.
-Dialog {
+AppDialog {
     id: root
     objectName: "inspectionTypePicker"
 
@@ -27,14 +27,10 @@ Dialog {
 
     ApartmentInspectionPickerState { id: picker }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(520 + 2 * padding, parent ? parent.width - 32 : 560)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 20
-    Material.accent: InspectionColors.blue
+    Material.accent: AppPalette.steelBlue
     onClosed: {
         const result = root.pendingResult
         root.pendingResult = null
@@ -48,7 +44,7 @@ Dialog {
             Layout.topMargin: 20
             name: "apartment"
             size: 24
-            color: InspectionColors.blue
+            color: AppPalette.steelBlue
         }
         Text {
             Layout.fillWidth: true
@@ -138,7 +134,7 @@ Dialog {
             Layout.bottomMargin: 16
             dense: true
             kind: "text"
-            brand: InspectionColors.blue
+            brand: AppPalette.steelBlue
             text: AppText.cancelCaps
             onClicked: root.close()
         }
@@ -149,7 +145,7 @@ Dialog {
             dense: true
             text: AppText.startInspectionCaps
             iconName: "play_arrow"
-            brand: InspectionColors.blue
+            brand: AppPalette.steelBlue
             onClicked: {
                 root.pendingResult = picker.result()
                 root.close()

@@ -27,8 +27,8 @@ Item {
             implicitWidth: 38
             implicitHeight: 38
             radius: 19
-            color: "#E7F8F1"
-            MaterialIcon { anchors.centerIn: parent; name: "check"; size: 20; color: "#008A7B" }
+            color: AppPalette.doneFill
+            MaterialIcon { anchors.centerIn: parent; name: "check"; size: 20; color: AppPalette.doneGreen }
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -52,8 +52,8 @@ Item {
         }
         HistoryChip {
             text: AppText.completedInspectionChip
-            colour: "#008A7B"
-            color: "#E7F8F1"
+            colour: AppPalette.doneGreen
+            color: AppPalette.doneFill
         }
     }
 }

@@ -17,9 +17,11 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: SavedInspectionBar {
+    header: AppBar {
+        backName: "savedInspectionBack"
+        titleName: "savedInspectionTitle"
         title: AppText.completedInspectionsTitle
-        onBackRequested: root.StackView.view.pop()
+        onBack: root.StackView.view.pop()
     }
 
     BusyIndicator {
@@ -104,8 +106,8 @@ Page {
                 }
                 HistoryChip {
                     text: AppText.completedInspectionChip
-                    colour: "#008A7B"
-                    color: "#E7F8F1"
+                    colour: AppPalette.doneGreen
+                    color: AppPalette.doneFill
                 }
             }
         }

@@ -27,7 +27,7 @@ KitCard {
 
         RowLayout {
             spacing: 12
-            MaterialIcon { name: "verified"; size: 26; color: "#008A7B" }
+            MaterialIcon { name: "verified"; size: 26; color: AppPalette.doneGreen }
             ColumnLayout {
                 spacing: 2
                 Text {

@@ -5,7 +5,7 @@ import Korvalinde.App
 import Korvalinde.Ui
 
 // Asks before a saved inspection is deleted; answers with the record's identifier on DELETE.
-Dialog {
+AppDialog {
     id: root
     objectName: "deleteInspectionDialog"
 
@@ -18,10 +18,7 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(440, parent ? parent.width - 32 : 440)
-    modal: true
+    maxWidth: 440
     title: AppText.savedInspectionDeleteTitle
     padding: 22
 

@@ -7,7 +7,7 @@ import Korvalinde.Ui
 
 // "Inspection not complete": answered(true) for SAVE ANYWAY; CONTINUE INSPECTION, Escape or a
 // tap outside answer false.
-Dialog {
+AppDialog {
     id: root
     objectName: "incompleteInspectionDialog"
 
@@ -22,11 +22,7 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(460, parent ? parent.width - 32 : 460)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    maxWidth: 460
     title: AppText.inspectionNotCompleteTitle
     padding: 22
     Material.accent: AppPalette.steelBlue

@@ -18,7 +18,7 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 28
     radius: 12
-    color: InspectionColors.defectGround
+    color: AppPalette.defectFill
 
     ColumnLayout {
         id: column
@@ -30,10 +30,10 @@ Rectangle {
 
         RowLayout {
             spacing: 6
-            MaterialIcon { name: "warning_amber"; size: 18; color: InspectionColors.defect }
+            MaterialIcon { name: "warning_amber"; size: 18; color: AppPalette.rose }
             Text {
                 text: AppText.inspectionDefectDetails
-                color: InspectionColors.defect
+                color: AppPalette.rose
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 0.6
@@ -75,8 +75,8 @@ Rectangle {
             objectName: "defectPhoto-" + root.itemKey
             dense: true
             kind: "outlined"
-            brand: InspectionColors.defect
-            outline: InspectionColors.defect
+            brand: AppPalette.rose
+            outline: AppPalette.rose
             iconName: "photo_camera"
             text: root.hasPhotos ? AppText.inspectionTakeAnotherPhoto : AppText.takePhotoCaps
             onClicked: root.photoRequested()

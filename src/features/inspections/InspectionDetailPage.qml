@@ -23,16 +23,18 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: SavedInspectionBar {
+    header: AppBar {
+        backName: "savedInspectionBack"
+        titleName: "savedInspectionTitle"
         title: detail.title
-        onBackRequested: root.StackView.view.pop()
+        onBack: root.StackView.view.pop()
 
         BusyIndicator {
             objectName: "detailBusy"
             visible: detail.busy
             running: visible
-            width: 32
-            height: 32
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
         }
         AppButton {
             objectName: "savePdfButton"

@@ -26,9 +26,11 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: SavedInspectionBar {
+    header: AppBar {
+        backName: "savedInspectionBack"
+        titleName: "savedInspectionTitle"
         title: history.title
-        onBackRequested: root.StackView.view.pop()
+        onBack: root.StackView.view.pop()
     }
 
     BusyIndicator {

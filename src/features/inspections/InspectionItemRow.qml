@@ -52,15 +52,15 @@ Item {
                     implicitWidth: countRow.implicitWidth + 14
                     implicitHeight: 24
                     radius: 12
-                    color: InspectionColors.photoBadge
+                    color: AppPalette.paleBlue
                     Row {
                         id: countRow
                         anchors.centerIn: parent
                         spacing: 4
-                        MaterialIcon { name: "photo_camera"; size: 14; color: InspectionColors.blue }
+                        MaterialIcon { name: "photo_camera"; size: 14; color: AppPalette.steelBlue }
                         Text {
                             text: root.photos.length
-                            color: InspectionColors.blue
+                            color: AppPalette.steelBlue
                             font.pixelSize: 12
                             font.weight: Font.Bold
                         }
@@ -68,7 +68,7 @@ Item {
                 }
                 ToolButton {
                     objectName: root.objectName + "-camera"
-                    contentItem: MaterialIcon { name: "photo_camera"; size: 20; color: InspectionColors.blue }
+                    contentItem: MaterialIcon { name: "photo_camera"; size: 20; color: AppPalette.steelBlue }
                     ToolTip.visible: hovered
                     ToolTip.text: AppText.inspectionTakePhotoOf.arg(root.itemName)
                     onClicked: root.photoRequested()

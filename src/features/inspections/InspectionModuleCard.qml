@@ -67,15 +67,15 @@ KitCard {
                 implicitWidth: pill.implicitWidth + 20
                 implicitHeight: 28
                 radius: 14
-                color: "#E7F8F1"
+                color: AppPalette.doneFill
                 RowLayout {
                     id: pill
                     anchors.centerIn: parent
                     spacing: 4
-                    MaterialIcon { name: "check_circle"; size: 15; color: "#008A7B" }
+                    MaterialIcon { name: "check_circle"; size: 15; color: AppPalette.doneGreen }
                     Text {
                         text: AppText.hubSavedIsCompleted
-                        color: "#008A7B"
+                        color: AppPalette.doneGreen
                         font.pixelSize: 11
                         font.weight: Font.ExtraBold
                     }

@@ -36,7 +36,7 @@ ListView {
             anchors.fill: parent
             visible: picture.status === Image.Error
             radius: 8
-            color: InspectionColors.brokenTile
+            color: AppPalette.brokenTile
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "broken_image"

@@ -38,11 +38,11 @@ KitCard {
                     implicitWidth: 36
                     implicitHeight: 36
                     radius: 18
-                    color: AppPalette.tint(InspectionColors.blue)
+                    color: AppPalette.tint(AppPalette.steelBlue)
                     Text {
                         anchors.centerIn: parent
                         text: root.section.count
-                        color: InspectionColors.blue
+                        color: AppPalette.steelBlue
                         font.pixelSize: 14
                         font.weight: Font.ExtraBold
                     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.App
+import Korvalinde.Ui
 import Korvalinde.Inspections
 
 // One status choice of an item: filled in its colour when chosen, outlined otherwise.
@@ -9,7 +10,7 @@ AbstractButton {
 
     required property string status
     property bool chosen: false
-    readonly property color accent: InspectionColors.colorOf(status)
+    readonly property color accent: AppPalette.inspectionStatus(root.status)
 
     implicitWidth: Math.max(92, label.implicitWidth + 24)
     implicitHeight: 34

@@ -29,19 +29,19 @@ KitCard {
             objectName: "pillSatisfactory"
             caption: AppText.satisfactoryCaps
             count: root.pageState.satisfactoryCount
-            accent: InspectionColors.satisfactory
+            accent: AppPalette.teal
         }
         InspectionPill {
             objectName: "pillDefects"
             caption: AppText.newInspectionDefectsCaption
             count: root.pageState.defectCount
-            accent: InspectionColors.defect
+            accent: AppPalette.rose
         }
         InspectionPill {
             objectName: "pillNa"
             caption: AppText.notApplicable
             count: root.pageState.naCount
-            accent: InspectionColors.na
+            accent: AppPalette.naGrey
         }
     }
 }

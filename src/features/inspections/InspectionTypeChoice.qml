@@ -17,9 +17,9 @@ Rectangle {
 
     implicitHeight: row.implicitHeight + 24
     radius: 14
-    color: selected ? InspectionColors.choiceGround : InspectionColors.choiceIdleGround
+    color: selected ? AppPalette.choiceFill : AppPalette.faint
     border.width: selected ? 2 : 1
-    border.color: selected ? InspectionColors.blue : InspectionColors.choiceLine
+    border.color: selected ? AppPalette.steelBlue : AppPalette.choiceLine
     Behavior on color { ColorAnimation { duration: 150 } }
     Behavior on border.color { ColorAnimation { duration: 150 } }
 
@@ -42,13 +42,13 @@ Rectangle {
             implicitWidth: 40
             implicitHeight: 40
             radius: 20
-            color: root.selected ? InspectionColors.blue : InspectionColors.avatarIdle
+            color: root.selected ? AppPalette.steelBlue : AppPalette.avatarIdle
             Behavior on color { ColorAnimation { duration: 150 } }
             MaterialIcon {
                 anchors.centerIn: parent
                 name: root.icon
                 size: 22
-                color: root.selected ? "white" : InspectionColors.avatarIdleIcon
+                color: root.selected ? "white" : AppPalette.avatarIdleIcon
             }
         }
         ColumnLayout {
@@ -73,7 +73,7 @@ Rectangle {
         MaterialIcon {
             name: root.selected ? "radio_button_checked" : "radio_button_unchecked"
             size: 22
-            color: root.selected ? InspectionColors.blue : InspectionColors.radioIdle
+            color: root.selected ? AppPalette.steelBlue : AppPalette.radioIdle
         }
     }
 

@@ -77,7 +77,7 @@ Item {
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
                     icon: "apartment"
-                    accent: "#1769AA"
+                    accent: AppPalette.steelBlue
                     title: AppText.hubApartmentTitle
                     description: AppText.hubApartmentText
                     count: root.hubState.apartmentCount
@@ -92,7 +92,7 @@ Item {
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
                     icon: "location_city"
-                    accent: "#6C63FF"
+                    accent: AppPalette.violet
                     title: AppText.hubPropertyTitle
                     description: AppText.hubPropertyText
                     count: root.hubState.propertyCount

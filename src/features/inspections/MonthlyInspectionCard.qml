@@ -17,7 +17,7 @@ KitCard {
     signal startRequested()
 
     implicitHeight: column.implicitHeight + 44
-    border.color: active ? "#F2C36B" : "#DCE5F0"
+    border.color: active ? AppPalette.dueLine : AppPalette.line
 
     ColumnLayout {
         id: column
@@ -30,7 +30,7 @@ KitCard {
         RowLayout {
             Layout.fillWidth: true
             spacing: 14
-            IconTile { icon: "event_repeat"; accent: "#6C63FF" }
+            IconTile { icon: "event_repeat"; accent: AppPalette.violet }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
@@ -72,13 +72,13 @@ KitCard {
             Layout.fillWidth: true
             visible: root.hubState.scheduleEnabled
             spacing: 8
-            HistoryChip { objectName: "dayBadge"; text: root.hubState.dayBadge; colour: "#6C63FF" }
-            HistoryChip { objectName: "reminderBadge"; text: root.hubState.reminderBadge; colour: "#1769AA" }
+            HistoryChip { objectName: "dayBadge"; text: root.hubState.dayBadge; colour: AppPalette.violet }
+            HistoryChip { objectName: "reminderBadge"; text: root.hubState.reminderBadge; colour: AppPalette.steelBlue }
             HistoryChip {
                 objectName: "dueBadge"
                 visible: text.length > 0
                 text: root.hubState.dueBadge
-                colour: root.active ? "#D88900" : "#008A7B"
+                colour: root.active ? AppPalette.dueAmber : AppPalette.doneGreen
             }
         }
 
@@ -88,19 +88,19 @@ KitCard {
             visible: root.hubState.scheduleEnabled && root.active
             implicitHeight: panelRow.implicitHeight + 24
             radius: 12
-            color: "#FFF6DF"
-            border.color: "#F2C36B"
+            color: AppPalette.dueFill
+            border.color: AppPalette.dueLine
             RowLayout {
                 id: panelRow
                 anchors.fill: parent
                 anchors.margins: 12
                 spacing: 10
-                MaterialIcon { name: "notifications_active"; size: 22; color: "#D88900" }
+                MaterialIcon { name: "notifications_active"; size: 22; color: AppPalette.dueAmber }
                 Text {
                     objectName: "reminderText"
                     Layout.fillWidth: true
                     text: root.hubState.reminderText
-                    color: "#7A4B00"
+                    color: AppPalette.dueInk
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     wrapMode: Text.WordWrap
@@ -110,7 +110,7 @@ KitCard {
                     dense: true
                     iconName: "play_arrow"
                     text: AppText.startInspectionCaps
-                    brand: "#D88900"
+                    brand: AppPalette.dueAmber
                     onClicked: root.startRequested()
                 }
             }

@@ -51,45 +51,20 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: "white"
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: AppPalette.line
-            }
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.rightMargin: 12
-            spacing: 4
-            ToolButton {
-                objectName: "newInspectionBack"
-                contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
-                onClicked: root.leave(false, "")
-            }
-            Text {
-                objectName: "newInspectionTitle"
-                Layout.fillWidth: true
-                text: inspection.title
-                color: AppPalette.ink
-                font.pixelSize: 18
-                font.weight: Font.Bold
-                elide: Text.ElideRight
-            }
-            AppButton {
-                objectName: "saveInspectionTop"
-                dense: true
-                text: AppText.saveInspectionCaps
-                iconName: "save"
-                brand: AppPalette.steelBlue
-                enabled: !inspection.busy
-                busy: inspection.busy
-                onClicked: inspection.requestSave()
-            }
+    header: AppBar {
+        backName: "newInspectionBack"
+        titleName: "newInspectionTitle"
+        title: inspection.title
+        onBack: root.leave(false, "")
+        AppButton {
+            objectName: "saveInspectionTop"
+            dense: true
+            text: AppText.saveInspectionCaps
+            iconName: "save"
+            brand: AppPalette.steelBlue
+            enabled: !inspection.busy
+            busy: inspection.busy
+            onClicked: inspection.requestSave()
         }
     }
 

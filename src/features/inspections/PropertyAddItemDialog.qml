@@ -7,7 +7,7 @@ import Korvalinde.Ui
 
 // "Add item • <area>": ADD ITEM answers with the typed name; CANCEL, Escape or a tap outside
 // answer nothing.
-Dialog {
+AppDialog {
     id: root
     objectName: "addItemDialog"
 
@@ -22,13 +22,10 @@ Dialog {
         nameField.forceActiveFocus()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(440, parent ? parent.width - 32 : 440)
-    modal: true
+    maxWidth: 440
     title: AppText.piAddItemTitle.arg(root.area)
     padding: 22
-    Material.accent: InspectionColors.blue
+    Material.accent: AppPalette.steelBlue
 
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
@@ -55,7 +52,7 @@ Dialog {
                 objectName: "addItemCancel"
                 dense: true
                 kind: "text"
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 text: AppText.cancelCaps
                 onClicked: root.close()
             }
@@ -63,7 +60,7 @@ Dialog {
                 id: addButton
                 objectName: "addItemConfirm"
                 dense: true
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 text: AppText.piAddItem
                 onClicked: {
                     root.added(root.area, nameField.text)

@@ -37,7 +37,7 @@ KitCard {
                 spacing: 14
                 IconTile {
                     icon: "location_city"
-                    accent: InspectionColors.blue
+                    accent: AppPalette.steelBlue
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -62,7 +62,7 @@ KitCard {
                     objectName: root.objectName + "-addItem"
                     dense: true
                     iconName: "add"
-                    brand: InspectionColors.blue
+                    brand: AppPalette.steelBlue
                     text: AppText.piAddItem
                     onClicked: root.addItemRequested(root.area)
                 }

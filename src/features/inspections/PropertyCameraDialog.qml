@@ -9,20 +9,18 @@ import Korvalinde.Inspections
 
 // "Take Inspection Photo": the open camera's live picture, CANCEL and CAPTURE. Shown while the
 // page holds a camera; a tap outside does not close it.
-Dialog {
+AppDialog {
     id: root
     objectName: "propertyCameraDialog"
 
     required property PropertyInspectionPageState pageState
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
+    width: implicitWidth
     closePolicy: Popup.NoAutoClose
     title: AppText.cameraTitle
     padding: 18
     visible: root.pageState.cameraOpen
-    Material.accent: InspectionColors.blue
+    Material.accent: AppPalette.steelBlue
     onOpened: root.pageState.setPreviewSink(preview.videoSink)
 
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
@@ -47,14 +45,14 @@ Dialog {
                 objectName: "propertyCameraCancel"
                 dense: true
                 kind: "text"
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 text: AppText.cancelCaps
                 onClicked: root.pageState.cancelCamera()
             }
             AppButton {
                 objectName: "propertyCameraCapture"
                 dense: true
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 iconName: "photo_camera"
                 text: AppText.piCapture
                 enabled: !root.pageState.capturing

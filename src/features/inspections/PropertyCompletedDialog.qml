@@ -8,19 +8,16 @@ import Korvalinde.Inspections
 
 // "Inspection Completed": SAVE PDF, SHARE WITH STAFF or DONE; each closes the dialog first. A tap
 // outside does not close it.
-Dialog {
+AppDialog {
     id: root
     objectName: "inspectionCompletedDialog"
 
     required property PropertyInspectionPageState pageState
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(560, parent ? parent.width - 32 : 560)
-    modal: true
+    maxWidth: 560
     closePolicy: Popup.NoAutoClose
     padding: 24
-    Material.accent: InspectionColors.satisfactory
+    Material.accent: AppPalette.teal
 
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
@@ -29,7 +26,7 @@ Dialog {
             MaterialIcon {
                 name: "check_circle"
                 size: 34
-                color: InspectionColors.satisfactory
+                color: AppPalette.teal
             }
             Text {
                 objectName: "inspectionCompletedTitle"
@@ -54,7 +51,7 @@ Dialog {
                 objectName: "completedSavePdf"
                 dense: true
                 kind: "outlined"
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 iconName: "picture_as_pdf"
                 text: AppText.savePdfCaps
                 enabled: !root.pageState.busy
@@ -67,7 +64,7 @@ Dialog {
                 objectName: "completedShare"
                 dense: true
                 kind: "outlined"
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 iconName: "share"
                 text: AppText.piShare
                 enabled: !root.pageState.busy
@@ -79,7 +76,7 @@ Dialog {
             AppButton {
                 objectName: "completedDone"
                 dense: true
-                brand: InspectionColors.satisfactory
+                brand: AppPalette.teal
                 iconName: "check"
                 text: AppText.piDone
                 onClicked: {

@@ -30,8 +30,8 @@ KitCard {
             implicitWidth: 40
             implicitHeight: 40
             radius: 20
-            color: "#E7F1FF"
-            MaterialIcon { anchors.centerIn: parent; name: "checklist"; size: 22; color: "#1769AA" }
+            color: AppPalette.choiceFill
+            MaterialIcon { anchors.centerIn: parent; name: "checklist"; size: 22; color: AppPalette.steelBlue }
         }
         ColumnLayout {
             Layout.fillWidth: true

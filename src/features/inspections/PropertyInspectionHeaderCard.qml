@@ -23,7 +23,7 @@ KitCard {
 
         Text {
             text: AppText.piCaption
-            color: InspectionColors.blue
+            color: AppPalette.steelBlue
             font.pixelSize: 12
             font.weight: Font.Black
             font.letterSpacing: 1.2
@@ -31,17 +31,17 @@ KitCard {
         RowLayout {
             Layout.fillWidth: true
             spacing: 14
-            TextField {
+            AppTextField {
                 objectName: "propertyField"
                 Layout.fillWidth: true
-                placeholderText: AppText.piPropertyField
+                label: AppText.piPropertyField
                 text: root.pageState.propertyName
                 onTextEdited: root.pageState.propertyName = text
             }
-            TextField {
+            AppTextField {
                 objectName: "inspectorField"
                 Layout.fillWidth: true
-                placeholderText: AppText.inspectorLabel
+                label: AppText.inspectorLabel
                 text: root.pageState.inspector
                 onTextEdited: root.pageState.inspector = text
             }
@@ -53,37 +53,37 @@ KitCard {
                 objectName: "chipAreas"
                 label: AppText.piChipAreas
                 value: root.pageState.areaCount
-                accent: InspectionColors.blue
+                accent: AppPalette.steelBlue
             }
             PropertyCountChip {
                 objectName: "chipItems"
                 label: AppText.piChipItems
                 value: root.pageState.itemTotal
-                accent: InspectionColors.itemsViolet
+                accent: AppPalette.violet
             }
             PropertyCountChip {
                 objectName: "chipSatisfactory"
                 label: AppText.satisfactoryCaps
                 value: root.pageState.satisfactoryCount
-                accent: InspectionColors.satisfactory
+                accent: AppPalette.teal
             }
             PropertyCountChip {
                 objectName: "chipIssues"
                 label: AppText.piChipIssues
                 value: root.pageState.issueCount
-                accent: InspectionColors.issueRed
+                accent: AppPalette.rose
             }
             PropertyCountChip {
                 objectName: "chipNa"
                 label: AppText.notApplicable
                 value: root.pageState.naCount
-                accent: InspectionColors.naSlate
+                accent: AppPalette.naSlate
             }
             PropertyCountChip {
                 objectName: "chipPhotos"
                 label: AppText.piChipPhotos
                 value: root.pageState.photoCount
-                accent: InspectionColors.photoOrange
+                accent: AppPalette.amber
             }
         }
     }

@@ -37,10 +37,11 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: SavedInspectionBar {
+    header: AppBar {
+        titleName: "savedInspectionTitle"
         title: AppText.propertyHistoryTitle
-        backObjectName: "propertyHistoryBack"
-        onBackRequested: root.StackView.view.pop()
+        backName: "propertyHistoryBack"
+        onBack: root.StackView.view.pop()
     }
 
     footer: PropertyHistoryNavigation {
@@ -64,7 +65,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             name: "checklist"
             size: 60
-            color: "#9DB8D8"
+            color: AppPalette.blueLine
         }
         Text {
             Layout.alignment: Qt.AlignHCenter

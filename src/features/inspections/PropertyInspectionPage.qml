@@ -33,65 +33,41 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: "white"
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: AppPalette.line
-            }
+    header: AppBar {
+        backName: "propertyInspectionBack"
+        titleName: "propertyInspectionTitle"
+        title: AppText.piTitle
+        spacing: 8
+        onBack: root.leave(false)
+        AppButton {
+            objectName: "propertySaveInspection"
+            dense: true
+            kind: "outlined"
+            iconName: "save"
+            brand: AppPalette.steelBlue
+            text: inspection.saving ? AppText.piSaving : AppText.saveInspectionCaps
+            enabled: !inspection.saving
+            onClicked: inspection.save()
         }
-        RowLayout {
-            anchors.fill: parent
-            anchors.rightMargin: 12
-            spacing: 8
-            ToolButton {
-                objectName: "propertyInspectionBack"
-                contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
-                onClicked: root.leave(false)
-            }
-            Text {
-                objectName: "propertyInspectionTitle"
-                Layout.fillWidth: true
-                text: AppText.piTitle
-                color: AppPalette.ink
-                font.pixelSize: 18
-                font.weight: Font.Bold
-                elide: Text.ElideRight
-            }
-            AppButton {
-                objectName: "propertySaveInspection"
-                dense: true
-                kind: "outlined"
-                iconName: "save"
-                brand: InspectionColors.blue
-                text: inspection.saving ? AppText.piSaving : AppText.saveInspectionCaps
-                enabled: !inspection.saving
-                onClicked: inspection.save()
-            }
-            AppButton {
-                objectName: "propertySavePdf"
-                dense: true
-                iconName: "picture_as_pdf"
-                brand: InspectionColors.blue
-                text: AppText.savePdfCaps
-                enabled: inspection.canSavePdf
-                busy: inspection.busy
-                onClicked: inspection.savePdf()
-            }
-            ToolButton {
-                objectName: "propertyHistory"
-                enabled: root.historyPage !== null
-                contentItem: MaterialIcon { name: "history"; size: 22; color: AppPalette.ink }
-                ToolTip.visible: hovered
-                ToolTip.text: AppText.piSavedInspections
-                onClicked: {
-                    if (root.StackView.view && root.historyPage)
-                        root.StackView.view.push(root.historyPage)
-                }
+        AppButton {
+            objectName: "propertySavePdf"
+            dense: true
+            iconName: "picture_as_pdf"
+            brand: AppPalette.steelBlue
+            text: AppText.savePdfCaps
+            enabled: inspection.canSavePdf
+            busy: inspection.busy
+            onClicked: inspection.savePdf()
+        }
+        ToolButton {
+            objectName: "propertyHistory"
+            enabled: root.historyPage !== null
+            contentItem: MaterialIcon { name: "history"; size: 22; color: AppPalette.ink }
+            ToolTip.visible: hovered
+            ToolTip.text: AppText.piSavedInspections
+            onClicked: {
+                if (root.StackView.view && root.historyPage)
+                    root.StackView.view.push(root.historyPage)
             }
         }
     }

@@ -51,11 +51,11 @@ Rectangle {
                 onActivated: (index) => root.pageState.setStatus(root.area, root.position, root.statuses[index])
             }
         }
-        TextField {
+        AppTextField {
             objectName: root.objectName + "-notes"
             Layout.fillWidth: true
-            placeholderText: AppText.piNotes
-            font.pixelSize: 13
+            label: AppText.piNotes
+            fontSize: 13
             text: root.pageState.notes(root.area, root.position)
             onTextEdited: root.pageState.setNotes(root.area, root.position, text)
         }
@@ -66,7 +66,7 @@ Rectangle {
                 objectName: root.objectName + "-take"
                 dense: true
                 kind: "filled"
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 iconName: "photo_camera"
                 text: AppText.takePhotoCaps
                 onClicked: root.pageState.takePhoto(root.area, root.position)
@@ -75,7 +75,7 @@ Rectangle {
                 objectName: root.objectName + "-add"
                 dense: true
                 kind: "outlined"
-                brand: InspectionColors.blue
+                brand: AppPalette.steelBlue
                 iconName: "photo_library"
                 text: AppText.piAddPhotos
                 onClicked: root.pageState.addPhotos(root.area, root.position)

@@ -9,7 +9,7 @@ import Korvalinde.Inspections
 // The monthly schedule's editor. It keeps its own copy of the values; switching the schedule
 // off keeps the day and the reminder, and a stored reminder outside the choices stays as it
 // was until another is picked.
-Dialog {
+AppDialog {
     id: root
     objectName: "scheduleDialog"
 
@@ -33,12 +33,9 @@ Dialog {
         }
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(520, parent ? parent.width - 32 : 520)
-    modal: true
+    maxWidth: 520
     padding: 22
-    Material.accent: "#6C63FF"
+    Material.accent: AppPalette.violet
 
     header: RowLayout {
         spacing: 10
@@ -46,7 +43,7 @@ Dialog {
             Layout.leftMargin: 22
             Layout.topMargin: 20
             name: "event_repeat"
-            color: "#6C63FF"
+            color: AppPalette.violet
         }
         Text {
             Layout.fillWidth: true
@@ -134,7 +131,7 @@ Dialog {
             Layout.bottomMargin: 16
             dense: true
             kind: "text"
-            brand: "#6C63FF"
+            brand: AppPalette.violet
             text: AppText.cancelCaps
             onClicked: root.close()
         }
@@ -144,7 +141,7 @@ Dialog {
             Layout.rightMargin: 20
             dense: true
             iconName: "save"
-            brand: "#6C63FF"
+            brand: AppPalette.violet
             text: AppText.hubSaveSchedule
             onClicked: root.hubState.saveSchedule(root.scheduleOn, root.day, root.reminderDays)
         }

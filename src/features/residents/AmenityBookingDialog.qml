@@ -8,7 +8,7 @@ import Korvalinde.Residents
 // "New amenity reservation": amenity, resident (staff), date, start, duration and notes, opened
 // with the page's first choices. "RESERVE" hands the choices to the page; "CANCEL" changes
 // nothing.
-Dialog {
+AppDialog {
     id: root
     objectName: "amenityBookingDialog"
 
@@ -52,11 +52,8 @@ Dialog {
         pageState.submitBooking(draft)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(420, parent ? parent.width - 32 : 420)
+    maxWidth: 420
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    modal: true
     closePolicy: Popup.CloseOnEscape
     title: AppText.amDialogTitle
     padding: 22
@@ -160,7 +157,8 @@ Dialog {
         }
     }
 
-    ResidentDatePicker {
+    AppDatePicker {
+        languageCode: AppText.languageCode
         id: datePicker
         objectName: "bookingDatePicker"
         firstDate: root.choices.firstDate !== undefined

@@ -6,7 +6,7 @@ import Korvalinde.Ui
 
 // "Cancel reservation?": only "CANCEL RESERVATION" confirms; "KEEP", Escape or a tap outside
 // answer no.
-Dialog {
+AppDialog {
     id: root
     objectName: "cancelReservationDialog"
 
@@ -19,11 +19,7 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(420, parent ? parent.width - 32 : 420)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    maxWidth: 420
     title: AppText.amCancelQuestion
     padding: 22
 

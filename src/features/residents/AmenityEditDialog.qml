@@ -7,7 +7,7 @@ import Korvalinde.Residents
 
 // "Add amenity" / "Edit amenity": name (checked when saving) and description. Saving hands both
 // to the page; "CANCEL" changes nothing.
-Dialog {
+AppDialog {
     id: root
     objectName: "amenityEditDialog"
 
@@ -36,10 +36,7 @@ Dialog {
         pageState.saveAmenity(id, name, description)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(380, parent ? parent.width - 32 : 380)
-    modal: true
+    maxWidth: 380
     closePolicy: Popup.CloseOnEscape
     title: amenityId === "" ? AppText.amAddTitle : AppText.amEditAmenity
     padding: 22

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.Ui
-import Korvalinde.Residents
 
 // A directory text field holding at most `limit` characters, with its counter below.
 ColumnLayout {
@@ -15,7 +14,7 @@ ColumnLayout {
 
     spacing: 2
 
-    DirectoryField {
+    AppTextArea {
         id: field
         objectName: root.objectName + "Input"
         Layout.fillWidth: true

@@ -21,7 +21,7 @@ Rectangle {
     implicitHeight: Math.max(56, line.implicitHeight + 32)
     radius: 16
     color: tone === "error" ? AppPalette.dangerFill
-         : tone === "warning" ? "#fff6d6" : "white" // the light yellow of a notice to act on
+         : tone === "warning" ? AppPalette.warningFill : "white"
     border.width: 1
     border.color: tone === "plain" ? AppPalette.line : AppPalette.alpha(root.accent, 0.35)
 

@@ -6,7 +6,7 @@ import Korvalinde.Residents
 
 // A date of the edit dialog: read-only, a tap opens the picker at the stored date (or today);
 // a picked date is written yyyy-MM-dd. A date once set can be cleared again.
-DirectoryField {
+AppTextArea {
     id: field
 
     required property ResidentEditDialogState form
@@ -48,7 +48,8 @@ DirectoryField {
         onClicked: field.openPicker()
     }
 
-    ResidentDatePicker {
+    AppDatePicker {
+        languageCode: AppText.languageCode
         id: picker
         objectName: "datePicker"
         firstDate: new Date(1950, 0, 1)

@@ -106,7 +106,7 @@ Rectangle {
             }
         }
 
-        DirectoryField {
+        AppTextArea {
             id: search
             objectName: "residentSearchField"
             Layout.fillWidth: true

@@ -131,7 +131,7 @@ Popup {
                     columns: body.twoColumns ? 2 : 1
                     columnSpacing: 12
                     rowSpacing: 12
-                    DirectoryField {
+                    AppTextArea {
                         id: nameField
                         objectName: "nameField"
                         Layout.fillWidth: true
@@ -140,7 +140,7 @@ Popup {
                         onTextChanged: form.name = text
                         nextField: phoneField
                     }
-                    DirectoryField {
+                    AppTextArea {
                         id: phoneField
                         objectName: "phoneField"
                         Layout.fillWidth: true
@@ -150,7 +150,7 @@ Popup {
                         onTextChanged: form.phone = text
                         nextField: emailField
                     }
-                    DirectoryField {
+                    AppTextArea {
                         id: emailField
                         objectName: "emailField"
                         Layout.fillWidth: true
@@ -160,7 +160,7 @@ Popup {
                         onTextChanged: form.email = text
                         nextField: languageField
                     }
-                    DirectoryField {
+                    AppTextArea {
                         id: languageField
                         objectName: "languageField"
                         Layout.fillWidth: true
@@ -177,7 +177,7 @@ Popup {
                     columns: body.twoColumns ? 2 : 1
                     columnSpacing: 12
                     rowSpacing: 12
-                    DirectoryField {
+                    AppTextArea {
                         id: keyTagField
                         objectName: "keyTagField"
                         Layout.fillWidth: true
@@ -186,7 +186,7 @@ Popup {
                         onTextChanged: form.keyTag = text
                         nextField: adaField
                     }
-                    DirectoryField {
+                    AppTextArea {
                         id: adaField
                         objectName: "adaField"
                         Layout.fillWidth: true
@@ -195,9 +195,18 @@ Popup {
                         onTextChanged: form.ada = text
                         nextField: notesField
                     }
-                    ResidentStatusField {
+                    AppDropdown {
+                        objectName: "statusField"
                         Layout.fillWidth: true
-                        form: form
+                        labelAbove: false
+                        label: AppText.occupancyStatus
+                        icon: form.occupied ? "check_circle_outline" : "house"
+                        iconColor: form.occupied ? AppPalette.statusTeal : AppPalette.statusGrey
+                        items: form.statusChoices
+                        value: form.status
+                        // A stored status that is neither choice stays until one is picked.
+                        hint: form.status
+                        onChosen: (value) => form.chooseStatus(form.statusChoices.indexOf(value))
                     }
                 }
 
@@ -226,7 +235,7 @@ Popup {
                 }
 
                 ResidentSectionTitle { icon: "notes"; title: AppText.notes; accent: AppPalette.amber }
-                DirectoryField {
+                AppTextArea {
                     id: notesField
                     objectName: "notesField"
                     Layout.fillWidth: true

@@ -45,47 +45,28 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        // App bar: back, the name, edit.
-        Rectangle {
+        AppBar {
             Layout.fillWidth: true
             implicitHeight: 60
-            color: "white"
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                spacing: 8
-                ToolButton {
-                    objectName: "profileBackButton"
-                    contentItem: MaterialIcon { name: "arrow_back"; color: AppPalette.ink }
-                    onClicked: page.closeRequested()
+            backName: "profileBackButton"
+            titleName: "profileTitle"
+            title: page.shown.name
+            titleSize: 19
+            titleWeight: Font.Black
+            leadingMargin: 8
+            trailingMargin: 8
+            spacing: 8
+            onBack: page.closeRequested()
+            ToolButton {
+                objectName: "profileEditIconButton"
+                enabled: !profile.busy
+                ToolTip.text: AppText.editResidentTip
+                ToolTip.visible: hovered
+                contentItem: MaterialIcon {
+                    name: "edit"
+                    color: profile.busy ? AppPalette.hint : AppPalette.brandBlue
                 }
-                Text {
-                    objectName: "profileTitle"
-                    Layout.fillWidth: true
-                    text: page.shown.name
-                    color: AppPalette.ink
-                    font.pixelSize: 19
-                    font.weight: Font.Black
-                    elide: Text.ElideRight
-                }
-                ToolButton {
-                    objectName: "profileEditIconButton"
-                    enabled: !profile.busy
-                    ToolTip.text: AppText.editResidentTip
-                    ToolTip.visible: hovered
-                    contentItem: MaterialIcon {
-                        name: "edit"
-                        color: profile.busy ? AppPalette.hint : AppPalette.brandBlue
-                    }
-                    onClicked: page.openEditor()
-                }
-            }
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: AppPalette.line
+                onClicked: page.openEditor()
             }
         }
 

@@ -4,12 +4,11 @@ import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Residents
-import Korvalinde.WorkOrders
 
 // "Submit Service Request": category, the category's issue, priority and a description. A blank
 // description is refused with a notice and the dialog stays open; "CANCEL", Escape and a click
 // outside give nothing.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "residentRequestDialog"
 
@@ -32,10 +31,6 @@ Dialog {
         dialog.submitted(form)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: AppText.ownRequestDialogTitle
     width: Math.min(560 + leftPadding + rightPadding, parent ? parent.width - 32 : 640)
     contentHeight: fields.implicitHeight
@@ -56,7 +51,7 @@ Dialog {
             width: scroll.availableWidth
             spacing: 14
 
-            SoftDropdown {
+            AppDropdown {
                 objectName: "ownRequestCategory"
                 Layout.fillWidth: true
                 label: AppText.ownRequestCategory
@@ -64,7 +59,7 @@ Dialog {
                 value: form.category
                 onChosen: (value) => form.category = value
             }
-            SoftDropdown {
+            AppDropdown {
                 objectName: "ownRequestType"
                 Layout.fillWidth: true
                 label: AppText.ownRequestType
@@ -72,7 +67,7 @@ Dialog {
                 value: form.requestType
                 onChosen: (value) => form.requestType = value
             }
-            SoftDropdown {
+            AppDropdown {
                 objectName: "ownRequestPriority"
                 Layout.fillWidth: true
                 label: AppText.srPriority
@@ -80,7 +75,8 @@ Dialog {
                 value: form.priority
                 onChosen: (value) => form.priority = value
             }
-            SoftTextField {
+            AppTextArea {
+                labelAbove: true
                 id: descriptionField
                 objectName: "ownRequestDescription"
                 Layout.fillWidth: true

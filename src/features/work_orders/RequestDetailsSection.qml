@@ -25,14 +25,15 @@ RequestSectionCard {
         width: parent.width
         spacing: 14
 
-        SoftTextField {
+        AppTextArea {
+            labelAbove: true
             id: description
             objectName: "descriptionField"
             Layout.fillWidth: true
             label: AppText.descriptionLabel
             hint: AppText.srDescriptionHint
             lines: 4
-            onEdited: (text) => root.form.description = text
+            onTextChanged: root.form.description = text
         }
 
         GridLayout {
@@ -40,7 +41,7 @@ RequestSectionCard {
             columns: root.sideBySide ? 3 : 1
             columnSpacing: 14
             rowSpacing: 14
-            SoftDropdown {
+            AppDropdown {
                 objectName: "priorityField"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -51,7 +52,7 @@ RequestSectionCard {
                 value: root.form.priority
                 onChosen: (value) => root.form.priority = value
             }
-            SoftDropdown {
+            AppDropdown {
                 objectName: "statusField"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -62,7 +63,8 @@ RequestSectionCard {
                 value: root.form.status
                 onChosen: (value) => root.form.status = value
             }
-            SoftTextField {
+            AppTextArea {
+                labelAbove: true
                 id: cost
                 objectName: "costField"
                 Layout.fillWidth: true
@@ -70,8 +72,8 @@ RequestSectionCard {
                 Layout.alignment: Qt.AlignTop
                 label: AppText.srCost
                 hint: "0.00"
-                inputHints: Qt.ImhFormattedNumbersOnly
-                onEdited: (text) => root.form.cost = text
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                onTextChanged: root.form.cost = text
             }
         }
 
@@ -85,7 +87,7 @@ RequestSectionCard {
                 Layout.preferredWidth: 1
                 Layout.alignment: Qt.AlignTop
                 spacing: 6
-                SoftDropdown {
+                AppDropdown {
                     objectName: "assignmentField"
                     Layout.fillWidth: true
                     label: AppText.srAssignedTo
@@ -105,7 +107,8 @@ RequestSectionCard {
                     wrapMode: Text.Wrap
                 }
             }
-            SoftTextField {
+            AppTextArea {
+                labelAbove: true
                 id: vendor
                 objectName: "vendorField"
                 Layout.fillWidth: true
@@ -113,7 +116,7 @@ RequestSectionCard {
                 Layout.alignment: Qt.AlignTop
                 label: root.contractor ? AppText.srVendorContractor : AppText.srVendor
                 hint: root.contractor ? AppText.srVendorContractorHint : AppText.srVendorHint
-                onEdited: (text) => root.form.vendor = text
+                onTextChanged: root.form.vendor = text
             }
         }
     }

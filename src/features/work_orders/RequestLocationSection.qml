@@ -54,7 +54,7 @@ RequestSectionCard {
             columns: root.sideBySide ? 2 : 1
             columnSpacing: 14
             rowSpacing: 14
-            SoftDropdown {
+            AppDropdown {
                 objectName: "apartmentField"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -68,7 +68,7 @@ RequestSectionCard {
                 enabledField: root.atApartment
                 onChosen: (value) => root.form.selectApartment(value)
             }
-            SoftDropdown {
+            AppDropdown {
                 objectName: "residentField"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -82,7 +82,7 @@ RequestSectionCard {
             }
         }
 
-        SoftDropdown {
+        AppDropdown {
             objectName: "commonAreaField"
             Layout.fillWidth: true
             visible: !root.atApartment

@@ -23,40 +23,15 @@ Page {
 
     background: Rectangle { color: AppPalette.canvas }
 
-    header: ToolBar {
+    header: AppBar {
         objectName: "analyticsAppBar"
         visible: !root.reading
-        background: Rectangle {
-            color: "white"
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: AppPalette.line
-            }
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: root.StackView.view ? 4 : 20
-            spacing: 4
-            ToolButton {
-                objectName: "analyticsBack"
-                visible: root.StackView.view !== null
-                contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
-                onClicked: root.StackView.view.pop()
-            }
-            Text {
-                Layout.fillWidth: true
-                Layout.minimumHeight: 48
-                verticalAlignment: Text.AlignVCenter
-                text: AppText.analyticsTitle
-                color: AppPalette.ink
-                font.pixelSize: 18
-                font.weight: Font.Bold
-                elide: Text.ElideRight
-            }
-        }
+        backName: "analyticsBack"
+        showBack: root.StackView.view !== null
+        title: AppText.analyticsTitle
+        leadingMargin: root.StackView.view ? 4 : 20
+        trailingMargin: 0
+        onBack: root.StackView.view.pop()
     }
 
     BusyIndicator {

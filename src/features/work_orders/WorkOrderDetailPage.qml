@@ -33,12 +33,24 @@ Page {
     // Until the context is read the page shows only its spinner.
     readonly property bool readingContext: workOrderState.activity === "context"
 
-    header: DetailTopBar {
+    header: AppBar {
+        objectName: "detailTopBar"
         visible: !root.readingContext
         title: workOrderState.topTitle
-        pdfBusy: workOrderState.busy
+        backName: "detailBack"
+        backTip: AppText.srDetailBackTooltip
+        titleName: "detailTopTitle"
+        leadingMargin: 4
+        trailingMargin: 4
         onBack: root.back()
-        onSavePdf: workOrderState.savePdf()
+        ToolButton {
+            objectName: "detailTopPdf"
+            enabled: !workOrderState.busy
+            ToolTip.visible: hovered
+            ToolTip.text: AppText.savePdf
+            contentItem: MaterialIcon { name: "picture_as_pdf"; size: 22; color: AppPalette.brandBlue }
+            onClicked: workOrderState.savePdf()
+        }
     }
 
     BusyIndicator {

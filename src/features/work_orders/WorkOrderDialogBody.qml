@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
+import Korvalinde.Ui
 import Korvalinde.WorkOrders
 
 // The editor's scrolling body: the four cards.
@@ -78,7 +79,7 @@ ColumnLayout {
             }
         }
 
-        SoftDropdown {
+        AppDropdown {
             objectName: "requestTypeField"
             visible: root.form.category !== "Floor"
             width: parent.width

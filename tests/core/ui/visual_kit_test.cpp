@@ -111,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
             "FeatureCard",
             {{"eyebrow", "Parking"}, {"title", "Garage"}, {"actionLabel", "Open"}, {"icon", "garage"}}},
         ComponentCase{"SectionCard", {{"title", "Parcels at Front Desk"}, {"subtitle", "Waiting"}}},
-        ComponentCase{"MaterialIcon", {{"name", "apartment_rounded"}}}),
+        ComponentCase{"MaterialIcon", {{"name", "apartment_rounded"}}},
+        ComponentCase{"AppBar", {{"title", "Inspection"}, {"backName", "back"}}},
+        ComponentCase{"AppTextField", {{"label", "Inspector"}, {"iconName", "person"}}},
+        ComponentCase{"AppTextArea", {{"label", "Notes"}, {"lines", 4}, {"labelAbove", true}}},
+        ComponentCase{"AppDropdown", {{"label", "Status"}, {"items", QStringList{"Open", "Closed"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The icon names the kit uses exist in the bundled font: each draws as one glyph of the icon's size.

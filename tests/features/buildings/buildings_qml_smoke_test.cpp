@@ -64,7 +64,7 @@ struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
     void openProfile(const QString& number)
     {
         // The search brings the apartment's card into view.
-        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearchInput"), number));
+        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearch"), number));
         ASSERT_TRUE(
             qml->waitFor([&] { return qml->find(QStringLiteral("apartmentTouch-") + number) != nullptr; }));
         ASSERT_TRUE(qml->click(QStringLiteral("apartmentTouch-") + number));
@@ -102,7 +102,7 @@ TEST_F(BuildingsQmlSmokeTest, ThePageShowsTotalsFloorsAndSearchAtBothSizes)
         EXPECT_TRUE(shown(QStringLiteral("backToInspectionsButton")));
         shoot(QStringLiteral("buildings_%1.png").arg(sizeName(size)));
 
-        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearchInput"), QStringLiteral("10")));
+        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearch"), QStringLiteral("10")));
         ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-12") == nullptr; }));
         EXPECT_NE(qml->find("apartmentCard-B10"), nullptr);
         EXPECT_EQ(text("statTotalValue"), QStringLiteral("16"));
@@ -248,7 +248,7 @@ TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSavin
         open(size);
         ASSERT_TRUE(qml->click(QStringLiteral("addApartmentButton")));
         ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("addApartmentDialog")); }));
-        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentNumberInput"), QStringLiteral(" 101 ")));
+        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentNumber"), QStringLiteral(" 101 ")));
         ASSERT_TRUE(qml->click(QStringLiteral("addApartmentSave")));
         EXPECT_EQ(text("addApartmentError"), QStringLiteral("Apartment 101 already exists."));
         shoot(QStringLiteral("add_apartment_error_%1.png").arg(sizeName(size)));
@@ -260,9 +260,9 @@ TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSavin
             co_await gate.wait();
             co_await state()->saveNewApartment(n, t, f);
         });
-        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentNumberInput"), QStringLiteral("1207")));
-        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentFootageInput"), QStringLiteral("900")));
-        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearchInput"), QStringLiteral("3")));
+        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentNumber"), QStringLiteral("1207")));
+        ASSERT_TRUE(qml->setText(QStringLiteral("addApartmentFootage"), QStringLiteral("900")));
+        ASSERT_TRUE(qml->setText(QStringLiteral("apartmentSearch"), QStringLiteral("3")));
         ASSERT_TRUE(qml->click(QStringLiteral("addApartmentSave")));
         ASSERT_TRUE(form->busy());
         EXPECT_EQ(text("addApartmentSave"), QStringLiteral("SAVING..."));
@@ -295,8 +295,8 @@ TEST_F(BuildingsQmlSmokeTest, TheDetailsEditorStartsFromTheRecordAndRefusesAFoot
                   QStringLiteral("Apartment 101 Details"));
         EXPECT_EQ(qml->findObject("detailsTypeBox")->property("currentValue").toString(),
                   QStringLiteral("Penthouse"));
-        EXPECT_EQ(text("detailsFootageInput"), QStringLiteral("12500"));
-        ASSERT_TRUE(qml->setText(QStringLiteral("detailsFootageInput"), QStringLiteral("1,250")));
+        EXPECT_EQ(text("detailsFootage"), QStringLiteral("12500"));
+        ASSERT_TRUE(qml->setText(QStringLiteral("detailsFootage"), QStringLiteral("1,250")));
         shoot(QStringLiteral("apartment_details_%1.png").arg(sizeName(size)));
         ASSERT_TRUE(qml->click(QStringLiteral("detailsSave")));
         ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("buildingsNotice")); }));

@@ -172,7 +172,7 @@ TEST_F(ResidentPortalQmlTest, TheOwnRequestsScreenFilesARequestAndReturns)
     EXPECT_TRUE(dialog->property("visible").toBool());
     qml->screenshot(QStringLiteral("resident_request_dialog.png"));
 
-    qml->setText(QStringLiteral("ownRequestDescriptionInput"), QStringLiteral("Cracked pane in the bedroom"));
+    qml->setText(QStringLiteral("ownRequestDescription"), QStringLiteral("Cracked pane in the bedroom"));
     qml->click(QStringLiteral("ownRequestSubmit"));
     ASSERT_TRUE(qml->waitFor(
         [&] { return text("ownRequestsNoticeText").startsWith("Confirmation email sent"); }, 10000));

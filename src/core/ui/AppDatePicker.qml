@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde.App
 import Korvalinde.Ui
 
-// A month calendar between two dates: opens at a date, a tap on a day picks it and closes;
-// Escape or a tap outside cancels.
+// The application's date picker, a month calendar between two dates: opens at a date, a tap on a
+// day picks it and closes; Escape or a tap outside cancels.
 Popup {
     id: picker
 
@@ -15,8 +14,9 @@ Popup {
     property int year: 2024
     property int month: 0 // 0 to 11
     property date marked
-    // Month and day names in the chosen language. (This Qt's linter knows no type for a locale.)
-    readonly property var pickerLocale: Qt.locale(AppText.languageCode)
+    // Month and day names in this language. (This Qt's linter knows no type for a locale.)
+    property string languageCode: "en"
+    readonly property var pickerLocale: Qt.locale(languageCode)
 
     signal picked(int year, int month, int day)
 

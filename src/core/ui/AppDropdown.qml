@@ -4,15 +4,17 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Korvalinde.Ui
 
-// A filled drop-down field with its label above (" *" when required). Items are texts or
-// {value, label} maps; the current value is shown only when it is among them, else the hint.
-// Disabled, it changes nothing and turns grey.
+// The application's drop-down field, its label above (" *" when required) or, with `labelAbove`
+// off, on the border of a taller field. Items are texts or {value, label} maps; the current value
+// is shown only when it is among them, else the hint. Disabled, it changes nothing and turns grey.
 ColumnLayout {
     id: root
 
     property string label
     property bool required: false
     property string icon
+    property color iconColor: AppPalette.slate
+    property bool labelAbove: true
     property string hint
     property string value
     property var items: []
@@ -35,6 +37,7 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
+        visible: root.labelAbove
         text: root.label + (root.required ? " *" : "")
         color: AppPalette.ink
         font.pixelSize: 13
@@ -46,29 +49,46 @@ ColumnLayout {
         id: box
         objectName: root.objectName + "Box"
         Layout.fillWidth: true
-        implicitHeight: 48
+        implicitHeight: root.labelAbove ? 48 : 56
+        // The field with its label on the border fills its height, as the text fields do.
+        topInset: root.labelAbove ? 6 : 0
+        bottomInset: root.labelAbove ? 6 : 0
         enabled: root.enabledField
         model: root.items.map((item) => root.itemLabel(item))
         currentIndex: root.indexOfValue(root.value)
         displayText: currentIndex >= 0 ? currentText : root.hint
-        leftPadding: root.icon !== "" ? 44 : 14
-        font.pixelSize: 14
+        leftPadding: root.icon !== "" ? (root.labelAbove ? 44 : 52) : 14
+        font.pixelSize: root.labelAbove ? 14 : 15
         Material.accent: AppPalette.brandBlue
         onActivated: (index) => root.chosen(root.valueOf(root.items[index]))
 
         background: Rectangle {
-            radius: 12
+            radius: root.labelAbove ? 12 : 14
             color: root.enabledField ? "white" : AppPalette.hoverFill
-            border.width: 1
+            border.width: box.activeFocus && !root.labelAbove ? 2 : 1
             border.color: box.activeFocus ? AppPalette.brandBlue : AppPalette.line
             MaterialIcon {
+                objectName: root.objectName + "Icon"
                 visible: root.icon !== ""
                 anchors.left: parent.left
                 anchors.leftMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 name: root.icon
-                size: 20
+                size: root.labelAbove ? 20 : 22
+                color: root.iconColor
+            }
+            // The label on the border.
+            Label {
+                visible: !root.labelAbove && root.label !== ""
+                x: 12
+                y: -height / 2
+                leftPadding: 4
+                rightPadding: 4
+                text: root.label + (root.required ? " *" : "")
                 color: AppPalette.slate
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                background: Rectangle { color: "white" }
             }
         }
         contentItem: Text {
