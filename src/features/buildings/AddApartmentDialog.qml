@@ -47,6 +47,7 @@ Dialog {
     title: AppText.addApartmentTitle
     padding: 22
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: Flickable { // qmllint disable deferred-property-id
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
@@ -100,7 +101,7 @@ Dialog {
                 enabled: !form.busy
                 onEdited: (text) => form.squareFootage = text
             }
-            Text {
+            DataText {
                 objectName: "addApartmentError"
                 Layout.fillWidth: true
                 visible: form.error !== ""

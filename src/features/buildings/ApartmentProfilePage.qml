@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -60,7 +61,7 @@ Page {
                 contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
                 onClicked: root.StackView.view.pop()
             }
-            Text {
+            DataText {
                 objectName: "profileAppBarTitle"
                 Layout.fillWidth: true
                 text: profile.title
@@ -123,7 +124,7 @@ Page {
                         implicitHeight: 72
                         radius: 18
                         color: AppPalette.alpha("white", 0.2)
-                        Text {
+                        DataText {
                             anchors.centerIn: parent
                             width: parent.width - 8
                             horizontalAlignment: Text.AlignHCenter
@@ -144,7 +145,7 @@ Page {
                             font.weight: Font.Bold
                             font.letterSpacing: 1
                         }
-                        Text {
+                        DataText {
                             objectName: "profileTitle"
                             Layout.fillWidth: true
                             text: profile.title
@@ -153,7 +154,7 @@ Page {
                             font.weight: Font.Black
                             elide: Text.ElideRight
                         }
-                        Text {
+                        DataText {
                             objectName: "profileLine"
                             Layout.fillWidth: true
                             text: profile.headerLine
@@ -192,9 +193,7 @@ Page {
                         objectName: "residentRow-" + residentDelegate.modelData.index
                         name: residentDelegate.modelData.name
                         subtitle: residentDelegate.modelData.subtitle
-                        // qmllint disable unqualified
                         onClicked: root.residentOpened(profile.residentAt(residentDelegate.modelData.index))
-                        // qmllint enable unqualified
                     }
                 }
             }
@@ -243,7 +242,7 @@ Page {
                     visible: profile.busy
                     indeterminate: true
                 }
-                Text {
+                DataText {
                     objectName: "latestInspection"
                     Layout.fillWidth: true
                     visible: text !== ""

@@ -48,6 +48,7 @@ Dialog {
         font.weight: Font.Black
     }
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         objectName: "handoverScroller"
@@ -61,7 +62,7 @@ Dialog {
             width: scroller.availableWidth
             spacing: 10
 
-            Text {
+            DataText {
                 objectName: "handoverParcelLines"
                 Layout.fillWidth: true
                 text: handover.carrierLine + "\n" + handover.apartmentLine
@@ -88,7 +89,7 @@ Dialog {
                 visible: handover.hasSignaturePng
                 handover: handover
             }
-            Text {
+            DataText {
                 objectName: "handoverError"
                 Layout.fillWidth: true
                 visible: handover.error !== ""

@@ -27,7 +27,7 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 8
-        Text {
+        DataText {
             objectName: root.objectName + "Parcel"
             Layout.fillWidth: true
             visible: (root.parcel.id ?? "") !== ""
@@ -38,7 +38,7 @@ Dialog {
             font.weight: Font.Bold
             wrapMode: Text.Wrap
         }
-        Text {
+        DataText {
             objectName: root.objectName + "Line"
             Layout.fillWidth: true
             text: root.line

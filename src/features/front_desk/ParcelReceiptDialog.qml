@@ -43,6 +43,7 @@ Dialog {
         font.weight: Font.Black
     }
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ScrollView { // qmllint disable deferred-property-id
         objectName: "receiptScroller"
         implicitWidth: 650
@@ -72,7 +73,7 @@ Dialog {
                 color: AppPalette.ink
                 font.pixelSize: 14
             }
-            Text {
+            DataText {
                 objectName: "receiptConsent"
                 Layout.fillWidth: true
                 visible: receipt.hasReceipt
@@ -101,7 +102,7 @@ Dialog {
                 color: AppPalette.ink
                 font.pixelSize: 13
             }
-            Text {
+            DataText {
                 objectName: "receiptPickup"
                 Layout.fillWidth: true
                 visible: receipt.hasReceipt
@@ -110,7 +111,7 @@ Dialog {
                 color: AppPalette.ink
                 font.pixelSize: 13
             }
-            Text {
+            DataText {
                 objectName: "receiptPickupError"
                 Layout.fillWidth: true
                 visible: receipt.hasReceipt && receipt.pickupError !== ""
@@ -127,7 +128,7 @@ Dialog {
                 text: AppText.rcRefresh
                 onClicked: receipt.load()
             }
-            Text {
+            DataText {
                 objectName: "receiptError"
                 Layout.fillWidth: true
                 visible: receipt.error !== ""

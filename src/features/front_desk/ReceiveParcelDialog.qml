@@ -79,6 +79,7 @@ Dialog {
         }
     }
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         objectName: "receiveParcelScroller"

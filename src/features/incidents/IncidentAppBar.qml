@@ -35,7 +35,7 @@ ToolBar {
             contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
             onClicked: root.back()
         }
-        Text {
+        DataText {
             objectName: root.backName + "Title"
             Layout.fillWidth: true
             text: root.title

@@ -51,7 +51,7 @@ Dialog {
 
             Repeater {
                 model: dialog.details.lines !== undefined ? dialog.details.lines : []
-                delegate: Text {
+                delegate: DataText {
                     required property var modelData
                     objectName: "incidentDetailLine"
                     Layout.fillWidth: true
@@ -70,14 +70,14 @@ Dialog {
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     spacing: 2
-                    Text {
+                    DataText {
                         objectName: "incidentDetailHeading"
                         text: section.modelData.heading
                         color: AppPalette.ink
                         font.pixelSize: 15
                         font.weight: Font.Black
                     }
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         text: section.modelData.text
                         color: AppPalette.ink
@@ -112,7 +112,7 @@ Dialog {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Text {
+                        DataText {
                             objectName: "incidentDetailAttachment"
                             Layout.fillWidth: true
                             text: attachment.modelData.name

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -71,9 +72,7 @@ Page {
             radius: 14
 
             TapHandler {
-                // qmllint disable unqualified
                 onTapped: root.StackView.view.push(detailComponent, { record: row.modelData.record })
-                // qmllint enable unqualified
             }
 
             RowLayout {
@@ -87,7 +86,7 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         text: row.modelData.title
                         color: AppPalette.ink
@@ -95,7 +94,7 @@ Page {
                         font.weight: Font.Bold
                         elide: Text.ElideRight
                     }
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         text: row.modelData.subtitle + "\n" + row.modelData.counts
                         color: AppPalette.slate

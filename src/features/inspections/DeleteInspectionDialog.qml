@@ -25,7 +25,7 @@ Dialog {
     title: AppText.savedInspectionDeleteTitle
     padding: 22
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
 
         Text {

@@ -32,9 +32,9 @@ Dialog {
     Material.accent: AppPalette.steelBlue
     onClosed: root.answered(root.saveAnyway)
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
-        Text {
+        DataText {
             objectName: "incompleteInspectionText"
             Layout.fillWidth: true
             text: root.text

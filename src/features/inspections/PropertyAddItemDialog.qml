@@ -30,6 +30,7 @@ Dialog {
     padding: 22
     Material.accent: InspectionColors.blue
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
         TextField {

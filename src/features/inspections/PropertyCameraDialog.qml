@@ -25,6 +25,7 @@ Dialog {
     Material.accent: InspectionColors.blue
     onOpened: root.pageState.setPreviewSink(preview.videoSink)
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
         Rectangle {

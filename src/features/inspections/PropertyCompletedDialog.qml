@@ -22,7 +22,7 @@ Dialog {
     padding: 24
     Material.accent: InspectionColors.satisfactory
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
         RowLayout {
             spacing: 12

@@ -33,7 +33,7 @@ ToolBar {
             contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
             onClicked: root.backRequested()
         }
-        Text {
+        DataText {
             objectName: "savedInspectionTitle"
             Layout.fillWidth: true
             text: root.title

@@ -58,7 +58,7 @@ Dialog {
         }
     }
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 14
         Text {
             Layout.fillWidth: true

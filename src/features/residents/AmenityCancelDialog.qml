@@ -27,7 +27,7 @@ Dialog {
     title: AppText.amCancelQuestion
     padding: 22
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
         Text {
             Layout.fillWidth: true

@@ -44,6 +44,7 @@ Dialog {
     title: amenityId === "" ? AppText.amAddTitle : AppText.amEditTitle
     padding: 22
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
 

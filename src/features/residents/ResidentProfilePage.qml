@@ -60,7 +60,7 @@ Rectangle {
                     contentItem: MaterialIcon { name: "arrow_back"; color: AppPalette.ink }
                     onClicked: page.closeRequested()
                 }
-                Text {
+                DataText {
                     objectName: "profileTitle"
                     Layout.fillWidth: true
                     text: page.shown.name
@@ -137,7 +137,7 @@ Rectangle {
                                 font.weight: Font.Bold
                                 font.letterSpacing: 1.6
                             }
-                            Text {
+                            DataText {
                                 objectName: "profileName"
                                 Layout.fillWidth: true
                                 text: page.shown.name
@@ -146,7 +146,7 @@ Rectangle {
                                 font.weight: Font.Black
                                 wrapMode: Text.Wrap
                             }
-                            Text {
+                            DataText {
                                 objectName: "profileApartment"
                                 text: AppText.apartmentPrefix + page.shown.apartmentNumber
                                 color: AppPalette.frostText
@@ -182,7 +182,7 @@ Rectangle {
                             name: profile.occupied ? "check_circle" : "house"
                             color: profile.occupied ? AppPalette.occupiedGreen : AppPalette.rose
                         }
-                        Text {
+                        DataText {
                             objectName: "occupancyStatus"
                             Layout.fillWidth: true
                             text: page.shown.status
@@ -213,7 +213,7 @@ Rectangle {
                     Layout.fillWidth: true
                     title: AppText.notes
                     accent: AppPalette.violet
-                    Text {
+                    DataText {
                         objectName: "notesText"
                         Layout.fillWidth: true
                         text: page.shown.notes !== "" ? page.shown.notes : AppText.noNotesAdded

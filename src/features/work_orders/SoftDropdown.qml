@@ -71,7 +71,7 @@ ColumnLayout {
                 color: AppPalette.slate
             }
         }
-        contentItem: Text {
+        contentItem: DataText {
             text: box.displayText
             color: box.currentIndex >= 0 ? AppPalette.ink : AppPalette.hint
             font: box.font
