@@ -48,7 +48,7 @@ ToolBar {
             contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
             onClicked: root.back()
         }
-        Text {
+        DataText {
             objectName: root.titleName
             Layout.fillWidth: true
             Layout.minimumHeight: 48

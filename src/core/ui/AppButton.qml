@@ -32,13 +32,12 @@ Button {
     font.capitalization: Font.MixedCase
     hoverEnabled: true
 
-    // The row's id makes this assignment immediate; the style has no content item to defer to.
-    contentItem: Item { // qmllint disable deferred-property-id
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+    contentItem: Item {
+        // The row's size; an id for it would keep the style from deferring this assignment.
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         Row {
-            id: row
             anchors.centerIn: parent
             spacing: 8
 

@@ -97,7 +97,9 @@ Popup {
 
         DayOfWeekRow {
             Layout.fillWidth: true
-            locale: picker.pickerLocale // qmllint disable type
+            // This Qt's linter knows no type for a locale (here and in the grid below).
+            // qmllint disable type
+            locale: picker.pickerLocale
             delegate: Text {
                 required property string shortName
                 text: shortName
@@ -114,7 +116,8 @@ Popup {
             Layout.fillWidth: true
             month: picker.month
             year: picker.year
-            locale: picker.pickerLocale // qmllint disable type
+            locale: picker.pickerLocale
+            // qmllint enable type
 
             delegate: Rectangle {
                 id: day

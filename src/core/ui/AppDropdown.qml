@@ -91,7 +91,7 @@ ColumnLayout {
                 background: Rectangle { color: "white" }
             }
         }
-        contentItem: Text {
+        contentItem: DataText {
             text: box.displayText
             color: box.currentIndex >= 0 ? AppPalette.ink : AppPalette.hint
             font: box.font

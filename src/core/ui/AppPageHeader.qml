@@ -27,7 +27,7 @@ RowLayout {
         Layout.alignment: Qt.AlignVCenter
         spacing: 4
 
-        Text {
+        DataText {
             objectName: "headerTitle"
             Layout.fillWidth: true
             text: root.title
@@ -40,7 +40,7 @@ RowLayout {
             elide: Text.ElideRight
         }
 
-        Text {
+        DataText {
             objectName: "headerSubtitle"
             Layout.fillWidth: true
             text: root.subtitle

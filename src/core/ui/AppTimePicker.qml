@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -83,7 +84,7 @@ Popup {
                 visibleItemCount: 3
                 delegate: TimeWheelLabel {
                     required property int index
-                    text: picker.use24Hour ? picker.pad(index) : String(index + 1) // qmllint disable unqualified
+                    text: picker.use24Hour ? picker.pad(index) : String(index + 1)
                 }
             }
             Text {
@@ -101,7 +102,7 @@ Popup {
                 visibleItemCount: 3
                 delegate: TimeWheelLabel {
                     required property int index
-                    text: picker.pad(index) // qmllint disable unqualified
+                    text: picker.pad(index)
                 }
             }
             Tumbler {

@@ -83,7 +83,7 @@ Popup {
             radius: 12
             color: Qt.rgba(0, 0, 0, 190 / 255)
 
-            Text {
+            DataText {
                 id: statusText
                 objectName: "scannerStatus"
                 anchors.centerIn: parent

@@ -97,6 +97,10 @@ FocusScope {
         onClosed: pageState.connectedDialogClosed()
     }
 
-    // This Qt's linter takes Qt.callLater, a documented method, for a property.
-    Component.onCompleted: Qt.callLater(() => form.urlField.forceActiveFocus()) // qmllint disable
+    // The page opens ready for typing the address, once it is in place.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: form.urlField.forceActiveFocus()
+    }
 }

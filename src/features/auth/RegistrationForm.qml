@@ -102,7 +102,7 @@ ColumnLayout {
         text: root.registration.confirmPassword
         onTextEdited: root.registration.confirmPassword = text
     }
-    Text {
+    DataText {
         objectName: "registrationError"
         Layout.fillWidth: true
         visible: root.registration.error !== ""

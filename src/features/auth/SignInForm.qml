@@ -14,8 +14,12 @@ Item {
     signal setupRequested()
 
     implicitHeight: content.implicitHeight + 2 * 36
-    // The page opens ready for typing the e-mail.
-    Component.onCompleted: Qt.callLater(() => emailField.forceActiveFocus()) // qmllint disable
+    // The page opens ready for typing the e-mail, once it is in place.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: emailField.forceActiveFocus()
+    }
 
     ColumnLayout {
         id: content
@@ -85,7 +89,7 @@ Item {
                     size: 20
                     color: AppPalette.danger
                 }
-                Text {
+                DataText {
                     objectName: "signInError"
                     Layout.fillWidth: true
                     text: root.signIn.error

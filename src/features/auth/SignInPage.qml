@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -32,8 +33,6 @@ FocusScope {
         initialItem: signInScreen
     }
 
-    // This Qt's linter does not see the file's ids inside a Component (they resolve at run time),
-    // hence the unqualified-access exemptions below.
     Component {
         id: signInScreen
 
@@ -79,9 +78,9 @@ FocusScope {
                         SignInForm {
                             Layout.preferredWidth: card.sideBySide ? card.width / 2 : card.width
                             Layout.fillHeight: true
-                            signIn: pageState // qmllint disable unqualified
-                            onRegistrationRequested: stack.push(registrationPage) // qmllint disable unqualified
-                            onSetupRequested: stack.push(setupPage) // qmllint disable unqualified
+                            signIn: pageState
+                            onRegistrationRequested: stack.push(registrationPage)
+                            onSetupRequested: stack.push(setupPage)
                         }
                     }
                 }
@@ -93,8 +92,8 @@ FocusScope {
         id: registrationPage
 
         RegistrationPage {
-            onFinished: stack.pop() // qmllint disable unqualified
-            onNotice: (text, durationMs) => noticeBar.show(text, durationMs) // qmllint disable unqualified
+            onFinished: stack.pop()
+            onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
         }
     }
 
@@ -103,7 +102,7 @@ FocusScope {
 
         CloudSetupPage {
             onFinished: {
-                stack.pop() // qmllint disable unqualified
+                stack.pop()
                 page.setupFinished()
             }
         }

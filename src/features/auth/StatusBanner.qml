@@ -29,7 +29,7 @@ Rectangle {
             size: 18
             color: root.tone
         }
-        Text {
+        DataText {
             objectName: "bannerText"
             Layout.fillWidth: true
             text: root.text

@@ -44,6 +44,7 @@ AppDialog {
     title: AppText.addApartmentTitle
     padding: 22
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: Flickable { // qmllint disable deferred-property-id
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
@@ -103,7 +104,7 @@ AppDialog {
                 enabled: !form.busy
                 onTextEdited: form.squareFootage = text
             }
-            Text {
+            DataText {
                 objectName: "addApartmentError"
                 Layout.fillWidth: true
                 visible: form.error !== ""

@@ -40,7 +40,7 @@ Rectangle {
         height: 38
         radius: 11
         color: AppPalette.alpha(root.apartment.typeColor, 0.16)
-        Text {
+        DataText {
             anchors.centerIn: parent
             width: parent.width - 4
             horizontalAlignment: Text.AlignHCenter
@@ -77,7 +77,7 @@ Rectangle {
         Item {
             width: parent.width
             height: titleText.implicitHeight
-            Text {
+            DataText {
                 id: titleText
                 anchors.left: parent.left
                 anchors.right: chip.left
@@ -97,7 +97,7 @@ Rectangle {
                 height: chipText.implicitHeight + 3
                 radius: 5
                 color: AppPalette.alpha(root.apartment.typeColor, 0.14)
-                Text {
+                DataText {
                     id: chipText
                     anchors.centerIn: parent
                     text: root.apartment.shortType

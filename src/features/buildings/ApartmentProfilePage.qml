@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -100,7 +101,7 @@ Page {
                         implicitHeight: 72
                         radius: 18
                         color: AppPalette.alpha("white", 0.2)
-                        Text {
+                        DataText {
                             anchors.centerIn: parent
                             width: parent.width - 8
                             horizontalAlignment: Text.AlignHCenter
@@ -121,7 +122,7 @@ Page {
                             font.weight: Font.Bold
                             font.letterSpacing: 1
                         }
-                        Text {
+                        DataText {
                             objectName: "profileTitle"
                             Layout.fillWidth: true
                             text: profile.title
@@ -130,7 +131,7 @@ Page {
                             font.weight: Font.Black
                             elide: Text.ElideRight
                         }
-                        Text {
+                        DataText {
                             objectName: "profileLine"
                             Layout.fillWidth: true
                             text: profile.headerLine
@@ -169,9 +170,7 @@ Page {
                         objectName: "residentRow-" + residentDelegate.modelData.index
                         name: residentDelegate.modelData.name
                         subtitle: residentDelegate.modelData.subtitle
-                        // qmllint disable unqualified
                         onClicked: root.residentOpened(profile.residentAt(residentDelegate.modelData.index))
-                        // qmllint enable unqualified
                     }
                 }
             }
@@ -220,7 +219,7 @@ Page {
                     visible: profile.busy
                     indeterminate: true
                 }
-                Text {
+                DataText {
                     objectName: "latestInspection"
                     Layout.fillWidth: true
                     visible: text !== ""

@@ -44,7 +44,7 @@ KitCard {
                         color: entry.modelData.color
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Text {
+                    DataText {
                         text: entry.modelData.label
                         color: AppPalette.ink
                         font.pixelSize: 13

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -65,7 +66,7 @@ Item {
                         font.weight: Font.Black
                         wrapMode: Text.Wrap
                     }
-                    Text {
+                    DataText {
                         objectName: "buildingsSummary"
                         Layout.fillWidth: true
                         text: root.pageState.summary
@@ -143,6 +144,8 @@ Item {
             Layout.fillHeight: true
             clip: true
             spacing: 12
+            // Room below the last floor.
+            bottomMargin: 24
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
             model: root.pageState.floors
@@ -156,7 +159,7 @@ Item {
                 required property var apartments
                 required property bool expanded
 
-                width: floorList.width // qmllint disable unqualified
+                width: floorList.width
                 implicitHeight: card.implicitHeight
                 height: implicitHeight
 
@@ -171,15 +174,11 @@ Item {
                     subtitle: floorSlot.subtitle
                     apartments: floorSlot.apartments
                     expanded: floorSlot.expanded
-                    // qmllint disable unqualified
                     onToggled: root.pageState.floors.toggle(floorSlot.index)
                     onApartmentOpened: (number) => root.apartmentOpened(number)
                     onApartmentEditRequested: (number) => root.apartmentEditRequested(number)
-                    // qmllint enable unqualified
                 }
             }
-
-            footer: Item { width: floorList.width; height: 24 } // qmllint disable unqualified
         }
 
         Rectangle {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.Ui
@@ -75,26 +76,26 @@ Item {
     Component {
         id: overview
         BuildingsOverview {
-            pageState: buildings // qmllint disable unqualified
-            onAddRequested: root.addApartment() // qmllint disable unqualified
-            onApartmentOpened: (number) => root.openApartment(number) // qmllint disable unqualified
-            onApartmentEditRequested: (number) => root.editApartment(number) // qmllint disable unqualified
-            onBackToInspections: root.backToInspections() // qmllint disable unqualified
+            pageState: buildings
+            onAddRequested: root.addApartment()
+            onApartmentOpened: (number) => root.openApartment(number)
+            onApartmentEditRequested: (number) => root.editApartment(number)
+            onBackToInspections: root.backToInspections()
         }
     }
 
     Component {
         id: profileComponent
         ApartmentProfilePage {
-            onResidentOpened: (resident) => root.openLink(root.residentProfilePage, "resident", // qmllint disable unqualified
+            onResidentOpened: (resident) => root.openLink(root.residentProfilePage, "resident",
                                                            { resident: resident, residentId: resident.id })
-            onWorkOrdersOpened: (number) => root.openLink(root.workOrdersPage, "workOrders", // qmllint disable unqualified
+            onWorkOrdersOpened: (number) => root.openLink(root.workOrdersPage, "workOrders",
                                                           { apartmentNumber: number, residentMode: false })
-            onIncidentReportsOpened: (number) => root.openLink(root.incidentReportsPage, "incidents", // qmllint disable unqualified
+            onIncidentReportsOpened: (number) => root.openLink(root.incidentReportsPage, "incidents",
                                                                { apartmentNumber: number })
-            onInspectionHistoryOpened: (number) => root.openLink(root.inspectionHistoryPage, "history", // qmllint disable unqualified
+            onInspectionHistoryOpened: (number) => root.openLink(root.inspectionHistoryPage, "history",
                                                                  { apartmentNumber: number })
-            onInspectionStarted: (number, residentName, type) => root.openLink(root.newInspectionPage, "newInspection", // qmllint disable unqualified
+            onInspectionStarted: (number, residentName, type) => root.openLink(root.newInspectionPage, "newInspection",
                                                                                { apartmentNumber: number, residentName: residentName, inspectionType: type })
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Korvalinde.Ui
 
@@ -49,7 +50,7 @@ KitCard {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
-            Text {
+            DataText {
                 objectName: "floorTitle"
                 width: parent.width
                 text: root.title
@@ -94,10 +95,8 @@ KitCard {
                 id: cardDelegate
                 required property var modelData
                 apartment: cardDelegate.modelData
-                // qmllint disable unqualified
                 onOpened: root.apartmentOpened(cardDelegate.modelData.number)
                 onEditRequested: root.apartmentEditRequested(cardDelegate.modelData.number)
-                // qmllint enable unqualified
             }
         }
     }

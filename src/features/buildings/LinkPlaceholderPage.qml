@@ -51,7 +51,7 @@ Page {
                 anchors.margins: 24
                 spacing: 8
 
-                Text {
+                DataText {
                     objectName: "placeholderHeading"
                     Layout.fillWidth: true
                     text: root.heading
@@ -60,7 +60,7 @@ Page {
                     font.weight: Font.Black
                     wrapMode: Text.Wrap
                 }
-                Text {
+                DataText {
                     objectName: "placeholderDetail"
                     Layout.fillWidth: true
                     visible: text !== ""

@@ -47,7 +47,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 objectName: "residentName"
                 Layout.fillWidth: true
                 text: root.name
@@ -56,7 +56,7 @@ Rectangle {
                 font.weight: Font.Bold
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "residentSubtitle"
                 Layout.fillWidth: true
                 visible: text !== ""

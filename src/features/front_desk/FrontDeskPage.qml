@@ -32,12 +32,16 @@ Rectangle {
         scannerComponent.createObject(page, { cameraId: cameraId, cameraName: cameraName })
     }
 
+    // Unqualified below: the list's header and footer, made by this Qt's list view in a context
+    // of their own, refuse bound components, so this file's components stay unbound and reach
+    // its ids.
+    // qmllint disable unqualified
     Component {
         id: scannerComponent
         LiveBarcodeScannerDialog {
             id: scanner
-            onScanned: (code) => desk.scannerClosed(code) // qmllint disable unqualified
-            onDismissed: desk.scannerClosed("") // qmllint disable unqualified
+            onScanned: (code) => desk.scannerClosed(code)
+            onDismissed: desk.scannerClosed("")
             Component.onCompleted: scanner.openFor(scanner.cameraId, scanner.cameraName)
             onClosed: scanner.destroy()
         }
@@ -48,10 +52,10 @@ Rectangle {
         ReceiveParcelDialog {
             id: made
             Component.onCompleted: {
-                desk.prepareReceiveDialog(made.dialogState) // qmllint disable unqualified
+                desk.prepareReceiveDialog(made.dialogState)
                 made.open()
             }
-            onLogged: desk.receive(made.dialogState) // qmllint disable unqualified
+            onLogged: desk.receive(made.dialogState)
             onClosed: made.destroy()
         }
     }
@@ -73,21 +77,21 @@ Rectangle {
         clip: true
         reuseItems: true
         header: FrontDeskTop {
-            width: list.width // qmllint disable unqualified
-            narrow: page.narrow // qmllint disable unqualified
-            desk: page.pageState // qmllint disable unqualified
-            onReceiveRequested: page.openReceiveDialog() // qmllint disable unqualified
+            width: list.width
+            narrow: page.narrow
+            desk: page.pageState
+            onReceiveRequested: page.openReceiveDialog()
         }
         delegate: ParcelRow {
-            x: page.narrow ? 16 : 24 // qmllint disable unqualified
-            width: list.width - 2 * x // qmllint disable unqualified
-            onPickUpRequested: (id) => page.openHandoverDialog(desk.parcelAt(id)) // qmllint disable unqualified
-            onReceiptRequested: (id) => page.openReceiptDialog(id) // qmllint disable unqualified
+            x: page.narrow ? 16 : 24
+            width: list.width - 2 * x
+            onPickUpRequested: (id) => page.openHandoverDialog(desk.parcelAt(id))
+            onReceiptRequested: (id) => page.openReceiptDialog(id)
         }
         footer: FrontDeskBottom {
-            width: list.width // qmllint disable unqualified
-            narrow: page.narrow // qmllint disable unqualified
-            empty: desk.shownCount === 0 // qmllint disable unqualified
+            width: list.width
+            narrow: page.narrow
+            empty: desk.shownCount === 0
         }
     }
 
@@ -108,7 +112,7 @@ Rectangle {
             id: handover
             property var parcel: ({})
             Component.onCompleted: handover.openWith(handover.parcel)
-            onFinished: (finalized) => desk.handoverClosed(finalized) // qmllint disable unqualified
+            onFinished: (finalized) => desk.handoverClosed(finalized)
             onClosed: handover.destroy()
         }
     }
@@ -126,6 +130,7 @@ Rectangle {
             onClosed: receipt.destroy()
         }
     }
+    // qmllint enable unqualified
 
     AppNoticeBar {
         id: notice

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -70,7 +71,7 @@ Item {
             radius: 12
             color: AppPalette.failureFill
             border.color: AppPalette.failureLine
-            Text {
+            DataText {
                 id: errorLine
                 objectName: "frontDeskErrorText"
                 anchors.fill: parent
@@ -120,10 +121,10 @@ Item {
                         required property string modelData
                         objectName: "parcelFilter-" + filterButton.modelData
                         filter: filterButton.modelData
-                        count: root.desk.filterCounts[filterButton.modelData] ?? 0 // qmllint disable unqualified
-                        selected: root.desk.filter === filterButton.modelData // qmllint disable unqualified
-                        accent: root.desk.filterColor(filterButton.modelData) // qmllint disable unqualified
-                        onTapped: root.desk.filter = filterButton.modelData // qmllint disable unqualified
+                        count: root.desk.filterCounts[filterButton.modelData] ?? 0
+                        selected: root.desk.filter === filterButton.modelData
+                        accent: root.desk.filterColor(filterButton.modelData)
+                        onTapped: root.desk.filter = filterButton.modelData
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -23,11 +24,11 @@ ColumnLayout {
                 required property var modelData
                 objectName: "handoverMethod-" + chip.modelData.key
                 dense: true
-                kind: root.method === chip.modelData.key ? "filled" : "outlined" // qmllint disable unqualified
-                iconName: root.method === chip.modelData.key ? "check" : "" // qmllint disable unqualified
+                kind: root.method === chip.modelData.key ? "filled" : "outlined"
+                iconName: root.method === chip.modelData.key ? "check" : ""
                 text: chip.modelData.label
-                enabled: !root.handover.busy // qmllint disable unqualified
-                onClicked: root.handover.chooseMethod(chip.modelData.key) // qmllint disable unqualified
+                enabled: !root.handover.busy
+                onClicked: root.handover.chooseMethod(chip.modelData.key)
             }
         }
     }

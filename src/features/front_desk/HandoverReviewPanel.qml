@@ -13,7 +13,7 @@ ColumnLayout {
 
     spacing: 8
 
-    Text {
+    DataText {
         objectName: "handoverReviewName"
         Layout.fillWidth: true
         text: AppText.hoRecipient + root.handover.recipientName

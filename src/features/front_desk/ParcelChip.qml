@@ -15,7 +15,7 @@ Rectangle {
     border.width: 1
     border.color: AppPalette.alpha(root.accent, 0.35)
 
-    Text {
+    DataText {
         id: label
         objectName: root.objectName + "Text"
         anchors.centerIn: parent

@@ -47,6 +47,7 @@ AppDialog {
         font.weight: Font.Black
     }
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         objectName: "handoverScroller"
@@ -60,7 +61,7 @@ AppDialog {
             width: scroller.availableWidth
             spacing: 10
 
-            Text {
+            DataText {
                 objectName: "handoverParcelLines"
                 Layout.fillWidth: true
                 text: handover.carrierLine + "\n" + handover.apartmentLine
@@ -87,7 +88,7 @@ AppDialog {
                 visible: handover.hasSignaturePng
                 handover: handover
             }
-            Text {
+            DataText {
                 objectName: "handoverError"
                 Layout.fillWidth: true
                 visible: handover.error !== ""

@@ -25,7 +25,7 @@ AppDialog {
 
     contentItem: ColumnLayout {
         spacing: 8
-        Text {
+        DataText {
             objectName: root.objectName + "Parcel"
             Layout.fillWidth: true
             visible: (root.parcel.id ?? "") !== ""
@@ -36,7 +36,7 @@ AppDialog {
             font.weight: Font.Bold
             wrapMode: Text.Wrap
         }
-        Text {
+        DataText {
             objectName: root.objectName + "Line"
             Layout.fillWidth: true
             text: root.line

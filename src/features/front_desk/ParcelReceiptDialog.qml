@@ -41,6 +41,7 @@ AppDialog {
         font.weight: Font.Black
     }
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ScrollView { // qmllint disable deferred-property-id
         objectName: "receiptScroller"
         implicitWidth: 650
@@ -70,7 +71,7 @@ AppDialog {
                 color: AppPalette.ink
                 font.pixelSize: 14
             }
-            Text {
+            DataText {
                 objectName: "receiptConsent"
                 Layout.fillWidth: true
                 visible: receipt.hasReceipt
@@ -99,7 +100,7 @@ AppDialog {
                 color: AppPalette.ink
                 font.pixelSize: 13
             }
-            Text {
+            DataText {
                 objectName: "receiptPickup"
                 Layout.fillWidth: true
                 visible: receipt.hasReceipt
@@ -108,7 +109,7 @@ AppDialog {
                 color: AppPalette.ink
                 font.pixelSize: 13
             }
-            Text {
+            DataText {
                 objectName: "receiptPickupError"
                 Layout.fillWidth: true
                 visible: receipt.hasReceipt && receipt.pickupError !== ""
@@ -125,7 +126,7 @@ AppDialog {
                 text: AppText.refreshEmailStatus
                 onClicked: receipt.load()
             }
-            Text {
+            DataText {
                 objectName: "receiptError"
                 Layout.fillWidth: true
                 visible: receipt.error !== ""

@@ -49,7 +49,7 @@ KitCard {
             spacing: 4
             RowLayout {
                 spacing: 8
-                Text {
+                DataText {
                     objectName: "parcelTitle-" + root.parcelId
                     text: root.title
                     color: AppPalette.ink
@@ -62,7 +62,7 @@ KitCard {
                     accent: root.carrierAccent
                 }
             }
-            Text {
+            DataText {
                 objectName: "parcelResident-" + root.parcelId
                 Layout.fillWidth: true
                 text: root.residentLine
@@ -70,7 +70,7 @@ KitCard {
                 font.pixelSize: 13
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "parcelDetail-" + root.parcelId
                 Layout.fillWidth: true
                 text: root.detailLine

@@ -78,6 +78,7 @@ AppDialog {
         }
     }
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         objectName: "receiveParcelScroller"

@@ -74,7 +74,7 @@ ColumnLayout {
             size: 18
             color: AppPalette.teal
         }
-        Text {
+        DataText {
             objectName: "scannerLine"
             Layout.fillWidth: true
             text: root.form.scannerText
@@ -149,7 +149,7 @@ ColumnLayout {
         radius: 10
         color: AppPalette.paleTeal
         border.color: AppPalette.successLine
-        Text {
+        DataText {
             id: contact
             objectName: "residentContact"
             anchors.fill: parent

@@ -46,21 +46,22 @@ Rectangle {
         sourceComponent: root.wide ? wideFrame : narrowFrame
     }
 
+    // Unqualified below: the shell's stacks, made by this Qt in a context of their own, refuse
+    // bound components, so this file's components stay unbound and reach its ids.
+    // qmllint disable unqualified
     Component {
         id: wideFrame
-        // This Qt's linter does not see the file's ids inside a Component or delegate (they
-        // resolve at run time): the accesses marked below are exempt.
         WideShell {
-            shell: homeState // qmllint disable unqualified
-            pageFor: root.pageFor // qmllint disable unqualified
+            shell: homeState
+            pageFor: root.pageFor
         }
     }
 
     Component {
         id: narrowFrame
         NarrowShell {
-            shell: homeState // qmllint disable unqualified
-            pageFor: root.pageFor // qmllint disable unqualified
+            shell: homeState
+            pageFor: root.pageFor
         }
     }
 
@@ -89,7 +90,7 @@ Rectangle {
     Component {
         id: buildingsPage
         BuildingsPage {
-            onBackToInspections: homeState.backToInspections() // qmllint disable unqualified
+            onBackToInspections: homeState.backToInspections()
             // A resident of an apartment's profile opens on the buildings page's own stack.
             residentProfilePage: Component {
                 ResidentProfilePage {
@@ -118,15 +119,15 @@ Rectangle {
     Component {
         id: reportsPage
         ReportsPage {
-            isManager: homeState.isManager // qmllint disable unqualified
-            onOpenParking: homeState.openParking() // qmllint disable unqualified
+            isManager: homeState.isManager
+            onOpenParking: homeState.openParking()
         }
     }
     Component {
         id: parkingPage
         ParkingGarageManagerPage {
-            canManage: homeState.isManager // qmllint disable unqualified
-            onBack: homeState.closeParking() // qmllint disable unqualified
+            canManage: homeState.isManager
+            onBack: homeState.closeParking()
         }
     }
     Component { id: settingsPage; SettingsPage {} }
@@ -142,8 +143,9 @@ Rectangle {
     Component {
         id: amenitiesPage
         AmenityReservationsPage {
-            canManageAmenities: homeState.isManager // qmllint disable unqualified
-            staffMode: homeState.staffMode // qmllint disable unqualified
+            canManageAmenities: homeState.isManager
+            staffMode: homeState.staffMode
         }
     }
+    // qmllint enable unqualified
 }

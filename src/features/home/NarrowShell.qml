@@ -40,7 +40,7 @@ Item {
                     logo: ""
                 }
 
-                Text {
+                DataText {
                     objectName: "narrowTitle"
                     Layout.fillWidth: true
                     text: root.shell.title

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -48,7 +49,7 @@ Drawer {
                 }
             }
 
-            Text {
+            DataText {
                 objectName: "drawerBuildingName"
                 visible: root.shell.buildingName !== ""
                 Layout.fillWidth: true
@@ -66,18 +67,16 @@ Drawer {
             Repeater {
                 model: root.shell.allowedIndices
 
-                // This Qt's linter does not see the file's ids inside a Component or delegate (they
-                // resolve at run time): the accesses marked below are exempt.
                 DrawerEntry {
                     required property int modelData
                     objectName: "drawerItem-" + modelData
                     Layout.fillWidth: true
-                    label: root.shell.drawerTitles[modelData] // qmllint disable unqualified
-                    iconName: root.shell.moduleIcon(modelData) // qmllint disable unqualified
-                    iconColor: root.shell.moduleColor(modelData) // qmllint disable unqualified
-                    highlighted: modelData === root.shell.index // qmllint disable unqualified
+                    label: root.shell.drawerTitles[modelData]
+                    iconName: root.shell.moduleIcon(modelData)
+                    iconColor: root.shell.moduleColor(modelData)
+                    highlighted: modelData === root.shell.index
                     onClicked: {
-                        root.close() // qmllint disable unqualified
+                        root.close()
                         root.shell.select(modelData)
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -109,17 +110,23 @@ Rectangle {
 
             // The chosen module stays in view, also after the sidebar changes its width.
             function showSelected() {
-                const row = root.shell.allowedIndices.indexOf(root.shell.index) // qmllint disable
+                const row = root.shell.allowedRow()
                 if (row >= 0)
                     positionViewAtIndex(row, ListView.Contain)
             }
-            Component.onCompleted: Qt.callLater(showSelected) // qmllint disable
+            Component.onCompleted: showSoon.restart()
             Connections {
                 target: root.shell
-                function onPageChanged() { Qt.callLater(moduleList.showSelected) } // qmllint disable
-                function onLevelChanged() { Qt.callLater(moduleList.showSelected) } // qmllint disable
+                function onPageChanged() { showSoon.restart() }
+                function onLevelChanged() { showSoon.restart() }
                 // Once the items have their new height.
                 function onSidebarCollapsedChanged() { afterResize.restart() }
+            }
+            // Once the list has taken in the change.
+            Timer {
+                id: showSoon
+                interval: 0
+                onTriggered: moduleList.showSelected()
             }
             Timer {
                 id: afterResize
@@ -127,19 +134,17 @@ Rectangle {
                 onTriggered: moduleList.showSelected()
             }
 
-            // This Qt's linter does not see the file's ids inside a Component or delegate (they
-            // resolve at run time): the accesses marked below are exempt.
             delegate: SidebarItem {
                 required property int modelData
                 objectName: "sidebarItem-" + modelData
                 // Items end where the scroll bar begins, so it never covers a label or the selection bar.
-                width: moduleList.width - (moduleScroll.visible ? moduleScroll.width : 0) // qmllint disable unqualified
-                label: root.shell.titleValues[modelData] // qmllint disable unqualified
-                iconName: root.shell.moduleIcon(modelData) // qmllint disable unqualified
-                color: root.shell.moduleColor(modelData) // qmllint disable unqualified
-                selected: modelData === root.shell.index // qmllint disable unqualified
-                collapsed: root.collapsed // qmllint disable unqualified
-                onClicked: root.shell.select(modelData) // qmllint disable unqualified
+                width: moduleList.width - (moduleScroll.visible ? moduleScroll.width : 0)
+                label: root.shell.titleValues[modelData]
+                iconName: root.shell.moduleIcon(modelData)
+                color: root.shell.moduleColor(modelData)
+                selected: modelData === root.shell.index
+                collapsed: root.collapsed
+                onClicked: root.shell.select(modelData)
             }
         }
 

@@ -32,7 +32,7 @@ Rectangle {
             }
         }
 
-        Text {
+        DataText {
             objectName: "topBarTitle"
             Layout.fillWidth: true
             text: root.shell.title
@@ -43,7 +43,7 @@ Rectangle {
             maximumLineCount: 1
         }
 
-        Text {
+        DataText {
             objectName: "topBarWebsite"
             visible: root.shell.website !== ""
             Layout.maximumWidth: 260

@@ -36,7 +36,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 2
 
-            Text {
+            DataText {
                 objectName: "companyName"
                 Layout.fillWidth: true
                 text: root.companyName
@@ -47,7 +47,7 @@ Rectangle {
                 maximumLineCount: 1
             }
 
-            Text {
+            DataText {
                 objectName: "buildingName"
                 visible: root.buildingName !== ""
                 Layout.fillWidth: true

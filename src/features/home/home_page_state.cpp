@@ -220,6 +220,11 @@ QVariantList HomePageState::allowedIndicesVariant() const
     return list;
 }
 
+int HomePageState::allowedRow() const
+{
+    return int(allowedIndices().indexOf(m_index));
+}
+
 QString HomePageState::levelLabel() const
 {
     return m_level ? AccessControl::labelOf(*m_level) : QString();

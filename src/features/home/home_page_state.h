@@ -105,6 +105,8 @@ public:
     Q_INVOKABLE QColor moduleColor(int index) const;
     // The index whose title is the text, or -1.
     Q_INVOKABLE int indexOfTitle(const QString& text) const;
+    // The current module's row among the allowed ones, or -1.
+    Q_INVOKABLE int allowedRow() const;
 
     void classBegin() override {}
     void componentComplete() override { open(); }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -49,7 +50,7 @@ ColumnLayout {
                     size: 22
                     color: row.modelData.pdf ? AppPalette.rose : AppPalette.brandBlue
                 }
-                Text {
+                DataText {
                     objectName: "incidentAttachmentName-" + row.index
                     Layout.fillWidth: true
                     text: row.modelData.name
@@ -63,7 +64,7 @@ ColumnLayout {
                     ToolTip.text: AppText.incidentRemoveAttachment
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "close"; size: 18; color: AppPalette.slate }
-                    onClicked: root.form.removeAttachment(row.index) // qmllint disable unqualified
+                    onClicked: root.form.removeAttachment(row.index)
                 }
             }
         }

@@ -36,7 +36,7 @@ KitCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text {
+            DataText {
                 objectName: "incidentCardType"
                 Layout.fillWidth: true
                 text: root.report.type
@@ -45,7 +45,7 @@ KitCard {
                 font.weight: Font.Black
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "incidentCardWhen"
                 Layout.fillWidth: true
                 text: root.report.when + " • " + root.report.location
@@ -53,7 +53,7 @@ KitCard {
                 font.pixelSize: 13
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "incidentCardDescription"
                 Layout.fillWidth: true
                 visible: root.report.description !== ""

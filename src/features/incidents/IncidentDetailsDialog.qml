@@ -49,7 +49,7 @@ AppDialog {
 
             Repeater {
                 model: dialog.details.lines !== undefined ? dialog.details.lines : []
-                delegate: Text {
+                delegate: DataText {
                     required property var modelData
                     objectName: "incidentDetailLine"
                     Layout.fillWidth: true
@@ -68,14 +68,14 @@ AppDialog {
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     spacing: 2
-                    Text {
+                    DataText {
                         objectName: "incidentDetailHeading"
                         text: section.modelData.heading
                         color: AppPalette.ink
                         font.pixelSize: 15
                         font.weight: Font.Black
                     }
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         text: section.modelData.text
                         color: AppPalette.ink
@@ -110,7 +110,7 @@ AppDialog {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Text {
+                        DataText {
                             objectName: "incidentDetailAttachment"
                             Layout.fillWidth: true
                             text: attachment.modelData.name

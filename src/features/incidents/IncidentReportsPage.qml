@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -92,7 +93,7 @@ Page {
                         font.weight: Font.Black
                         font.letterSpacing: 1.2
                     }
-                    Text {
+                    DataText {
                         objectName: "incidentsApartmentLine"
                         text: reports.apartmentLine
                         color: "white"
@@ -150,7 +151,7 @@ Page {
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
                     report: modelData
-                    onOpened: details.openWith(reports.detailsAt(index)) // qmllint disable unqualified
+                    onOpened: details.openWith(reports.detailsAt(index))
                 }
             }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -58,6 +59,7 @@ AppDialog {
         }
     }
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         contentWidth: availableWidth
@@ -96,8 +98,8 @@ AppDialog {
                     required property int index
                     objectName: "pickerApartment-" + modelData
                     width: ListView.view ? ListView.view.width : implicitWidth
-                    text: picker.apartmentLabel(modelData) // qmllint disable unqualified
-                    highlighted: picker.apartment === modelData // qmllint disable unqualified
+                    text: picker.apartmentLabel(modelData)
+                    highlighted: picker.apartment === modelData
                 }
                 onActivated: (index) => picker.selectApartment(picker.apartments[index])
             }
@@ -119,8 +121,8 @@ AppDialog {
                     title: modelData.title
                     description: modelData.description
                     icon: modelData.icon
-                    selected: picker.type === modelData.value // qmllint disable unqualified
-                    onTapped: picker.selectType(modelData.value) // qmllint disable unqualified
+                    selected: picker.type === modelData.value
+                    onTapped: picker.selectType(modelData.value)
                 }
             }
         }

@@ -89,7 +89,7 @@ Page {
             size: 64
             color: "white"
         }
-        Text {
+        DataText {
             objectName: "cameraErrorText"
             Layout.fillWidth: true
             text: camera.error

@@ -33,7 +33,7 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 objectName: "rowTitle"
                 Layout.fillWidth: true
                 text: root.title
@@ -42,7 +42,7 @@ Item {
                 font.weight: Font.Bold
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 Layout.fillWidth: true
                 text: root.subtitle
                 color: AppPalette.slate

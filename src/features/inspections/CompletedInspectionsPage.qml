@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -73,9 +74,7 @@ Page {
             radius: 14
 
             TapHandler {
-                // qmllint disable unqualified
                 onTapped: root.StackView.view.push(detailComponent, { record: row.modelData.record })
-                // qmllint enable unqualified
             }
 
             RowLayout {
@@ -89,7 +88,7 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         text: row.modelData.title
                         color: AppPalette.ink
@@ -97,7 +96,7 @@ Page {
                         font.weight: Font.Bold
                         elide: Text.ElideRight
                     }
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         text: row.modelData.subtitle + "\n" + row.modelData.counts
                         color: AppPalette.slate

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -53,7 +54,7 @@ KitCard {
                 Layout.fillWidth: true
                 title: modelData.title
                 subtitle: modelData.subtitle
-                onTapped: root.apartmentRowTapped() // qmllint disable unqualified
+                onTapped: root.apartmentRowTapped()
             }
         }
         Text {
@@ -77,7 +78,7 @@ KitCard {
                 Layout.fillWidth: true
                 title: modelData.title
                 subtitle: modelData.subtitle
-                onTapped: root.propertyRowTapped() // qmllint disable unqualified
+                onTapped: root.propertyRowTapped()
             }
         }
         Text {

@@ -22,7 +22,7 @@ AppDialog {
     title: AppText.savedInspectionDeleteTitle
     padding: 22
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
 
         Text {

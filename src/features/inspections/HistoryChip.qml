@@ -13,7 +13,7 @@ Rectangle {
     radius: height / 2
     color: AppPalette.alpha(root.colour, 0.12)
 
-    Text {
+    DataText {
         id: label
         anchors.centerIn: parent
         text: root.text

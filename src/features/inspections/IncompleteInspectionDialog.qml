@@ -28,9 +28,9 @@ AppDialog {
     Material.accent: AppPalette.steelBlue
     onClosed: root.answered(root.saveAnyway)
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
-        Text {
+        DataText {
             objectName: "incompleteInspectionText"
             Layout.fillWidth: true
             text: root.text

@@ -15,7 +15,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        Text {
+        DataText {
             Layout.fillWidth: true
             text: root.entry.item ?? ""
             color: AppPalette.ink
@@ -29,7 +29,7 @@ ColumnLayout {
             colour: root.entry.colour ?? AppPalette.slate
         }
     }
-    Text {
+    DataText {
         objectName: "detailDescription"
         Layout.fillWidth: true
         visible: text !== ""
@@ -38,7 +38,7 @@ ColumnLayout {
         font.pixelSize: 13
         wrapMode: Text.Wrap
     }
-    Text {
+    DataText {
         objectName: "detailAction"
         Layout.fillWidth: true
         visible: text !== ""

@@ -94,7 +94,7 @@ Page {
                                 font.weight: Font.Black
                                 font.letterSpacing: 1
                             }
-                            Text {
+                            DataText {
                                 objectName: "detailMeta-" + metaEntry.modelData.label
                                 text: metaEntry.modelData.value
                                 color: AppPalette.ink

@@ -24,7 +24,7 @@ KitCard {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            DataText {
                 objectName: "detailSectionName"
                 Layout.fillWidth: true
                 text: root.section.name ?? ""

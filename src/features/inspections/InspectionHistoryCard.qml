@@ -47,7 +47,7 @@ KitCard {
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }
-                Text {
+                DataText {
                     objectName: "historyCardLine"
                     Layout.fillWidth: true
                     text: root.card.line ?? ""

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.App
@@ -40,7 +41,7 @@ Page {
         running: visible
     }
 
-    Text {
+    DataText {
         objectName: "historyMessage"
         anchors.centerIn: parent
         width: parent.width - 48
@@ -84,8 +85,8 @@ Page {
             objectName: "historyCard-" + index
             width: ListView.view.width
             card: modelData
-            onOpened: root.openDetail(modelData.record) // qmllint disable unqualified
-            onDeleteRequested: deleteDialog.ask(modelData.id) // qmllint disable unqualified
+            onOpened: root.openDetail(modelData.record)
+            onDeleteRequested: deleteDialog.ask(modelData.id)
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -38,7 +39,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                DataText {
                     Layout.maximumWidth: implicitWidth
                     elide: Text.ElideRight
                     text: root.itemName
@@ -81,10 +82,10 @@ Item {
                     model: ["Satisfactory", "Defect", "N/A"]
                     delegate: InspectionStatusButton {
                         required property string modelData
-                        objectName: root.objectName + "-" + modelData // qmllint disable unqualified
+                        objectName: root.objectName + "-" + modelData
                         status: modelData
-                        chosen: root.status === modelData // qmllint disable unqualified
-                        onClicked: root.pageState.setStatus(root.itemKey, modelData) // qmllint disable unqualified
+                        chosen: root.status === modelData
+                        onClicked: root.pageState.setStatus(root.itemKey, modelData)
                     }
                 }
             }

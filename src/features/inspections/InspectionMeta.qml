@@ -28,7 +28,7 @@ RowLayout {
             font.weight: Font.Bold
             font.letterSpacing: 0.6
         }
-        Text {
+        DataText {
             objectName: root.objectName + "Value"
             text: root.value
             color: AppPalette.ink

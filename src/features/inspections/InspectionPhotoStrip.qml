@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Korvalinde.Ui
 import Korvalinde.Inspections
@@ -18,7 +19,7 @@ ListView {
         id: thumb
         required property string modelData
         required property int index
-        objectName: root.objectName + "-" + index // qmllint disable unqualified
+        objectName: root.objectName + "-" + index
         width: 78
         height: 78
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -50,7 +51,7 @@ KitCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignLeft
                         text: root.section.name
@@ -58,7 +59,7 @@ KitCard {
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignLeft
                         objectName: root.objectName + "-summary"
@@ -80,11 +81,11 @@ KitCard {
             delegate: InspectionItemRow {
                 required property var modelData
                 Layout.fillWidth: true
-                visible: root.expanded // qmllint disable unqualified
+                visible: root.expanded
                 itemKey: modelData.key
                 itemName: modelData.name
-                pageState: root.pageState // qmllint disable unqualified
-                onPhotoRequested: root.photoRequested(itemKey, itemName) // qmllint disable unqualified
+                pageState: root.pageState
+                onPhotoRequested: root.photoRequested(itemKey, itemName)
             }
         }
     }

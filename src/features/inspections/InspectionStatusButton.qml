@@ -12,7 +12,7 @@ AbstractButton {
     property bool chosen: false
     readonly property color accent: AppPalette.inspectionStatus(root.status)
 
-    implicitWidth: Math.max(92, label.implicitWidth + 24)
+    implicitWidth: Math.max(92, implicitContentWidth + 24)
     implicitHeight: 34
     hoverEnabled: true
 
@@ -26,8 +26,7 @@ AbstractButton {
         border.width: 1
         border.color: root.accent
     }
-    contentItem: Text { // qmllint disable deferred-property-id
-        id: label
+    contentItem: Text {
         text: {
             if (root.status === "Satisfactory")
                 return AppText.inspectionStatusSatisfactory

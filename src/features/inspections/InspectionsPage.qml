@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.Ui
@@ -44,12 +45,12 @@ Item {
     Component {
         id: hubView
         InspectionsHub {
-            hubState: hub // qmllint disable unqualified
-            onApartmentInspectionRequested: hub.startApartmentInspection() // qmllint disable unqualified
-            onPropertyInspectionRequested: root.startPropertyInspection() // qmllint disable unqualified
-            onApartmentHistoryRequested: root.openHistory(completedComponent) // qmllint disable unqualified
-            onPropertyHistoryRequested: root.openHistory(propertyHistoryComponent) // qmllint disable unqualified
-            onScheduleRequested: scheduleDialog.openFor(hub.scheduleEnabled, hub.scheduleDay, hub.scheduleReminder) // qmllint disable unqualified
+            hubState: hub
+            onApartmentInspectionRequested: hub.startApartmentInspection()
+            onPropertyInspectionRequested: root.startPropertyInspection()
+            onApartmentHistoryRequested: root.openHistory(completedComponent)
+            onPropertyHistoryRequested: root.openHistory(propertyHistoryComponent)
+            onScheduleRequested: scheduleDialog.openFor(hub.scheduleEnabled, hub.scheduleDay, hub.scheduleReminder)
         }
     }
 
@@ -112,13 +113,13 @@ Item {
     Component {
         id: propertyHistoryComponent
         PropertyInspectionHistoryPage {
-            propertyInspectionPage: root.propertyInspectionPage // qmllint disable unqualified
+            propertyInspectionPage: root.propertyInspectionPage
         }
     }
     Component {
         id: propertyInspectionComponent
         PropertyInspectionPage {
-            historyPage: propertyHistoryComponent // qmllint disable unqualified
+            historyPage: propertyHistoryComponent
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -101,8 +102,8 @@ Page {
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     section: modelData
-                    pageState: inspection // qmllint disable unqualified
-                    onPhotoRequested: (key, itemName) => root.capturePhoto(key, itemName) // qmllint disable unqualified
+                    pageState: inspection
+                    onPhotoRequested: (key, itemName) => root.capturePhoto(key, itemName)
                 }
             }
             Item { implicitHeight: 12 }
@@ -142,7 +143,7 @@ Page {
         CameraCapturePage {
             property string itemKey
             property string itemName
-            onFinished: (path) => root.photoTaken(itemKey, itemName, path) // qmllint disable unqualified
+            onFinished: (path) => root.photoTaken(itemKey, itemName, path)
         }
     }
 

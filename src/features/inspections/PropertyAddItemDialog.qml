@@ -27,6 +27,7 @@ AppDialog {
     padding: 22
     Material.accent: AppPalette.steelBlue
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
         TextField {

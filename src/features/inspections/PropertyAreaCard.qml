@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -42,7 +43,7 @@ KitCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    DataText {
                         Layout.fillWidth: true
                         text: root.area
                         color: AppPalette.ink
@@ -50,7 +51,7 @@ KitCard {
                         font.weight: Font.Bold
                         elide: Text.ElideRight
                     }
-                    Text {
+                    DataText {
                         objectName: root.objectName + "-line"
                         Layout.fillWidth: true
                         text: root.pageState.revision >= 0 ? root.pageState.areaLine(root.area) : ""
@@ -81,8 +82,8 @@ KitCard {
                 Layout.fillWidth: true
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
-                pageState: root.pageState // qmllint disable unqualified
-                area: root.area // qmllint disable unqualified
+                pageState: root.pageState
+                area: root.area
                 position: index
             }
         }

@@ -23,6 +23,7 @@ AppDialog {
     Material.accent: AppPalette.steelBlue
     onOpened: root.pageState.setPreviewSink(preview.videoSink)
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
         Rectangle {

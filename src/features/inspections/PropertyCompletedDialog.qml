@@ -19,7 +19,7 @@ AppDialog {
     padding: 24
     Material.accent: AppPalette.teal
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
         RowLayout {
             spacing: 12

@@ -36,7 +36,7 @@ KitCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 Layout.fillWidth: true
                 objectName: "title"
                 text: root.card.title
@@ -46,7 +46,7 @@ KitCard {
                 font.weight: Font.Black
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "firstLine"
                 Layout.fillWidth: true
                 text: root.card.firstLine
@@ -54,7 +54,7 @@ KitCard {
                 color: AppPalette.slate
                 font.pixelSize: 13
             }
-            Text {
+            DataText {
                 objectName: "secondLine"
                 Layout.fillWidth: true
                 text: root.card.secondLine

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -34,11 +35,11 @@ Rectangle {
                 id: destination
                 required property var modelData
                 required property int index
-                readonly property color tint: index === root.selected ? AppPalette.brandBlue : AppPalette.slate // qmllint disable unqualified
+                readonly property color tint: index === root.selected ? AppPalette.brandBlue : AppPalette.slate
                 objectName: "propertyHistoryNav-" + index
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                TapHandler { onTapped: root.chosen(destination.index) } // qmllint disable unqualified
+                TapHandler { onTapped: root.chosen(destination.index) }
                 ColumnLayout {
                     anchors.centerIn: parent
                     spacing: 2
@@ -53,7 +54,7 @@ Rectangle {
                         text: destination.modelData.label
                         color: destination.tint
                         font.pixelSize: 11
-                        font.weight: destination.index === root.selected ? Font.Bold : Font.Normal // qmllint disable unqualified
+                        font.weight: destination.index === root.selected ? Font.Bold : Font.Normal
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -116,9 +117,9 @@ Page {
             width: ListView.view.width
             card: modelData
             // Unqualified below: the delegate reaches the page state by its id (this Qt reads every word after "disable" as a category).
-            building: history.busy // qmllint disable unqualified
-            onShareRequested: history.share(index) // qmllint disable unqualified
-            onPdfRequested: history.savePdf(index) // qmllint disable unqualified
+            building: history.busy
+            onShareRequested: history.share(index)
+            onPdfRequested: history.savePdf(index)
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -107,9 +108,9 @@ Page {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    pageState: inspection // qmllint disable unqualified
+                    pageState: inspection
                     area: modelData
-                    onAddItemRequested: (area) => addItemDialog.ask(area) // qmllint disable unqualified
+                    onAddItemRequested: (area) => addItemDialog.ask(area)
                 }
             }
             Item { implicitHeight: 16 }

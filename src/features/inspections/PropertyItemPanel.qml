@@ -34,7 +34,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            Text {
+            DataText {
                 objectName: root.objectName + "-name"
                 Layout.fillWidth: true
                 text: root.revision >= 0 ? root.pageState.itemName(root.area, root.position) : ""

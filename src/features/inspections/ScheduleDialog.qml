@@ -55,7 +55,7 @@ AppDialog {
         }
     }
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 14
         Text {
             Layout.fillWidth: true

@@ -23,7 +23,7 @@ AppDialog {
     title: AppText.amCancelQuestion
     padding: 22
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: ColumnLayout {
         spacing: 16
         Text {
             Layout.fillWidth: true

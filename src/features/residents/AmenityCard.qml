@@ -42,7 +42,7 @@ KitCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 Layout.fillWidth: true
                 text: root.amenity.name
                 color: AppPalette.ink
@@ -50,7 +50,7 @@ KitCard {
                 font.weight: Font.Bold
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "amenitySubtitle"
                 Layout.fillWidth: true
                 text: root.amenity.subtitle

@@ -41,6 +41,7 @@ AppDialog {
     title: amenityId === "" ? AppText.amAddTitle : AppText.amEditAmenity
     padding: 22
 
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
 

@@ -36,7 +36,7 @@ Rectangle {
             name: root.tone === "error" ? "info" : "link_off"
             color: root.accent
         }
-        Text {
+        DataText {
             id: line
             objectName: root.objectName + "Text"
             Layout.fillWidth: true

@@ -21,7 +21,7 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 14
-        Text {
+        DataText {
             objectName: root.objectName + "Text"
             Layout.fillWidth: true
             text: root.text

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -97,11 +98,11 @@ Rectangle {
                     required property var modelData
                     Layout.fillWidth: true
                     amenity: modelData
-                    canManage: amenities.canManageAmenities // qmllint disable unqualified
-                    busy: amenities.busy // qmllint disable unqualified
-                    onReserveRequested: (id) => page.openBooking(id) // qmllint disable unqualified
-                    onEditRequested: (id) => editDialog.openFor(id) // qmllint disable unqualified
-                    onToggleRequested: (id) => amenities.toggleAmenity(id) // qmllint disable unqualified
+                    canManage: amenities.canManageAmenities
+                    busy: amenities.busy
+                    onReserveRequested: (id) => page.openBooking(id)
+                    onEditRequested: (id) => editDialog.openFor(id)
+                    onToggleRequested: (id) => amenities.toggleAmenity(id)
                 }
             }
             AmenityHeading {
@@ -115,8 +116,8 @@ Rectangle {
                     required property var modelData
                     Layout.fillWidth: true
                     reservation: modelData
-                    busy: amenities.busy // qmllint disable unqualified
-                    onCancelRequested: (id) => cancelDialog.ask(id) // qmllint disable unqualified
+                    busy: amenities.busy
+                    onCancelRequested: (id) => cancelDialog.ask(id)
                 }
             }
             AmenityMessageCard {

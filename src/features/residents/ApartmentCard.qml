@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -48,7 +49,7 @@ KitCard {
                     implicitHeight: 52
                     radius: 14
                     color: card.badgeColors[card.badge]
-                    Text {
+                    DataText {
                         anchors.fill: parent
                         anchors.margins: 4
                         text: card.apartmentNumber
@@ -64,7 +65,7 @@ KitCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    DataText {
                         objectName: "apartmentTitle"
                         Layout.fillWidth: true
                         text: AppText.apartmentPrefix + card.apartmentNumber
@@ -130,7 +131,7 @@ KitCard {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        DataText {
                             objectName: "residentName"
                             Layout.fillWidth: true
                             text: row.modelData.name
@@ -139,7 +140,7 @@ KitCard {
                             font.weight: Font.Bold
                             elide: Text.ElideRight
                         }
-                        Text {
+                        DataText {
                             objectName: "residentLine"
                             Layout.fillWidth: true
                             visible: text !== ""
@@ -177,7 +178,7 @@ KitCard {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: card.residentOpened(row.modelData.index) // qmllint disable unqualified
+                    onClicked: card.residentOpened(row.modelData.index)
                 }
             }
         }

@@ -48,7 +48,7 @@ KitCard {
                     font.weight: Font.Black
                     wrapMode: Text.Wrap
                 }
-                Text {
+                DataText {
                     objectName: "syncCardSubtitle"
                     Layout.fillWidth: true
                     text: sync.subtitle
@@ -128,7 +128,7 @@ KitCard {
                     size: 20
                     color: banner.failed ? AppPalette.failureRed : AppPalette.green
                 }
-                Text {
+                DataText {
                     objectName: "syncResultText"
                     Layout.fillWidth: true
                     text: banner.failed ? sync.error : sync.resultText

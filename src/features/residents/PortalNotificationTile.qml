@@ -38,7 +38,7 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                DataText {
                     objectName: "portalTileTitle"
                     Layout.fillWidth: true
                     text: root.tile.title
@@ -56,7 +56,7 @@ Rectangle {
                     color: AppPalette.danger
                 }
             }
-            Text {
+            DataText {
                 objectName: "portalTileBody"
                 Layout.fillWidth: true
                 visible: text !== ""
@@ -68,13 +68,13 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                Text {
+                DataText {
                     objectName: "portalTileFooter"
                     text: root.tile.footer
                     color: AppPalette.slate
                     font.pixelSize: 12
                 }
-                Text {
+                DataText {
                     Layout.fillWidth: true
                     text: root.tile.source
                     color: AppPalette.hint

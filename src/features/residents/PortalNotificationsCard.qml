@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -139,7 +140,7 @@ KitCard {
                     PortalNotificationTile {
                         Layout.fillWidth: true
                         tile: entry.modelData
-                        onTapped: root.pageState.markRead(entry.modelData.id) // qmllint disable unqualified
+                        onTapped: root.pageState.markRead(entry.modelData.id)
                     }
                 }
             }

@@ -34,7 +34,7 @@ KitCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 objectName: "reservationTitle"
                 Layout.fillWidth: true
                 text: root.reservation.title
@@ -43,14 +43,14 @@ KitCard {
                 font.weight: Font.Bold
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "reservationWhen"
                 Layout.fillWidth: true
                 text: root.reservation.when
                 color: AppPalette.ink
                 font.pixelSize: 13
             }
-            Text {
+            DataText {
                 objectName: "reservationWho"
                 Layout.fillWidth: true
                 text: root.reservation.who
@@ -58,7 +58,7 @@ KitCard {
                 font.pixelSize: 13
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 objectName: "reservationNotes"
                 Layout.fillWidth: true
                 visible: text !== ""

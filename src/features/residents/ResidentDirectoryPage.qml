@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.Ui
@@ -35,10 +36,10 @@ Item {
     Component {
         id: directoryView
         ResidentDirectoryView {
-            directory: page.directoryState // qmllint disable unqualified
-            canGoBack: page.canGoBack // qmllint disable unqualified
-            onResidentOpened: (position) => page.openResident(position) // qmllint disable unqualified
-            onBackRequested: page.StackView.view.pop() // qmllint disable unqualified
+            directory: page.directoryState
+            canGoBack: page.canGoBack
+            onResidentOpened: (position) => page.openResident(position)
+            onBackRequested: page.StackView.view.pop()
         }
     }
 
@@ -46,8 +47,8 @@ Item {
         id: profilePage
         ResidentProfilePage {
             onCloseRequested: {
-                stack.pop() // qmllint disable unqualified
-                directory.reload() // qmllint disable unqualified
+                stack.pop()
+                directory.reload()
             }
         }
     }

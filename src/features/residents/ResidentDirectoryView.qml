@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -126,7 +127,7 @@ Rectangle {
             }
         }
 
-        Text {
+        DataText {
             objectName: "directoryError"
             Layout.fillWidth: true
             visible: text !== ""
@@ -161,11 +162,10 @@ Rectangle {
             model: view.directory.apartments
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-            // This Qt's linter does not see the file's ids inside a delegate (they resolve at run time).
             delegate: ApartmentCard {
-                width: list.width - 12 // qmllint disable unqualified
-                apartments: view.directory.apartments // qmllint disable unqualified
-                onResidentOpened: (position) => view.residentOpened(position) // qmllint disable unqualified
+                width: list.width - 12
+                apartments: view.directory.apartments
+                onResidentOpened: (position) => view.residentOpened(position)
             }
         }
 

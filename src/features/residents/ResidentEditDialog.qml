@@ -76,7 +76,7 @@ Popup {
                     font.weight: Font.Black
                     font.letterSpacing: 1.4
                 }
-                Text {
+                DataText {
                     objectName: "editHeaderName"
                     Layout.fillWidth: true
                     text: form.headerName !== "" ? form.headerName : AppText.residentProfile
@@ -86,7 +86,7 @@ Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                Text {
+                DataText {
                     text: AppText.apartmentPrefix + form.apartmentNumber
                     color: AppPalette.slate
                     font.pixelSize: 13

@@ -29,7 +29,7 @@ RowLayout {
         font.weight: Font.Bold
         wrapMode: Text.Wrap
     }
-    Text {
+    DataText {
         objectName: "infoRowValue"
         Layout.fillWidth: true
         text: row.value !== "" ? row.value : AppText.notProvided

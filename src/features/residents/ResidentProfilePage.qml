@@ -118,7 +118,7 @@ Rectangle {
                                 font.weight: Font.Bold
                                 font.letterSpacing: 1.6
                             }
-                            Text {
+                            DataText {
                                 objectName: "profileName"
                                 Layout.fillWidth: true
                                 text: page.shown.name
@@ -127,7 +127,7 @@ Rectangle {
                                 font.weight: Font.Black
                                 wrapMode: Text.Wrap
                             }
-                            Text {
+                            DataText {
                                 objectName: "profileApartment"
                                 text: AppText.apartmentPrefix + page.shown.apartmentNumber
                                 color: AppPalette.frostText
@@ -163,7 +163,7 @@ Rectangle {
                             name: profile.occupied ? "check_circle" : "house"
                             color: profile.occupied ? AppPalette.occupiedGreen : AppPalette.rose
                         }
-                        Text {
+                        DataText {
                             objectName: "occupancyStatus"
                             Layout.fillWidth: true
                             text: page.shown.status
@@ -194,7 +194,7 @@ Rectangle {
                     Layout.fillWidth: true
                     title: AppText.notes
                     accent: AppPalette.violet
-                    Text {
+                    DataText {
                         objectName: "notesText"
                         Layout.fillWidth: true
                         text: page.shown.notes !== "" ? page.shown.notes : AppText.noNotesAdded

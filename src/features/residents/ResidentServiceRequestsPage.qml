@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -110,17 +111,17 @@ Item {
                 }
             }
 
-            Loader {
+            ComponentSlot {
                 objectName: "ownRequestsEmbedded"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 650
                 active: page.matched
                 sourceComponent: Component {
                     WorkOrdersPage {
-                        apartmentNumber: page.apartmentNumber // qmllint disable unqualified
+                        apartmentNumber: page.apartmentNumber
                         residentMode: true
-                        onNewRequestRequested: requestDialog.begin() // qmllint disable unqualified
-                        onCloseRequested: root.closeRequested() // qmllint disable unqualified
+                        onNewRequestRequested: requestDialog.begin()
+                        onCloseRequested: root.closeRequested()
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.Ui
@@ -59,9 +60,7 @@ KitCard {
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true
-                // qmllint disable unqualified
                 objectName: root.rowPrefix + "-" + barRow.index
-                // qmllint enable unqualified
                 label: barRow.modelData.label
                 count: barRow.modelData.count
                 fraction: barRow.modelData.fraction

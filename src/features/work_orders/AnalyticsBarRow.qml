@@ -17,7 +17,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 12
-        Text {
+        DataText {
             Layout.fillWidth: true
             text: root.label
             color: AppPalette.ink

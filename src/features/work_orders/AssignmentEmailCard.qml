@@ -34,7 +34,7 @@ KitCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 objectName: "assignmentEmailTitle"
                 Layout.fillWidth: true
                 text: card.title
@@ -43,7 +43,7 @@ KitCard {
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
             }
-            Text {
+            DataText {
                 objectName: "assignmentEmailSubtitle"
                 Layout.fillWidth: true
                 text: card.subtitle

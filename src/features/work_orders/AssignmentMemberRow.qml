@@ -31,7 +31,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 objectName: root.objectName + "Name"
                 Layout.fillWidth: true
                 text: root.name

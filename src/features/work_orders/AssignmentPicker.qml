@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -62,7 +63,7 @@ Popup {
             Layout.fillWidth: true
             visible: !picker.busy && picker.error !== ""
             spacing: 8
-            Text {
+            DataText {
                 objectName: "pickerError"
                 Layout.fillWidth: true
                 text: picker.error
@@ -103,7 +104,7 @@ Popup {
                 name: modelData.name
                 roleLabel: modelData.roleLabel
                 selected: modelData.selected
-                onTapped: picker.select(modelData.userId) // qmllint disable unqualified
+                onTapped: picker.select(modelData.userId)
             }
         }
 

@@ -33,7 +33,7 @@ Rectangle {
             icon: root.icon
             accent: root.accent
         }
-        Text {
+        DataText {
             Layout.fillWidth: true
             text: root.name
             color: AppPalette.ink

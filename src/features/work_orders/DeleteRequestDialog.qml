@@ -48,7 +48,7 @@ Popup {
             font.weight: Font.Black
             wrapMode: Text.Wrap
         }
-        Text {
+        DataText {
             objectName: "deleteQuestion"
             Layout.fillWidth: true
             text: dialog.question

@@ -28,7 +28,7 @@ KitCard {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 objectName: "detailCompanyName"
                 Layout.fillWidth: true
                 text: root.detail.companyName
@@ -37,7 +37,7 @@ KitCard {
                 font.weight: Font.Black
                 wrapMode: Text.Wrap
             }
-            Text {
+            DataText {
                 objectName: "detailBuildingName"
                 Layout.fillWidth: true
                 text: root.detail.buildingName
@@ -46,7 +46,7 @@ KitCard {
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
             }
-            Text {
+            DataText {
                 objectName: "detailAddress"
                 Layout.fillWidth: true
                 visible: root.detail.address !== ""

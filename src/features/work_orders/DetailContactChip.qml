@@ -26,7 +26,7 @@ Rectangle {
             size: 16
             color: WorkOrderLook.metaGrey
         }
-        Text {
+        DataText {
             objectName: root.objectName + "Text"
             anchors.verticalCenter: parent.verticalCenter
             text: root.text

@@ -49,7 +49,7 @@ KitCard {
                 font.weight: Font.Black
                 wrapMode: Text.Wrap
             }
-            Text {
+            DataText {
                 objectName: "notificationMessage"
                 Layout.fillWidth: true
                 text: root.detail.notificationMessage

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -42,7 +43,7 @@ KitCard {
                         font.weight: Font.Bold
                         wrapMode: Text.Wrap
                     }
-                    Text {
+                    DataText {
                         objectName: "detailRow-" + entry.modelData.key
                         Layout.fillWidth: true
                         text: entry.modelData.value
@@ -51,7 +52,6 @@ KitCard {
                         wrapMode: Text.Wrap
                     }
                 }
-                // qmllint disable unqualified
                 AppButton {
                     readonly property bool assigneeRow: entry.modelData.key === "assignedTo"
                     objectName: assigneeRow ? "changeAssignee" : ""
@@ -63,7 +63,6 @@ KitCard {
                     enabled: !root.detail.busy
                     onClicked: root.detail.changeAssignee()
                 }
-                // qmllint enable unqualified
             }
         }
     }

@@ -34,7 +34,7 @@ KitCard {
                 color: AppPalette.paleBlue
                 MaterialIcon { anchors.centerIn: parent; name: "person"; size: 24; color: AppPalette.brandBlue }
             }
-            Text {
+            DataText {
                 objectName: "contactName"
                 Layout.fillWidth: true
                 text: root.detail.contactName !== "" ? root.detail.contactName : AppText.srDetailResidentNotOnFile

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -48,10 +49,8 @@ KitCard {
                     subtitle: modelData.subtitle
                     icon: modelData.icon
                     accent: modelData.accent
-                    // qmllint disable unqualified
                     selected: root.detail.status === modelData.status
                     onTapped: root.detail.setStatus(modelData.status)
-                    // qmllint enable unqualified
                 }
             }
         }

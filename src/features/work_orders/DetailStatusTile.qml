@@ -67,7 +67,7 @@ Rectangle {
                 font.weight: Font.Black
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 Layout.fillWidth: true
                 text: root.subtitle
                 color: root.textColor

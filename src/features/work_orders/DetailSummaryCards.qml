@@ -49,7 +49,7 @@ ColumnLayout {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Text {
+                DataText {
                     objectName: "detailTitle"
                     Layout.fillWidth: true
                     text: root.detail.titleText
@@ -58,7 +58,7 @@ ColumnLayout {
                     font.weight: Font.Black
                     wrapMode: Text.Wrap
                 }
-                Text {
+                DataText {
                     objectName: "detailNumberLine"
                     Layout.fillWidth: true
                     text: root.detail.numberLine

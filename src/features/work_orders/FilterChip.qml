@@ -8,14 +8,16 @@ AbstractButton {
 
     property bool selected: false
 
-    implicitWidth: label.implicitWidth + (selected ? 44 : 28)
+    implicitWidth: implicitBackgroundWidth
     implicitHeight: 36
     hoverEnabled: true
 
     contentItem: Item {}
 
-    // The label's id makes this assignment immediate; the style has nothing to defer to.
-    background: Rectangle { // qmllint disable deferred-property-id
+    background: Rectangle {
+        // The row's width and the room around it; an id for the row would keep the style from
+        // deferring this assignment.
+        implicitWidth: children[0].implicitWidth + (control.selected ? 24 : 28)
         radius: 18
         color: control.selected ? AppPalette.alpha(AppPalette.brandBlue, 0.12)
                                 : control.hovered ? AppPalette.hoverFill : "white"
@@ -33,7 +35,6 @@ AbstractButton {
                 color: AppPalette.brandBlue
             }
             Text {
-                id: label
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 color: control.selected ? AppPalette.brandBlue : AppPalette.ink

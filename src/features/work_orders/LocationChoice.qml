@@ -40,7 +40,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            DataText {
                 Layout.fillWidth: true
                 text: root.title
                 color: AppPalette.ink
@@ -48,7 +48,7 @@ Rectangle {
                 font.weight: Font.Black
                 elide: Text.ElideRight
             }
-            Text {
+            DataText {
                 Layout.fillWidth: true
                 text: root.subtitle
                 color: AppPalette.slate

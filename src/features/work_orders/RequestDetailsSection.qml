@@ -98,7 +98,7 @@ RequestSectionCard {
                     enabledField: !root.form.busy
                     onChosen: (value) => root.form.chooseAssignment(value)
                 }
-                Text {
+                DataText {
                     objectName: "staffLine"
                     Layout.fillWidth: true
                     text: root.form.staffLine

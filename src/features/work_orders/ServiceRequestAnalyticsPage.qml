@@ -41,7 +41,7 @@ Page {
         running: root.reading
     }
 
-    Text {
+    DataText {
         objectName: "analyticsLoadError"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 560)

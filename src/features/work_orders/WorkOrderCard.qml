@@ -61,7 +61,7 @@ KitCard {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Text {
+                DataText {
                     objectName: "cardTitle"
                     Layout.fillWidth: true
                     text: root.cardTitle
@@ -93,7 +93,7 @@ KitCard {
                 }
             }
 
-            Text {
+            DataText {
                 objectName: "cardDescription"
                 Layout.fillWidth: true
                 visible: root.details !== ""

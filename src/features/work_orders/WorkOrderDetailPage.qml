@@ -156,7 +156,7 @@ Page {
                     anchors.margins: 14
                     spacing: 12
                     MaterialIcon { name: "verified"; size: 22; color: WorkOrderLook.sectionBlue }
-                    Text {
+                    DataText {
                         objectName: "detailNoteText"
                         Layout.fillWidth: true
                         text: workOrderState.noteText

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -46,7 +47,7 @@ ColumnLayout {
                     icon: modelData.icon
                     accent: modelData.color
                     selected: modelData.selected
-                    onTapped: root.form.selectCategory(modelData.name) // qmllint disable unqualified
+                    onTapped: root.form.selectCategory(modelData.name)
                 }
             }
         }
@@ -73,8 +74,8 @@ ColumnLayout {
                     required property string modelData
                     objectName: "issueTile-" + modelData
                     text: modelData
-                    selected: root.form.requestType === modelData // qmllint disable unqualified
-                    onTapped: root.form.selectRequestType(modelData) // qmllint disable unqualified
+                    selected: root.form.requestType === modelData
+                    onTapped: root.form.selectRequestType(modelData)
                 }
             }
         }

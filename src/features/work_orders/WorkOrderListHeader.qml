@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -100,8 +101,8 @@ ColumnLayout {
                 required property var modelData
                 objectName: "locationChip-" + modelData.value
                 text: modelData.label
-                selected: root.pageState.locationFilter === modelData.value // qmllint disable unqualified
-                onClicked: root.pageState.locationFilter = modelData.value // qmllint disable unqualified
+                selected: root.pageState.locationFilter === modelData.value
+                onClicked: root.pageState.locationFilter = modelData.value
             }
         }
     }
@@ -118,8 +119,8 @@ ColumnLayout {
                 required property string modelData
                 objectName: "statusChip-" + modelData
                 text: WorkOrderLook.label(modelData)
-                selected: root.pageState.statusFilter === modelData // qmllint disable unqualified
-                onClicked: root.pageState.statusFilter = modelData // qmllint disable unqualified
+                selected: root.pageState.statusFilter === modelData
+                onClicked: root.pageState.statusFilter = modelData
             }
         }
     }

@@ -39,7 +39,7 @@ Item {
         width: Math.min(parent.width - 48, 460)
         visible: root.pageState.error !== ""
         spacing: 14
-        Text {
+        DataText {
             objectName: "workOrdersLoadFailedText"
             Layout.fillWidth: true
             text: root.pageState.error
@@ -73,11 +73,14 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
+        // Unqualified below: the header, made by this Qt's list view in a context of its own,
+        // refuses a bound component, so this file's components stay unbound and reach its ids.
+        // qmllint disable unqualified
         header: WorkOrderListHeader {
-            width: list.width // qmllint disable unqualified
-            pageState: root.pageState // qmllint disable unqualified
-            onAnalyticsRequested: root.analyticsRequested() // qmllint disable unqualified
-            onNewRequested: root.newRequested() // qmllint disable unqualified
+            width: list.width
+            pageState: root.pageState
+            onAnalyticsRequested: root.analyticsRequested()
+            onNewRequested: root.newRequested()
         }
 
         delegate: WorkOrderCard {
@@ -91,7 +94,7 @@ Item {
             required property string description
 
             x: 24
-            width: list.width - 48 // qmllint disable unqualified
+            width: list.width - 48
             objectName: "orderCard-" + orderId
             cardTitle: title
             badgeText: statusLabel
@@ -99,11 +102,12 @@ Item {
             accent: priorityColor
             metaItems: meta
             details: description
-            onOpened: root.pageState.openRequest(orderId) // qmllint disable unqualified
-            onEditRequested: root.editRequested(orderId) // qmllint disable unqualified
-            onDeleteRequested: root.deleteRequested(orderId) // qmllint disable unqualified
-            menuEnabled: !root.pageState.residentMode // qmllint disable unqualified
+            onOpened: root.pageState.openRequest(orderId)
+            onEditRequested: root.editRequested(orderId)
+            onDeleteRequested: root.deleteRequested(orderId)
+            menuEnabled: !root.pageState.residentMode
         }
+        // qmllint enable unqualified
     }
 
     Rectangle {

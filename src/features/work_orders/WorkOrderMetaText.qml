@@ -18,7 +18,7 @@ Row {
         size: 16
         color: WorkOrderLook.metaGrey
     }
-    Text {
+    DataText {
         id: label
         anchors.verticalCenter: parent.verticalCenter
         text: root.text

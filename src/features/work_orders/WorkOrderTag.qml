@@ -1,4 +1,5 @@
 import QtQuick
+import Korvalinde.Ui
 import Korvalinde.WorkOrders
 
 // A rounded pill with a heavy text in its colour on a faint tint of it.
@@ -13,7 +14,7 @@ Rectangle {
     radius: height / 2
     color: WorkOrderLook.faint(root.tone)
 
-    Text {
+    DataText {
         id: label
         objectName: root.objectName + "Text"
         anchors.centerIn: parent

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.Ui
@@ -52,22 +53,22 @@ Item {
         Item {
             WorkOrderListView {
                 anchors.fill: parent
-                visible: !page.detailOpen // qmllint disable unqualified
-                pageState: page // qmllint disable unqualified
-                onAnalyticsRequested: stack.push(analyticsPage) // qmllint disable unqualified
-                onNewRequested: root.newRequest() // qmllint disable unqualified
-                onEditRequested: (id) => editorDialog.openEdit(id) // qmllint disable unqualified
-                onDeleteRequested: (id) => deleteDialog.ask(id) // qmllint disable unqualified
-                onCloseRequested: root.closeRequested() // qmllint disable unqualified
+                visible: !page.detailOpen
+                pageState: page
+                onAnalyticsRequested: stack.push(analyticsPage)
+                onNewRequested: root.newRequest()
+                onEditRequested: (id) => editorDialog.openEdit(id)
+                onDeleteRequested: (id) => deleteDialog.ask(id)
+                onCloseRequested: root.closeRequested()
             }
-            Loader {
+            ComponentSlot {
                 anchors.fill: parent
-                active: page.detailOpen // qmllint disable unqualified
+                active: page.detailOpen
                 sourceComponent: Component {
                     WorkOrderDetailPage {
-                        workOrder: page.selectedOrder // qmllint disable unqualified
-                        canChangeAssignee: !root.residentMode // qmllint disable unqualified
-                        onBack: page.closeRequestDetail() // qmllint disable unqualified
+                        workOrder: page.selectedOrder
+                        canChangeAssignee: !root.residentMode
+                        onBack: page.closeRequestDetail()
                     }
                 }
             }

@@ -6,6 +6,7 @@
 #include "core/portal/resident_notification_e2e_fixture.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "support/qml_harness.h"
+#include "support/qml_typed_markup.h"
 
 #include <QQuickItem>
 
@@ -133,6 +134,27 @@ TEST_F(ResidentPortalQmlTest, ThePortalShowsTheNotificationsInBothLanguages)
     qml->settle();
     EXPECT_FALSE(visible(QStringLiteral("portalUnreadPill")));
     EXPECT_FALSE(qml->find("portalMarkAllRead")->isEnabled());
+}
+
+// A notification naming a resident whose name was typed as markup: both languages draw it as
+// typed, and the picture in it is never asked for.
+TEST_F(ResidentPortalQmlTest, ANameTypedAsMarkupIsDrawnAsTyped)
+{
+    MarkupBait bait;
+    mine({{"title", bait.text()},
+          {"body", QStringLiteral("A parcel for %1 is at the front desk.").arg(bait.text())},
+          {"title_es", bait.text()},
+          {"body_es", QStringLiteral("Un paquete para %1 le espera en la recepción.").arg(bait.text())}});
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        runTask(AppContext::current().locale().setLanguage(language));
+        open();
+        const DrawnTexts drawn = textsHolding(qml->window(), bait.text());
+        EXPECT_EQ(drawn.count, 2) << language.toStdString();
+        EXPECT_EQ(drawn.asMarkup.join(QLatin1Char('\n')).toStdString(), "") << language.toStdString();
+        qml->screenshot(QStringLiteral("typed_markup_resident_portal_%1.png").arg(language));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+    EXPECT_FALSE(bait.fetched());
 }
 
 // SERVICE REQUEST opens "My Service Requests" over the portal: the apartment's list embedded in
