@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """The text table's check, on small checkouts of its own."""
-import importlib.util
 import pathlib
+import runpy
+import types
 import tempfile
 import unittest
 from unittest import mock
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-strings.py"
-spec = importlib.util.spec_from_file_location("check_strings", SCRIPT)
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+
+# The script's names, as a module would hold them (its dictionaries are the ones its functions use).
+check = types.SimpleNamespace(**runpy.run_path(str(SCRIPT), run_name="check_strings"))
 
 TSV = "src/core/localization/app_strings.tsv"
 
