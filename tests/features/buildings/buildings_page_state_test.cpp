@@ -5,6 +5,7 @@
 #include "support/event_wait.h"
 
 #include <QColor>
+#include <QPointer>
 
 namespace {
 
@@ -128,14 +129,23 @@ TEST_F(BuildingsPageStateTest, ALoadThatEndsAfterThePageClosedTouchesNothing)
 {
     open();
     TestGate gate;
+    bool sourceEnded = false;
     page->setSource([&]() -> QCoro::Task<BuildingDirectory> {
         co_await gate.wait();
-        co_return BuildingDirectory{};
+        sourceEnded = true;
+        BuildingDirectory directory;
+        directory.apartments = {QStringLiteral("LATE")};
+        co_return directory;
     });
     page->reload();
+    QPointer<QObject> watched = page.get();
     page.reset();
-    gate.open(); // would crash on a dangling page
-    SUCCEED();
+    ASSERT_TRUE(watched.isNull());
+    gate.open(); // the load's answer arrives for a page that is gone
+    ASSERT_TRUE(waitUntil([&] { return sourceEnded; }));
+    // Its continuation ran past the closed page without touching it.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watched.isNull());
 }
 
 // The editor's footage: only an empty field removes it; anything but a positive whole number
