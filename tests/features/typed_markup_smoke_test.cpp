@@ -139,3 +139,22 @@ TEST_F(TypedMarkupProbeTest, ATextLeftToGuessTheFormatIsCaught)
     EXPECT_EQ(drawn.asMarkup.size(), 1);
     EXPECT_TRUE(bait.fetched(5000));
 }
+
+// The kit's drop-down draws a name among its rows as typed, in the field and in its open list.
+TEST_F(TypedMarkupProbeTest, TheDropdownDrawsItsRowsAsTyped)
+{
+    MarkupBait bait;
+    QmlHarness qml(QSize(600, 400));
+    QObject* field = qml.loadQml("import QtQuick\nimport Korvalinde.Ui\nAppDropdown { width: 400 }",
+                                 {{"items", QStringList{QStringLiteral("Bob"), bait.text()}},
+                                  {"value", bait.text()}});
+    ASSERT_NE(field, nullptr);
+    auto* box = field->property("box").value<QObject*>();
+    ASSERT_NE(box, nullptr);
+    QMetaObject::invokeMethod(box->property("popup").value<QObject*>(), "open");
+    qml.settle();
+    const DrawnTexts drawn = textsHolding(qml.window(), bait.text());
+    EXPECT_GE(drawn.count, 2); // the field and its row
+    EXPECT_EQ(drawn.asMarkup.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_FALSE(bait.fetched());
+}

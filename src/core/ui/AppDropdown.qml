@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -61,6 +63,23 @@ ColumnLayout {
         font.pixelSize: root.labelAbove ? 14 : 15
         Material.accent: AppPalette.brandBlue
         onActivated: (index) => root.chosen(root.valueOf(root.items[index]))
+
+        // The rows draw their texts as typed: names come from people and files.
+        delegate: MenuItem {
+            id: row
+            required property int index
+            required property string modelData
+            width: ListView.view ? ListView.view.width : implicitWidth
+            highlighted: box.highlightedIndex === row.index
+            hoverEnabled: box.hoverEnabled
+            contentItem: DataText {
+                text: row.modelData
+                font: box.font
+                color: box.currentIndex === row.index ? AppPalette.brandBlue : AppPalette.ink
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
 
         background: Rectangle {
             radius: root.labelAbove ? 12 : 14
