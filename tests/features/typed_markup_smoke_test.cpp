@@ -145,9 +145,9 @@ TEST_F(TypedMarkupProbeTest, TheDropdownDrawsItsRowsAsTyped)
 {
     MarkupBait bait;
     QmlHarness qml(QSize(600, 400));
-    QObject* field = qml.loadQml("import QtQuick\nimport Korvalinde.Ui\nAppDropdown { width: 400 }",
-                                 {{"items", QStringList{QStringLiteral("Bob"), bait.text()}},
-                                  {"value", bait.text()}});
+    QObject* field =
+        qml.loadQml("import QtQuick\nimport Korvalinde.Ui\nAppDropdown { width: 400 }",
+                    {{"items", QStringList{QStringLiteral("Bob"), bait.text()}}, {"value", bait.text()}});
     ASSERT_NE(field, nullptr);
     auto* box = field->property("box").value<QObject*>();
     ASSERT_NE(box, nullptr);
