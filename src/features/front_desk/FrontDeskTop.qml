@@ -95,21 +95,15 @@ Item {
             Layout.fillWidth: true
             title: AppText.fdParcelsTitle
             subtitle: AppText.fdParcelsSubtitle
-            trailing: TextField {
+            trailing: AppTextField {
                 objectName: "parcelSearchField"
                 width: root.narrow ? 200 : 250
                 implicitWidth: root.narrow ? 200 : 250
-                placeholderText: AppText.fdSearchHint
-                leftPadding: 36
+                labelAbove: true
+                iconName: "search"
+                hint: AppText.fdSearchHint
                 text: root.desk.searchText
                 onTextEdited: root.desk.searchText = text
-                MaterialIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 10
-                    name: "search"
-                    size: 20
-                    color: AppPalette.slate
-                }
             }
             child: Flow {
                 objectName: "parcelFilters"

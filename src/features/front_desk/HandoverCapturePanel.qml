@@ -77,10 +77,11 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root.method !== "tablet"
         spacing: 8
-        TextField {
+        AppTextField {
             objectName: "handoverName"
             Layout.fillWidth: true
-            placeholderText: AppText.hoNameLabel
+            label: AppText.hoNameLabel
+            iconName: "person"
             maximumLength: 120
             enabled: !root.handover.busy
             text: root.handover.recipientName

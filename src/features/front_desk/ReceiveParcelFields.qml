@@ -22,42 +22,37 @@ ColumnLayout {
         font.weight: Font.Bold
     }
 
-    FieldLabel { text: AppText.fdResidentLabel }
-    ComboBox {
+    AppDropdown {
+        id: resident
         objectName: "residentCombo"
         Layout.fillWidth: true
-        model: root.form.residentOptions
-        currentIndex: root.form.residentIndex
-        displayText: currentIndex < 0 ? "" : currentText
-        onActivated: (index) => root.form.selectResident(index)
+        label: AppText.fdResidentLabel
+        items: root.form.residentOptions
+        value: root.form.residentIndex < 0 ? "" : root.form.residentOptions[root.form.residentIndex]
+        // By position: two residents may read alike.
+        onChosen: root.form.selectResident(resident.box.currentIndex)
     }
 
-    FieldLabel { text: AppText.fdBarcodeLabel }
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        TextField {
+        AppTextField {
             id: barcode
             objectName: "barcodeField"
             Layout.fillWidth: true
-            Layout.preferredHeight: 56
-            placeholderText: AppText.fdBarcodeHint
-            leftPadding: 40
+            labelAbove: true
+            label: AppText.fdBarcodeLabel
+            iconName: "qr_code"
+            hint: AppText.fdBarcodeHint
             text: root.form.barcode
             EnterKey.type: Qt.EnterKeyDone
             onTextEdited: root.form.editBarcode(text)
             onAccepted: root.form.submitBarcode()
-            MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                x: 12
-                name: "qr_code"
-                size: 20
-                color: AppPalette.slate
-            }
         }
         AppButton {
             objectName: "cameraScanButton"
-            Layout.preferredHeight: 56
+            Layout.alignment: Qt.AlignBottom
+            Layout.preferredHeight: barcode.frameHeight
             kind: "outlined"
             iconName: "photo_camera"
             text: AppText.fdCamera
@@ -99,44 +94,41 @@ ColumnLayout {
         Layout.fillWidth: true
         columns: root.width < 480 ? 1 : 2
         columnSpacing: 12
-        rowSpacing: 4
-        FieldLabel { text: AppText.fdDeliveredBy }
-        FieldLabel {
-            Layout.fillWidth: true
-            text: AppText.fdPreferenceLabel
-            elide: Text.ElideRight
-        }
-        ComboBox {
+        rowSpacing: 8
+        AppDropdown {
             objectName: "carrierCombo"
             Layout.fillWidth: true
-            model: root.form.carriers
-            currentIndex: Math.max(0, find(root.form.carrier))
-            onActivated: root.form.carrier = currentText
+            label: AppText.fdDeliveredBy
+            items: root.form.carriers
+            value: root.form.carrier
+            onChosen: (value) => root.form.carrier = value
         }
-        ComboBox {
+        AppDropdown {
             objectName: "preferenceCombo"
             Layout.fillWidth: true
-            model: root.form.preferences
-            currentIndex: Math.max(0, find(root.form.preference))
-            onActivated: root.form.preference = currentText
+            label: AppText.fdPreferenceLabel
+            items: root.form.preferences
+            value: root.form.preference
+            onChosen: (value) => root.form.preference = value
         }
     }
 
-    FieldLabel { text: AppText.fdReceivedByLabel }
-    TextField {
+    AppTextField {
         objectName: "receivedByField"
         Layout.fillWidth: true
+        labelAbove: true
+        label: AppText.fdReceivedByLabel
         text: root.form.receivedBy
         onTextEdited: root.form.receivedBy = text
     }
 
-    FieldLabel { text: AppText.fdDescriptionLabel }
-    TextArea {
+    AppTextArea {
         objectName: "descriptionField"
         Layout.fillWidth: true
-        Layout.preferredHeight: 72
-        placeholderText: AppText.fdDescriptionHint
-        wrapMode: TextEdit.Wrap
+        labelAbove: true
+        label: AppText.fdDescriptionLabel
+        hint: AppText.fdDescriptionHint
+        lines: 3
         text: root.form.description
         onTextChanged: root.form.description = text
     }

@@ -39,37 +39,29 @@ Rectangle {
                 font.letterSpacing: 0.6
             }
         }
-        Text {
-            text: AppText.descriptionLabel
-            color: AppPalette.slate
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-        }
-        TextArea {
+        AppTextArea {
             objectName: "description-" + root.itemKey
             Layout.fillWidth: true
-            Layout.minimumHeight: 64
-            wrapMode: TextEdit.Wrap
-            placeholderText: AppText.inspectionDescriptionHint
+            labelAbove: true
+            labelColor: AppPalette.slate
+            labelWeight: Font.DemiBold
+            label: AppText.descriptionLabel
+            hint: AppText.inspectionDescriptionHint
+            lines: 2
             text: root.pageState.description(root.itemKey)
             onTextChanged: root.pageState.setDescription(root.itemKey, text)
-            background: Rectangle { color: "white"; radius: 10; border.width: 1; border.color: AppPalette.line }
         }
-        Text {
-            text: AppText.inspectionActionRequired
-            color: AppPalette.slate
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-        }
-        TextArea {
+        AppTextArea {
             objectName: "action-" + root.itemKey
             Layout.fillWidth: true
-            Layout.minimumHeight: 64
-            wrapMode: TextEdit.Wrap
-            placeholderText: AppText.inspectionActionHint
+            labelAbove: true
+            labelColor: AppPalette.slate
+            labelWeight: Font.DemiBold
+            label: AppText.inspectionActionRequired
+            hint: AppText.inspectionActionHint
+            lines: 2
             text: root.pageState.actionRequired(root.itemKey)
             onTextChanged: root.pageState.setActionRequired(root.itemKey, text)
-            background: Rectangle { color: "white"; radius: 10; border.width: 1; border.color: AppPalette.line }
         }
         AppButton {
             objectName: "defectPhoto-" + root.itemKey

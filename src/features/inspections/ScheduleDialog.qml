@@ -87,39 +87,35 @@ AppDialog {
                 onToggled: root.scheduleOn = checked
             }
         }
-        Label {
-            text: AppText.hubDayField
-            color: AppPalette.slate
-            font.pixelSize: 12
-        }
-        ComboBox {
+        AppDropdown {
             objectName: "scheduleDay"
             Layout.fillWidth: true
-            enabled: root.scheduleOn
-            model: 31
-            currentIndex: root.day - 1
-            displayText: AppText.hubDayChoice.arg(root.day)
-            delegate: ItemDelegate {
-                required property int index
-                width: ListView.view ? ListView.view.width : implicitWidth
-                text: AppText.hubDayChoice.arg(index + 1)
+            label: AppText.hubDayField
+            enabledField: root.scheduleOn
+            items: {
+                const days = []
+                for (let d = 1; d <= 31; ++d)
+                    days.push({ value: String(d), label: AppText.hubDayChoice.arg(d) })
+                return days
             }
-            onActivated: (index) => root.day = index + 1
+            value: String(root.day)
+            onChosen: (value) => root.day = Number(value)
         }
-        Label {
-            text: AppText.hubRemindField
-            color: AppPalette.slate
-            font.pixelSize: 12
-        }
-        ComboBox {
+        AppDropdown {
             objectName: "scheduleReminder"
             Layout.fillWidth: true
-            enabled: root.scheduleOn
-            model: root.hubState.reminderChoiceLabels()
+            label: AppText.hubRemindField
+            enabledField: root.scheduleOn
+            items: {
+                const labels = root.hubState.reminderChoiceLabels()
+                const choices = []
+                for (let i = 0; i < labels.length; ++i)
+                    choices.push({ value: String(i), label: labels[i] })
+                return choices
+            }
             // A stored value that is no choice shows none.
-            currentIndex: root.hubState.reminderChoiceIndex(root.reminderDays)
-            displayText: currentIndex >= 0 ? currentText : ""
-            onActivated: (index) => root.reminderDays = root.hubState.reminderChoiceValue(index)
+            value: String(root.hubState.reminderChoiceIndex(root.reminderDays))
+            onChosen: (value) => root.reminderDays = root.hubState.reminderChoiceValue(Number(value))
         }
     }
 

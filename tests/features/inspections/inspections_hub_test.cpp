@@ -413,7 +413,7 @@ TEST_F(HubQmlTest, AReminderOutsideTheChoicesIsKept)
     ASSERT_TRUE(qml->click("scheduleButton"));
     QObject* dialog = qml->findObject("scheduleDialog");
     ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
-    EXPECT_EQ(qml->findObject("scheduleReminder")->property("currentIndex").toInt(), -1);
+    EXPECT_EQ(qml->findObject("scheduleReminderBox")->property("currentIndex").toInt(), -1);
     ASSERT_TRUE(qml->click("scheduleSave"));
     ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }));
     const PropertyInspectionSchedule stored = runTask(PropertyInspectionScheduleService::instance().load());
@@ -442,6 +442,9 @@ TEST_F(HubQmlTest, Screenshots)
     open(820);
     qml->waitFor([] { return false; }, 300);
     qml->screenshot(QStringLiteral("inspections_hub_narrow.png"));
+    ASSERT_TRUE(qml->click("scheduleButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("scheduleDialog")->property("opened").toBool(); }));
+    qml->screenshot(QStringLiteral("inspections_schedule_dialog.png"));
 }
 
 // An inspection the cloud refused for good is named above the history with the reason, in plain
