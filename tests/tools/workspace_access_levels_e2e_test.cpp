@@ -390,6 +390,21 @@ bool answered(const WorkspaceReply& r)
     return r.status >= 200 && r.status < 300;
 }
 
+// Whether the caller made notify_service_request send the mail of the request stored as `key`.
+bool requestNotified(World& w, const char* key)
+{
+    const QString record = w.ws.serviceSelect("work_orders", "select=client_record_id&id=eq." + w.id(key))
+                               .at(0)
+                               .toObject()
+                               .value(QStringLiteral("client_record_id"))
+                               .toString();
+    const WorkspaceReply r =
+        w.call("POST", "/functions/v1/notify_service_request",
+               toJson(QJsonObject{{"organization_id", w.org.organizationId}, {"work_order_id", record}}));
+    return answered(r) &&
+           r.json().toObject().value(QStringLiteral("status")).toString() == QLatin1String("Sent");
+}
+
 const FunctionCase FunctionCases[] = {
     {"rpc accept_organization_invitation",
      [](World& w) { return answered(w.call("POST", "/rest/v1/rpc/accept_organization_invitation", "{}")); },
@@ -408,34 +423,10 @@ const FunctionCase FunctionCases[] = {
      },
      {'x', '-', '-', '-', '-'}},
     {"notify_service_request of its own request",
-     [](World& w) {
-         const QString record =
-             w.ws.serviceSelect("work_orders", "select=client_record_id&id=eq." + w.id("wo_own"))
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("client_record_id"))
-                 .toString();
-         const WorkspaceReply r = w.call(
-             "POST", "/functions/v1/notify_service_request",
-             toJson(QJsonObject{{"organization_id", w.org.organizationId}, {"work_order_id", record}}));
-         return answered(r) &&
-                r.json().toObject().value(QStringLiteral("status")).toString() == QLatin1String("Sent");
-     },
+     [](World& w) { return requestNotified(w, "wo_own"); },
      {'x', 'x', 'x', 'x', '-'}},
     {"notify_service_request of a neighbour's request",
-     [](World& w) {
-         const QString record =
-             w.ws.serviceSelect("work_orders", "select=client_record_id&id=eq." + w.id("wo_neighbour"))
-                 .at(0)
-                 .toObject()
-                 .value(QStringLiteral("client_record_id"))
-                 .toString();
-         const WorkspaceReply r = w.call(
-             "POST", "/functions/v1/notify_service_request",
-             toJson(QJsonObject{{"organization_id", w.org.organizationId}, {"work_order_id", record}}));
-         return answered(r) &&
-                r.json().toObject().value(QStringLiteral("status")).toString() == QLatin1String("Sent");
-     },
+     [](World& w) { return requestNotified(w, "wo_neighbour"); },
      {'-', 'x', 'x', 'x', '-'}},
     {"notify_package_arrival",
      [](World& w) {
