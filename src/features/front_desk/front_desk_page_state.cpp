@@ -133,7 +133,7 @@ QList<PackageRecord> FrontDeskPageState::filtered() const
 
 void FrontDeskPageState::refilter()
 {
-    m_shown.reset(filtered());
+    m_shown.reset(filtered(), m_parked);
     emit shownChanged();
 }
 
@@ -233,6 +233,8 @@ QCoro::Task<FrontDeskPageState::DeskContent> FrontDeskPageState::readContent()
 void FrontDeskPageState::showContent(DeskContent content)
 {
     m_sharingProblem = sharingProblemOf(content.listed.records, content.listed.parked);
+    const QList<QString> parkedIds = content.listed.parked.keys();
+    m_parked = QSet<QString>(parkedIds.begin(), parkedIds.end());
     show(std::move(content.listed.records), std::move(content.residents));
     ++m_loadsCompleted;
 }

@@ -139,6 +139,7 @@ private:
     QString m_searchText;
     QString m_filter = PackageRecord::Received;
     QString m_sharingProblem;
+    QSet<QString> m_parked; // parcels the cloud refused for good: not offered for pick-up
     QList<PackageRecord> m_packages;
     QStringList m_haystacks; // per parcel: the searched texts joined and lower-cased
     QList<Resident> m_residents;

@@ -39,7 +39,7 @@ QVariant ParcelListModel::data(const QModelIndex& index, int role) const
     case NoSignatureRole:
         return p.status == PackageRecord::PickedUp && p.signedReceiptId.isEmpty();
     case CanPickUpRole:
-        return p.status == PackageRecord::Received;
+        return p.status == PackageRecord::Received && !m_parked.contains(p.id);
     default:
         return {};
     }
@@ -64,9 +64,10 @@ QHash<int, QByteArray> ParcelListModel::roleNames() const
     };
 }
 
-void ParcelListModel::reset(QList<PackageRecord> shown)
+void ParcelListModel::reset(QList<PackageRecord> shown, QSet<QString> parked)
 {
     beginResetModel();
     m_shown = std::move(shown);
+    m_parked = std::move(parked);
     endResetModel();
 }

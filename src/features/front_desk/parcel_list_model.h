@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 // The parcels shown under the front desk's filter and search, one row each, with what a row
@@ -35,9 +36,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void reset(QList<PackageRecord> shown);
+    // `parked`: ids the cloud refused for good; such a parcel is not there to be signed for.
+    void reset(QList<PackageRecord> shown, QSet<QString> parked = {});
     const QList<PackageRecord>& shown() const { return m_shown; }
 
 private:
     QList<PackageRecord> m_shown;
+    QSet<QString> m_parked;
 };

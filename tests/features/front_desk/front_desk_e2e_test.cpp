@@ -99,6 +99,18 @@ TEST_F(FrontDeskE2eTest, ARefusedParcelIsNamedAndTheNextOneStillReachesTheCloud)
                              "the cloud: Barcode too long.")
                   .arg(refused.id));
     EXPECT_EQ(idsOf(page.allParcels()), (QStringList{next.id, refused.id}));
+    // The handover signs for a parcel in the cloud: the refused one is not offered for pick-up.
+    const auto canPickUp = [&page](const QString& id) {
+        ParcelListModel* rows = page.parcels();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            const QModelIndex at = rows->index(i);
+            if (rows->data(at, ParcelListModel::IdRole).toString() == id)
+                return rows->data(at, ParcelListModel::CanPickUpRole).toBool();
+        }
+        return false;
+    };
+    EXPECT_TRUE(canPickUp(next.id));
+    EXPECT_FALSE(canPickUp(refused.id));
     const QString key = PackageService::BaseKey + QStringLiteral(".org.") + workspace.organizationId;
     EXPECT_TRUE(
         prefs().getStringList(key + PackageService::PendingWritesSuffix).value_or(QStringList()).isEmpty());

@@ -145,7 +145,7 @@ TEST_F(ResidentPortalQmlTest, ANameTypedAsMarkupIsDrawnAsTyped)
           {"body", QStringLiteral("A parcel for %1 is at the front desk.").arg(bait.text())},
           {"title_es", bait.text()},
           {"body_es", QStringLiteral("Un paquete para %1 le espera en la recepción.").arg(bait.text())}});
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
         runTask(AppContext::current().locale().setLanguage(language));
         open();
         const DrawnTexts drawn = textsHolding(qml->window(), bait.text());
