@@ -92,8 +92,9 @@ void BM_Receive5000(benchmark::State& s)
         const PackageNotificationResult sent = bench::run(store.notifyResident(p));
         if (sent.status != PackageRecord::Sent)
             s.SkipWithError("the notification was not sent");
-        const QList<PackageRecord> reloaded = bench::run(store.all());
-        benchmark::DoNotOptimize(reloaded.size());
+        // The page then shows the list as stored here, as the front desk does after a receive.
+        const PackageService::Listing shown = bench::run(store.localListing());
+        benchmark::DoNotOptimize(shown.records.size());
     }
     AppContext::uninstall();
 }

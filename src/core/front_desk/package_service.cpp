@@ -87,16 +87,11 @@ public:
     QCoro::Task<void> storeOutcome(StoreOperation& op, PackageRecord updated)
     {
         try {
-            QList<PackageRecord> parcels = co_await readLocal(op.key());
-            bool found = false;
-            for (PackageRecord& p : parcels) {
-                if (p.id == updated.id) {
-                    p = updated;
-                    found = true;
-                }
-            }
+            const QList<PackageRecord> parcels = co_await readLocal(op.key());
+            const bool found = std::any_of(parcels.begin(), parcels.end(),
+                                           [&](const PackageRecord& p) { return p.id == updated.id; });
             if (found)
-                co_await writeLocal(op.key(), std::move(parcels));
+                co_await putLocal(op.key(), updated);
         } catch (...) {
             qCWarning(lcStore).noquote()
                 << "The parcel's notification state was not kept here:" << currentErrorText();
@@ -153,12 +148,16 @@ QCoro::Task<PackageService::Listing> PackageService::listing()
     co_return co_await m_store->listing();
 }
 
+QCoro::Task<PackageService::Listing> PackageService::localListing()
+{
+    co_return co_await m_store->localListing();
+}
+
+// One write: the parcel's row here, then in the cloud. A stored text that is not JSON fails
+// before anything is written; what else waits in the queue is replayed by the next read.
 QCoro::Task<bool> PackageService::save(PackageRecord package)
 {
     StoreOperation op = co_await m_store->begin();
-    // Read first, as a reload would: a stored text that is not JSON fails here, before anything
-    // is written, and a queued parcel whose row was signed for meanwhile leaves the queue.
-    co_await m_store->listingIn(op);
     const CloudOutcome outcome = co_await m_store->saveIn(op, std::move(package));
     co_return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
 }

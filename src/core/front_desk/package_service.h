@@ -43,6 +43,8 @@ public:
     // in the same operation. They stay here; the next cloud write of one tries it again.
     using Listing = LocalFirstStore<PackageRecord>::Listing; // records, and parked id → reason
     QCoro::Task<Listing> listing();
+    // The parcels as stored here, the cloud not asked.
+    QCoro::Task<Listing> localListing();
     // Reads the list as all() does, then adds or replaces the parcel here and writes its cloud
     // row: true when the cloud copy is current or there is no ready cloud, false when it was
     // queued (or parked with its reason). Throws AppError, writing nothing, when the stored text

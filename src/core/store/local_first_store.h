@@ -283,6 +283,16 @@ public:
         StoreOperation op = co_await begin();
         co_return co_await listingIn(op);
     }
+    // The list as stored here, with the parked records' reasons, without asking the cloud: for a
+    // page showing its own write, whose other changes arrive by realtime or the next read.
+    QCoro::Task<Listing> localListing()
+    {
+        StoreOperation op = co_await begin();
+        Listing listed;
+        listed.records = co_await m_hooks->readLocal(op.key());
+        listed.parked = op.parked().all();
+        co_return listed;
+    }
     QCoro::Task<Listing> listingIn(StoreOperation& op)
     {
         Listing listed;

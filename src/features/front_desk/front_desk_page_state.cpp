@@ -300,7 +300,10 @@ QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
             PackageService service;
             stored = co_await service.save(parcel);
             result = co_await service.notifyResident(parcel);
-            content = co_await readContent();
+            // The list as stored here: the cloud's other changes reach the page by realtime, so
+            // a receive reads no list back.
+            content.listed = co_await service.localListing();
+            content.residents = co_await deskResidents();
         },
         how);
     if (!done)

@@ -6,6 +6,7 @@
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
 #include "platform/prefs/preferences_store.h"
+#include "support/counting_network.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>
@@ -75,6 +76,36 @@ TEST_F(FrontDeskE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     pause(700);
     EXPECT_EQ(page.loadsCompleted(), 2);
     EXPECT_EQ(page.awaitingPickup(), 3);
+}
+
+// Receiving a parcel reads no parcel list back: its save writes its row once, the notice's
+// outcome is the one other write, and the page shows what is stored here (the cloud's other
+// changes come by realtime).
+TEST_F(FrontDeskE2eTest, AReceiveWritesOnceAndReadsNoListBack)
+{
+    CountingNetwork* network = CountingNetwork::install();
+    signIn(workspace.manager);
+    FrontDeskPageState page;
+    runTask(page.load());
+    env.clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    PackageRecord earlier = parcel(uniqueParcelId(), env.clock().now().addSecs(-60));
+    earlier.notificationPreference = QStringLiteral("None");
+    runTask(page.receiveParcel(earlier));
+    network->requests.clear();
+
+    PackageRecord p = parcel(uniqueParcelId(), env.clock().now());
+    p.notificationPreference = QStringLiteral("None");
+    runTask(page.receiveParcel(p));
+    EXPECT_EQ(network->count("GET", QStringLiteral("/rest/v1/packages")), 0)
+        << network->requests.join('\n').toStdString();
+    EXPECT_EQ(network->count("POST", QStringLiteral("/rest/v1/packages")), 2)
+        << network->requests.join('\n').toStdString();
+    EXPECT_EQ(network->functionCalls(QStringLiteral("notify_package_arrival")), 1);
+    EXPECT_EQ(idsOf(page.allParcels()), (QStringList{p.id, earlier.id}));
+    const QJsonArray rows =
+        ws.serviceSelect(QStringLiteral("packages"),
+                         QStringLiteral("select=id&organization_id=eq.") + workspace.organizationId);
+    EXPECT_EQ(rows.size(), 2);
 }
 
 // A parcel the cloud refuses for good leaves the queue with its reason: the parcel received after
