@@ -313,6 +313,8 @@ void photoRow(PdfFlow& flow, const InspectionReport::Photo* left, const Inspecti
     const QString rightCaption = caption(right);
     const QImage leftImage = left ? left->image : QImage();
     const QImage rightImage = right ? right->image : QImage();
+    const QString leftUnreadable = left ? left->unreadable : QString();
+    const QString rightUnreadable = right ? right->unreadable : QString();
     const bool hasRight = right != nullptr;
     auto captionHeight = [=](const PdfCanvas& c, double cell) {
         const double inner = cell - 2 * CellInset - 2;
@@ -329,18 +331,18 @@ void photoRow(PdfFlow& flow, const InspectionReport::Photo* left, const Inspecti
         [=](const PdfCanvas& c, const QRectF& r) {
             const double cell = cellWidth(r.width());
             const double height = r.height() - CellGapBelow;
-            auto draw = [&](double x, const QImage& image, const QString& text) {
+            auto draw = [&](double x, const QImage& image, const QString& unreadable, const QString& text) {
                 const QRectF frame(x, r.top(), cell, height);
                 c.box(frame, QColor(), 0, PdfPalette::Rule, 1);
                 const QRectF inner =
                     frame.adjusted(1 + CellInset, 1 + CellInset, -1 - CellInset, -1 - CellInset);
-                c.image(QRectF(inner.left(), inner.top(), inner.width(), PictureHeight), image);
+                c.image(QRectF(inner.left(), inner.top(), inner.width(), PictureHeight), image, unreadable);
                 c.paragraph(QRectF(inner.left(), inner.top() + PictureHeight + 4, inner.width(), 0), text,
                             c.font(6.8, true), PdfPalette::Navy);
             };
-            draw(r.left(), leftImage, leftCaption);
+            draw(r.left(), leftImage, leftUnreadable, leftCaption);
             if (hasRight)
-                draw(r.left() + cell + CellGapRight, rightImage, rightCaption);
+                draw(r.left() + cell + CellGapRight, rightImage, rightUnreadable, rightCaption);
         });
 }
 

@@ -31,7 +31,8 @@ struct InspectionReport {
         QString section;
         QString item;
         QString path;
-        QImage image; // read when the document is drawn
+        QImage image;       // read when the document is drawn
+        QString unreadable; // why the file could not be read then; named in the photo's place
     };
 
     InspectionRecord record;

@@ -48,9 +48,11 @@ template <typename Photo> void loadPhotos(QList<Photo>& photos, QSizeF printed)
     QStringList paths;
     for (const Photo& photo : photos)
         paths.append(photo.path);
-    const QList<QImage> images = PdfImages::loadAllForPrint(paths, printed);
-    for (qsizetype i = 0; i < photos.size(); ++i)
-        photos[i].image = images[i];
+    const QList<PdfImages::Printable> images = PdfImages::loadAllForPrint(paths, printed);
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        photos[i].image = images[i].image;
+        photos[i].unreadable = images[i].unreadable;
+    }
 }
 
 // Reads the property settings again, makes the report's content from them, then on a worker

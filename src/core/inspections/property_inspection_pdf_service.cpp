@@ -325,9 +325,11 @@ Unit photoBox(const PdfCanvas& c, const PropertyInspectionReport::Photo& photo)
     const QString area = photo.area;
     const QString item = photo.item;
     const QImage image = photo.image;
+    const QString unreadable = photo.unreadable;
     u.paint = [=](const PdfCanvas& c, const QRectF& r) {
         c.box(r, QColor(), 5, PdfPalette::Rule, 1);
-        c.image(QRectF(r.left() + Inset, r.top() + Inset, PictureArea.width(), PictureArea.height()), image);
+        c.image(QRectF(r.left() + Inset, r.top() + Inset, PictureArea.width(), PictureArea.height()), image,
+                unreadable);
         const double x = r.left() + Inset + PictureArea.width() + 10;
         const double used =
             c.paragraph(QRectF(x, r.top() + Inset, column, 0), area, areaFont, PdfPalette::DeepBlue);

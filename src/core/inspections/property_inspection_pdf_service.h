@@ -25,7 +25,8 @@ struct PropertyInspectionReport {
         QString area;
         QString item;
         QString path;
-        QImage image; // read when the document is drawn
+        QImage image;       // read when the document is drawn
+        QString unreadable; // why the file could not be read then; named in the photo's place
     };
 
     PropertyInspectionRecord record;

@@ -1,6 +1,7 @@
 #include "core/pdf/pdf_canvas.h"
 
 #include "core/pdf/pdf_fonts.h"
+#include "core/pdf/pdf_palette.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -159,6 +160,20 @@ double PdfCanvas::paragraph(const QRectF& rect, const QString& text, const QFont
         y += height;
     }
     return y - rect.top();
+}
+
+void PdfCanvas::image(const QRectF& rect, const QImage& image, const QString& unreadable) const
+{
+    if (!image.isNull() || unreadable.isEmpty()) {
+        this->image(rect, image);
+        return;
+    }
+    box(rect, PdfPalette::PanelFill, 0, PdfPalette::Rule, 0.5);
+    const QFont small = font(7);
+    const QRectF inner = rect.adjusted(6, 6, -6, -6);
+    const double height = std::min(textHeight(unreadable, small, inner.width()), inner.height());
+    paragraph(QRectF(inner.left(), inner.top() + (inner.height() - height) / 2, inner.width(), height),
+              unreadable, small, PdfPalette::Grey, Qt::AlignHCenter);
 }
 
 void PdfCanvas::image(const QRectF& rect, const QImage& image) const

@@ -51,6 +51,8 @@ public:
                      Qt::Alignment alignment = Qt::AlignLeft) const;
     // The image scaled to fit inside the rectangle, centred, aspect kept.
     void image(const QRectF& rect, const QImage& image) const;
+    // The same, or where there is no image, the sentence saying why in its place.
+    void image(const QRectF& rect, const QImage& image, const QString& unreadable) const;
 
 private:
     QRectF device(const QRectF& points) const;

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -57,25 +55,23 @@ QImage PdfImages::loadForPrint(const QString& path, QSizeF printedPoints, double
     return image;
 }
 
-QList<QImage> PdfImages::loadAllForPrint(const QStringList& paths, QSizeF printedPoints, double dpi)
+QList<PdfImages::Printable> PdfImages::loadAllForPrint(const QStringList& paths, QSizeF printedPoints,
+                                                       double dpi)
 {
-    QList<QImage> images(paths.size());
+    QList<Printable> images(paths.size());
     const int workers = std::clamp(QThread::idealThreadCount(), 1, 8);
     std::atomic<int> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
     auto work = [&] {
         while (true) {
             const int i = next++;
             if (i >= paths.size())
                 return;
             try {
-                images[i] = loadForPrint(paths[i], printedPoints, dpi);
-            } catch (...) {
-                std::lock_guard lock(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                next = int(paths.size());
+                images[i].image = loadForPrint(paths[i], printedPoints, dpi);
+            } catch (const AppError& error) {
+                images[i].unreadable = error.message();
+            } catch (const std::exception& error) {
+                images[i].unreadable = errorText(error);
             }
         }
     };
@@ -85,8 +81,6 @@ QList<QImage> PdfImages::loadAllForPrint(const QStringList& paths, QSizeF printe
     work();
     for (std::thread& thread : threads)
         thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
     return images;
 }
 

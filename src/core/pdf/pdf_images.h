@@ -23,10 +23,16 @@ public:
     // Reads the picture file, turned upright after its orientation tag and reduced to fit the
     // printed size. Throws AppError when the file cannot be read or is no picture.
     static QImage loadForPrint(const QString& path, QSizeF printedPoints, double dpi = PrintDpi);
+    // A picture read for a document, or why it could not be: one unreadable photo is named in
+    // its place rather than failing the whole document.
+    struct Printable {
+        QImage image;
+        QString unreadable; // the sentence saying why; empty when the image was read
+    };
     // loadForPrint() of every file, in order, decoded on up to 8 threads at once (decoding camera
-    // pictures is most of a report's work). Throws the first failure.
-    static QList<QImage> loadAllForPrint(const QStringList& paths, QSizeF printedPoints,
-                                         double dpi = PrintDpi);
+    // pictures is most of a report's work).
+    static QList<Printable> loadAllForPrint(const QStringList& paths, QSizeF printedPoints,
+                                            double dpi = PrintDpi);
     // A logo given as base64 text: the picture, or none when the text is empty, not base64 or
     // no picture.
     static std::optional<QImage> decodeBase64(const QString& base64);

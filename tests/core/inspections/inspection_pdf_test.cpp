@@ -177,16 +177,24 @@ TEST_F(InspectionPdfTest, CloudOnlyAndMissingPhotosAreNotCounted)
     EXPECT_TRUE(pdf_text::imageSizes(pdf).isEmpty());
 }
 
-TEST_F(InspectionPdfTest, AnUnreadablePhotoFailsTheBuild)
+// A WebP photo prints; one that cannot be read is named in its place, and the rest of the report
+// is still made.
+TEST_F(InspectionPdfTest, AnUnreadablePhotoIsNamedInItsPlaceAndAWebPPhotoPrints)
 {
-    const QString path = QDir(env.dir()).filePath("broken.jpg");
-    QFile file(path);
+    const QString broken = QDir(env.dir()).filePath("broken.jpg");
+    QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    EXPECT_THROW(runTask(InspectionPdfService::buildPdf(
-                     reportRecord({reportItem("KITCHEN", "Stove", "Defect", {path})}))),
-                 AppError);
+    const QString webp = QDir(env.dir()).filePath("counter.webp");
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(0x33, 0x88, 0xcc));
+    ASSERT_TRUE(picture.save(webp, "WEBP"));
+    const QString pdf = build(reportRecord({reportItem("KITCHEN", "Stove", "Defect", {broken}),
+                                            reportItem("KITCHEN", "Counter", "Defect", {webp})}));
+    EXPECT_TRUE(
+        pdf_text::text(pdf).simplified().contains("The photo broken.jpg is not a picture that can be read"));
+    EXPECT_EQ(pdf_text::imageSizes(pdf).size(), 1);
 }
 
 TEST_F(InspectionPdfTest, TheLetterheadFallsBackToVantorelAndShowsOnlyWhatIsSet)

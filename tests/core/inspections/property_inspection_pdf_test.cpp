@@ -303,16 +303,17 @@ TEST_F(PropertyInspectionPdfTest, OnlyPhotosOfExistingFilesAreCountedAndShown)
     EXPECT_TRUE(pdf_text::text(pdf, 3).contains("PHOTO APPENDIX"));
 }
 
-TEST_F(PropertyInspectionPdfTest, AnUnreadablePhotoOrAMalformedAreaFailsTheBuild)
+TEST_F(PropertyInspectionPdfTest, AnUnreadablePhotoIsNamedInItsPlaceAndAMalformedAreaFailsTheBuild)
 {
     const QString path = QDir(env.dir()).filePath("broken.jpg");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    EXPECT_THROW(
-        runTask(PropertyInspectionPdfService::buildPdf(record({{"Gym", "Mirrors", "Issue", {}, {path}}}))),
-        AppError);
+    const QString named = build(record({{"Gym", "Mirrors", "Issue", {}, {path}}}));
+    EXPECT_TRUE(pdf_text::text(named, 3).simplified().contains(
+        "The photo broken.jpg is not a picture that can be read"));
+    EXPECT_TRUE(pdf_text::imageSizes(named).isEmpty());
 
     PropertyInspectionRecord malformed = record({});
     malformed.areas.insert(QStringLiteral("Gym"), QStringLiteral("not a list"));
