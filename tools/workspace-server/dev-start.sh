@@ -6,6 +6,8 @@
 #   tools/workspace-server/dev-start.sh stop [folder]              stop and delete the folder
 #   tools/workspace-server/dev-start.sh trust [folder]             add the folder's CA to the system store
 #   tools/workspace-server/dev-start.sh untrust [folder]           take it out again
+#   tools/workspace-server/dev-start.sh users [folder] [--json]    a new organization with one
+#                                                                  account of each role (resident too)
 #
 # Default folder: $TMPDIR/korvalinde-workspace-dev. The binary defaults to the first
 # build*/tools/workspace-server/workspace-server of the repository. The TLS CA of a folder lives
@@ -43,6 +45,14 @@ case "${1:-}" in
     as_root update-ca-certificates >/dev/null
     echo "trusted $dir.ca/ca.crt system-wide (as $anchor); undo with: $0 untrust $dir"
     exit 0
+    ;;
+  users)
+    dir=$(absolute "${2:-$default_dir}")
+    if [ ! -f "$dir/state.json" ]; then
+      echo "no workspace runs in $dir: start it first" >&2
+      exit 2
+    fi
+    exec python3 "$here/dev-users.py" "$dir/state.json" "$dir.ca/ca.crt" "${@:3}"
     ;;
   untrust)
     dir=$(absolute "${2:-$default_dir}")
@@ -85,6 +95,8 @@ Workspace server running.
   database         psql -h $dir/pg -U postgres -d workspace
   e-mails          curl --cacert $dir.ca/ca.crt -H "apikey: <service key>" "$(field origin)/__test/emails?to=<address>"
 
+Make an organization with a manager, staff and a resident account:
+  $0 users $dir
 Run the end-to-end tests against it:
   KORVALINDE_WORKSPACE_STATE=$dir/state.json <build>/tests/<name>_e2e_test
 Stop it (the CA stays):

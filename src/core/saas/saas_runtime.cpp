@@ -274,10 +274,16 @@ QCoro::Task<void> SaasRuntime::startClient(QString url, QString key)
 
 QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
 {
+    const Reach reach = co_await checkConnection(std::move(url), std::move(key));
+    co_return reach == Reach::Reached;
+}
+
+QCoro::Task<SaasRuntime::Reach> SaasRuntime::checkConnection(QString url, QString key)
+{
     url = normalizeUrl(url);
     key = key.trimmed();
     if (!validCloudInput(url, key) || looksLikePlaceholder(url))
-        co_return false;
+        co_return Reach::Unreached;
 
     QNetworkRequest request(QUrl(url + QStringLiteral("/auth/v1/settings")));
     request.setRawHeader("apikey", key.toUtf8());
@@ -285,6 +291,16 @@ QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
     // HTTP/1.1 keeps "request sent" observable for the connect deadline.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     const ClosingReply exchange{Environment::current().network().get(request)};
+    // Shared: the reply may report after this frame is gone.
+    const auto untrusted = std::make_shared<bool>(false);
+    QObject::connect(exchange.reply, &QNetworkReply::sslErrors, exchange.reply,
+                     [untrusted](const QList<QSslError>&) { *untrusted = true; });
+    const auto failed = [&] {
+        return *untrusted ||
+                       (exchange.reply && exchange.reply->error() == QNetworkReply::SslHandshakeFailedError)
+                   ? Reach::UntrustedCertificate
+                   : Reach::Unreached;
+    };
     // A body that stalls after the headers must not hold the test for ever: the whole exchange
     // gets both deadlines together.
     const HttpDeadlines deadlines = runtimeState().connectionTimeouts;
@@ -292,14 +308,17 @@ QCoro::Task<bool> SaasRuntime::testConnection(QString url, QString key)
     overall.setSingleShot(true);
     QObject::connect(&overall, &QTimer::timeout, exchange.reply, &QNetworkReply::abort);
     overall.start(deadlines.connect + deadlines.responseStart);
-    if (!co_await awaitResponseStart(exchange.reply, deadlines) || !exchange.reply)
-        co_return false;
+    const bool started = co_await awaitResponseStart(exchange.reply, deadlines);
+    if (!started || !exchange.reply)
+        co_return failed();
     co_await qCoro(exchange.reply.data()).waitForFinished();
     if (!exchange.reply)
-        co_return false;
+        co_return Reach::Unreached;
     exchange.reply->readAll();
     const int status = exchange.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    co_return exchange.reply->error() == QNetworkReply::NoError&& status >= 200 && status < 300;
+    co_return exchange.reply->error() == QNetworkReply::NoError&& status >= 200 && status < 300
+        ? Reach::Reached
+        : Reach::Unreached;
 }
 
 QCoro::Task<void> SaasRuntime::saveCloudConfiguration(QString url, QString key)
@@ -313,7 +332,10 @@ QCoro::Task<void> SaasRuntime::saveCloudConfiguration(QString url, QString key)
     auto& s = runtimeState();
     if (s.initialized && s.cloudReady && (url != s.url || key != s.publishableKey))
         throw AppError::state(AlreadyInitializedMessage);
-    if (!co_await testConnection(url, key))
+    const Reach reach = co_await checkConnection(url, key);
+    if (reach == Reach::UntrustedCertificate)
+        throw AppError::network(UntrustedCertificateMessage);
+    if (reach != Reach::Reached)
         throw AppError::network(UnverifiedMessage);
     if (!s.cloudReady) {
         co_await startClient(url, key); // its error reaches the caller; nothing is stored

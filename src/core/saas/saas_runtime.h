@@ -69,6 +69,13 @@ public:
     static QCoro::Task<void> saveCloudConfiguration(QString url, QString key);
     // True when the project answers its authentication settings with a 2xx status. Never throws.
     static QCoro::Task<bool> testConnection(QString url, QString key);
+    enum class Reach { Reached, Unreached, UntrustedCertificate };
+    // The same, telling a server whose certificate this computer does not trust from one that
+    // could not be reached at all.
+    static QCoro::Task<Reach> checkConnection(QString url, QString key);
+    static inline const QString UntrustedCertificateMessage = QStringLiteral(
+        "The server's certificate is not trusted by this computer, so no connection was made. For the "
+        "development workspace, trust its certificate as the README explains under \"Trying cloud mode\".");
     static bool isServerSecretKey(const QString& key);
 
     // The build-time configuration in force; the compiled-in values unless the home's is replaced.

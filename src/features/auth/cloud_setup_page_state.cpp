@@ -96,15 +96,17 @@ QCoro::Task<void> CloudSetupPageState::runTestConnection()
     }
     emit focusReleased();
     clearOutcome();
-    bool reached = false;
+    SaasRuntime::Reach reach = SaasRuntime::Reach::Unreached;
     const QString url = m_urlText;
     const QString key = m_keyText;
     if (!co_await work(
-            [&]() -> QCoro::Task<void> { reached = co_await SaasRuntime::testConnection(url, key); },
+            [&]() -> QCoro::Task<void> { reach = co_await SaasRuntime::checkConnection(url, key); },
             pageWork()))
         co_return;
-    setTestResult(reached ? TestResult::Passed : TestResult::Failed);
-    if (!reached)
+    setTestResult(reach == SaasRuntime::Reach::Reached ? TestResult::Passed : TestResult::Failed);
+    if (reach == SaasRuntime::Reach::UntrustedCertificate)
+        setError(SaasRuntime::UntrustedCertificateMessage);
+    else if (reach != SaasRuntime::Reach::Reached)
         setError(UnreachableMessage);
 }
 
@@ -144,7 +146,8 @@ QString CloudSetupPageState::friendlyError(const std::exception& error)
     const auto* app = dynamic_cast<const AppError*>(&error);
     const QString message = app ? app->message() : text;
     if (text.contains(QLatin1String("Unable to reach")) || text.contains(QLatin1String("valid Supabase")) ||
-        text.contains(QLatin1String("publishable key")))
+        text.contains(QLatin1String("publishable key")) ||
+        message == SaasRuntime::UntrustedCertificateMessage)
         return message;
     return GeneralFailureMessage;
 }

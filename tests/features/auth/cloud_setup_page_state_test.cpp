@@ -149,6 +149,21 @@ TEST_F(CloudSetupPageStateTest, RefusedKeyCannotBeReached)
     EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
 }
 
+// A server whose certificate this computer does not trust is named as such, not as an address or
+// a connection fault, both by the test and by connecting.
+TEST_F(CloudSetupPageStateTest, AnUntrustedCertificateIsNamedWhereTheReadmeHelps)
+{
+    LocalHttpsServer untrusted(TestCertificate::create());
+    untrusted.setReply(AuthSettings, {200, "{}"});
+    fill(untrusted.origin(), Key);
+    runTask(page.runTestConnection());
+    EXPECT_EQ(page.testResult(), TestResult::Failed);
+    EXPECT_EQ(page.error(), SaasRuntime::UntrustedCertificateMessage);
+    runTask(page.runConnect());
+    EXPECT_EQ(page.error(), SaasRuntime::UntrustedCertificateMessage);
+    EXPECT_FALSE(SaasRuntime::cloudReady());
+}
+
 TEST_F(CloudSetupPageStateTest, WhileBusyEveryActionDoesNothing)
 {
     server.setNeverAnswer(true);
