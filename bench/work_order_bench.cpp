@@ -76,6 +76,8 @@ void BM_AllLocal10000(benchmark::State& s)
     Environment::current().prefs().setString(WorkOrderService::LocalKey,
                                              WorkOrderService::encode(requests(10000)));
     WorkOrderService store;
+    // The first read moves the stored text into rows, once: the loop times the reads after it.
+    QCoro::waitFor(store.all());
     for (auto _ : s) {
         const auto list = QCoro::waitFor(store.all());
         benchmark::DoNotOptimize(list.size());
