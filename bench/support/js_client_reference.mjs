@@ -23,9 +23,12 @@ if (process.env.NODE_EXTRA_CA_CERTS !== state.caCert) {
 }
 
 const { createClient } = await import('@supabase/supabase-js');
-// The service key, as the benchmark's own client uses: row rules do not slow either side.
+const { default: WebSocket } = await import('ws');
+// The service key, as the benchmark's own client uses: row rules do not slow either side. Node
+// before 22 has no WebSocket of its own: the client's documented transport option.
 const client = createClient(state.origin, state.serviceKey, {
   auth: { persistSession: false, autoRefreshToken: false },
+  realtime: { transport: WebSocket },
 });
 const Rows = 1000;
 
