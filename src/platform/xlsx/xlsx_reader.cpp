@@ -15,15 +15,18 @@
 #include <quazipfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -70,17 +73,17 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 KB").arg(bytes / 1024);
 }
 
-// What the reader may still spend: unpacked bytes and cells.
+// What the reader may still spend: unpacked bytes and cells. Cells are spent from two threads (the
+// shared strings are read beside the sheet).
 struct Budget {
     qint64 bytesLeft;
-    qint64 cellsLeft;
+    std::atomic<qint64> cellsLeft;
     qint64 maxBytes;
     qint64 maxCells;
 
     void spendCells(qint64 count)
     {
-        cellsLeft -= count;
-        if (cellsLeft < 0)
+        if (cellsLeft.fetch_sub(count) - count < 0)
             throw AppError::generic(
                 QStringLiteral("The workbook has too many cells to import (over %1).").arg(maxCells));
     }
@@ -372,7 +375,7 @@ std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& rels
     return std::nullopt;
 }
 
-QList<QString> readSharedStrings(Package& package, const QString& part, Budget& budget)
+QList<QString> readSharedStrings(const QByteArray& bytes, Budget& budget)
 {
     class Reader final : public XmlPart {
     public:
@@ -403,8 +406,7 @@ QList<QString> readSharedStrings(Package& package, const QString& part, Budget& 
         ElementText m_item;
     };
     Reader reader(budget);
-    if (const std::optional<QByteArray> bytes = package.read(part))
-        reader.parse(*bytes);
+    reader.parse(bytes);
     return reader.strings;
 }
 
@@ -657,9 +659,15 @@ std::optional<int> toInt(std::string_view text)
 }
 
 struct SheetContext {
-    const QList<QString>& sharedStrings;
     const QList<DateKind>& styles;
     bool date1904;
+};
+
+// A cell that names a shared string, filled in once the shared strings are read.
+struct SharedCell {
+    qint64 row;
+    qint64 column;
+    int index;
 };
 
 // What a cell's "t" says its value is.
@@ -679,12 +687,8 @@ CellType cellType(std::string_view t)
 QString cellText(CellType type, std::string_view value, int style, const SheetContext& context)
 {
     switch (type) {
-    case CellType::Shared: {
-        const std::optional<int> index = toInt(value);
-        if (!index || *index < 0 || *index >= context.sharedStrings.size())
-            throw damaged();
-        return context.sharedStrings[*index];
-    }
+    case CellType::Shared: // filled in by readRows once the shared strings are read
+        return {};
     case CellType::Boolean:
         return trimmed(value) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellType::Text:
@@ -819,10 +823,22 @@ private:
             m_budget.spendCells(m_column + 1 - row.size());
             row.resize(m_column + 1);
         }
-        if (m_hasValue)
+        if (!m_hasValue)
+            return;
+        if (m_type == CellType::Shared) {
+            const std::optional<int> index = toInt(m_value.value());
+            if (!index || *index < 0)
+                throw damaged();
+            sharedCells.push_back({m_row, m_column, *index});
+        } else {
             row[m_column] = cellText(m_type, m_value.value(), m_style, m_context);
+        }
     }
 
+public:
+    std::vector<SharedCell> sharedCells;
+
+private:
     const SheetContext& m_context;
     Budget& m_budget;
     bool m_inSheetData = false;
@@ -836,11 +852,30 @@ private:
     ElementText m_value;
 };
 
-QList<QStringList> readRows(const QByteArray& bytes, const SheetContext& context, Budget& budget)
+// The sheet's rows, each shared string cell filled in from `sharedStrings`, read meanwhile on
+// another thread (the sheet is the larger part, the shared strings the next): the sheet's
+// faults come after the shared strings', as when one was read after the other.
+QList<QStringList> readRows(Package& package, const QString& part, const SheetContext& context,
+                            std::future<QList<QString>>& sharedStrings, Budget& budget)
 {
-    SheetRows reader(context, budget);
-    reader.parse(bytes);
-    return std::move(reader.rows);
+    std::optional<SheetRows> reader;
+    std::exception_ptr failure;
+    try {
+        const std::optional<QByteArray> bytes = package.read(part);
+        reader.emplace(context, budget);
+        reader->parse(*bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QList<QString> strings = sharedStrings.get();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (const SharedCell& cell : reader->sharedCells) {
+        if (cell.index >= strings.size())
+            throw damaged();
+        reader->rows[cell.row][cell.column] = strings[cell.index];
+    }
+    return std::move(reader->rows);
 }
 
 // The sheets in workbook order, and the date system.
@@ -926,10 +961,19 @@ std::optional<XlsxSheet> XlsxReader::readFirstSheet(const QByteArray& bytes, con
 
     const auto sharedPart = firstOfType(workbookRels, u"/sharedStrings");
     const auto stylesPart = firstOfType(workbookRels, u"/styles");
-    const QList<QString> sharedStrings =
-        sharedPart ? readSharedStrings(package, sharedPart->target, budget) : QList<QString>();
-    const QList<DateKind> styles = stylesPart ? readStyles(package, stylesPart->target) : QList<DateKind>();
-    const std::optional<QByteArray> sheetBytes = package.read(target->target);
-    sheet.rows = readRows(*sheetBytes, {sharedStrings, styles, date1904}, budget);
+    // Unpacked here, one part after the other; read on a thread of their own.
+    std::optional<QByteArray> sharedBytes = sharedPart ? package.read(sharedPart->target) : std::nullopt;
+    std::future<QList<QString>> sharedStrings =
+        std::async(std::launch::async, [bytes = std::move(sharedBytes), &budget] {
+            return bytes ? readSharedStrings(*bytes, budget) : QList<QString>();
+        });
+    std::optional<QList<DateKind>> styles;
+    try {
+        styles = stylesPart ? readStyles(package, stylesPart->target) : QList<DateKind>();
+    } catch (...) {
+        sharedStrings.get(); // its fault comes first
+        throw;
+    }
+    sheet.rows = readRows(package, target->target, {*styles, date1904}, sharedStrings, budget);
     return sheet;
 }
