@@ -67,6 +67,6 @@ void BM_SearchKeystroke10000(benchmark::State& s)
         });
     AppContext::uninstall();
 }
-BENCHMARK(BM_SearchKeystroke10000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SearchKeystroke10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 
 } // namespace

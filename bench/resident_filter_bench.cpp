@@ -123,10 +123,10 @@ void BM_IndexTheDirectory(benchmark::State& state)
         });
 }
 
-BENCHMARK(BM_KeystrokeEmptySearch)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_KeystrokeCommonLetters)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_KeystrokeOneApartment)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_KeystrokeNoMatch)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_IndexTheDirectory)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_KeystrokeEmptySearch)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(100);
+BENCHMARK(BM_KeystrokeCommonLetters)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(100);
+BENCHMARK(BM_KeystrokeOneApartment)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(100);
+BENCHMARK(BM_KeystrokeNoMatch)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(100);
+BENCHMARK(BM_IndexTheDirectory)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);
 
 } // namespace

@@ -145,8 +145,8 @@ void BM_ScreenOfCards(benchmark::State& state)
         });
 }
 
-BENCHMARK(BM_StatusChip)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_LocationChip)->Unit(benchmark::kMicrosecond)->UseManualTime();
-BENCHMARK(BM_ScreenOfCards)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_StatusChip)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
+BENCHMARK(BM_LocationChip)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
+BENCHMARK(BM_ScreenOfCards)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1000);
 
 } // namespace
