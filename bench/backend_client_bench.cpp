@@ -1,19 +1,24 @@
 // Backend client round trips against a running workspace server on loopback: 1,000 single-row
-// upserts one after the other, and one read of 1,000 rows.
+// upserts one after the other, and one read of 1,000 rows. Each iteration makes the same requests
+// with the official JavaScript client too (support/js_client_reference.mjs, run by Node.js from the
+// conformance folder that `ctest -R conformance_setup` installs); `ratio` is ours / theirs.
 //
 // Needs a server: tools/workspace-server/test-fixture.sh start <dir> <binary>, then
 //   KORVALINDE_WORKSPACE_STATE=<dir>/state.json ./backend_client_bench
 // Without it the benchmarks report an error and measure nothing.
 
+#include "against_reference.h"
 #include "core/app_context.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
 #include "platform/environment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
@@ -86,6 +91,67 @@ QCoro::Task<void> upsertOneByOne(const Workspace& w, int round)
             .upsert(apartment(w, i, round), QStringLiteral("building_id,apartment_number"));
 }
 
+// The official JavaScript client in a Node.js process of its own, asked one command at a time.
+class JsClient {
+public:
+    explicit JsClient(QString* error)
+    {
+        const QDir folder(QStringLiteral(CONFORMANCE_DIR));
+        const QString script = folder.filePath(QStringLiteral("js_client_reference.mjs"));
+        if (!folder.exists(QStringLiteral("node_modules"))) {
+            *error = QStringLiteral("the JavaScript client is not installed: run ctest -R conformance_setup");
+            return;
+        }
+        // Beside the installed client, so that its import resolves.
+        QFile::remove(script);
+        if (!QFile::copy(QStringLiteral(JS_REFERENCE_SCRIPT), script)) {
+            *error = QStringLiteral("the reference script could not be copied");
+            return;
+        }
+        m_node.setWorkingDirectory(folder.path());
+        m_node.start(QStringLiteral("node"), {script, qEnvironmentVariable("KORVALINDE_WORKSPACE_STATE")});
+        if (!m_node.waitForStarted())
+            *error = QStringLiteral("node could not be started");
+    }
+    ~JsClient()
+    {
+        m_node.closeWriteChannel();
+        if (!m_node.waitForFinished(10'000))
+            m_node.kill();
+    }
+
+    // Milliseconds the client took for the command; negative when it failed.
+    double run(const QString& command)
+    {
+        m_node.write(command.toUtf8() + '\n');
+        while (!m_node.canReadLine()) {
+            if (!m_node.waitForReadyRead(120'000))
+                return -1;
+        }
+        const QList<QByteArray> answer = m_node.readLine().trimmed().split(' ');
+        if (answer.size() < 2 || answer[1].toInt() != Rows)
+            return -1;
+        return answer[0].toDouble();
+    }
+
+private:
+    QProcess m_node;
+};
+
+std::optional<JsClient> g_jsClient;
+QString g_jsError;
+
+double jsClientMs(benchmark::State& state, const QString& command)
+{
+    if (!g_jsClient)
+        g_jsClient.emplace(&g_jsError);
+    const double ms = g_jsError.isEmpty() ? g_jsClient->run(command) : -1;
+    if (ms < 0)
+        state.SkipWithError(g_jsError.isEmpty() ? "the JavaScript client's requests failed"
+                                                : g_jsError.toStdString().c_str());
+    return ms;
+}
+
 std::optional<Workspace> g_workspace;
 QString g_error;
 bool g_opened = false;
@@ -107,11 +173,17 @@ void BM_ThousandSingleRowUpserts(benchmark::State& state)
     if (!w)
         return;
     int round = 0;
-    for (auto _ : state)
-        QCoro::waitFor(upsertOneByOne(*w, ++round));
+    bench::againstReference(
+        state, "js_client",
+        [&] { return bench::elapsedMs([&] { QCoro::waitFor(upsertOneByOne(*w, ++round)); }); },
+        [&] {
+            return jsClientMs(
+                state,
+                QStringLiteral("upsert %1 %2 %3").arg(w->organizationId, w->buildingId).arg(round + 1000));
+        });
     state.SetItemsProcessed(state.iterations() * Rows);
 }
-BENCHMARK(BM_ThousandSingleRowUpserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ThousandSingleRowUpserts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_ReadThousandRows(benchmark::State& state)
 {
@@ -123,14 +195,19 @@ void BM_ReadThousandRows(benchmark::State& state)
                            .select(QStringLiteral("*"))
                            .eq(QStringLiteral("building_id"), w->buildingId)
                            .order(QStringLiteral("apartment_number"));
-    for (auto _ : state) {
-        const QJsonArray rows = QCoro::waitFor(query.execute());
-        if (rows.size() != Rows)
-            state.SkipWithError("the read did not return every row");
-    }
+    bench::againstReference(
+        state, "js_client",
+        [&] {
+            return bench::elapsedMs([&] {
+                const QJsonArray rows = QCoro::waitFor(query.execute());
+                if (rows.size() != Rows)
+                    state.SkipWithError("the read did not return every row");
+            });
+        },
+        [&] { return jsClientMs(state, QStringLiteral("read %1").arg(w->buildingId)); });
     state.SetItemsProcessed(state.iterations() * Rows);
 }
-BENCHMARK(BM_ReadThousandRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadThousandRows)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
@@ -142,6 +219,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Network objects go while the application object still exists.
+    g_jsClient.reset();
     g_workspace.reset();
     AppContext::uninstall();
     return 0;

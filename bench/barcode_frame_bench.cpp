@@ -1,9 +1,12 @@
 // The scanner's frame path (view of the camera's buffer, centred square, one read with the costly
 // searches off) against zxing-cpp's ReadBarcode with its default hints on the whole frame, on the
 // same pixels: 1280 x 720 and 1920 x 1080 frames, NV12 and BGRA, with a QR code in the centre
-// and without any code (most frames the scanner sees hold none).
+// and without any code (most frames the scanner sees hold none). FramePath runs zxing-cpp's default
+// read of the same frame in each iteration (a JPEG frame decoded by QImage first): `ratio` is the
+// frame path / the default read.
 #define ZX_USE_UTF8 1
 
+#include "against_reference.h"
 #include "platform/barcode/barcode_frame_reader.h"
 
 #include <QBuffer>
@@ -89,17 +92,41 @@ const CameraFrame& frameOf(const Frames& f, int layout)
     return layout == Nv12 ? f.nv12 : layout == Bgra ? f.bgra : f.jpeg;
 }
 
+// zxing-cpp's read with its default hints of the whole frame: a JPEG frame decoded first.
+bool defaultRead(const CameraFrame& frame, int layout)
+{
+    const CameraFrame::Plane plane = frame.planes().constFirst();
+    if (layout == Jpeg) {
+        const QImage image = QImage::fromData(QByteArrayView(plane.bits, plane.size), "JPEG")
+                                 .convertToFormat(QImage::Format_Grayscale8);
+        return ZXing::ReadBarcode(ZXing::ImageView(image.constBits(), image.width(), image.height(),
+                                                   ZXing::ImageFormat::Lum, int(image.bytesPerLine())))
+            .isValid();
+    }
+    return ZXing::ReadBarcode(
+               ZXing::ImageView(plane.bits, frame.size().width(), frame.size().height(),
+                                layout == Nv12 ? ZXing::ImageFormat::Lum : ZXing::ImageFormat::BGRX,
+                                plane.bytesPerLine))
+        .isValid();
+}
+
 // Args: frame height, layout, whether a code is in the picture.
 void FramePath(benchmark::State& state)
 {
     const bool withCode = state.range(2) != 0;
-    const CameraFrame& frame = frameOf(frames(int(state.range(0)), withCode), int(state.range(1)));
-    for (auto _ : state) {
-        const BarcodeRead read = readBarcode(frame, centredBarcodeCrop(frame.size()));
-        if (read.valid != withCode)
-            state.SkipWithError("unexpected read");
-        benchmark::DoNotOptimize(read);
-    }
+    const int layout = int(state.range(1));
+    const CameraFrame& frame = frameOf(frames(int(state.range(0)), withCode), layout);
+    bench::againstReference(
+        state, "zxing_default",
+        [&] {
+            return bench::elapsedMs([&] {
+                const BarcodeRead read = readBarcode(frame, centredBarcodeCrop(frame.size()));
+                if (read.valid != withCode)
+                    state.SkipWithError("unexpected read");
+                benchmark::DoNotOptimize(read);
+            });
+        },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(defaultRead(frame, layout)); }); });
 }
 
 // zxing-cpp as it comes: the whole frame, every search on. NV12 as its luminance plane, BGRA as
@@ -131,7 +158,10 @@ void frameArgs(benchmark::internal::Benchmark* b, bool jpeg)
     b->ArgNames({"height", "layout", "code"})->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(FramePath)->Apply([](benchmark::internal::Benchmark* b) { frameArgs(b, true); });
+BENCHMARK(FramePath)
+    ->Apply([](benchmark::internal::Benchmark* b) { frameArgs(b, true); })
+    ->UseManualTime()
+    ->Iterations(30);
 BENCHMARK(ReadBarcodeDefault)->Apply([](benchmark::internal::Benchmark* b) { frameArgs(b, false); });
 
 } // namespace

@@ -3,14 +3,19 @@
 // size of the file, which an inspector mails. Photos are read, turned upright and reduced to
 // the size they print at on worker threads, then the document is drawn and written.
 //
+// Beside the same pages drawn straight with QPdfWriter on one thread (the findings' texts, each
+// photo read at the size it prints at); `ratio` is ours / the writer's.
+//
 // Runs on the GUI main (support/bench_main.cpp built with BENCH_GUI_MAIN): the document face
 // needs a GUI application.
 
+#include "against_reference.h"
 #include "camera_photos.h"
 #include "core/directory/property_settings.h"
 #include "core/inspections/inspection_pdf_service.h"
 #include "core/inspections/inspection_record.h"
 #include "core/pdf/pdf_fonts.h"
+#include "pdf_reference.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,16 +83,34 @@ void BM_ReportWith100TwelveMegapixelPhotos(benchmark::State& state)
     settings.companyName = QStringLiteral("Acme Residential");
     settings.buildingName = QStringLiteral("North Tower");
     qint64 bytes = 0;
-    for (auto _ : state) {
-        InspectionReport report = InspectionPdfService::content(fixture.record, settings);
-        report.loadPhotos();
-        const QByteArray pdf = InspectionPdfService::writePdf(report);
-        bytes = pdf.size();
-        benchmark::DoNotOptimize(pdf.constData());
-    }
+    bench::PdfPages pages;
+    bench::againstReference(
+        state, "pdf_writer",
+        [&] {
+            return bench::elapsedMs([&] {
+                InspectionReport report = InspectionPdfService::content(fixture.record, settings);
+                report.loadPhotos();
+                const QByteArray pdf = InspectionPdfService::writePdf(report);
+                bytes = pdf.size();
+                if (pages.lines.isEmpty()) {
+                    pages.pages = bench::pdfPageCount(pdf);
+                    pages.photoPoints = QSizeF(240, 96);
+                    for (const InspectionReport::Finding& f : report.findings)
+                        pages.lines << f.section << f.item << f.status << f.description << f.actionRequired;
+                    for (const InspectionReport::Photo& p : report.photos)
+                        pages.photos << p.path;
+                }
+                benchmark::DoNotOptimize(pdf.constData());
+            });
+        },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(bench::drawPagesStraight(pages)); }); });
     state.counters["pdf_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["photos_MB"] = double(fixture.photoBytes) / (1024.0 * 1024.0);
+    state.counters["pages"] = pages.pages;
 }
-BENCHMARK(BM_ReportWith100TwelveMegapixelPhotos)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReportWith100TwelveMegapixelPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 } // namespace

@@ -1,9 +1,14 @@
 // Preferences store throughput: one local-first store's whole list written and read back as
-// one JSON string (10,000 records, about 5 MB), and 1,000 small keys.
+// one JSON string (10,000 records, about 5 MB), and 1,000 small keys. Each write beside a durable
+// atomic write of the same bytes to a file of their own, each read beside reading that file back;
+// `ratio` is the store's time / the reference's.
 
+#include "against_reference.h"
+#include "durable_write.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,31 +62,55 @@ QString smallKey(int i)
 struct TempStore {
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("preferences.sqlite")); }
+    // Where the reference keeps the same bytes as files of their own.
+    QString file(const QString& key) const { return dir.filePath(key + QStringLiteral(".json")); }
 };
 
 const QString LargeKey = QStringLiteral("vantorel.work_orders.org-1.v1");
 
+// The reference of a read: the file's bytes as text.
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeReference(benchmark::State& state, const QString& path, const QString& text)
+{
+    if (!bench::durableWrite(path, text.toUtf8()))
+        state.SkipWithError("the reference write failed");
+}
+
+// Writes against a durable atomic write of the same bytes, reads against reading them from that
+// file. Fixed rounds: the time is the store's, and a cached read is far quicker than its reference.
 void BM_LargeListWrite(benchmark::State& state)
 {
     TempStore temp;
     PreferencesStore store(temp.path());
     const QString& json = largeList();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.setString(LargeKey, json));
+    bench::againstReference(
+        state, "durable_write",
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(store.setString(LargeKey, json)); }); },
+        [&] { return bench::elapsedMs([&] { writeReference(state, temp.file(LargeKey), json); }); });
     state.SetBytesProcessed(state.iterations() * json.toUtf8().size());
     state.counters["MB"] = json.toUtf8().size() / 1e6;
 }
-BENCHMARK(BM_LargeListWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeListWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_LargeListReadCached(benchmark::State& state)
 {
     TempStore temp;
     PreferencesStore store(temp.path());
     store.setString(LargeKey, largeList());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.getString(LargeKey));
+    writeReference(state, temp.file(LargeKey), largeList());
+    bench::againstReference(
+        state, "file_read",
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(store.getString(LargeKey)); }); },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(readFile(temp.file(LargeKey))); }); });
 }
-BENCHMARK(BM_LargeListReadCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargeListReadCached)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(50);
 
 // What a restart pays: open the file (integrity check, load every key) and read the list.
 void BM_LargeListReopenAndRead(benchmark::State& state)
@@ -90,53 +119,85 @@ void BM_LargeListReopenAndRead(benchmark::State& state)
     {
         PreferencesStore(temp.path()).setString(LargeKey, largeList());
     }
-    for (auto _ : state) {
-        PreferencesStore store(temp.path());
-        benchmark::DoNotOptimize(store.getString(LargeKey));
-    }
+    writeReference(state, temp.file(LargeKey), largeList());
+    bench::againstReference(
+        state, "file_read",
+        [&] {
+            return bench::elapsedMs([&] {
+                PreferencesStore store(temp.path());
+                benchmark::DoNotOptimize(store.getString(LargeKey));
+            });
+        },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(readFile(temp.file(LargeKey))); }); });
 }
-BENCHMARK(BM_LargeListReopenAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeListReopenAndRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-// Writing, decoding and parsing the list back, as a local-first store's load does.
+// Reading the list back and parsing it, as a local-first store's load does.
 void BM_LargeListReadAndParse(benchmark::State& state)
 {
     TempStore temp;
     PreferencesStore store(temp.path());
     store.setString(LargeKey, largeList());
-    for (auto _ : state) {
-        const auto doc = QJsonDocument::fromJson(store.getString(LargeKey)->toUtf8());
-        benchmark::DoNotOptimize(doc.array().size());
-    }
+    writeReference(state, temp.file(LargeKey), largeList());
+    const auto parse = [](const QString& text) {
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(text.toUtf8()).array().size());
+    };
+    bench::againstReference(
+        state, "file_read", [&] { return bench::elapsedMs([&] { parse(*store.getString(LargeKey)); }); },
+        [&] { return bench::elapsedMs([&] { parse(readFile(temp.file(LargeKey))); }); });
 }
-BENCHMARK(BM_LargeListReadAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeListReadAndParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_SmallKeysWrite(benchmark::State& state)
 {
     TempStore temp;
     PreferencesStore store(temp.path());
     int round = 0;
-    for (auto _ : state) {
-        ++round;
-        for (int i = 0; i < SmallKeys; ++i)
-            store.setString(smallKey(i), QStringLiteral("value-%1-%2").arg(round).arg(i));
-    }
+    bench::againstReference(
+        state, "durable_write",
+        [&] {
+            ++round;
+            return bench::elapsedMs([&] {
+                for (int i = 0; i < SmallKeys; ++i)
+                    store.setString(smallKey(i), QStringLiteral("value-%1-%2").arg(round).arg(i));
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                for (int i = 0; i < SmallKeys; ++i)
+                    writeReference(state, temp.file(smallKey(i)),
+                                   QStringLiteral("value-%1-%2").arg(round).arg(i));
+            });
+        });
     state.SetItemsProcessed(state.iterations() * SmallKeys);
 }
-BENCHMARK(BM_SmallKeysWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallKeysWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_SmallKeysRead(benchmark::State& state)
 {
     TempStore temp;
     PreferencesStore store(temp.path());
-    for (int i = 0; i < SmallKeys; ++i)
+    for (int i = 0; i < SmallKeys; ++i) {
         store.setString(smallKey(i), QStringLiteral("value-%1").arg(i));
-    for (auto _ : state) {
-        for (int i = 0; i < SmallKeys; ++i)
-            benchmark::DoNotOptimize(store.getString(smallKey(i)));
+        writeReference(state, temp.file(smallKey(i)), QStringLiteral("value-%1").arg(i));
     }
+    bench::againstReference(
+        state, "file_read",
+        [&] {
+            return bench::elapsedMs([&] {
+                for (int i = 0; i < SmallKeys; ++i)
+                    benchmark::DoNotOptimize(store.getString(smallKey(i)));
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                for (int i = 0; i < SmallKeys; ++i)
+                    benchmark::DoNotOptimize(readFile(temp.file(smallKey(i))));
+            });
+        });
     state.SetItemsProcessed(state.iterations() * SmallKeys);
 }
-BENCHMARK(BM_SmallKeysRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallKeysRead)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);
 
 void BM_SmallKeysReopen(benchmark::State& state)
 {
@@ -146,12 +207,22 @@ void BM_SmallKeysReopen(benchmark::State& state)
         for (int i = 0; i < SmallKeys; ++i)
             store.setString(smallKey(i), QStringLiteral("value-%1").arg(i));
     }
-    for (auto _ : state) {
-        PreferencesStore store(temp.path());
-        benchmark::DoNotOptimize(store.getString(smallKey(SmallKeys - 1)));
-    }
+    for (int i = 0; i < SmallKeys; ++i)
+        writeReference(state, temp.file(smallKey(i)), QStringLiteral("value-%1").arg(i));
+    bench::againstReference(
+        state, "file_read",
+        [&] {
+            return bench::elapsedMs([&] {
+                PreferencesStore store(temp.path());
+                benchmark::DoNotOptimize(store.getString(smallKey(SmallKeys - 1)));
+            });
+        },
+        [&] {
+            return bench::elapsedMs(
+                [&] { benchmark::DoNotOptimize(readFile(temp.file(smallKey(SmallKeys - 1)))); });
+        });
 }
-BENCHMARK(BM_SmallKeysReopen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallKeysReopen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace
 

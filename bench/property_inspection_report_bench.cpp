@@ -4,15 +4,20 @@
 // read, turned upright and reduced to the size they print at on worker threads, then the pages
 // are planned and drawn.
 //
+// Beside the same pages drawn straight with QPdfWriter on one thread (the findings' texts, each
+// photo read at the size it prints at); `ratio` is ours / the writer's.
+//
 // Runs on the GUI main (support/bench_main.cpp built with BENCH_GUI_MAIN): the document face
 // needs a GUI application.
 
+#include "against_reference.h"
 #include "camera_photos.h"
 #include "core/directory/property_settings.h"
 #include "core/inspections/property_inspection_catalogue.h"
 #include "core/inspections/property_inspection_pdf_service.h"
 #include "core/inspections/property_inspection_record.h"
 #include "core/pdf/pdf_fonts.h"
+#include "pdf_reference.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -75,14 +80,30 @@ void BM_CommonAreaReportWith151ItemsAnd40Photos(benchmark::State& state)
     settings.address = QStringLiteral("12 Harbor Road, Springfield");
     qint64 bytes = 0;
     qsizetype photos = 0;
-    for (auto _ : state) {
-        PropertyInspectionReport report = PropertyInspectionPdfService::content(fixture.record, settings);
-        report.loadPhotos();
-        const QByteArray pdf = PropertyInspectionPdfService::writePdf(report);
-        bytes = pdf.size();
-        photos = report.photos.size();
-        benchmark::DoNotOptimize(pdf.constData());
-    }
+    bench::PdfPages pages;
+    bench::againstReference(
+        state, "pdf_writer",
+        [&] {
+            return bench::elapsedMs([&] {
+                PropertyInspectionReport report =
+                    PropertyInspectionPdfService::content(fixture.record, settings);
+                report.loadPhotos();
+                const QByteArray pdf = PropertyInspectionPdfService::writePdf(report);
+                bytes = pdf.size();
+                photos = report.photos.size();
+                if (pages.lines.isEmpty()) {
+                    pages.pages = bench::pdfPageCount(pdf);
+                    pages.photoPoints = QSizeF(190, 105);
+                    for (const PropertyInspectionReport::Finding& f : report.findings)
+                        pages.lines << f.area << f.name << f.status << f.notes;
+                    for (const PropertyInspectionReport::Photo& p : report.photos)
+                        pages.photos << p.path;
+                }
+                benchmark::DoNotOptimize(pdf.constData());
+            });
+        },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(bench::drawPagesStraight(pages)); }); });
+    state.counters["pages"] = pages.pages;
     state.counters["items"] = fixture.items;
     state.counters["photos"] = double(photos);
     state.counters["pdf_MB"] = double(bytes) / (1024.0 * 1024.0);
@@ -91,6 +112,6 @@ void BM_CommonAreaReportWith151ItemsAnd40Photos(benchmark::State& state)
 BENCHMARK(BM_CommonAreaReportWith151ItemsAnd40Photos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
+    ->UseManualTime();
 
 } // namespace

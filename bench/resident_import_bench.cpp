@@ -1,12 +1,16 @@
 // Resident spreadsheet import: a workbook of 5,000 residents in ten columns (text, numbers and
 // dates, strings in the shared table as office writers keep them), read from its bytes into
-// residents and apartment data; and the workbook reader alone.
+// residents and apartment data; and the workbook reader alone. Each beside Python's openpyxl
+// reading the same bytes in read-only mode (every row's values), one read of each per iteration;
+// `ratio` is ours / openpyxl's. Needs Debian's python3-openpyxl.
 
+#include "against_reference.h"
 #include "core/directory/resident_directory_service.h"
 #include "platform/xlsx/xlsx_reader.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +24,13 @@
 namespace {
 
 constexpr int Residents = 5000;
+
+// Where the workbook was written, for openpyxl.
+QString& workbookPath()
+{
+    static QString path;
+    return path;
+}
 
 // Written by the tests' independent writer (libxlsxwriter), a program of its own.
 QByteArray workbook()
@@ -47,7 +58,7 @@ QByteArray workbook()
     }
     const QJsonObject description{{"sheets", QJsonArray{QJsonObject{{"name", "Residents"}, {"rows", rows}}}}};
 
-    QTemporaryDir dir;
+    static QTemporaryDir dir; // openpyxl reads the file
     const QString path = dir.filePath(QStringLiteral("residents.xlsx"));
     QProcess writer;
     writer.start(QStringLiteral(WORKBOOK_WRITER), {path});
@@ -56,6 +67,7 @@ QByteArray workbook()
     writer.closeWriteChannel();
     if (!writer.waitForFinished(60'000) || writer.exitCode() != 0)
         throw std::runtime_error("the benchmark workbook could not be written");
+    workbookPath() = path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the benchmark workbook could not be read back");
@@ -68,27 +80,91 @@ const QByteArray& bytes()
     return book;
 }
 
-void BM_ImportWorkbook(benchmark::State& state)
-{
-    const QByteArray& book = bytes();
-    for (auto _ : state) {
-        const ResidentImportResult result = ResidentDirectoryService::importBytes(book);
-        if (result.residents.size() != Residents)
-            state.SkipWithError("not every resident was read");
-        benchmark::DoNotOptimize(result);
+// One Python process for the run: it loads openpyxl and the file's bytes once, then reads the
+// workbook each time it is asked and answers the milliseconds that took.
+class OpenpyxlReader {
+public:
+    OpenpyxlReader()
+    {
+        static const char* script = R"(
+import io, sys, time
+import openpyxl
+data = open(sys.argv[1], "rb").read()
+while sys.stdin.readline():
+    start = time.perf_counter()
+    book = openpyxl.load_workbook(io.BytesIO(data), read_only=True)
+    rows = [list(row) for row in book.worksheets[0].iter_rows(values_only=True)]
+    book.close()
+    print("%.4f %d" % ((time.perf_counter() - start) * 1000, len(rows)), flush=True)
+)";
+        bytes();
+        // Debian's interpreter, where python3-openpyxl installs.
+        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStringLiteral("python3");
+        m_python.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), workbookPath()});
+        if (!m_python.waitForStarted())
+            throw std::runtime_error("python3 could not be started");
     }
-    state.counters["file_kb"] = static_cast<double>(book.size()) / 1024.0;
-    state.counters["rows_per_s"] =
-        benchmark::Counter(Residents, benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_ImportWorkbook)->Unit(benchmark::kMillisecond);
+    ~OpenpyxlReader()
+    {
+        m_python.closeWriteChannel();
+        m_python.waitForFinished(10'000);
+    }
 
-void BM_ReadFirstSheet(benchmark::State& state)
+    // Milliseconds of one read; negative when openpyxl failed.
+    double readMs()
+    {
+        m_python.write("read\n");
+        while (!m_python.canReadLine()) {
+            if (!m_python.waitForReadyRead(60'000))
+                return -1;
+        }
+        const QList<QByteArray> answer = m_python.readLine().trimmed().split(' ');
+        if (answer.size() != 2 || answer[1].toInt() < Residents)
+            return -1;
+        return answer[0].toDouble();
+    }
+
+private:
+    QProcess m_python;
+};
+
+double openpyxlMs(benchmark::State& s)
+{
+    static OpenpyxlReader reader;
+    const double ms = reader.readMs();
+    if (ms < 0)
+        s.SkipWithError("openpyxl could not read the workbook (is python3-openpyxl installed?)");
+    return ms;
+}
+
+void BM_ImportWorkbookAgainstOpenpyxl(benchmark::State& state)
 {
     const QByteArray& book = bytes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(XlsxReader::readFirstSheet(book));
+    bench::againstReference(
+        state, "openpyxl",
+        [&] {
+            return bench::elapsedMs([&] {
+                const ResidentImportResult result = ResidentDirectoryService::importBytes(book);
+                if (result.residents.size() != Residents)
+                    state.SkipWithError("not every resident was read");
+                benchmark::DoNotOptimize(result);
+            });
+        },
+        [&] { return openpyxlMs(state); });
+    state.counters["file_kb"] = static_cast<double>(book.size()) / 1024.0;
 }
-BENCHMARK(BM_ReadFirstSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWorkbookAgainstOpenpyxl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_ReadFirstSheetAgainstOpenpyxl(benchmark::State& state)
+{
+    const QByteArray& book = bytes();
+    bench::againstReference(
+        state, "openpyxl",
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(XlsxReader::readFirstSheet(book)); }); },
+        [&] { return openpyxlMs(state); });
+}
+BENCHMARK(BM_ReadFirstSheetAgainstOpenpyxl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace

@@ -1,14 +1,24 @@
 // Service request analytics over 10,000 requests: the figures alone (counts, tables, the average
 // completion time) and the whole PDF report (settings read, figures, layout, drawing, saving).
+// The report beside the same pages drawn straight with QPdfWriter (its texts, as many pages);
+// `ratio` is ours / the writer's. And the report without TZ against with TZ naming the same
+// zone: the local times go through a cached zone either way, so `ratio` stays near 1;
+// `uncached_ms` is the report without TZ when nothing caches the zone.
 // Not part of ctest. Run: build/bench/service_request_analytics_bench
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/work_orders/service_request_analytics.h"
 #include "core/work_orders/service_request_analytics_pdf_service.h"
 #include "core/work_orders/service_request_catalog.h"
+#include "pdf_reference.h"
+#include "platform/system_time_zone.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -50,20 +60,89 @@ void BM_Figures10000(benchmark::State& s)
 }
 BENCHMARK(BM_Figures10000)->Unit(benchmark::kMillisecond);
 
-void BM_Pdf10000(benchmark::State& s)
+// The report's texts: the headline figures and each table's rows.
+bench::PdfPages pagesOf(const QList<WorkOrder>& orders, const QByteArray& pdf)
+{
+    const ServiceRequestAnalytics figures(orders);
+    bench::PdfPages pages;
+    pages.pages = bench::pdfPageCount(pdf);
+    pages.lines = {ServiceRequestAnalyticsPdfService::Title,
+                   QStringLiteral("Total %1").arg(figures.total()),
+                   QStringLiteral("Open %1").arg(figures.open()),
+                   QStringLiteral("Completed %1").arg(figures.completed()),
+                   QStringLiteral("Emergency %1").arg(figures.emergency()),
+                   figures.costText(),
+                   ServiceRequestAnalyticsPdfService::durationText(figures.averageMs())};
+    for (const auto* table : {&figures.categories(), &figures.requestTypes()}) {
+        for (const AnalyticsCount& row : *table)
+            pages.lines.append(QStringLiteral("%1 %2").arg(row.name).arg(row.count));
+    }
+    return pages;
+}
+
+double reportMs(const QList<WorkOrder>& orders, QByteArray* pdf = nullptr)
+{
+    return bench::elapsedMs([&] {
+        const QByteArray bytes = bench::run(ServiceRequestAnalyticsPdfService::buildPdf(orders));
+        if (pdf)
+            *pdf = bytes;
+        benchmark::DoNotOptimize(bytes.data());
+    });
+}
+
+void BM_Pdf10000AgainstPdfWriter(benchmark::State& s)
 {
     QTemporaryDir dir;
     bench::installHome(dir);
     const QList<WorkOrder> orders = requests(10000);
-    qint64 size = 0;
-    for (auto _ : s) {
-        const QByteArray pdf = bench::run(ServiceRequestAnalyticsPdfService::buildPdf(orders));
-        size = pdf.size();
-        benchmark::DoNotOptimize(pdf.data());
-    }
-    s.counters["bytes"] = double(size);
+    QByteArray pdf;
+    reportMs(orders, &pdf);
+    const bench::PdfPages pages = pagesOf(orders, pdf);
+    bench::againstReference(
+        s, "pdf_writer", [&] { return reportMs(orders); },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(bench::drawPagesStraight(pages)); }); });
+    s.counters["bytes"] = double(pdf.size());
+    s.counters["pages"] = pages.pages;
     AppContext::uninstall();
 }
-BENCHMARK(BM_Pdf10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pdf10000AgainstPdfWriter)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The process's zone as the C library is told it: nothing (TZ unset), cached, or named.
+void useZone(const char* tz)
+{
+    if (tz)
+        qputenv("TZ", tz);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+void BM_Pdf10000WithoutTzAgainstWithTz(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    bench::installHome(dir);
+    const QList<WorkOrder> orders = requests(10000);
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const QByteArray startTz = qgetenv("TZ");
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    double uncachedMs = 0;
+    bench::againstReference(
+        s, "with_tz",
+        [&] {
+            useZone(nullptr);
+            uncachedMs += reportMs(orders);
+            SystemTimeZone::cache();
+            return reportMs(orders);
+        },
+        [&] {
+            useZone(zone.constData());
+            return reportMs(orders);
+        });
+    s.counters["uncached_ms"] = uncachedMs / double(s.iterations());
+    s.counters["uncached_ratio"] = uncachedMs / (s.counters["with_tz_ms"] * double(s.iterations()));
+    useZone(hadTz ? startTz.constData() : nullptr);
+    AppContext::uninstall();
+}
+BENCHMARK(BM_Pdf10000WithoutTzAgainstWithTz)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "app/app_startup.h"
 #include "core/app_context.h"
 #include "korvalinde_qml_plugins.h"
+#include "platform/system_time_zone.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    SystemTimeZone::cache();
     // A widget application: the print dialog is a widget; every screen is Qt Quick.
     QApplication app(argc, argv);
     int exitCode = 0;

@@ -3,6 +3,7 @@
 // benchmarks that draw documents build it with BENCH_GUI_MAIN: the document face needs a GUI
 // application, offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "bench_workspace.h"
+#include "platform/system_time_zone.h"
 
 #ifdef BENCH_GUI_MAIN
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ using BenchApplication = QCoreApplication;
 
 int main(int argc, char** argv)
 {
+    SystemTimeZone::cache();
 #ifdef BENCH_GUI_MAIN
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");

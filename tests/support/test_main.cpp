@@ -1,4 +1,5 @@
 #include "core/app_context.h"
+#include "platform/system_time_zone.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    SystemTimeZone::cache();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("QT_QUICK_CONTROLS_STYLE").isEmpty())

@@ -8,13 +8,25 @@
 #include <QDir>
 #include <QHash>
 #include <QLocale>
-#include <QTime>
-#include <QXmlStreamReader>
+
+#include <expat.h>
 
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -23,6 +35,9 @@ constexpr qint64 MaxRows = 1'048'576;
 constexpr qint64 MaxColumns = 16'384;
 // The last day a date serial can name (9999-12-31).
 constexpr double MaxDateSerial = 2'958'465.0;
+
+// Room kept free for each read of a part's unpacked bytes.
+constexpr qsizetype ReadChunk = 64 * 1024;
 
 const QByteArray OldFormatSignature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 
@@ -58,17 +73,17 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 KB").arg(bytes / 1024);
 }
 
-// What the reader may still spend: unpacked bytes and cells.
+// What the reader may still spend: unpacked bytes and cells. Cells are spent from two threads (the
+// shared strings are read beside the sheet).
 struct Budget {
     qint64 bytesLeft;
-    qint64 cellsLeft;
+    std::atomic<qint64> cellsLeft;
     qint64 maxBytes;
     qint64 maxCells;
 
     void spendCells(qint64 count)
     {
-        cellsLeft -= count;
-        if (cellsLeft < 0)
+        if (cellsLeft.fetch_sub(count) - count < 0)
             throw AppError::generic(
                 QStringLiteral("The workbook has too many cells to import (over %1).").arg(maxCells));
     }
@@ -102,11 +117,19 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly))
             throw damaged();
-        // The sizes in the zip's headers are the sender's word: count what really comes out.
+        // The sizes in the zip's headers are the sender's word: count what really comes out. The
+        // stated size only reserves room, within what the budget allows.
         QByteArray out;
-        char chunk[64 * 1024];
+        out.reserve(std::clamp<qint64>(file.usize(), 0, m_budget.bytesLeft) + 1);
         for (;;) {
-            const qint64 got = file.read(chunk, sizeof chunk);
+            // Never room for much more than the budget: one byte past it tells the part is over.
+            if (out.capacity() - out.size() < ReadChunk)
+                out.reserve(out.size() + std::min<qint64>(std::max<qsizetype>(out.size(), ReadChunk),
+                                                          m_budget.bytesLeft + 1));
+            const qsizetype at = out.size();
+            out.resize(out.capacity());
+            const qint64 got = file.read(out.data() + at, out.size() - at);
+            out.resize(at + std::max<qint64>(got, 0));
             if (got < 0)
                 throw damaged();
             if (got == 0)
@@ -116,7 +139,6 @@ public:
                     QStringLiteral("The workbook is too large to import (over %1 unpacked).")
                         .arg(sizeText(m_budget.maxBytes)));
             m_budget.bytesLeft -= got;
-            out.append(chunk, got);
         }
         file.close();
         // A wrong checksum shows only at the close.
@@ -132,100 +154,155 @@ private:
     QHash<QString, QString> m_names; // lower-cased part name to its name in the zip
 };
 
-// A reader that refuses document type declarations and turns every XML fault into damaged().
-class Xml {
+// One XML part read with expat, namespaces resolved: a name arrives as "namespace\x01local", or as
+// the local name alone. A document type declaration is refused and every other fault of the XML
+// ends as damaged(). Handlers may throw: the parse stops and parse() throws it, so no exception
+// crosses expat's own frames.
+class XmlPart {
 public:
-    explicit Xml(const QByteArray& bytes) : m_reader(bytes) {}
+    virtual ~XmlPart() = default;
 
-    // The next start element (its local name), or false at the end of the document.
-    bool nextStart()
+    void parse(const QByteArray& bytes)
     {
-        while (next()) {
-            if (m_reader.isStartElement())
-                return true;
-        }
-        return false;
-    }
-
-    // The next token; false at the end of the document.
-    bool next()
-    {
-        m_attributesRead = false;
-        const auto token = m_reader.readNext();
-        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-            throw documentType();
-        if (m_reader.hasError())
+        if (bytes.size() > std::numeric_limits<int>::max())
             throw damaged();
-        return token != QXmlStreamReader::EndDocument;
+        const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+            XML_ParserCreateNS(nullptr, NamespaceSeparator), &XML_ParserFree);
+        if (!parser)
+            throw std::bad_alloc();
+        m_parser = parser.get();
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &XmlPart::onStart, &XmlPart::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &XmlPart::onText);
+        XML_SetStartDoctypeDeclHandler(m_parser, &XmlPart::onDocumentType);
+        const XML_Status status =
+            XML_Parse(m_parser, bytes.constData(), static_cast<int>(bytes.size()), XML_TRUE);
+        m_parser = nullptr;
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (status != XML_STATUS_OK)
+            throw damaged();
     }
 
-    // The text of the current element up to its end, child elements' text included; skipping
-    // the phonetic runs ("rPh") that only spell out a reading.
-    QString text()
-    {
-        QString out;
-        int depth = 1;
-        int skipDepth = 0;
-        while (depth > 0) {
-            if (!next())
-                throw damaged();
-            if (m_reader.isStartElement()) {
-                ++depth;
-                if (!skipDepth && m_reader.name() == u"rPh")
-                    skipDepth = depth;
-            } else if (m_reader.isEndElement()) {
-                if (skipDepth == depth)
-                    skipDepth = 0;
-                --depth;
-            } else if (m_reader.isCharacters() && !skipDepth) {
-                out.append(m_reader.text());
-            }
-        }
-        return out;
-    }
+protected:
+    static constexpr char NamespaceSeparator = '\x01';
+    using Attributes = const XML_Char**;
 
-    // Skips the current element.
-    void skip()
-    {
-        int depth = 1;
-        while (depth > 0) {
-            if (!next())
-                throw damaged();
-            if (m_reader.isStartElement())
-                ++depth;
-            else if (m_reader.isEndElement())
-                --depth;
-        }
-    }
+    virtual void start(std::string_view name, Attributes attributes) = 0;
+    virtual void end(std::string_view /*name*/) {}
+    virtual void text(std::string_view /*text*/) {}
 
-    QStringView name() const { return m_reader.name(); }
-    bool isEnd() const { return m_reader.isEndElement(); }
-    // Valid until the next token.
-    QStringView attribute(QLatin1StringView name) { return attributes().value(name); }
-    // The reader hands out a copy of the attributes at each call: one per element here.
-    const QXmlStreamAttributes& attributes()
+    // An attribute without a namespace; empty when the element lacks it.
+    static std::string_view attribute(Attributes attributes, std::string_view name)
     {
-        if (!m_attributesRead) {
-            m_attributes = m_reader.attributes();
-            m_attributesRead = true;
-        }
-        return m_attributes;
-    }
-    // The relationship id of an element: an attribute named "id" in a namespace.
-    QString relationshipId() const
-    {
-        for (const QXmlStreamAttribute& a : m_reader.attributes()) { // once per sheet: no cache
-            if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-                return a.value().toString();
+        for (; *attributes; attributes += 2) {
+            if (name == attributes[0])
+                return attributes[1];
         }
         return {};
     }
+    static QString attributeText(Attributes attributes, std::string_view name)
+    {
+        const std::string_view value = attribute(attributes, name);
+        return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    }
 
 private:
-    QXmlStreamReader m_reader;
-    QXmlStreamAttributes m_attributes;
-    bool m_attributesRead = false;
+    static std::string_view localName(const XML_Char* name)
+    {
+        const char* separator = std::strrchr(name, NamespaceSeparator);
+        return separator ? separator + 1 : name;
+    }
+    void fail(std::exception_ptr failure)
+    {
+        m_failure = std::move(failure);
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+    static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto* self = static_cast<XmlPart*>(data);
+        if (self->m_failure)
+            return;
+        try {
+            self->start(localName(name), attributes);
+        } catch (...) {
+            self->fail(std::current_exception());
+        }
+    }
+    static void XMLCALL onEnd(void* data, const XML_Char* name)
+    {
+        auto* self = static_cast<XmlPart*>(data);
+        if (self->m_failure)
+            return;
+        try {
+            self->end(localName(name));
+        } catch (...) {
+            self->fail(std::current_exception());
+        }
+    }
+    static void XMLCALL onText(void* data, const XML_Char* text, int length)
+    {
+        auto* self = static_cast<XmlPart*>(data);
+        if (self->m_failure)
+            return;
+        try {
+            self->text(std::string_view(text, static_cast<size_t>(length)));
+        } catch (...) {
+            self->fail(std::current_exception());
+        }
+    }
+    static void XMLCALL onDocumentType(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        auto* self = static_cast<XmlPart*>(data);
+        if (!self->m_failure)
+            self->fail(std::make_exception_ptr(documentType()));
+    }
+
+    XML_Parser m_parser = nullptr;
+    std::exception_ptr m_failure;
 };
+
+// The text of an element and its children, the phonetic runs ("rPh") that only spell out a
+// reading left out. begin() at the element's start, then every start, end and text inside it.
+class ElementText {
+public:
+    void begin()
+    {
+        m_text.clear();
+        m_depth = 1;
+        m_phoneticDepth = 0;
+    }
+    void start(std::string_view name)
+    {
+        ++m_depth;
+        if (!m_phoneticDepth && name == "rPh")
+            m_phoneticDepth = m_depth;
+    }
+    // True at the element's own end.
+    bool end()
+    {
+        if (m_phoneticDepth == m_depth)
+            m_phoneticDepth = 0;
+        return --m_depth == 0;
+    }
+    void text(std::string_view text)
+    {
+        if (!m_phoneticDepth)
+            m_text.append(text);
+    }
+    bool active() const { return m_depth > 0; }
+    const std::string& value() const { return m_text; }
+
+private:
+    std::string m_text;
+    int m_depth = 0;
+    int m_phoneticDepth = 0;
+};
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The text as written, with the "_xHHHH_" escapes of characters XML cannot hold undone.
 QString unescape(QString text)
@@ -262,24 +339,31 @@ QHash<QString, Relationship> readRelationships(Package& package, const QString& 
     const QString fileName = part.mid(slash + 1);
     const QString relsPart = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") +
                              fileName + QStringLiteral(".rels");
-    QHash<QString, Relationship> out;
-    const std::optional<QByteArray> bytes = package.read(relsPart);
-    if (!bytes)
-        return out;
-    Xml xml(*bytes);
-    while (xml.nextStart()) {
-        if (xml.name() != u"Relationship" || xml.attribute(QLatin1StringView("TargetMode")) == u"External")
-            continue;
-        const QString target = xml.attribute(QLatin1StringView("Target")).toString();
-        QString resolved =
-            target.startsWith(u'/') ? target.mid(1) : (folder.isEmpty() ? target : folder + u'/' + target);
-        resolved = QDir::cleanPath(resolved);
-        while (resolved.startsWith(QStringLiteral("../")))
-            resolved = resolved.mid(3);
-        out.insert(xml.attribute(QLatin1StringView("Id")).toString(),
-                   {xml.attribute(QLatin1StringView("Type")).toString(), resolved});
-    }
-    return out;
+    class Reader final : public XmlPart {
+    public:
+        explicit Reader(const QString& folder) : m_folder(folder) {}
+        QHash<QString, Relationship> out;
+
+    private:
+        void start(std::string_view name, Attributes attributes) override
+        {
+            if (name != "Relationship" || attribute(attributes, "TargetMode") == "External")
+                return;
+            const QString target = attributeText(attributes, "Target");
+            QString resolved = target.startsWith(u'/')
+                                   ? target.mid(1)
+                                   : (m_folder.isEmpty() ? target : m_folder + u'/' + target);
+            resolved = QDir::cleanPath(resolved);
+            while (resolved.startsWith(QStringLiteral("../")))
+                resolved = resolved.mid(3);
+            out.insert(attributeText(attributes, "Id"), {attributeText(attributes, "Type"), resolved});
+        }
+        const QString& m_folder;
+    };
+    Reader reader(folder);
+    if (const std::optional<QByteArray> bytes = package.read(relsPart))
+        reader.parse(*bytes);
+    return reader.out;
 }
 
 std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& rels, QStringView typeEnd)
@@ -291,20 +375,39 @@ std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& rels
     return std::nullopt;
 }
 
-QList<QString> readSharedStrings(Package& package, const QString& part, Budget& budget)
+QList<QString> readSharedStrings(const QByteArray& bytes, Budget& budget)
 {
-    QList<QString> strings;
-    const std::optional<QByteArray> bytes = package.read(part);
-    if (!bytes)
-        return strings;
-    Xml xml(*bytes);
-    while (xml.nextStart()) {
-        if (xml.name() == u"si") {
-            budget.spendCells(1);
-            strings.append(unescape(xml.text()));
+    class Reader final : public XmlPart {
+    public:
+        explicit Reader(Budget& budget) : m_budget(budget) {}
+        QList<QString> strings;
+
+    private:
+        void start(std::string_view name, Attributes) override
+        {
+            if (m_item.active()) {
+                m_item.start(name);
+            } else if (name == "si") {
+                m_budget.spendCells(1);
+                m_item.begin();
+            }
         }
-    }
-    return strings;
+        void end(std::string_view) override
+        {
+            if (m_item.active() && m_item.end())
+                strings.append(unescape(fromUtf8(m_item.value())));
+        }
+        void text(std::string_view text) override
+        {
+            if (m_item.active())
+                m_item.text(text);
+        }
+        Budget& m_budget;
+        ElementText m_item;
+    };
+    Reader reader(budget);
+    reader.parse(bytes);
+    return reader.strings;
 }
 
 // Whether a number format shows a date or time: a d, m, y, h or s outside quoted text,
@@ -368,26 +471,37 @@ QList<DateKind> readStyles(Package& package, const QString& part)
     for (int id = 50; id <= 58; ++id)
         formats.insert(id, DateKind::Date);
 
-    Xml xml(*bytes);
-    bool inCellXfs = false;
-    while (xml.next()) {
-        if (xml.isEnd()) {
-            if (xml.name() == u"cellXfs")
-                inCellXfs = false;
-            continue;
+    class Reader final : public XmlPart {
+    public:
+        Reader(QHash<int, DateKind>& formats, QList<DateKind>& styles) : m_formats(formats), m_styles(styles)
+        {
         }
-        if (xml.name() == u"numFmt") {
-            formats.insert(xml.attribute(QLatin1StringView("numFmtId")).toInt(),
-                           classifyFormat(xml.attribute(QLatin1StringView("formatCode")).toString()));
-        } else if (xml.name() == u"cellXfs") {
-            inCellXfs = true;
-        } else if (inCellXfs && xml.name() == u"xf") {
-            if (styles.size() >= 65'536)
-                throw damaged();
-            styles.append(
-                formats.value(xml.attribute(QLatin1StringView("numFmtId")).toInt(), DateKind::None));
+
+    private:
+        void start(std::string_view name, Attributes attributes) override
+        {
+            if (name == "numFmt") {
+                m_formats.insert(attributeText(attributes, "numFmtId").toInt(),
+                                 classifyFormat(attributeText(attributes, "formatCode")));
+            } else if (name == "cellXfs") {
+                m_inCellXfs = true;
+            } else if (m_inCellXfs && name == "xf") {
+                if (m_styles.size() >= 65'536)
+                    throw damaged();
+                m_styles.append(
+                    m_formats.value(attributeText(attributes, "numFmtId").toInt(), DateKind::None));
+            }
         }
-    }
+        void end(std::string_view name) override
+        {
+            if (name == "cellXfs")
+                m_inCellXfs = false;
+        }
+        QHash<int, DateKind>& m_formats;
+        QList<DateKind>& m_styles;
+        bool m_inCellXfs = false;
+    };
+    Reader(formats, styles).parse(*bytes);
     return styles;
 }
 
@@ -396,6 +510,35 @@ QString numberText(double value)
     if (std::floor(value) == value && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Digits of `value`, `width` of them, written backwards from `end`.
+void putDigits(char16_t* end, int value, int width)
+{
+    for (int i = 0; i < width; ++i) {
+        *--end = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
+// "yyyy-MM-dd" of a date in the years 1899 to 9999.
+void putDate(char16_t* out, const QDate& date)
+{
+    putDigits(out + 4, date.year(), 4);
+    out[4] = u'-';
+    putDigits(out + 7, date.month(), 2);
+    out[7] = u'-';
+    putDigits(out + 10, date.day(), 2);
+}
+
+// "HH:mm:ss" of a time of day in seconds.
+void putTime(char16_t* out, int seconds)
+{
+    putDigits(out + 2, seconds / 3600, 2);
+    out[2] = u':';
+    putDigits(out + 5, seconds / 60 % 60, 2);
+    out[5] = u':';
+    putDigits(out + 8, seconds % 60, 2);
 }
 
 QString dateText(double serial, DateKind kind, bool date1904)
@@ -408,9 +551,12 @@ QString dateText(double serial, DateKind kind, bool date1904)
         ++days;
         millis -= 86'400'000;
     }
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(millis / 1000 * 1000));
-    if (kind == DateKind::Time && days == 0)
-        return time.toString(QStringLiteral("HH:mm:ss"));
+    const int seconds = static_cast<int>(millis / 1000);
+    if (kind == DateKind::Time && days == 0) {
+        QString out(8, Qt::Uninitialized);
+        putTime(reinterpret_cast<char16_t*>(out.data()), seconds);
+        return out;
+    }
     QDate date;
     if (date1904)
         date = QDate(1904, 1, 1).addDays(days);
@@ -420,18 +566,32 @@ QString dateText(double serial, DateKind kind, bool date1904)
         return numberText(serial); // 1900-02-29, a day that never was
     else
         date = QDate(1899, 12, 31).addDays(days);
-    if (millis == 0 && kind == DateKind::Date)
-        return date.toString(Qt::ISODate);
-    return date.toString(Qt::ISODate) + u'T' + time.toString(QStringLiteral("HH:mm:ss"));
+    const bool withTime = millis != 0 || kind != DateKind::Date;
+    if (date.year() > 9999) { // past 9999 only in the 1904 system: what Qt writes of such a date
+        const QString day = date.toString(Qt::ISODate);
+        if (!withTime)
+            return day;
+        QString time(8, Qt::Uninitialized);
+        putTime(reinterpret_cast<char16_t*>(time.data()), seconds);
+        return day + u'T' + time;
+    }
+    QString out(withTime ? 19 : 10, Qt::Uninitialized);
+    auto* chars = reinterpret_cast<char16_t*>(out.data());
+    putDate(chars, date);
+    if (withTime) {
+        chars[10] = u'T';
+        putTime(chars + 11, seconds);
+    }
+    return out;
 }
 
 // "BC12" to column 54 and row 11 (both from 0); false when it is no cell reference.
-bool parseReference(QStringView ref, qint64& column, qint64& row)
+bool parseReference(std::string_view ref, qint64& column, qint64& row)
 {
-    qsizetype i = 0;
+    size_t i = 0;
     qint64 col = 0;
-    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
-        col = col * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
+    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        col = col * 26 + ((ref[i] & ~0x20) - 'A' + 1);
         if (col > MaxColumns)
             return false;
         ++i;
@@ -439,9 +599,9 @@ bool parseReference(QStringView ref, qint64& column, qint64& row)
     if (i == 0)
         return false;
     qint64 r = 0;
-    const qsizetype digitsFrom = i;
-    while (i < ref.size() && ref[i] >= u'0' && ref[i] <= u'9') {
-        r = r * 10 + (ref[i].unicode() - u'0');
+    const size_t digitsFrom = i;
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9') {
+        r = r * 10 + (ref[i] - '0');
         if (r > MaxRows)
             return false;
         ++i;
@@ -453,130 +613,310 @@ bool parseReference(QStringView ref, qint64& column, qint64& row)
     return true;
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Plain decimal digits with an optional sign, fraction and exponent, as writers store numbers:
+// read here directly; anything else goes through Qt's reading of numbers.
+bool plainNumber(std::string_view text)
+{
+    const size_t digitFrom = !text.empty() && text.front() == '-' ? 1 : 0;
+    return text.size() > digitFrom && text[digitFrom] >= '0' && text[digitFrom] <= '9' &&
+           text.back() >= '0' && text.back() <= '9';
+}
+
+std::optional<double> toNumber(std::string_view text)
+{
+    text = trimmed(text);
+    if (plainNumber(text)) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size())
+            return value;
+    }
+    bool ok = false;
+    const double value = fromUtf8(text).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<int> toInt(std::string_view text)
+{
+    text = trimmed(text);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size())
+        return value;
+    bool ok = false;
+    value = fromUtf8(text).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
 struct SheetContext {
-    const QList<QString>& sharedStrings;
     const QList<DateKind>& styles;
     bool date1904;
 };
 
-QString cellText(const QString& type, const QString& value, int style, const SheetContext& context)
+// A cell that names a shared string, filled in once the shared strings are read.
+struct SharedCell {
+    qint64 row;
+    qint64 column;
+    int index;
+};
+
+// What a cell's "t" says its value is.
+enum class CellType { Number, Shared, Boolean, Text };
+
+CellType cellType(std::string_view t)
 {
-    if (type == u"s") {
-        bool ok = false;
-        const int index = value.trimmed().toInt(&ok);
-        if (!ok || index < 0 || index >= context.sharedStrings.size())
-            throw damaged();
-        return context.sharedStrings[index];
+    if (t == "s")
+        return CellType::Shared;
+    if (t == "b")
+        return CellType::Boolean;
+    if (t == "str" || t == "inlineStr" || t == "e" || t == "d")
+        return CellType::Text;
+    return CellType::Number;
+}
+
+QString cellText(CellType type, std::string_view value, int style, const SheetContext& context)
+{
+    switch (type) {
+    case CellType::Shared: // filled in by readRows once the shared strings are read
+        return {};
+    case CellType::Boolean:
+        return trimmed(value) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellType::Text:
+        return unescape(fromUtf8(value));
+    case CellType::Number:
+        break;
     }
-    if (type == u"b")
-        return value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (type == u"str" || type == u"inlineStr" || type == u"e" || type == u"d")
-        return unescape(value);
-    // A number.
-    bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return value;
+    const std::optional<double> number = toNumber(value);
+    if (!number || !std::isfinite(*number))
+        return fromUtf8(value);
     const DateKind kind =
         style >= 0 && style < context.styles.size() ? context.styles[style] : DateKind::None;
     if (kind != DateKind::None)
-        return dateText(number, kind, context.date1904);
-    return numberText(number);
+        return dateText(*number, kind, context.date1904);
+    return numberText(*number);
 }
 
-QList<QStringList> readRows(const QByteArray& bytes, const SheetContext& context, Budget& budget)
-{
+// The cells of "sheetData": each row's cells by column. A cell's value is its child "v", or the
+// inline string "is"; other children (a formula "f") only explain it.
+class SheetRows final : public XmlPart {
+public:
+    SheetRows(const SheetContext& context, Budget& budget) : m_context(context), m_budget(budget) {}
     QList<QStringList> rows;
-    Xml xml(bytes);
-    qint64 rowIndex = -1;
-    qint64 column = -1;
-    bool inSheetData = false;
-    const auto ensureRow = [&](qint64 index) {
-        if (index >= rows.size()) {
-            budget.spendCells(index + 1 - rows.size());
-            rows.resize(index + 1);
+
+private:
+    void start(std::string_view name, Attributes attributes) override
+    {
+        if (m_cellDepth > 0) {
+            ++m_cellDepth;
+            if (m_value.active())
+                m_value.start(name);
+            else if (m_cellDepth == 2 && (name == "v" || name == "is")) {
+                m_value.begin();
+                m_hasValue = true;
+            }
+            return;
         }
-    };
-    while (xml.next()) {
-        if (xml.isEnd()) {
-            if (xml.name() == u"sheetData")
-                inSheetData = false;
-            continue;
+        if (name == "sheetData") {
+            m_inSheetData = true;
+            return;
         }
-        if (xml.name() == u"sheetData") {
-            inSheetData = true;
-            continue;
+        if (!m_inSheetData)
+            return;
+        if (name == "row")
+            startRow(attributes);
+        else if (name == "c")
+            startCell(attributes);
+    }
+
+    void end(std::string_view name) override
+    {
+        if (m_cellDepth > 0) {
+            if (m_value.active())
+                m_value.end();
+            if (--m_cellDepth == 0)
+                endCell();
+            return;
         }
-        if (!inSheetData)
-            continue;
-        if (xml.name() == u"row") {
-            const QStringView r = xml.attribute(QLatin1StringView("r"));
-            if (r.isEmpty()) {
-                ++rowIndex;
-            } else {
+        if (name == "sheetData")
+            m_inSheetData = false;
+    }
+
+    void text(std::string_view text) override
+    {
+        if (m_value.active())
+            m_value.text(text);
+    }
+
+    void startRow(Attributes attributes)
+    {
+        const std::string_view r = attribute(attributes, "r");
+        if (r.empty()) {
+            ++m_row;
+        } else {
+            qint64 number = 0;
+            const auto [end, error] = std::from_chars(r.data(), r.data() + r.size(), number);
+            if (error != std::errc() || end != r.data() + r.size()) {
                 bool ok = false;
-                const qint64 number = r.toLongLong(&ok);
-                if (!ok || number < 1 || number > MaxRows)
-                    throw damaged();
-                rowIndex = number - 1;
-            }
-            if (rowIndex >= MaxRows)
-                throw damaged();
-            ensureRow(rowIndex);
-            column = -1;
-        } else if (xml.name() == u"c") {
-            if (rowIndex < 0)
-                throw damaged();
-            // One pass over the attributes: a sheet has a cell element per value.
-            QStringView ref;
-            QString type;
-            int style = -1;
-            for (const QXmlStreamAttribute& a : xml.attributes()) {
-                const QStringView name = a.name();
-                if (name.size() != 1 || !a.namespaceUri().isEmpty())
-                    continue;
-                if (name[0] == u'r')
-                    ref = a.value();
-                else if (name[0] == u't')
-                    type = a.value().toString();
-                else if (name[0] == u's')
-                    style = a.value().toInt();
-            }
-            if (ref.isEmpty()) {
-                ++column;
-            } else {
-                qint64 refRow = 0;
-                if (!parseReference(ref, column, refRow) || refRow != rowIndex)
+                number = fromUtf8(r).toLongLong(&ok);
+                if (!ok)
                     throw damaged();
             }
-            if (column >= MaxColumns)
+            if (number < 1 || number > MaxRows)
                 throw damaged();
-            // The value: "v", or the inline string "is"; a formula "f" only explains it.
-            QString value;
-            bool hasValue = false;
-            while (xml.next()) {
-                if (xml.isEnd() && xml.name() == u"c")
-                    break;
-                if (xml.isEnd())
-                    continue;
-                if (xml.name() == u"v" || xml.name() == u"is") {
-                    value = xml.text();
-                    hasValue = true;
-                } else if (!xml.name().isEmpty()) {
-                    xml.skip();
-                }
-            }
-            QStringList& row = rows[rowIndex];
-            if (column >= row.size()) {
-                budget.spendCells(column + 1 - row.size());
-                row.resize(column + 1);
-            }
-            if (hasValue)
-                row[column] = cellText(type, value, style, context);
+            m_row = number - 1;
+        }
+        if (m_row >= MaxRows)
+            throw damaged();
+        if (m_row >= rows.size()) {
+            m_budget.spendCells(m_row + 1 - rows.size());
+            rows.resize(m_row + 1);
+        }
+        m_column = -1;
+    }
+
+    void startCell(Attributes attributes)
+    {
+        if (m_row < 0)
+            throw damaged();
+        std::string_view ref;
+        m_type = CellType::Number;
+        m_style = -1;
+        for (; *attributes; attributes += 2) {
+            const char* name = attributes[0];
+            if (name[0] == '\0' || name[1] != '\0')
+                continue;
+            const std::string_view value = attributes[1];
+            if (name[0] == 'r')
+                ref = value;
+            else if (name[0] == 't')
+                m_type = cellType(value);
+            else if (name[0] == 's')
+                m_style = toInt(value).value_or(0);
+        }
+        if (ref.empty()) {
+            ++m_column;
+        } else {
+            qint64 refRow = 0;
+            if (!parseReference(ref, m_column, refRow) || refRow != m_row)
+                throw damaged();
+        }
+        if (m_column >= MaxColumns)
+            throw damaged();
+        m_cellDepth = 1;
+        m_hasValue = false;
+    }
+
+    void endCell()
+    {
+        QStringList& row = rows[m_row];
+        if (m_column >= row.size()) {
+            m_budget.spendCells(m_column + 1 - row.size());
+            row.resize(m_column + 1);
+        }
+        if (!m_hasValue)
+            return;
+        if (m_type == CellType::Shared) {
+            const std::optional<int> index = toInt(m_value.value());
+            if (!index || *index < 0)
+                throw damaged();
+            sharedCells.push_back({m_row, m_column, *index});
+        } else {
+            row[m_column] = cellText(m_type, m_value.value(), m_style, m_context);
         }
     }
-    return rows;
+
+public:
+    std::vector<SharedCell> sharedCells;
+
+private:
+    const SheetContext& m_context;
+    Budget& m_budget;
+    bool m_inSheetData = false;
+    qint64 m_row = -1;
+    qint64 m_column = -1;
+    // Within a cell: 1 at the cell's own level, 2 in its children, and so on.
+    int m_cellDepth = 0;
+    CellType m_type = CellType::Number;
+    int m_style = -1;
+    bool m_hasValue = false;
+    ElementText m_value;
+};
+
+// The sheet's rows, each shared string cell filled in from `sharedStrings`, read meanwhile on
+// another thread (the sheet is the larger part, the shared strings the next): the sheet's
+// faults come after the shared strings', as when one was read after the other.
+QList<QStringList> readRows(Package& package, const QString& part, const SheetContext& context,
+                            std::future<QList<QString>>& sharedStrings, Budget& budget)
+{
+    std::optional<SheetRows> reader;
+    std::exception_ptr failure;
+    try {
+        const std::optional<QByteArray> bytes = package.read(part);
+        reader.emplace(context, budget);
+        reader->parse(*bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QList<QString> strings = sharedStrings.get();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (const SharedCell& cell : reader->sharedCells) {
+        if (cell.index >= strings.size())
+            throw damaged();
+        reader->rows[cell.row][cell.column] = strings[cell.index];
+    }
+    return std::move(reader->rows);
 }
+
+// The sheets in workbook order, and the date system.
+class WorkbookPart final : public XmlPart {
+public:
+    struct Sheet {
+        QString name;
+        QString relationshipId;
+    };
+    QList<Sheet> sheets;
+    bool date1904 = false;
+
+private:
+    void start(std::string_view name, Attributes attributes) override
+    {
+        if (!m_rootSeen) {
+            m_rootSeen = true;
+            if (name != "workbook")
+                throw notWorkbook();
+        }
+        if (name == "workbookPr") {
+            const std::string_view flag = attribute(attributes, "date1904");
+            date1904 = flag == "1" || flag == "true";
+        } else if (name == "sheet") {
+            sheets.append({attributeText(attributes, "name"), relationshipId(attributes)});
+        }
+    }
+
+    // The relationship id of an element: an attribute named "id" in a namespace.
+    static QString relationshipId(Attributes attributes)
+    {
+        for (; *attributes; attributes += 2) {
+            const char* separator = std::strrchr(attributes[0], NamespaceSeparator);
+            if (separator && std::string_view(separator + 1) == "id")
+                return QString::fromUtf8(attributes[1]);
+        }
+        return {};
+    }
+
+    bool m_rootSeen = false;
+};
 
 } // namespace
 
@@ -602,26 +942,10 @@ std::optional<XlsxSheet> XlsxReader::readFirstSheet(const QByteArray& bytes, con
     if (!workbook)
         throw notWorkbook();
 
-    // The sheets in workbook order, and the date system.
-    struct SheetEntry {
-        QString name;
-        QString relationshipId;
-    };
-    QList<SheetEntry> sheets;
-    bool date1904 = false;
-    {
-        Xml xml(*workbook);
-        if (!xml.nextStart() || xml.name() != u"workbook")
-            throw notWorkbook();
-        while (xml.nextStart()) {
-            if (xml.name() == u"workbookPr") {
-                const QStringView flag = xml.attribute(QLatin1StringView("date1904"));
-                date1904 = flag == u"1" || flag == u"true";
-            } else if (xml.name() == u"sheet") {
-                sheets.append({xml.attribute(QLatin1StringView("name")).toString(), xml.relationshipId()});
-            }
-        }
-    }
+    WorkbookPart parts;
+    parts.parse(*workbook);
+    const QList<WorkbookPart::Sheet>& sheets = parts.sheets;
+    const bool date1904 = parts.date1904;
     if (sheets.isEmpty())
         return std::nullopt;
 
@@ -637,10 +961,19 @@ std::optional<XlsxSheet> XlsxReader::readFirstSheet(const QByteArray& bytes, con
 
     const auto sharedPart = firstOfType(workbookRels, u"/sharedStrings");
     const auto stylesPart = firstOfType(workbookRels, u"/styles");
-    const QList<QString> sharedStrings =
-        sharedPart ? readSharedStrings(package, sharedPart->target, budget) : QList<QString>();
-    const QList<DateKind> styles = stylesPart ? readStyles(package, stylesPart->target) : QList<DateKind>();
-    const std::optional<QByteArray> sheetBytes = package.read(target->target);
-    sheet.rows = readRows(*sheetBytes, {sharedStrings, styles, date1904}, budget);
+    // Unpacked here, one part after the other; read on a thread of their own.
+    std::optional<QByteArray> sharedBytes = sharedPart ? package.read(sharedPart->target) : std::nullopt;
+    std::future<QList<QString>> sharedStrings =
+        std::async(std::launch::async, [bytes = std::move(sharedBytes), &budget] {
+            return bytes ? readSharedStrings(*bytes, budget) : QList<QString>();
+        });
+    std::optional<QList<DateKind>> styles;
+    try {
+        styles = stylesPart ? readStyles(package, stylesPart->target) : QList<DateKind>();
+    } catch (...) {
+        sharedStrings.get(); // its fault comes first
+        throw;
+    }
+    sheet.rows = readRows(package, target->target, {*styles, date1904}, sharedStrings, budget);
     return sheet;
 }
