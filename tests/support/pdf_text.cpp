@@ -101,8 +101,9 @@ QStringList imageSizes(const QString& path)
     return sizes;
 }
 
-QStringList renderPages(const QString& path, const QString& prefix, int dpi)
+QStringList renderPages(const QString& path, int dpi)
 {
+    const QString prefix = path + QStringLiteral("-at") + QString::number(dpi);
     run(QStringLiteral("pdftoppm"),
         {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), path, prefix});
     const QFileInfo base(prefix);
@@ -116,8 +117,7 @@ QStringList renderPages(const QString& path, const QString& prefix, int dpi)
 
 QImage renderPage(const QString& path, int page, int dpi)
 {
-    const QStringList files =
-        renderPages(path, path + QStringLiteral("-page%1-at%2").arg(page).arg(dpi), dpi);
+    const QStringList files = renderPages(path, dpi);
     return page >= 1 && page <= files.size() ? QImage(files[page - 1]) : QImage();
 }
 

@@ -23,8 +23,9 @@ QString wordBoxes(const QString& path, int page);
 QStringList imageSizes(const QString& path);
 // pdfinfo's "Key: value" lines.
 QString info(const QString& path);
-// Renders every page to PNG files "<prefix>-N.png" at the given resolution; the files.
-QStringList renderPages(const QString& path, const QString& prefix, int dpi = 60);
+// Renders every page to PNG files beside the PDF ("<path>-at<dpi>-N.png", in its temporary
+// folder) at the given resolution; the files.
+QStringList renderPages(const QString& path, int dpi = 60);
 // One page (1-based) rendered at the given resolution; a null image when there is no such page.
 QImage renderPage(const QString& path, int page, int dpi);
 

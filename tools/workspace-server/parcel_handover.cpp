@@ -176,12 +176,16 @@ HttpResponse page(const HttpRequest& request, Database& db, const QString& token
     const QString state = info.value(QStringLiteral("state")).toString();
     if (info.isEmpty())
         return html(404, pageHtml({}, QStringLiteral("This signing link is not valid.")));
+    // A link that can no longer sign shows its one sentence and nothing of the parcel or its
+    // resident.
     if (state == QLatin1String("Expired"))
-        return html(410, pageHtml(info, QStringLiteral("This signing link has expired.")));
+        return html(410, pageHtml({}, QStringLiteral("This signing link has expired.")));
     if (state == QLatin1String("Signed"))
-        return html(410, pageHtml(info, QStringLiteral("This handover was already signed.")));
+        return html(410, pageHtml({}, QStringLiteral("This handover was already signed.")));
+    if (state == QLatin1String("HandedOver"))
+        return html(410, pageHtml({}, QStringLiteral("This parcel was already handed over.")));
     if (state != QLatin1String("Open"))
-        return html(410, pageHtml(info, QStringLiteral("This handover is already finished.")));
+        return html(410, pageHtml({}, QStringLiteral("This handover is already finished.")));
     return html(200, pageHtml(info, {}));
 }
 

@@ -1564,6 +1564,13 @@ BEGIN
     RAISE EXCEPTION '%', message USING ERRCODE = 'P0001';
 END $$;
 
+-- Whether the parcel was handed over with a signed receipt.
+CREATE FUNCTION internal.handed_over(package text) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.packages p
+                   WHERE p.id = package AND btrim(coalesce(p.signed_receipt_id, '')) <> '')
+$$;
+
 -- What the recipient acknowledges, kept on every receipt.
 CREATE FUNCTION internal.handover_consent_text() RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT 'I acknowledge receiving the parcel shown above.'::text $$;
@@ -1571,6 +1578,8 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT 'I acknowledge receiving the parcel shown ab
 -- One signature for the session of that token: the first one stays. The reply tells whether
 -- this one was stored. The caller has checked that the picture is a PNG within the size cap;
 -- caller and org are given for a signed-in caller (the desktop), null for the signing page.
+-- The 15 minutes bound the link: a signature taken at the desk, in person, is taken later too.
+-- A parcel handed over through another session takes no signature on this one.
 CREATE FUNCTION internal.parcel_handover_submit(token text, name text, png_base64 text, ack boolean,
                                                 method text, caller uuid DEFAULT NULL, org uuid DEFAULT NULL)
 RETURNS jsonb
@@ -1589,13 +1598,19 @@ BEGIN
                                OR NOT internal.is_front_desk_staff(s.organization_id, caller)) THEN
         PERFORM internal.handover_refuse('Only front desk staff of this organization can hand over parcels.');
     END IF;
-    IF s.state IN ('Completed', 'Cancelled') THEN
+    IF s.state = 'Completed' THEN
+        PERFORM internal.handover_refuse('This handover is already finished.');
+    END IF;
+    IF internal.handed_over(s.package_id) THEN
+        PERFORM internal.handover_refuse('This parcel was already handed over.');
+    END IF;
+    IF s.state = 'Cancelled' THEN
         PERFORM internal.handover_refuse('This handover is already finished.');
     END IF;
     IF s.state = 'Signed' THEN
         RETURN jsonb_build_object('state', s.state, 'stored', false);
     END IF;
-    IF s.expires_at <= now() THEN
+    IF s.expires_at <= now() AND caller IS NULL THEN
         PERFORM internal.handover_refuse('This signing link has expired.');
     END IF;
     IF char_length(clean) < 2 OR char_length(clean) > 120 THEN
@@ -1614,11 +1629,14 @@ BEGIN
     RETURN jsonb_build_object('state', 'Signed', 'stored', true);
 END $$;
 
--- The parcel and state a signing page shows for a token; null for an unknown token.
+-- The parcel and state a signing page shows for a token; null for an unknown token. A session
+-- of a parcel handed over through another one is "HandedOver".
 CREATE FUNCTION internal.parcel_handover_page(token text) RETURNS jsonb
 LANGUAGE sql STABLE SET search_path = public, pg_temp AS $$
     SELECT jsonb_build_object(
-               'state', CASE WHEN s.state = 'Open' AND s.expires_at <= now() THEN 'Expired' ELSE s.state END,
+               'state', CASE WHEN s.state <> 'Completed' AND btrim(coalesce(p.signed_receipt_id, '')) <> ''
+                             THEN 'HandedOver'
+                             WHEN s.state = 'Open' AND s.expires_at <= now() THEN 'Expired' ELSE s.state END,
                'carrier', coalesce(p.carrier, ''), 'tracking_number', coalesce(p.barcode, ''),
                'apartment', coalesce(p.apartment_number, ''), 'resident', coalesce(p.resident_name, ''),
                'consent_text', internal.handover_consent_text())

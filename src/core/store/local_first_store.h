@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -319,6 +320,12 @@ public:
     }
     QCoro::Task<CloudOutcome> saveIn(StoreOperation& op, Record record)
     {
+        co_await putQueued(op, record);
+        co_return co_await share(op, std::move(record));
+    }
+    // Stores the record here and, with an organization, queues it for the cloud.
+    QCoro::Task<void> putQueued(StoreOperation& op, Record record)
+    {
         if (m_hooks->listInPreferences()) {
             // The record and its place in the queue are one durable write: no record here that
             // its queue lacks, and one flush to the disk.
@@ -333,7 +340,6 @@ public:
                 op.writes().add(Hooks::idOf(record));
             co_await m_hooks->putLocal(op.key(), record);
         }
-        co_return co_await share(op, std::move(record));
     }
 
     // Mirrors a record already stored here to the cloud, and notes the outcome.
@@ -536,6 +542,64 @@ public:
         }
         deletes.add(id);
         co_return CloudOutcome::Queued;
+    }
+
+    // A change of some of a record's fields, made on its newest copy rather than on a copy a
+    // page held since it opened: `apply` changes the record as stored here (or `fallback`, the
+    // caller's copy, when none is); `patch` writes only the changed columns of the cloud row and
+    // answers that row as it then stands, with what other computers wrote meanwhile (none when
+    // the cloud has no row of it). A record that still waits for the cloud (queued or parked),
+    // or has no row there, goes up whole as a save does.
+    using CloudPatch =
+        std::function<QCoro::Task<std::optional<Record>>(Record changed, QString organization)>;
+    struct Changed {
+        Record record; // as now stored here
+        CloudOutcome outcome;
+    };
+    QCoro::Task<Changed> change(Record fallback, std::function<void(Record&)> apply, CloudPatch patch)
+    {
+        StoreOperation op = co_await begin();
+        const QString id = Hooks::idOf(fallback);
+        Record next = std::move(fallback);
+        const QList<Record> local = co_await m_hooks->readLocal(op.key());
+        for (const Record& stored : local) {
+            if (Hooks::idOf(stored) == id) {
+                next = stored;
+                break;
+            }
+        }
+        apply(next);
+        if (!op.hasOrganization() || op.writes().ids().contains(id) || op.parked().all().contains(id)) {
+            const CloudOutcome outcome = co_await saveIn(op, next);
+            co_return Changed{std::move(next), outcome};
+        }
+        // Queued with the change, as a save is: a patch cut short is replayed by the next read.
+        co_await putQueued(op, next);
+        const QString org = op.organization();
+        std::optional<Record> row;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<std::optional<Record>> patched = patch(next, org);
+            row = co_await std::move(patched);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (retryCanCure(failure))
+                co_return Changed{std::move(next), CloudOutcome::Queued};
+            op.writes().remove(id);
+            op.parked().park(id, refusalReason(failure));
+            co_return Changed{std::move(next), CloudOutcome::Parked};
+        }
+        if (!row) {
+            const CloudOutcome outcome = co_await share(op, next);
+            co_return Changed{std::move(next), outcome};
+        }
+        m_hooks->keepLocalFields(*row, next);
+        co_await m_hooks->putLocal(op.key(), *row);
+        op.writes().remove(id);
+        op.parked().release(id);
+        co_return Changed{std::move(*row), CloudOutcome::Shared};
     }
 
     // The local list as stored (no cloud), for an operation's own read-change-write.

@@ -152,6 +152,40 @@ QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order, QString org
                                         ConflictTarget);
 }
 
+QJsonObject SupabaseWorkOrderRepository::statusColumns(const WorkOrder& w)
+{
+    return QJsonObject{
+        {QStringLiteral("status"), w.status},
+        {QStringLiteral("completed_at"),
+         w.completedAt ? QJsonValue(w.completedAt->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue()},
+    };
+}
+
+QJsonObject SupabaseWorkOrderRepository::assigneeColumns(const WorkOrder& w)
+{
+    return QJsonObject{
+        {QStringLiteral("assigned_to"), uuidOrNull(w.assignedToUserId)},
+        {QStringLiteral("assigned_to_name"), w.assignedTo},
+    };
+}
+
+QCoro::Task<std::optional<WorkOrder>> SupabaseWorkOrderRepository::patch(QString id, QJsonObject columns,
+                                                                         QString organizationId)
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!SaasRuntime::cloudReady() || !client || organizationId.isEmpty())
+        throw AppError::state(NotConnected);
+    columns.insert(QStringLiteral("updated_at"),
+                   Environment::current().clock().nowUtc().toString(Qt::ISODateWithMs));
+    const QJsonArray rows = co_await client->from(Table)
+                                .eq(QStringLiteral("organization_id"), organizationId)
+                                .eq(QStringLiteral("client_record_id"), id)
+                                .update(columns, true);
+    if (rows.isEmpty() || !rows.at(0).isObject())
+        co_return std::nullopt;
+    co_return fromRow(rows.at(0).toObject());
+}
+
 QCoro::Task<void> SupabaseWorkOrderRepository::remove(QString id, QString organizationId)
 {
     BackendClient* client = SaasRuntime::client();

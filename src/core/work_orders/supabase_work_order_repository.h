@@ -28,6 +28,14 @@ public:
     // Upserts the request's row. Throws the state error NotConnected without a ready cloud, an
     // organization or a signed-in user, and the backend's error when a query fails.
     QCoro::Task<void> save(WorkOrder order, QString organizationId);
+    // Writes only the given columns (and the time of the change) of the organization's row of
+    // that id, and answers the row as it then stands; none when the cloud has no such row.
+    // Throws as save() does.
+    QCoro::Task<std::optional<WorkOrder>> patch(QString id, QJsonObject columns, QString organizationId);
+    // The columns of a status change: the status and the completion time.
+    static QJsonObject statusColumns(const WorkOrder& order);
+    // The columns of an assignment: the assignee and the name shown for it.
+    static QJsonObject assigneeColumns(const WorkOrder& order);
     // Deletes the organization's row of that id; nothing without a ready cloud or organization.
     QCoro::Task<void> remove(QString id, QString organizationId);
 

@@ -6,10 +6,17 @@
 #include "core/store/store_log.h"
 #include "core/store/stored_records.h"
 #include "platform/backend/backend_client.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
 
 namespace {
 
 const QString NotifyFunction = QStringLiteral("notify_service_request");
+
+bool sharedOrLocal(CloudOutcome outcome)
+{
+    return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
+}
 
 } // namespace
 
@@ -82,7 +89,7 @@ private:
 };
 
 WorkOrderService::WorkOrderService(SupabaseWorkOrderRepository repository)
-    : m_hooks(std::make_shared<Hooks>(repository)),
+    : m_repository(repository), m_hooks(std::make_shared<Hooks>(repository)),
       m_store(std::make_shared<LocalFirstStore<WorkOrder>>(
           StoreKeys{.base = BaseKey,
                     .seeded = SeededSuffix,
@@ -130,13 +137,50 @@ QCoro::Task<WorkOrderService::Listing> WorkOrderService::listing()
 QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
 {
     const CloudOutcome outcome = co_await m_store->save(std::move(order));
-    co_return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
+    co_return sharedOrLocal(outcome);
+}
+
+QCoro::Task<WorkOrderService::Changed> WorkOrderService::changeStatus(WorkOrder order, QString status)
+{
+    const auto apply = [status](WorkOrder& w) {
+        w.status = status;
+        if (status == QLatin1String("Completed")) {
+            if (!w.completedAt)
+                w.completedAt = Environment::current().clock().now();
+        } else {
+            w.completedAt.reset();
+        }
+    };
+    SupabaseWorkOrderRepository repository = m_repository;
+    const auto patch = [repository](WorkOrder w,
+                                    QString org) mutable -> QCoro::Task<std::optional<WorkOrder>> {
+        co_return co_await repository.patch(w.id, SupabaseWorkOrderRepository::statusColumns(w), org);
+    };
+    const LocalFirstStore<WorkOrder>::Changed changed =
+        co_await m_store->change(std::move(order), apply, patch);
+    co_return Changed{changed.record, sharedOrLocal(changed.outcome)};
+}
+
+QCoro::Task<WorkOrderService::Changed> WorkOrderService::assign(WorkOrder order, QString userId, QString name)
+{
+    const auto apply = [userId, name](WorkOrder& w) {
+        w.assignedToUserId = userId;
+        w.assignedTo = name;
+    };
+    SupabaseWorkOrderRepository repository = m_repository;
+    const auto patch = [repository](WorkOrder w,
+                                    QString org) mutable -> QCoro::Task<std::optional<WorkOrder>> {
+        co_return co_await repository.patch(w.id, SupabaseWorkOrderRepository::assigneeColumns(w), org);
+    };
+    const LocalFirstStore<WorkOrder>::Changed changed =
+        co_await m_store->change(std::move(order), apply, patch);
+    co_return Changed{changed.record, sharedOrLocal(changed.outcome)};
 }
 
 QCoro::Task<bool> WorkOrderService::remove(QString id)
 {
     const CloudOutcome outcome = co_await m_store->remove(std::move(id));
-    co_return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
+    co_return sharedOrLocal(outcome);
 }
 
 QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyResident(WorkOrder order)

@@ -50,6 +50,19 @@ public:
     // no ready cloud, false when the cloud refused it: queued for a retry, or parked with the
     // reason when no retry can cure the refusal.
     QCoro::Task<bool> save(WorkOrder order);
+    // What a change of some fields came to: the request as now stored here (with what other
+    // computers wrote meanwhile, when the cloud answered) and whether the cloud copy is current,
+    // as save() answers.
+    struct Changed {
+        WorkOrder order;
+        bool synced = false;
+    };
+    // Sets the status of the stored request of that id (`order` when none is stored here): a
+    // completion keeps its time when completed again and takes the clock's otherwise; any other
+    // status drops it. Only those fields change, in the cloud on the row as it stands.
+    QCoro::Task<Changed> changeStatus(WorkOrder order, QString status);
+    // Moves the stored request to that assignee, changing only the assignee's fields.
+    QCoro::Task<Changed> assign(WorkOrder order, QString userId, QString name);
     // Removes the request here, then in the cloud: true when the cloud row is gone or there is no
     // ready cloud, false when the cloud refused and the deletion was queued.
     QCoro::Task<bool> remove(QString id);
@@ -65,6 +78,7 @@ public:
 private:
     class Hooks;
 
+    SupabaseWorkOrderRepository m_repository;
     std::shared_ptr<Hooks> m_hooks;
     std::shared_ptr<LocalFirstStore<WorkOrder>> m_store;
 };

@@ -117,7 +117,7 @@ QString AssignmentPickerState::selectedName() const
         return {};
     for (const Row& row : m_rows) {
         if (userIdOf(row) == *m_selectedUserId)
-            return memberName(row);
+            return SupabaseStaffRepository::storedName(row);
     }
     return {};
 }

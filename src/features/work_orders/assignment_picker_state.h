@@ -57,9 +57,11 @@ public:
     Q_INVOKABLE void select(const QString& userId);
     // The choice "Save assignment" returns; none when it may not be saved.
     std::optional<StaffAssignment> result() const;
+    // The chosen member's name as the request stores it (SupabaseStaffRepository::storedName).
     Q_INVOKABLE QString selectedName() const;
 
-    // The profile's full name, else "Company member (" and the first 8 characters of the user id.
+    // The name the list shows: the profile's full name, else "Company member (" and the first 8
+    // characters of the user id, in the screen's language.
     static QString memberName(const Row& row);
     static QString userIdOf(const Row& row);
 

@@ -384,27 +384,21 @@ QCoro::Task<void> WorkOrderDetailPageState::changeStatus(QString status)
 {
     if (busy())
         co_return;
-    WorkOrder next = m_order;
-    next.status = status;
-    if (status == Completed) {
-        if (!next.completedAt)
-            next.completedAt = Environment::current().clock().now();
-    } else {
-        // A reopened request loses its completion time.
-        next.completedAt.reset();
-    }
-    bool synced = false;
+    // Changed on the stored request as it stands, not on the page's copy: what another
+    // computer wrote meanwhile (vendor, cost) stays, and the page shows it.
+    const WorkOrder current = m_order;
+    WorkOrderService::Changed changed;
     const auto save = [&]() -> QCoro::Task<void> {
         WorkOrderService store;
-        synced = co_await store.save(next);
+        changed = co_await store.changeStatus(current, status);
     };
     const PageWork how = detailNotice(&AppStrings::srSaveFailed);
     m_activity = SavingStatus;
     const bool saved = co_await work(save, how);
     if (!saved)
         co_return;
-    replaceOrder(next);
-    if (!synced && SaasRuntime::cloudReady())
+    replaceOrder(changed.order);
+    if (!changed.synced && SaasRuntime::cloudReady())
         showNotice(stringsOf().srStatusSavedLocally());
 }
 
@@ -424,11 +418,11 @@ QCoro::Task<void> WorkOrderDetailPageState::saveAssignment(QString userId, QStri
 {
     if (!m_canChangeAssignee || busy() || userId == m_order.assignedToUserId)
         co_return;
-    const WorkOrder next = m_order.copyWith({.assignedTo = displayName, .assignedToUserId = userId});
-    bool synced = false;
+    const WorkOrder current = m_order;
+    WorkOrderService::Changed changed;
     const auto save = [&]() -> QCoro::Task<void> {
         WorkOrderService store;
-        synced = co_await store.save(next);
+        changed = co_await store.assign(current, userId, displayName);
     };
     const PageWork how = detailNotice(&AppStrings::srAssignmentFailed);
     m_activity = SavingAssignment;
@@ -436,8 +430,9 @@ QCoro::Task<void> WorkOrderDetailPageState::saveAssignment(QString userId, QStri
     if (!saved)
         co_return;
     const AppStrings strings = stringsOf();
-    replaceOrder(next);
-    showNotice(synced ? strings.srAssignedToMessage().arg(displayName) : strings.srAssignmentSavedLocally());
+    replaceOrder(changed.order);
+    showNotice(changed.synced ? strings.srAssignedToMessage().arg(displayName)
+                              : strings.srAssignmentSavedLocally());
 }
 
 void WorkOrderDetailPageState::retryNotification()

@@ -27,7 +27,8 @@ struct WorkOrderDetailContext {
     QList<Resident> residents;
 };
 
-// The full view of one service request: its own copy of the request, the status tiles, the
+// The full view of one service request: its own copy of the request (a status or assignee tap
+// changes only those fields of the stored request as it stands, then shows it), the status tiles, the
 // assignee change, the resident's confirmation e-mail, calling, e-mailing or copying the
 // resident's phone and the request's PDF. The page does one awaited work at a time (the context
 // read, a status change, the assignment, the e-mail, the PDF): an action refuses to start while

@@ -136,13 +136,14 @@ void WorkOrderDialogState::applyStaff(QList<Row> rows)
                     match = row;
                     break;
                 }
-            } else if (!assignee.isEmpty() && staffName(row).compare(assignee, Qt::CaseInsensitive) == 0) {
+            } else if (!assignee.isEmpty() &&
+                       SupabaseStaffRepository::storedName(row).compare(assignee, Qt::CaseInsensitive) == 0) {
                 match = row; // the last such member wins
             }
         }
         if (match) {
             m_assignedUserId = match->value(QStringLiteral("user_id")).toString();
-            m_assigneeName = staffName(*match);
+            m_assigneeName = SupabaseStaffRepository::storedName(*match);
         } else {
             // A member no longer active loses the assignment's id.
             m_assignedUserId.clear();
@@ -238,7 +239,7 @@ void WorkOrderDialogState::chooseAssignment(const QString& value)
             if (row.value(QStringLiteral("user_id")).toString() == value) {
                 m_mode = StaffMode;
                 m_assignedUserId = value;
-                m_assigneeName = staffName(row);
+                m_assigneeName = SupabaseStaffRepository::storedName(row);
                 break;
             }
         }
@@ -498,20 +499,8 @@ QStringList WorkOrderDialogState::statuses()
     return {QStringLiteral("Open"), QStringLiteral("In Progress"), QStringLiteral("Completed")};
 }
 
-QString WorkOrderDialogState::staffName(const Row& row)
-{
-    const QVariant profiles = row.value(QStringLiteral("profiles"));
-    const QString fullName = profiles.typeId() == QMetaType::QVariantMap
-                                 ? profiles.toMap().value(QStringLiteral("full_name")).toString().trimmed()
-                                 : QString();
-    if (!fullName.isEmpty())
-        return fullName;
-    return QStringLiteral("Company member (") + row.value(QStringLiteral("user_id")).toString().left(8) +
-           QLatin1Char(')');
-}
-
 QString WorkOrderDialogState::staffLabel(const Row& row)
 {
-    return staffName(row) + QStringLiteral(" · ") +
+    return SupabaseStaffRepository::storedName(row) + QStringLiteral(" · ") +
            AccessControl::labelFor(row.value(QStringLiteral("role")).toString());
 }

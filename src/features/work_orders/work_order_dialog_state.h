@@ -152,8 +152,6 @@ public:
     static QStringList statuses();
     OrganizationRealtimeWatch* watch() const { return m_watch.get(); }
 
-    // "Full Name", else "Company member (" + the first 8 characters of the user id + ")".
-    static QString staffName(const Row& row);
     // The name, " · " and the label of the member's role.
     static QString staffLabel(const Row& row);
     // The category, " · " and the type; the type alone for "Other".

@@ -369,3 +369,32 @@ TEST_F(PackageE2eTest, AParcelReceivedWhileTheCloudWasAwayIsAnnouncedOnceAfterTh
     runTask(store.all());
     EXPECT_EQ(ws.emailsTo(p.residentEmail).size(), 1);
 }
+
+// Saves and reads that overlap lose no parcel, here or in the cloud: each waits for the store's
+// turn, so a read lists every parcel saved before it started and its merge never writes back a
+// list that lacks a save made meanwhile.
+TEST_F(PackageE2eTest, OverlappingCallsLoseNoParcel)
+{
+    std::vector<QCoro::Task<bool>> saves;
+    std::vector<QCoro::Task<QList<PackageRecord>>> reads;
+    QStringList ids;
+    for (int i = 0; i < 10; ++i) {
+        const PackageRecord p = make();
+        ids.append(p.id);
+        saves.push_back(store.save(p));
+        reads.push_back(store.all());
+    }
+    for (auto& s : saves)
+        EXPECT_TRUE(runTask(std::move(s)));
+    for (qsizetype i = 0; i < qsizetype(reads.size()); ++i) {
+        const QStringList listed = idsOf(runTask(std::move(reads[i])));
+        for (qsizetype j = 0; j <= i; ++j)
+            EXPECT_TRUE(listed.contains(ids[j])) << "read " << i << " lacks parcel " << j;
+    }
+    QStringList inCloud;
+    for (const QJsonValue& row :
+         ws.serviceSelect(QStringLiteral("packages"), QStringLiteral("select=id&organization_id=eq.") + org))
+        inCloud.append(row.toObject().value(QStringLiteral("id")).toString());
+    for (const QString& id : std::as_const(ids))
+        EXPECT_TRUE(inCloud.contains(id)) << id.toStdString();
+}

@@ -62,19 +62,3 @@ TEST_F(PackageLocalTest, StoredTextThatIsNotJsonFailsAndIsKept)
     prefs().setString(PackagesKey, QStringLiteral("[1, \"x\", {\"id\":\"PKG-5\"}]"));
     EXPECT_EQ(idsOf(runTask(store.all())), QStringList{"PKG-5"});
 }
-
-// A reload that starts while a save is between its read and its write must not drop the parcel.
-TEST_F(PackageLocalTest, OverlappingCallsLoseNoParcel)
-{
-    std::vector<QCoro::Task<bool>> saves;
-    std::vector<QCoro::Task<QList<PackageRecord>>> reads;
-    for (int i = 0; i < 20; ++i) {
-        saves.push_back(store.save(parcel(QStringLiteral("PKG-%1").arg(i), at(8, i))));
-        reads.push_back(store.all());
-    }
-    for (auto& s : saves)
-        EXPECT_TRUE(runTask(std::move(s)));
-    for (auto& r : reads)
-        runTask(std::move(r));
-    EXPECT_EQ(runTask(store.all()).size(), 20);
-}

@@ -86,7 +86,7 @@ TEST(ParcelReceiptPdfTest, OnePageWithEveryLineAndTheSignatureAt450By150Points)
     EXPECT_EQ(pdf_text::imageSizes(path), QStringList{"1200 x 400"});
 
     // At 72 dpi a point is a pixel: the frame of the signature is 450 × 150, at the left margin.
-    const QStringList pages = pdf_text::renderPages(path, path + "-page", 72);
+    const QStringList pages = pdf_text::renderPages(path, 72);
     ASSERT_EQ(pages.size(), 1);
     const QImage page(pages.first());
     const QRect frame = frameBox(page);

@@ -6,6 +6,7 @@
 #include "support/pdf_text.h"
 #include "support/test_images.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -129,8 +130,10 @@ TEST_F(WorkOrderPdfTest, OnePageWithLetterheadDetailsBandAndFooter)
     EXPECT_TRUE(infoField(path, QStringLiteral("Page size")).startsWith(QStringLiteral("612 x 792 pts")));
 
     // The band stands at the foot of the page, above the footer line.
-    const QStringList pages = pdf_text::renderPages(path, QStringLiteral("sr_page"), 72);
+    const QStringList pages = pdf_text::renderPages(path, 72);
     ASSERT_EQ(pages.size(), 1);
+    // Rendered into the test's temporary folder, never into the working directory.
+    EXPECT_EQ(QFileInfo(pages.first()).absolutePath(), QFileInfo(path).absolutePath());
     const QImage page(pages.first());
     ASSERT_EQ(page.height(), 792);
     int bandTop = -1;
@@ -298,7 +301,7 @@ TEST_F(WorkOrderPdfTest, ALongRequestContinuesOnAnotherPage)
 
     // Nothing is drawn over the band: between the body's last line and the band there is only
     // white on both pages.
-    const QStringList pages = pdf_text::renderPages(path, QStringLiteral("sr_long"), 72);
+    const QStringList pages = pdf_text::renderPages(path, 72);
     ASSERT_EQ(pages.size(), 2);
     for (const QString& file : pages) {
         const QImage page(file);

@@ -128,7 +128,8 @@ TEST_F(ParcelHandoverE2eTest, TheServerRefusesWhatItMust)
     // The link expires after its 15 minutes.
     ws.serviceUpdate("parcel_handover_sessions", "id=eq." + id, {{"expires_at", "2020-01-01T00:00:00Z"}});
     signIn(workspace.manager);
-    EXPECT_EQ(submit("Ana Ruiz", png, true), "Bad state: This signing link has expired.");
+    EXPECT_EQ(signOnTablet(created.value("url").toString(), "Ana Ruiz", png).json().toObject().value("error"),
+              QJsonValue("This signing link has expired."));
     EXPECT_EQ(runTask(service.call(QStringLiteral("status"), QJsonObject{{"session_id", id}})).value("state"),
               QJsonValue("Expired"));
 }
@@ -160,6 +161,110 @@ TEST_F(ParcelHandoverE2eTest, ANewSessionEndsTheParcelsEarlierOnes)
     EXPECT_EQ(
         runTask(service.call(QStringLiteral("finalize"), {{"session_id", third.value("id")}})).value("state"),
         QJsonValue("Completed"));
+}
+
+// A link that can no longer sign shows its one sentence and nothing of the parcel or its
+// resident; a link of another session of a parcel handed over refuses with the handed-over
+// sentence, on its page and when signed.
+TEST_F(ParcelHandoverE2eTest, ALinkThatCanNoLongerSignShowsOnlyItsSentence)
+{
+    ParcelHandoverService service;
+    const QJsonObject parcel{{"package_id", parcelId}};
+    const QByteArray png = tabletPng();
+    auto create = [&] { return runTask(service.call(QStringLiteral("create"), parcel)); };
+    auto urlOf = [](const QJsonObject& session) { return session.value("url").toString(); };
+    const QStringList parcelWords{"Ana Ruiz", "Apartment 101", "UPS", "1Z999AA10123456784"};
+    auto expectPage = [&](const QJsonObject& session, int status, const QString& sentence) {
+        const WorkspaceReply page = ws.request("GET", QUrl(urlOf(session)).path());
+        const QString html = QString::fromUtf8(page.body);
+        EXPECT_EQ(page.status, status);
+        if (!sentence.isEmpty())
+            EXPECT_TRUE(html.contains(sentence)) << sentence.toStdString();
+        for (const QString& word : parcelWords)
+            EXPECT_EQ(html.contains(word), sentence.isEmpty()) << word.toStdString() << "\n"
+                                                               << page.body.data();
+    };
+
+    const QJsonObject expired = create();
+    expectPage(expired, 200, {});
+    ws.serviceUpdate("parcel_handover_sessions", "id=eq." + expired.value("id").toString(),
+                     {{"expires_at", "2020-01-01T00:00:00Z"}});
+    expectPage(expired, 410, "This signing link has expired.");
+
+    const QJsonObject signedOne = create();
+    expectPage(expired, 410, "This handover is already finished.");
+    ASSERT_EQ(signOnTablet(urlOf(signedOne), "Robin Tablet", png).json().toObject().value("stored"),
+              QJsonValue(true));
+    expectPage(signedOne, 410, "This handover was already signed.");
+
+    const QJsonObject used = create();
+    ASSERT_EQ(signOnTablet(urlOf(used), "Robin Tablet", png).json().toObject().value("stored"),
+              QJsonValue(true));
+    ASSERT_EQ(
+        runTask(service.call(QStringLiteral("finalize"), {{"session_id", used.value("id")}})).value("state"),
+        QJsonValue("Completed"));
+    expectPage(used, 410, "This handover is already finished.");
+    for (const QJsonObject& other : {expired, signedOne}) {
+        expectPage(other, 410, "This parcel was already handed over.");
+        EXPECT_EQ(signOnTablet(urlOf(other), "Someone Else", png).json().toObject().value("error"),
+                  QJsonValue("This parcel was already handed over."));
+    }
+    const QJsonObject atDesk{{"token", signedOne.value("token")},
+                             {"recipient_name", "Someone Else"},
+                             {"signature_png", QString::fromLatin1(png.toBase64())},
+                             {"acknowledged", true},
+                             {"input_method", "touch"}};
+    EXPECT_EQ(failureOf(service.call(QStringLiteral("submit"), atDesk)),
+              QStringLiteral("Bad state: This parcel was already handed over."));
+    EXPECT_EQ(ws.serviceSelect("parcel_receipts", "package_id=eq." + parcelId).size(), 1);
+}
+
+// The 15 minutes bound the phone's link: a signature taken at the desk, on screen or on the pad,
+// is submitted and finalized after them; the link itself stays refused.
+TEST_F(ParcelHandoverE2eTest, ADeskSignatureIsTakenAfterTheLinksMinutes)
+{
+    FakeSigWeb sigweb;
+    env.env().prefs().setString(TopazSignaturePad::BaseUrlKey, sigweb.base().toString());
+    for (const QString method : {"touch", "topaz"}) {
+        SCOPED_TRACE(method.toStdString());
+        if (method == QLatin1String("topaz")) {
+            QJsonObject another = parcelRow();
+            parcelId = QStringLiteral("PKG-") + QString::number(WorkspaceServer::uniqueRecordNumber());
+            for (const char* server :
+                 {"status", "picked_up_at", "picked_up_by", "signed_receipt_id", "created_at", "updated_at"})
+                another.remove(QLatin1String(server));
+            another.insert("id", parcelId);
+            ws.serviceInsert(QStringLiteral("packages"), another);
+        }
+        auto dialog = openDialog();
+        ASSERT_EQ(dialog->stage(), QStringLiteral("capturing"));
+        dialog->chooseMethod(method);
+        dialog->setAcknowledged(true);
+        if (method == QLatin1String("touch")) {
+            drawStroke(*dialog->signature());
+            runTask(dialog->reviewSignature());
+        } else {
+            runTask(dialog->startPad());
+            runTask(dialog->capturePad());
+        }
+        ASSERT_EQ(dialog->stage(), QStringLiteral("reviewing"));
+        ws.serviceUpdate("parcel_handover_sessions", "id=eq." + dialog->session().value("id").toString(),
+                         {{"expires_at", "2020-01-01T00:00:00Z"}});
+        EXPECT_EQ(
+            signOnTablet(dialog->signingUrl(), "Robin Tablet", tabletPng()).json().toObject().value("error"),
+            QJsonValue("This signing link has expired."));
+
+        std::optional<bool> closed;
+        QObject::connect(dialog.get(), &ParcelHandoverDialogState::closeRequested,
+                         [&](bool f) { closed = f; });
+        runTask(dialog->confirmHandover());
+        EXPECT_EQ(dialog->error(), QString());
+        EXPECT_EQ(closed, std::optional<bool>(true));
+        const QJsonObject receipt =
+            row("parcel_receipts", "id=eq." + parcelRow().value("signed_receipt_id").toString());
+        EXPECT_EQ(receipt.value("input_method"), QJsonValue(method));
+        EXPECT_EQ(receipt.value("recipient_name"), QJsonValue("Ana Ruiz"));
+    }
 }
 
 // Without a sign-in the dialog opens Not connected with the service's sentence and Retry;

@@ -1,6 +1,7 @@
 #include "core/saas/data/data_e2e_fixture.h"
 
 #include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/work_orders/supabase_work_order_repository.h"
 #include "core/work_orders/work_order_service.h"
@@ -154,6 +155,32 @@ TEST_F(DetailE2eTest, ThePickerPreselectsTheListedAssignee)
     EXPECT_FALSE(afterLeaving.members().isEmpty());
 }
 
+// In Spanish the picker shows a nameless member in Spanish but stores the one form the editor
+// stores too.
+TEST_F(DetailE2eTest, InSpanishThePickerStoresTheOneFormOfTheName)
+{
+    const WorkspaceUser nameless =
+        ws.addMember(workspace, QStringLiteral("technician"), QStringLiteral("active"), QStringLiteral("x"));
+    ws.serviceUpdate(QStringLiteral("profiles"), QStringLiteral("id=eq.") + nameless.id,
+                     {{QStringLiteral("full_name"), QStringLiteral("")}});
+    const QString stored = QStringLiteral("Company member (") + nameless.id.left(8) + QLatin1Char(')');
+    const WorkOrder w = request();
+    auto page = open(w);
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    AssignmentPickerState picker;
+    runTask(picker.read());
+    EXPECT_TRUE(names(picker).contains(QStringLiteral("Miembro de la empresa (") + nameless.id.left(8) +
+                                       QLatin1Char(')')))
+        << names(picker).join(" | ").toStdString();
+    picker.select(nameless.id);
+    const std::optional<StaffAssignment> chosen = picker.result();
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->displayName, stored);
+    runTask(page->saveAssignment(chosen->userId, chosen->displayName));
+    EXPECT_EQ(cloudRow(w.id).value(QStringLiteral("assigned_to_name")), QJsonValue(stored));
+}
+
 TEST_F(DetailE2eTest, AFailingMemberReadShowsTheErrorAndRetryWorks)
 {
     const QString fault = fail(QStringLiteral("GET"), QStringLiteral("/rest/v1/organization_members"));
@@ -251,13 +278,55 @@ TEST_F(DetailE2eTest, ANewAssignmentIsEmailedAndItsCardShowsIt)
     EXPECT_EQ(readCard(w.id), QStringLiteral("Staff assignment email: Sent"));
 }
 
+// A tap changes only its own columns of the row as it stands: the vendor and cost another
+// computer set after the page opened stay, and the page shows them.
+TEST_F(DetailE2eTest, ATapChangesOnlyItsOwnColumnsOfTheNewestRow)
+{
+    const WorkspaceUser nora = ws.addMember(workspace, QStringLiteral("maintenance_staff"),
+                                            QStringLiteral("active"), QStringLiteral("Nora Tech"));
+    struct Case {
+        const char* tap;
+        std::function<void(WorkOrderDetailPageState&)> run;
+        const char* column;
+        QJsonValue value;
+    };
+    const QList<Case> cases{
+        {"status",
+         [](WorkOrderDetailPageState& page) { runTask(page.changeStatus(QStringLiteral("Completed"))); },
+         "status", QJsonValue("Completed")},
+        {"assignee",
+         [&](WorkOrderDetailPageState& page) {
+             runTask(page.saveAssignment(nora.id, QStringLiteral("Nora Tech")));
+         },
+         "assigned_to", QJsonValue(nora.id)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tap);
+        const WorkOrder w = request();
+        auto page = open(w);
+        ws.serviceUpdate(
+            QStringLiteral("work_orders"),
+            QStringLiteral("organization_id=eq.") + org + QStringLiteral("&client_record_id=eq.") + w.id,
+            {{QStringLiteral("vendor"), QStringLiteral("Acme Plumbing")}, {QStringLiteral("cost"), 250}});
+        c.run(*page);
+        const QJsonObject row = cloudRow(w.id);
+        EXPECT_EQ(row.value(QLatin1String(c.column)), c.value);
+        EXPECT_EQ(row.value(QStringLiteral("vendor")), QJsonValue("Acme Plumbing"));
+        EXPECT_EQ(row.value(QStringLiteral("cost")).toDouble(), 250);
+        EXPECT_EQ(page->order().vendor, QStringLiteral("Acme Plumbing"));
+        EXPECT_EQ(page->order().cost, 250);
+        EXPECT_EQ(page->error(), QString());
+    }
+}
+
 TEST_F(DetailE2eTest, RefusedCloudWritesAreToldAndKeptHere)
 {
     const WorkspaceUser nora = ws.addMember(workspace, QStringLiteral("maintenance_staff"),
                                             QStringLiteral("active"), QStringLiteral("Nora Tech"));
     const WorkOrder w = request();
     auto page = open(w);
-    fail(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders"));
+    for (const QString method : {"POST", "PATCH"})
+        fail(method, QStringLiteral("/rest/v1/work_orders"));
 
     runTask(page->changeStatus(QStringLiteral("Completed")));
     EXPECT_EQ(page->status(), QStringLiteral("Completed"));

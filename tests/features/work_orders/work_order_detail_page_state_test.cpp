@@ -141,16 +141,28 @@ TEST_F(DetailStateTest, CompletingKeepsAnExistingTimeAndReopeningRemovesIt)
     EXPECT_TRUE(notices.isEmpty()) << "local mode says nothing";
 }
 
-TEST_F(DetailStateTest, TappingTheCurrentStatusSavesTheRequestAgain)
+// Another screen changed the stored request meanwhile: a tap changes only its own fields, on
+// the stored request, and the page then shows what the other screen wrote.
+TEST_F(DetailStateTest, ATapChangesOnlyItsOwnFieldsOfTheStoredRequest)
 {
     auto state = open(detailRequest());
-    // Another screen changed the stored copy meanwhile: the page's tap writes its own again.
+    ASSERT_TRUE(state->showAssigneeButton());
     WorkOrder other = detailRequest();
+    other.vendor = QStringLiteral("Acme Plumbing");
+    other.cost = 250;
     other.description = QStringLiteral("changed elsewhere");
     runTask(WorkOrderService().save(other));
-    runTask(state->changeStatus(QStringLiteral("Open")));
-    EXPECT_EQ(stored(detailRequest().id), state->order());
-    EXPECT_EQ(state->order().status, QStringLiteral("Open"));
+
+    runTask(state->changeStatus(QStringLiteral("Completed")));
+    runTask(state->saveAssignment(QStringLiteral("u-7"), QStringLiteral("Nora Tech")));
+    const WorkOrder now = stored(other.id);
+    EXPECT_EQ(now.vendor, QStringLiteral("Acme Plumbing"));
+    EXPECT_EQ(now.cost, 250);
+    EXPECT_EQ(now.description, QStringLiteral("changed elsewhere"));
+    EXPECT_EQ(now.status, QStringLiteral("Completed"));
+    EXPECT_EQ(now.assignedTo, QStringLiteral("Nora Tech"));
+    EXPECT_EQ(state->order(), now);
+    EXPECT_EQ(rowValue(state->detailRows(), QStringLiteral("vendor")), QStringLiteral("Acme Plumbing"));
 }
 
 TEST_F(DetailStateTest, AFailedLocalWriteLeavesTheStatusAsItWas)

@@ -1,3 +1,4 @@
+#include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/saas_test_support.h"
 
 #include "features/work_orders/work_order_dialog_state.h"
@@ -279,7 +280,7 @@ TEST_F(WorkOrderDialogStateTest, StaffAreListedByNameAndRoleLabel)
               QStringLiteral("Company member (abc) · Maintenance Staff"));
     QVariantMap notAMap = member("u9", QVariant());
     notAMap.insert(QStringLiteral("profiles"), QStringLiteral("Zed"));
-    EXPECT_EQ(WorkOrderDialogState::staffName(notAMap), QStringLiteral("Company member (u9)"));
+    EXPECT_EQ(SupabaseStaffRepository::storedName(notAMap), QStringLiteral("Company member (u9)"));
     EXPECT_EQ(WorkOrderDialogState::staffLabel(member("u1", " Mia Lane ", "front_desk")),
               QStringLiteral("Mia Lane · Front Desk / Concierge"));
 

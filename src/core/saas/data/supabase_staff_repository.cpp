@@ -28,6 +28,18 @@ QList<QVariantMap> mapRows(const QJsonArray& rows)
 
 } // namespace
 
+QString SupabaseStaffRepository::storedName(const Row& row)
+{
+    const QVariant profiles = row.value(QStringLiteral("profiles"));
+    const QString fullName = profiles.typeId() == QMetaType::QVariantMap
+                                 ? profiles.toMap().value(QStringLiteral("full_name")).toString().trimmed()
+                                 : QString();
+    if (!fullName.isEmpty())
+        return fullName;
+    return QStringLiteral("Company member (") + row.value(QStringLiteral("user_id")).toString().left(8) +
+           QLatin1Char(')');
+}
+
 bool SupabaseStaffRepository::isAssignableRole(const QString& role)
 {
     static const QStringList roles{

@@ -36,6 +36,11 @@ public:
     // "user_id" and "last_seen_at" of the presence rows of the last 90 seconds, newest first.
     QCoro::Task<QList<Row>> listCurrentlyOnlineStaff(QString organizationId);
 
+    // The name a request keeps for the member it is assigned to: the profile's full name, else
+    // "Company member (" and the first 8 characters of the user id ")". One form whatever the
+    // language shown, so that every screen and computer stores the same assignee.
+    static QString storedName(const Row& row);
+
     // The roles that may receive work ("concierge" may not).
     static bool isAssignableRole(const QString& role);
 
