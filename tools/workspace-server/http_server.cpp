@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QTextStream>
 #include <QTimer>
@@ -73,26 +72,11 @@ bool isRealtimeUpgradeHead(const QByteArray& head)
     return false;
 }
 
-// Binds an HTTP layer to its hand-in, which never listens: QAbstractHttpServer would warn that it
-// does not.
-void bindHandIn(QAbstractHttpServer& http, HandIn* handIn)
-{
-    static QLoggingCategory::CategoryFilter previous = nullptr;
-    previous = QLoggingCategory::installFilter([](QLoggingCategory* category) {
-        if (previous)
-            previous(category);
-        if (qstrcmp(category->categoryName(), "qt.httpserver") == 0)
-            category->setEnabled(QtWarningMsg, false);
-    });
-    http.bind(handIn);
-    QLoggingCategory::installFilter(previous);
-}
-
 } // namespace
 
 HttpLane::HttpLane(WorkspaceHttpServer& server) : m_server(server), m_handIn(new HandIn)
 {
-    bindHandIn(*this, m_handIn);
+    bind(m_handIn);
 }
 
 WorkspaceHttpServer::WorkspaceHttpServer(Services services, const ServerConfig& config, QObject* parent)

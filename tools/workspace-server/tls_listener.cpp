@@ -5,6 +5,18 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+HandIn::HandIn(QObject* parent) : QTcpServer(parent)
+{
+    // Qt hands out pending connections only from a server it takes for listening: an unbound
+    // datagram socket is one that no client can ever reach.
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (descriptor >= 0 && !setSocketDescriptor(descriptor))
+        ::close(descriptor);
+}
+
 TlsListener::TlsListener(const QSslConfiguration& tls, Limits limits, QObject* parent)
     : QTcpServer(parent), m_tls(tls), m_limits(std::move(limits))
 {

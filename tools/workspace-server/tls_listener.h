@@ -19,7 +19,7 @@ class QTcpSocket;
 // connections that live on that layer's thread.
 class HandIn : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    explicit HandIn(QObject* parent = nullptr);
     void hand(QTcpSocket* socket) { addPendingConnection(socket); }
 };
 
