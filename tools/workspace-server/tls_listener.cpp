@@ -62,19 +62,15 @@ int TlsListener::openConnections() const
 
 void TlsListener::incomingConnection(qintptr descriptor)
 {
-    // No parent: the socket moves to its lane's thread.
-    auto* socket = new QSslSocket;
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        return;
-    }
     QMutexLocker lock(&m_lock);
     forgetClosed();
     if (int(m_connections.size()) + m_streaming >= m_limits.maxConnections && !makeRoom()) {
-        socket->abort();
-        delete socket;
+        ::close(int(descriptor));
         return;
     }
+    // Made here and moved to its lane before it has a connection: the connection is taken up, and
+    // its handshake started, on the lane, so no byte of it is ever read on this thread.
+    auto* socket = new QSslSocket;
     socket->setSslConfiguration(m_tls);
     Connection& c = m_connections[socket];
     c.socket = socket;
@@ -124,10 +120,19 @@ void TlsListener::incomingConnection(qintptr descriptor)
     };
     connect(socket, &QAbstractSocket::errorOccurred, watch, dropIfHandshaking);
     connect(socket, &QAbstractSocket::disconnected, watch, dropIfHandshaking);
-    // The handshake already runs on the connection's own thread.
     socket->moveToThread(laneOf(c).handIn->thread());
+    // Posted before anything that may abort it (making room, deadlines), so it runs first.
     QMetaObject::invokeMethod(
-        socket, [socket] { socket->startServerEncryption(); }, Qt::QueuedConnection);
+        socket,
+        [socket, descriptor] {
+            if (!socket->setSocketDescriptor(descriptor)) {
+                ::close(int(descriptor));
+                socket->deleteLater();
+                return;
+            }
+            socket->startServerEncryption();
+        },
+        Qt::QueuedConnection);
 }
 
 void TlsListener::requestStarted(QTcpSocket* socket)
@@ -244,6 +249,9 @@ void TlsListener::handOver(QSslSocket* socket, const QByteArray& head, qint64 bo
     QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
     m_connections.erase(it);
     ++m_streaming;
+    // Until its new owner reads it (two threads on, on a busy machine), the body waits in the
+    // kernel rather than here.
+    socket->setReadBufferSize(256 * 1024);
     // Handed on once the signal that brought the head has returned: the socket is still inside it.
     QMetaObject::invokeMethod(
         httpLayer,
@@ -267,8 +275,10 @@ void TlsListener::moveHome(QSslSocket* socket, Connection& c)
     // The lane's HTTP layer lets go of it in this very signal (and no longer deletes it).
     QObject::disconnect(socket, nullptr, httpLayer, nullptr);
     QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
-    // Scanned again from the request's start at home.
+    // Scanned again from the request's start at home; in progress until then, so that making
+    // room never takes it half way.
     c.lane = int(m_lanes.size());
+    ++c.busy;
     c.inBody = false;
     c.head.clear();
     c.bodySeen = 0;
