@@ -219,4 +219,40 @@ TEST_F(WorkspaceServerTest, ExactCountsCountOnlyTheRowsAnInnerEmbedKeeps)
     EXPECT_EQ(paged.header("Content-Range"), QByteArray("0-0/3")) << "the count ignores paging";
 }
 
+// A request's transaction travels with its statements; one that fails midway must leave its worker's
+// connection clean and commit nothing. Enough rounds that every worker serves some of each.
+TEST_F(WorkspaceServerTest, FailedRequestsCommitNothingAndLeaveTheNextOnesWorking)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const TestWorkspace other = ws.createWorkspace();
+    const QList<QPair<QByteArray, QByteArray>> count{{"Prefer", "count=exact"}};
+    const QString ours =
+        QStringLiteral("/rest/v1/buildings?select=name&organization_id=eq.") + w.organizationId;
+    for (int round = 1; round <= 24; ++round) {
+        const WorkspaceReply refused =
+            post(QStringLiteral("/rest/v1/buildings"),
+                 QJsonObject{{QStringLiteral("organization_id"), other.organizationId},
+                             {QStringLiteral("name"), QStringLiteral("Intruder")}},
+                 w.manager.accessToken);
+        ASSERT_EQ(refused.status, 403) << refused.body.constData();
+        const WorkspaceReply bad =
+            get(QStringLiteral("/rest/v1/buildings?id=eq.not-a-uuid"), w.manager.accessToken);
+        ASSERT_EQ(bad.status, 400) << bad.body.constData();
+        const WorkspaceReply added =
+            post(QStringLiteral("/rest/v1/buildings"),
+                 QJsonObject{{QStringLiteral("organization_id"), w.organizationId},
+                             {QStringLiteral("name"), QStringLiteral("House %1").arg(round)}},
+                 w.manager.accessToken);
+        ASSERT_EQ(added.status, 201) << added.body.constData();
+        const WorkspaceReply listed = get(ours, w.manager.accessToken, count);
+        ASSERT_EQ(listed.status, 200) << listed.body.constData();
+        ASSERT_EQ(listed.header("Content-Range"),
+                  QStringLiteral("0-%1/%2").arg(round - 1).arg(round).toUtf8());
+    }
+    const WorkspaceReply theirs =
+        get(QStringLiteral("/rest/v1/buildings?select=name&organization_id=eq.") + other.organizationId,
+            other.manager.accessToken, count);
+    EXPECT_EQ(theirs.header("Content-Range"), QByteArray("*/0")) << "no refused row was kept";
+}
+
 } // namespace

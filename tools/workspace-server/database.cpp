@@ -223,25 +223,182 @@ bool Database::takeOutage()
 SqlResult Database::exec(const QString& sql, const QVariantList& params)
 {
     Connection& c = connection();
-    return execute(c, sql, params, !c.inTransaction);
+    return execute(c, {Statement{sql, params}}, !c.inTransaction, !c.inTransaction);
 }
 
-SqlResult Database::execute(Connection& c, const QString& sql, const QVariantList& params, bool mayRunAgain)
+SqlResult Database::execBatch(const QList<Statement>& statements, bool begin, bool commit)
 {
-    SqlResult result = run(c, sql, params, mayRunAgain);
+    Connection& c = connection();
+    if (begin == c.inTransaction) {
+        SqlResult r;
+        r.ok = false;
+        r.error = begin ? PgError{QStringLiteral("25001"), QStringLiteral("a transaction is open"), {}, {}}
+                        : PgError{QStringLiteral("25P01"), QStringLiteral("no transaction"), {}, {}};
+        return r;
+    }
+    QList<Statement> all;
+    all.reserve(statements.size() + 2);
+    if (begin)
+        all.append(Statement{QStringLiteral("BEGIN"), {}});
+    all.append(statements);
+    if (commit)
+        all.append(Statement{QStringLiteral("COMMIT"), {}});
+    // Counted as open from the start, so that a failure on the way rolls it back. One that opens
+    // its transaction may find a new connection first, and run again on one only while nothing
+    // of it can have been committed.
+    c.inTransaction = true;
+    SqlResult r = execute(c, all, begin, begin && !commit, begin ? statements.size() : statements.size() - 1);
+    if (commit)
+        c.inTransaction = false;
+    return r;
+}
+
+SqlResult Database::execute(Connection& c, const QList<Statement>& statements, bool mayConnect,
+                            bool mayRunAgain, qsizetype wanted)
+{
+    const bool wasInTransaction = c.inTransaction;
+    SqlResult result = run(c, statements, mayConnect, wanted);
     if (result.ok || !result.error.isUnavailable())
         return result;
     // The connection is gone (a database restart): closed now, so that the next statement connects
-    // again. One that met it outside a transaction runs again at once; inside one, the
-    // transaction's work is lost and it fails.
+    // again. One that met it outside a transaction (or a batch that opens one and commits
+    // nothing) runs again at once; inside one, the transaction's work is lost and it fails.
     c.db.close();
-    if (mayRunAgain)
-        result = run(c, sql, params, true);
+    if (mayRunAgain) {
+        c.inTransaction = wasInTransaction;
+        result = run(c, statements, true, wanted);
+    }
     c.outage = c.outage || (!result.ok && result.error.isUnavailable());
     return result;
 }
 
-SqlResult Database::run(Connection& c, const QString& sql, const QVariantList& params, bool mayConnect)
+namespace {
+
+struct BoundParams {
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+
+    explicit BoundParams(const QVariantList& params)
+    {
+        values.reserve(size_t(params.size()));
+        for (const QVariant& p : params) {
+            values.push_back(p.isNull() ? QByteArray() : paramText(p));
+            pointers.push_back(p.isNull() ? nullptr : values.back().constData());
+        }
+    }
+    int count() const { return int(pointers.size()); }
+    const char* const* data() const { return pointers.data(); }
+};
+
+PgError statementError(PGresult* res, PGconn* pg)
+{
+    PgError error;
+    if (res && !field(res, PG_DIAG_SQLSTATE).isEmpty()) {
+        error = PgError{field(res, PG_DIAG_SQLSTATE), field(res, PG_DIAG_MESSAGE_PRIMARY),
+                        field(res, PG_DIAG_MESSAGE_DETAIL), field(res, PG_DIAG_MESSAGE_HINT)};
+    } else {
+        error = connectionError(QString::fromUtf8(PQerrorMessage(pg)));
+    }
+    if (PQstatus(pg) == CONNECTION_BAD && !error.isUnavailable())
+        error.code = QStringLiteral("08000");
+    return error;
+}
+
+void takeRows(PGresult* res, SqlResult& result)
+{
+    const char* affected = PQcmdTuples(res);
+    result.affected = affected && *affected ? QByteArray(affected).toInt() : -1;
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        return;
+    const int rows = PQntuples(res);
+    const int columns = PQnfields(res);
+    result.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int col = 0; col < columns; ++col)
+            row.append(cellValue(res, r, col));
+        result.rows.append(row);
+    }
+}
+
+bool succeeded(const PGresult* res)
+{
+    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// Sends every statement, then reads every answer: the database has them all before it answers
+// the first. After a failure it skips the rest. The result of statement `wanted`, or the failure.
+SqlResult runPipeline(PGconn* pg, const QList<Database::Statement>& statements, qsizetype wanted)
+{
+    SqlResult result;
+    auto fail = [&](PgError error) {
+        result = SqlResult{};
+        result.ok = false;
+        result.error = std::move(error);
+    };
+    if (!PQenterPipelineMode(pg)) {
+        fail(connectionError(QString::fromUtf8(PQerrorMessage(pg))));
+        return result;
+    }
+    int sent = 0;
+    for (const Database::Statement& s : statements) {
+        const QByteArray text = numberedPlaceholders(s.sql);
+        const BoundParams params(s.params);
+        if (!PQsendQueryParams(pg, text.constData(), params.count(), nullptr, params.data(), nullptr, nullptr,
+                               0))
+            break;
+        ++sent;
+    }
+    if (sent < statements.size() || !PQpipelineSync(pg)) {
+        // Half a pipeline cannot be read back: reported as a lost connection, which is closed.
+        fail(connectionError(QString::fromUtf8(PQerrorMessage(pg))));
+        return result;
+    }
+    bool failed = false;
+    for (int i = 0; i < sent; ++i) {
+        PGresult* res = PQgetResult(pg);
+        if (!res) {
+            if (!failed)
+                fail(connectionError(QString::fromUtf8(PQerrorMessage(pg))));
+            failed = true;
+            break;
+        }
+        if (!failed && !succeeded(res)) {
+            fail(statementError(res, pg));
+            failed = true;
+        } else if (!failed && i == wanted) {
+            result = SqlResult{};
+            takeRows(res, result);
+        }
+        PQclear(res);
+        // The end of this statement's results.
+        while (PGresult* extra = PQgetResult(pg))
+            PQclear(extra);
+        if (PQstatus(pg) == CONNECTION_BAD)
+            break;
+    }
+    if (PQstatus(pg) == CONNECTION_OK) {
+        // The synchronization point ends the pipeline.
+        while (PGresult* res = PQgetResult(pg)) {
+            const ExecStatusType status = PQresultStatus(res);
+            PQclear(res);
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+        }
+        PQexitPipelineMode(pg);
+    }
+    if (!failed && PQstatus(pg) == CONNECTION_BAD)
+        fail(connectionError(QString::fromUtf8(PQerrorMessage(pg))));
+    if (!result.ok && PQstatus(pg) == CONNECTION_BAD && !result.error.isUnavailable())
+        result.error.code = QStringLiteral("08000");
+    return result;
+}
+
+} // namespace
+
+SqlResult Database::run(Connection& c, const QList<Statement>& statements, bool mayConnect, qsizetype wanted)
 {
     SqlResult result;
     QSqlDatabase& db = c.db;
@@ -268,55 +425,31 @@ SqlResult Database::run(Connection& c, const QString& sql, const QVariantList& p
         result.error = connectionError(QStringLiteral("no connection"));
         return result;
     }
-    const QByteArray text = numberedPlaceholders(sql);
-    std::vector<QByteArray> values;
-    std::vector<const char*> pointers;
-    values.reserve(size_t(params.size()));
-    for (const QVariant& p : params) {
-        values.push_back(p.isNull() ? QByteArray() : paramText(p));
-        pointers.push_back(p.isNull() ? nullptr : values.back().constData());
+    if (statements.size() == 1) {
+        const QByteArray text = numberedPlaceholders(statements.first().sql);
+        const BoundParams params(statements.first().params);
+        PGresult* res =
+            PQexecParams(pg, text.constData(), params.count(), nullptr, params.data(), nullptr, nullptr, 0);
+        if (succeeded(res)) {
+            takeRows(res, result);
+        } else {
+            result.ok = false;
+            result.error = statementError(res, pg);
+        }
+        PQclear(res);
+    } else {
+        result = runPipeline(pg, statements, wanted < 0 ? statements.size() - 1 : wanted);
     }
-    PGresult* res = PQexecParams(pg, text.constData(), int(pointers.size()), nullptr, pointers.data(),
-                                 nullptr, nullptr, 0);
     // The driver looks for notifications that arrived during its own statements, not during these:
     // have it look now, or one read off the socket here would wait for the next.
     if (!db.driver()->subscribedToNotifications().isEmpty())
         QMetaObject::invokeMethod(db.driver(), "_q_handleNotification", Qt::QueuedConnection);
-    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        result.ok = false;
-        if (res && !field(res, PG_DIAG_SQLSTATE).isEmpty()) {
-            result.error = PgError{field(res, PG_DIAG_SQLSTATE), field(res, PG_DIAG_MESSAGE_PRIMARY),
-                                   field(res, PG_DIAG_MESSAGE_DETAIL), field(res, PG_DIAG_MESSAGE_HINT)};
-        } else {
-            result.error = connectionError(QString::fromUtf8(PQerrorMessage(pg)));
-        }
-        if (PQstatus(pg) == CONNECTION_BAD && !result.error.isUnavailable())
-            result.error.code = QStringLiteral("08000");
-        PQclear(res);
-        // End the failed transaction now.
-        if (c.inTransaction) {
-            c.inTransaction = false;
-            if (PQstatus(pg) == CONNECTION_OK)
-                PQclear(PQexec(pg, "ROLLBACK"));
-        }
-        return result;
+    // End the failed transaction now.
+    if (!result.ok && c.inTransaction) {
+        c.inTransaction = false;
+        if (PQstatus(pg) == CONNECTION_OK)
+            PQclear(PQexec(pg, "ROLLBACK"));
     }
-    const char* affected = PQcmdTuples(res);
-    result.affected = affected && *affected ? QByteArray(affected).toInt() : -1;
-    if (status == PGRES_TUPLES_OK) {
-        const int rows = PQntuples(res);
-        const int columns = PQnfields(res);
-        result.rows.reserve(rows);
-        for (int r = 0; r < rows; ++r) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int col = 0; col < columns; ++col)
-                row.append(cellValue(res, r, col));
-            result.rows.append(row);
-        }
-    }
-    PQclear(res);
     return result;
 }
 
@@ -336,7 +469,7 @@ bool Database::commit(PgError* error)
         return false;
     c.inTransaction = false;
     // Never run again on a new connection: that would "commit" nothing and report success.
-    const SqlResult r = execute(c, QStringLiteral("COMMIT"), {}, false);
+    const SqlResult r = execute(c, {Statement{QStringLiteral("COMMIT"), {}}}, false, false);
     if (!r.ok && error)
         *error = r.error;
     return r.ok;
@@ -353,24 +486,9 @@ void Database::rollback()
         PQclear(PQexec(pg, "ROLLBACK"));
 }
 
-Transaction::Transaction(Database& db, DbRole role, const QJsonObject& claims) : m_db(db)
+Transaction::Transaction(Database& db, DbRole role, const QJsonObject& claims)
+    : m_db(db), m_role(role), m_claims(claims)
 {
-    if (!m_db.begin(&m_error))
-        return;
-    const QString claimsText = QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    SqlResult r;
-    if (role == DbRole::Owner) {
-        r = m_db.exec(QStringLiteral("SELECT set_config('request.jwt.claims', ?, true), "
-                                     "set_config('statement_timeout', '15000', true)"),
-                      {claimsText});
-    } else {
-        r = m_db.exec(QStringLiteral("SELECT set_config('role', ?, true), "
-                                     "set_config('request.jwt.claims', ?, true), "
-                                     "set_config('statement_timeout', '15000', true)"),
-                      {QString::fromLatin1(roleName(role)), claimsText});
-    }
-    if (!r.ok)
-        m_error = r.error;
 }
 
 Transaction::~Transaction()
@@ -378,9 +496,30 @@ Transaction::~Transaction()
     rollback();
 }
 
-SqlResult Transaction::exec(const QString& sql, const QVariantList& params)
+Database::Statement Transaction::setup() const
 {
-    if (!m_db.inTransaction()) {
+    const QString claimsText = QString::fromUtf8(QJsonDocument(m_claims).toJson(QJsonDocument::Compact));
+    if (m_role == DbRole::Owner)
+        return {QStringLiteral("SELECT set_config('request.jwt.claims', ?, true), "
+                               "set_config('statement_timeout', '15000', true)"),
+                {claimsText}};
+    return {QStringLiteral("SELECT set_config('role', ?, true), "
+                           "set_config('request.jwt.claims', ?, true), "
+                           "set_config('statement_timeout', '15000', true)"),
+            {QString::fromLatin1(roleName(m_role)), claimsText}};
+}
+
+SqlResult Transaction::run(const QString& sql, const QVariantList& params, bool commit)
+{
+    if (m_state == State::NotStarted) {
+        const SqlResult r = m_db.execBatch({setup(), Database::Statement{sql, params}}, true, commit);
+        m_state = r.ok && !commit ? State::Open : State::Ended;
+        if (!r.ok)
+            m_error = r.error;
+        return r;
+    }
+    if (m_state == State::Ended || !m_db.inTransaction()) {
+        m_state = State::Ended;
         SqlResult r;
         r.ok = false;
         r.error = m_error.isSet()
@@ -388,15 +527,41 @@ SqlResult Transaction::exec(const QString& sql, const QVariantList& params)
                       : PgError{QStringLiteral("25P01"), QStringLiteral("no transaction"), {}, {}};
         return r;
     }
-    return m_db.exec(sql, params);
+    if (!commit)
+        return m_db.exec(sql, params);
+    m_state = State::Ended;
+    return m_db.execBatch({Database::Statement{sql, params}}, false, true);
+}
+
+SqlResult Transaction::exec(const QString& sql, const QVariantList& params)
+{
+    return run(sql, params, false);
+}
+
+SqlResult Transaction::execAndCommit(const QString& sql, const QVariantList& params)
+{
+    return run(sql, params, true);
 }
 
 bool Transaction::commit(PgError* error)
 {
+    // Nothing was run: nothing to commit.
+    if (m_state == State::NotStarted) {
+        m_state = State::Ended;
+        return true;
+    }
+    if (m_state == State::Ended) {
+        if (error)
+            *error = PgError{QStringLiteral("25P01"), QStringLiteral("no transaction"), {}, {}};
+        return false;
+    }
+    m_state = State::Ended;
     return m_db.commit(error);
 }
 
 void Transaction::rollback()
 {
-    m_db.rollback();
+    if (m_state == State::Open)
+        m_db.rollback();
+    m_state = State::Ended;
 }

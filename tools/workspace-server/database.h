@@ -62,6 +62,16 @@ public:
     // "?" placeholders, bound in order.
     SqlResult exec(const QString& sql, const QVariantList& params = {});
 
+    struct Statement {
+        QString sql;
+        QVariantList params;
+    };
+    // Statements sent together and answered in one round trip: with `begin` they open a
+    // transaction (BEGIN first), with `commit` they end it (COMMIT last). Stops at the first
+    // failure, which rolls the transaction back. The result of the last statement, or of the one
+    // that failed.
+    SqlResult execBatch(const QList<Statement>& statements, bool begin, bool commit);
+
     bool begin(PgError* error);
     bool commit(PgError* error);
     void rollback();
@@ -73,8 +83,11 @@ public:
 
 private:
     Connection& connection() const;
-    SqlResult execute(Connection& c, const QString& sql, const QVariantList& params, bool mayRunAgain);
-    static SqlResult run(Connection& c, const QString& sql, const QVariantList& params, bool mayConnect);
+    // The result is statement `wanted`'s (-1: the last one's), or the first failure.
+    SqlResult execute(Connection& c, const QList<Statement>& statements, bool mayConnect, bool mayRunAgain,
+                      qsizetype wanted = -1);
+    static SqlResult run(Connection& c, const QList<Statement>& statements, bool mayConnect,
+                         qsizetype wanted = -1);
 
     quint64 m_id;
     QString m_name;
@@ -86,6 +99,9 @@ private:
 
 // A transaction run as PostgREST runs a request: role and JWT claims set locally, so the
 // row-level rules of that role apply. Rolls back unless committed.
+//
+// Opened by its first statement and sent with it (BEGIN, role and claims, the statement: one
+// round trip), so a request's transaction costs the database no extra waits.
 class Transaction {
 public:
     Transaction(Database& db, DbRole role, const QJsonObject& claims);
@@ -93,15 +109,25 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    // False once opening it failed (its first statement included).
     bool ok() const { return !m_error.isSet(); }
     // After a failed statement the transaction is already rolled back.
     const PgError& error() const { return m_error; }
     SqlResult exec(const QString& sql, const QVariantList& params = {});
+    // The statement, then COMMIT in the same round trip; a failed COMMIT fails the result.
+    SqlResult execAndCommit(const QString& sql, const QVariantList& params = {});
     bool commit(PgError* error = nullptr);
     void rollback();
 
 private:
+    enum class State { NotStarted, Open, Ended };
+    SqlResult run(const QString& sql, const QVariantList& params, bool commit);
+    Database::Statement setup() const;
+
     Database& m_db;
+    DbRole m_role;
+    QJsonObject m_claims;
+    State m_state = State::NotStarted;
     PgError m_error;
 };
 

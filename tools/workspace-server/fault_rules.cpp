@@ -4,6 +4,7 @@
 
 QString FaultRules::add(FaultRule rule)
 {
+    QMutexLocker lock(&m_lock);
     rule.id = QStringLiteral("fault-%1").arg(++m_next);
     m_rules.append(rule);
     return rule.id;
@@ -11,11 +12,13 @@ QString FaultRules::add(FaultRule rule)
 
 bool FaultRules::remove(const QString& id)
 {
+    QMutexLocker lock(&m_lock);
     return m_rules.removeIf([&](const FaultRule& r) { return r.id == id; }) > 0;
 }
 
 bool FaultRules::mayTake(const QByteArray& method, const QString& path) const
 {
+    QMutexLocker lock(&m_lock);
     return std::any_of(m_rules.begin(), m_rules.end(), [&](const FaultRule& r) {
         return (r.method.isEmpty() || r.method == method) && path.startsWith(r.pathPrefix);
     });
@@ -23,6 +26,7 @@ bool FaultRules::mayTake(const QByteArray& method, const QString& path) const
 
 std::optional<FaultRule> FaultRules::take(const HttpRequest& request)
 {
+    QMutexLocker lock(&m_lock);
     if (m_rules.isEmpty())
         return std::nullopt;
     const QString path = request.path();

@@ -3,6 +3,7 @@
 #include "http_types.h"
 
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,7 @@ struct FaultRule {
     int delayMs = 0; // above 0: the request is served as usual, this much later
 };
 
+// Any thread: requests are read on several.
 class FaultRules {
 public:
     QString add(FaultRule rule);
@@ -31,6 +33,7 @@ public:
     bool mayTake(const QByteArray& method, const QString& path) const;
 
 private:
+    mutable QMutex m_lock;
     QList<FaultRule> m_rules;
     int m_next = 0;
 };

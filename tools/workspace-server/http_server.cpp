@@ -57,15 +57,46 @@ QByteArray loggedPath(const QByteArray& path)
     return path.startsWith("/handover/") ? QByteArray("/handover/<token>") : path;
 }
 
+// The same, on the raw head (request line and headers) as the listener sees it.
+bool isRealtimeUpgradeHead(const QByteArray& head)
+{
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QByteArray target = head.left(lineEnd).split(' ').value(1);
+    if (target.left(target.indexOf('?')) != "/realtime/v1/websocket")
+        return false;
+    for (const QByteArray& line : head.mid(lineEnd + 2).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("upgrade", Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
 } // namespace
 
-WorkspaceHttpServer::WorkspaceHttpServer(Services services, const ServerConfig& config, QObject* parent)
-    : QAbstractHttpServer(parent), m_services(services), m_config(config)
+HttpLane::HttpLane(WorkspaceHttpServer& server) : m_server(server), m_handIn(new HandIn)
 {
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (hasPendingWebSocketConnections())
-            m_services.realtime.accept(nextPendingWebSocketConnection());
+    bind(m_handIn);
+}
+
+WorkspaceHttpServer::WorkspaceHttpServer(Services services, const ServerConfig& config, QObject* parent)
+    : QObject(parent), m_services(services), m_config(config), m_home(new HttpLane(*this))
+{
+    m_home->setParent(this);
+    connect(m_home, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (m_home->hasPendingWebSocketConnections())
+            m_services.realtime.accept(m_home->nextPendingWebSocketConnection());
     });
+    for (int i = 0; i < config.dbPoolSize; ++i) {
+        auto thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("lane %1").arg(i + 1));
+        auto* lane = new HttpLane(*this);
+        lane->moveToThread(thread.get());
+        connect(thread.get(), &QThread::finished, lane, &QObject::deleteLater);
+        thread->start();
+        m_lanes.push_back(lane);
+        m_laneThreads.push_back(std::move(thread));
+    }
     m_workers.setMaxThreadCount(config.dbPoolSize);
     m_workers.setExpiryTimeout(-1); // a thread keeps its database connection for good
     m_streams.setObjectName(QStringLiteral("request bodies"));
@@ -74,10 +105,13 @@ WorkspaceHttpServer::WorkspaceHttpServer(Services services, const ServerConfig& 
 
 WorkspaceHttpServer::~WorkspaceHttpServer()
 {
+    for (auto& thread : m_laneThreads) {
+        thread->quit();
+        thread->wait();
+    }
     m_streams.quit();
     m_streams.wait();
     m_workers.waitForDone();
-    m_pending.clear();
 }
 
 quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port,
@@ -107,13 +141,16 @@ quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port
                              std::function<void()> done) {
         stream(socket, head, bodyLength, std::move(done));
     };
+    limits.belongsHome = [](const QByteArray& head) { return isRealtimeUpgradeHead(head); };
     auto* listener = new TlsListener(tls, std::move(limits), this);
+    std::vector<TlsListener::Lane> lanes;
+    for (HttpLane* lane : m_lanes)
+        lanes.push_back({lane, lane->handIn()});
+    listener->setLanes(std::move(lanes), {m_home, m_home->handIn()});
     if (!listener->listen(address, port)) {
         delete listener;
         return 0;
     }
-    listener->setHttpLayer(this);
-    bind(listener);
     m_listener = listener;
     return listener->serverPort();
 }
@@ -185,14 +222,8 @@ void WorkspaceHttpServer::stream(QSslSocket* socket, const QByteArray& head, qin
         m_workers.start([this, request = std::move(request), answer = std::move(answer)] {
             QElapsedTimer timer;
             timer.start();
-            HttpResponse response;
-            {
-                QReadLocker lock(&m_schemaLock);
-                response = route(request);
-            }
-            std::fprintf(stderr, "%s %s -> %d (%lld ms)\n", request.method.constData(),
-                         loggedPath(request.rawPath).constData(), response.status,
-                         static_cast<long long>(timer.elapsed()));
+            HttpResponse response = this->serve(request);
+            log(request.method, request.rawPath, response.status, timer.elapsed());
             answer(std::move(response));
         });
     };
@@ -230,94 +261,121 @@ void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpRespo
     responder.writeBody(response.body);
 }
 
-void WorkspaceHttpServer::park(const QHttpServerRequest& request, QTcpSocket* socket)
+void WorkspaceHttpServer::log(const QByteArray& method, const QByteArray& path, int status, qint64 ms)
+{
+    std::fprintf(stderr, "%s %s -> %d (%lld ms)\n", method.constData(), loggedPath(path).constData(), status,
+                 static_cast<long long>(ms));
+}
+
+HttpResponse WorkspaceHttpServer::serve(const HttpRequest& request)
+{
+    QReadLocker lock(&m_schemaLock);
+    return route(request);
+}
+
+HttpResponse WorkspaceHttpServer::serveTestSwitch(const HttpRequest& request)
+{
+    std::optional<QWriteLocker> lock;
+    if (request.rawPath.startsWith("/__test/reload-schema"))
+        lock.emplace(&m_schemaLock);
+    return route(request);
+}
+
+void HttpLane::park(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     m_parked.remove_if([](const Parked& p) { return p.socket.isNull(); });
     m_parked.emplace_back(Parked{QPointer<QTcpSocket>(socket), makeResponder(request, socket)});
 }
 
-bool WorkspaceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    TlsListener* listener = m_server.m_listener;
     if (isRealtimeUpgrade(request)) {
-        if (m_listener)
-            m_listener->upgraded(socket);
+        if (listener)
+            listener->upgraded(socket);
         return true; // the base class hands the socket to the websocket server
     }
     if (!request.value("upgrade").isEmpty())
         return false;
-    if (m_listener)
-        m_listener->requestStarted(socket);
+    if (listener)
+        listener->requestStarted(socket);
     QElapsedTimer timer;
     timer.start();
-    HttpRequest copied = copy(request);
+    HttpRequest copied = m_server.copy(request);
+    const bool testSwitch = copied.rawPath.startsWith("/__test/");
     int delayMs = 0;
-    if (!copied.rawPath.startsWith("/__test/")) {
-        if (const auto fault = m_services.faults.take(copied)) {
+    if (!testSwitch) {
+        if (const auto fault = m_server.m_services.faults.take(copied)) {
             if (fault->hang) {
                 park(request, socket);
                 return true;
             }
             if (fault->delayMs <= 0) {
                 QHttpServerResponder responder = makeResponder(request, socket);
-                write(responder,
-                      HttpResponse::raw(fault->status, fault->body, "application/json; charset=utf-8"));
-                if (m_listener)
-                    m_listener->requestAnswered(socket);
+                WorkspaceHttpServer::write(responder, HttpResponse::raw(fault->status, fault->body,
+                                                                        "application/json; charset=utf-8"));
+                if (listener)
+                    listener->requestAnswered(socket);
                 return true;
             }
             delayMs = fault->delayMs; // served as usual, later
         }
     }
+    if (!testSwitch && delayMs <= 0) {
+        // The common case: served here and now.
+        QHttpServerResponder responder = makeResponder(request, socket);
+        const HttpResponse response = m_server.serve(copied);
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            WorkspaceHttpServer::write(responder, response);
+            if (listener)
+                listener->requestAnswered(socket);
+        }
+        WorkspaceHttpServer::log(copied.method, copied.rawPath, response.status, timer.elapsed());
+        return true;
+    }
     const quint64 id = ++m_nextId;
     m_pending.emplace(id, Pending{QPointer<QTcpSocket>(socket), makeResponder(request, socket), timer,
                                   copied.method, copied.rawPath});
-    if (copied.rawPath.startsWith("/__test/")) {
-        // Test switches touch realtime and the fault rules: main thread. Reloading the schema
-        // waits until no request reads it.
-        std::optional<QWriteLocker> lock;
-        if (copied.rawPath.startsWith("/__test/reload-schema"))
-            lock.emplace(&m_schemaLock);
-        answer(id, route(copied));
+    if (testSwitch) {
+        // Test switches touch realtime and the fault rules: main thread.
+        QMetaObject::invokeMethod(
+            &m_server,
+            [this, id, copied = std::move(copied)] {
+                HttpResponse response = m_server.serveTestSwitch(copied);
+                QMetaObject::invokeMethod(
+                    this, [this, id, response = std::move(response)] { answer(id, response); },
+                    Qt::QueuedConnection);
+            },
+            Qt::AutoConnection);
         return true;
     }
-    auto serve = [this, id, copied = std::move(copied)] {
-        HttpResponse response;
-        {
-            QReadLocker lock(&m_schemaLock);
-            response = route(copied);
-        }
-        QMetaObject::invokeMethod(
-            this, [this, id, response = std::move(response)] { answer(id, response); }, Qt::QueuedConnection);
-    };
-    if (delayMs > 0)
-        QTimer::singleShot(delayMs, this, [this, serve]() { m_workers.start(serve); });
-    else
-        m_workers.start(std::move(serve));
+    QTimer::singleShot(delayMs, this,
+                       [this, id, copied = std::move(copied)] { answer(id, m_server.serve(copied)); });
     return true;
 }
 
-void WorkspaceHttpServer::answer(quint64 id, const HttpResponse& response)
+void HttpLane::answer(quint64 id, const HttpResponse& response)
 {
     auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
     Pending& p = it->second;
     if (!p.socket.isNull() && p.socket->state() == QAbstractSocket::ConnectedState) {
-        write(p.responder, response);
-        if (m_listener)
-            m_listener->requestAnswered(p.socket);
+        WorkspaceHttpServer::write(p.responder, response);
+        if (m_server.m_listener)
+            m_server.m_listener->requestAnswered(p.socket);
     }
-    std::fprintf(stderr, "%s %s -> %d (%lld ms)\n", p.method.constData(), loggedPath(p.path).constData(),
-                 response.status, static_cast<long long>(p.timer.elapsed()));
+    WorkspaceHttpServer::log(p.method, p.path, response.status, p.timer.elapsed());
     m_pending.erase(it);
 }
 
-void WorkspaceHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+void HttpLane::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
-    write(responder,
-          HttpResponse::json(404, QJsonObject{{QStringLiteral("message"),
-                                               QStringLiteral("no Route matched with those values")}}));
+    WorkspaceHttpServer::write(
+        responder,
+        HttpResponse::json(404, QJsonObject{{QStringLiteral("message"),
+                                             QStringLiteral("no Route matched with those values")}}));
 }
 
 HttpResponse WorkspaceHttpServer::route(const HttpRequest& request)

@@ -14,8 +14,11 @@
 
 #include <list>
 #include <map>
+#include <memory>
+#include <vector>
 
 class AdminService;
+class HandIn;
 class QSslSocket;
 class AuthService;
 class FaultRules;
@@ -24,6 +27,7 @@ class RealtimeService;
 class RestService;
 class StorageService;
 class TlsListener;
+class WorkspaceHttpServer;
 struct ServerConfig;
 
 struct Services {
@@ -36,21 +40,14 @@ struct Services {
     FaultRules& faults;
 };
 
-// One HTTPS origin for every service; the realtime path is upgraded to a websocket.
-//
-// Requests are answered concurrently: each one's work (its database transaction included) runs
-// on one of a few worker threads, each with a database connection of its own, and the answer is
-// written back on the main thread. Realtime and the test switches stay on the main thread.
-class WorkspaceHttpServer : public QAbstractHttpServer {
+// The HTTP side of one thread: reads the requests of the connections that live on that thread
+// and answers each in place, its work (the database transaction included) run on the thread's
+// own database connection, so a request never waits for another thread to be scheduled.
+class HttpLane : public QAbstractHttpServer {
     Q_OBJECT
 public:
-    WorkspaceHttpServer(Services services, const ServerConfig& config, QObject* parent = nullptr);
-    ~WorkspaceHttpServer() override;
-
-    // Listens with TLS on address:port (0: any free port); returns the port, or 0.
-    quint16 listenTls(const QHostAddress& address, quint16 port, const QSslConfiguration& tls);
-
-    HttpResponse route(const HttpRequest& request);
+    explicit HttpLane(WorkspaceHttpServer& server);
+    HandIn* handIn() const { return m_handIn; }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -68,21 +65,54 @@ private:
         QByteArray method;
         QByteArray path;
     };
-    HttpRequest copy(const QHttpServerRequest& request) const;
-    void nameCaller(HttpRequest& request) const;
-    void stream(QSslSocket* socket, const QByteArray& head, qint64 bodyLength, std::function<void()> done);
-    static void write(QHttpServerResponder& responder, const HttpResponse& response);
     void park(const QHttpServerRequest& request, QTcpSocket* socket);
     void answer(quint64 id, const HttpResponse& response);
+
+    WorkspaceHttpServer& m_server;
+    HandIn* m_handIn;
+    std::list<Parked> m_parked; // requests a fault rule keeps unanswered
+    std::map<quint64, Pending> m_pending;
+    quint64 m_nextId = 0;
+};
+
+// One HTTPS origin for every service; the realtime path is upgraded to a websocket.
+//
+// Connections are spread over a few lanes (threads, each with an HttpLane and a database
+// connection of its own): a connection's handshake, reading, work and answer all run on its
+// lane. Realtime and the test switches stay on the main thread, whose own lane takes websocket
+// upgrades.
+class WorkspaceHttpServer : public QObject {
+    Q_OBJECT
+public:
+    WorkspaceHttpServer(Services services, const ServerConfig& config, QObject* parent = nullptr);
+    ~WorkspaceHttpServer() override;
+
+    // Listens with TLS on address:port (0: any free port); returns the port, or 0.
+    quint16 listenTls(const QHostAddress& address, quint16 port, const QSslConfiguration& tls);
+
+    HttpResponse route(const HttpRequest& request);
+
+private:
+    friend class HttpLane;
+
+    HttpRequest copy(const QHttpServerRequest& request) const;
+    void nameCaller(HttpRequest& request) const;
+    // Any thread but the main one's test switches: the request's work under the schema's read lock.
+    HttpResponse serve(const HttpRequest& request);
+    // Main thread: a test switch (reloading the schema waits until no request reads it).
+    HttpResponse serveTestSwitch(const HttpRequest& request);
+    void stream(QSslSocket* socket, const QByteArray& head, qint64 bodyLength, std::function<void()> done);
+    static void write(QHttpServerResponder& responder, const HttpResponse& response);
+    static void log(const QByteArray& method, const QByteArray& path, int status, qint64 ms);
     QByteArray refusal(int kind, const QByteArray& target) const;
 
     Services m_services;
     const ServerConfig& m_config;
     TlsListener* m_listener = nullptr;
-    std::list<Parked> m_parked; // requests a fault rule keeps unanswered
-    std::map<quint64, Pending> m_pending;
-    quint64 m_nextId = 0;
     QReadWriteLock m_schemaLock; // the test switches reload the schema only while no request runs
-    QThread m_streams;           // reads the bodies of large requests (see TlsListener::Limits)
-    QThreadPool m_workers;       // last: its threads end before the members above go
+    HttpLane* m_home;            // this thread's lane: websocket upgrades
+    std::vector<std::unique_ptr<QThread>> m_laneThreads;
+    std::vector<HttpLane*> m_lanes; // each deleted on its own thread as that thread ends
+    QThread m_streams;              // reads the bodies of large requests (see TlsListener::Limits)
+    QThreadPool m_workers;          // serves streamed requests; last: its threads end first
 };

@@ -104,6 +104,10 @@ void watchParent(qint64 pid, QObject* context)
 
 int main(int argc, char** argv)
 {
+    // Every request wakes a lane's event loop a few times: Qt's own dispatcher costs less per
+    // wake-up than GLib's.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QString error;
     const auto parsed = ServerConfig::fromArguments(app.arguments().mid(1), &error);

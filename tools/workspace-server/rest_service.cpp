@@ -217,18 +217,18 @@ HttpResponse RestService::read(const HttpRequest& request, const Caller& caller,
         return restError(error);
     if (auto unused = builder.unusedNodes())
         return restError(*unused);
+    // Committed with its last statement: a read costs the database one round trip.
     Transaction tx(m_db, caller.role, caller.claims);
-    SqlResult rows = tx.exec(sql->text, sql->params);
+    SqlResult rows = count ? tx.exec(sql->text, sql->params) : tx.execAndCommit(sql->text, sql->params);
     if (!rows.ok)
         return pgError(rows.error, caller);
     qint64 total = -1;
     if (count) {
-        const SqlResult c = tx.exec(count->text, count->params);
+        const SqlResult c = tx.execAndCommit(count->text, count->params);
         if (!c.ok)
             return pgError(c.error, caller);
         total = c.value().toLongLong();
     }
-    tx.commit();
     const qint64 offset = q.nodes.value(QString()).offset.value_or(0);
     const qint64 returned = QJsonDocument::fromJson(rows.text().toUtf8()).array().size();
     const int status = total >= 0 && offset + returned < total ? 206 : 200;

@@ -29,8 +29,11 @@ struct ServerConfig {
     QString configFile;
     qint64 parentPid = 0; // exit when this process is gone (private test servers)
 
-    // Serving: worker threads (each with its own database connection) and connection limits.
-    int dbPoolSize = 8;
+    // Serving: lanes (threads that each read, serve and answer their connections' requests on a
+    // database connection of their own) and connection limits. A lane spends most of a request
+    // waiting for the database, so there are more lanes than cores: ten clients with a request
+    // each in flight never share one.
+    int dbPoolSize = 16;
     int maxConnections = 512;                  // open client connections; the oldest idle one makes room
     int handshakeTimeoutMs = 5000;             // a TLS handshake not finished by then is dropped
     int idleTimeoutMs = 30000;                 // a kept-alive connection without a request is closed

@@ -1,6 +1,21 @@
 #include "tls_listener.h"
 
 #include <QSslSocket>
+#include <QThread>
+
+#include <algorithm>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+HandIn::HandIn(QObject* parent) : QTcpServer(parent)
+{
+    // Qt hands out pending connections only from a server it takes for listening: an unbound
+    // datagram socket is one that no client can ever reach.
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (descriptor >= 0 && !setSocketDescriptor(descriptor))
+        ::close(descriptor);
+}
 
 TlsListener::TlsListener(const QSslConfiguration& tls, Limits limits, QObject* parent)
     : QTcpServer(parent), m_tls(tls), m_limits(std::move(limits))
@@ -16,55 +31,113 @@ TlsListener::TlsListener(const QSslConfiguration& tls, Limits limits, QObject* p
     m_sweep.start();
 }
 
+void TlsListener::setLanes(std::vector<Lane> lanes, Lane home)
+{
+    m_lanes = std::move(lanes);
+    m_home = home;
+    if (m_lanes.empty())
+        m_lanes.push_back(home);
+}
+
+const TlsListener::Lane& TlsListener::laneOf(const Connection& c) const
+{
+    return c.lane < int(m_lanes.size()) ? m_lanes[size_t(c.lane)] : m_home;
+}
+
+int TlsListener::leastLoadedLane() const
+{
+    std::vector<int> load(m_lanes.size(), 0);
+    for (const auto& [socket, c] : m_connections) {
+        if (c.lane < int(load.size()))
+            ++load[size_t(c.lane)];
+    }
+    return int(std::min_element(load.begin(), load.end()) - load.begin());
+}
+
+int TlsListener::openConnections() const
+{
+    QMutexLocker lock(&m_lock);
+    return int(m_connections.size()) + m_streaming;
+}
+
 void TlsListener::incomingConnection(qintptr descriptor)
 {
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        return;
-    }
+    QMutexLocker lock(&m_lock);
     forgetClosed();
-    if (openConnections() >= m_limits.maxConnections && !makeRoom()) {
-        socket->abort();
-        socket->deleteLater();
+    if (int(m_connections.size()) + m_streaming >= m_limits.maxConnections && !makeRoom()) {
+        ::close(int(descriptor));
         return;
     }
+    // Made here and moved to its lane before it has a connection: the connection is taken up, and
+    // its handshake started, on the lane, so no byte of it is ever read on this thread.
+    auto* socket = new QSslSocket;
     socket->setSslConfiguration(m_tls);
     Connection& c = m_connections[socket];
     c.socket = socket;
+    c.watch = new QObject(socket);
+    c.lane = leastLoadedLane();
     c.openedAt = c.lastActivity = now();
-    connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.erase(socket); });
+    QObject* watch = c.watch;
+    // Direct: the entry goes while the socket still exists, on whichever thread deletes it.
+    connect(
+        socket, &QObject::destroyed, watch,
+        [this, socket] {
+            QMutexLocker lock(&m_lock);
+            m_connections.erase(socket);
+        },
+        Qt::DirectConnection);
     // Connected before the HTTP layer's own handler, so a request is measured before it is read.
-    connect(socket, &QIODevice::readyRead, this, [this, socket] {
+    connect(socket, &QIODevice::readyRead, watch, [this, socket] {
+        QMutexLocker lock(&m_lock);
         auto it = m_connections.find(socket);
         if (it != m_connections.end())
             scan(socket, it->second);
     });
-    connect(socket, &QIODevice::bytesWritten, this, [this, socket] {
+    connect(socket, &QIODevice::bytesWritten, watch, [this, socket] {
+        QMutexLocker lock(&m_lock);
         auto it = m_connections.find(socket);
         if (it != m_connections.end())
             it->second.lastActivity = now();
     });
-    connect(socket, &QSslSocket::encrypted, this, [this, socket] {
-        auto it = m_connections.find(socket);
-        if (it == m_connections.end())
-            return;
-        it->second.encrypted = true;
-        it->second.lastActivity = now();
-        addPendingConnection(socket);
+    connect(socket, &QSslSocket::encrypted, watch, [this, socket] {
+        HandIn* handIn = nullptr;
+        {
+            QMutexLocker lock(&m_lock);
+            auto it = m_connections.find(socket);
+            if (it == m_connections.end())
+                return;
+            it->second.encrypted = true;
+            it->second.lastActivity = now();
+            handIn = laneOf(it->second).handIn;
+        }
+        handIn->hand(socket);
     });
     auto dropIfHandshaking = [this, socket] {
+        QMutexLocker lock(&m_lock);
         auto it = m_connections.find(socket);
         if (it != m_connections.end() && !it->second.encrypted)
             socket->deleteLater();
     };
-    connect(socket, &QAbstractSocket::errorOccurred, this, dropIfHandshaking);
-    connect(socket, &QAbstractSocket::disconnected, this, dropIfHandshaking);
-    socket->startServerEncryption();
+    connect(socket, &QAbstractSocket::errorOccurred, watch, dropIfHandshaking);
+    connect(socket, &QAbstractSocket::disconnected, watch, dropIfHandshaking);
+    socket->moveToThread(laneOf(c).handIn->thread());
+    // Posted before anything that may abort it (making room, deadlines), so it runs first.
+    QMetaObject::invokeMethod(
+        socket,
+        [socket, descriptor] {
+            if (!socket->setSocketDescriptor(descriptor)) {
+                ::close(int(descriptor));
+                socket->deleteLater();
+                return;
+            }
+            socket->startServerEncryption();
+        },
+        Qt::QueuedConnection);
 }
 
 void TlsListener::requestStarted(QTcpSocket* socket)
 {
+    QMutexLocker lock(&m_lock);
     auto it = m_connections.find(static_cast<QSslSocket*>(socket));
     if (it == m_connections.end())
         return;
@@ -78,6 +151,7 @@ void TlsListener::requestStarted(QTcpSocket* socket)
 
 void TlsListener::requestAnswered(QTcpSocket* socket)
 {
+    QMutexLocker lock(&m_lock);
     auto it = m_connections.find(static_cast<QSslSocket*>(socket));
     if (it == m_connections.end())
         return;
@@ -87,6 +161,7 @@ void TlsListener::requestAnswered(QTcpSocket* socket)
 
 void TlsListener::upgraded(QTcpSocket* socket)
 {
+    QMutexLocker lock(&m_lock);
     auto it = m_connections.find(static_cast<QSslSocket*>(socket));
     if (it != m_connections.end())
         it->second.upgraded = true;
@@ -139,6 +214,8 @@ void TlsListener::scan(QSslSocket* socket, Connection& c)
         c.head.clear();
         if (declared > c.bodyLimit)
             return refuse(socket, c, Refusal::BodyTooLarge);
+        if (m_limits.belongsHome && laneOf(c).httpLayer != m_home.httpLayer && m_limits.belongsHome(head))
+            return moveHome(socket, c);
         if (declared > m_limits.streamThreshold && m_limits.takeOver &&
             (!m_limits.mayStream || m_limits.mayStream(method, c.target)))
             return handOver(socket, head, declared);
@@ -152,8 +229,7 @@ void TlsListener::scan(QSslSocket* socket, Connection& c)
 void TlsListener::refuse(QSslSocket* socket, Connection& c, Refusal refusal)
 {
     c.refusedAt = now();
-    if (m_httpLayer)
-        QObject::disconnect(socket, &QIODevice::readyRead, m_httpLayer, nullptr);
+    QObject::disconnect(socket, &QIODevice::readyRead, laneOf(c).httpLayer, nullptr);
     if (socket->isTransactionStarted())
         socket->commitTransaction();
     socket->readAll();
@@ -164,17 +240,21 @@ void TlsListener::refuse(QSslSocket* socket, Connection& c, Refusal refusal)
 
 void TlsListener::handOver(QSslSocket* socket, const QByteArray& head, qint64 bodyLength)
 {
+    auto it = m_connections.find(socket);
+    QObject* httpLayer = laneOf(it->second).httpLayer;
     // Nothing here reads it any more; the HTTP layer's reading is cut off in this very signal.
-    if (m_httpLayer)
-        QObject::disconnect(socket, nullptr, m_httpLayer, nullptr);
-    QObject::disconnect(socket, nullptr, this, nullptr);
+    QObject::disconnect(socket, nullptr, httpLayer, nullptr);
+    QObject::disconnect(socket, nullptr, it->second.watch, nullptr);
     // The HTTP layer deletes a socket once it is disconnected; the new owner does that now.
     QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
-    m_connections.erase(socket);
+    m_connections.erase(it);
     ++m_streaming;
+    // Until its new owner reads it (two threads on, on a busy machine), the body waits in the
+    // kernel rather than here.
+    socket->setReadBufferSize(256 * 1024);
     // Handed on once the signal that brought the head has returned: the socket is still inside it.
     QMetaObject::invokeMethod(
-        this,
+        httpLayer,
         [this, socket = QPointer<QSslSocket>(socket), head, bodyLength] {
             if (!socket) {
                 --m_streaming;
@@ -184,10 +264,48 @@ void TlsListener::handOver(QSslSocket* socket, const QByteArray& head, qint64 bo
             if (socket->isTransactionStarted())
                 socket->rollbackTransaction();
             socket->setParent(nullptr);
-            m_limits.takeOver(socket, head, bodyLength, [this] {
-                QMetaObject::invokeMethod(
-                    this, [this] { --m_streaming; }, Qt::QueuedConnection);
-            });
+            m_limits.takeOver(socket, head, bodyLength, [this] { --m_streaming; });
+        },
+        Qt::QueuedConnection);
+}
+
+void TlsListener::moveHome(QSslSocket* socket, Connection& c)
+{
+    QObject* httpLayer = laneOf(c).httpLayer;
+    // The lane's HTTP layer lets go of it in this very signal (and no longer deletes it).
+    QObject::disconnect(socket, nullptr, httpLayer, nullptr);
+    QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
+    // Scanned again from the request's start at home; in progress until then, so that making
+    // room never takes it half way.
+    c.lane = int(m_lanes.size());
+    ++c.busy;
+    c.inBody = false;
+    c.head.clear();
+    c.bodySeen = 0;
+    HandIn* home = m_home.handIn;
+    QMetaObject::invokeMethod(
+        httpLayer,
+        [socket = QPointer<QSslSocket>(socket), home] {
+            if (!socket)
+                return;
+            // What the lane's HTTP layer read of the head goes back.
+            if (socket->isTransactionStarted())
+                socket->rollbackTransaction();
+            socket->moveToThread(home->thread());
+            QMetaObject::invokeMethod(
+                home,
+                [socket, home] {
+                    if (!socket)
+                        return;
+                    if (socket->state() != QAbstractSocket::ConnectedState) {
+                        socket->deleteLater();
+                        return;
+                    }
+                    home->hand(socket);
+                    // The request already arrived: read it at home.
+                    emit socket->readyRead();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
@@ -213,8 +331,14 @@ bool TlsListener::makeRoom()
     if (!victim)
         return false;
     m_connections.erase(victim);
-    victim->abort();
-    victim->deleteLater();
+    // On its own thread; it no longer counts from here.
+    QMetaObject::invokeMethod(
+        victim,
+        [victim] {
+            victim->abort();
+            victim->deleteLater();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -231,6 +355,7 @@ void TlsListener::forgetClosed()
 
 void TlsListener::sweep()
 {
+    QMutexLocker lock(&m_lock);
     forgetClosed();
     const qint64 t = now();
     QList<QSslSocket*> expired;
@@ -246,11 +371,17 @@ void TlsListener::sweep()
         const bool handshaking = !m_connections[socket].encrypted;
         if (handshaking) {
             m_connections.erase(socket);
-            socket->abort();
-            socket->deleteLater();
+            QMetaObject::invokeMethod(
+                socket,
+                [socket] {
+                    socket->abort();
+                    socket->deleteLater();
+                },
+                Qt::QueuedConnection);
         } else {
             // The HTTP layer owns it now and deletes it once it is disconnected.
-            socket->abort();
+            QMetaObject::invokeMethod(
+                socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
         }
     }
 }

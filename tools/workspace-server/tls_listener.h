@@ -2,15 +2,26 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRecursiveMutex>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QTcpSocket;
+
+// A server that listens nowhere: an HTTP layer is bound to it, and the listener hands it the
+// connections that live on that layer's thread.
+class HandIn : public QTcpServer {
+public:
+    explicit HandIn(QObject* parent = nullptr);
+    void hand(QTcpSocket* socket) { addPendingConnection(socket); }
+};
 
 // The accepting side of the server: TLS handshakes, connection limits and request size limits,
 // checked on the raw bytes before the HTTP layer buffers anything.
@@ -19,6 +30,10 @@ class QTcpSocket;
 // cannot stop others from connecting: a handshake has a deadline, a kept-alive connection
 // without a request is closed after the idle deadline, and when the cap on open connections is
 // reached the connection idle for longest makes room.
+//
+// Accepting, the cap and the deadlines are this thread's; each connection lives on one of the
+// lanes (a thread with its own HTTP layer), where its handshake, its checks and its requests run.
+// The bookkeeping of all connections is shared under one lock.
 class TlsListener : public QTcpServer {
     Q_OBJECT
 public:
@@ -39,24 +54,35 @@ public:
         // here.
         qint64 streamThreshold = 1024 * 1024;
         std::function<bool(const QByteArray& method, const QByteArray& target)> mayStream;
-        // Gets the socket (no parent, still in this thread, nothing connected to its reading),
-        // the head as received and the body's length; calls `done` (any thread) once the
-        // connection is over.
+        // Gets the socket (no parent, in its lane's thread, which calls this, nothing connected
+        // to its reading), the head as received and the body's length; calls `done` (any thread)
+        // once the connection is over.
         std::function<void(QSslSocket* socket, const QByteArray& head, qint64 bodyLength,
                            std::function<void()> done)>
             takeOver;
+        // A request whose head this accepts is read by the home lane: its connection moves there
+        // first (websocket upgrades, whose service lives on that thread).
+        std::function<bool(const QByteArray& head)> belongsHome;
+    };
+
+    // A thread's HTTP layer (bound to `handIn`, both living on that thread).
+    struct Lane {
+        QObject* httpLayer = nullptr;
+        HandIn* handIn = nullptr;
     };
 
     TlsListener(const QSslConfiguration& tls, Limits limits, QObject* parent = nullptr);
 
-    // The HTTP layer whose reading of a refused connection is cut off.
-    void setHttpLayer(QObject* httpLayer) { m_httpLayer = httpLayer; }
+    // Set before listening. New connections go to the lane with the fewest; `home` is this
+    // thread's own.
+    void setLanes(std::vector<Lane> lanes, Lane home);
     // The HTTP layer has a whole request of this socket and answers it (possibly later).
+    // Any thread.
     void requestStarted(QTcpSocket* socket);
     void requestAnswered(QTcpSocket* socket);
     // The socket became a websocket: no request limits and no idle deadline from here on.
     void upgraded(QTcpSocket* socket);
-    int openConnections() const { return int(m_connections.size()) + m_streaming; }
+    int openConnections() const;
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -64,6 +90,8 @@ protected:
 private:
     struct Connection {
         QPointer<QSslSocket> socket;
+        QObject* watch = nullptr; // a child of the socket: the context of the handlers here
+        int lane = 0;             // index in m_lanes; m_lanes.size() is home
         qint64 openedAt = 0;
         qint64 lastActivity = 0;
         qint64 refusedAt = -1;
@@ -78,19 +106,25 @@ private:
         qint64 bodyLimit = 0;
     };
 
+    const Lane& laneOf(const Connection& c) const;
     void scan(QSslSocket* socket, Connection& c);
     void refuse(QSslSocket* socket, Connection& c, Refusal refusal);
     void handOver(QSslSocket* socket, const QByteArray& head, qint64 bodyLength);
+    void moveHome(QSslSocket* socket, Connection& c);
     void sweep();
     void forgetClosed();
     bool makeRoom();
+    int leastLoadedLane() const;
     qint64 now() const { return m_clock.elapsed(); }
 
     QSslConfiguration m_tls;
     Limits m_limits;
-    QObject* m_httpLayer = nullptr;
+    std::vector<Lane> m_lanes;
+    Lane m_home;
+    // Recursive: a socket's signals may come back into the bookkeeping while it is held.
+    mutable QRecursiveMutex m_lock;
     std::map<QSslSocket*, Connection> m_connections;
     QElapsedTimer m_clock;
     QTimer m_sweep;
-    int m_streaming = 0; // connections handed over with their request (they count in the cap)
+    std::atomic<int> m_streaming{0}; // connections handed over with their request (they count in the cap)
 };
