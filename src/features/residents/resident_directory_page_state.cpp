@@ -207,6 +207,8 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
     QString message = s.importedPrefix() + QString::number(import->residents.size()) +
                       s.importedResidentsIn() + QString::number(import->apartmentCount()) +
                       s.importedApartments() + QString::number(import->skippedRows) + s.importedSkippedRows();
+    if (import->unreadableValues > 0)
+        message += s.importUnreadableValues().arg(import->unreadableValues);
     message += shared ? s.importShared() : cloud ? s.importCloudFailed() : s.importCloudDisconnected();
     showNotice(message, ResidentNoticeMs);
 }
