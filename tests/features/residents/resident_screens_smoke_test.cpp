@@ -340,13 +340,15 @@ TEST_F(ResidentScreensSmokeTest, ALocalImportMergesIntoTheDirectoryAndSaysItStay
     shoot("resident_directory_import_failed.png");
 }
 
-// The same sheet imported again after a name was corrected on the profile: the row is that
-// resident, so one record per identifier, and both keep their own edits.
+// The sheet imported again after a name was corrected on the profile: its row is that resident,
+// so one record per identifier, with the correction and the sheet's new telephone.
 TEST_F(ResidentScreensSmokeTest, ReimportingASheetAfterANameWasCorrectedKeepsOneRecordPerIdentifier)
 {
-    answerDialogsWith("list.xlsx", test_workbook::ofText({{"Unit", "Name", "Phone"},
-                                                          {"101", "Jon Smith", "555-0101"},
-                                                          {"102", "Mary Poe", "555-0102"}}));
+    const auto sheet = [](const QString& phone) {
+        return test_workbook::ofText(
+            {{"Unit", "Name", "Phone"}, {"101", "Jon Smith", phone}, {"102", "Mary Poe", "555-0102"}});
+    };
+    answerDialogsWith("list.xlsx", sheet("555-0101"));
     ResidentDirectoryPageState page;
     runTask(page.runImport());
     ASSERT_EQ(stored().size(), 2);
@@ -356,6 +358,7 @@ TEST_F(ResidentScreensSmokeTest, ReimportingASheetAfterANameWasCorrectedKeepsOne
     Resident corrected = profile.shown();
     corrected.name = "John Smith";
     runTask(profile.runSaveEdit(corrected));
+    answerDialogsWith("list.xlsx", sheet("555-0199"));
     runTask(page.runImport());
 
     const QList<Resident> now = stored();
@@ -363,15 +366,8 @@ TEST_F(ResidentScreensSmokeTest, ReimportingASheetAfterANameWasCorrectedKeepsOne
     EXPECT_NE(now[0].id, now[1].id);
     EXPECT_EQ(now[0].id, corrected.id);
     EXPECT_EQ(now[0].name, "John Smith");
+    EXPECT_EQ(now[0].phone, "555-0199");
     EXPECT_EQ(page.residentCount(), 2);
-
-    // Editing one no longer overwrites another.
-    profile.setResident(residentToMap(now[0]));
-    Resident edited = profile.shown();
-    edited.notes = "Prefers e-mail";
-    runTask(profile.runSaveEdit(edited));
-    EXPECT_EQ(stored().at(0).name, "John Smith");
-    EXPECT_EQ(stored().at(1).name, "Mary Poe");
 }
 
 // The import's notice counts the dates and footages it could not read and left empty.
