@@ -1,5 +1,7 @@
 #include "platform/app_error.h"
 
+#include <QRegularExpression>
+
 AppError::AppError(Kind kind, QString message)
     : m_kind(kind), m_message(std::move(message)), m_what(text().toUtf8())
 {
@@ -40,4 +42,13 @@ QString errorText(const std::exception& error)
     if (const auto* app = dynamic_cast<const AppError*>(&error))
         return app->text();
     return QString::fromUtf8(error.what());
+}
+
+QString withoutExceptionWord(QString text)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![A-Za-z])(?:Format)?Exception: "));
+    const QRegularExpressionMatch m = word.match(text);
+    if (m.hasMatch())
+        text.remove(m.capturedStart(), m.capturedLength());
+    return text;
 }

@@ -7,7 +7,7 @@
 
 // A failure raised by our own code: a kind and a one-sentence message. Screens show text(),
 // whose prefix tells the kind ("Bad state: ", "FormatException: ", "Exception: "), and some
-// strip a leading "Exception: " before showing it.
+// show it without that word (withoutExceptionWord).
 class AppError : public std::exception {
 public:
     enum class Kind { Format, State, Network, Generic };
@@ -37,3 +37,7 @@ private:
 QString errorText(const std::exception& error);
 // Inside a catch block: the text of the failure being handled, whatever its type.
 QString currentErrorText();
+// The text without its first "Exception: " or "FormatException: " that begins a word, wherever
+// it stands ("Sync failed: Exception: No connection." gives "Sync failed: No connection."); the
+// words around it stay apart. "Bad state: " stays.
+QString withoutExceptionWord(QString text);

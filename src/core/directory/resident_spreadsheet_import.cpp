@@ -107,14 +107,11 @@ void putMetadata(ResidentImportResult& result, QHash<QString, qsizetype>& index,
     result.apartmentMetadata.append({apartment, std::move(metadata)});
 }
 
-bool validDate(int year, int month, int day)
+// Blank, or a text a sheet puts where it has no value; compared lower-cased.
+bool isPlaceholderValue(const QString& trimmed)
 {
-    return year >= 1 && year <= 9999 && QDate::isValid(year, month, day);
-}
-
-QString isoDate(int year, int month, int day)
-{
-    return QDate(year, month, day).toString(Qt::ISODate);
+    static const QSet<QString> placeholders = {u"-"_qs, u"n/a"_qs, u"na"_qs, u"none"_qs, u"unknown"_qs};
+    return trimmed.isEmpty() || placeholders.contains(trimmed.toLower());
 }
 
 } // namespace
@@ -149,78 +146,65 @@ quint32 ResidentSpreadsheetImport::nameHash(const QString& name)
 
 bool ResidentSpreadsheetImport::isApartmentNumber(const QString& text)
 {
-    static const QSet<QString> excluded = {u"-"_qs, u"n/a"_qs, u"na"_qs, u"none"_qs, u"unknown"_qs};
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9#][A-Za-z0-9 .#/_-]*$"));
-    if (text.isEmpty() || text.size() > 32)
-        return false;
-    if (excluded.contains(text.toLower()))
+    if (text.size() > 32 || isPlaceholderValue(text))
         return false;
     return pattern.match(text).hasMatch();
 }
 
-std::optional<qint64> ResidentSpreadsheetImport::readSquareFootage(const QString& text)
+CellReading<qint64> ResidentSpreadsheetImport::readSquareFootage(const QString& text)
 {
-    // The first run of digits, with "," between groups of three, then an optional fraction that
-    // rounds it: "850.5" is 851, never 8505.
-    const qsizetype n = text.size();
-    const auto digitAt = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
-    qsizetype i = 0;
-    while (i < n && !digitAt(i))
-        ++i;
-    if (i == n)
-        return std::nullopt;
-    qint64 value = 0;
-    int digits = 0;
-    while (i < n) {
-        if (digitAt(i)) {
-            // More digits than any footage has: not a footage.
-            if (++digits > 15)
-                return std::nullopt;
-            value = value * 10 + (text[i].unicode() - u'0');
-            ++i;
-        } else if (text[i] == u',' && digitAt(i + 1) && digitAt(i + 2) && digitAt(i + 3) && !digitAt(i + 4)) {
-            ++i;
-        } else {
-            break;
-        }
-    }
-    if (i + 1 < n && text[i] == u'.' && digitAt(i + 1) && text[i + 1] >= u'5')
+    // A fraction of three digits after one to three digits ("1.250") may be a thousands
+    // separator as well as a decimal point: neither reading is sure, so it is not read.
+    static const QRegularExpression footage(
+        QStringLiteral("^(\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.(\\d+))?"
+                       "\\s*(?:sq\\.?\\s*(?:ft|feet)\\.?|sqft|sf|ft2|ft\u00B2|square\\s+(?:feet|foot))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString t = text.trimmed();
+    if (isPlaceholderValue(t))
+        return {};
+    const QRegularExpressionMatch m = footage.match(t);
+    if (!m.hasMatch())
+        return {.unreadable = true};
+    const QString whole = m.captured(1).remove(u',');
+    const QString fraction = m.captured(2);
+    if (fraction.size() == 3 && !m.captured(1).contains(u',') && whole.size() <= 3)
+        return {.unreadable = true};
+    // More digits than any footage has: not a footage.
+    if (whole.size() > 15)
+        return {.unreadable = true};
+    qint64 value = whole.toLongLong();
+    if (!fraction.isEmpty() && fraction[0] >= u'5')
         ++value;
-    return value;
+    return {.value = value};
 }
 
-QString ResidentSpreadsheetImport::normalizeDate(const QString& text, bool date1904)
+CellReading<QString> ResidentSpreadsheetImport::readDate(const QString& text, bool date1904)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return text;
+    if (isPlaceholderValue(t))
+        return {};
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ].*)?$"));
-    static const QRegularExpression us(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
-    static const QRegularExpression serial(QStringLiteral("^\\d{1,7}(?:\\.\\d+)?$"));
-    if (const auto m = iso.match(t); m.hasMatch()) {
-        const int y = m.captured(1).toInt(), mo = m.captured(2).toInt(), d = m.captured(3).toInt();
-        return validDate(y, mo, d) ? isoDate(y, mo, d) : text;
-    }
-    if (const auto m = us.match(t); m.hasMatch()) {
-        int y = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
-            y += y < 70 ? 2000 : 1900;
-        const int mo = m.captured(1).toInt(), d = m.captured(2).toInt();
-        return validDate(y, mo, d) ? isoDate(y, mo, d) : text;
-    }
+    // Dots are left out: "05.03.2024" is day.month.year where it is written so.
+    static const QRegularExpression us(QStringLiteral("^(\\d{1,2})([/-])(\\d{1,2})\\2(\\d{4})$"));
+    // Four digits or fewer are a year or a count far more often than a date before 1927; the
+    // workbook reader gives cells styled as dates in ISO form already.
+    static const QRegularExpression serial(QStringLiteral("^\\d{5}(?:\\.\\d+)?$"));
+    const auto date = [](int year, int month, int day) -> CellReading<QString> {
+        if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
+            return {.unreadable = true};
+        return {.value = QDate(year, month, day).toString(Qt::ISODate)};
+    };
+    if (const auto m = iso.match(t); m.hasMatch())
+        return date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (const auto m = us.match(t); m.hasMatch())
+        return date(m.captured(4).toInt(), m.captured(1).toInt(), m.captured(3).toInt());
     if (serial.match(t).hasMatch()) {
         const qint64 days = static_cast<qint64>(std::floor(t.toDouble()));
-        // Serials run to 9999-12-31; in the 1900 system serial 60 is the day that never was
-        // (1900-02-29) and the ones before it count from 1899-12-31.
-        if (date1904) {
-            if (days <= 2957003)
-                return QDate(1904, 1, 1).addDays(days).toString(Qt::ISODate);
-        } else if (days >= 1 && days <= 2958465 && days != 60) {
-            const QDate epoch = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-            return epoch.addDays(days).toString(Qt::ISODate);
-        }
+        const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+        return {.value = epoch.addDays(days).toString(Qt::ISODate)};
     }
-    return text;
+    return {.unreadable = true};
 }
 
 ResidentImportResult ResidentSpreadsheetImport::fromBytes(const QByteArray& bytes)
@@ -249,7 +233,9 @@ ResidentImportResult ResidentSpreadsheetImport::fromSheet(const std::optional<Xl
         const QString name = cellAt(row, at[Name]);
         const QString apartment = cellAt(row, at[Apartment]);
         const QString unitType = cellAt(row, at[UnitType]);
-        const std::optional<qint64> footage = readSquareFootage(cellAt(row, at[SquareFootage]));
+        const CellReading<qint64> footageRead = readSquareFootage(cellAt(row, at[SquareFootage]));
+        const std::optional<qint64>& footage = footageRead.value;
+        result.unreadableValues += footageRead.unreadable ? 1 : 0;
 
         // Recorded before the row is judged: a row without a resident still describes its unit.
         if (!apartment.isEmpty() && (!unitType.isEmpty() || footage))
@@ -270,8 +256,12 @@ ResidentImportResult ResidentSpreadsheetImport::fromSheet(const std::optional<Xl
         r.language = cellAt(row, at[Language]);
         r.adaEmergency = cellAt(row, at[AdaEmergency]);
         r.status = Resident::Occupied;
-        r.moveInDate = normalizeDate(cellAt(row, at[MoveIn]), sheet->date1904);
-        r.moveOutDate = normalizeDate(cellAt(row, at[MoveOut]), sheet->date1904);
+        for (const auto& [field, date] :
+             {std::pair{MoveIn, &r.moveInDate}, std::pair{MoveOut, &r.moveOutDate}}) {
+            const CellReading<QString> read = readDate(cellAt(row, at[field]), sheet->date1904);
+            *date = read.value.value_or(QString());
+            result.unreadableValues += read.unreadable ? 1 : 0;
+        }
         result.residents.append(std::move(r));
     }
     if (result.residents.isEmpty())
@@ -287,11 +277,16 @@ QList<Resident> ResidentSpreadsheetImport::mergeInto(QList<Resident> existing,
         const QString apartment = key(in.apartmentNumber);
         const QString email = key(in.email);
         const QString name = key(in.name);
-        auto found = std::find_if(existing.begin(), existing.end(), [&](const Resident& r) {
-            if (key(r.apartmentNumber) != apartment)
-                return false;
-            return (!email.isEmpty() && key(r.email) == email) || key(r.name) == name;
-        });
+        auto found =
+            std::find_if(existing.begin(), existing.end(), [&](const Resident& r) { return r.id == in.id; });
+        const bool sameRow = found != existing.end();
+        if (!sameRow) {
+            found = std::find_if(existing.begin(), existing.end(), [&](const Resident& r) {
+                if (key(r.apartmentNumber) != apartment)
+                    return false;
+                return (!email.isEmpty() && key(r.email) == email) || key(r.name) == name;
+            });
+        }
         if (found == existing.end()) {
             existing.append(in);
             continue;
@@ -306,8 +301,10 @@ QList<Resident> ResidentSpreadsheetImport::mergeInto(QList<Resident> existing,
             merged.moveInDate = in.moveInDate;
         if (merged.moveOutDate.trimmed().isEmpty())
             merged.moveOutDate = in.moveOutDate;
-        merged.apartmentNumber = in.apartmentNumber;
-        merged.name = in.name;
+        if (!sameRow) {
+            merged.apartmentNumber = in.apartmentNumber;
+            merged.name = in.name;
+        }
         merged.phone = pick(in.phone, found->phone);
         merged.email = pick(in.email, found->email);
         merged.keyTag = pick(in.keyTag, found->keyTag);

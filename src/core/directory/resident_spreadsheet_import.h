@@ -39,11 +39,16 @@ public:
     // Whether a cell is taken as an apartment number: 1 to 32 characters, none of the
     // placeholder values, letters, digits and a few separators.
     static bool isApartmentNumber(const QString& text);
-    // The leading number of a footage text, rounded ("850.5" gives 851, "1,250 sq ft" 1250).
-    static std::optional<qint64> readSquareFootage(const QString& text);
-    // A move-in or move-out date as "yyyy-MM-dd" when it reads as one (ISO, US month/day/year,
-    // a spreadsheet date serial); otherwise the text as it is.
-    static QString normalizeDate(const QString& text, bool date1904 = false);
+    // A footage text read whole: a number ("850", "1,250" with "," between groups of three, a
+    // fraction that rounds it: "850.5" gives 851) and an optional unit ("sq ft", "sq. ft.",
+    // "sqft", "sf", "ft2", "square feet"). Blank or a placeholder ("-", "n/a", "none") is no
+    // value; any other text ("1 250 sq ft", "1.250", "12 x 20") is unreadable.
+    static CellReading<qint64> readSquareFootage(const QString& text);
+    // A move-in or move-out date as "yyyy-MM-dd": ISO (a time after it is ignored), US
+    // month/day/year with a four-digit year ("3/5/2024", "3-5-2024") or a spreadsheet date
+    // serial of five digits (1927 to 2173). Blank or a placeholder is no value; anything else
+    // ("2019", "05.03.2024", "1/2/69", an impossible day) is unreadable.
+    static CellReading<QString> readDate(const QString& text, bool date1904 = false);
 
     // Merges imported residents into a directory. An imported resident replaces the first one
     // (those merged before it included) of the same apartment with the same e-mail, when it has
@@ -51,5 +56,10 @@ public:
     // found one's identifier, status, dates, notes and photo data and, where the import's are
     // blank, its contact values; its photo path is emptied so the next push uploads the photo
     // again. Others are appended. Two identical imported rows so end as one resident.
+    //
+    // An imported resident whose identifier the directory already holds is that resident, found
+    // first: the identifier names the sheet row and the name it had, so the row is the one
+    // imported before and a name that differs was corrected here since. It keeps the
+    // directory's name and apartment and takes the rest as above.
     static QList<Resident> mergeInto(QList<Resident> existing, const QList<Resident>& imported);
 };

@@ -19,6 +19,8 @@ FocusScope {
     readonly property alias stack: stack
 
     objectName: "signInPage"
+    // After every child: the notice bar is there to show what the page opens with.
+    Component.onCompleted: pageState.opened()
 
     SignInPageState {
         id: pageState

@@ -4,6 +4,7 @@
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_administrator.h"
+#include "core/saas/auth/local_auth_callback_server.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/backend/backend_error.h"
 
@@ -35,6 +36,13 @@ void SignInPageState::setObscurePassword(bool obscure)
         return;
     m_obscurePassword = obscure;
     emit obscurePasswordChanged();
+}
+
+void SignInPageState::opened()
+{
+    // Local mode sends no e-mail links: the notice waits for a page in cloud mode.
+    if (SaasRuntime::cloudReady() && LocalAuthCallbackServer::takePortTakenNotice())
+        showNotice(CallbackPortTakenMessage.arg(LocalAuthCallbackServer::port()), CallbackPortTakenNoticeMs);
 }
 
 void SignInPageState::login()

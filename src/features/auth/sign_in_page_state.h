@@ -28,6 +28,13 @@ public:
     static inline const QString UnreachableMessage = QStringLiteral(
         "Could not reach the Korvalinde cloud workspace. Check the internet connection and try again.");
 
+    // %1: the port.
+    static inline const QString CallbackPortTakenMessage = QStringLiteral(
+        "Port %1 on this computer is in use by another program or another copy of Korvalinde: links in "
+        "account e-mails (confirmation, password reset) will not reach this window. Close the other one "
+        "and restart Korvalinde to use them.");
+    static constexpr int CallbackPortTakenNoticeMs = 12000;
+
     explicit SignInPageState(QObject* parent = nullptr);
     ~SignInPageState() override;
 
@@ -44,6 +51,9 @@ public:
     Q_INVOKABLE void resetPassword();
     // The page opens with a message the gate left for it (an invitation still not accepted).
     Q_INVOKABLE void presetError(const QString& error) { setError(error); }
+    // The page is up: in cloud mode, the first page of the process says when e-mail links
+    // cannot come back (the loopback port is taken).
+    Q_INVOKABLE void opened();
 
     QCoro::Task<void> runLogin();
     QCoro::Task<void> runResetPassword();

@@ -15,6 +15,8 @@ AppDialog {
     // Empty when adding.
     property string amenityId
     property string nameError
+    // Why the last save was refused; cleared by the next attempt.
+    property string saveProblem
 
     function openFor(id) {
         amenityId = id
@@ -22,18 +24,22 @@ AppDialog {
         nameField.text = fields.name
         descriptionField.text = fields.description
         nameError = ""
+        saveProblem = ""
         open()
         nameField.input.forceActiveFocus()
     }
     function save() {
         nameError = pageState.amenityNameError(nameField.text)
+        saveProblem = ""
         if (nameError !== "")
             return
-        const id = amenityId
-        const name = nameField.text
-        const description = descriptionField.text
+        // Refused at once (no cloud to keep it): the dialog stays with what was typed.
+        const problem = pageState.saveAmenity(amenityId, nameField.text, descriptionField.text)
+        if (problem !== "") {
+            saveProblem = problem
+            return
+        }
         close()
-        pageState.saveAmenity(id, name, description)
     }
 
     maxWidth: 380
@@ -67,6 +73,15 @@ AppDialog {
             label: AppText.amDescriptionLabel
             lines: 2
             limit: 300
+        }
+        Text {
+            objectName: "amenitySaveProblem"
+            Layout.fillWidth: true
+            visible: root.saveProblem !== ""
+            text: root.saveProblem
+            color: AppPalette.danger
+            font.pixelSize: 13
+            wrapMode: Text.WordWrap
         }
         RowLayout {
             Layout.fillWidth: true

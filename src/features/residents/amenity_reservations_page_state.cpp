@@ -402,19 +402,23 @@ QString AmenityReservationsPageState::amenityNameError(const QString& name) cons
     return name.trimmed().size() < 2 ? stringsOf().amNameTooShort() : QString();
 }
 
-void AmenityReservationsPageState::saveAmenity(const QString& amenityId, const QString& name,
-                                               const QString& description)
+QString AmenityReservationsPageState::saveAmenity(const QString& amenityId, const QString& name,
+                                                  const QString& description)
 {
-    if (!amenityNameError(name).isEmpty())
-        return;
+    if (const QString problem = amenityNameError(name); !problem.isEmpty())
+        return problem;
+    // The amenities live only in the organization's tables: without them nothing could keep it.
+    if (!SupabaseAmenityRepository::current() || !m_organizationId)
+        return stringsOf().amNeedsCloud();
     AmenityDraft draft{name.trimmed(), description.trimmed()};
     std::optional<QJsonObject> amenity;
     if (!amenityId.isEmpty()) {
         amenity = rowById(m_amenities, amenityId);
         if (!amenity)
-            return;
+            return stringsOf().amSaveFailed();
     }
     editAmenity(std::move(amenity), std::move(draft));
+    return {};
 }
 
 QCoro::Task<void> AmenityReservationsPageState::editAmenity(std::optional<QJsonObject> amenity,

@@ -107,8 +107,11 @@ public:
     Q_INVOKABLE QVariantMap amenityFields(const QString& amenityId) const;
     // "" when the name is acceptable, else the sentence under the field.
     Q_INVOKABLE QString amenityNameError(const QString& name) const;
-    // The add / edit dialog's save: an empty id adds.
-    Q_INVOKABLE void saveAmenity(const QString& amenityId, const QString& name, const QString& description);
+    // The add / edit dialog's save: an empty id adds. "" when the write is on its way and the
+    // dialog may close; else the sentence why nothing can be saved, and the dialog keeps what
+    // was typed.
+    Q_INVOKABLE QString saveAmenity(const QString& amenityId, const QString& name,
+                                    const QString& description);
     Q_INVOKABLE void toggleAmenity(const QString& amenityId);
 
     QCoro::Task<void> load(bool spinner = true);

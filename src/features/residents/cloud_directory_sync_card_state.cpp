@@ -10,14 +10,9 @@
 
 namespace {
 
-// The card shows failures without their first "Exception: ", wherever it stands.
 QString cardFailureText(const std::exception& error)
 {
-    QString text = errorText(error);
-    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
+    return withoutExceptionWord(errorText(error));
 }
 
 // The card's two transfers; each gives its success sentence.

@@ -13,14 +13,6 @@
 
 namespace {
 
-QString withoutLeadingException(QString text)
-{
-    static const QString prefix = QStringLiteral("Exception: ");
-    if (text.startsWith(prefix))
-        text.remove(0, prefix.size());
-    return text;
-}
-
 // The residents waiting for a push and those the cloud refused, as far as they can be read:
 // unread, the list shows them unmarked.
 struct DirectoryShareMarks {
@@ -195,7 +187,7 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
             shared = true;
         } catch (const std::exception& error) {
             // Saved here: the page says why the cloud does not have it yet.
-            cloudError = withoutLeadingException(::errorText(error));
+            cloudError = withoutExceptionWord(::errorText(error));
         }
         if (!shared)
             read.marks = co_await directoryShareMarks();
@@ -215,6 +207,8 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
     QString message = s.importedPrefix() + QString::number(import->residents.size()) +
                       s.importedResidentsIn() + QString::number(import->apartmentCount()) +
                       s.importedApartments() + QString::number(import->skippedRows) + s.importedSkippedRows();
+    if (import->unreadableValues > 0)
+        message += s.importUnreadableValues().arg(import->unreadableValues);
     message += shared ? s.importShared() : cloud ? s.importCloudFailed() : s.importCloudDisconnected();
     showNotice(message, ResidentNoticeMs);
 }

@@ -472,7 +472,12 @@ void WorkOrderDetailPageState::contactResident(const QString& kind)
         return;
     }
     try {
-        if (!Environment::current().links().open(*link))
+        if (Environment::current().links().open(*link))
+            return;
+        // Nothing takes telephone links here: the number, so the call can be made by hand.
+        if (kind == QLatin1String("call"))
+            showNotice(strings.srNoCallingApp().arg(contactPhone()), NoCallingAppNoticeMs);
+        else
             showNotice(strings.srContactNotOpened());
     } catch (...) {
         qCWarning(lcWorkOrderDetail).noquote()

@@ -168,7 +168,10 @@ public:
     QCoro::Task<void> saveAssignment(QString userId, QString displayName);
     Q_INVOKABLE void retryNotification();
     QCoro::Task<void> sendNotification();
+    // Opens the call or e-mail link; without a calling application the notice gives the number
+    // and stays long enough to dial it by hand.
     Q_INVOKABLE void contactResident(const QString& kind);
+    static constexpr int NoCallingAppNoticeMs = 10000;
     Q_INVOKABLE void copyPhone();
     Q_INVOKABLE void savePdf();
     QCoro::Task<void> runSavePdf();

@@ -210,53 +210,82 @@ TEST(ResidentImport, ApartmentDataComesFromEveryRowThatNamesAnApartment)
     EXPECT_EQ(result.apartmentCount(), 3); // 101, 103, 104
 }
 
-TEST(ResidentImport, FootageReadsTheLeadingNumberRounded)
+// A cell's reading: a value, nothing, or unreadable (left empty and counted).
+template <typename T> CellReading<T> value(T v)
 {
+    return {.value = std::move(v)};
+}
+TEST(ResidentImport, FootageIsReadWholeOrLeftEmpty)
+{
+    const CellReading<qint64> none{};
+    const CellReading<qint64> unread{.unreadable = true};
     const struct {
         const char* text;
-        std::optional<qint64> footage;
+        CellReading<qint64> read;
     } cases[] = {
-        {"850.5", 851},
-        {"850.4", 850},
-        {"1,250 sq ft", 1250},
-        {"1,250.75", 1251},
-        {"approx. 700", 700},
-        {"12 x 20", 12},
-        {"1,25", 1},
-        {"0", 0},
-        {"n/a", std::nullopt},
-        {"", std::nullopt},
-        {"9999999999999999", std::nullopt},
+        {"850", value<qint64>(850)},
+        {"850.5", value<qint64>(851)},
+        {"850.4", value<qint64>(850)},
+        {"1250.000", value<qint64>(1250)},
+        {"1,250 sq ft", value<qint64>(1250)},
+        {"1,250.75", value<qint64>(1251)},
+        {" 900 SQ. FT. ", value<qint64>(900)},
+        {"640sf", value<qint64>(640)},
+        {"700 square feet", value<qint64>(700)},
+        {"0", value<qint64>(0)},
+        // Placeholders and blanks: no value, nothing to count.
+        {"", none},
+        {"n/a", none},
+        {"-", none},
+        // Not one number as written: never a part of it.
+        {"1 250 sq ft", unread},
+        {"1.250", unread},
+        {"12.500", unread},
+        {"1,25", unread},
+        {"1,2500", unread},
+        {"12 x 20", unread},
+        {"approx. 700", unread},
+        {"large", unread},
+        {"9999999999999999", unread},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Import::readSquareFootage(QString::fromUtf8(c.text)), c.footage) << c.text;
+        EXPECT_EQ(Import::readSquareFootage(QString::fromUtf8(c.text)), c.read) << c.text;
 }
 
 // ---- Dates ----
 
-TEST(ResidentImport, MoveDatesAreReadAsCalendarDatesOrKeptAsWritten)
+TEST(ResidentImport, MoveDatesAreReadWholeOrLeftEmpty)
 {
+    const CellReading<QString> none{};
+    const CellReading<QString> unread{.unreadable = true};
     const struct {
         const char* text;
-        const char* stored;
+        CellReading<QString> read;
     } cases[] = {
-        {"2024-03-05", "2024-03-05"},
-        {"2024-3-5", "2024-03-05"},
-        {"03/05/2024", "2024-03-05"},
-        {"3/5/24", "2024-03-05"},
-        {"45356", "2024-03-05"},
-        {"45356.75", "2024-03-05"},
-        {"59", "1900-02-28"},
-        {"61", "1900-03-01"},
-        {"60", "60"},
-        {"13/05/2024", "13/05/2024"},
-        {"2024-02-30", "2024-02-30"},
-        {"March 5th", "March 5th"},
-        {"2024-03-05T10:30:00", "2024-03-05"},
+        {"2024-03-05", value<QString>("2024-03-05")},
+        {"2024-3-5", value<QString>("2024-03-05")},
+        {"2024-03-05T10:30:00", value<QString>("2024-03-05")},
+        {"03/05/2024", value<QString>("2024-03-05")},
+        {"3-5-2024", value<QString>("2024-03-05")},
+        {"45356", value<QString>("2024-03-05")},
+        {"45356.75", value<QString>("2024-03-05")},
+        {"", none},
+        {"n/a", none},
+        // A year alone, day.month.year, a two-digit year, impossible days, words.
+        {"2019", unread},
+        {"59", unread},
+        {"05.03.2024", unread},
+        {"1/2/69", unread},
+        {"3/5/24", unread},
+        {"3/5-2024", unread},
+        {"13/05/2024", unread},
+        {"2024-02-30", unread},
+        {"March 5th", unread},
+        {"soon", unread},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Import::normalizeDate(QString::fromUtf8(c.text)), QString::fromUtf8(c.stored)) << c.text;
-    EXPECT_EQ(Import::normalizeDate(QStringLiteral("0"), true), QStringLiteral("1904-01-01"));
+        EXPECT_EQ(Import::readDate(QString::fromUtf8(c.text)), c.read) << c.text;
+    EXPECT_EQ(Import::readDate(QStringLiteral("43890"), true), value<QString>("2024-03-01"));
 }
 
 TEST(ResidentImport, MoveDateColumnsOfAWorkbook)
@@ -267,15 +296,43 @@ TEST(ResidentImport, MoveDateColumnsOfAWorkbook)
               {QStringLiteral("Unit"), QStringLiteral("Name"), QStringLiteral("Move-In Date"),
                QStringLiteral("Move Out")},
               {QStringLiteral("101"), QStringLiteral("Ada"), wb::NumberAsDate{QDate(2023, 11, 2)}, 45356.0},
-              {QStringLiteral("102"), QStringLiteral("Bo"), QStringLiteral("7/4/2022"),
-               QStringLiteral("soon")},
+              {QStringLiteral("102"), QStringLiteral("Bo"), QStringLiteral("7/4/2022"), QStringLiteral("")},
           }}});
     const auto result = ResidentDirectoryService::importBytes(bytes);
     ASSERT_EQ(result.residents.size(), 2);
     EXPECT_EQ(result.residents[0].moveInDate, QStringLiteral("2023-11-02"));
     EXPECT_EQ(result.residents[0].moveOutDate, QStringLiteral("2024-03-05"));
     EXPECT_EQ(result.residents[1].moveInDate, QStringLiteral("2022-07-04"));
-    EXPECT_EQ(result.residents[1].moveOutDate, QStringLiteral("soon"));
+    EXPECT_EQ(result.unreadableValues, 0);
+}
+
+// What a sheet gives that cannot be read whole is left empty, never another value, and counted:
+// a resident's dates, and a footage on any row (one without a resident too).
+TEST(ResidentImport, UnreadableValuesOfASheetAreLeftEmptyAndCounted)
+{
+    const QByteArray bytes =
+        wb::make({{QStringLiteral("Residents"),
+                   {
+                       {QStringLiteral("Unit"), QStringLiteral("Name"), QStringLiteral("Move-in"),
+                        QStringLiteral("Move-out"), QStringLiteral("Unit Type"), QStringLiteral("Sq Ft")},
+                       {QStringLiteral("101"), QStringLiteral("Ada"), 2019.0, QStringLiteral("05.03.2024"),
+                        QStringLiteral("Loft"), QStringLiteral("1 250 sq ft")},
+                       {QStringLiteral("102"), QStringLiteral("Bo"), QStringLiteral("1/2/69"),
+                        QStringLiteral("n/a"), QStringLiteral(""), QStringLiteral("1.250")},
+                       {QStringLiteral("103"), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
+                        QStringLiteral("Studio"), QStringLiteral("12 x 20")},
+                   }}});
+    const auto result = ResidentDirectoryService::importBytes(bytes);
+    ASSERT_EQ(result.residents.size(), 2);
+    for (const Resident& r : result.residents) {
+        EXPECT_EQ(r.moveInDate, QString()) << r.name.toStdString();
+        EXPECT_EQ(r.moveOutDate, QString()) << r.name.toStdString();
+    }
+    EXPECT_EQ(result.apartmentMetadata, (QList<std::pair<QString, ApartmentImportMetadata>>{
+                                            {"101", {"Loft", std::nullopt}},
+                                            {"103", {"Studio", std::nullopt}},
+                                        }));
+    EXPECT_EQ(result.unreadableValues, 6);
 }
 
 // ---- Failures ----
@@ -340,6 +397,46 @@ TEST(ResidentImport, MergeKeepsWhatTheDirectoryKnowsAndCollapsesRepeatedRows)
     EXPECT_EQ(ada.photoPath, QString()); // the next push uploads the kept photo again
     // Two identical rows: one resident, with the first row's identifier.
     EXPECT_EQ(merged[1].id, imported.residents[1].id);
+}
+
+// The sheet imported before, then a name corrected here: the row whose identifier the directory
+// holds is that resident, whatever its name now, and never a second record under the identifier.
+TEST(ResidentImport, ARowWhoseIdentifierTheDirectoryHoldsIsThatResident)
+{
+    const QByteArray sheet = wb::ofText({
+        {"Unit", "Name", "Phone", "Email"},
+        {"101", "Jon Smith", "555-0101", ""},
+        {"101", "Mary Smith", "", ""},
+    });
+    const auto first = ResidentDirectoryService::importBytes(sheet);
+    QList<Resident> directory = Import::mergeInto({}, first.residents);
+    ASSERT_EQ(directory.size(), 2);
+    directory[0].name = QStringLiteral("John Smith"); // the correction
+    directory[0].phone = QStringLiteral("555-9999");
+    // Another resident of the apartment, added here, holds the sheet's old spelling.
+    Resident namesake;
+    namesake.id = QStringLiteral("added-here");
+    namesake.apartmentNumber = QStringLiteral("101");
+    namesake.name = QStringLiteral("Jon Smith");
+    directory.append(namesake);
+
+    const auto again = ResidentDirectoryService::importBytes(wb::ofText({
+        {"Unit", "Name", "Phone", "Email"},
+        {"101", "Jon Smith", "555-0101", "jon@example.com"},
+        {"101", "Mary Smith", "", ""},
+    }));
+    const QList<Resident> merged = Import::mergeInto(directory, again.residents);
+    ASSERT_EQ(merged.size(), 3);
+    QStringList ids;
+    for (const Resident& r : merged)
+        ids.append(r.id);
+    EXPECT_EQ(ids.removeDuplicates(), 0) << ids.join(u' ').toStdString();
+    const Resident& john = merged[0];
+    EXPECT_EQ(john.id, first.residents[0].id);
+    EXPECT_EQ(john.name, QStringLiteral("John Smith")); // the correction stands
+    EXPECT_EQ(john.phone, QStringLiteral("555-0101"));  // the sheet's contact values win
+    EXPECT_EQ(john.email, QStringLiteral("jon@example.com"));
+    EXPECT_EQ(merged[2], namesake); // untouched: the row was already someone
 }
 
 // ---- Choosing the file ----

@@ -3,6 +3,7 @@
 #include "app/auth_gate.h"
 #include "app/root_app.h"
 #include "core/saas/auth/invitation_activation_exception.h"
+#include "core/saas/auth/local_auth_callback_server.h"
 #include "core/saas/auth/sign_in_activity.h"
 #include "features/auth/cloud_setup_page_state.h"
 #include "features/auth/registration_page_state.h"
@@ -10,9 +11,12 @@
 #include "features/auth/signal_recorder.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
+#include "support/log_capture.h"
 #include "support/workspace_server.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
+#include <QTcpServer>
 
 #include <memory>
 
@@ -274,3 +278,44 @@ TEST_F(AuthPagesE2ETest, FailedCloudRegistrationKeepsTheInputsAndShowsTheBackend
 }
 
 } // namespace
+
+// --- e-mail links -----------------------------------------------------------------------------
+
+// Another program (another copy of the application) holds the port e-mail links come back to:
+// the log says it at start, and the first sign-in page in cloud mode says it once.
+TEST_F(AuthPagesE2ETest, ATakenLinkPortIsSaidOnceInTheLogAndOnceOnScreen)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    LocalAuthCallbackServer::setPort(other.serverPort());
+    LogCapture log;
+    runTask(LocalAuthCallbackServer::start());
+    runTask(LocalAuthCallbackServer::start());
+    EXPECT_FALSE(LocalAuthCallbackServer::listening());
+    const QString port = QString::number(other.serverPort());
+    EXPECT_EQ(
+        log.lines().filter(QStringLiteral("Port ") + port + QStringLiteral(" on 127.0.0.1 is in use")).size(),
+        1)
+        << log.text().toStdString();
+
+    // Local mode sends no e-mail links: nothing yet.
+    SignInPageState local;
+    SignalRecorder localNotice(&local, &SignInPageState::notice);
+    local.opened();
+    EXPECT_TRUE(localNotice.isEmpty());
+
+    connectCloud();
+    SignInPageState first;
+    SignalRecorder notice(&first, &SignInPageState::notice);
+    first.opened();
+    ASSERT_EQ(notice.size(), 1);
+    EXPECT_EQ(notice.at(0).at(0).toString(), SignInPageState::CallbackPortTakenMessage.arg(port));
+    EXPECT_TRUE(notice.at(0).at(0).toString().startsWith(QStringLiteral("Port ") + port +
+                                                         QStringLiteral(" on this computer is in use")));
+    EXPECT_EQ(notice.at(0).at(1).toInt(), SignInPageState::CallbackPortTakenNoticeMs);
+
+    SignInPageState later;
+    SignalRecorder laterNotice(&later, &SignInPageState::notice);
+    later.opened();
+    EXPECT_TRUE(laterNotice.isEmpty());
+}

@@ -3,6 +3,7 @@
 #include "app/root_app.h"
 #include "core/saas/auth/auth_wait.h"
 #include "core/saas/auth/local_administrator.h"
+#include "core/saas/auth/local_auth_callback_server.h"
 #include "features/auth/cloud_setup_page_state.h"
 #include "features/auth/registration_page_state.h"
 #include "features/auth/sign_in_page_state.h"
@@ -11,8 +12,10 @@
 #include "support/local_https_server.h"
 #include "support/qml_harness.h"
 
+#include <QHostAddress>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
 
 namespace {
 
@@ -247,6 +250,27 @@ TEST_F(AuthPagesSmokeTest, SignInPageShowsTheLocalRegistrationNotice)
     EXPECT_EQ(textOf(qml, "noticeText"), RegistrationPageState::LocalModeNotice);
     EXPECT_TRUE(shown(qml, "emailField"));
     shoot(qml, QStringLiteral("registration_notice_local_%1.png").arg(sizeName(AuthWide)));
+}
+
+// In cloud mode with the e-mail link port taken, the sign-in page opens with the notice.
+TEST_F(AuthPagesSmokeTest, SignInPageSaysWhenEmailLinksCannotComeBack)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    LocalAuthCallbackServer::setPort(other.serverPort());
+    runTask(LocalAuthCallbackServer::start());
+    LocalHttpsServer server;
+    server.setReply(QStringLiteral("/auth/v1/settings"), {200, R"({"external":{"email":true}})"});
+    storeCloudSetup(server.origin(), QStringLiteral("sb_publishable_test_key"));
+    runTask(SaasRuntime::initialize());
+    ASSERT_TRUE(SaasRuntime::cloudReady());
+
+    QmlHarness qml(AuthWide);
+    ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(AuthWide)), nullptr);
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
+    EXPECT_EQ(textOf(qml, "noticeText"),
+              SignInPageState::CallbackPortTakenMessage.arg(QString::number(other.serverPort())));
+    shoot(qml, QStringLiteral("sign_in_link_port_taken.png"));
 }
 
 TEST_F(AuthPagesSmokeTest, SignInPageInBothLayouts)

@@ -63,3 +63,23 @@ TEST_F(AmenityScreensSmokeTest, AResidentWithoutALinkSeesTheYellowCard)
     EXPECT_EQ(text("amenityEmptyCardText"), QStringLiteral("No amenities are available to reserve yet."));
     EXPECT_EQ(text("reservationHeading"), QStringLiteral("MY UPCOMING RESERVATIONS"));
 }
+
+// Without a cloud an amenity has nowhere to be kept: the dialog says so and keeps what was typed.
+TEST_F(AmenityScreensSmokeTest, AddingAnAmenityWithoutACloudSaysWhyAndKeepsTheInput)
+{
+    open(true, true);
+    ASSERT_TRUE(qml->click("addAmenityButton"));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("amenityEditDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->setText("amenityNameInput", "Rooftop Pool"));
+    ASSERT_TRUE(qml->setText("amenityDescriptionInput", "Level 12"));
+    ASSERT_TRUE(qml->click("amenityEditSave"));
+    qml->settle();
+    EXPECT_TRUE(qml->findObject("amenityEditDialog")->property("visible").toBool());
+    EXPECT_TRUE(shown("amenitySaveProblem"));
+    EXPECT_EQ(text("amenitySaveProblem"),
+              QStringLiteral("Amenities are kept in the company cloud: connect to it to add or change one."));
+    EXPECT_EQ(text("amenityNameInput"), QStringLiteral("Rooftop Pool"));
+    EXPECT_EQ(text("amenityDescriptionInput"), QStringLiteral("Level 12"));
+    shoot(QStringLiteral("amenity_add_without_cloud.png"));
+}

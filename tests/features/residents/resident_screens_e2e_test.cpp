@@ -164,6 +164,45 @@ TEST_F(ResidentScreensE2eTest, AnImportMergesByApartmentAndEmailAndIsShared)
     EXPECT_FALSE(page.busy());
 }
 
+// A name corrected after the import, then the same sheet again: one row per identifier in the
+// cloud as here, and the correction is what both hold.
+TEST_F(ResidentScreensE2eTest, ReimportingASheetAfterANameWasCorrectedKeepsTheCorrectionInTheCloud)
+{
+    connectAndSignIn();
+    const QByteArray bytes =
+        sheet(QStringLiteral("Main"),
+              {{"Unit", "Name", "Phone"}, {"101", "Jon Smith", "555-1"}, {"102", "Mary Poe", ""}});
+    picker->paths = {file("first.xlsx", bytes), file("again.xlsx", bytes)};
+    ResidentDirectoryPageState page;
+    load(page);
+    runTask(page.runImport());
+    ASSERT_EQ(cloudResidents().size(), 2);
+
+    const QList<Resident> imported = local();
+    const auto jon = std::find_if(imported.begin(), imported.end(),
+                                  [](const Resident& r) { return r.name == "Jon Smith"; });
+    ASSERT_NE(jon, imported.end());
+    ResidentProfilePageState profile;
+    profile.setResident(residentToMap(*jon));
+    Resident corrected = profile.shown();
+    corrected.name = "John Smith";
+    runTask(profile.runSaveEdit(corrected));
+    runTask(page.runImport());
+    EXPECT_EQ(page.error(), "");
+
+    QStringList names;
+    for (const QJsonValue& row : cloudResidents())
+        names.append(row.toObject().value("name").toString());
+    EXPECT_EQ(names, (QStringList{"John Smith", "Mary Poe"}));
+    const QList<Resident> now = local();
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_EQ(idsOf(now).removeDuplicates(), 0);
+    for (const Resident& r : now) {
+        if (r.id == corrected.id)
+            EXPECT_EQ(r.name, "John Smith");
+    }
+}
+
 TEST_F(ResidentScreensE2eTest, AnImportWhosePushFailedSurvivesReloadsAndReachesTheCloudLater)
 {
     PrivateWorkspaceServer own;

@@ -340,6 +340,54 @@ TEST_F(ResidentScreensSmokeTest, ALocalImportMergesIntoTheDirectoryAndSaysItStay
     shoot("resident_directory_import_failed.png");
 }
 
+// The sheet imported again after a name was corrected on the profile: its row is that resident,
+// so one record per identifier, with the correction and the sheet's new telephone.
+TEST_F(ResidentScreensSmokeTest, ReimportingASheetAfterANameWasCorrectedKeepsOneRecordPerIdentifier)
+{
+    const auto sheet = [](const QString& phone) {
+        return test_workbook::ofText(
+            {{"Unit", "Name", "Phone"}, {"101", "Jon Smith", phone}, {"102", "Mary Poe", "555-0102"}});
+    };
+    answerDialogsWith("list.xlsx", sheet("555-0101"));
+    ResidentDirectoryPageState page;
+    runTask(page.runImport());
+    ASSERT_EQ(stored().size(), 2);
+
+    ResidentProfilePageState profile;
+    profile.setResident(residentToMap(stored().at(0)));
+    Resident corrected = profile.shown();
+    corrected.name = "John Smith";
+    runTask(profile.runSaveEdit(corrected));
+    answerDialogsWith("list.xlsx", sheet("555-0199"));
+    runTask(page.runImport());
+
+    const QList<Resident> now = stored();
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_NE(now[0].id, now[1].id);
+    EXPECT_EQ(now[0].id, corrected.id);
+    EXPECT_EQ(now[0].name, "John Smith");
+    EXPECT_EQ(now[0].phone, "555-0199");
+    EXPECT_EQ(page.residentCount(), 2);
+}
+
+// The import's notice counts the dates and footages it could not read and left empty.
+TEST_F(ResidentScreensSmokeTest, AnImportCountsTheValuesItLeftEmpty)
+{
+    answerDialogsWith("dates.xlsx", test_workbook::ofText({{"Unit", "Name", "Move-in", "Sq Ft"},
+                                                           {"101", "Ada", "2019", "1 250 sq ft"},
+                                                           {"102", "Bo", "05.03.2024", "1,250 sq ft"},
+                                                           {"103", "Cy", "1/2/69", "900"}}));
+    ResidentDirectoryPageState page;
+    QString notice;
+    QObject::connect(&page, &ResidentDirectoryPageState::notice, [&](const QString& t) { notice = t; });
+    runTask(page.runImport());
+    EXPECT_EQ(notice, "Imported 3 residents in 3 apartments. 0 non-record rows ignored. 4 dates or square "
+                      "footages could not be read and were left empty. Cloud workspace is disconnected; this "
+                      "copy is only on this device.");
+    for (const Resident& r : stored())
+        EXPECT_EQ(r.moveInDate, "") << r.name.toStdString();
+}
+
 // A resident opens its profile over the list; a photo chosen there is kept on this computer,
 // and the list shows what was saved once the profile closes.
 TEST_F(ResidentScreensSmokeTest, AProfileOpenedFromTheDirectoryKeepsANewPhotoLocally)

@@ -382,12 +382,16 @@ TEST_F(DetailStateTest, ContactLinksAreRecordedAndEncoded)
                              "&body=Regarding%20your%20service%20request%3A%20Leak%20%26%20drip%20%232"));
     EXPECT_TRUE(notices.isEmpty());
 
+    // Nothing takes telephone links: the notice says so and gives the number to dial by hand.
     links->answer(RecordingLinkOpener::Answer::NotOpened);
     state->contactResident(QStringLiteral("call"));
+    state->contactResident(QStringLiteral("email"));
     links->answer(RecordingLinkOpener::Answer::Fails);
     state->contactResident(QStringLiteral("email"));
     EXPECT_EQ(notices,
-              QStringList({QStringLiteral("Windows could not open the selected contact application."),
+              QStringList({QStringLiteral("No calling application is set up on this computer. The "
+                                          "resident's number is (555) 010-0100."),
+                           QStringLiteral("Windows could not open the selected contact application."),
                            QStringLiteral("Unable to open the contact application.")}));
 
     WorkOrder silent = detailRequest();
@@ -398,7 +402,7 @@ TEST_F(DetailStateTest, ContactLinksAreRecordedAndEncoded)
     none->contactResident(QStringLiteral("call"));
     none->copyPhone();
     EXPECT_EQ(notices, QStringList{QStringLiteral("Resident contact information is not available.")});
-    EXPECT_EQ(links->links().size(), 4);
+    EXPECT_EQ(links->links().size(), 5);
 }
 
 TEST_F(DetailStateTest, CopyPhonePutsThePhoneOnTheClipboard)

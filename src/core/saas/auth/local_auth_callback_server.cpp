@@ -6,9 +6,12 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QLoggingCategory>
 #include <QTcpServer>
 
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcAuthCallback, "korvalinde.auth.callback")
 
 namespace {
 
@@ -43,8 +46,16 @@ QCoro::Task<void> LocalAuthCallbackServer::start()
     s.started = true;
     auto server = std::make_unique<CallbackHttpServer>();
     const quint16 bound = server->listen(QHostAddress::LocalHost, s.configuredPort);
-    if (bound == 0)
-        co_return; // the port is taken: no loopback callback in this process
+    if (bound == 0) {
+        // Taken: the links of account e-mails reach whoever holds it, not this process.
+        s.portTaken = true;
+        qCWarning(lcAuthCallback).noquote()
+            << QStringLiteral("Port %1 on 127.0.0.1 is in use (another program, or another copy of the "
+                              "application): links in account e-mails (confirmation, password reset) will "
+                              "not reach this copy.")
+                   .arg(s.configuredPort);
+        co_return;
+    }
     s.boundPort = bound;
     s.server = std::move(server);
 }
@@ -56,6 +67,20 @@ bool LocalAuthCallbackServer::serverStarted()
 bool LocalAuthCallbackServer::listening()
 {
     return callbackState().server != nullptr;
+}
+
+bool LocalAuthCallbackServer::portTaken()
+{
+    return callbackState().portTaken;
+}
+
+bool LocalAuthCallbackServer::takePortTakenNotice()
+{
+    LoopbackCallbackState& s = callbackState();
+    if (!s.portTaken || s.portTakenNoticed)
+        return false;
+    s.portTakenNoticed = true;
+    return true;
 }
 
 QUrl LocalAuthCallbackServer::redirectUri()

@@ -20,11 +20,17 @@ public:
     LocalAuthCallbackServer() = delete;
 
     // Once per process: binds 127.0.0.1 at the configured port. A port in use is no error;
-    // the server is then absent for this process.
+    // the server is then absent for this process, and the log says so once.
     static QCoro::Task<void> start();
     static bool serverStarted();
     // Bound and answering.
     static bool listening();
+    // Started, but the port was in use (another program, or another copy of this application
+    // that started first): links of account e-mails go there, not to this process.
+    static bool portTaken();
+    // True the first time it is asked after the port was found taken, false ever after: the
+    // screen says it once.
+    static bool takePortTakenNotice();
 
     // The address given to the authentication service: http://localhost at the configured
     // port, or at the bound port when any free port was asked for.
@@ -45,5 +51,7 @@ struct LoopbackCallbackState {
     bool started = false;
     quint16 configuredPort = LocalAuthCallbackServer::DefaultPort;
     quint16 boundPort = 0;
+    bool portTaken = false;
+    bool portTakenNoticed = false;
     std::unique_ptr<QAbstractHttpServer> server;
 };
