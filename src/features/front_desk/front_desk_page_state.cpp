@@ -1,8 +1,10 @@
 #include "front_desk_page_state.h"
 
+#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
@@ -46,7 +48,12 @@ QCoro::Task<QList<Resident>> deskResidents()
 
 } // namespace
 
-FrontDeskPageState::FrontDeskPageState(QObject* parent) : PageState(parent), m_shown(this) {}
+FrontDeskPageState::FrontDeskPageState(QObject* parent) : PageState(parent), m_shown(this)
+{
+    // The rows word their values in the screen's language.
+    connect(&AppContext::current().locale(), &AppLocaleController::changed, this,
+            &FrontDeskPageState::refilter);
+}
 
 FrontDeskPageState::~FrontDeskPageState()
 {

@@ -2,16 +2,33 @@
 
 #include "front_desk_presentation.h"
 
+#include "core/localization/app_strings.h"
+
 int ParcelListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_shown.size());
 }
+
+namespace {
+
+// A stored value in the language of the screen; a value this build does not know stays as stored.
+QString shownValue(const QString& stored, const QList<std::pair<QString, QString>>& known)
+{
+    for (const auto& [value, shown] : known) {
+        if (stored == value)
+            return shown;
+    }
+    return stored;
+}
+
+} // namespace
 
 QVariant ParcelListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown.size())
         return {};
     const PackageRecord& p = m_shown[index.row()];
+    const AppStrings s = stringsOf();
     switch (role) {
     case IdRole:
         return p.id;
@@ -22,16 +39,21 @@ QVariant ParcelListModel::data(const QModelIndex& index, int role) const
     case ParcelTypeRole:
         return p.parcelType;
     case TitleRole:
-        return p.carrier + QStringLiteral(" • ") + p.parcelType;
+        return p.carrier + QStringLiteral(" • ") +
+               shownValue(p.parcelType, {{PackageRecord::Parcel, s.fdParcel()}});
     case ResidentLineRole:
-        return QStringLiteral("Apt ") + p.apartmentNumber + QStringLiteral(" • ") + p.residentName;
+        return s.fdApt() + p.apartmentNumber + QStringLiteral(" • ") + p.residentName;
     case DetailLineRole:
-        return (p.barcode.isEmpty() ? QStringLiteral("No barcode") : p.barcode) +
-               QStringLiteral(" • Received ") + FrontDeskPresentation::formatDate(p.receivedAt);
+        return (p.barcode.isEmpty() ? s.fdNoBarcode() : p.barcode) + s.fdReceivedOn() +
+               FrontDeskPresentation::formatDate(p.receivedAt);
     case StatusRole:
-        return p.status;
+        return shownValue(p.status, {{PackageRecord::Received, s.parcelReceived()},
+                                     {PackageRecord::PickedUp, s.fdPickedUp()},
+                                     {PackageRecord::Returned, s.fdReturned()}});
     case NotificationStatusRole:
-        return p.notificationStatus;
+        return shownValue(p.notificationStatus, {{PackageRecord::Pending, s.fdNoticePending()},
+                                                 {PackageRecord::Sent, s.fdNoticeSent()},
+                                                 {PackageRecord::NotSent, s.fdNoticeNotSent()}});
     case NotificationColorRole:
         return FrontDeskPresentation::notificationColor(p.notificationStatus);
     case HasReceiptRole:

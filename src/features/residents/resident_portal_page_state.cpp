@@ -222,5 +222,5 @@ QString ResidentPortalPageState::bodyOf(const ResidentNotification& n)
 
 QString ResidentPortalPageState::footerOf(const ResidentNotification& n)
 {
-    return stringsOf().portalReceived() + QStringLiteral(": ") + formatDate(n.createdAt);
+    return stringsOf().parcelReceived() + QStringLiteral(": ") + formatDate(n.createdAt);
 }

@@ -1,3 +1,4 @@
+#include "core/localization/app_locale_controller.h"
 #include "features/front_desk/front_desk_presentation.h"
 #include "features/front_desk/front_desk_test_support.h"
 #include "support/fake_camera.h"
@@ -118,6 +119,19 @@ TEST_F(FrontDeskPageStateTest, RowsShowReceiptSignatureAndPickUp)
     EXPECT_FALSE(at(2, ParcelListModel::CanPickUpRole).toBool());
     EXPECT_TRUE(at(3, ParcelListModel::HasReceiptRole).toBool());
     EXPECT_FALSE(at(3, ParcelListModel::NoSignatureRole).toBool());
+
+    // In Spanish the same rows carry no English word, and they change with the language.
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    EXPECT_EQ(at(0, ParcelListModel::TitleRole).toString(), QStringLiteral("UPS • Paquete"));
+    EXPECT_EQ(at(0, ParcelListModel::ResidentLineRole).toString(), QStringLiteral("Apto 101 • Ana Ruiz"));
+    EXPECT_EQ(at(1, ParcelListModel::DetailLineRole).toString(),
+              QStringLiteral("Sin código • Recibido el 3/3/2026 9:05 AM"));
+    EXPECT_EQ(at(0, ParcelListModel::StatusRole).toString(), QStringLiteral("Recibido"));
+    EXPECT_EQ(at(2, ParcelListModel::StatusRole).toString(), QStringLiteral("Retirado"));
+    const QString notice = at(0, ParcelListModel::NotificationStatusRole).toString();
+    EXPECT_TRUE(notice == QStringLiteral("Pendiente") || notice == QStringLiteral("Enviado") ||
+                notice == QStringLiteral("No enviado"))
+        << notice.toStdString();
 }
 
 TEST_F(FrontDeskPageStateTest, TheReceiveMessage)
