@@ -20,7 +20,9 @@ TABLE = pathlib.Path("src/core/localization/app_strings.tsv")
 ALLOWED = {
     ("buildingsOtherFloor", "unitTypeOther"): "floors are counted in the plural, a unit type is one",
     ("fdFilterAll", "srFilterAll"): "all parcels (masculine) against all requests (feminine)",
-    ("fdFilterReceived", "portalReceived"): "the filter counts parcels, the portal states one parcel",
+    ("fdFilterReceived", "parcelReceived"): "the filter counts parcels, a row states one parcel",
+    ("fdFilterPickedUp", "fdPickedUp"): "the filter counts parcels, a row states one parcel",
+    ("fdFilterReturned", "fdReturned"): "the filter counts parcels, a row states one parcel",
     ("completedInspectionChip", "completedCountCaps"): "one inspection's chip against a count of many",
 }
 
