@@ -405,8 +405,11 @@ TEST_F(SavedInspectionHistoryQmlTest, TheDetailsRowsDoNotOverlapWhenItOpens)
         auto* section = qml->find("detailSection-0");
         const auto rows = qml->findAll("detailItem");
         ASSERT_EQ(rows.size(), 8);
-        const auto inSection = [&](QQuickItem* item) { return item->mapRectToItem(section, item->boundingRect()); };
-        qreal bottom = inSection(qobject_cast<QQuickItem*>(qml->findAll("detailSectionName").first())).bottom();
+        const auto inSection = [&](QQuickItem* item) {
+            return item->mapRectToItem(section, item->boundingRect());
+        };
+        qreal bottom =
+            inSection(qobject_cast<QQuickItem*>(qml->findAll("detailSectionName").first())).bottom();
         for (QObject* o : rows) {
             auto* row = qobject_cast<QQuickItem*>(o);
             const QRectF box = inSection(row);
