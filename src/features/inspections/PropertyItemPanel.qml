@@ -45,6 +45,8 @@ Rectangle {
             }
             AppDropdown {
                 objectName: root.objectName + "-status"
+                // A layout of filling parts fills by default; the name takes the rest.
+                Layout.fillWidth: false
                 Layout.preferredWidth: 170
                 items: root.statuses
                 value: root.status
