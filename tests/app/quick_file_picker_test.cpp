@@ -116,10 +116,12 @@ TEST_F(QuickFilePickerTest, TheSaveDialogAcceptsWithSave)
     ASSERT_TRUE(qml.waitFor([&] {
         texts.clear();
         visibleButtonTexts(qml.window()->contentItem(), texts);
-        return texts.contains(QStringLiteral("Save"), Qt::CaseInsensitive);
-    })) << texts.join(QStringLiteral(", ")).toStdString();
-    EXPECT_FALSE(texts.contains(QStringLiteral("Open"), Qt::CaseInsensitive));
+        return !texts.isEmpty();
+    }));
     qml.screenshot(QStringLiteral("save_pdf_dialog.png"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Save"), Qt::CaseInsensitive))
+        << texts.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Open"), Qt::CaseInsensitive));
     QMetaObject::invokeMethod(shown, "reject");
     ASSERT_TRUE(qml.waitFor([&] { return answer.has_value(); }));
 }

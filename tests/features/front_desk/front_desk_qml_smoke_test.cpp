@@ -259,16 +259,15 @@ TEST_F(FrontDeskQmlSmokeTest, TheCameraButtonWithoutACamera)
     ASSERT_NE(dialog, nullptr);
     shoot(QStringLiteral("front_desk_receive_800x900.png"));
     ASSERT_TRUE(qml->click(QStringLiteral("cameraScanButton")));
-    ASSERT_TRUE(qml->waitFor(
-        [&] { return text("receiveNoticeText") == "No camera was detected on this computer."; }));
-    EXPECT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("receiveNotice")); }));
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("receiveNotice")); }));
+    shoot(QStringLiteral("front_desk_receive_no_camera_800x900.png"));
+    EXPECT_EQ(text("receiveNoticeText"), QStringLiteral("No camera was detected on this computer."));
     EXPECT_FALSE(shown(QStringLiteral("frontDeskNotice")));
     // Inside the dialog's own item, which the overlay draws over the shade.
     auto* popupItem = dialog->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(popupItem, nullptr);
     EXPECT_TRUE(popupItem->isAncestorOf(qml->find(QStringLiteral("receiveNotice"))));
     EXPECT_TRUE(barcodeFocused());
-    shoot(QStringLiteral("front_desk_receive_no_camera_800x900.png"));
 }
 
 // The LaserShip box is drawn in the default blue with "LASERSH…" on its right face.
