@@ -1,5 +1,7 @@
 #include "app/quick_file_picker.h"
 
+#include "core/localization/app_strings.h"
+
 #include <QDir>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -24,6 +26,18 @@ FileDialog {
     onRejected: answered(false)
 }
 )";
+
+// A request's folder, else the user's folder for such files (the home folder when that is
+// missing): never the working folder the program was started in.
+QString openFolder(const OpenFileRequest& request)
+{
+    if (!request.folder.isEmpty())
+        return request.folder;
+    const QString folder = QStandardPaths::writableLocation(
+        request.startIn == OpenFileRequest::Start::Pictures ? QStandardPaths::PicturesLocation
+                                                            : QStandardPaths::DocumentsLocation);
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
 
 } // namespace
 
@@ -74,8 +88,7 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileReques
     QVariantMap properties{{QStringLiteral("title"), request.title}};
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
-    if (!request.folder.isEmpty())
-        properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(request.folder));
+    properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(openFolder(request)));
     const std::optional<QStringList> paths = co_await ask(properties);
     if (!paths || paths->isEmpty())
         co_return std::nullopt;
@@ -88,8 +101,7 @@ QCoro::Task<std::optional<QStringList>> QuickFilePicker::pickOpenFiles(OpenFileR
                            {QStringLiteral("fileMode"), 1}}; // FileDialog.OpenFiles
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
-    if (!request.folder.isEmpty())
-        properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(request.folder));
+    properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(openFolder(request)));
     co_return co_await ask(properties);
 }
 
@@ -98,12 +110,16 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickSaveFile(SaveFileReques
     const QString folder = request.folder.isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                : request.folder;
+    const AppStrings texts = stringsOf();
     QStringList filters;
     for (const QString& extension : request.extensions)
         filters.append(QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
     QVariantMap properties{
         {QStringLiteral("title"), request.title},
         {QStringLiteral("fileMode"), 2}, // FileDialog.SaveFile
+        // Qt Quick's own dialog accepts with "Open" in every mode unless told otherwise.
+        {QStringLiteral("acceptLabel"), texts.saveCaps()},
+        {QStringLiteral("rejectLabel"), texts.cancelCaps()},
         {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
         {QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder).filePath(request.suggestedName))}};
     if (!filters.isEmpty())

@@ -2,8 +2,11 @@
 #include "support/qml_harness.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,22 @@ using Answer = std::optional<std::optional<QString>>;
 QCoro::Task<void> pickInto(FilePicker& picker, OpenFileRequest request, Answer& answer)
 {
     answer = co_await picker.pickOpenFile(std::move(request));
+}
+
+QCoro::Task<void> pickSaveInto(FilePicker& picker, SaveFileRequest request, Answer& answer)
+{
+    answer = co_await picker.pickSaveFile(std::move(request));
+}
+
+// The texts of the visible buttons under an item, the dialog's own included.
+void visibleButtonTexts(QQuickItem* item, QStringList& texts)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickAbstractButton"))
+        texts << item->property("text").toString();
+    for (QQuickItem* child : item->childItems())
+        visibleButtonTexts(child, texts);
 }
 
 struct QuickFilePickerTest : ::testing::Test {
@@ -78,4 +97,56 @@ TEST_F(QuickFilePickerTest, CancellingAnswersNone)
     QMetaObject::invokeMethod(shown, "reject");
     ASSERT_TRUE(qml.waitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::nullopt);
+}
+
+// A save dialog is made as one: its accept button says so, and it starts where it was asked to.
+TEST_F(QuickFilePickerTest, TheSaveDialogAcceptsWithSave)
+{
+    SaveFileRequest request;
+    request.title = QStringLiteral("Save the report");
+    request.suggestedName = QStringLiteral("Report.pdf");
+    request.extensions = {QStringLiteral("pdf")};
+    request.folder = env.dir();
+    pickSaveInto(*picker, request, answer);
+    ASSERT_TRUE(qml.waitFor([&] { return dialog() != nullptr; }));
+    QObject* shown = dialog();
+    EXPECT_EQ(shown->property("fileMode").toInt(), 2); // FileDialog.SaveFile
+    EXPECT_EQ(shown->property("currentFolder").toUrl(), QUrl::fromLocalFile(env.dir()));
+    QStringList texts;
+    ASSERT_TRUE(qml.waitFor([&] {
+        texts.clear();
+        visibleButtonTexts(qml.window()->contentItem(), texts);
+        return !texts.isEmpty();
+    }));
+    qml.screenshot(QStringLiteral("save_pdf_dialog.png"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Save"), Qt::CaseInsensitive))
+        << texts.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Open"), Qt::CaseInsensitive));
+    QMetaObject::invokeMethod(shown, "reject");
+    ASSERT_TRUE(qml.waitFor([&] { return answer.has_value(); }));
+}
+
+// Without a folder of its own an open dialog starts in the user's pictures for photos and in the
+// documents for the rest, never in the program's working folder.
+TEST_F(QuickFilePickerTest, AnOpenDialogWithoutAFolderStartsInPicturesOrDocuments)
+{
+    const struct {
+        OpenFileRequest::Start start;
+        QStandardPaths::StandardLocation location;
+    } cases[] = {{OpenFileRequest::Start::Pictures, QStandardPaths::PicturesLocation},
+                 {OpenFileRequest::Start::Documents, QStandardPaths::DocumentsLocation}};
+    for (const auto& c : cases) {
+        const QString folder = QStandardPaths::writableLocation(c.location);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_NE(QDir(folder).canonicalPath(), QDir::current().canonicalPath());
+        OpenFileRequest request;
+        request.title = QStringLiteral("Choose");
+        request.startIn = c.start;
+        answer.reset();
+        pickInto(*picker, request, answer);
+        ASSERT_TRUE(qml.waitFor([&] { return dialog() != nullptr; }));
+        EXPECT_EQ(dialog()->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder)) << int(c.start);
+        QMetaObject::invokeMethod(dialog(), "reject");
+        ASSERT_TRUE(qml.waitFor([&] { return answer.has_value() && dialog() == nullptr; }));
+    }
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,51 @@ TEST(Layering, FeaturesReachTheCloudOnlyThroughTheCore)
         QStringLiteral("features"),
         QStringLiteral(
             R"(^\s*#\s*include\s*[<"]platform/backend/(?!backend_error\.h|auth_types\.h)[^">]*[">])"));
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
+}
+
+// A feature's QML imports no other feature's module: what one feature shows of another reaches it
+// through the shell (home), which hands it the other module's components. The resident's own
+// requests page, which shows the service requests page itself, is the one page that embeds another.
+TEST(Layering, FeaturePagesImportNoOtherFeature)
+{
+    const QString root = sourcePath(QStringLiteral("/src/features/"));
+    const QRegularExpression module(QStringLiteral(R"(korvalinde_qml_module\(\w+\s+(Korvalinde\.\w+))"));
+    QMap<QString, QString> moduleOf; // folder -> module
+    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmake(root + folder + QStringLiteral("/CMakeLists.txt"));
+        if (cmake.open(QIODevice::ReadOnly)) {
+            const auto match = module.match(QString::fromUtf8(cmake.readAll()));
+            if (match.hasMatch())
+                moduleOf.insert(folder, match.captured(1));
+        }
+    }
+    ASSERT_GT(moduleOf.size(), 8) << "the feature modules were not found under " << root.toStdString();
+    const QStringList embedded{
+        QStringLiteral("residents/ResidentServiceRequestsPage.qml: Korvalinde.WorkOrders")};
+    QStringList offenders;
+    for (auto it = moduleOf.cbegin(); it != moduleOf.cend(); ++it) {
+        if (it.key() == QLatin1String("home"))
+            continue;
+        QDirIterator files(root + it.key(), {QStringLiteral("*.qml")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            for (const QString& other : moduleOf) {
+                if (other == it.value() ||
+                    !text.contains(QRegularExpression(
+                        QStringLiteral(R"(^\s*import\s+%1\s*$)").arg(QRegularExpression::escape(other)),
+                        QRegularExpression::MultilineOption)))
+                    continue;
+                const QString where =
+                    QDir(root).relativeFilePath(file.fileName()) + QStringLiteral(": ") + other;
+                if (!embedded.contains(where))
+                    offenders << where;
+            }
+        }
+    }
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -17,6 +17,9 @@ ColumnLayout {
     property string icon
     property color iconColor: AppPalette.slate
     property bool labelAbove: true
+    // The label above the frame: ink and bold, or quieter where the form's other labels are.
+    property color labelColor: AppPalette.ink
+    property int labelWeight: Font.Bold
     property string hint
     property string value
     property var items: []
@@ -27,9 +30,10 @@ ColumnLayout {
     signal chosen(string value)
 
     function valueOf(item) { return typeof item === "string" ? item : item.value }
+    // Values compare as text, as `chosen` gives them: a number 2 is the value "2".
     function indexOfValue(v) {
         for (let i = 0; i < items.length; ++i) {
-            if (valueOf(items[i]) === v)
+            if (String(valueOf(items[i])) === v)
                 return i
         }
         return -1
@@ -39,11 +43,11 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
-        visible: root.labelAbove
+        visible: root.labelAbove && root.label !== ""
         text: root.label + (root.required ? " *" : "")
-        color: AppPalette.ink
+        color: root.labelColor
         font.pixelSize: 13
-        font.weight: Font.Bold
+        font.weight: root.labelWeight
         elide: Text.ElideRight
     }
 

@@ -9,6 +9,9 @@ Item {
     id: root
 
     required property CloudSetupPageState setup
+    // Opened from the sign-in page: it can go back there without choosing a mode.
+    property bool canGoBack: false
+    signal backRequested()
     readonly property alias urlField: urlField
     readonly property alias keyField: keyField
 
@@ -20,6 +23,18 @@ Item {
         anchors.margins: 32
         spacing: 12
 
+        AppButton {
+            objectName: "setupBackButton"
+            Layout.alignment: Qt.AlignLeft
+            Layout.leftMargin: -12
+            visible: root.canGoBack
+            dense: true
+            kind: "text"
+            iconName: "arrow_back"
+            text: "BACK TO SIGN IN"
+            enabled: !root.setup.busy
+            onClicked: root.backRequested()
+        }
         Text {
             Layout.fillWidth: true
             text: "Cloud configuration"

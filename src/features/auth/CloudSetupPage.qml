@@ -6,15 +6,26 @@ import Korvalinde.Ui
 import Korvalinde.Auth
 
 // The first-time choice between the company cloud workspace and local mode. `finished` means a
-// mode was chosen: the authentication gate takes over.
+// mode was chosen: the authentication gate takes over. Opened from the sign-in page
+// (`canGoBack`), BACK TO SIGN IN or Escape returns there with nothing chosen.
 FocusScope {
     id: page
 
     signal finished()
+    signal backRequested()
+
+    property bool canGoBack: false
 
     readonly property alias setup: pageState
 
     objectName: "cloudSetupPage"
+
+    // Escape reaches the page from its fields; while a test runs the page stays, as its buttons do.
+    Keys.onEscapePressed: (event) => {
+        event.accepted = page.canGoBack
+        if (page.canGoBack && !pageState.busy)
+            page.backRequested()
+    }
 
     CloudSetupPageState {
         id: pageState
@@ -81,6 +92,8 @@ FocusScope {
                     Layout.preferredWidth: panel.sideBySide ? panel.width / 2 : panel.width
                     Layout.fillHeight: true
                     setup: pageState
+                    canGoBack: page.canGoBack
+                    onBackRequested: page.backRequested()
                 }
             }
         }

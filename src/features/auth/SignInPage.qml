@@ -103,6 +103,8 @@ FocusScope {
         id: setupPage
 
         CloudSetupPage {
+            canGoBack: true
+            onBackRequested: stack.pop()
             onFinished: {
                 stack.pop()
                 page.setupFinished()

@@ -24,7 +24,6 @@ AppDialog {
         form.reset()
         numberField.text = ""
         footageField.text = ""
-        typeBox.currentIndex = 0
         visible = true
         numberField.forceActiveFocus()
     }
@@ -69,25 +68,16 @@ AppDialog {
                 onTextEdited: form.number = text
                 onAccepted: form.save()
             }
-            Column {
+            AppDropdown {
+                objectName: "addApartmentType"
                 Layout.fillWidth: true
-                spacing: 6
-                Text {
-                    text: AppText.apartmentTypeLabel
-                    color: AppPalette.slate
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                }
-                ComboBox {
-                    id: typeBox
-                    objectName: "addApartmentType"
-                    width: parent.width
-                    enabled: !form.busy
-                    model: root.types
-                    textRole: "label"
-                    valueRole: "value"
-                    onActivated: form.unitType = currentValue !== undefined ? currentValue : ""
-                }
+                label: AppText.apartmentTypeLabel
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
+                enabledField: !form.busy
+                items: root.types
+                value: form.unitType
+                onChosen: (value) => form.unitType = value
             }
             AppTextField {
                 labelAbove: true

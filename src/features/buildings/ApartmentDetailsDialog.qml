@@ -13,13 +13,15 @@ AppDialog {
     // [{value, label}]
     property var types: []
     property string number
+    property string type
 
     signal saved(string number, string type, string squareFootage)
 
-    function openFor(apartment, type, squareFootage) {
+    function openFor(apartment, storedType, squareFootage) {
         number = apartment
-        const at = types.findIndex(choice => choice.value === type)
-        typeBox.currentIndex = at >= 0 ? at : types.length - 1
+        // A stored type that is no choice opens as the last one, "Other".
+        root.type = types.some((choice) => choice.value === storedType) ? storedType
+                  : types.length > 0 ? types[types.length - 1].value : ""
         footage.text = squareFootage
         visible = true
     }
@@ -32,19 +34,15 @@ AppDialog {
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
 
-        Text {
-            text: AppText.apartmentTypeLabel
-            color: AppPalette.ink
-            font.pixelSize: 14
-            font.weight: Font.ExtraBold
-        }
-        ComboBox {
-            id: typeBox
-            objectName: "detailsTypeBox"
+        AppDropdown {
+            objectName: "detailsType"
             Layout.fillWidth: true
-            model: root.types
-            textRole: "label"
-            valueRole: "value"
+            label: AppText.apartmentTypeLabel
+            labelColor: AppPalette.slate
+            labelWeight: Font.DemiBold
+            items: root.types
+            value: root.type
+            onChosen: (value) => root.type = value
         }
         AppTextField {
             labelAbove: true
@@ -81,12 +79,11 @@ AppDialog {
             AppButton {
                 dense: true
                 objectName: "detailsSave"
-                text: AppText.apartmentDialogSave
+                text: AppText.saveCaps
                 onClicked: {
-                    const type = typeBox.currentValue !== undefined ? typeBox.currentValue : "Other"
                     const text = footage.text
                     root.close()
-                    root.saved(root.number, type, text)
+                    root.saved(root.number, root.type !== "" ? root.type : "Other", text)
                 }
             }
         }

@@ -5,7 +5,6 @@ import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Buildings
-import Korvalinde.Inspections
 
 // One apartment: its number, floor and residents, and what the other modules hold for it. The
 // screens of those modules are opened by whoever pushed this page, through the signals below.
@@ -22,7 +21,8 @@ Page {
     signal workOrdersOpened(string apartmentNumber)
     signal incidentReportsOpened(string apartmentNumber)
     signal inspectionHistoryOpened(string apartmentNumber)
-    signal inspectionStarted(string apartmentNumber, string residentName, string inspectionType)
+    // START NEW INSPECTION: whoever pushed this page asks for the kind and opens the inspection.
+    signal inspectionRequested(string apartmentNumber, string residentName)
 
     // Set while a new inspection is open: the panel reads again when the profile shows again.
     property bool inspectionOpen: false
@@ -48,17 +48,6 @@ Page {
         title: profile.title
         trailingMargin: 0
         onBack: root.StackView.view.pop()
-    }
-
-    // Offers this apartment only; the profile takes the chosen type.
-    ApartmentInspectionPicker {
-        id: picker
-        onFinished: (result) => {
-            if (!result)
-                return
-            root.inspectionOpen = true
-            root.inspectionStarted(root.apartmentNumber, profile.firstResidentName, result.type)
-        }
     }
 
     ScrollView {
@@ -200,7 +189,7 @@ Page {
                         text: AppText.inspectionStartNew
                         iconName: "add_task"
                         brand: AppPalette.steelBlue
-                        onClicked: picker.choose([root.apartmentNumber])
+                        onClicked: root.inspectionRequested(root.apartmentNumber, profile.firstResidentName)
                     }
                     AppButton {
                         dense: true

@@ -22,6 +22,13 @@ Item {
     property Component incidentReportsPage: null    // apartmentNumber
     property Component inspectionHistoryPage: null  // apartmentNumber
     property Component newInspectionPage: null      // apartmentNumber, residentName, inspectionType
+    // The inspections module's choice of kind: choose([apartmentNumber]) opens it, finished()
+    // gives {apartment, type}, or null when it was dismissed.
+    property Component inspectionPicker: null
+
+    // What the open picker's answer starts, and the picker once made.
+    property var pendingInspection: null
+    property var picker: null
 
     readonly property alias pageState: buildings
     readonly property alias stack: stack
@@ -58,6 +65,31 @@ Item {
         return stack.push(linkPlaceholder, placeholder)
     }
 
+    // A profile's START NEW INSPECTION: the kind is chosen in the shell's picker; without one the
+    // placeholder opens with none.
+    function startInspection(profilePage, number, residentName) {
+        const start = (type) => {
+            profilePage.inspectionOpen = true
+            root.openLink(root.newInspectionPage, "newInspection",
+                          { apartmentNumber: number, residentName: residentName, inspectionType: type })
+        }
+        if (!root.inspectionPicker) {
+            start("")
+            return
+        }
+        if (!root.picker) {
+            root.picker = root.inspectionPicker.createObject(root)
+            root.picker.finished.connect((result) => {
+                const go = root.pendingInspection
+                root.pendingInspection = null
+                if (result && go)
+                    go(result.type)
+            })
+        }
+        root.pendingInspection = start
+        root.picker.choose([number])
+    }
+
     StackView {
         id: stack
         objectName: "buildingsStack"
@@ -87,6 +119,7 @@ Item {
     Component {
         id: profileComponent
         ApartmentProfilePage {
+            id: profilePage
             onResidentOpened: (resident) => root.openLink(root.residentProfilePage, "resident",
                                                            { resident: resident, residentId: resident.id })
             onWorkOrdersOpened: (number) => root.openLink(root.workOrdersPage, "workOrders",
@@ -95,8 +128,7 @@ Item {
                                                                { apartmentNumber: number })
             onInspectionHistoryOpened: (number) => root.openLink(root.inspectionHistoryPage, "history",
                                                                  { apartmentNumber: number })
-            onInspectionStarted: (number, residentName, type) => root.openLink(root.newInspectionPage, "newInspection",
-                                                                               { apartmentNumber: number, residentName: residentName, inspectionType: type })
+            onInspectionRequested: (number, residentName) => root.startInspection(profilePage, number, residentName)
         }
     }
 

@@ -12,12 +12,16 @@ Rectangle {
 
     readonly property alias pageState: desk
     readonly property bool narrow: width < 900
+    // The receive dialog while it is open.
+    property var receiveDialog: null
 
     color: AppPalette.canvas
 
     FrontDeskPageState {
         id: desk
-        onNotice: (text, ms) => notice.show(text, ms)
+        // While the receive dialog is open its camera scan speaks in the dialog: the page's bar
+        // lies under the dialog's shade.
+        onNotice: (text, ms) => page.receiveDialog ? page.receiveDialog.showNotice(text, ms) : notice.show(text, ms)
         onScannerRequested: (cameraName, cameraId) => page.openScanner(cameraId, cameraName)
     }
 
@@ -53,10 +57,18 @@ Rectangle {
             id: made
             Component.onCompleted: {
                 desk.prepareReceiveDialog(made.dialogState)
+                page.receiveDialog = made
                 made.open()
             }
-            onLogged: desk.receive(made.dialogState)
-            onClosed: made.destroy()
+            // Logged, the dialog closes: what the save says goes on the page.
+            onLogged: {
+                page.receiveDialog = null
+                desk.receive(made.dialogState)
+            }
+            onClosed: {
+                page.receiveDialog = null
+                made.destroy()
+            }
         }
     }
 

@@ -42,6 +42,11 @@ AppDialog {
     }
     onClosed: form.close()
 
+    // A message for the user while the dialog covers the page.
+    function showNotice(text, ms) {
+        dialogNotice.show(text, ms)
+    }
+
     ReceiveParcelDialogState {
         id: form
         onFocusRequested: root.focusBarcodeAfterFrame()

@@ -106,6 +106,7 @@ Rectangle {
             }
             inspectionHistoryPage: Component { InspectionHistoryPage {} }
             newInspectionPage: Component { NewInspectionPage {} }
+            inspectionPicker: Component { ApartmentInspectionPicker {} }
             incidentReportsPage: Component { IncidentReportsPage {} }
         }
     }

@@ -157,6 +157,7 @@ QCoro::Task<void> IncidentReportFormState::runPick()
     OpenFileRequest request;
     request.title = s.incidentPickFilesTitle();
     request.nameFilters = {s.incidentPickFilesFilter()};
+    request.startIn = OpenFileRequest::Start::Pictures;
     std::optional<QStringList> chosen;
     // Choosing is not busy; copying is.
     const PageWork how{.busy = false, .asNotice = true};

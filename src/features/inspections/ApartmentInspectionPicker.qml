@@ -76,32 +76,17 @@ AppDialog {
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
             }
-            RowLayout {
-                Layout.topMargin: 4
-                spacing: 6
-                MaterialIcon { name: "house"; size: 16; color: AppPalette.slate }
-                Text {
-                    text: AppText.apartmentLabel
-                    color: AppPalette.slate
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                }
-            }
-            ComboBox {
+            AppDropdown {
                 objectName: "pickerApartment"
+                Layout.topMargin: 4
                 Layout.fillWidth: true
-                model: picker.apartments
-                currentIndex: picker.apartmentIndex
-                displayText: picker.apartmentLabel(picker.apartment)
-                delegate: ItemDelegate {
-                    required property string modelData
-                    required property int index
-                    objectName: "pickerApartment-" + modelData
-                    width: ListView.view ? ListView.view.width : implicitWidth
-                    text: picker.apartmentLabel(modelData)
-                    highlighted: picker.apartment === modelData
-                }
-                onActivated: (index) => picker.selectApartment(picker.apartments[index])
+                label: AppText.apartmentLabel
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
+                icon: "house"
+                items: picker.apartmentChoices
+                value: picker.apartment
+                onChosen: (value) => picker.selectApartment(value)
             }
             Text {
                 Layout.topMargin: 6

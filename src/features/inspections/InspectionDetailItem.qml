@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Layouts
 import Korvalinde.Ui
 
 // One checklist item of a saved inspection: its name and status, the defect's description and
 // action, and its photos as thumbnails (a grey tile where the file is not on this computer).
-ColumnLayout {
+// Positioners, not layouts: the wrapped texts' heights follow the width they are given, which a
+// layout nested in layouts picks up only at its next relayout.
+Column {
     id: root
 
     // {item, status, colour, description, action, photos: [{source, exists}]}
@@ -12,11 +13,13 @@ ColumnLayout {
 
     spacing: 6
 
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 10
+    Item {
+        width: root.width
+        height: Math.max(name.height, chip.height)
         DataText {
-            Layout.fillWidth: true
+            id: name
+            width: parent.width - chip.width - 10
+            anchors.verticalCenter: parent.verticalCenter
             text: root.entry.item ?? ""
             color: AppPalette.ink
             font.pixelSize: 14
@@ -24,14 +27,17 @@ ColumnLayout {
             wrapMode: Text.Wrap
         }
         HistoryChip {
+            id: chip
             objectName: "detailStatus"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             text: root.entry.status ?? ""
             colour: root.entry.colour ?? AppPalette.slate
         }
     }
     DataText {
         objectName: "detailDescription"
-        Layout.fillWidth: true
+        width: root.width
         visible: text !== ""
         text: root.entry.description ?? ""
         color: AppPalette.ink
@@ -40,7 +46,7 @@ ColumnLayout {
     }
     DataText {
         objectName: "detailAction"
-        Layout.fillWidth: true
+        width: root.width
         visible: text !== ""
         text: root.entry.action ?? ""
         color: AppPalette.ink
@@ -48,8 +54,8 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     ListView {
-        Layout.fillWidth: true
-        Layout.preferredHeight: 82
+        width: root.width
+        height: 82
         visible: count > 0
         orientation: ListView.Horizontal
         spacing: 8
@@ -81,10 +87,16 @@ ColumnLayout {
             }
         }
     }
-    Rectangle {
-        Layout.fillWidth: true
-        Layout.topMargin: 4
-        implicitHeight: 1
-        color: AppPalette.line
+    // The rule under the item, 4 px below its last part.
+    Item {
+        width: root.width
+        height: 5
+        Rectangle {
+            objectName: "detailRule"
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: AppPalette.line
+        }
     }
 }

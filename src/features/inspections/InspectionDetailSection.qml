@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Korvalinde.Ui
 
 // One section of a saved inspection: a panel, open at first, that folds its items away.
@@ -11,10 +11,11 @@ KitCard {
     property var section: ({})
     property bool expanded: true
 
-    implicitHeight: column.implicitHeight + 28
+    implicitHeight: column.height + 28
     radius: 16
 
-    ColumnLayout {
+    // A positioner: the items' heights follow their wrapped texts at once.
+    Column {
         id: column
         anchors.left: parent.left
         anchors.right: parent.right
@@ -22,11 +23,14 @@ KitCard {
         anchors.margins: 14
         spacing: 10
 
-        RowLayout {
-            Layout.fillWidth: true
+        Item {
+            width: column.width
+            height: Math.max(sectionName.height, toggle.height)
             DataText {
+                id: sectionName
                 objectName: "detailSectionName"
-                Layout.fillWidth: true
+                width: parent.width - toggle.width
+                anchors.verticalCenter: parent.verticalCenter
                 text: root.section.name ?? ""
                 color: AppPalette.ink
                 font.pixelSize: 16
@@ -34,7 +38,10 @@ KitCard {
                 wrapMode: Text.Wrap
             }
             ToolButton {
+                id: toggle
                 objectName: "detailSectionToggle"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 contentItem: MaterialIcon {
                     name: root.expanded ? "expand_less" : "expand_more"
                     size: 22
@@ -47,7 +54,8 @@ KitCard {
             model: root.expanded ? (root.section.items ?? []) : []
             delegate: InspectionDetailItem {
                 required property var modelData
-                Layout.fillWidth: true
+                objectName: "detailItem"
+                width: column.width
                 entry: modelData
             }
         }

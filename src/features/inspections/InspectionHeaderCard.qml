@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Inspections
@@ -45,25 +43,18 @@ KitCard {
             caption: AppText.dateCaps
             value: root.pageState.dateLabel
         }
-        ColumnLayout {
+        AppTextField {
+            objectName: "inspectorField"
             width: 260
-            spacing: 4
-            RowLayout {
-                spacing: 6
-                MaterialIcon { name: "badge"; size: 16; color: AppPalette.slate }
-                Text {
-                    text: AppText.inspectorLabel
-                    color: AppPalette.slate
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                }
-            }
-            TextField {
-                objectName: "inspectorField"
-                Layout.fillWidth: true
-                placeholderText: root.pageState.inspectorName
-                onTextEdited: root.pageState.setInspector(text)
-            }
+            labelAbove: true
+            labelColor: AppPalette.slate
+            labelWeight: Font.DemiBold
+            label: AppText.inspectorLabel
+            iconName: "badge"
+            fontSize: 14
+            // Empty means the signed-in user, whose name the hint shows.
+            hint: root.pageState.inspectorName
+            onTextEdited: root.pageState.setInspector(text)
         }
     }
 }

@@ -30,12 +30,12 @@ AppDialog {
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 16
-        TextField {
+        AppTextField {
             id: nameField
             objectName: "addItemName"
             Layout.fillWidth: true
             focus: true
-            placeholderText: AppText.piItemName
+            label: AppText.piItemName
             onAccepted: addButton.clicked()
         }
         Text {

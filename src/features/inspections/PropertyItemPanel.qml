@@ -43,12 +43,14 @@ Rectangle {
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
             }
-            ComboBox {
+            AppDropdown {
                 objectName: root.objectName + "-status"
+                // A layout of filling parts fills by default; the name takes the rest.
+                Layout.fillWidth: false
                 Layout.preferredWidth: 170
-                model: root.statuses
-                currentIndex: Math.max(0, root.statuses.indexOf(root.status))
-                onActivated: (index) => root.pageState.setStatus(root.area, root.position, root.statuses[index])
+                items: root.statuses
+                value: root.status
+                onChosen: (value) => root.pageState.setStatus(root.area, root.position, value)
             }
         }
         AppTextField {

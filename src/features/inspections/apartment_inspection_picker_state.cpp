@@ -54,6 +54,15 @@ QString ApartmentInspectionPickerState::apartmentLabel(const QString& number) co
     return stringsOf().apartmentNumbered().arg(number);
 }
 
+QVariantList ApartmentInspectionPickerState::apartmentChoices() const
+{
+    QVariantList list;
+    for (const QString& number : m_apartments)
+        list.append(QVariantMap{{QStringLiteral("value"), number},
+                                {QStringLiteral("label"), apartmentLabel(number)}});
+    return list;
+}
+
 QVariantMap ApartmentInspectionPickerState::result() const
 {
     return {{QStringLiteral("apartment"), m_apartment}, {QStringLiteral("type"), m_type}};

@@ -16,6 +16,8 @@ class ApartmentInspectionPickerState : public PageState {
     Q_PROPERTY(QStringList apartments READ apartments NOTIFY changed)
     Q_PROPERTY(QString apartment READ apartment WRITE selectApartment NOTIFY changed)
     Q_PROPERTY(int apartmentIndex READ apartmentIndex NOTIFY changed)
+    // The apartments as the drop-down offers them: [{value: number, label: "Apartment <number>"}].
+    Q_PROPERTY(QVariantList apartmentChoices READ apartmentChoices NOTIFY changed)
     Q_PROPERTY(QString type READ type WRITE selectType NOTIFY changed)
     // [{value, title, description, icon}] in the order offered; the title is translated, the
     // value is what travels on and is stored.
@@ -33,6 +35,7 @@ public:
     QStringList apartments() const { return m_apartments; }
     QString apartment() const { return m_apartment; }
     int apartmentIndex() const { return int(m_apartments.indexOf(m_apartment)); }
+    QVariantList apartmentChoices() const;
     QString type() const { return m_type; }
     QVariantList types() const;
 

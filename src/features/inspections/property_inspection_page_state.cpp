@@ -247,6 +247,7 @@ QCoro::Task<void> PropertyInspectionPageState::runAddPhotos(QString area, int po
     OpenFileRequest request;
     request.title = strings.piPickPhotosTitle();
     request.nameFilters = {strings.piPickPhotosFilter()};
+    request.startIn = OpenFileRequest::Start::Pictures;
     const QString recordId = m_inspectionId;
     QStringList photos = itemAt(area, position)->photos;
     bool picked = false;

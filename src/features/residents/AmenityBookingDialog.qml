@@ -23,11 +23,9 @@ AppDialog {
     property int minute: 0
     property int hours: 1
 
-    function indexOf(list, key, value) {
-        for (let i = 0; i < list.length; ++i)
-            if (list[i][key] === value)
-                return i
-        return -1
+    // {value, label} choices for the drop-downs from the page's maps.
+    function choicesOf(list, labelKey) {
+        return list !== undefined ? list.map((c) => ({ value: String(c.id), label: c[labelKey] })) : []
     }
     function openWith(first) {
         choices = first
@@ -40,9 +38,6 @@ AppDialog {
         minute = first.minute
         hours = first.hours
         notesField.text = ""
-        amenityBox.currentIndex = indexOf(first.amenities, "id", amenityId)
-        residentBox.currentIndex = indexOf(first.residents, "id", residentId)
-        durationBox.currentIndex = 0
         open()
     }
     function reserve() {
@@ -70,29 +65,26 @@ AppDialog {
             width: parent.width
             spacing: 12
 
-            AmenityFieldLabel { text: AppText.amAmenityLabel }
-            ComboBox {
-                id: amenityBox
+            AppDropdown {
                 objectName: "bookingAmenity"
                 Layout.fillWidth: true
-                model: root.choices.amenities !== undefined ? root.choices.amenities : []
-                textRole: "name"
-                valueRole: "id"
-                onActivated: root.amenityId = currentValue
+                label: AppText.amAmenityLabel
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
+                items: root.choicesOf(root.choices.amenities, "name")
+                value: root.amenityId
+                onChosen: (value) => root.amenityId = value
             }
-            AmenityFieldLabel {
-                visible: root.pageState !== null && root.pageState.staffMode
-                text: AppText.amResidentLabel
-            }
-            ComboBox {
-                id: residentBox
+            AppDropdown {
                 objectName: "bookingResident"
                 Layout.fillWidth: true
                 visible: root.pageState !== null && root.pageState.staffMode
-                model: root.choices.residents !== undefined ? root.choices.residents : []
-                textRole: "label"
-                valueRole: "id"
-                onActivated: root.residentId = currentValue
+                label: AppText.amResidentLabel
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
+                items: root.choicesOf(root.choices.residents, "label")
+                value: root.residentId
+                onChosen: (value) => root.residentId = value
             }
             AmenityFieldLabel { text: AppText.amDateLabel }
             AmenityPickerRow {
@@ -110,15 +102,15 @@ AppDialog {
                 iconName: "schedule"
                 onTapped: timePicker.openAt(root.hour, root.minute)
             }
-            AmenityFieldLabel { text: AppText.amDurationLabel }
-            ComboBox {
-                id: durationBox
+            AppDropdown {
                 objectName: "bookingDuration"
                 Layout.fillWidth: true
-                model: root.pageState ? root.pageState.durationChoices : []
-                textRole: "label"
-                valueRole: "value"
-                onActivated: root.hours = currentValue
+                label: AppText.amDurationLabel
+                labelColor: AppPalette.slate
+                labelWeight: Font.DemiBold
+                items: root.pageState ? root.pageState.durationChoices : []
+                value: String(root.hours)
+                onChosen: (value) => root.hours = Number(value)
             }
             AmenityLimitedField {
                 id: notesField

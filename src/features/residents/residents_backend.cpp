@@ -98,6 +98,7 @@ QCoro::Task<std::optional<QByteArray>> pickImage()
     OpenFileRequest request;
     request.title = QStringLiteral("Choose the resident photo");
     request.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")};
+    request.startIn = OpenFileRequest::Start::Pictures;
     const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
     if (!path || path->isEmpty())
         co_return std::nullopt;

@@ -13,8 +13,10 @@ struct OpenFileRequest {
     QString title;
     // Qt name filters, e.g. "Excel workbooks (*.xlsx *.xls)"; empty: every file.
     QStringList nameFilters;
-    // Where the dialog starts; empty: the system's choice.
+    // Where the dialog starts; empty: the user's folder for such files (`startIn`).
     QString folder;
+    enum class Start { Documents, Pictures };
+    Start startIn = Start::Documents;
 };
 
 // What a save-file dialog asks for.

@@ -226,6 +226,47 @@ TEST_F(AuthPagesSmokeTest, SignInPageSignsInLocallyAndOpensTheOtherPagesOnTop)
     EXPECT_EQ(state->email(), QStringLiteral("guest@elsewhere.test"));
 }
 
+// The cloud set-up opened from the sign-in page leads back to it without choosing a mode: by its
+// back button and by Escape from a field, in both layouts. Opened first, it has no way back.
+TEST_F(AuthPagesSmokeTest, CloudSetupFromTheSignInPageGoesBackBothWays)
+{
+    for (const QSize size : {AuthWide, AuthNarrow}) {
+        QmlHarness qml(size);
+        QObject* page = qml.load(QStringLiteral("SignInPage"), filling(size));
+        ASSERT_NE(page, nullptr);
+        QObject* stack = page->property("stack").value<QObject*>();
+        ASSERT_NE(stack, nullptr);
+        const auto atRest = [&](const char* name) {
+            return shown(qml, name) && !stack->property("busy").toBool();
+        };
+        const auto backOnSignIn = [&] {
+            return qml.find("cloudSetupPage") == nullptr && !stack->property("busy").toBool() &&
+                   shown(qml, "emailField");
+        };
+        ASSERT_TRUE(qml.setText("emailField", QStringLiteral("kept@elsewhere.test")));
+
+        ASSERT_TRUE(qml.click("cloudSetupButton"));
+        ASSERT_TRUE(qml.waitFor([&] { return atRest("cloudSetupPage"); }));
+        ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "setupBackButton"); }));
+        shoot(qml, QStringLiteral("cloud_setup_from_sign_in_%1.png").arg(sizeName(size)));
+        ASSERT_TRUE(qml.click("setupBackButton"));
+        ASSERT_TRUE(qml.waitFor(backOnSignIn)) << size.width();
+
+        ASSERT_TRUE(qml.click("cloudSetupButton"));
+        ASSERT_TRUE(qml.waitFor([&] { return atRest("cloudSetupPage"); }));
+        ASSERT_TRUE(
+            qml.waitFor([&] { return qml.find("urlField") && qml.find("urlField")->hasActiveFocus(); }));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(qml.window(), &escape);
+        ASSERT_TRUE(qml.waitFor(backOnSignIn)) << size.width();
+        EXPECT_EQ(qml.find("emailField")->property("text").toString(), QStringLiteral("kept@elsewhere.test"));
+        EXPECT_FALSE(prefs().contains(SaasRuntime::ModeKey));
+    }
+    QmlHarness first(AuthWide);
+    ASSERT_NE(first.load(QStringLiteral("CloudSetupPage"), filling(AuthWide)), nullptr);
+    EXPECT_FALSE(shown(first, "setupBackButton"));
+}
+
 // The registration opened from the sign-in page hands its notice to the sign-in page, which
 // shows it once the registration has closed.
 TEST_F(AuthPagesSmokeTest, SignInPageShowsTheLocalRegistrationNotice)

@@ -46,8 +46,15 @@ struct BuildingsQmlSmokeTest : SaasFixture, QmlPageTest {
         qml = std::make_unique<QmlHarness>(size);
         const QVariantMap fill{{QStringLiteral("width"), size.width()},
                                {QStringLiteral("height"), size.height()}};
-        QObject* root = qmlText.isEmpty() ? qml->load(QStringLiteral("BuildingsPage"), fill)
-                                          : qml->loadQml(qmlText, fill);
+        // The picker of an inspection's kind comes from the shell, as in the application.
+        QObject* root = qml->loadQml(qmlText.isEmpty() ? QByteArray(R"(
+import QtQuick
+import Korvalinde.Buildings
+import Korvalinde.Inspections
+BuildingsPage { inspectionPicker: Component { ApartmentInspectionPicker {} } }
+)")
+                                                       : qmlText,
+                                     fill);
         page = qobject_cast<QQuickItem*>(root);
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return !state()->busy() && qml->find("apartmentCard-101"); }));
@@ -293,7 +300,9 @@ TEST_F(BuildingsQmlSmokeTest, TheDetailsEditorStartsFromTheRecordAndRefusesAFoot
         ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("apartmentDetailsDialog")); }));
         EXPECT_EQ(qml->findObject("apartmentDetailsDialog")->property("title").toString(),
                   QStringLiteral("Apartment 101 Details"));
-        EXPECT_EQ(qml->findObject("detailsTypeBox")->property("currentValue").toString(),
+        EXPECT_EQ(qml->findObject("apartmentDetailsDialog")->property("type").toString(),
+                  QStringLiteral("Penthouse"));
+        EXPECT_EQ(qml->findObject("detailsTypeBox")->property("displayText").toString(),
                   QStringLiteral("Penthouse"));
         EXPECT_EQ(text("detailsFootage"), QStringLiteral("12500"));
         ASSERT_TRUE(qml->setText(QStringLiteral("detailsFootage"), QStringLiteral("1,250")));

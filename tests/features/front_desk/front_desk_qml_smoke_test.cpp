@@ -250,7 +250,8 @@ TEST_F(FrontDeskQmlSmokeTest, TheReceiveDialogTakesAKeyboardWedgeScan)
     EXPECT_EQ(text("frontDeskNoticeText"), "Parcel logged. " + PackageService::SavedLocallyMessage);
 }
 
-// The page's camera scan without a camera tells so in its snack bar.
+// The receive dialog's camera scan without a camera says so in the dialog, above its shade, not
+// on the page beneath it.
 TEST_F(FrontDeskQmlSmokeTest, TheCameraButtonWithoutACamera)
 {
     open(FrontDeskNarrow);
@@ -258,8 +259,14 @@ TEST_F(FrontDeskQmlSmokeTest, TheCameraButtonWithoutACamera)
     ASSERT_NE(dialog, nullptr);
     shoot(QStringLiteral("front_desk_receive_800x900.png"));
     ASSERT_TRUE(qml->click(QStringLiteral("cameraScanButton")));
-    ASSERT_TRUE(qml->waitFor(
-        [&] { return text("frontDeskNoticeText") == "No camera was detected on this computer."; }));
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("receiveNotice")); }));
+    shoot(QStringLiteral("front_desk_receive_no_camera_800x900.png"));
+    EXPECT_EQ(text("receiveNoticeText"), QStringLiteral("No camera was detected on this computer."));
+    EXPECT_FALSE(shown(QStringLiteral("frontDeskNotice")));
+    // Inside the dialog's own item, which the overlay draws over the shade.
+    auto* popupItem = dialog->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(popupItem, nullptr);
+    EXPECT_TRUE(popupItem->isAncestorOf(qml->find(QStringLiteral("receiveNotice"))));
     EXPECT_TRUE(barcodeFocused());
 }
 

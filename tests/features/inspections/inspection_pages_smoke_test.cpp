@@ -95,8 +95,7 @@ TEST_F(InspectionPagesSmokeTest, ChecklistShowsItsSectionsAndSavesAfterTheQuesti
     EXPECT_EQ(text("metaResidentValue"), QStringLiteral("Vacant"));
     EXPECT_EQ(text("metaTypeValue"), QStringLiteral("Move In Inspection"));
     EXPECT_EQ(text("metaDateValue"), page()->dateLabel());
-    EXPECT_EQ(qml->find("inspectorField")->property("placeholderText").toString(),
-              QStringLiteral("Current User"));
+    EXPECT_EQ(qml->find("inspectorField")->property("hint").toString(), QStringLiteral("Current User"));
     EXPECT_EQ(text("pillTotalText"), QStringLiteral("TOTAL  61"));
     for (const char* section : {"KITCHEN", "BATHROOM", "LIVING ROOM", "BEDROOM", "GENERAL / APARTMENT"})
         EXPECT_TRUE(shown(QStringLiteral("section-") + QString::fromLatin1(section))) << section;
@@ -243,7 +242,7 @@ TEST_F(InspectionPagesSmokeTest, PickerGivesTheLastSelectionAndNothingWhenDismis
 
     // At once: the first apartment and Move In.
     choose({QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("2A")});
-    EXPECT_EQ(qml->find("pickerApartment")->property("displayText").toString(),
+    EXPECT_EQ(qml->find("pickerApartmentBox")->property("displayText").toString(),
               QStringLiteral("Apartment 101"));
     shoot(QStringLiteral("inspection_type_picker.png"));
     ASSERT_TRUE(qml->click(QStringLiteral("pickerStart")));

@@ -102,7 +102,7 @@ TEST_F(PropertyInspectionSmokeTest, ThePageCountsItsAreasAndItemsAndAddsAnItem)
 
     // A status chosen on the Roof shows on its card and in the chips.
     reveal(QStringLiteral("item-Roof-2"));
-    auto* combo = qml->find(QStringLiteral("item-Roof-2-status"));
+    auto* combo = qml->find(QStringLiteral("item-Roof-2-statusBox"));
     ASSERT_NE(combo, nullptr);
     QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, 1));
     EXPECT_EQ(page()->status("Roof", 2), QStringLiteral("Issue"));

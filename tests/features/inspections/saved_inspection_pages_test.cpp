@@ -233,18 +233,21 @@ TEST_F(SavedInspectionPagesTest, AFailedBuildAndAMissingPrinterAreToldInOneLine)
 struct SavedInspectionHistoryQmlTest : SavedInspectionPagesTest, QmlPageTest {
     InspectionHistoryPageState* history = nullptr;
 
-    void open()
+    void open(QSize size = QSize(900, 800))
     {
-        qml = std::make_unique<QmlHarness>(QSize(900, 800));
-        QObject* page = qml->loadQml(R"(
+        qml = std::make_unique<QmlHarness>(size);
+        QObject* page = qml->loadQml(QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.Inspections
 StackView {
-    width: 900; height: 800
+    width: %1; height: %2
     initialItem: InspectionHistoryPage { apartmentNumber: "4B" }
 }
-)");
+)")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .toUtf8());
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("inspectionHistoryPage") != nullptr; }));
         history = qml->findObject("inspectionHistoryPage")
@@ -370,6 +373,62 @@ TEST_F(SavedInspectionHistoryQmlTest, ACardOpensItsDetail)
     }));
     EXPECT_TRUE(qml->find("savePdfButton")->isVisible());
     EXPECT_TRUE(qml->find("printButton")->isVisible());
+}
+
+// The items of a saved inspection stand one under the other as soon as the detail opens, at the
+// widths of a laptop and a desktop window: no chip on the next row, no rule through a text.
+TEST_F(SavedInspectionHistoryQmlTest, TheDetailsRowsDoNotOverlapWhenItOpens)
+{
+    InspectionDraft d = draft("1741442700000000_4B", "2025-03-08T14:05:00.000Z");
+    QJsonObject items;
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+        const QString key = QStringLiteral("KITCHEN::Item %1").arg(i);
+        const QByteArray name = QStringLiteral("Item %1").arg(i).toUtf8();
+        items.insert(key, i % 2 ? checklistItem("KITCHEN", name.constData(), "Satisfactory")
+                                : checklistItem("KITCHEN", name.constData(), "Defect",
+                                                "The burner knob is loose and turns without lighting the "
+                                                "flame; the igniter clicks but nothing catches",
+                                                "Replace the knob and the igniter"));
+        order << key;
+    }
+    d.payload.insert(QStringLiteral("items"), items);
+    d.itemOrder = order;
+    runTask(InspectionDatabaseService::shared().saveInspection(d));
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        open(size);
+        ASSERT_TRUE(qml->click("historyCard-0"));
+        ASSERT_TRUE(qml->waitFor([&] {
+            auto* s = qml->find("detailSection-0");
+            return s && s->isVisible() && !qml->find("inspectionHistoryPage")->isVisible();
+        }));
+        auto* section = qml->find("detailSection-0");
+        const auto rows = qml->findAll("detailItem");
+        ASSERT_EQ(rows.size(), 8);
+        const auto inSection = [&](QQuickItem* item) {
+            return item->mapRectToItem(section, item->boundingRect());
+        };
+        qreal bottom =
+            inSection(qobject_cast<QQuickItem*>(qml->findAll("detailSectionName").first())).bottom();
+        for (QObject* o : rows) {
+            auto* row = qobject_cast<QQuickItem*>(o);
+            const QRectF box = inSection(row);
+            EXPECT_GE(box.top(), bottom - 0.5) << "row " << rows.indexOf(o) << " at " << size.width();
+            // Its own parts inside it.
+            for (const char* part : {"detailStatus", "detailDescription", "detailRule"}) {
+                auto* p = row->findChild<QQuickItem*>(QString::fromLatin1(part));
+                ASSERT_NE(p, nullptr) << part;
+                if (!p->isVisible())
+                    continue;
+                const QRectF r = inSection(p);
+                EXPECT_GE(r.top(), box.top() - 0.5) << part << " at " << size.width();
+                EXPECT_LE(r.bottom(), box.bottom() + 0.5) << part << " at " << size.width();
+            }
+            bottom = box.bottom();
+        }
+        EXPECT_LE(bottom, section->height()) << size.width();
+        shoot(QStringLiteral("inspection_detail_%1.png").arg(size.width()));
+    }
 }
 
 } // namespace

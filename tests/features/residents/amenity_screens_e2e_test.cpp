@@ -163,9 +163,9 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     ASSERT_TRUE(
         qml->waitFor([&] { return qml->findObject("amenityBookingDialog")->property("opened").toBool(); }));
     EXPECT_TRUE(shown("bookingResident"));
-    EXPECT_EQ(qml->findObject("bookingResident")->property("currentText").toString(),
+    EXPECT_EQ(qml->findObject("bookingResidentBox")->property("currentText").toString(),
               QStringLiteral("Chloe Park · Apt 7C"));
-    EXPECT_EQ(qml->findObject("bookingDuration")->property("count").toInt(), 4);
+    EXPECT_EQ(qml->findObject("bookingDurationBox")->property("count").toInt(), 4);
     EXPECT_EQ(text("bookingDateText"), QStringLiteral("3/1/2027"));
     EXPECT_EQ(qml->findObject("amenityBookingDialog")->property("amenityId").toString(), gym);
     shoot("amenities_manager_booking.png");
