@@ -809,6 +809,7 @@ private:
         // so it also settles a queued write of it.
         const bool everyRead = m_hooks->uploadWhatTheCloudLacks();
         QSet<QString> uploaded;
+        QList<Record> arrived; // queued records whose rows first reached the cloud now
         if (everyRead || !seeded(op.key())) {
             const QMap<QString, QString> refused = parked.all();
             QList<Record> sending;
@@ -830,6 +831,9 @@ private:
                 if (written.contains(id)) {
                     uploaded.insert(id);
                     settled.insert(id);
+                    // A queued record the seed brought up has arrived as a replay would have.
+                    if (listed.contains(id) && !first.final.contains(id))
+                        arrived.append(record);
                 } else if (tried.refused.contains(id)) {
                     settled.insert(id);
                 } else {
@@ -854,7 +858,7 @@ private:
 
         Replayed replayed = co_await replayQueues(op, local, first);
         wrote = wrote || replayed.wrote;
-        QList<Record> arrived = std::move(replayed.arrived);
+        arrived.append(std::move(replayed.arrived));
 
         // Parked records keep their local version as queued ones do: it is not in the cloud.
         const QStringList kept = keptIds(op, localIndex, replayed.writes);

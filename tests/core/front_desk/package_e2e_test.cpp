@@ -137,8 +137,11 @@ TEST_F(PackageE2eTest, AReplayNeverUndoesASignedPickup)
     plain.description = QStringLiteral("local edit");
     EXPECT_FALSE(runTask(store.save(signedOne)));
     EXPECT_EQ(pending(), QStringList{signedOne.id});
-    // The next operation's read already drops the signed parcel from the queue unwritten.
+    // A save writes only its own parcel; the next read drops the signed one from the queue
+    // unwritten.
     EXPECT_FALSE(runTask(store.save(plain)));
+    EXPECT_EQ(pending(), (QStringList{signedOne.id, plain.id}));
+    runTask(store.all());
     EXPECT_EQ(pending(), QStringList{plain.id});
     prefs().setStringList(key() + PackageService::PendingWritesSuffix,
                           pending() + QStringList{QStringLiteral("PKG-gone")});

@@ -204,15 +204,11 @@ TEST_F(SavedInspectionPagesTest, CancellingTheDialogSaysNothingAndGivesTheButton
 
 TEST_F(SavedInspectionPagesTest, AFailedBuildAndAMissingPrinterAreToldInOneLine)
 {
-    const QString broken = path("broken.jpg");
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("no picture");
-    file.close();
-    QJsonObject stove = checklistItem("KITCHEN", "Stove", "Defect");
-    stove.insert("photos", QJsonArray{broken});
+    // An item that is no map cannot be drawn: the build fails.
+    InspectionRecord broken = savedRecord({});
+    broken.payload.insert("items", QJsonObject{{"k0", "not a map"}});
     InspectionDetailPageState detail;
-    detail.setRecord(savedRecord({stove}));
+    detail.setRecord(broken);
     Told told(detail);
     runTask(detail.runSavePdf());
     ASSERT_EQ(told.notices.size(), 1);
