@@ -1,5 +1,6 @@
 #include "core/page_state.h"
 
+#include "core/localization/app_strings.h"
 #include "core/pdf/document_file_writer.h"
 #include "platform/environment.h"
 
@@ -7,7 +8,43 @@
 
 Q_LOGGING_CATEGORY(lcPageWork, "korvalinde.page")
 
+namespace {
+// Pages live on the UI thread only.
+QList<PageState*>& pagesWithUnsavedInput()
+{
+    static QList<PageState*> pages;
+    return pages;
+}
+} // namespace
+
 PageState::PageState(QObject* parent) : QObject(parent) {}
+
+PageState::~PageState()
+{
+    pagesWithUnsavedInput().removeOne(this);
+}
+
+QString PageState::discardQuestion() const
+{
+    return stringsOf().discardUnsavedChanges();
+}
+
+QList<PageState*> PageState::withUnsavedInput()
+{
+    return pagesWithUnsavedInput();
+}
+
+void PageState::setUnsavedInput(bool unsaved)
+{
+    if (m_unsavedInput == unsaved)
+        return;
+    m_unsavedInput = unsaved;
+    if (unsaved)
+        pagesWithUnsavedInput().append(this);
+    else
+        pagesWithUnsavedInput().removeOne(this);
+    emit unsavedInputChanged();
+}
 
 void PageState::setError(const QString& error)
 {

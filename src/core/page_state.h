@@ -37,12 +37,13 @@ struct PageWork {
     std::function<void(bool done)> ended = {};
 };
 
-// What every page's state has: whether it is busy, its one error text and its notices, and the
-// one way it runs awaited work.
+// What every page's state has: whether it is busy, its one error text and its notices, whether
+// it holds input that leaving would lose, and the one way it runs awaited work.
 class PageState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool unsavedInput READ hasUnsavedInput NOTIFY unsavedInputChanged)
 
 public:
     static constexpr int NoticeMs = 4000;
@@ -50,17 +51,26 @@ public:
     static inline const QString UnknownFailure = QStringLiteral("Something went wrong.");
 
     explicit PageState(QObject* parent = nullptr);
+    ~PageState() override;
 
     bool busy() const { return m_running > 0 || m_held; }
     const QString& error() const { return m_error; }
+    // Input the user made that no save has kept yet; leaving the page asks first (LeaveGuard).
+    bool hasUnsavedInput() const { return m_unsavedInput; }
+    // The question asked before that input is dropped, in the language in use.
+    virtual QString discardQuestion() const;
+    // The live pages holding unsaved input, in the order they got it.
+    static QList<PageState*> withUnsavedInput();
 
 signals:
     void busyChanged();
     void errorChanged();
+    void unsavedInputChanged();
     // A short message the page shows for ms milliseconds.
     void notice(const QString& text, int ms);
 
 protected:
+    void setUnsavedInput(bool unsaved);
     void setError(const QString& error);
     void clearError() { setError(QString()); }
     void showNotice(const QString& text, int ms = NoticeMs);
@@ -187,6 +197,7 @@ private:
 
     int m_running = 0;
     bool m_held = false;
+    bool m_unsavedInput = false;
     QString m_error;
 };
 

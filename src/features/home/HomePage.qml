@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Buildings
 import Korvalinde.Dashboard
 import Korvalinde.Incidents
@@ -14,7 +16,8 @@ import Korvalinde.Ui
 import Korvalinde.Home
 
 // The signed-in shell, opened at a module. Wide windows get the sidebar frame, narrow ones the
-// drawer frame; either shows the one module page of the shell's state.
+// drawer frame; either shows the one stack of module pages, which outlives a change of frame, so
+// the page open and what was typed on it stay. Leaving a page with unsaved input asks here.
 Rectangle {
     id: root
     objectName: "homeShell"
@@ -38,12 +41,103 @@ Rectangle {
         running: visible
     }
 
-    // A change of frame opens the page anew in the other frame.
     Loader {
         objectName: "shellFrame"
         anchors.fill: parent
         active: homeState.ready
         sourceComponent: root.wide ? wideFrame : narrowFrame
+    }
+
+    // The module page, which cross-fades when the module changes. The frame shown takes it into
+    // its page area.
+    StackView {
+        id: modulePages
+        objectName: "shellPageHost"
+        anchors.fill: parent
+        visible: parent !== root
+        clip: true
+
+        property string key
+
+        replaceEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+        }
+        replaceExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180; easing.type: Easing.OutCubic }
+        }
+
+        function show() {
+            if (!homeState.ready || (key === homeState.pageKey && depth > 0))
+                return
+            key = homeState.pageKey
+            if (depth === 0)
+                push(root.pageFor(key), {}, StackView.Immediate)
+            else
+                replace(root.pageFor(key))
+        }
+
+        Component.onCompleted: show()
+        Connections {
+            target: homeState
+            function onPageChanged() { modulePages.show() }
+            function onLevelChanged() { modulePages.show() }
+        }
+    }
+
+    // "Discard the unsaved inspection?" before a way out drops what was typed.
+    AppDialog {
+        id: discardDialog
+        objectName: "discardDialog"
+        maxWidth: 460
+        padding: 22
+
+        property bool discard: false
+
+        onClosed: LeaveGuard.answer(discard)
+
+        Connections {
+            target: LeaveGuard
+            function onAsked() {
+                discardDialog.discard = false
+                discardDialog.open()
+            }
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 18
+            Text {
+                objectName: "discardQuestion"
+                Layout.fillWidth: true
+                text: LeaveGuard.question
+                color: AppPalette.ink
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                AppButton {
+                    objectName: "keepInputButton"
+                    dense: true
+                    kind: "text"
+                    brand: AppPalette.steelBlue
+                    text: AppText.noKeepCaps
+                    onClicked: discardDialog.close()
+                }
+                AppButton {
+                    objectName: "discardInputButton"
+                    dense: true
+                    brand: AppPalette.danger
+                    text: AppText.yesDiscardCaps
+                    onClicked: {
+                        discardDialog.discard = true
+                        discardDialog.close()
+                    }
+                }
+            }
+        }
     }
 
     // Unqualified below: the shell's stacks, made by this Qt in a context of their own, refuse
@@ -53,7 +147,7 @@ Rectangle {
         id: wideFrame
         WideShell {
             shell: homeState
-            pageFor: root.pageFor
+            pages: modulePages
         }
     }
 
@@ -61,7 +155,7 @@ Rectangle {
         id: narrowFrame
         NarrowShell {
             shell: homeState
-            pageFor: root.pageFor
+            pages: modulePages
         }
     }
 

@@ -4,13 +4,15 @@ import QtQuick.Layouts
 import Korvalinde.Ui
 import Korvalinde.Home
 
-// The frame of narrow windows: a slim top bar over the module page, and the navigation drawer.
+// The frame of narrow windows: a slim top bar over the shell's module page, and the navigation
+// drawer.
 Item {
     id: root
     objectName: "narrowShell"
 
     required property HomePageState shell
-    required property var pageFor
+    // The shell's module pages, shown below the top bar.
+    required property Item pages
 
     ColumnLayout {
         anchors.fill: parent
@@ -69,14 +71,11 @@ Item {
             }
         }
 
-        Loader {
-            objectName: "shellPageHost"
+        Item {
+            objectName: "narrowPageArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: {
-                const pageFor = root.pageFor
-                return pageFor(root.shell.pageKey)
-            }
+            children: [root.pages]
         }
     }
 

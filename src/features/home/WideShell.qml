@@ -1,18 +1,16 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.Ui
 import Korvalinde.Home
 
-// The frame of wide windows: the floating sidebar, the top bar and the module page, which
-// cross-fades when the page changes.
+// The frame of wide windows: the floating sidebar, the top bar and the shell's module page.
 Item {
     id: root
     objectName: "wideShell"
 
     required property HomePageState shell
-    // Gives the page component of a page key.
-    required property var pageFor
+    // The shell's module pages, shown in this frame's page area.
+    required property Item pages
 
     ShellSidebar {
         id: sidebar
@@ -42,38 +40,11 @@ Item {
             color: AppPalette.line
         }
 
-        StackView {
-            id: pages
-            objectName: "shellPageHost"
+        Item {
+            objectName: "widePageArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-
-            property string key
-
-            replaceEnter: Transition {
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
-            }
-            replaceExit: Transition {
-                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180; easing.type: Easing.OutCubic }
-            }
-
-            function show() {
-                if (key === root.shell.pageKey && depth > 0)
-                    return
-                key = root.shell.pageKey
-                const pageFor = root.pageFor
-                if (depth === 0)
-                    push(pageFor(key), {}, StackView.Immediate)
-                else
-                    replace(pageFor(key))
-            }
-
-            Component.onCompleted: show()
-            Connections {
-                target: root.shell
-                function onPageChanged() { pages.show() }
-            }
+            children: [root.pages]
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/staff_presence_service.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/ui/leave_guard.h"
 #include "features/home/shell_modules.h"
 
 #include <QPointer>
@@ -99,16 +100,35 @@ QCoro::Task<void> HomePageState::readSettings(int generation)
     emit settingsChanged();
 }
 
+void HomePageState::leaveThen(std::function<void()> then)
+{
+    LeaveGuard* guard = m_leaveGuard ? m_leaveGuard.data() : LeaveGuard::of(this);
+    if (!guard) {
+        then();
+        return;
+    }
+    QPointer<HomePageState> self(this);
+    guard->leaveThen(nullptr, [self, then = std::move(then)] {
+        if (self)
+            then();
+    });
+}
+
 void HomePageState::select(int index)
 {
     if (!m_level || !ShellModules::isAllowed(*m_level, index))
         return;
-    choose(index);
+    // The module shown chosen again keeps its page as it is.
+    if (index == m_index && !m_parkingOpen) {
+        choose(index);
+        return;
+    }
+    leaveThen([this, index] { choose(index); });
 }
 
 void HomePageState::backToInspections()
 {
-    choose(ShellModules::Inspections);
+    leaveThen([this] { choose(ShellModules::Inspections); });
 }
 
 void HomePageState::choose(int index)

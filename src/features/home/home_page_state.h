@@ -3,6 +3,7 @@
 #include "core/directory/property_settings_source.h"
 #include "core/page_state.h"
 #include "core/saas/tenant/app_access_level.h"
+#include "core/ui/leave_guard.h"
 
 #include <QColor>
 #include <QQmlParserStatus>
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +58,9 @@ public:
     // Heartbeat drivers of the shell's presence service; null for the application's own.
     // Takes effect at open().
     void setPresenceDrivers(AppLifecycle* lifecycle, TimerFactory* timers);
+    // The guard asked before a module with unsaved input is left; null for the one of this
+    // shell's QML engine.
+    void setLeaveGuard(LeaveGuard* guard) { m_leaveGuard = guard; }
 
     // Opens the shell at initialIndex: reads the settings and the level, starts presence.
     // Runs once; QML runs it when the component is complete.
@@ -89,7 +94,8 @@ public:
     QStringList drawerTitles() const;
     StaffPresenceService* presence() const { return m_presence.get(); }
 
-    // The frame's module choice: ignored unless the level sees the module.
+    // The frame's module choice: ignored unless the level sees the module. Leaving a page with
+    // unsaved input asks first (here and for the other ways to another page below).
     Q_INVOKABLE void select(int index);
     // The buildings page's way back to the inspections.
     Q_INVOKABLE void backToInspections();
@@ -123,6 +129,8 @@ signals:
     void signedOut();
 
 private:
+    // Runs `then` once the module may be left (at once, or after a "discard" answer).
+    void leaveThen(std::function<void()> then);
     void choose(int index);
     void reloadSettings();
     QCoro::Task<void> readLevel();
@@ -143,4 +151,5 @@ private:
     std::unique_ptr<StaffPresenceService> m_presence;
     AppLifecycle* m_lifecycle = nullptr;
     TimerFactory* m_timers = nullptr;
+    QPointer<LeaveGuard> m_leaveGuard;
 };

@@ -36,7 +36,7 @@ Page {
         title: form.title
         backName: "incidentFormBack"
         titleName: "incidentFormBackTitle"
-        onBack: root.cancelled()
+        onBack: LeaveGuard.leave(form, () => root.cancelled())
     }
 
     ScrollView {

@@ -80,6 +80,16 @@ IncidentReportFormState::IncidentReportFormState(QObject* parent)
 {
     m_reportId = newRecordId();
     m_dateTime = Environment::current().clock().now().toLocalTime();
+    // Fields change only by the user's hand once the form is made.
+    const auto edited = [this] { setUnsavedInput(true); };
+    connect(this, &IncidentReportFormState::fieldsChanged, this, edited);
+    connect(this, &IncidentReportFormState::dateTimeChanged, this, edited);
+    connect(this, &IncidentReportFormState::attachmentsChanged, this, edited);
+}
+
+QString IncidentReportFormState::discardQuestion() const
+{
+    return stringsOf().discardUnsavedIncident();
 }
 
 void IncidentReportFormState::setApartmentNumber(const QString& number)
@@ -213,5 +223,6 @@ QVariantMap IncidentReportFormState::save()
     if (!m_locationError.isEmpty() || !m_peopleError.isEmpty() || !m_descriptionError.isEmpty() ||
         !m_actionsError.isEmpty())
         return {};
+    setUnsavedInput(false);
     return IncidentPresentation::toMap(report());
 }

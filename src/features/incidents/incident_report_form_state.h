@@ -61,6 +61,8 @@ public:
     void setApartmentNumber(const QString& number);
     QString title() const;
     QString reportId() const { return m_reportId; }
+    // Unsaved input: any field, the date, an attachment changed, until a save passes its checks.
+    QString discardQuestion() const override;
     QStringList types() const { return Types; }
     QStringList statuses() const { return Statuses; }
     QDateTime dateTime() const { return m_dateTime; }

@@ -56,7 +56,7 @@ Page {
         backName: "newInspectionBack"
         titleName: "newInspectionTitle"
         title: inspection.title
-        onBack: root.leave(false, "")
+        onBack: LeaveGuard.leave(inspection, () => root.leave(false, ""))
         AppButton {
             objectName: "saveInspectionTop"
             dense: true

@@ -39,7 +39,7 @@ Page {
         titleName: "propertyInspectionTitle"
         title: AppText.piTitle
         spacing: 8
-        onBack: root.leave(false)
+        onBack: LeaveGuard.leave(inspection, () => root.leave(false))
         AppButton {
             objectName: "propertySaveInspection"
             dense: true

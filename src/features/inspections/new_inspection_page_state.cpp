@@ -186,6 +186,11 @@ bool NewInspectionPageState::knownKey(const QString& key) const
     return false;
 }
 
+QString NewInspectionPageState::discardQuestion() const
+{
+    return stringsOf().discardUnsavedInspection();
+}
+
 void NewInspectionPageState::setStatus(const QString& key, const QString& status)
 {
     if (!InspectionChecklist::statuses().contains(status) || !knownKey(key))
@@ -198,19 +203,24 @@ void NewInspectionPageState::setStatus(const QString& key, const QString& status
         m_descriptions.insert(key, QString());
     if (!m_actions.contains(key))
         m_actions.insert(key, QString());
+    setUnsavedInput(true);
     emit itemsChanged();
 }
 
 void NewInspectionPageState::setDescription(const QString& key, const QString& text)
 {
-    if (m_descriptions.contains(key))
+    if (m_descriptions.contains(key) && m_descriptions.value(key) != text) {
         m_descriptions.insert(key, text);
+        setUnsavedInput(true);
+    }
 }
 
 void NewInspectionPageState::setActionRequired(const QString& key, const QString& text)
 {
-    if (m_actions.contains(key))
+    if (m_actions.contains(key) && m_actions.value(key) != text) {
         m_actions.insert(key, text);
+        setUnsavedInput(true);
+    }
 }
 
 void NewInspectionPageState::setInspector(const QString& text)
@@ -218,6 +228,7 @@ void NewInspectionPageState::setInspector(const QString& text)
     if (m_inspector == text)
         return;
     m_inspector = text;
+    setUnsavedInput(true);
     emit inspectorChanged();
 }
 
@@ -243,6 +254,7 @@ QCoro::Task<void> NewInspectionPageState::runAttachPhoto(QString key, QString it
     if (!co_await work(copy, how))
         co_return;
     m_photos[key].append(copied);
+    setUnsavedInput(true);
     emit itemsChanged();
     showNotice(stringsOf().inspectionPhotoSaved().arg(itemName));
 }
@@ -337,5 +349,6 @@ QCoro::Task<void> NewInspectionPageState::runSave()
         showNotice(strings.inspectionSavedLocally());
     else
         showNotice(strings.inspectionSavedCloud().arg(m_apartment));
+    setUnsavedInput(false);
     emit finished(true);
 }

@@ -60,6 +60,9 @@ public:
     QString dateLabel() const;
     QString recordId() const { return m_recordId; }
     QString inspectorName() const { return m_inspector; }
+    // Unsaved input: a status, text, photo or inspector name given since the page opened, until
+    // the save.
+    QString discardQuestion() const override;
 
     QVariantList sections() const;
     QVariantMap statuses() const;

@@ -63,8 +63,11 @@ QCoro::Task<void> PropertyInspectionPageState::loadProperty()
     };
     // Without the settings the field stays empty and the record names "Property".
     const PageWork how{.busy = false};
-    if (co_await work(read, how))
-        setPropertyName(settings.buildingName);
+    // The building's name is no input of the user's.
+    if (co_await work(read, how) && m_property != settings.buildingName) {
+        m_property = settings.buildingName;
+        emit fieldsChanged();
+    }
 }
 
 void PropertyInspectionPageState::setInspector(const QString& text)
@@ -72,6 +75,7 @@ void PropertyInspectionPageState::setInspector(const QString& text)
     if (m_inspector == text)
         return;
     m_inspector = text;
+    setUnsavedInput(true);
     emit fieldsChanged();
 }
 
@@ -80,12 +84,19 @@ void PropertyInspectionPageState::setPropertyName(const QString& text)
     if (m_property == text)
         return;
     m_property = text;
+    setUnsavedInput(true);
     emit fieldsChanged();
+}
+
+QString PropertyInspectionPageState::discardQuestion() const
+{
+    return stringsOf().discardUnsavedInspection();
 }
 
 void PropertyInspectionPageState::touch()
 {
     ++m_revision;
+    setUnsavedInput(true);
     emit itemsChanged();
 }
 
@@ -212,8 +223,11 @@ void PropertyInspectionPageState::setStatus(const QString& area, int position, c
 
 void PropertyInspectionPageState::setNotes(const QString& area, int position, const QString& text)
 {
-    if (Item* item = itemAt(area, position))
+    Item* item = itemAt(area, position);
+    if (item && item->notes != text) {
         item->notes = text;
+        setUnsavedInput(true);
+    }
 }
 
 void PropertyInspectionPageState::addItem(const QString& area, const QString& name)
@@ -441,8 +455,10 @@ QCoro::Task<void> PropertyInspectionPageState::runSave()
     // The save runs beside a PDF of the last saved record: saving is its own flag.
     const PageWork how{
         .busy = false, .asNotice = true, .failure = stringsOf().piSaveFailed(), .ended = [&](bool done) {
-            if (done)
+            if (done) {
                 m_saved = record;
+                setUnsavedInput(false);
+            }
             setSaving(false);
         }};
     if (!co_await work(store, how))

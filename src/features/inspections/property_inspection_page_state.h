@@ -76,6 +76,9 @@ public:
     QString propertyName() const { return m_property; }
     void setPropertyName(const QString& text);
     QString inspectionId() const { return m_inspectionId; }
+    // Unsaved input: an item added, a status, note or photo, the inspector or property typed,
+    // since the page opened or its last save.
+    QString discardQuestion() const override;
     QStringList areaNames() const { return m_areaOrder; }
     int revision() const { return m_revision; }
     int areaCount() const { return int(m_areaOrder.size()); }

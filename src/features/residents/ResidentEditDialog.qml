@@ -6,7 +6,8 @@ import Korvalinde.Ui
 import Korvalinde.Residents
 
 // Edits one resident's details. "SAVE CHANGES" hands the edited record to `saved`; "CANCEL",
-// the close button, Escape and a tap outside close it with nothing. Stores nothing itself.
+// the close button, Escape and a tap outside close it with nothing, asking first once a field
+// was changed (a tap outside then does nothing). Stores nothing itself.
 Popup {
     id: dialog
     objectName: "residentEditDialog"
@@ -33,7 +34,7 @@ Popup {
     modal: true
     dim: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: form.unsavedInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: parent ? Math.max(360, Math.min(780, parent.width - 48)) : 600
     height: parent ? Math.min(parent.height - 48, implicitHeight) : 600
@@ -48,6 +49,17 @@ Popup {
     }
 
     ResidentEditDialogState { id: form }
+
+    // CANCEL, the close button and Escape.
+    function leave() {
+        LeaveGuard.leave(form, () => dialog.close())
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: dialog.opened && form.unsavedInput && LeaveGuard.question === ""
+        onActivated: dialog.leave()
+    }
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
@@ -98,7 +110,7 @@ Popup {
                 ToolTip.text: AppText.closeLabel
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "close"; color: AppPalette.slate }
-                onClicked: dialog.close()
+                onClicked: dialog.leave()
             }
         }
 
@@ -261,7 +273,7 @@ Popup {
                 objectName: "editCancelButton"
                 kind: "text"
                 text: AppText.cancelCaps
-                onClicked: dialog.close()
+                onClicked: dialog.leave()
             }
             AppButton {
                 objectName: "editSaveButton"
@@ -269,6 +281,7 @@ Popup {
                 iconName: "check"
                 onClicked: {
                     const edited = form.result()
+                    form.markKept()
                     dialog.close()
                     dialog.saved(edited)
                 }

@@ -1,10 +1,33 @@
 #include "features/residents/resident_edit_dialog_state.h"
 
+#include "core/localization/app_strings.h"
 #include "features/residents/resident_directory_logic.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
-ResidentEditDialogState::ResidentEditDialogState(QObject* parent) : QObject(parent) {}
+ResidentEditDialogState::ResidentEditDialogState(QObject* parent) : PageState(parent)
+{
+    // The fields are filled again as the dialog opens: only a value other than the resident's
+    // own is input.
+    connect(this, &ResidentEditDialogState::fieldsChanged, this,
+            [this] { setUnsavedInput(fields() != m_openedWith); });
+}
+
+QStringList ResidentEditDialogState::fields() const
+{
+    return {m_name, m_phone, m_email, m_keyTag, m_language, m_ada, m_moveIn, m_moveOut, m_notes, m_status};
+}
+
+QString ResidentEditDialogState::discardQuestion() const
+{
+    return stringsOf().discardUnsavedResident();
+}
+
+void ResidentEditDialogState::markKept()
+{
+    m_openedWith = fields();
+    setUnsavedInput(false);
+}
 
 QVariantMap ResidentEditDialogState::resident() const
 {
@@ -29,6 +52,7 @@ void ResidentEditDialogState::setResident(const Resident& resident)
     m_moveOut = resident.moveOutDate;
     m_notes = resident.notes;
     m_status = resident.status;
+    m_openedWith = fields();
     emit residentChanged();
     emit fieldsChanged();
 }

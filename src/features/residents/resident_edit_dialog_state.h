@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/page_state.h"
 
 #include <QDate>
 #include <QObject>
@@ -11,7 +12,8 @@
 
 // The edit form of one resident: the nine texts and the status, the date fields' picker, and
 // the edited record. Identifier, apartment and photo pass through unchanged. Stores nothing.
-class ResidentEditDialogState : public QObject {
+// Unsaved input: a field that differs from the resident's own, until the record is handed on.
+class ResidentEditDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap resident READ resident WRITE setResident NOTIFY residentChanged)
@@ -66,12 +68,18 @@ public:
     // The record with the texts trimmed and the chosen status; nothing validated.
     Resident edited() const;
     Q_INVOKABLE QVariantMap result() const;
+    // The edited record was handed on: its fields are no longer unsaved input.
+    Q_INVOKABLE void markKept();
+    QString discardQuestion() const override;
 
 signals:
     void residentChanged();
     void fieldsChanged();
 
 private:
+    QStringList fields() const;
+
     Resident m_resident;
+    QStringList m_openedWith;
     QString m_name, m_phone, m_email, m_keyTag, m_language, m_ada, m_moveIn, m_moveOut, m_notes, m_status;
 };

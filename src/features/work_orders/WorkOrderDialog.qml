@@ -7,7 +7,8 @@ import Korvalinde.WorkOrders
 
 // The service request editor: location, category, issue and details in a scrolling body between
 // a fixed header and footer. Saving hands the built request to the page (numbered, saved and
-// opened when new); "CANCEL", the header's close button, Escape and a click outside give nothing.
+// opened when new); "CANCEL", the header's close button, Escape and a click outside give nothing,
+// asking first once something was chosen or typed (a click outside then does nothing).
 Popup {
     id: dialog
     objectName: "workOrderDialog"
@@ -37,6 +38,11 @@ Popup {
         visible = true
     }
 
+    // CANCEL, the close button and Escape.
+    function leave() {
+        LeaveGuard.leave(form, () => dialog.close())
+    }
+
     function save() {
         if (!form.save())
             return
@@ -52,7 +58,7 @@ Popup {
     modal: true
     dim: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: form.unsavedInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: parent ? Math.min(1000, parent.width - 48) : 1000
     height: parent ? Math.min(850, parent.height - 48) : 850
@@ -76,6 +82,12 @@ Popup {
         onNotice: (text, ms) => notice.show(text, ms)
     }
 
+    Shortcut {
+        sequence: "Escape"
+        enabled: dialog.opened && form.unsavedInput && LeaveGuard.question === ""
+        onActivated: dialog.leave()
+    }
+
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: Item { // qmllint disable deferred-property-id
         ColumnLayout {
@@ -85,7 +97,7 @@ Popup {
             RequestDialogHeader {
                 Layout.fillWidth: true
                 editing: form.editing
-                onCloseRequested: dialog.close()
+                onCloseRequested: dialog.leave()
             }
 
             ScrollView {
@@ -121,7 +133,7 @@ Popup {
                         objectName: "workOrderCancel"
                         kind: "text"
                         text: AppText.cancelCaps
-                        onClicked: dialog.close()
+                        onClicked: dialog.leave()
                     }
                     AppButton {
                         objectName: "workOrderSave"

@@ -44,6 +44,7 @@ void WorkOrderDialogState::open(std::optional<WorkOrder> order, const QString& a
         m_watch.reset();
     }
     m_open = true;
+    setUnsavedInput(false);
     m_firstFrameDone = false;
     m_staff.clear();
     m_order = std::move(order);
@@ -189,6 +190,7 @@ void WorkOrderDialogState::selectLocation(const QString& kind)
         m_locationKind = Apartment;
         m_commonArea.clear();
     }
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -197,18 +199,21 @@ void WorkOrderDialogState::selectApartment(const QString& number)
     m_apartment = number;
     m_selectedResidentId.clear();
     ensureResidentSelection();
+    setUnsavedInput(true);
     emit changed();
 }
 
 void WorkOrderDialogState::selectResident(const QString& id)
 {
     m_selectedResidentId = id;
+    setUnsavedInput(true);
     emit changed();
 }
 
 void WorkOrderDialogState::selectCommonArea(const QString& area)
 {
     m_commonArea = area;
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -218,6 +223,7 @@ void WorkOrderDialogState::selectCategory(const QString& name)
     m_category = entry.name;
     m_requestType = entry.issues.first();
     syncTitle();
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -225,6 +231,7 @@ void WorkOrderDialogState::selectRequestType(const QString& issue)
 {
     m_requestType = issue;
     syncTitle();
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -244,6 +251,7 @@ void WorkOrderDialogState::chooseAssignment(const QString& value)
             }
         }
     }
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -252,6 +260,7 @@ void WorkOrderDialogState::setDescription(const QString& text)
     if (m_description == text)
         return;
     m_description = text;
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -260,6 +269,7 @@ void WorkOrderDialogState::setVendor(const QString& text)
     if (m_vendor == text)
         return;
     m_vendor = text;
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -268,18 +278,21 @@ void WorkOrderDialogState::setCost(const QString& text)
     if (m_cost == text)
         return;
     m_cost = text;
+    setUnsavedInput(true);
     emit changed();
 }
 
 void WorkOrderDialogState::setPriority(const QString& priority)
 {
     m_priority = priority;
+    setUnsavedInput(true);
     emit changed();
 }
 
 void WorkOrderDialogState::setStatus(const QString& status)
 {
     m_status = status;
+    setUnsavedInput(true);
     emit changed();
 }
 
@@ -307,6 +320,11 @@ bool WorkOrderDialogState::save()
     return true;
 }
 
+QString WorkOrderDialogState::discardQuestion() const
+{
+    return stringsOf().discardUnsavedWorkOrder();
+}
+
 void WorkOrderDialogState::cancel()
 {
     m_result.reset();
@@ -317,6 +335,7 @@ void WorkOrderDialogState::cancel()
 void WorkOrderDialogState::close()
 {
     m_open = false;
+    setUnsavedInput(false);
     ++m_session;
     if (m_watch)
         m_watch->dispose();

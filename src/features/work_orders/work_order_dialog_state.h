@@ -108,6 +108,8 @@ public:
     void setPriority(const QString& priority);
     void setStatus(const QString& status);
 
+    // Unsaved input: a choice made or a text typed since the form was opened, until it closes.
+    QString discardQuestion() const override;
     // Runs the checks in order; the first that fails is noticed and false returned. Otherwise the
     // built request becomes the result and the dialog closes.
     Q_INVOKABLE bool save();

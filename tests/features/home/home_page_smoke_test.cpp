@@ -253,7 +253,7 @@ TEST_F(HomePageSmokeTest, TheNarrowShellNavigatesThroughItsDrawer)
     EXPECT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }));
 }
 
-TEST_F(HomePageSmokeTest, At1080PixelsTheShellIsWideAndBelowNarrowWithThePageOpenedAnew)
+TEST_F(HomePageSmokeTest, At1080PixelsTheShellIsWideAndBelowNarrowWithTheSamePageKept)
 {
     openShell(QSize(1080, 900), 4);
     EXPECT_TRUE(shown("wideShell"));
@@ -263,7 +263,7 @@ TEST_F(HomePageSmokeTest, At1080PixelsTheShellIsWideAndBelowNarrowWithThePageOpe
     shell->setWidth(1079);
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("narrowShell") && !qml->find("wideShell"); }));
     ASSERT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
-    EXPECT_TRUE(widePage.isNull());
+    EXPECT_EQ(qml->findObject(QStringLiteral("workOrdersPage")), widePage.data());
     EXPECT_EQ(state()->index(), 4);
 
     shell->setWidth(1080);

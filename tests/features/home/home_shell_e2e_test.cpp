@@ -195,7 +195,7 @@ TEST_F(HomeShellE2eTest, VendorContactsShowForStaffReadOnlyAndNotForResidentsNor
                 qml.load(QStringLiteral("HomePage"), {{QStringLiteral("width"), size.width()},
                                                       {QStringLiteral("height"), size.height()}}));
             ASSERT_NE(shell, nullptr);
-            ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("wideShell") || qml.find("narrowShell"); }));
             if (size.width() >= 1080) {
                 auto* panel = qml.find("vendorContactsSidebar");
                 ASSERT_NE(panel, nullptr);
@@ -264,7 +264,7 @@ TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
             ASSERT_NE(qml.load(QStringLiteral("HomePage"),
                                {{QStringLiteral("width"), 1440}, {QStringLiteral("height"), 900}}),
                       nullptr);
-            ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("wideShell") || qml.find("narrowShell"); }));
             qml.waitFor([] { return false; }, 600);
             EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_wide.png").arg(name)).isEmpty());
             ASSERT_TRUE(qml.click(QStringLiteral("collapseSidebarButton")));
@@ -276,7 +276,7 @@ TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
             ASSERT_NE(qml.load(QStringLiteral("HomePage"),
                                {{QStringLiteral("width"), 800}, {QStringLiteral("height"), 900}}),
                       nullptr);
-            ASSERT_TRUE(qml.waitFor([&] { return qml.find("shellPageHost") != nullptr; }));
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("wideShell") || qml.find("narrowShell"); }));
             EXPECT_FALSE(qml.screenshot(QStringLiteral("shell_%1_narrow.png").arg(name)).isEmpty());
             QObject* drawer = qml.findObject(QStringLiteral("navigationDrawer"));
             ASSERT_TRUE(qml.click(QStringLiteral("openNavigationButton")));

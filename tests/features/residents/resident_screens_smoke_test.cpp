@@ -17,7 +17,7 @@
 
 namespace {
 
-Resident resident(const QString& id, const QString& apartment, const QString& name)
+Resident screenResident(const QString& id, const QString& apartment, const QString& name)
 {
     Resident r;
     r.id = id;
@@ -88,8 +88,8 @@ struct ResidentScreensSmokeTest : SaasFixture, QmlPageTest {
 
 TEST_F(ResidentScreensSmokeTest, TheDirectoryListsApartmentsInOrderSearchesAndShowsTheEmptyState)
 {
-    store({resident("r1", "1001", "Zoe Park"), resident("r2", "2", "Amy Lane"),
-           resident("r3", "110", "Bo Chen"), resident("r4", "2", "Cy Lane")});
+    store({screenResident("r1", "1001", "Zoe Park"), screenResident("r2", "2", "Amy Lane"),
+           screenResident("r3", "110", "Bo Chen"), screenResident("r4", "2", "Cy Lane")});
     auto* state = openDirectory(QSize(1440, 900));
     EXPECT_EQ(text("headerSubtitle"), "Imported Building • 4 residents • 3 apartments");
     EXPECT_FALSE(shown("refreshCloudButton"));
@@ -125,7 +125,7 @@ TEST_F(ResidentScreensSmokeTest, TheDirectoryListsApartmentsInOrderSearchesAndSh
 
 TEST_F(ResidentScreensSmokeTest, DemoDataReplacesTheDirectoryAtNarrowWidth)
 {
-    store({resident("r1", "7", "Stored Person")});
+    store({screenResident("r1", "7", "Stored Person")});
     auto* state = openDirectory(QSize(800, 900));
     ASSERT_TRUE(qml->click("demoDataButton"));
     ASSERT_TRUE(qml->waitFor([&] { return state->buildingLabel() == "Demo Building"; }));
@@ -153,8 +153,8 @@ TEST_F(ResidentScreensSmokeTest, ALargeDirectoryIsVirtualised)
 {
     QList<Resident> many;
     for (int i = 0; i < 2000; ++i)
-        many.append(resident(QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0')),
-                             QString::number(200 + i / 4), QStringLiteral("Person %1").arg(i)));
+        many.append(screenResident(QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QString::number(200 + i / 4), QStringLiteral("Person %1").arg(i)));
     store(many);
     auto* state = openDirectory(QSize(1440, 900));
     ASSERT_EQ(state->apartments()->rowCount(), 500);
@@ -172,7 +172,7 @@ TEST_F(ResidentScreensSmokeTest, ALargeDirectoryIsVirtualised)
 
 TEST_F(ResidentScreensSmokeTest, TheProfileShowsMissingValuesOccupancyAndNotes)
 {
-    Resident r = resident("r1", "511", "Jordan Ellis");
+    Resident r = screenResident("r1", "511", "Jordan Ellis");
     r.phone.clear();
     r.status = Resident::MovedOut;
     r.moveInDate = "2021-04-01";
@@ -197,7 +197,7 @@ TEST_F(ResidentScreensSmokeTest, TheProfileShowsMissingValuesOccupancyAndNotes)
     EXPECT_TRUE(shown("noPhotoText"));
     qml->screenshot(QStringLiteral("resident_profile_1440x900.png"));
 
-    Resident occupied = resident("r2", "2", "Amy Lane");
+    Resident occupied = screenResident("r2", "2", "Amy Lane");
     open(QStringLiteral("ResidentProfilePage"), QSize(800, 900), {{"resident", residentToMap(occupied)}});
     qml->settle();
     EXPECT_EQ(qml->find("occupancyIcon")->property("name"), "check_circle");
@@ -217,7 +217,7 @@ TEST_F(ResidentScreensSmokeTest, TheProfileShowsMissingValuesOccupancyAndNotes)
 TEST_F(ResidentScreensSmokeTest, TheEditDialogPicksAndClearsDatesAndSavesTrimmedTexts)
 {
     env.clock().set(QDateTime(QDate(2026, 3, 9), QTime(12, 0), Qt::UTC));
-    Resident r = resident("r1", "511", "Jordan Ellis");
+    Resident r = screenResident("r1", "511", "Jordan Ellis");
     r.moveInDate = "2023-07-15";
     store({r});
     auto* page =
@@ -267,7 +267,7 @@ TEST_F(ResidentScreensSmokeTest, TheEditDialogPicksAndClearsDatesAndSavesTrimmed
 
 TEST_F(ResidentScreensSmokeTest, TheNarrowEditDialogStacksItsFieldsAndCancelReturnsNothing)
 {
-    Resident r = resident("r1", "511", "Jordan Ellis");
+    Resident r = screenResident("r1", "511", "Jordan Ellis");
     store({r});
     auto* page =
         open(QStringLiteral("ResidentProfilePage"), QSize(560, 900), {{"resident", residentToMap(r)}});
@@ -300,7 +300,7 @@ TEST_F(ResidentScreensSmokeTest, WithoutACloudTheSyncCardIsAbsent)
 
 TEST_F(ResidentScreensSmokeTest, ALocalImportMergesIntoTheDirectoryAndSaysItStaysOnThisDevice)
 {
-    Resident kept = resident("kept", "101", "Ana Old");
+    Resident kept = screenResident("kept", "101", "Ana Old");
     kept.email = "ana@example.com";
     kept.notes = "Has a cat";
     store({kept});
@@ -392,7 +392,7 @@ TEST_F(ResidentScreensSmokeTest, AnImportCountsTheValuesItLeftEmpty)
 // and the list shows what was saved once the profile closes.
 TEST_F(ResidentScreensSmokeTest, AProfileOpenedFromTheDirectoryKeepsANewPhotoLocally)
 {
-    store({resident("r1", "511", "Jordan Ellis")});
+    store({screenResident("r1", "511", "Jordan Ellis")});
     auto* state = openDirectory(QSize(1440, 900));
     ASSERT_TRUE(qml->click(qml->find("apartmentCard-511")->findChild<QQuickItem*>("apartmentToggle")));
     ASSERT_TRUE(qml->waitFor([&] { return shown("residentRow"); }));
@@ -425,8 +425,8 @@ TEST_F(ResidentScreensSmokeTest, TheDirectorySpeaksSpanishInBothLayouts)
 {
     auto& language = AppContext::current().locale();
     runTask(language.setLanguage(QStringLiteral("es")));
-    store({resident("r1", "1001", "Zoe Park"), resident("r2", "2", "Amy Lane"),
-           resident("r3", "2", "Cy Lane")});
+    store({screenResident("r1", "1001", "Zoe Park"), screenResident("r2", "2", "Amy Lane"),
+           screenResident("r3", "2", "Cy Lane")});
     for (const QSize& size : {QSize(1440, 900), QSize(800, 900)}) {
         openDirectory(size);
         EXPECT_TRUE(text("headerSubtitle").contains(QStringLiteral(" residentes • ")))
