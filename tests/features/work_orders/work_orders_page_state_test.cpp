@@ -5,7 +5,10 @@
 #include "features/buildings/buildings_test_support.h"
 #include "features/work_orders/work_order_dialog_state.h"
 #include "features/work_orders/work_orders_page_state.h"
+#include "platform/app_error.h"
 #include "support/event_wait.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -269,13 +272,34 @@ TEST_F(WorkOrdersPageStateTest, ResidentModeOffersOnlyTheResidentsApartment)
 
 TEST_F(WorkOrdersPageStateTest, ALoadThatEndsAfterThePageClosedTouchesNothing)
 {
-    open();
-    TestGate gate;
-    page->setSource([&](QString, bool) -> QCoro::Task<WorkOrdersPageData> {
-        co_await gate.wait();
-        co_return WorkOrdersPageData{};
-    });
-    page->reload();
-    page.reset();
-    gate.open(); // would crash on a dangling page
+    store({listOrder("101")});
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing load" : "load with data");
+        notices.clear();
+        open();
+        TestGate gate;
+        bool ended = false;
+        page->setSource([&](QString, bool) -> QCoro::Task<WorkOrdersPageData> {
+            co_await gate.wait();
+            ended = true;
+            if (fails)
+                throw AppError::generic(QStringLiteral("The list could not be loaded."));
+            WorkOrdersPageData data;
+            data.orders = {listOrder("late")};
+            co_return data;
+        });
+        page->reload();
+        page.reset();
+        gate.open();
+        ASSERT_TRUE(ended);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
+
+        // Opened again, the page shows the stored list, not what arrived late.
+        open();
+        EXPECT_EQ(page->error(), QString());
+        ASSERT_EQ(page->totalCount(), 1);
+        EXPECT_EQ(page->loadedOrders()[0].apartmentNumber, QStringLiteral("101"));
+        EXPECT_TRUE(notices.isEmpty());
+    }
 }
