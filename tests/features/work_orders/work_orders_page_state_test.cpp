@@ -134,6 +134,44 @@ TEST_F(WorkOrdersPageStateTest, CardsSayWhatTheRequestHolds)
               QStringLiteral("Untitled Service Request"));
 }
 
+// Status badge and priority stripe of each card; a status the list does not know, or one in
+// other capitals, is orange like "Open".
+TEST_F(WorkOrdersPageStateTest, EachCardWearsItsStatusAndPriorityColours)
+{
+    const struct {
+        const char* status;
+        const char* priority;
+        QRgb statusColour;
+        QRgb priorityColour;
+    } cases[] = {
+        {"Completed", "Emergency", 0xFF00A896, 0xFFD32F2F},
+        {"In Progress", "High", 0xFF1769AA, 0xFFE04F5F},
+        {"Open", "Low", 0xFFF08A24, 0xFF6C63FF},
+        {"completed", "Medium", 0xFFF08A24, 0xFFF08A24},
+        {"On Hold", "Medium", 0xFFF08A24, 0xFFF08A24},
+        {"", "Medium", 0xFFF08A24, 0xFFF08A24},
+    };
+    QList<WorkOrder> orders;
+    for (const auto& c : cases)
+        orders.append(listOrder("101", QString::fromUtf8(c.status), QString::fromUtf8(c.priority)));
+    store(orders);
+    open();
+    ASSERT_EQ(page->orders()->rowCount(), int(std::size(cases)));
+    for (int row = 0; row < page->orders()->rowCount(); ++row) {
+        const QModelIndex card = page->orders()->index(row);
+        const QString id = page->orders()->orderAt(row).id;
+        const auto i =
+            std::find_if(orders.cbegin(), orders.cend(), [&](const WorkOrder& o) { return o.id == id; }) -
+            orders.cbegin();
+        ASSERT_LT(i, orders.size());
+        SCOPED_TRACE(cases[i].status);
+        EXPECT_EQ(card.data(WorkOrderListModel::StatusColorRole).value<QColor>().rgba(),
+                  cases[i].statusColour);
+        EXPECT_EQ(card.data(WorkOrderListModel::PriorityColorRole).value<QColor>().rgba(),
+                  cases[i].priorityColour);
+    }
+}
+
 TEST_F(WorkOrdersPageStateTest, ANewRequestWithAnEmailIsPendingInLocalModeAndOpens)
 {
     runTask(ResidentDirectoryService().save({residentIn("101", "Ana")}));
