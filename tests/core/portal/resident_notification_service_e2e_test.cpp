@@ -4,18 +4,9 @@
 #include "core/portal/resident_push_notification_service.h"
 #include "platform/backend/realtime_channel.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace {
 
 struct ResidentNotificationServiceE2eTest : ResidentNotificationE2eFixture {
-    void pause(int ms)
-    {
-        QEventLoop settle;
-        QTimer::singleShot(ms, &settle, &QEventLoop::quit);
-        settle.exec();
-    }
     static QStringList ids(const QList<ResidentNotification>& list)
     {
         QStringList result;
@@ -57,8 +48,8 @@ TEST_F(ResidentNotificationServiceE2eTest, OnlyTheUsersRowsOfTheCompanyReachTheC
     notify(neighbour.id, workspace.organizationId);
     notify(resident.id, otherCompany);
     const QString wanted = mine().value("id").toString();
-    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
-    pause(300);
+    // Rows arrive in the order written: once ours is here, the two before it have had their turn.
+    ASSERT_TRUE(waitUntil([&] { return ids(received).contains(wanted); }));
     EXPECT_EQ(ids(received), QStringList{wanted});
     EXPECT_EQ(service.receivedCount(), 2); // the other company's row, then ours
 

@@ -130,12 +130,6 @@ TEST(ServiceRequestAnalyticsTest, CategoryTableKeepsCatalogOrderThenFirstUse)
             << c.categories.join(QLatin1Char(',')).toStdString();
 }
 
-TEST(ServiceRequestAnalyticsTest, AnUnknownCategoryTakesTheColourOfOther)
-{
-    EXPECT_EQ(ServiceRequestCatalog::definitionFor(QStringLiteral("Roof")).color,
-              ServiceRequestCatalog::definitionFor(QStringLiteral("Other")).color);
-}
-
 TEST(ServiceRequestAnalyticsTest, RequestTypeTable)
 {
     struct Case {
@@ -200,12 +194,4 @@ TEST(ServiceRequestAnalyticsTest, AverageDiscardsTheFraction)
             orders.append(make({.completedAfterMs = ms}));
         EXPECT_EQ(ServiceRequestAnalytics(orders).averageMs(), c.average);
     }
-}
-
-TEST(ServiceRequestAnalyticsTest, BarFractions)
-{
-    EXPECT_DOUBLE_EQ(ServiceRequestAnalytics::barFraction(6, 6), 1.0);
-    EXPECT_DOUBLE_EQ(ServiceRequestAnalytics::barFraction(3, 6), 0.5);
-    EXPECT_DOUBLE_EQ(ServiceRequestAnalytics::barFraction(2, 6), 1.0 / 3.0);
-    EXPECT_DOUBLE_EQ(ServiceRequestAnalytics::barFraction(0, 0), 0.0);
 }

@@ -187,7 +187,11 @@ TEST_F(AuthPagesE2ETest, FailedInvitationKeepsThePageWithItsMessageAndTheShellCl
     ASSERT_EQ(root->screen(), RootApp::SignInScreen);
 
     EXPECT_EQ(signInError(invited.email, invited.password), InvitationActivationException::text());
-    SignalRecorder::runUntil([] { return false; }, 100);
+    // Whatever the gate was sent during the sign-in comes before a call queued after it.
+    bool gateHadItsTurn = false;
+    QMetaObject::invokeMethod(
+        &gate, [&] { gateHadItsTurn = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return gateHadItsTurn; }));
     EXPECT_EQ(root->screen(), RootApp::SignInScreen);
     const auto user = SaasRuntime::client()->auth().currentUser();
     ASSERT_TRUE(user.has_value()); // signed in at the backend all the same

@@ -56,12 +56,12 @@ struct AuthPagesSmokeTest : SaasFixture {
         auto* item = qml.find(QString::fromLatin1(button));
         return item && search(item);
     }
-    // A picture of the page once its field labels have finished moving; only worth the wait
-    // when someone looks at the pictures.
+    // A picture of the page once its field labels have finished moving and a busy ring has faded
+    // in; only worth the wait when someone looks at the pictures.
     static void shoot(QmlHarness& qml, const QString& fileName)
     {
         if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
-            SignalRecorder::runUntil([] { return false; }, 250);
+            SignalRecorder::runUntil([] { return false; }, 300);
         qml.screenshot(fileName);
     }
     static bool shown(QmlHarness& qml, const char* name)
@@ -132,9 +132,8 @@ TEST_F(AuthPagesSmokeTest, CloudSetupPageIgnoresEveryButtonWhileATestRuns)
     EXPECT_EQ(state->urlText(), silent.origin());
     EXPECT_TRUE(left.isEmpty());
     EXPECT_FALSE(prefs().contains(SaasRuntime::ModeKey));
-    SignalRecorder::runUntil([] { return false; }, 300); // the ring fades in
     EXPECT_TRUE(state->busy());
-    qml.screenshot(QStringLiteral("cloud_setup_busy_%1.png").arg(sizeName(AuthWide)));
+    shoot(qml, QStringLiteral("cloud_setup_busy_%1.png").arg(sizeName(AuthWide)));
     ASSERT_TRUE(qml.waitFor([&] { return !state->busy(); }));
     EXPECT_EQ(silent.requests().size(), 1);
 }
@@ -153,8 +152,7 @@ TEST_F(AuthPagesSmokeTest, SignInButtonShowsItsRingAndIgnoresASecondPress)
         EXPECT_TRUE(state->busy());
         EXPECT_TRUE(ringShown(qml, "signInButton"));
         EXPECT_FALSE(qml.find("signInButton")->isEnabled());
-        SignalRecorder::runUntil([] { return false; }, 300); // the ring fades in
-        qml.screenshot(QStringLiteral("sign_in_busy_%1.png").arg(sizeName(AuthNarrow)));
+        shoot(qml, QStringLiteral("sign_in_busy_%1.png").arg(sizeName(AuthNarrow)));
         qml.click("signInButton");
         co_return;
     });

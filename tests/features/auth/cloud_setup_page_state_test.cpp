@@ -196,8 +196,15 @@ TEST_F(CloudSetupPageStateTest, ClosingThePageDuringTheTestIsHarmless)
     early->testConnection();
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return server.requests().size() == 1; }));
     delete early;
-    // The runtime's test ends on its deadline; the closed page is not touched.
-    SignalRecorder::runUntil([] { return false; }, 600);
+    // The open page's test starts later and so ends on its deadline after the closed page's:
+    // by then the closed page's test has ended, touching nothing, and this one says so as usual.
+    fill(server.origin(), Key);
+    page.testConnection();
+    ASSERT_TRUE(page.busy());
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return !page.busy(); }));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(page.testResult(), TestResult::Failed);
+    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
 }
 
 // --- connect and local mode ------------------------------------------------------------------

@@ -27,6 +27,7 @@ struct SignInPageStateTest : SaasFixture {
     std::vector<std::chrono::milliseconds> waits;
     bool holdWaits = false;
     bool released = false;
+    int waitsEnded = 0;
 
     void SetUp() override
     {
@@ -36,6 +37,7 @@ struct SignInPageStateTest : SaasFixture {
             waits.push_back(d);
             while (holdWaits && !released)
                 co_await QCoro::sleepFor(5ms);
+            ++waitsEnded;
         });
     }
 };
@@ -107,8 +109,20 @@ TEST_F(SignInPageStateTest, ClosingThePageDuringASignInIsHarmless)
     ASSERT_TRUE(page->busy());
     delete page;
     released = true;
+    // The closed page's sign-in runs on past its pause into nothing.
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return waitsEnded == 1; }));
     QCoreApplication::processEvents();
-    SignalRecorder::runUntil([] { return false; }, 50);
+
+    // Opened again, the page signs in as if nothing had been left pending.
+    SignInPageState again;
+    again.setEmail(AdminEmail);
+    again.setPassword(AdminPassword);
+    SignalRecorder signedIn(&again, &SignInPageState::signedIn);
+    runTask(again.runLogin());
+    EXPECT_EQ(signedIn.size(), 1);
+    EXPECT_TRUE(again.error().isEmpty());
+    EXPECT_FALSE(again.busy());
+    EXPECT_EQ(waitsEnded, 2);
 }
 
 TEST_F(SignInPageStateTest, PasswordResetNeedsTheCloud)

@@ -8,9 +8,7 @@
 #include "platform/prefs/preferences_store.h"
 #include "support/counting_network.h"
 
-#include <QEventLoop>
 #include <QRandomGenerator>
-#include <QTimer>
 
 namespace {
 
@@ -24,12 +22,6 @@ struct FrontDeskE2eTest : DataE2eFixture {
     {
         DataE2eFixture::SetUp();
         signIn(workspace.manager);
-    }
-    void pause(int ms)
-    {
-        QEventLoop settle;
-        QTimer::singleShot(ms, &settle, &QEventLoop::quit);
-        settle.exec();
     }
 };
 
@@ -73,9 +65,14 @@ TEST_F(FrontDeskE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
                                 {"received_at", "2026-03-04T15:00:00Z"}});
     ws.serviceInsert(QStringLiteral("packages"), rows);
     ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 2; }));
-    pause(700);
-    EXPECT_EQ(page.loadsCompleted(), 2);
     EXPECT_EQ(page.awaitingPickup(), 3);
+
+    // One more parcel after the burst: its reload is the next, so the burst's were one.
+    QJsonObject later = rows.first().toObject();
+    later.insert(QStringLiteral("id"), uniqueParcelId());
+    ws.serviceInsert(QStringLiteral("packages"), QJsonArray{later});
+    ASSERT_TRUE(waitUntil([&] { return page.awaitingPickup() == 4; }));
+    EXPECT_EQ(page.loadsCompleted(), 3);
 }
 
 // Receiving a parcel reads no parcel list back: its save writes its row once, the notice's

@@ -30,6 +30,7 @@ struct ScriptedSettings {
     QList<Answer> answers;
     int reads = 0;
     int released = 0;
+    int ended = 0; // reads that have answered or failed
 
     class Source final : public PropertySettingsSource {
     public:
@@ -41,6 +42,7 @@ struct ScriptedSettings {
             const Answer answer = n < s->answers.size() ? s->answers.at(n) : Answer{PropertySettingsView{}};
             while (answer.held && s->released <= n)
                 co_await QCoro::sleepFor(2ms);
+            ++s->ended;
             if (!answer.settings)
                 throw std::runtime_error("settings store unreadable");
             co_return *answer.settings;
@@ -77,9 +79,10 @@ struct HomePageStateTest : SaasFixture {
         EXPECT_TRUE(SignalRecorder::runUntil([&] { return state->ready() && settings.reads > 0; }));
         return state;
     }
-    bool settle()
+    // Runs until that many reads have answered: whatever the page does with an answer, it has done.
+    bool answered(int count)
     {
-        return SignalRecorder::runUntil([] { return false; }, 20);
+        return SignalRecorder::runUntil([&] { return settings.ended >= count; });
     }
 };
 
@@ -98,7 +101,7 @@ TEST_F(HomePageStateTest, SurvivesClosingBeforeItsReadsFinish)
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return settings.reads > 0; }));
     state.reset();
     settings.released = 1;
-    settle();
+    ASSERT_TRUE(answered(1));
     // The late read lands nowhere: no second read, and the screen is left as it was.
     EXPECT_EQ(settings.reads, 1);
     EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
@@ -223,13 +226,12 @@ TEST_F(HomePageStateTest, AFailedSettingsReadGivesTheDefaultsAndAPendingOneKeeps
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return state->companyName() == QStringLiteral("Acme"); }));
 
     state->select(1); // held: the previous values stay meanwhile
-    settle();
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return settings.reads == 2; }));
     EXPECT_EQ(state->companyName(), QStringLiteral("Acme"));
     state->select(2); // newer, answers at once
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return state->companyName() == QStringLiteral("Fast"); }));
     settings.released = 2; // the older read finishes late and is dropped
-    settle();
-    settle();
+    ASSERT_TRUE(answered(3));
     EXPECT_EQ(state->companyName(), QStringLiteral("Fast"));
 
     state->select(3); // fails

@@ -31,28 +31,24 @@ TEST(InspectionPicker, TheLastSelectionWinsAndEachOpeningStartsAnew)
               QStringLiteral("Move Out Inspection"));
     EXPECT_EQ(picker.result().value(QStringLiteral("apartment")).toString(), QStringLiteral("2"));
 
+    // Each card offered, in order, is what a tap on it stores.
+    QStringList stored;
+    for (const QVariant& type : picker.types()) {
+        picker.selectType(type.toMap().value(QStringLiteral("value")).toString());
+        stored.append(picker.result().value(QStringLiteral("type")).toString());
+    }
+    EXPECT_EQ(
+        stored,
+        (QStringList{QStringLiteral("Move In Inspection"), QStringLiteral("Move Out Inspection"),
+                     QStringLiteral("Recertification Inspection"), QStringLiteral("City Agency Inspection"),
+                     QStringLiteral("Superintendent Inspection")}));
+    EXPECT_EQ(picker.types()[3].toMap().value(QStringLiteral("description")).toString(),
+              QStringLiteral("Record findings from a city agency inspection."));
+
     picker.reset({QStringLiteral("7")});
     EXPECT_EQ(picker.apartments(), QStringList{QStringLiteral("7")});
     EXPECT_EQ(picker.result().value(QStringLiteral("apartment")).toString(), QStringLiteral("7"));
     EXPECT_EQ(picker.result().value(QStringLiteral("type")).toString(), QStringLiteral("Move In Inspection"));
-}
-
-TEST(InspectionPicker, OffersTheFiveTypesInOrderWithTheirStoredValues)
-{
-    TestEnv env;
-    ApartmentInspectionPickerState picker;
-    const QVariantList types = picker.types();
-    ASSERT_EQ(types.size(), 5);
-    QStringList values;
-    for (const QVariant& type : types)
-        values.append(type.toMap().value(QStringLiteral("value")).toString());
-    EXPECT_EQ(
-        values,
-        (QStringList{QStringLiteral("Move In Inspection"), QStringLiteral("Move Out Inspection"),
-                     QStringLiteral("Recertification Inspection"), QStringLiteral("City Agency Inspection"),
-                     QStringLiteral("Superintendent Inspection")}));
-    EXPECT_EQ(types[3].toMap().value(QStringLiteral("description")).toString(),
-              QStringLiteral("Record findings from a city agency inspection."));
 }
 
 // In Spanish the cards read in Spanish while the value stored stays the English type name.

@@ -154,6 +154,13 @@ TEST_F(PropertyInspectionPageTest, ASaveStoresTheRecordWithDefaultsForBlankField
     const QList<PropertyInspectionRecord> again = runTask(PropertyInspectionService::instance().all());
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(again.first().inspector, QStringLiteral("Dana"));
+
+    // DONE in the completion dialog closes the page and tells the list a record was saved.
+    QList<bool> finished;
+    QObject::connect(page.get(), &PropertyInspectionPageState::finished,
+                     [&](bool saved) { finished.append(saved); });
+    page->done();
+    EXPECT_EQ(finished, QList<bool>{true});
 }
 
 TEST_F(PropertyInspectionPageTest, ACloudWriteThatFailsIsToldBeforeTheCompletionDialog)
@@ -307,16 +314,6 @@ TEST_F(PropertyInspectionPageTest, SharingWithoutAShareServiceGivesTheSaveAdvice
         << notices.first().toStdString();
     EXPECT_TRUE(notices.first().contains(DocumentPrinter::noShareMessage()));
     EXPECT_FALSE(page->busy());
-}
-
-TEST_F(PropertyInspectionPageTest, DoneClosesThePageWithTrue)
-{
-    auto page = openPage();
-    QList<bool> finished;
-    QObject::connect(page.get(), &PropertyInspectionPageState::finished,
-                     [&](bool saved) { finished.append(saved); });
-    page->done();
-    EXPECT_EQ(finished, QList<bool>{true});
 }
 
 TEST(PropertyInspectionFileName, KeepsLettersDigitsUnderscoresAndDashesAndDatesInEasternTime)

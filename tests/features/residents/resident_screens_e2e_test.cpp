@@ -12,10 +12,8 @@
 #include "support/qml_harness.h"
 #include "support/test_workbook.h"
 
-#include <QEventLoop>
 #include <QQuickItem>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -249,14 +247,18 @@ TEST_F(ResidentScreensE2eTest, ARealtimeChangeFromAnotherClientReloadsThePageOnc
     ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 1; }));
     const QString prefix = QStringLiteral("org-data-") + workspace.organizationId;
     ASSERT_TRUE(channelJoined([&](const QString& name) { return name.startsWith(prefix); }));
-    ws.serviceInsert(QStringLiteral("buildings"),
-                     QJsonObject{{"organization_id", workspace.organizationId}, {"name", "Harbour House"}});
+    const QJsonArray inserted = ws.serviceInsert(
+        QStringLiteral("buildings"),
+        QJsonObject{{"organization_id", workspace.organizationId}, {"name", "Harbour House"}});
     ASSERT_TRUE(waitUntil([&] { return page.loadsCompleted() == 2; }));
     EXPECT_EQ(page.buildingLabel(), "Harbour House");
-    QEventLoop settle;
-    QTimer::singleShot(700, &settle, &QEventLoop::quit);
-    settle.exec();
-    EXPECT_EQ(page.loadsCompleted(), 2);
+
+    // A rename after it: its reload is the next, so the insert's were one.
+    ws.serviceUpdate(QStringLiteral("buildings"),
+                     QStringLiteral("id=eq.") + inserted.first().toObject().value("id").toString(),
+                     QJsonObject{{"name", "Harbour Court"}});
+    ASSERT_TRUE(waitUntil([&] { return page.buildingLabel() == "Harbour Court"; }));
+    EXPECT_EQ(page.loadsCompleted(), 3);
 }
 
 TEST_F(ResidentScreensE2eTest, TheSyncCardReportsEmptyCloudsAndCountsWhatItDownloads)

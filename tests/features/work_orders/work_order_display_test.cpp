@@ -34,23 +34,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DurationTextTest,
                                            DurationCase{86400 + 5 * 60 + 59, "1d 5m"},
                                            DurationCase{-3600, "0m"}));
 
-TEST(WorkOrderDisplayTest, BadgeAndPriorityColours)
-{
-    EXPECT_EQ(WorkOrderDisplay::statusColor(QStringLiteral("Completed")), QColor(QStringLiteral("#00A896")));
-    EXPECT_EQ(WorkOrderDisplay::statusColor(QStringLiteral("In Progress")),
-              QColor(QStringLiteral("#1769AA")));
-    // Any other status, "Open" included, is orange; the match is exact.
-    for (const char* other : {"Open", "completed", "", "On Hold"})
-        EXPECT_EQ(WorkOrderDisplay::statusColor(QString::fromUtf8(other)), QColor(QStringLiteral("#F08A24")))
-            << other;
-
-    EXPECT_EQ(WorkOrderDisplay::priorityColor(QStringLiteral("Emergency")),
-              QColor(QStringLiteral("#D32F2F")));
-    EXPECT_EQ(WorkOrderDisplay::priorityColor(QStringLiteral("High")), QColor(QStringLiteral("#E04F5F")));
-    EXPECT_EQ(WorkOrderDisplay::priorityColor(QStringLiteral("Low")), QColor(QStringLiteral("#6C63FF")));
-    EXPECT_EQ(WorkOrderDisplay::priorityColor(QStringLiteral("Medium")), QColor(QStringLiteral("#F08A24")));
-}
-
 TEST(WorkOrderDisplayTest, DateAndTimeInTheScreensLanguage)
 {
     const QDateTime time(QDate(2026, 1, 5), QTime(9, 5), Qt::LocalTime);

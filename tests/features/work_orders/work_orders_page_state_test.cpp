@@ -5,7 +5,10 @@
 #include "features/buildings/buildings_test_support.h"
 #include "features/work_orders/work_order_dialog_state.h"
 #include "features/work_orders/work_orders_page_state.h"
+#include "platform/app_error.h"
 #include "support/event_wait.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -129,6 +132,44 @@ TEST_F(WorkOrdersPageStateTest, CardsSayWhatTheRequestHolds)
     const QModelIndex first = page->orders()->index(0);
     EXPECT_EQ(first.data(WorkOrderListModel::TitleRole).toString(),
               QStringLiteral("Untitled Service Request"));
+}
+
+// Status badge and priority stripe of each card; a status the list does not know, or one in
+// other capitals, is orange like "Open".
+TEST_F(WorkOrdersPageStateTest, EachCardWearsItsStatusAndPriorityColours)
+{
+    const struct {
+        const char* status;
+        const char* priority;
+        QRgb statusColour;
+        QRgb priorityColour;
+    } cases[] = {
+        {"Completed", "Emergency", 0xFF00A896, 0xFFD32F2F},
+        {"In Progress", "High", 0xFF1769AA, 0xFFE04F5F},
+        {"Open", "Low", 0xFFF08A24, 0xFF6C63FF},
+        {"completed", "Medium", 0xFFF08A24, 0xFFF08A24},
+        {"On Hold", "Medium", 0xFFF08A24, 0xFFF08A24},
+        {"", "Medium", 0xFFF08A24, 0xFFF08A24},
+    };
+    QList<WorkOrder> orders;
+    for (const auto& c : cases)
+        orders.append(listOrder("101", QString::fromUtf8(c.status), QString::fromUtf8(c.priority)));
+    store(orders);
+    open();
+    ASSERT_EQ(page->orders()->rowCount(), int(std::size(cases)));
+    for (int row = 0; row < page->orders()->rowCount(); ++row) {
+        const QModelIndex card = page->orders()->index(row);
+        const QString id = page->orders()->orderAt(row).id;
+        const auto i =
+            std::find_if(orders.cbegin(), orders.cend(), [&](const WorkOrder& o) { return o.id == id; }) -
+            orders.cbegin();
+        ASSERT_LT(i, orders.size());
+        SCOPED_TRACE(cases[i].status);
+        EXPECT_EQ(card.data(WorkOrderListModel::StatusColorRole).value<QColor>().rgba(),
+                  cases[i].statusColour);
+        EXPECT_EQ(card.data(WorkOrderListModel::PriorityColorRole).value<QColor>().rgba(),
+                  cases[i].priorityColour);
+    }
 }
 
 TEST_F(WorkOrdersPageStateTest, ANewRequestWithAnEmailIsPendingInLocalModeAndOpens)
@@ -269,13 +310,34 @@ TEST_F(WorkOrdersPageStateTest, ResidentModeOffersOnlyTheResidentsApartment)
 
 TEST_F(WorkOrdersPageStateTest, ALoadThatEndsAfterThePageClosedTouchesNothing)
 {
-    open();
-    TestGate gate;
-    page->setSource([&](QString, bool) -> QCoro::Task<WorkOrdersPageData> {
-        co_await gate.wait();
-        co_return WorkOrdersPageData{};
-    });
-    page->reload();
-    page.reset();
-    gate.open(); // would crash on a dangling page
+    store({listOrder("101")});
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing load" : "load with data");
+        notices.clear();
+        open();
+        TestGate gate;
+        bool ended = false;
+        page->setSource([&](QString, bool) -> QCoro::Task<WorkOrdersPageData> {
+            co_await gate.wait();
+            ended = true;
+            if (fails)
+                throw AppError::generic(QStringLiteral("The list could not be loaded."));
+            WorkOrdersPageData data;
+            data.orders = {listOrder("late")};
+            co_return data;
+        });
+        page->reload();
+        page.reset();
+        gate.open();
+        ASSERT_TRUE(ended);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
+
+        // Opened again, the page shows the stored list, not what arrived late.
+        open();
+        EXPECT_EQ(page->error(), QString());
+        ASSERT_EQ(page->totalCount(), 1);
+        EXPECT_EQ(page->loadedOrders()[0].apartmentNumber, QStringLiteral("101"));
+        EXPECT_TRUE(notices.isEmpty());
+    }
 }

@@ -2,6 +2,7 @@
 #include "platform/signature_pad/topaz_signature_pad.h"
 #include "support/coro.h"
 #include "support/fake_sigweb.h"
+#include "support/test_env.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -132,11 +133,27 @@ TEST_F(TopazSignaturePadTest, OnlyALoopbackHostIsReached)
     EXPECT_EQ(sigweb.hostHeaders().last(), "localhost:" + QByteArray::number(sigweb.base().port()));
 }
 
-// The SigWeb address and the vendor's setup page default as documented.
-TEST(TopazSignaturePadSettings, DefaultsWithoutSettings)
+// A pad made without an address talks to the one in the settings (blanks trimmed, the folder's
+// slash added); with no setting, to SigWeb's documented default. The setup page keeps only the
+// vendor site's host.
+TEST_F(TopazSignaturePadTest, APadWithoutAnAddressUsesTheSettingsOrTheDefault)
 {
+    TestEnv env;
     EXPECT_EQ(TopazSignaturePad::configuredBase(), QUrl(QStringLiteral("http://localhost:47289/SigWeb/")));
-    EXPECT_EQ(TopazSignaturePad::setupPageUrl().path(), QStringLiteral("/sdks/sigweb.html"));
+    EXPECT_EQ(TopazSignaturePad::setupPageUrl(),
+              QUrl(QStringLiteral("https://www.topazsystems.com/sdks/sigweb.html")));
+
+    QString base = sigweb.base().toString();
+    base.chop(1);
+    ASSERT_TRUE(env.env().prefs().setString(TopazSignaturePad::BaseUrlKey,
+                                            QStringLiteral("  ") + base + QStringLiteral(" ")));
+    ASSERT_TRUE(env.env().prefs().setString(TopazSignaturePad::VendorSiteKey,
+                                            QStringLiteral("https://pads.example.test/support?x=1#top")));
+    TopazSignaturePad configured;
+    EXPECT_EQ(failureOf(configured.stop()), QString());
+    EXPECT_EQ(sigweb.requests(), QStringList{"POST TabletState/0"});
+    EXPECT_EQ(TopazSignaturePad::setupPageUrl(),
+              QUrl(QStringLiteral("https://pads.example.test/sdks/sigweb.html")));
 }
 
 } // namespace

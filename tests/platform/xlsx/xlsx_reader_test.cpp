@@ -3,7 +3,6 @@
 #include "support/test_paths.h"
 #include "support/test_workbook.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -210,18 +209,87 @@ TEST(XlsxReader, SizesAreCappedBeforeTheyCostMemory)
               QStringLiteral("The workbook file is too large to import (over 16 KB)."));
 }
 
-// ---- Inputs the fuzzer found ----
+// ---- Inputs made to break a parser ----
 
-TEST(XlsxReader, FuzzFindingsAreRefusedCleanly)
+namespace {
+
+// What the reader makes of bytes: its sentence, "no sheet", or the first sheet's rows.
+QString outcomeOf(const QByteArray& bytes)
 {
-    const QDir dir(sourcePath(QStringLiteral("/tests/data/xlsx/fuzz")));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        try {
-            XlsxReader::readFirstSheet(bytes);
-        } catch (const AppError&) {
-        }
+    try {
+        const auto sheet = XlsxReader::readFirstSheet(bytes);
+        if (!sheet)
+            return QStringLiteral("no sheet");
+        QStringList rows;
+        for (const QStringList& row : sheet->rows)
+            rows << row.join(u'|');
+        return rows.join(u'/');
+    } catch (const AppError& error) {
+        return error.message();
     }
+}
+
+QByteArray oneCell(const QByteArray& cell, const QByteArray& sharedStrings = {})
+{
+    return wb::zip(wb::minimalParts(sheetOf("<row r=\"1\">" + cell + "</row>"), sharedStrings));
+}
+
+// A workbook whose style 1 is a date format, for numbers outside the calendar.
+QByteArray dateStyled(const QByteArray& value)
+{
+    auto parts = wb::minimalParts(sheetOf(R"(<row r="1"><c r="A1" s="1"><v>)" + value + "</v></c></row>"));
+    parts[3].second.replace(
+        "</Relationships>",
+        R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)");
+    parts.append({QStringLiteral("xl/styles.xml"),
+                  "<styleSheet " + SheetNs +
+                      R"(><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)"});
+    return wb::zip(parts);
+}
+
+} // namespace
+
+// Overflowing numbers, indexes out of every range, references leaving the package and deep
+// nesting: the reader's checks against the shapes a fuzzer reaches first. A new finding of the
+// fuzz target (fuzz/CMakeLists.txt) becomes a case here.
+TEST(XlsxReader, HostileInputsEndInASentenceOrAPlainReading)
+{
+    const QByteArray sst = "<sst " + SheetNs + "><si><t>only</t></si></sst>";
+    QByteArray deep = "<c r=\"A1\" t=\"inlineStr\"><is>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<r>";
+    deep += "<t>x</t>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</r>";
+    deep += "</is></c>";
+    auto escaping = wb::minimalParts(sheetOf(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"));
+    escaping[3].second.replace("Target=\"worksheets/sheet1.xml\"", "Target=\"../../../../etc/passwd\"");
+    auto selfSheet = wb::minimalParts(sheetOf(""));
+    selfSheet[3].second.replace("Target=\"worksheets/sheet1.xml\"", "Target=\"workbook.xml\"");
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString outcome;
+    } cases[] = {
+        {"column letters past any integer", oneCell(R"(<c r="AAAAAAAAAAAAAAAAAAAAAAAAA1"><v>1</v></c>)"),
+         Damaged},
+        {"row digits past any integer", oneCell(R"(<c r="A99999999999999999999999"><v>1</v></c>)"), Damaged},
+        {"row element past any integer",
+         wb::zip(wb::minimalParts(sheetOf(R"(<row r="99999999999999999999999"><c><v>1</v></c></row>)"))),
+         Damaged},
+        {"shared string index past int", oneCell(R"(<c r="A1" t="s"><v>2147483648</v></c>)", sst), Damaged},
+        {"negative shared string index", oneCell(R"(<c r="A1" t="s"><v>-1</v></c>)", sst), Damaged},
+        {"style index past int", oneCell(R"(<c r="A1" s="99999999999"><v>7</v></c>)"), QStringLiteral("7")},
+        {"negative style index", oneCell(R"(<c r="A1" s="-3"><v>7</v></c>)"), QStringLiteral("7")},
+        {"date serial past the calendar", dateStyled("1e300"), QStringLiteral("1e+300")},
+        {"negative date serial", dateStyled("-1"), QStringLiteral("-1")},
+        {"date serial not a number", dateStyled("nan"), QStringLiteral("nan")},
+        {"cell before any row", wb::zip(wb::minimalParts(sheetOf(R"(<c r="A1"><v>1</v></c>)"))), Damaged},
+        {"twenty thousand nested runs", oneCell(deep), QStringLiteral("x")},
+        {"sheet outside the package", wb::zip(escaping), QStringLiteral("no sheet")},
+        {"workbook listed as its own sheet", wb::zip(selfSheet), QStringLiteral("")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outcomeOf(c.bytes), c.outcome) << c.what;
 }
