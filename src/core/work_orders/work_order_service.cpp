@@ -151,14 +151,7 @@ QCoro::Task<WorkOrderService::Changed> WorkOrderService::changeStatus(WorkOrder 
             w.completedAt.reset();
         }
     };
-    SupabaseWorkOrderRepository repository = m_repository;
-    const auto patch = [repository](WorkOrder w,
-                                    QString org) mutable -> QCoro::Task<std::optional<WorkOrder>> {
-        co_return co_await repository.patch(w.id, SupabaseWorkOrderRepository::statusColumns(w), org);
-    };
-    const LocalFirstStore<WorkOrder>::Changed changed =
-        co_await m_store->change(std::move(order), apply, patch);
-    co_return Changed{changed.record, sharedOrLocal(changed.outcome)};
+    co_return co_await changeColumns(std::move(order), apply, &SupabaseWorkOrderRepository::statusColumns);
 }
 
 QCoro::Task<WorkOrderService::Changed> WorkOrderService::assign(WorkOrder order, QString userId, QString name)
@@ -167,10 +160,17 @@ QCoro::Task<WorkOrderService::Changed> WorkOrderService::assign(WorkOrder order,
         w.assignedToUserId = userId;
         w.assignedTo = name;
     };
+    co_return co_await changeColumns(std::move(order), apply, &SupabaseWorkOrderRepository::assigneeColumns);
+}
+
+QCoro::Task<WorkOrderService::Changed>
+WorkOrderService::changeColumns(WorkOrder order, std::function<void(WorkOrder&)> apply,
+                                QJsonObject (*columns)(const WorkOrder&))
+{
     SupabaseWorkOrderRepository repository = m_repository;
-    const auto patch = [repository](WorkOrder w,
-                                    QString org) mutable -> QCoro::Task<std::optional<WorkOrder>> {
-        co_return co_await repository.patch(w.id, SupabaseWorkOrderRepository::assigneeColumns(w), org);
+    const auto patch = [repository, columns](WorkOrder w,
+                                             QString org) mutable -> QCoro::Task<std::optional<WorkOrder>> {
+        co_return co_await repository.patch(w.id, columns(w), org);
     };
     const LocalFirstStore<WorkOrder>::Changed changed =
         co_await m_store->change(std::move(order), apply, patch);

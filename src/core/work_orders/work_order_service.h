@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 // The company's service requests on this computer: one JSON list under the organization's
@@ -77,6 +78,10 @@ public:
 
 private:
     class Hooks;
+
+    // Applies the change to the newest stored request and writes only `columns` of it to the cloud.
+    QCoro::Task<Changed> changeColumns(WorkOrder order, std::function<void(WorkOrder&)> apply,
+                                       QJsonObject (*columns)(const WorkOrder&));
 
     SupabaseWorkOrderRepository m_repository;
     std::shared_ptr<Hooks> m_hooks;
