@@ -96,8 +96,12 @@ void BM_SaveInto10000AgainstDurableWrite(benchmark::State& s)
     Environment::current().prefs().setString(WorkOrderService::LocalKey, WorkOrderService::encode(list));
     const QString reference = dir.filePath(QStringLiteral("reference.json"));
     WorkOrderService store;
-    // The first save moves the stored list into rows.
-    bench::run(store.save(list.front()));
+    // The first save moves the stored list into rows, and its insert gives the list in memory
+    // room at its front: both happen once, not at every save.
+    WorkOrder first = list.front();
+    first.id = QString::number(1'899'999'999'999'999LL);
+    first.createdAt = QDateTime(QDate(2026, 5, 31), QTime(9, 0));
+    bench::run(store.save(first));
     bench::saveAgainstDurableWrite(s, reference, [&](int n) {
         WorkOrder w = list[n % list.size()];
         w.id = QString::number(1'900'000'000'000'000LL + n);
