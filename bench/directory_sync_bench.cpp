@@ -1,12 +1,14 @@
 // Cloud directory sync against the workspace server: push of a local directory of 5,000
 // residents in 1,000 apartments (the first push into an empty organization, and a push over
 // the same rows), and the pull of that building. Counts the requests each run sends: writes are
-// batched and reads paged past the server's 1,000-row cap.
+// batched and reads paged past the server's 1,000-row cap. Each run beside the same requests sent
+// straight (support/rest_replay.h); `ratio` is the sync's time / theirs.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/directory_sync_bench
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/directory/directory_state.h"
@@ -18,30 +20,19 @@
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "rest_replay.h"
 
-#include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
 
 constexpr int Residents = 5000;
 constexpr int Apartments = 1000;
-
-class CountingNetwork : public QNetworkAccessManager {
-public:
-    int requests = 0;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
-    {
-        ++requests;
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
 
 QList<Resident> directory()
 {
@@ -58,15 +49,15 @@ struct SyncEnv {
     bench::WorkspaceServer& server = bench::workspaceServer(QStringLiteral("directory-bench"));
     QTemporaryDir dir;
     DirectoryState state;
-    CountingNetwork* network = nullptr;
+    bench::RecordingNetwork* network = nullptr;
     QList<Resident> residents = directory();
 
     SyncEnv()
     {
         Environment::Parts parts;
-        auto counting = std::make_unique<CountingNetwork>();
-        network = counting.get();
-        parts.network = std::move(counting);
+        auto recording = std::make_unique<bench::RecordingNetwork>();
+        network = recording.get();
+        parts.network = std::move(recording);
         parts.secrets = std::make_shared<InMemorySecretStore>();
         bench::installHome(dir, std::move(parts));
         bench::run(SaasRuntime::saveCloudConfiguration(server.origin.toString(), server.publishableKey));
@@ -95,7 +86,9 @@ SyncEnv& env()
     return *g_env;
 }
 
-template <typename Fn> void measure(benchmark::State& s, Fn&& body)
+// `prepare` readies each run, untimed; `sync` is timed, recorded and sent again straight.
+void measure(benchmark::State& s, const std::function<void()>& prepare,
+             const std::function<void(benchmark::State&)>& sync)
 {
     try {
         env();
@@ -104,54 +97,67 @@ template <typename Fn> void measure(benchmark::State& s, Fn&& body)
         return;
     }
     int requests = 0;
-    for (auto _ : s) {
-        try {
-            body(s, requests);
-        } catch (const std::exception& e) {
-            s.SkipWithError(e.what());
-            return;
-        }
-    }
+    bench::againstReference(
+        s, "straight",
+        [&] {
+            try {
+                prepare();
+                env().network->startRecording();
+                const double ms = bench::elapsedMs([&] { sync(s); });
+                requests += int(env().network->recorded().size());
+                return ms;
+            } catch (const std::exception& e) {
+                s.SkipWithError(e.what());
+                return 0.0;
+            }
+        },
+        [&] {
+            QString error;
+            const double ms = bench::replayMs(env().network->recorded(), &error);
+            if (ms < 0)
+                s.SkipWithError(error.toStdString().c_str());
+            return ms;
+        });
     s.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
     s.counters["residents"] = Residents;
     s.counters["apartments"] = Apartments;
 }
 
-// Into an empty organization: every apartment and resident row is inserted.
+// Into an empty organization: every apartment and resident row is inserted. Sent again straight,
+// the inserts add the residents a second time: the organization of the next benchmarks is a new
+// one, pushed once.
 void BM_FirstPush(benchmark::State& s)
 {
-    measure(s, [](benchmark::State& state, int& requests) {
-        state.PauseTiming();
+    measure(
+        s, [] { env().newOrganization(); },
+        [](benchmark::State&) { bench::run(DirectorySyncService(env().state).pushLocal()); });
+    try {
         env().newOrganization();
-        const int before = env().network->requests;
-        state.ResumeTiming();
         bench::run(DirectorySyncService(env().state).pushLocal());
-        requests += env().network->requests - before;
-    });
+    } catch (const std::exception& e) {
+        s.SkipWithError(e.what());
+    }
 }
-BENCHMARK(BM_FirstPush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstPush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Over the rows of the previous push: every row is updated.
 void BM_RepeatPush(benchmark::State& s)
 {
-    measure(s, [](benchmark::State&, int& requests) {
-        const int before = env().network->requests;
-        bench::run(DirectorySyncService(env().state).pushLocal());
-        requests += env().network->requests - before;
-    });
+    measure(
+        s, [] {}, [](benchmark::State&) { bench::run(DirectorySyncService(env().state).pushLocal()); });
 }
-BENCHMARK(BM_RepeatPush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RepeatPush)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_Pull(benchmark::State& s)
 {
-    measure(s, [](benchmark::State& state, int& requests) {
-        const int before = env().network->requests;
-        const auto snapshot = bench::run(DirectorySyncService(env().state).pull());
-        requests += env().network->requests - before;
-        if (!snapshot || snapshot->residents.size() != Residents)
-            state.SkipWithError("the pull did not return every resident");
-    });
+    measure(
+        s, [] {},
+        [](benchmark::State& state) {
+            const auto snapshot = bench::run(DirectorySyncService(env().state).pull());
+            if (!snapshot || snapshot->residents.size() != Residents)
+                state.SkipWithError("the pull did not return every resident");
+        });
 }
-BENCHMARK(BM_Pull)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Pull)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 } // namespace

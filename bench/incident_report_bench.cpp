@@ -1,21 +1,27 @@
 // Incident reports: a list load of 2,000 reports with one attachment each against the workspace
 // server when nothing changed (two cloud reads of reports and photo rows, the attachments found
-// in the download cache, the merge and the local write).
+// in the download cache, the merge and the local write), beside the same requests sent straight
+// and the list's rows read straight from SQLite. `ratio` is the store's time / the reference's.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/incident_report_bench
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/incidents/incident_report_service.h"
 #include "core/incidents/supabase_incident_repository.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/tenant_scoped_storage.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+#include "rest_replay.h"
+#include "straight_rows.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -54,6 +60,9 @@ void BM_LoadUnchanged2000WithAttachments(benchmark::State& s)
     QTemporaryDir dir;
     Environment::Parts parts;
     parts.secrets = std::make_shared<InMemorySecretStore>();
+    auto recording = std::make_unique<bench::RecordingNetwork>();
+    bench::RecordingNetwork& network = *recording;
+    parts.network = std::move(recording);
     bench::installHome(dir, std::move(parts));
     SaasRuntime::setBuildConfig(SaasConfig{});
     bench::signInCloud(ws, workspace.email, workspace.password);
@@ -86,15 +95,33 @@ void BM_LoadUnchanged2000WithAttachments(benchmark::State& s)
     const QString apartment = sample(0).apartmentNumber;
     // The first load fills the local list and the download cache.
     bench::run(store.all(apartment));
-    for (auto _ : s) {
-        const auto listed = bench::run(store.all(apartment));
-        benchmark::DoNotOptimize(listed.size());
-        if (listed.isEmpty() ||
-            listed.first().attachments.value(0).startsWith(OrganizationMediaStorage::ReferencePrefix))
-            s.SkipWithError("an attachment was not cached");
-    }
+    const bench::StraightRows stored(Environment::current().prefs().filePath());
+    const QString key = TenantScopedStorage::keyFor(IncidentReportService::BaseKey, org);
+    bench::againstReference(
+        s, "straight",
+        [&] {
+            network.startRecording();
+            return bench::elapsedMs([&] {
+                const auto listed = bench::run(store.all(apartment));
+                benchmark::DoNotOptimize(listed.size());
+                if (listed.isEmpty() ||
+                    listed.first().attachments.value(0).startsWith(OrganizationMediaStorage::ReferencePrefix))
+                    s.SkipWithError("an attachment was not cached");
+            });
+        },
+        [&] {
+            QString error;
+            const double sent = bench::replayMs(network.recorded(), &error);
+            if (sent < 0)
+                s.SkipWithError(error.toStdString().c_str());
+            return sent + bench::elapsedMs([&] {
+                       if (stored.list<IncidentReport>(key).size() != Count)
+                           s.SkipWithError("the straight read did not find every row");
+                   });
+        });
+    s.counters["requests"] = double(network.recorded().size());
     AppContext::uninstall();
 }
-BENCHMARK(BM_LoadUnchanged2000WithAttachments)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadUnchanged2000WithAttachments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace

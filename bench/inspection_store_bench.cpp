@@ -1,19 +1,26 @@
 // Apartment inspection list reads over 2,000 inspections of 61 checklist items each: from the
-// local file alone (local mode), and in cloud mode with a sync that finds nothing to change
-// (the organization's 2,000 cloud rows pulled again and compared with the file). And one save into
-// a file of 100,000 inspections, beside the same row written by a plain SQLite transaction: a save
-// writes its own row, whatever the size of the file.
+// local file alone (local mode), beside the same rows read straight from the file with SQLite; and
+// in cloud mode with a sync that finds nothing to change (the organization's 2,000 cloud rows
+// pulled again and compared with the file), beside the same requests sent straight and the rows
+// read straight. And one save into a file of 100,000 inspections, beside the same row written by a
+// plain SQLite transaction into a copy of that file: a save writes its own row, whatever the size
+// of the file. `ratio` is the store's time / the reference's.
 //
 // The cloud case starts its own PostgreSQL and workspace server (tools/workspace-server/
 // test-fixture.sh) unless KORVALINDE_WORKSPACE_STATE names the state file of a running one.
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "platform/clock.h"
 #include "platform/environment.h"
+#include "rest_replay.h"
+#include "straight_rows.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -69,11 +76,27 @@ InspectionDraft draft(int n)
     return d;
 }
 
+// A home in a temporary folder; its network records what the client sends, when one is given.
 struct Home {
     QTemporaryDir dir;
-    Home() { bench::installHome(dir); }
+    explicit Home(std::unique_ptr<QNetworkAccessManager> network = nullptr)
+    {
+        Environment::Parts parts;
+        parts.network = std::move(network);
+        bench::installHome(dir, std::move(parts));
+    }
     ~Home() { AppContext::uninstall(); }
 };
+
+// The store's list read straight: every row in the list's order, each made a record.
+QList<InspectionRecord> straightList(const bench::StraightRows& rows)
+{
+    QList<InspectionRecord> list;
+    for (const QVariantMap& row :
+         rows.select(QStringLiteral("SELECT * FROM inspections ORDER BY inspected_at DESC, id DESC")))
+        list.append(InspectionRecord::fromMap(row));
+    return list;
+}
 
 void BM_InspectionListLocal(benchmark::State& s)
 {
@@ -81,14 +104,24 @@ void BM_InspectionListLocal(benchmark::State& s)
     InspectionDatabaseService& store = InspectionDatabaseService::shared();
     for (int i = 0; i < Inspections; ++i)
         QCoro::waitFor(store.saveInspection(draft(i)));
-    for (auto _ : s) {
-        const auto list = QCoro::waitFor(store.allInspections());
-        if (list.size() != Inspections)
-            s.SkipWithError("wrong count");
-    }
+    const bench::StraightRows rows(QCoro::waitFor(store.database()));
+    bench::againstReference(
+        s, "straight_rows",
+        [&] {
+            return bench::elapsedMs([&] {
+                if (QCoro::waitFor(store.allInspections()).size() != Inspections)
+                    s.SkipWithError("wrong count");
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                if (straightList(rows).size() != Inspections)
+                    s.SkipWithError("the straight read did not find every row");
+            });
+        });
     s.counters["rows"] = Inspections;
 }
-BENCHMARK(BM_InspectionListLocal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectionListLocal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // --- one save into a large file ---
 
@@ -125,64 +158,83 @@ InspectionDraft savedDraft(qint64 n)
     return d;
 }
 
+// The reference: the same row written by one INSERT OR REPLACE transaction on this thread, into a
+// copy of the store's file (the same size, the same pragmas: SQLite's defaults).
+class RowWriter {
+public:
+    explicit RowWriter(const QString& path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        db.setDatabaseName(path);
+        db.open();
+        m_insert = QSqlQuery(db);
+        m_insert.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO inspections VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    }
+    ~RowWriter()
+    {
+        m_insert = QSqlQuery();
+        QSqlDatabase::database(Name, false).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+
+    bool write(const InspectionDraft& d)
+    {
+        QSqlDatabase db = QSqlDatabase::database(Name, false);
+        QJsonObject payloadObject = d.payload;
+        const QString when = InspectionDateTime::toStorage(d.inspectedAt);
+        payloadObject.insert(QStringLiteral("inspectedAtUtc"), when);
+        db.transaction();
+        m_insert.addBindValue(d.id);
+        m_insert.addBindValue(d.apartmentNumber);
+        m_insert.addBindValue(d.residentName);
+        m_insert.addBindValue(d.inspector);
+        m_insert.addBindValue(when);
+        m_insert.addBindValue(d.total);
+        m_insert.addBindValue(d.satisfactory);
+        m_insert.addBindValue(d.defects);
+        m_insert.addBindValue(d.na);
+        m_insert.addBindValue(QString::fromUtf8(QJsonDocument(payloadObject).toJson(QJsonDocument::Compact)));
+        const bool ok = m_insert.exec();
+        return db.commit() && ok;
+    }
+
+private:
+    static inline const QString Name = QStringLiteral("bench-reference");
+    QSqlQuery m_insert;
+};
+
 void BM_InspectionSaveIntoLargeFile(benchmark::State& s)
 {
     Home home;
     InspectionDatabaseService& store = InspectionDatabaseService::shared();
-    fillInspectionFile(QCoro::waitFor(store.database()), LargeFile);
-    qint64 n = 0;
-    for (auto _ : s)
-        QCoro::waitFor(store.saveInspection(savedDraft(n++)));
-    s.counters["rows"] = LargeFile;
-}
-BENCHMARK(BM_InspectionSaveIntoLargeFile)->Unit(benchmark::kMillisecond);
-
-// The reference: the same row, written by one INSERT OR REPLACE transaction on this thread.
-void BM_InspectionRowWriteReference(benchmark::State& s)
-{
-    Home home;
-    const QString path = QCoro::waitFor(InspectionDatabaseService::shared().database());
-    QCoro::waitFor(InspectionDatabaseService::shared().close());
+    const QString path = QCoro::waitFor(store.database());
     fillInspectionFile(path, LargeFile);
-    const QString name = QStringLiteral("bench-reference");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO inspections VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        qint64 n = 0;
-        for (auto _ : s) {
-            const InspectionDraft d = savedDraft(n++);
-            QJsonObject payloadObject = d.payload;
-            const QString when = InspectionDateTime::toStorage(d.inspectedAt);
-            payloadObject.insert(QStringLiteral("inspectedAtUtc"), when);
-            db.transaction();
-            q.addBindValue(d.id);
-            q.addBindValue(d.apartmentNumber);
-            q.addBindValue(d.residentName);
-            q.addBindValue(d.inspector);
-            q.addBindValue(when);
-            q.addBindValue(d.total);
-            q.addBindValue(d.satisfactory);
-            q.addBindValue(d.defects);
-            q.addBindValue(d.na);
-            q.addBindValue(QString::fromUtf8(QJsonDocument(payloadObject).toJson(QJsonDocument::Compact)));
-            q.exec();
-            db.commit();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
+    const QString copy = home.dir.filePath(QStringLiteral("reference.sqlite"));
+    QFile::copy(path, copy);
+    RowWriter reference(copy);
+    qint64 n = 0;
+    bench::againstReference(
+        s, "sqlite_row",
+        [&] { return bench::elapsedMs([&] { QCoro::waitFor(store.saveInspection(savedDraft(n))); }); },
+        [&] {
+            return bench::elapsedMs([&] {
+                if (!reference.write(savedDraft(n++)))
+                    s.SkipWithError("the reference write failed");
+            });
+        });
     s.counters["rows"] = LargeFile;
 }
-BENCHMARK(BM_InspectionRowWriteReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectionSaveIntoLargeFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 // --- cloud ---
 
 void BM_InspectionListNoChangeSync(benchmark::State& s)
 {
     const bench::WorkspaceServer& server = bench::workspaceServer(QStringLiteral("inspection-bench"));
-    Home home;
+    auto recording = std::make_unique<bench::RecordingNetwork>();
+    bench::RecordingNetwork& network = *recording;
+    Home home(std::move(recording));
     const bench::Workspace workspace = bench::createWorkspace(server);
     const QString& org = workspace.organizationId;
     const QString building =
@@ -234,13 +286,29 @@ void BM_InspectionListNoChangeSync(benchmark::State& s)
     InspectionDatabaseService& store = InspectionDatabaseService::shared();
     if (QCoro::waitFor(store.allInspections()).size() != Inspections) // the first pull fills the file
         s.SkipWithError("the first pull did not bring every row");
-    for (auto _ : s) {
-        const auto list = QCoro::waitFor(store.allInspections());
-        if (list.size() != Inspections)
-            s.SkipWithError("wrong count");
-    }
+    const bench::StraightRows rows(QCoro::waitFor(store.database()));
+    bench::againstReference(
+        s, "straight",
+        [&] {
+            network.startRecording();
+            return bench::elapsedMs([&] {
+                if (QCoro::waitFor(store.allInspections()).size() != Inspections)
+                    s.SkipWithError("wrong count");
+            });
+        },
+        [&] {
+            QString error;
+            const double sent = bench::replayMs(network.recorded(), &error);
+            if (sent < 0)
+                s.SkipWithError(error.toStdString().c_str());
+            return sent + bench::elapsedMs([&] {
+                       if (straightList(rows).size() != Inspections)
+                           s.SkipWithError("the straight read did not find every row");
+                   });
+        });
     s.counters["rows"] = Inspections;
+    s.counters["requests"] = double(network.recorded().size());
 }
-BENCHMARK(BM_InspectionListNoChangeSync)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InspectionListNoChangeSync)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace

@@ -1,11 +1,14 @@
 // The parcel store: one parcel saved into 10,000 kept on this computer against a durable atomic
 // write of that parcel's bytes, and one receive as the front desk makes it (save, notify, reload) in
-// an organization of 5,000 parcels against the workspace server.
+// an organization of 5,000 parcels against the workspace server, beside the same requests sent
+// straight, a durable write of the parcel's bytes and the list's rows read straight from SQLite.
+// `ratio` is the store's time / the reference's.
 //
 // The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
 // a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/package_store_bench
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/front_desk/package_service.h"
@@ -15,7 +18,9 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
+#include "rest_replay.h"
 #include "sample_parcels.h"
+#include "straight_rows.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -64,7 +69,9 @@ void BM_Receive5000(benchmark::State& s)
     const QString& org = workspace.organizationId;
 
     QTemporaryDir dir;
-    bench::installParcelHome(dir);
+    auto recording = std::make_unique<bench::RecordingNetwork>();
+    bench::RecordingNetwork& network = *recording;
+    bench::installParcelHome(dir, std::move(recording));
     SaasRuntime::setBuildConfig(SaasConfig{});
     bench::signInCloud(ws, workspace.email, workspace.password);
     PreferencesStore& prefs = Environment::current().prefs();
@@ -84,24 +91,46 @@ void BM_Receive5000(benchmark::State& s)
 
     PackageService store;
     qint64 next = base + 10'000'000;
-    for (auto _ : s) {
-        PackageRecord p = list.first();
-        p.id = QStringLiteral("PKG-%1").arg(next++);
-        p.status = PackageRecord::Received;
-        p.receivedAt = QDateTime::currentDateTime();
-        p.notificationPreference = QStringLiteral("Email");
-        p.notificationStatus = PackageRecord::Pending;
-        if (!bench::run(store.save(p)))
-            s.SkipWithError("the save did not reach the cloud");
-        const PackageNotificationResult sent = bench::run(store.notifyResident(p));
-        if (sent.status != PackageRecord::Sent)
-            s.SkipWithError("the notification was not sent");
-        // The page then shows the list as stored here, as the front desk does after a receive.
-        const PackageService::Listing shown = bench::run(store.localListing());
-        benchmark::DoNotOptimize(shown.records.size());
-    }
+    const bench::StraightRows rows(prefs.filePath());
+    const QString reference = dir.filePath(QStringLiteral("reference.json"));
+    QByteArray received;
+    bench::againstReference(
+        s, "straight",
+        [&] {
+            PackageRecord p = list.first();
+            p.id = QStringLiteral("PKG-%1").arg(next++);
+            p.status = PackageRecord::Received;
+            p.receivedAt = QDateTime::currentDateTime();
+            p.notificationPreference = QStringLiteral("Email");
+            p.notificationStatus = PackageRecord::Pending;
+            received = PackageService::encode({p}).toUtf8();
+            network.startRecording();
+            return bench::elapsedMs([&] {
+                if (!bench::run(store.save(p)))
+                    s.SkipWithError("the save did not reach the cloud");
+                const PackageNotificationResult sent = bench::run(store.notifyResident(p));
+                if (sent.status != PackageRecord::Sent)
+                    s.SkipWithError("the notification was not sent");
+                // The page then shows the list as stored here, as the front desk does after a receive.
+                const PackageService::Listing shown = bench::run(store.localListing());
+                benchmark::DoNotOptimize(shown.records.size());
+            });
+        },
+        [&] {
+            QString error;
+            const double sent = bench::replayMs(network.recorded(), &error);
+            if (sent < 0)
+                s.SkipWithError(error.toStdString().c_str());
+            return sent + bench::elapsedMs([&] {
+                       if (!bench::durableWrite(reference, received))
+                           s.SkipWithError("the reference write failed");
+                       if (rows.list<PackageRecord>(key).size() < list.size())
+                           s.SkipWithError("the straight read did not find every row");
+                   });
+        });
+    s.counters["requests"] = double(network.recorded().size());
     AppContext::uninstall();
 }
-BENCHMARK(BM_Receive5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Receive5000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace

@@ -1,11 +1,22 @@
 // Resident directory throughput: the whole directory of 5,000 residents, 25 of them with a
-// photo of about 40 KB still held locally (base64 in the list), loaded and saved as the local
-// store does it (one JSON string under the organization's key), and one resident updated.
+// photo of about 40 KB still held locally (base64 in the list), saved and loaded as the local
+// store does it (one row per resident beside the preferences), and one resident updated. Each
+// beside its yardstick in the same run: a save and an update beside a durable atomic write of the
+// bytes they store, a load beside the same rows read straight from SQLite, the JSON alone beside
+// the same list written and read through QJsonDocument. `ratio` is ours / the reference's.
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
+#include "core/directory/directory_state.h"
 #include "core/directory/resident_directory_service.h"
+#include "durable_write.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+#include "straight_rows.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -49,57 +60,97 @@ struct BenchEnv {
         QCoro::waitFor(ResidentDirectoryService().save(residents));
     }
     ~BenchEnv() { AppContext::uninstall(); }
+
+    QString reference() const { return dir.filePath(QStringLiteral("reference.json")); }
 };
 
 void BM_DirectorySave(benchmark::State& s)
 {
     BenchEnv env;
     ResidentDirectoryService service;
-    for (auto _ : s)
+    const QByteArray stored = ResidentDirectoryService::encode(env.residents).toUtf8();
+    bench::saveAgainstDurableWrite(s, env.reference(), [&](int) {
         QCoro::waitFor(service.save(env.residents));
-    s.counters["bytes"] = static_cast<double>(ResidentDirectoryService::encode(env.residents).size());
+        return stored;
+    });
 }
-BENCHMARK(BM_DirectorySave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectorySave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_DirectoryLoad(benchmark::State& s)
 {
     BenchEnv env;
     ResidentDirectoryService service;
-    for (auto _ : s) {
-        const auto list = QCoro::waitFor(service.loadSaved());
-        benchmark::DoNotOptimize(list.size());
-    }
+    const bench::StraightRows rows(Environment::current().prefs().filePath());
+    const QString key = directoryKeyOf(ResidentDirectoryService::BaseKey, QString());
+    bench::againstReference(
+        s, "straight_rows",
+        [&] {
+            return bench::elapsedMs([&] {
+                const auto list = QCoro::waitFor(service.loadSaved());
+                benchmark::DoNotOptimize(list.size());
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                if (rows.list<Resident>(key).size() != Residents)
+                    s.SkipWithError("the straight read did not find every row");
+            });
+        });
 }
-BENCHMARK(BM_DirectoryLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectoryLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_DirectoryUpdateOne(benchmark::State& s)
 {
     BenchEnv env;
     ResidentDirectoryService service;
     Resident r = env.residents.at(Residents / 2);
-    int n = 0;
-    for (auto _ : s) {
-        r.notes = QStringLiteral("edit %1").arg(++n);
+    bench::saveAgainstDurableWrite(s, env.reference(), [&](int n) {
+        r.notes = QStringLiteral("edit %1").arg(n);
         QCoro::waitFor(service.updateResident(r));
-    }
+        return ResidentDirectoryService::encode({r}).toUtf8();
+    });
 }
-BENCHMARK(BM_DirectoryUpdateOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectoryUpdateOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
-// The JSON part alone, to tell it from the preferences store's write.
+// The JSON part alone, to tell it from the store's write.
 void BM_DirectoryEncode(benchmark::State& s)
 {
     const QList<Resident> residents = directory();
-    for (auto _ : s)
-        benchmark::DoNotOptimize(ResidentDirectoryService::encode(residents).size());
+    bench::againstReference(
+        s, "qjsondocument",
+        [&] {
+            return bench::elapsedMs(
+                [&] { benchmark::DoNotOptimize(ResidentDirectoryService::encode(residents).size()); });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                QJsonArray list;
+                for (const Resident& r : residents)
+                    list.append(r.toJson());
+                benchmark::DoNotOptimize(QJsonDocument(list).toJson(QJsonDocument::Compact).size());
+            });
+        });
 }
-BENCHMARK(BM_DirectoryEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectoryEncode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_DirectoryDecode(benchmark::State& s)
 {
     const QString stored = ResidentDirectoryService::encode(directory());
-    for (auto _ : s)
-        benchmark::DoNotOptimize(ResidentDirectoryService::decode(stored).size());
+    bench::againstReference(
+        s, "qjsondocument",
+        [&] {
+            return bench::elapsedMs(
+                [&] { benchmark::DoNotOptimize(ResidentDirectoryService::decode(stored).size()); });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                QList<Resident> list;
+                for (const QJsonValue& v : QJsonDocument::fromJson(stored.toUtf8()).array())
+                    list.append(Resident::fromJson(v.toObject()));
+                benchmark::DoNotOptimize(list.size());
+            });
+        });
 }
-BENCHMARK(BM_DirectoryDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectoryDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace

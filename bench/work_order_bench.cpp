@@ -1,13 +1,15 @@
-// Service request store: `all` over 10,000 requests kept on this computer (no cloud: decode, sort),
-// saving one request into those 10,000 against a durable atomic write of that request's bytes, one
-// save at 100,000 requests against one at 1,000, and a
-// read of 1,000 requests against the workspace server when nothing changed (three cloud lists,
-// the merge and the local write).
+// Service request store: `all` over 10,000 requests kept on this computer (no cloud: decode, sort)
+// against the same rows read straight from SQLite, saving one request into those 10,000 against a
+// durable atomic write of that request's bytes, one save at 100,000 requests against one at 1,000,
+// and a read of 1,000 requests against the workspace server when nothing changed (three cloud
+// lists, the merge and the local write) against the same requests sent straight and the list's
+// rows read straight. `ratio` is the store's time / the reference's.
 //
 // The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
 // a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/work_order_bench
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
@@ -18,6 +20,8 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
+#include "rest_replay.h"
+#include "straight_rows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,10 +66,12 @@ QList<WorkOrder> requests(int count)
     return list;
 }
 
-void installHome(QTemporaryDir& dir)
+// The home's network records what the client sends, when one is given.
+void installHome(QTemporaryDir& dir, std::unique_ptr<QNetworkAccessManager> network = nullptr)
 {
     Environment::Parts parts;
     parts.secrets = std::make_shared<InMemorySecretStore>();
+    parts.network = std::move(network);
     bench::installHome(dir, std::move(parts));
 }
 
@@ -78,13 +84,25 @@ void BM_AllLocal10000(benchmark::State& s)
     WorkOrderService store;
     // The first read moves the stored text into rows, once: the loop times the reads after it.
     QCoro::waitFor(store.all());
-    for (auto _ : s) {
-        const auto list = QCoro::waitFor(store.all());
-        benchmark::DoNotOptimize(list.size());
-    }
+    const bench::StraightRows rows(Environment::current().prefs().filePath());
+    bench::againstReference(
+        s, "straight_rows",
+        [&] {
+            return bench::elapsedMs([&] {
+                const auto list = QCoro::waitFor(store.all());
+                benchmark::DoNotOptimize(list.size());
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                const auto list = rows.list<WorkOrder>(WorkOrderService::LocalKey);
+                if (list.size() != 10000)
+                    s.SkipWithError("the straight read did not find every row");
+            });
+        });
     AppContext::uninstall();
 }
-BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 // One new request saved into 10,000 kept on this computer, against a durable atomic write of that
 // request's bytes. Each iteration times both, one after the other; `ratio` is save / write.
@@ -143,7 +161,9 @@ void BM_SyncUnchanged1000(benchmark::State& s)
     const QString& org = workspace.organizationId;
 
     QTemporaryDir dir;
-    installHome(dir);
+    auto recording = std::make_unique<bench::RecordingNetwork>();
+    bench::RecordingNetwork& network = *recording;
+    installHome(dir, std::move(recording));
     SaasRuntime::setBuildConfig(SaasConfig{});
     bench::signInCloud(ws, workspace.email, workspace.password);
     PreferencesStore& prefs = Environment::current().prefs();
@@ -159,13 +179,30 @@ void BM_SyncUnchanged1000(benchmark::State& s)
     prefs.setBool(key + WorkOrderService::SeededSuffix, true);
 
     WorkOrderService store;
-    for (auto _ : s) {
-        const auto merged = QCoro::waitFor(store.all());
-        if (merged.size() != list.size())
-            s.SkipWithError("the list changed");
-    }
+    const bench::StraightRows stored(prefs.filePath());
+    bench::againstReference(
+        s, "straight",
+        [&] {
+            network.startRecording();
+            return bench::elapsedMs([&] {
+                const auto merged = QCoro::waitFor(store.all());
+                if (merged.size() != list.size())
+                    s.SkipWithError("the list changed");
+            });
+        },
+        [&] {
+            QString error;
+            const double sent = bench::replayMs(network.recorded(), &error);
+            if (sent < 0)
+                s.SkipWithError(error.toStdString().c_str());
+            return sent + bench::elapsedMs([&] {
+                       if (stored.list<WorkOrder>(key).size() != list.size())
+                           s.SkipWithError("the straight read did not find every row");
+                   });
+        });
+    s.counters["requests"] = double(network.recorded().size());
     AppContext::uninstall();
 }
-BENCHMARK(BM_SyncUnchanged1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncUnchanged1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace

@@ -36,10 +36,11 @@ QList<PackageRecord> sampleParcels(int count, qint64 firstId)
     return list;
 }
 
-void installParcelHome(QTemporaryDir& dir)
+void installParcelHome(QTemporaryDir& dir, std::unique_ptr<QNetworkAccessManager> network)
 {
     Environment::Parts parts;
     parts.secrets = std::make_shared<InMemorySecretStore>();
+    parts.network = std::move(network);
     installHome(dir, std::move(parts));
 }
 

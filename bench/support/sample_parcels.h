@@ -4,6 +4,9 @@
 
 #include <QList>
 
+#include <memory>
+
+class QNetworkAccessManager;
 class QTemporaryDir;
 
 namespace bench {
@@ -12,7 +15,8 @@ namespace bench {
 // five still waiting; identifiers counted up from firstId.
 QList<PackageRecord> sampleParcels(int count, qint64 firstId);
 
-// A home whose secrets stay in memory (no keychain on the bench machine).
-void installParcelHome(QTemporaryDir& dir);
+// A home whose secrets stay in memory (no keychain on the bench machine); its network the one
+// given, else a plain one.
+void installParcelHome(QTemporaryDir& dir, std::unique_ptr<QNetworkAccessManager> network = nullptr);
 
 } // namespace bench
