@@ -28,7 +28,9 @@ function(korvalinde_qml_module target uri)
     DEPENDENCIES QtQuick
     QML_FILES ${qml_files}
     SOURCES ${cpp_files} ${arg_SOURCES}
-    OUTPUT_DIRECTORY ${KORVALINDE_QML_DIR}/${target_path})
+    OUTPUT_DIRECTORY ${KORVALINDE_QML_DIR}/${target_path}
+    OUTPUT_TARGETS helper_targets)
+  korvalinde_lighten_qml_helpers(${target} ${helper_targets})
   # The generated type registrations include this folder's headers by bare file name.
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC korvalinde_core ${arg_DEPENDS}
@@ -37,6 +39,23 @@ function(korvalinde_qml_module target uri)
   get_target_property(class_name ${target} QT_QML_MODULE_CLASS_NAME)
   set_property(GLOBAL APPEND PROPERTY KORVALINDE_QML_PLUGIN_CLASSES ${class_name})
   set_property(GLOBAL APPEND PROPERTY KORVALINDE_QML_PLUGIN_TARGETS ${target}plugin)
+endfunction()
+
+# The object libraries Qt adds to a module (compiled QML, resources, the plugin's initializer)
+# declare no QObject: no moc pass for them. The initializer only imports the static plugin, which
+# korvalinde_qml_plugin_imports() does already for every program; compiled on its own it parsed
+# QObject's headers once per module for nothing, so it compiles an empty file instead.
+function(korvalinde_lighten_qml_helpers target)
+  foreach(helper ${ARGN})
+    get_target_property(type ${helper} TYPE)
+    if(type STREQUAL "OBJECT_LIBRARY")
+      set_target_properties(${helper} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+  if(TARGET ${target}plugin_init)
+    set_property(TARGET ${target}plugin_init PROPERTY SOURCES
+      ${PROJECT_SOURCE_DIR}/cmake/plugin_imported_elsewhere.cpp)
+  endif()
 endfunction()
 
 # Writes <out> with one Q_IMPORT_QML_PLUGIN per module made so far; the application and the

@@ -1,7 +1,10 @@
 # Makes the application's texts from one table (name, English, Spanish; one text a line, columns
-# separated by one tab, "#" lines ignored) into two headers:
+# separated by one tab, "#" lines ignored) into three headers:
+#   <out_dir>/app_strings_names.h  KORVALINDE_APP_STRING_NAMES(X): X(name) per text, for the
+#                                  declarations of AppStrings' accessors;
 #   <out_dir>/app_strings_table.h  KORVALINDE_APP_STRINGS(X): X(name, u"English", u"Spanish") per
-#                                  text, for the C++ accessors of AppStrings;
+#                                  text, for their definitions (one source includes it, so editing
+#                                  a text recompiles that source alone);
 #   <out_dir>/app_text_table.h     AppTextTable, the QObject with one notifying QML property per
 #                                  text (moc does not expand macros, so the properties are written
 #                                  out here).
@@ -17,6 +20,7 @@ function(korvalinde_generate_texts table out_dir)
   string(REPLACE "\n" ";" lines "${content}")
 
   set(macro "")
+  set(name_macro "")
   set(properties "")
   set(getters "")
   set(names "")
@@ -42,6 +46,7 @@ function(korvalinde_generate_texts table out_dir)
       string(REPLACE "@CLOSE@" "]" ${var} "${${var}}")
     endforeach()
     string(APPEND macro "    X(${name}, u\"${english}\", u\"${spanish}\") \\\n")
+    string(APPEND name_macro "    X(${name}) \\\n")
     string(APPEND properties "    Q_PROPERTY(QString ${name} READ ${name} NOTIFY changed)\n")
     string(APPEND getters "    QString ${name}() const { return texts().${name}(); }\n")
   endforeach()
@@ -52,6 +57,8 @@ function(korvalinde_generate_texts table out_dir)
   set(header "// Generated from ${table_name} by cmake/korvalinde_texts.cmake; edit the table.\n")
   set(strings_h "${header}#pragma once\n\n// clang-format off\n")
   string(APPEND strings_h "#define KORVALINDE_APP_STRINGS(X) \\\n${macro}\n// clang-format on\n")
+  set(names_h "${header}#pragma once\n\n// clang-format off\n")
+  string(APPEND names_h "#define KORVALINDE_APP_STRING_NAMES(X) \\\n${name_macro}\n// clang-format on\n")
 
   set(text_h "${header}#pragma once\n\n#include \"core/localization/app_strings.h\"\n\n")
   string(APPEND text_h "#include <QObject>\n#include <QString>\n\n")
@@ -66,7 +73,9 @@ function(korvalinde_generate_texts table out_dir)
 
   # configure_file only touches a header whose text changed, so an unrelated re-run rebuilds nothing.
   file(WRITE ${out_dir}/app_strings_table.h.tmp "${strings_h}")
+  file(WRITE ${out_dir}/app_strings_names.h.tmp "${names_h}")
   file(WRITE ${out_dir}/app_text_table.h.tmp "${text_h}")
   configure_file(${out_dir}/app_strings_table.h.tmp ${out_dir}/app_strings_table.h COPYONLY)
+  configure_file(${out_dir}/app_strings_names.h.tmp ${out_dir}/app_strings_names.h COPYONLY)
   configure_file(${out_dir}/app_text_table.h.tmp ${out_dir}/app_text_table.h COPYONLY)
 endfunction()

@@ -446,7 +446,7 @@ InspectionReport InspectionPdfService::content(const InspectionRecord& record,
         for (qsizetype i = 0; i < group.size(); ++i) {
             report.findings.append(group[i]);
             for (const QString& path : photos[i])
-                report.photos.append({section, group[i].item, path, {}});
+                report.photos.append({section, group[i].item, path, {}, {}});
         }
     }
     return report;

@@ -632,7 +632,7 @@ PropertyInspectionReport PropertyInspectionPdfService::content(const PropertyIns
             if (hasStatus && finding.status == Issue)
                 report.issueFindings.append(finding);
             for (const QString& file : InspectionReportSupport::localPhotoFiles(item))
-                report.photos.append({area, finding.name, file, {}});
+                report.photos.append({area, finding.name, file, {}, {}});
         }
     }
     return report;

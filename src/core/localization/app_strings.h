@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_strings_table.h"
+#include "app_strings_names.h"
 
 #include <QLocale>
 #include <QString>
@@ -20,13 +20,9 @@ public:
     // True when the locale's language is Spanish.
     bool es() const { return m_es; }
 
-    // One accessor per line of app_strings.tsv, e.g. dashboard().
-#define KORVALINDE_TEXT_ACCESSOR(name, english, spanish)                                                     \
-    QString name() const                                                                                     \
-    {                                                                                                        \
-        return pick(english, spanish);                                                                       \
-    }
-    KORVALINDE_APP_STRINGS(KORVALINDE_TEXT_ACCESSOR)
+    // One accessor per line of app_strings.tsv, e.g. dashboard(); defined in app_strings.cpp.
+#define KORVALINDE_TEXT_ACCESSOR(name) QString name() const;
+    KORVALINDE_APP_STRING_NAMES(KORVALINDE_TEXT_ACCESSOR)
 #undef KORVALINDE_TEXT_ACCESSOR
 
     // One sentence ending with ExampleWebsite.

@@ -1,4 +1,5 @@
 #include "app/app_text.h"
+#include "app_strings_table.h"
 #include "core/localization/app_locale_controller.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
