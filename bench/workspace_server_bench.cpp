@@ -1,14 +1,17 @@
 // The workspace server under load, each figure beside the same work done directly against its
 // PostgreSQL in the same run: one-row reads, one-row inserts and password sign-ins over 1, 10 and
-// 50 connections, and realtime fan-out of 100 inserts to 200 subscribers. Reads and inserts are
-// also sent straight to PostgreSQL as the server sends them (*AsCaller: in a transaction with the
-// caller's role and claims, under the row rules). Load figures are timed from the moment every
-// connection (TLS, or PostgreSQL's) is open.
+// 50 connections, and realtime fan-out of 100 inserts to 200 subscribers. Each server read and
+// insert run is followed by the same statements sent straight to PostgreSQL as the server sends
+// them (in a transaction with the caller's role and claims, under the row rules) over as many
+// connections: `ratio` is the server's time over theirs, `throughput` its inverse (the server's
+// share of what PostgreSQL alone serves). Load figures are timed from the moment every connection
+// (TLS, or PostgreSQL's) is open.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/workspace_server_bench
 
+#include "against_reference.h"
 #include "bench_workspace.h"
 
 #include <QElapsedTimer>
@@ -300,30 +303,6 @@ constexpr int kReads = 2000;
 constexpr int kInserts = 1000;
 constexpr int kSignIns = 300;
 
-void BM_Server_ReadOneRow(benchmark::State& state)
-{
-    measure(state, kReads, [](int connections, int total) {
-        const Env& e = env();
-        return serverLoad(connections, total, [&](int client, int) {
-            return Request{"GET",
-                           QStringLiteral("/rest/v1/buildings?select=*&id=eq.") + e.buildingId,
-                           {},
-                           e.users[client % 50].token};
-        });
-    });
-}
-
-void BM_Postgres_ReadOneRow(benchmark::State& state)
-{
-    measure(state, kReads, [](int connections, int total) {
-        const QByteArray id = env().buildingId.toUtf8();
-        return postgresLoad(connections, total, [&](int, int) {
-            return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
-                {"SELECT * FROM public.buildings WHERE id = $1", {id}}};
-        });
-    });
-}
-
 // The statements the server sends for one request, straight to PostgreSQL: its transaction, the
 // caller's role and claims, the statement under the row rules.
 using Statements = std::vector<std::pair<QByteArray, std::vector<QByteArray>>>;
@@ -341,30 +320,82 @@ Statements asCaller(const BenchUser& user, Statements body)
     return out;
 }
 
-void BM_Postgres_ReadOneRowAsCaller(benchmark::State& state)
+// A server load beside the same statements sent as the caller straight to PostgreSQL, over as
+// many connections, in each iteration.
+void againstPostgres(benchmark::State& state, int total,
+                     const std::function<Request(const Env& e, int client)>& request,
+                     const std::function<Statements(const Env& e)>& statements)
+{
+    try {
+        env();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const Env& e = env();
+    const int connections = int(state.range(0));
+    try {
+        bench::againstReference(
+            state, "as_caller",
+            [&] {
+                return 1000 *
+                       serverLoad(connections, total, [&](int client, int) { return request(e, client); });
+            },
+            [&] {
+                return 1000 * postgresLoad(connections, total, [&](int client, int) {
+                           return asCaller(e.users[client % 50], statements(e));
+                       });
+            });
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    if (state.counters.count("ratio") && state.counters["ratio"] > 0)
+        state.counters["throughput"] = 1 / state.counters["ratio"];
+    state.SetItemsProcessed(state.iterations() * total);
+}
+
+void BM_Server_ReadOneRow(benchmark::State& state)
+{
+    againstPostgres(
+        state, kReads,
+        [](const Env& e, int client) {
+            return Request{"GET",
+                           QStringLiteral("/rest/v1/buildings?select=*&id=eq.") + e.buildingId,
+                           {},
+                           e.users[client % 50].token};
+        },
+        [](const Env& e) {
+            return Statements{{"SELECT coalesce(json_agg(_r), '[]'::json)::text FROM (SELECT t0.* FROM "
+                               "public.buildings AS t0 WHERE t0.id = $1) AS _r",
+                               {e.buildingId.toUtf8()}}};
+        });
+}
+
+void BM_Postgres_ReadOneRow(benchmark::State& state)
 {
     measure(state, kReads, [](int connections, int total) {
-        const Env& e = env();
-        const QByteArray id = e.buildingId.toUtf8();
-        return postgresLoad(connections, total, [&](int client, int) {
-            return asCaller(e.users[client % 50],
-                            {{"SELECT coalesce(json_agg(_r), '[]'::json)::text FROM (SELECT t0.* FROM "
-                              "public.buildings AS t0 WHERE t0.id = $1) AS _r",
-                              {id}}});
+        const QByteArray id = env().buildingId.toUtf8();
+        return postgresLoad(connections, total, [&](int, int) {
+            return Statements{{"SELECT * FROM public.buildings WHERE id = $1", {id}}};
         });
     });
 }
 
 void BM_Server_InsertOneRow(benchmark::State& state)
 {
-    measure(state, kInserts, [](int connections, int total) {
-        const Env& e = env();
-        const QByteArray body = toJson(QJsonObject{{QStringLiteral("organization_id"), e.organizationId},
-                                                   {QStringLiteral("name"), QStringLiteral("Row")}});
-        return serverLoad(connections, total, [&](int client, int) {
-            return Request{"POST", QStringLiteral("/rest/v1/buildings"), body, e.users[client % 50].token};
+    againstPostgres(
+        state, kInserts,
+        [](const Env& e, int client) {
+            return Request{"POST", QStringLiteral("/rest/v1/buildings"),
+                           toJson(QJsonObject{{QStringLiteral("organization_id"), e.organizationId},
+                                              {QStringLiteral("name"), QStringLiteral("Row")}}),
+                           e.users[client % 50].token};
+        },
+        [](const Env& e) {
+            return Statements{{"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)",
+                               {e.organizationId.toUtf8(), "Row"}}};
         });
-    });
 }
 
 void BM_Postgres_InsertOneRow(benchmark::State& state)
@@ -372,22 +403,8 @@ void BM_Postgres_InsertOneRow(benchmark::State& state)
     measure(state, kInserts, [](int connections, int total) {
         const QByteArray org = env().organizationId.toUtf8();
         return postgresLoad(connections, total, [&](int, int) {
-            return std::vector<std::pair<QByteArray, std::vector<QByteArray>>>{
-                {"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)",
-                 {org, QByteArray("Row")}}};
-        });
-    });
-}
-
-void BM_Postgres_InsertOneRowAsCaller(benchmark::State& state)
-{
-    measure(state, kInserts, [](int connections, int total) {
-        const Env& e = env();
-        const QByteArray org = e.organizationId.toUtf8();
-        return postgresLoad(connections, total, [&](int client, int) {
-            return asCaller(
-                e.users[client % 50],
-                {{"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)", {org, "Row"}}});
+            return Statements{{"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)",
+                               {org, QByteArray("Row")}}};
         });
     });
 }
@@ -554,13 +571,6 @@ BENCHMARK(BM_Postgres_ReadOneRow)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Postgres_ReadOneRowAsCaller)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_InsertOneRow)
     ->Arg(1)
     ->Arg(10)
@@ -569,13 +579,6 @@ BENCHMARK(BM_Server_InsertOneRow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Postgres_InsertOneRow)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Postgres_InsertOneRowAsCaller)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)

@@ -1,6 +1,11 @@
-// Workspace server row rules: anonymous callers, other organizations, member status, expired tokens.
+// Workspace server row rules: anonymous callers, other organizations, member status, expired and
+// altered tokens.
 
 #include "tools/workspace_e2e.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -93,6 +98,35 @@ TEST_F(WorkspaceServerTest, ExpiredAccessTokensAreRefused)
                   .json()[QStringLiteral("code")]
                   .toString(),
               QStringLiteral("bad_jwt"));
+}
+
+// A token the server has already accepted is remembered, and must still lapse at its "exp" and
+// still be refused when its signature is changed.
+TEST_F(WorkspaceServerTest, AnAcceptedAccessTokenIsRefusedOnceExpiredOrAltered)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    ws.setAuthRules(w.domain, AuthRules{std::nullopt, std::nullopt, std::nullopt, 2});
+    const WorkspaceUser user = ws.signIn(w.manager);
+    ASSERT_EQ(get(QStringLiteral("/rest/v1/buildings"), user.accessToken).status, 200);
+
+    QString altered = user.accessToken;
+    altered[altered.size() - 2] =
+        altered[altered.size() - 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const WorkspaceReply forged = get(QStringLiteral("/rest/v1/buildings"), altered);
+    EXPECT_EQ(forged.status, 401);
+    EXPECT_EQ(forged.json()[QStringLiteral("code")].toString(), QStringLiteral("PGRST301"));
+
+    QElapsedTimer timer;
+    timer.start();
+    WorkspaceReply r = get(QStringLiteral("/rest/v1/buildings"), user.accessToken);
+    while (r.status == 200 && timer.elapsed() < 6000) {
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
+        r = get(QStringLiteral("/rest/v1/buildings"), user.accessToken);
+    }
+    EXPECT_EQ(r.status, 401) << "still accepted " << timer.elapsed() << " ms on";
+    EXPECT_EQ(r.json()[QStringLiteral("code")].toString(), QStringLiteral("PGRST303"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Connections to the workspace server: idle and half-open clients never stop it from accepting
 // (handshake and idle deadlines, a cap on open connections), and one slow request does not hold
-// up the others.
+// up the others, not even those whose connections share its lane.
 
 #include "tools/workspace_server_launch.h"
 
@@ -120,7 +120,9 @@ TEST_F(WorkspaceConnectionsTest, AKeptAliveConnectionWithoutARequestIsClosedAfte
     EXPECT_GT(timer.elapsed(), 300);
 }
 
-TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
+// An update that waits 3 s for a row lock, and another user's read sent meanwhile on a
+// connection of its own to the server at `origin`: the read is answered long before the update.
+void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)
 {
     const TestWorkspace w = ws.createWorkspace();
     const TestWorkspace other = ws.createWorkspace();
@@ -131,6 +133,21 @@ TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
             .toObject()
             .value(QStringLiteral("id"))
             .toString();
+    // The update's client and the reader's each open their connection first, a third client in
+    // between: on a server of two lanes, the reader's connection shares the update's lane.
+    QNetworkAccessManager updater;
+    QNetworkAccessManager filler;
+    QNetworkAccessManager reader;
+    for (QNetworkAccessManager* client : {&updater, &filler, &reader}) {
+        QNetworkRequest request(QUrl(origin.toString() + QStringLiteral("/auth/v1/settings")));
+        request.setRawHeader("apikey", ws.publishableKey().toUtf8());
+        std::unique_ptr<QNetworkReply> reply(client->get(request));
+        QEventLoop opened;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &opened, &QEventLoop::quit);
+        QTimer::singleShot(5000, &opened, &QEventLoop::quit);
+        opened.exec();
+        ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    }
     // Another session holds the row's lock for 3 s, so updating that row waits for it.
     const QString pgHost = QJsonDocument::fromJson([&] {
                                QFile f(ws.configPath());
@@ -150,23 +167,22 @@ TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
     ASSERT_TRUE(locker.waitForStarted());
     wait(500);
 
-    QNetworkAccessManager network;
-    auto send = [&](const QByteArray& method, const QString& path, const QByteArray& body,
-                    const QString& bearer) {
-        QNetworkRequest request(ws.url(path));
+    auto send = [&](QNetworkAccessManager& client, const QByteArray& method, const QString& path,
+                    const QByteArray& body, const QString& bearer) {
+        QNetworkRequest request(QUrl(origin.toString() + path));
         request.setRawHeader("apikey", ws.publishableKey().toUtf8());
         request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
         request.setRawHeader("Content-Type", "application/json");
-        return network.sendCustomRequest(request, method, body);
+        return client.sendCustomRequest(request, method, body);
     };
     QElapsedTimer timer;
     timer.start();
-    QNetworkReply* slow = send("PATCH", QStringLiteral("/rest/v1/buildings?id=eq.") + building,
+    QNetworkReply* slow = send(updater, "PATCH", QStringLiteral("/rest/v1/buildings?id=eq.") + building,
                                "{\"name\":\"Renamed\"}", w.manager.accessToken);
     wait(200);
     qint64 fastDone = -1;
-    QNetworkReply* fast =
-        send("GET", QStringLiteral("/rest/v1/organizations?select=name"), {}, other.manager.accessToken);
+    QNetworkReply* fast = send(reader, "GET", QStringLiteral("/rest/v1/organizations?select=name"), {},
+                               other.manager.accessToken);
     QObject::connect(fast, &QNetworkReply::finished, [&] { fastDone = timer.elapsed(); });
     QEventLoop loop;
     QObject::connect(slow, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -182,6 +198,19 @@ TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
     locker.waitForFinished(10000);
     delete slow;
     delete fast;
+}
+
+TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
+{
+    expectSlowRequestHoldsUpNoOne(ws, ws.origin());
+}
+
+TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpConnectionsSharingItsLane)
+{
+    // Two lanes for three clients.
+    TunedWorkspaceServer server({QStringLiteral("--db-pool-size"), QStringLiteral("2")});
+    ASSERT_TRUE(server.running());
+    expectSlowRequestHoldsUpNoOne(ws, server.origin());
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "server_config.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+
+#include <limits>
 
 qint64 nowSeconds()
 {
@@ -47,6 +50,7 @@ static Caller keyCaller(DbRole role)
     Caller c;
     c.role = role;
     c.claims = QJsonObject{{QStringLiteral("role"), QString::fromLatin1(roleName(role))}};
+    c.claimsText = QStringLiteral(R"({"role":"%1"})").arg(QString::fromLatin1(roleName(role)));
     return c;
 }
 
@@ -58,6 +62,37 @@ CallerResult KeyRing::resolveToken(const QString& token) const
         result.caller = keyCaller(keyRole);
         return result;
     }
+    const qint64 now = nowSeconds();
+    {
+        QMutexLocker lock(&m_verifiedLock);
+        const auto hit = m_verified.constFind(token);
+        if (hit != m_verified.constEnd()) {
+            if (hit->expiresAt > now) {
+                result.caller = hit->caller;
+                return result;
+            }
+            // Expired since: verified again below, which says by how much.
+            m_verified.erase(hit);
+        }
+    }
+    result = verifyToken(token);
+    if (!result.ok())
+        return result;
+    const QJsonValue exp = result.caller.claims.value(QStringLiteral("exp"));
+    const qint64 expiresAt = exp.isDouble() ? qint64(exp.toDouble()) : std::numeric_limits<qint64>::max();
+    QMutexLocker lock(&m_verifiedLock);
+    if (m_verified.size() >= kMaxVerified) {
+        m_verified.removeIf([now](const auto& entry) { return entry.value().expiresAt <= now; });
+        if (m_verified.size() >= kMaxVerified)
+            m_verified.clear();
+    }
+    m_verified.insert(token, Verified{result.caller, expiresAt});
+    return result;
+}
+
+CallerResult KeyRing::verifyToken(const QString& token) const
+{
+    CallerResult result;
     const jwt::Verified v = jwt::verify(token, m_secret, nowSeconds());
     if (v.status == jwt::Status::Expired) {
         result.error = CallerError::ExpiredJwt;
@@ -71,6 +106,7 @@ CallerResult KeyRing::resolveToken(const QString& token) const
     const QString role = v.claims.value(QStringLiteral("role")).toString();
     Caller& c = result.caller;
     c.claims = v.claims;
+    c.claimsText = QString::fromUtf8(QJsonDocument(v.claims).toJson(QJsonDocument::Compact));
     if (role == QLatin1String("authenticated")) {
         c.role = DbRole::Authenticated;
         c.userId = v.claims.value(QStringLiteral("sub")).toString();

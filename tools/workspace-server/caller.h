@@ -2,7 +2,9 @@
 
 #include "database.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QMutex>
 #include <QString>
 
 struct HttpRequest;
@@ -13,7 +15,8 @@ struct ServerConfig;
 struct Caller {
     DbRole role = DbRole::Anon;
     QJsonObject claims;
-    QString userId; // "sub" of a user access token
+    QString claimsText; // `claims` as compact JSON, as the transaction sets them
+    QString userId;     // "sub" of a user access token
     QString email;
     QString sessionId;
 };
@@ -49,6 +52,18 @@ public:
 
 private:
     bool knownApiKey(const QString& key, DbRole* role) const;
+    CallerResult verifyToken(const QString& token) const;
+
+    // Tokens that verified, by their whole text (signature included), until their "exp": a client
+    // sends the same token with every request, and checking it costs a MAC and two JSON parses.
+    struct Verified {
+        Caller caller;
+        qint64 expiresAt = 0;
+    };
+    static constexpr qsizetype kMaxVerified = 4096;
+    mutable QMutex m_verifiedLock;
+    mutable QHash<QString, Verified> m_verified;
+
     QByteArray m_secret;
     QString m_publishable;
     QString m_anon;

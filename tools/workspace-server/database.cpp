@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "caller.h"
 #include "server_config.h"
 
 #include <QAtomicInteger>
@@ -71,6 +72,18 @@ struct Database::Connection {
     QSqlDatabase db;
     bool inTransaction = false;
     bool outage = false; // a statement found the database unreachable
+    // Statements prepared on this connection, by their text: the same few statements serve every
+    // request, and PostgreSQL then parses and analyses each once. Gone with the connection.
+    QHash<QString, QByteArray> prepared;
+    quint64 preparedCount = 0;
+    static constexpr qsizetype kMaxPrepared = 256; // later texts run unnamed
+
+    void forgetPrepared()
+    {
+        prepared.clear();
+        if (db.isOpen() && pg() && PQstatus(pg()) == CONNECTION_OK)
+            PQclear(PQexec(pg(), "DEALLOCATE ALL"));
+    }
 
     explicit Connection(QString n, QSqlDatabase d) : name(std::move(n)), db(std::move(d)) {}
     ~Connection()
@@ -192,10 +205,14 @@ Database::Connection& Database::connection() const
 
 bool Database::open(QString* error)
 {
-    QSqlDatabase db = handle();
-    if (!db.isOpen() && !db.open()) {
-        *error = db.lastError().text();
-        return false;
+    Connection& c = connection();
+    QSqlDatabase db = c.db;
+    if (!db.isOpen()) {
+        c.prepared.clear();
+        if (!db.open()) {
+            *error = db.lastError().text();
+            return false;
+        }
     }
     const SqlResult r = exec(QStringLiteral("SET TIME ZONE 'UTC'"));
     if (!r.ok) {
@@ -258,12 +275,24 @@ SqlResult Database::execute(Connection& c, const QList<Statement>& statements, b
 {
     const bool wasInTransaction = c.inTransaction;
     SqlResult result = run(c, statements, mayConnect, wanted);
+    // A table changed under a prepared statement so that its rows look different: its plan is
+    // dropped and, when the statements began their own transaction (so nothing of them is left),
+    // they run again at once.
+    if (!result.ok && result.error.code == QLatin1String("0A000") &&
+        result.error.message.startsWith(QLatin1String("cached plan must not change result type"))) {
+        c.forgetPrepared();
+        if (mayConnect) {
+            c.inTransaction = wasInTransaction;
+            result = run(c, statements, mayConnect, wanted);
+        }
+    }
     if (result.ok || !result.error.isUnavailable())
         return result;
     // The connection is gone (a database restart): closed now, so that the next statement connects
     // again. One that met it outside a transaction (or a batch that opens one and commits
     // nothing) runs again at once; inside one, the transaction's work is lost and it fails.
     c.db.close();
+    c.prepared.clear();
     if (mayRunAgain) {
         c.inTransaction = wasInTransaction;
         result = run(c, statements, true, wanted);
@@ -329,9 +358,11 @@ bool succeeded(const PGresult* res)
 }
 
 // Sends every statement, then reads every answer: the database has them all before it answers
-// the first. After a failure it skips the rest. The result of statement `wanted`, or the failure.
-SqlResult runPipeline(PGconn* pg, const QList<Database::Statement>& statements, qsizetype wanted)
+// the first. A statement seen for the first time on the connection is prepared in the same
+// pipeline. After a failure it skips the rest. The result of statement `wanted`, or the failure.
+SqlResult runPipeline(Database::Connection& c, const QList<Database::Statement>& statements, qsizetype wanted)
 {
+    PGconn* pg = c.pg();
     SqlResult result;
     auto fail = [&](PgError error) {
         result = SqlResult{};
@@ -342,22 +373,42 @@ SqlResult runPipeline(PGconn* pg, const QList<Database::Statement>& statements, 
         fail(connectionError(QString::fromUtf8(PQerrorMessage(pg))));
         return result;
     }
-    int sent = 0;
-    for (const Database::Statement& s : statements) {
-        const QByteArray text = numberedPlaceholders(s.sql);
+    // What each answer in the pipeline belongs to: statement `index`, or its preparation.
+    struct Answer {
+        qsizetype index;
+        bool preparation;
+        QByteArray name;
+    };
+    std::vector<Answer> answers;
+    answers.reserve(size_t(statements.size()) * 2);
+    bool allSent = true;
+    for (qsizetype i = 0; i < statements.size() && allSent; ++i) {
+        const Database::Statement& s = statements[i];
         const BoundParams params(s.params);
-        if (!PQsendQueryParams(pg, text.constData(), params.count(), nullptr, params.data(), nullptr, nullptr,
-                               0))
-            break;
-        ++sent;
+        QByteArray name = c.prepared.value(s.sql);
+        if (name.isEmpty() && c.prepared.size() < Database::Connection::kMaxPrepared) {
+            name = "ws_" + QByteArray::number(++c.preparedCount);
+            if (!PQsendPrepare(pg, name.constData(), numberedPlaceholders(s.sql).constData(), 0, nullptr)) {
+                allSent = false;
+                break;
+            }
+            answers.push_back({i, true, name});
+        }
+        allSent = name.isEmpty()
+                      ? PQsendQueryParams(pg, numberedPlaceholders(s.sql).constData(), params.count(),
+                                          nullptr, params.data(), nullptr, nullptr, 0)
+                      : PQsendQueryPrepared(pg, name.constData(), params.count(), params.data(), nullptr,
+                                            nullptr, 0);
+        if (allSent)
+            answers.push_back({i, false, {}});
     }
-    if (sent < statements.size() || !PQpipelineSync(pg)) {
+    if (!allSent || !PQpipelineSync(pg)) {
         // Half a pipeline cannot be read back: reported as a lost connection, which is closed.
         fail(connectionError(QString::fromUtf8(PQerrorMessage(pg))));
         return result;
     }
     bool failed = false;
-    for (int i = 0; i < sent; ++i) {
+    for (const Answer& a : answers) {
         PGresult* res = PQgetResult(pg);
         if (!res) {
             if (!failed)
@@ -368,12 +419,15 @@ SqlResult runPipeline(PGconn* pg, const QList<Database::Statement>& statements, 
         if (!failed && !succeeded(res)) {
             fail(statementError(res, pg));
             failed = true;
-        } else if (!failed && i == wanted) {
+        } else if (!failed && a.preparation) {
+            // Prepared statements outlive a transaction that rolls back.
+            c.prepared.insert(statements[a.index].sql, a.name);
+        } else if (!failed && a.index == wanted) {
             result = SqlResult{};
             takeRows(res, result);
         }
         PQclear(res);
-        // The end of this statement's results.
+        // The end of this answer's results.
         while (PGresult* extra = PQgetResult(pg))
             PQclear(extra);
         if (PQstatus(pg) == CONNECTION_BAD)
@@ -412,6 +466,7 @@ SqlResult Database::run(Connection& c, const QList<Statement>& statements, bool 
             result.error = connectionError(QStringLiteral("the connection was lost"));
             return result;
         }
+        c.prepared.clear();
         if (!db.open()) {
             result.ok = false;
             result.error = connectionError(db.lastError().text());
@@ -425,21 +480,7 @@ SqlResult Database::run(Connection& c, const QList<Statement>& statements, bool 
         result.error = connectionError(QStringLiteral("no connection"));
         return result;
     }
-    if (statements.size() == 1) {
-        const QByteArray text = numberedPlaceholders(statements.first().sql);
-        const BoundParams params(statements.first().params);
-        PGresult* res =
-            PQexecParams(pg, text.constData(), params.count(), nullptr, params.data(), nullptr, nullptr, 0);
-        if (succeeded(res)) {
-            takeRows(res, result);
-        } else {
-            result.ok = false;
-            result.error = statementError(res, pg);
-        }
-        PQclear(res);
-    } else {
-        result = runPipeline(pg, statements, wanted < 0 ? statements.size() - 1 : wanted);
-    }
+    result = runPipeline(c, statements, wanted < 0 ? statements.size() - 1 : wanted);
     // The driver looks for notifications that arrived during its own statements, not during these:
     // have it look now, or one read off the socket here would wait for the next.
     if (!db.driver()->subscribedToNotifications().isEmpty())
@@ -487,7 +528,16 @@ void Database::rollback()
 }
 
 Transaction::Transaction(Database& db, DbRole role, const QJsonObject& claims)
-    : m_db(db), m_role(role), m_claims(claims)
+    : m_db(db), m_role(role),
+      m_claimsText(QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact)))
+{
+}
+
+Transaction::Transaction(Database& db, const Caller& caller)
+    : m_db(db), m_role(caller.role),
+      m_claimsText(caller.claimsText.isEmpty()
+                       ? QString::fromUtf8(QJsonDocument(caller.claims).toJson(QJsonDocument::Compact))
+                       : caller.claimsText)
 {
 }
 
@@ -498,15 +548,14 @@ Transaction::~Transaction()
 
 Database::Statement Transaction::setup() const
 {
-    const QString claimsText = QString::fromUtf8(QJsonDocument(m_claims).toJson(QJsonDocument::Compact));
     if (m_role == DbRole::Owner)
         return {QStringLiteral("SELECT set_config('request.jwt.claims', ?, true), "
                                "set_config('statement_timeout', '15000', true)"),
-                {claimsText}};
+                {m_claimsText}};
     return {QStringLiteral("SELECT set_config('role', ?, true), "
                            "set_config('request.jwt.claims', ?, true), "
                            "set_config('statement_timeout', '15000', true)"),
-            {QString::fromLatin1(roleName(m_role)), claimsText}};
+            {QString::fromLatin1(roleName(m_role)), m_claimsText}};
 }
 
 SqlResult Transaction::run(const QString& sql, const QVariantList& params, bool commit)

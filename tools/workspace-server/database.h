@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+struct Caller;
 struct ServerConfig;
 
 // A PostgreSQL error as PostgREST reports it.
@@ -105,6 +106,8 @@ private:
 class Transaction {
 public:
     Transaction(Database& db, DbRole role, const QJsonObject& claims);
+    // As the caller: its role and its claims.
+    Transaction(Database& db, const Caller& caller);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -126,7 +129,7 @@ private:
 
     Database& m_db;
     DbRole m_role;
-    QJsonObject m_claims;
+    QString m_claimsText;
     State m_state = State::NotStarted;
     PgError m_error;
 };

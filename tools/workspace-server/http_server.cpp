@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -105,13 +106,14 @@ WorkspaceHttpServer::WorkspaceHttpServer(Services services, const ServerConfig& 
 
 WorkspaceHttpServer::~WorkspaceHttpServer()
 {
+    // Workers answer through the lanes and the streams' thread: they end first.
+    m_workers.waitForDone();
     for (auto& thread : m_laneThreads) {
         thread->quit();
         thread->wait();
     }
     m_streams.quit();
     m_streams.wait();
-    m_workers.waitForDone();
 }
 
 quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port,
@@ -297,8 +299,7 @@ bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
     }
     if (!request.value("upgrade").isEmpty())
         return false;
-    if (listener)
-        listener->requestStarted(socket);
+    const bool sharedLane = listener && listener->requestStarted(socket);
     QElapsedTimer timer;
     timer.start();
     HttpRequest copied = m_server.copy(request);
@@ -321,7 +322,7 @@ bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
             delayMs = fault->delayMs; // served as usual, later
         }
     }
-    if (!testSwitch && delayMs <= 0) {
+    if (!testSwitch && delayMs <= 0 && !sharedLane && !hasPending(socket)) {
         // The common case: served here and now.
         QHttpServerResponder responder = makeResponder(request, socket);
         const HttpResponse response = m_server.serve(copied);
@@ -333,9 +334,7 @@ bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
         WorkspaceHttpServer::log(copied.method, copied.rawPath, response.status, timer.elapsed());
         return true;
     }
-    const quint64 id = ++m_nextId;
-    m_pending.emplace(id, Pending{QPointer<QTcpSocket>(socket), makeResponder(request, socket), timer,
-                                  copied.method, copied.rawPath});
+    const quint64 id = pend(request, socket, timer, copied);
     if (testSwitch) {
         // Test switches touch realtime and the fault rules: main thread.
         QMetaObject::invokeMethod(
@@ -349,24 +348,64 @@ bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
             Qt::AutoConnection);
         return true;
     }
-    QTimer::singleShot(delayMs, this,
-                       [this, id, copied = std::move(copied)] { answer(id, m_server.serve(copied)); });
+    if (delayMs > 0) {
+        QTimer::singleShot(delayMs, this,
+                           [this, id, copied = std::move(copied)] { answer(id, m_server.serve(copied)); });
+        return true;
+    }
+    if (!sharedLane) {
+        // Behind an answer of the same connection that is not out yet.
+        answer(id, m_server.serve(copied));
+        return true;
+    }
+    // Other connections live on this lane: the work goes to a worker (with a database connection
+    // of its own), so that a slow request never holds up their requests.
+    m_server.m_workers.start([this, id, copied = std::move(copied)] {
+        HttpResponse response = m_server.serve(copied);
+        QMetaObject::invokeMethod(
+            this, [this, id, response = std::move(response)] { answer(id, response); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
-void HttpLane::answer(quint64 id, const HttpResponse& response)
+quint64 HttpLane::pend(const QHttpServerRequest& request, QTcpSocket* socket, const QElapsedTimer& timer,
+                       const HttpRequest& copied)
+{
+    const quint64 id = ++m_nextId;
+    m_pending.emplace(id, Pending{QPointer<QTcpSocket>(socket), socket, makeResponder(request, socket), timer,
+                                  copied.method, copied.rawPath, std::nullopt});
+    return id;
+}
+
+bool HttpLane::hasPending(QTcpSocket* socket) const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(),
+                       [socket](const auto& entry) { return entry.second.connection == socket; });
+}
+
+void HttpLane::answer(quint64 id, HttpResponse response)
 {
     auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
-    Pending& p = it->second;
-    if (!p.socket.isNull() && p.socket->state() == QAbstractSocket::ConnectedState) {
-        WorkspaceHttpServer::write(p.responder, response);
-        if (m_server.m_listener)
-            m_server.m_listener->requestAnswered(p.socket);
+    it->second.response = std::move(response);
+    QTcpSocket* const connection = it->second.connection;
+    for (auto p = m_pending.begin(); p != m_pending.end();) {
+        if (p->second.connection != connection) {
+            ++p;
+            continue;
+        }
+        if (!p->second.response)
+            break;
+        Pending& done = p->second;
+        if (!done.socket.isNull() && done.socket->state() == QAbstractSocket::ConnectedState) {
+            WorkspaceHttpServer::write(done.responder, *done.response);
+            if (m_server.m_listener)
+                m_server.m_listener->requestAnswered(done.socket);
+        }
+        WorkspaceHttpServer::log(done.method, done.path, done.response->status, done.timer.elapsed());
+        p = m_pending.erase(p);
     }
-    WorkspaceHttpServer::log(p.method, p.path, response.status, p.timer.elapsed());
-    m_pending.erase(it);
 }
 
 void HttpLane::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

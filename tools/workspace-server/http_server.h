@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AdminService;
@@ -60,13 +61,19 @@ private:
     };
     struct Pending {
         QPointer<QTcpSocket> socket;
+        QTcpSocket* connection; // the socket's identity, also once it is gone
         QHttpServerResponder responder;
         QElapsedTimer timer;
         QByteArray method;
         QByteArray path;
+        std::optional<HttpResponse> response; // ready, waiting for an earlier answer of its connection
     };
     void park(const QHttpServerRequest& request, QTcpSocket* socket);
-    void answer(quint64 id, const HttpResponse& response);
+    quint64 pend(const QHttpServerRequest& request, QTcpSocket* socket, const QElapsedTimer& timer,
+                 const HttpRequest& copied);
+    bool hasPending(QTcpSocket* socket) const;
+    // Answers go out in the order their requests came on a connection.
+    void answer(quint64 id, HttpResponse response);
 
     WorkspaceHttpServer& m_server;
     HandIn* m_handIn;
@@ -114,5 +121,5 @@ private:
     std::vector<std::unique_ptr<QThread>> m_laneThreads;
     std::vector<HttpLane*> m_lanes; // each deleted on its own thread as that thread ends
     QThread m_streams;              // reads the bodies of large requests (see TlsListener::Limits)
-    QThreadPool m_workers;          // serves streamed requests; last: its threads end first
+    QThreadPool m_workers;          // serves streamed requests and those of connections sharing a lane
 };

@@ -507,7 +507,7 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
         where.append(quoteIdent(key) + QStringLiteral(" = ?::") + column->type);
         params.append(jsonText(record.value(key)));
     }
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     const SqlResult r = tx.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
                                     .arg(qualified(table.name), where.join(QStringLiteral(" AND "))),
                                 params);

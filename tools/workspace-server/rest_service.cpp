@@ -180,7 +180,12 @@ HttpResponse RestService::handle(const HttpRequest& request, const QString& subP
 HttpResponse RestService::rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset,
                                     qint64 total)
 {
-    const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
+    return rowsReply(status, json, QJsonDocument::fromJson(json.toUtf8()).array(), prefs, offset, total);
+}
+
+HttpResponse RestService::rowsReply(int status, const QString& json, const QJsonArray& rows,
+                                    const Prefs& prefs, qint64 offset, qint64 total)
+{
     if (prefs.single) {
         if (rows.size() != 1)
             return restError(singularError(rows.size()));
@@ -218,7 +223,7 @@ HttpResponse RestService::read(const HttpRequest& request, const Caller& caller,
     if (auto unused = builder.unusedNodes())
         return restError(*unused);
     // Committed with its last statement: a read costs the database one round trip.
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     SqlResult rows = count ? tx.exec(sql->text, sql->params) : tx.execAndCommit(sql->text, sql->params);
     if (!rows.ok)
         return pgError(rows.error, caller);
@@ -230,9 +235,10 @@ HttpResponse RestService::read(const HttpRequest& request, const Caller& caller,
         total = c.value().toLongLong();
     }
     const qint64 offset = q.nodes.value(QString()).offset.value_or(0);
-    const qint64 returned = QJsonDocument::fromJson(rows.text().toUtf8()).array().size();
-    const int status = total >= 0 && offset + returned < total ? 206 : 200;
-    HttpResponse reply = rowsReply(status, rows.text(), prefs, offset, total);
+    const QString json = rows.text();
+    const QJsonArray returned = QJsonDocument::fromJson(json.toUtf8()).array();
+    const int status = total >= 0 && offset + returned.size() < total ? 206 : 200;
+    HttpResponse reply = rowsReply(status, json, returned, prefs, offset, total);
     if (request.method == "HEAD")
         reply.body.clear();
     return reply;
@@ -370,7 +376,7 @@ HttpResponse RestService::remove(const HttpRequest& request, const Caller& calle
 HttpResponse RestService::runWrite(const Caller& caller, const SqlFragment& statement, const Prefs& prefs,
                                    int okStatus, bool upsert)
 {
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     const SqlResult r = tx.exec(statement.text, statement.params);
     if (!r.ok)
         return pgError(r.error, caller);
@@ -504,7 +510,7 @@ HttpResponse RestService::rpc(const HttpRequest& request, const Caller& caller, 
     const auto stmt = rpcStatement(*fn, args, *query, &error);
     if (!stmt)
         return restError(error);
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     const SqlResult r = tx.exec(stmt->text, stmt->params);
     if (!r.ok)
         return pgError(r.error, caller);

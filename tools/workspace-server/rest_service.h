@@ -5,6 +5,8 @@
 #include "rest_grammar.h"
 #include "rest_sql.h"
 
+#include <QJsonArray>
+
 class Database;
 class KeyRing;
 class SchemaCache;
@@ -47,6 +49,9 @@ private:
     HttpResponse runWrite(const Caller& caller, const SqlFragment& statement, const Prefs& prefs,
                           int okStatus, bool upsert);
     HttpResponse rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset, qint64 total);
+    // The same, with `json` already parsed into `rows`.
+    HttpResponse rowsReply(int status, const QString& json, const QJsonArray& rows, const Prefs& prefs,
+                           qint64 offset, qint64 total);
     HttpResponse pgError(const PgError& error, const Caller& caller);
     static HttpResponse restError(const RestError& error);
 

@@ -295,7 +295,7 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
                             QStringLiteral("Payload too large"),
                             QStringLiteral("The object exceeded the maximum allowed size"));
     const bool upsert = replace || request.header("x-upsert").toLower() == "true";
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     QString sql = QStringLiteral(
         "INSERT INTO storage.objects (bucket_id, name, owner, metadata) VALUES (?, ?, auth.uid(), ?::jsonb)");
     if (upsert)
@@ -346,7 +346,7 @@ HttpResponse StorageService::relocate(const HttpRequest& request, const Caller& 
         return error;
     // As the caller: the source must be readable (copy) or updatable (move) under its rules, and
     // the destination must pass the rules for a new row.
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     const SqlResult r =
         keepSource
             ? tx.exec(
@@ -398,7 +398,7 @@ HttpResponse StorageService::download(const HttpRequest& request, const Caller* 
         "WHERE bucket_id = ? AND name = ?");
     SqlResult r;
     if (caller) {
-        Transaction tx(m_db, caller->role, caller->claims);
+        Transaction tx(m_db, *caller);
         r = tx.exec(sql, {t.bucket, t.name});
     } else {
         r = m_db.exec(sql, {t.bucket, t.name});
@@ -426,7 +426,7 @@ HttpResponse StorageService::download(const HttpRequest& request, const Caller* 
 std::optional<QString> StorageService::signedUrl(const Caller& caller, const Target& t, qint64 expiresIn,
                                                  HttpResponse* error)
 {
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     const SqlResult r = tx.exec(
         QStringLiteral("SELECT 1 FROM storage.objects WHERE bucket_id = ? AND name = ?"), {t.bucket, t.name});
     if (!r.ok || r.isEmpty()) {
@@ -528,7 +528,7 @@ HttpResponse StorageService::removeMany(const HttpRequest& request, const Caller
         in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
         params.append(t->name);
     }
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     const SqlResult r = tx.exec(
         QStringLiteral(
             "DELETE FROM storage.objects WHERE bucket_id = ? AND name IN (%1) RETURNING json_build_object("
@@ -559,7 +559,7 @@ HttpResponse StorageService::list(const HttpRequest& request, const Caller& call
     while (prefix.endsWith(QLatin1Char('/')))
         prefix.chop(1);
     const QString folder = prefix.isEmpty() ? QString() : prefix + QLatin1Char('/');
-    Transaction tx(m_db, caller.role, caller.claims);
+    Transaction tx(m_db, caller);
     const SqlResult r =
         tx.exec(QStringLiteral(
                     "SELECT name, id::text, updated_at::text, created_at::text, last_accessed_at::text, "

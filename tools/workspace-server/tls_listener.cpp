@@ -46,11 +46,18 @@ const TlsListener::Lane& TlsListener::laneOf(const Connection& c) const
 
 int TlsListener::leastLoadedLane() const
 {
+    // Connections, doubled, plus one when a request is in progress there: among equally loaded
+    // lanes, one that is not working now takes the new connection's handshake at once.
     std::vector<int> load(m_lanes.size(), 0);
+    std::vector<bool> working(m_lanes.size(), false);
     for (const auto& [socket, c] : m_connections) {
-        if (c.lane < int(load.size()))
-            ++load[size_t(c.lane)];
+        if (c.lane < int(load.size())) {
+            load[size_t(c.lane)] += 2;
+            working[size_t(c.lane)] = working[size_t(c.lane)] || c.busy > 0;
+        }
     }
+    for (size_t i = 0; i < load.size(); ++i)
+        load[i] += working[i] ? 1 : 0;
     return int(std::min_element(load.begin(), load.end()) - load.begin());
 }
 
@@ -135,18 +142,22 @@ void TlsListener::incomingConnection(qintptr descriptor)
         Qt::QueuedConnection);
 }
 
-void TlsListener::requestStarted(QTcpSocket* socket)
+bool TlsListener::requestStarted(QTcpSocket* socket)
 {
     QMutexLocker lock(&m_lock);
     auto it = m_connections.find(static_cast<QSslSocket*>(socket));
     if (it == m_connections.end())
-        return;
+        return false;
     Connection& c = it->second;
     ++c.busy;
     c.lastActivity = now();
     c.inBody = false;
     c.head.clear();
     c.bodySeen = 0;
+    const int lane = c.lane;
+    return std::any_of(m_connections.begin(), m_connections.end(), [&](const auto& entry) {
+        return entry.first != it->first && entry.second.lane == lane && !entry.second.upgraded;
+    });
 }
 
 void TlsListener::requestAnswered(QTcpSocket* socket)

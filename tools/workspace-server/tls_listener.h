@@ -76,9 +76,10 @@ public:
     // Set before listening. New connections go to the lane with the fewest; `home` is this
     // thread's own.
     void setLanes(std::vector<Lane> lanes, Lane home);
-    // The HTTP layer has a whole request of this socket and answers it (possibly later).
+    // The HTTP layer has a whole request of this socket and answers it (possibly later). True
+    // when other connections share the socket's lane (they would wait while the lane works).
     // Any thread.
-    void requestStarted(QTcpSocket* socket);
+    bool requestStarted(QTcpSocket* socket);
     void requestAnswered(QTcpSocket* socket);
     // The socket became a websocket: no request limits and no idle deadline from here on.
     void upgraded(QTcpSocket* socket);
