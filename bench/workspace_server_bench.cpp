@@ -4,8 +4,10 @@
 // insert run is followed by the same statements sent straight to PostgreSQL as the server sends
 // them (in a transaction with the caller's role and claims, under the row rules) over as many
 // connections: `ratio` is the server's time over theirs, `throughput` its inverse (the server's
-// share of what PostgreSQL alone serves). Load figures are timed from the moment every connection
-// (TLS, or PostgreSQL's) is open.
+// share of what PostgreSQL alone serves). The other loads straight against PostgreSQL (plain reads
+// and inserts, sign-ins, notify fan-out) print the server's time of the same load, measured before
+// them, and `ratio`: the server's over theirs. Load figures are timed from the moment every
+// connection (TLS, or PostgreSQL's) is open.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
@@ -31,6 +33,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <poll.h>
 #include <stdexcept>
@@ -275,7 +278,26 @@ postgresLoad(int connections, int total,
     return seconds;
 }
 
-template <typename Fn> void measure(benchmark::State& state, int total, Fn&& run)
+// The server's milliseconds of each load (its name, connections or subscribers): the same load
+// straight against PostgreSQL, run after it, prints them beside its own with `ratio`, the server's
+// time over its own.
+enum class Side { Server, Postgres };
+std::map<std::pair<std::string, int64_t>, double> g_serverMs;
+
+void noteLoad(benchmark::State& state, Side side, const std::string& load, double ms)
+{
+    const std::pair<std::string, int64_t> key{load, state.range(0)};
+    if (side == Side::Server) {
+        g_serverMs[key] = ms;
+    } else if (const auto server = g_serverMs.find(key); server != g_serverMs.end() && ms > 0) {
+        state.counters["server_ms"] = server->second;
+        state.counters["ms"] = ms;
+        state.counters["ratio"] = server->second / ms;
+    }
+}
+
+template <typename Fn>
+void measure(benchmark::State& state, Side side, const std::string& load, int total, Fn&& run)
 {
     try {
         env();
@@ -283,20 +305,26 @@ template <typename Fn> void measure(benchmark::State& state, int total, Fn&& run
         state.SkipWithError(e.what());
         return;
     }
+    double ms = 0;
     for (auto _ : state) {
         try {
             // Load runs time themselves from the moment their connections are open.
             using Result = decltype(run(int(state.range(0)), total));
-            if constexpr (std::is_same_v<Result, double>)
-                state.SetIterationTime(run(int(state.range(0)), total));
-            else
-                run(int(state.range(0)), total);
+            if constexpr (std::is_same_v<Result, double>) {
+                const double seconds = run(int(state.range(0)), total);
+                state.SetIterationTime(seconds);
+                ms += 1000 * seconds;
+            } else {
+                ms += bench::elapsedMs([&] { run(int(state.range(0)), total); });
+            }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
         }
     }
     state.SetItemsProcessed(state.iterations() * total);
+    if (state.iterations() > 0)
+        noteLoad(state, side, load, ms / double(state.iterations()));
 }
 
 constexpr int kReads = 2000;
@@ -322,7 +350,7 @@ Statements asCaller(const BenchUser& user, Statements body)
 
 // A server load beside the same statements sent as the caller straight to PostgreSQL, over as
 // many connections, in each iteration.
-void againstPostgres(benchmark::State& state, int total,
+void againstPostgres(benchmark::State& state, const std::string& load, int total,
                      const std::function<Request(const Env& e, int client)>& request,
                      const std::function<Statements(const Env& e)>& statements)
 {
@@ -352,13 +380,15 @@ void againstPostgres(benchmark::State& state, int total,
     }
     if (state.counters.count("ratio") && state.counters["ratio"] > 0)
         state.counters["throughput"] = 1 / state.counters["ratio"];
+    if (state.counters.count("ms"))
+        noteLoad(state, Side::Server, load, state.counters["ms"]);
     state.SetItemsProcessed(state.iterations() * total);
 }
 
 void BM_Server_ReadOneRow(benchmark::State& state)
 {
     againstPostgres(
-        state, kReads,
+        state, "read", kReads,
         [](const Env& e, int client) {
             return Request{"GET",
                            QStringLiteral("/rest/v1/buildings?select=*&id=eq.") + e.buildingId,
@@ -374,7 +404,7 @@ void BM_Server_ReadOneRow(benchmark::State& state)
 
 void BM_Postgres_ReadOneRow(benchmark::State& state)
 {
-    measure(state, kReads, [](int connections, int total) {
+    measure(state, Side::Postgres, "read", kReads, [](int connections, int total) {
         const QByteArray id = env().buildingId.toUtf8();
         return postgresLoad(connections, total, [&](int, int) {
             return Statements{{"SELECT * FROM public.buildings WHERE id = $1", {id}}};
@@ -385,7 +415,7 @@ void BM_Postgres_ReadOneRow(benchmark::State& state)
 void BM_Server_InsertOneRow(benchmark::State& state)
 {
     againstPostgres(
-        state, kInserts,
+        state, "insert", kInserts,
         [](const Env& e, int client) {
             return Request{"POST", QStringLiteral("/rest/v1/buildings"),
                            toJson(QJsonObject{{QStringLiteral("organization_id"), e.organizationId},
@@ -400,7 +430,7 @@ void BM_Server_InsertOneRow(benchmark::State& state)
 
 void BM_Postgres_InsertOneRow(benchmark::State& state)
 {
-    measure(state, kInserts, [](int connections, int total) {
+    measure(state, Side::Postgres, "insert", kInserts, [](int connections, int total) {
         const QByteArray org = env().organizationId.toUtf8();
         return postgresLoad(connections, total, [&](int, int) {
             return Statements{{"INSERT INTO public.buildings (organization_id, name) VALUES ($1, $2)",
@@ -411,7 +441,7 @@ void BM_Postgres_InsertOneRow(benchmark::State& state)
 
 void BM_Server_PasswordSignIn(benchmark::State& state)
 {
-    measure(state, kSignIns, [](int connections, int total) {
+    measure(state, Side::Server, "sign-in", kSignIns, [](int connections, int total) {
         const Env& e = env();
         return serverLoad(connections, total, [&](int client, int) {
             const BenchUser& u = e.users[client % 50];
@@ -426,7 +456,7 @@ void BM_Server_PasswordSignIn(benchmark::State& state)
 
 void BM_Postgres_PasswordSignIn(benchmark::State& state)
 {
-    measure(state, kSignIns, [](int connections, int total) {
+    measure(state, Side::Postgres, "sign-in", kSignIns, [](int connections, int total) {
         const Env& e = env();
         return postgresLoad(connections, total, [&](int client, int n) {
             const BenchUser& u = e.users[client % 50];
@@ -449,7 +479,7 @@ constexpr int kFanoutInserts = 100;
 void BM_Server_RealtimeFanout(benchmark::State& state)
 {
     const int kSubscribers = int(state.range(0));
-    measure(state, kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
+    measure(state, Side::Server, "fan-out", kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
         Env& e = env();
         std::vector<std::unique_ptr<QWebSocket>> sockets;
         int joined = 0;
@@ -518,7 +548,7 @@ void BM_Server_RealtimeFanout(benchmark::State& state)
 void BM_Postgres_NotifyFanout(benchmark::State& state)
 {
     const int kSubscribers = int(state.range(0));
-    measure(state, kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
+    measure(state, Side::Postgres, "fan-out", kFanoutInserts * kSubscribers, [kSubscribers](int, int) {
         std::vector<PGconn*> listeners;
         for (int i = 0; i < kSubscribers; ++i) {
             PGconn* c = connectPg();
