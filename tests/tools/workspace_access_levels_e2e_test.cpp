@@ -738,8 +738,9 @@ TEST_F(WorkspaceServerTest, AmenityBookingsLastADayAtMost)
                                                   {"ends_at", c.end}},
                                       w.manager.accessToken);
         EXPECT_EQ(r.status, c.status) << r.body.constData();
-        if (c.status == 400)
+        if (c.status == 400) {
             EXPECT_EQ(r.json().toObject().value(QStringLiteral("code")).toString(), QStringLiteral("23514"));
+        }
     }
 }
 

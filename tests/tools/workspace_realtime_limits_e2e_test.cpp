@@ -93,8 +93,9 @@ TEST_F(WorkspaceRealtimeLimitsTest, WebsocketsHaveCapsOfTheirOwnAndHttpKeepsRoom
         EXPECT_LT(ms, 2000) << c.what;
         // The refused ones were told why.
         for (auto& p : probes) {
-            if (!p->connected())
+            if (!p->connected()) {
                 EXPECT_EQ(p->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << c.what;
+            }
         }
     }
 }

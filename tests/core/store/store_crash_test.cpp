@@ -114,8 +114,9 @@ TEST(StoreCrashTest, EverySaveThatReturnedBeforeAKillIsListedAfterIt)
                 break;
             }
         }
-        if (saves == 1)
+        if (saves == 1) {
             ASSERT_GE(seen, 1) << child.readAllStandardError().toStdString();
+        }
         child.kill();
         ASSERT_TRUE(child.waitForFinished(30000));
         output += child.readAllStandardOutput();

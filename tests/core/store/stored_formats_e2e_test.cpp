@@ -352,8 +352,9 @@ TEST_P(StoredCloudTest, TheStoredStateReadsBackUnchangedAndItsQueuesReachTheClou
     EXPECT_EQ(stored::lines(c.read(*this)), stored::lines(c.afterReplay()));
     EXPECT_EQ(stored::lines(c.cloud(*this)), stored::lines(c.inCloud()));
     for (const QString& key : installed) {
-        if (key.contains(QStringLiteral(".pending_")))
+        if (key.contains(QStringLiteral(".pending_"))) {
             EXPECT_TRUE(isEmptyValue(key)) << key.toStdString();
+        }
     }
 }
 

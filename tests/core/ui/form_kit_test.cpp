@@ -48,8 +48,9 @@ TEST_P(FieldLabelTest, TheLabelStaysClearOfTypedTextAndTheHintGoes)
     ASSERT_NE(field, nullptr);
     field->forceActiveFocus();
     qml.settle();
-    if (c.labelAbove)
+    if (c.labelAbove) {
         EXPECT_NE(visibleTextItem(field, QStringLiteral("Who inspects")), nullptr);
+    }
 
     ASSERT_TRUE(qml.setText(QStringLiteral("field"), QStringLiteral("Dana Okafor")));
     field->setFocus(false);

@@ -178,8 +178,9 @@ TEST_F(ParcelHandoverE2eTest, ALinkThatCanNoLongerSignShowsOnlyItsSentence)
         const WorkspaceReply page = ws.request("GET", QUrl(urlOf(session)).path());
         const QString html = QString::fromUtf8(page.body);
         EXPECT_EQ(page.status, status);
-        if (!sentence.isEmpty())
+        if (!sentence.isEmpty()) {
             EXPECT_TRUE(html.contains(sentence)) << sentence.toStdString();
+        }
         for (const QString& word : parcelWords)
             EXPECT_EQ(html.contains(word), sentence.isEmpty()) << word.toStdString() << "\n"
                                                                << page.body.data();

@@ -196,8 +196,9 @@ TEST_F(ResidentScreensE2eTest, ReimportingASheetAfterANameWasCorrectedKeepsTheCo
     ASSERT_EQ(now.size(), 2);
     EXPECT_EQ(idsOf(now).removeDuplicates(), 0);
     for (const Resident& r : now) {
-        if (r.id == corrected.id)
+        if (r.id == corrected.id) {
             EXPECT_EQ(r.name, "John Smith");
+        }
     }
 }
 
