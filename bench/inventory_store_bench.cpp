@@ -20,6 +20,7 @@
 #include "core/saas/saas_runtime.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
