@@ -17,7 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl
   postgresql postgresql-contrib libpq-dev ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
-  poppler-utils libzxing-dev
+  poppler-utils libzxing-dev tesseract-ocr tesseract-ocr-eng
   chromium-headless-shell
   libgl1-mesa-dri libegl1 libxkbcommon-x11-0 libxcb-cursor0 libxcb1-dev
 )

@@ -1,6 +1,8 @@
 #include "support/local_https_server.h"
 
+#include <QPointer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <stdexcept>
@@ -86,8 +88,17 @@ void LocalHttpsServer::onReadyRead(QSslSocket* socket)
     while (takeRequest(buffer, request)) {
         m_requests.append(request);
         emit requestLogged();
-        if (!m_neverAnswer)
+        if (m_neverAnswer)
+            continue;
+        const int delay = m_replies.value(request.path, m_defaultReply).delayMs;
+        if (delay <= 0) {
             answer(socket, request);
+            continue;
+        }
+        QTimer::singleShot(delay, this, [this, guard = QPointer<QSslSocket>(socket), request] {
+            if (guard)
+                answer(guard, request);
+        });
     }
 }
 

@@ -43,6 +43,7 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Length and Content-Type
         QByteArray contentType = "application/json";
         qint64 declaredLength = -1; // Content-Length sent when not -1 (a body cut short)
+        int delayMs = 0;            // above 0: answered this much later (a late peer)
     };
 
     struct Request {

@@ -1868,4 +1868,69 @@ GRANT EXECUTE ON FUNCTION public.list_org_staff_with_invite_emails(uuid) TO auth
 ALTER TABLE public.apartments
     ADD CONSTRAINT apartments_square_footage_check CHECK (square_footage IS NULL OR square_footage <= 100000);
 
+------------------------------------------------------------------------------------------------
+-- Inventory: one inventory_items row per cleaning supply or tool, keyed for upserts by the
+-- client's record id within the organization; its times are the client's (no touch trigger:
+-- lists are ordered by the time of the change as the client made it). One inventory_photos row
+-- per photo object, under "<org>/inventory/..." in the bucket "inspection-media". Staff levels
+-- read and write their organization's rows; resident accounts and other roles reach none. The
+-- inventory screens watch inventory_items.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.inventory_items (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    client_record_id text,
+    inventory_type text DEFAULT 'Cleaning Supplies',
+    name text DEFAULT '',
+    description text,
+    category text,
+    brand text,
+    model text,
+    serial_number text,
+    asset_tag text,
+    quantity double precision DEFAULT 0,
+    unit text,
+    location text,
+    status text,
+    notes text,
+    scanned_text text,
+    created_by uuid,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT inventory_items_organization_id_client_record_id_key UNIQUE (organization_id, client_record_id)
+);
+CREATE INDEX inventory_items_organization_idx
+    ON public.inventory_items (organization_id, updated_at DESC NULLS LAST, id DESC);
+
+CREATE TABLE public.inventory_photos (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    inventory_item_id uuid NOT NULL REFERENCES public.inventory_items (id) ON DELETE CASCADE,
+    storage_path text NOT NULL,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX inventory_photos_item_idx ON public.inventory_photos (organization_id, inventory_item_id);
+
+SELECT internal.enable_realtime('public.inventory_items'::regclass);
+
+-- A writer names itself as creator; a photo row only an item of its organization and an object
+-- under the organization's inventory folder.
+ALTER TABLE public.inventory_items ENABLE ROW LEVEL SECURITY;
+CREATE POLICY inventory_items_staff ON public.inventory_items FOR ALL TO authenticated
+    USING (internal.is_org_staff(organization_id))
+    WITH CHECK (internal.is_org_staff(organization_id)
+        AND (created_by IS NULL OR created_by = auth.uid()));
+
+ALTER TABLE public.inventory_photos ENABLE ROW LEVEL SECURITY;
+CREATE POLICY inventory_photos_staff ON public.inventory_photos FOR ALL TO authenticated
+    USING (internal.is_org_staff(organization_id))
+    WITH CHECK (internal.is_org_staff(organization_id)
+        AND starts_with(storage_path, organization_id::text || '/inventory/')
+        AND EXISTS (SELECT 1 FROM public.inventory_items i
+                    WHERE i.id = inventory_item_id AND i.organization_id = inventory_photos.organization_id));
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON public.inventory_items, public.inventory_photos
+    TO authenticated, service_role;
+
 RESET ROLE;

@@ -236,6 +236,10 @@ public:
     // queued nor parked), rather than taking the cloud's list as the whole list: for a store
     // whose list has only ever grown by the cloud's rows, and never learnt of deletions elsewhere.
     virtual bool keepWhatTheCloudLacks() const { return false; }
+    // Whether a read keeps this one local record though the cloud lacks it and it waits for
+    // nothing: all of them for a store that keeps what the cloud lacks, or one the program cannot
+    // read, which is kept as it was stored.
+    virtual bool keepsLocally(const Record&) const { return keepWhatTheCloudLacks(); }
 
     static QString idOf(const Record& record) { return StoreRecordId<Record>::of(record); }
 
@@ -928,14 +932,14 @@ private:
                 merged[*at] = local[*mine];
             }
         }
-        if (m_hooks->keepWhatTheCloudLacks()) {
-            for (const Record& mine : local) {
-                const QString id = Hooks::idOf(mine);
-                if (deleted.contains(id) || index.contains(id))
-                    continue;
-                index.insert(id, merged.size());
-                merged.append(mine);
-            }
+        for (const Record& mine : local) {
+            if (!m_hooks->keepsLocally(mine))
+                continue;
+            const QString id = Hooks::idOf(mine);
+            if (deleted.contains(id) || index.contains(id))
+                continue;
+            index.insert(id, merged.size());
+            merged.append(mine);
         }
         m_hooks->sortNewestFirst(merged);
         return merged;

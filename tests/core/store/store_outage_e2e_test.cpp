@@ -13,6 +13,7 @@
 #include "core/incidents/incident_report_service.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/inspections/property_inspection_service.h"
+#include "core/inventory/inventory_service.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/work_orders/service_request_number_service.h"
@@ -266,6 +267,39 @@ const OutageStore OutageStores[] = {
      [](StoreOutageTest& t) {
          return t.cloudRows(QStringLiteral("property_inspections"), QStringLiteral("client_record_id"),
                             QStringLiteral("inspector_name_snapshot"));
+     }},
+
+    {"inventory",
+     [](StoreOutageTest& t, int i) {
+         InventoryItem item;
+         item.id = InventoryItem::IdPrefix + t.idOf(i);
+         item.name = QStringLiteral("Item %1").arg(i);
+         item.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+         item.updatedAt = item.createdAt.addSecs(i);
+         // With a photo copied in, which reaches the cloud with its item.
+         const QString source = QDir(t.env.dir()).filePath(QStringLiteral("label.png"));
+         QFile photo(source);
+         EXPECT_TRUE(photo.open(QIODevice::WriteOnly));
+         photo.write(QByteArray("png ") + item.id.toLatin1());
+         photo.close();
+         item.photos = {runTask(InventoryService::instance().copyPhoto(item.id, source))};
+         return runTask(InventoryService::instance().save(item));
+     },
+     [](StoreOutageTest&) {
+         OutageListing listed;
+         for (const InventoryItem& item : runTask(InventoryService::instance().all()))
+             listed.insert(item.id, item.name);
+         return listed;
+     },
+     [](StoreOutageTest& t) {
+         return t.cloudRows(QStringLiteral("inventory_items"), QStringLiteral("client_record_id"),
+                            QStringLiteral("name"));
+     },
+     [](StoreOutageTest& t) {
+         EXPECT_EQ(t.ws.serviceSelect(QStringLiteral("inventory_photos"),
+                                      QStringLiteral("select=id&organization_id=eq.") + t.org)
+                       .size(),
+                   200);
      }},
 
     // The directory: a saved resident is queued in the same step as the list is written, then

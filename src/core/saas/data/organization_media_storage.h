@@ -78,6 +78,8 @@ public:
     // The folders whose files a downloaded record may name: the photo folders of the stores and
     // the download cache.
     static QStringList applicationMediaFolders();
+    // An existing file inside one of those folders.
+    static bool isApplicationMediaFile(const QString& path);
 
     // Every character outside A-Z, a-z, 0-9, "_", "." and "-" becomes "_".
     static QString safeSegment(const QString& text);
@@ -104,7 +106,6 @@ private:
                                               QString recordId);
     static QCoro::Task<QString> downloadReference(QString module, QString organizationId, QString reference,
                                                   QString recordId);
-    static bool isApplicationMediaFile(const QString& path);
 };
 
 // The content hashes of cached media files, remembered while a file's size and time stamp stay

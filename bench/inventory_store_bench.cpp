@@ -1,0 +1,207 @@
+// The inventory store's list load over 2,000 items with a photo each.
+//
+// Local: `all` in local mode (the stored rows read and converted, newest first) beside the same
+// list read plainly: its JSON text from a file, parsed, each object converted, sorted.
+//
+// Cloud, nothing changed: `all` against the workspace server (the one cloud read of rows and
+// photo rows, the photos found current in the download cache and not fetched again, the merge
+// and the local write) beside the same two table reads made plainly through the backend client.
+//
+// Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
+// folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
+// Not part of ctest. Run: build/bench/inventory_store_bench
+
+#include "against_reference.h"
+#include "bench_workspace.h"
+#include "core/app_context.h"
+#include "core/inventory/inventory_service.h"
+#include "core/inventory/supabase_inventory_repository.h"
+#include "core/saas/data/organization_media_storage.h"
+#include "core/saas/saas_runtime.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/secret_store.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Count = 2000;
+
+InventoryItem sampleItem(int i, const QString& photo)
+{
+    InventoryItem item;
+    item.id = InventoryItem::IdPrefix + QString::number(1'735'718'400'000'000LL + i * 1'000'003LL);
+    item.inventoryType = i % 3 ? InventoryItem::CleaningSupplies : InventoryItem::MaintenanceTools;
+    item.name = QStringLiteral("Product number %1").arg(i);
+    item.description = QStringLiteral("Concentrated multi-surface cleaner, dilute 1:10 before use.");
+    item.category = QStringLiteral("Household, Cleaning");
+    item.brand = QStringLiteral("Brand %1").arg(i % 40);
+    item.quantity = i % 17 + 0.5;
+    item.unit = QStringLiteral("bottles");
+    item.location = QStringLiteral("Storage room B%1").arg(i % 4);
+    item.scannedText = QString::number(4'000'000'000'000LL + i);
+    item.photos = {photo};
+    item.createdAt = QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addSecs(i * 60LL);
+    item.updatedAt = item.createdAt.addSecs(static_cast<qint64>(i) * 7919 % (Count * 60));
+    return item;
+}
+
+void BM_LocalAll2000WithPhotos(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    Environment::Parts parts;
+    parts.secrets = std::make_shared<InMemorySecretStore>();
+    bench::installHome(dir, std::move(parts));
+    InventoryService store;
+    const QString photos = InventoryService::photoRoot();
+    for (int i = 0; i < Count; ++i)
+        bench::run(
+            store.save(sampleItem(i, QDir(photos).filePath(QStringLiteral("INV-%1/photo_1.jpg").arg(i)))));
+    // The reference's file: the same list as one JSON text.
+    QJsonArray list;
+    for (const InventoryItem& item : bench::run(store.all()))
+        list.append(item.toJson());
+    const QString plainPath = QDir(dir.path()).filePath(QStringLiteral("plain.json"));
+    QFile plainFile(plainPath);
+    plainFile.open(QIODevice::WriteOnly);
+    plainFile.write(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    plainFile.close();
+
+    bench::againstReference(
+        s, "plain_json",
+        [&] {
+            return bench::elapsedMs([&] {
+                const QList<InventoryItem> listed = bench::run(store.all());
+                if (listed.size() != Count)
+                    s.SkipWithError("items were lost");
+                benchmark::DoNotOptimize(listed.size());
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                QFile file(plainPath);
+                file.open(QIODevice::ReadOnly);
+                const QJsonArray read = QJsonDocument::fromJson(file.readAll()).array();
+                QList<InventoryItem> items;
+                items.reserve(read.size());
+                for (const QJsonValue& value : read)
+                    items.append(InventoryItem::fromJson(value.toObject()));
+                std::stable_sort(
+                    items.begin(), items.end(),
+                    [](const InventoryItem& a, const InventoryItem& b) { return a.updatedAt > b.updatedAt; });
+                benchmark::DoNotOptimize(items.size());
+            });
+        });
+    AppContext::uninstall();
+}
+BENCHMARK(BM_LocalAll2000WithPhotos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The cache files' names and modification times: unchanged when no photo was fetched again.
+QMap<QString, QDateTime> cachedFiles(const QString& folder)
+{
+    QMap<QString, QDateTime> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, QFileInfo(path).lastModified());
+    }
+    return files;
+}
+
+void BM_CloudAllUnchanged2000WithPhotos(benchmark::State& s)
+{
+    const bench::WorkspaceServer& ws = bench::workspaceServer(QStringLiteral("inventory-bench"));
+    const bench::Workspace workspace = bench::createWorkspace(ws);
+    const QString& org = workspace.organizationId;
+
+    QTemporaryDir dir;
+    Environment::Parts parts;
+    parts.secrets = std::make_shared<InMemorySecretStore>();
+    bench::installHome(dir, std::move(parts));
+    SaasRuntime::setBuildConfig(SaasConfig{});
+    bench::signInCloud(ws, workspace.email, workspace.password);
+    BackendClient* client = SaasRuntime::client();
+
+    QJsonArray rows;
+    QJsonArray photoRows;
+    for (int i = 0; i < Count; ++i) {
+        const InventoryItem item = sampleItem(i, {});
+        QJsonObject row = SupabaseInventoryRepository::toRow(item, org, workspace.ownerId);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        row.insert(QStringLiteral("id"), id);
+        rows.append(row);
+        const QByteArray bytes = QByteArray("jpeg bytes of ") + item.id.toLatin1();
+        // Named as the client names an upload: the content hash marks a cached copy as current.
+        const QString path = org + QStringLiteral("/inventory/") + item.id + QLatin1Char('/') +
+                             OrganizationMediaStorage::objectFileName(QStringLiteral("photo.jpg"), bytes);
+        photoRows.append(
+            QJsonObject{{"organization_id", org}, {"inventory_item_id", id}, {"storage_path", path}});
+        bench::run(client->storage()
+                       .from(OrganizationMediaStorage::Bucket)
+                       .upload(path, bytes, QStringLiteral("image/jpeg"), QStringLiteral("3600"), true));
+    }
+    bench::call(ws.origin, "POST", QStringLiteral("/rest/v1/inventory_items"), rows, ws.serviceKey,
+                ws.serviceKey);
+    bench::call(ws.origin, "POST", QStringLiteral("/rest/v1/inventory_photos"), photoRows, ws.serviceKey,
+                ws.serviceKey);
+
+    InventoryService store;
+    // The first load seeds, fills the local list and the download cache.
+    const QList<InventoryItem> first = bench::run(store.all());
+    if (first.size() != Count)
+        s.SkipWithError("the first load did not list every item");
+    const QString cache =
+        QDir(Environment::current().documentsDir()).filePath(QStringLiteral("Korvalinde/cloud_media"));
+    const QMap<QString, QDateTime> cachedBefore = cachedFiles(cache);
+    if (cachedBefore.size() != Count)
+        s.SkipWithError("the photos were not cached");
+
+    bench::againstReference(
+        s, "plain_reads",
+        [&] {
+            return bench::elapsedMs([&] {
+                const QList<InventoryItem> listed = bench::run(store.all());
+                if (listed.size() != Count ||
+                    listed.first().photos.value(0).startsWith(OrganizationMediaStorage::ReferencePrefix))
+                    s.SkipWithError("an item or a cached photo was lost");
+                benchmark::DoNotOptimize(listed.size());
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                const QJsonArray items = bench::run(client->from(SupabaseInventoryRepository::Table)
+                                                        .select(QStringLiteral("*"))
+                                                        .eq(QStringLiteral("organization_id"), org)
+                                                        .order(QStringLiteral("updated_at"))
+                                                        .order(QStringLiteral("id"))
+                                                        .executeAll());
+                const QJsonArray photos =
+                    bench::run(client->from(SupabaseInventoryRepository::PhotosTable)
+                                   .select(QStringLiteral("inventory_item_id,storage_path"))
+                                   .eq(QStringLiteral("organization_id"), org)
+                                   .order(QStringLiteral("id"), true)
+                                   .executeAll());
+                benchmark::DoNotOptimize(items.size() + photos.size());
+            });
+        });
+    if (cachedFiles(cache) != cachedBefore)
+        s.SkipWithError("unchanged photos were downloaded again");
+    AppContext::uninstall();
+}
+BENCHMARK(BM_CloudAllUnchanged2000WithPhotos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
