@@ -347,7 +347,8 @@ TEST_F(ScheduleStoreE2eTest, OnlyManagersWriteAndOtherOrganizationsStayApart)
 {
     const QString porter = rosterRow("Porter 1", "Porter");
     const QString shift = entry(porter, "2025-03-12", "08:00:00", "16:00:00");
-    runTask(store.uploadRosterPhoto("pic", "a.png", porter));
+    const QString picture = runTask(store.uploadRosterPhoto("pic", "a.png", porter));
+    runTask(store.updateRosterStaff(porter, "Porter 1", "", {}, "#ABCDEF", picture));
     const TestWorkspace foreign = ws.createWorkspace();
     const QString foreignRoster = scheduleIdOf(
         ws.serviceInsert(Service::RosterTable, QJsonObject{{"organization_id", foreign.organizationId},
@@ -386,6 +387,6 @@ TEST_F(ScheduleStoreE2eTest, OnlyManagersWriteAndOtherOrganizationsStayApart)
     EXPECT_THROW(runTask(client()
                              .storage()
                              .from(Service::AssetsBucket)
-                             .download(org + "/staff-avatars/" + porter + ".png")),
+                             .download(picture)),
                  BackendError);
 }
