@@ -384,9 +384,5 @@ TEST_F(ScheduleStoreE2eTest, OnlyManagersWriteAndOtherOrganizationsStayApart)
     signIn(resident);
     EXPECT_TRUE(runTask(store.listRoster()).isEmpty());
     EXPECT_TRUE(runTask(store.listSchedules(QDate(2025, 3, 12), QDate(2025, 3, 12))).isEmpty());
-    EXPECT_THROW(runTask(client()
-                             .storage()
-                             .from(Service::AssetsBucket)
-                             .download(picture)),
-                 BackendError);
+    EXPECT_THROW(runTask(client().storage().from(Service::AssetsBucket).download(picture)), BackendError);
 }
