@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -122,13 +123,15 @@ Rectangle {
                 text: AppText.schedWeekPlaceholder
             }
 
-            Loader {
+            ComponentSlot {
                 Layout.fillWidth: true
                 active: !schedule.compact
                 visible: active
-                sourceComponent: ScheduleBoard {
-                    objectName: "scheduleBoard"
-                    pageState: schedule
+                sourceComponent: Component {
+                    ScheduleBoard {
+                        objectName: "scheduleBoard"
+                        pageState: schedule
+                    }
                 }
             }
 
@@ -183,15 +186,18 @@ Rectangle {
                     }
                 }
 
-                Loader {
+                ComponentSlot {
                     id: compactBoard
                     active: schedule.compact && compactCard.tileOpen
                     y: tileHead.height
                     width: compactCard.width
-                    sourceComponent: ScheduleBoard {
-                        objectName: "compactScheduleBoard"
-                        pageState: schedule
-                        framed: false
+                    height: implicitHeight
+                    sourceComponent: Component {
+                        ScheduleBoard {
+                            objectName: "compactScheduleBoard"
+                            pageState: schedule
+                            framed: false
+                        }
                     }
                 }
             }

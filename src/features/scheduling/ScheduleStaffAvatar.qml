@@ -32,7 +32,7 @@ Rectangle {
         sourceSize.width: Math.max(1, root.width * 2)
         sourceSize.height: Math.max(1, root.height * 2)
         visible: root.pictureShown
-        onStatusChanged: if (status === Image.Error && source.toString() === root.bytesSource) root.bytesFailed = true
+        onStatusChanged: if (status === Image.Error && root.bytesSource !== "" && !root.bytesFailed) root.bytesFailed = true
     }
 
     Text {
