@@ -328,8 +328,14 @@ QCoro::Task<void> MaintenanceSchedulePageState::deleteEntry(QString entryId)
     const auto removing = [&]() -> QCoro::Task<void> { co_await store.remove(entryId); };
     const PageWork how{};
     const bool done = co_await work(removing, how);
-    if (done)
-        co_await load();
+    if (!done)
+        co_return;
+    // The change controls stay off until the week shows the change.
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    holdBusy();
+    co_await load();
+    if (self)
+        releaseBusy();
 }
 
 QCoro::Task<void> MaintenanceSchedulePageState::saveShift(std::optional<QString> entryId,
@@ -349,7 +355,10 @@ QCoro::Task<void> MaintenanceSchedulePageState::saveShift(std::optional<QString>
     if (!done)
         co_return;
     const QPointer<MaintenanceSchedulePageState> self(this);
+    holdBusy();
     co_await load();
-    if (self)
-        showNotice(stringsOf().schedShiftSaved());
+    if (!self)
+        co_return;
+    releaseBusy();
+    showNotice(stringsOf().schedShiftSaved());
 }
