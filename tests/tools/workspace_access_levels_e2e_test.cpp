@@ -158,13 +158,18 @@ struct World {
         insert("own_booking", "amenity_reservations", QString::fromLatin1(booking).arg("{res}", "01"));
         insert("other_booking", "amenity_reservations",
                QString::fromLatin1(booking).arg("{neighbour}", "02"));
+        insert("roster", "maintenance_staff_roster",
+               R"({"organization_id":"{org}","name":"Porter 1","position":"Porter"})");
+        insert("shift", "maintenance_schedules",
+               R"({"organization_id":"{org}","roster_staff_id":"{roster}","schedule_date":"2030-01-01"})");
 
         for (const QString path : {"organization-assets/{org}/buildings/{b1}/logo.png",
                                    "organization-assets/{org}/buildings/{b2}/logo.png",
                                    "organization-assets/{org}/residents/{res}.png",
                                    "inspection-media/{org}/apartment-inspections/x/1.jpg",
                                    "inspection-media/{org}/property-inspections/x/1.jpg",
-                                   "inspection-media/{org}/incidents/x/1.jpg"}) {
+                                   "inspection-media/{org}/incidents/x/1.jpg",
+                                   "organization-assets/{org}/staff-avatars/{roster}.png"}) {
             const WorkspaceReply put = service("POST", QStringLiteral("/storage/v1/object/") + fill(path),
                                                "seeded", {{"Content-Type", "image/png"}});
             if (put.status != 200)
@@ -352,6 +357,20 @@ const TableCase TableCases[] = {
      "status",
      R"("cancelled")",
      {"----", "----", "riu-", "riu-", "----"}},
+    {"roster person",
+     "maintenance_staff_roster",
+     "id=eq.{roster}",
+     R"({"organization_id":"{org}","name":"Porter {n}","position":"Porter"})",
+     "name",
+     R"("n{n}")",
+     {"----", "r---", "r---", "riud", "----"}},
+    {"schedule entry",
+     "maintenance_schedules",
+     "id=eq.{shift}",
+     R"({"organization_id":"{org}","roster_staff_id":"{roster}","schedule_date":"2030-02-01"})",
+     "notes",
+     R"("n{n}")",
+     {"----", "r---", "r---", "riud", "----"}},
     {"own resident link",
      "resident_accounts",
      "organization_id=eq.{org}&user_id=eq.{caller}",
@@ -376,6 +395,9 @@ const ObjectCase ObjectCases[] = {
     {"apartment inspection photo", "inspection-media/{org}/apartment-inspections/x/1.jpg", NoneButStaff},
     {"common-area inspection photo", "inspection-media/{org}/property-inspections/x/1.jpg", NoneButStaff},
     {"incident attachment", "inspection-media/{org}/incidents/x/1.jpg", NoneButStaff},
+    {"staff picture",
+     "organization-assets/{org}/staff-avatars/{roster}.png",
+     {"----", "r---", "r---", "riud", "----"}},
 };
 
 // A function call: "x" where the level may call it to effect, "-" where it is refused.

@@ -1841,6 +1841,109 @@ CREATE POLICY objects_resident_reads_own_building ON storage.objects FOR SELECT 
     USING (bucket_id = 'organization-assets' AND internal.is_own_building_object(name));
 
 ------------------------------------------------------------------------------------------------
+-- Staff schedule (cloud only): the roster of named staff without a sign-in of their own, their
+-- pictures under "<org>/staff-avatars/" in "organization-assets", and the dated entries, each of
+-- one roster person or one company member. Active staff of the organization (every level but
+-- the resident level) read both tables and the pictures; only the manager level (owner, admin,
+-- manager) writes them. An entry's roster person belongs to the entry's organization.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.maintenance_staff_roster (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    name text NOT NULL,
+    position text NOT NULL,
+    color_hex text,
+    phone text,
+    birthday date,
+    photo_path text,
+    active boolean NOT NULL DEFAULT true,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX maintenance_staff_roster_org_idx ON public.maintenance_staff_roster (organization_id, position);
+
+CREATE TABLE public.maintenance_schedules (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    staff_user_id uuid,
+    roster_staff_id uuid,
+    schedule_date date NOT NULL,
+    start_time time,
+    end_time time,
+    schedule_type text,
+    status text,
+    position text,
+    notes text,
+    created_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT maintenance_schedules_staff_user_id_profiles_fkey
+        FOREIGN KEY (staff_user_id) REFERENCES public.profiles (id) ON DELETE SET NULL,
+    CONSTRAINT maintenance_schedules_roster_staff_id_fkey
+        FOREIGN KEY (roster_staff_id) REFERENCES public.maintenance_staff_roster (id) ON DELETE CASCADE
+);
+CREATE INDEX maintenance_schedules_week_idx ON public.maintenance_schedules (organization_id, schedule_date);
+
+CREATE FUNCTION internal.is_org_roster(org uuid, roster uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT roster IS NULL OR EXISTS (SELECT 1 FROM public.maintenance_staff_roster r
+                                     WHERE r.id = roster AND r.organization_id = org)
+$$;
+
+-- Whether the caller manages the organization that the object path begins with.
+CREATE FUNCTION internal.is_org_manager_path(object_name text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id::text = split_part(object_name, '/', 1)
+                     AND m.user_id = auth.uid() AND m.status = 'active'
+                     AND lower(m.role) IN ('owner', 'admin', 'manager'))
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_org_roster(uuid, uuid), internal.is_org_manager_path(text)
+    TO authenticated, service_role;
+
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.maintenance_staff_roster
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.maintenance_schedules
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.maintenance_staff_roster');
+SELECT internal.enable_realtime('public.maintenance_schedules');
+
+ALTER TABLE public.maintenance_staff_roster ENABLE ROW LEVEL SECURITY;
+CREATE POLICY maintenance_staff_roster_read ON public.maintenance_staff_roster FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY maintenance_staff_roster_insert ON public.maintenance_staff_roster FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY maintenance_staff_roster_update ON public.maintenance_staff_roster FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY maintenance_staff_roster_delete ON public.maintenance_staff_roster FOR DELETE TO authenticated
+    USING (internal.is_org_manager(organization_id));
+
+ALTER TABLE public.maintenance_schedules ENABLE ROW LEVEL SECURITY;
+CREATE POLICY maintenance_schedules_read ON public.maintenance_schedules FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY maintenance_schedules_insert ON public.maintenance_schedules FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_roster(organization_id, roster_staff_id));
+CREATE POLICY maintenance_schedules_update ON public.maintenance_schedules FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id))
+    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_roster(organization_id, roster_staff_id));
+CREATE POLICY maintenance_schedules_delete ON public.maintenance_schedules FOR DELETE TO authenticated
+    USING (internal.is_org_manager(organization_id));
+
+-- Staff read the pictures through objects_staff; only managers write them.
+CREATE POLICY objects_staff_avatars_insert ON storage.objects AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
+                OR internal.is_org_manager_path(name));
+CREATE POLICY objects_staff_avatars_update ON storage.objects AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
+           OR internal.is_org_manager_path(name))
+    WITH CHECK (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
+                OR internal.is_org_manager_path(name));
+CREATE POLICY objects_staff_avatars_delete ON storage.objects AS RESTRICTIVE FOR DELETE TO authenticated
+    USING (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
+           OR internal.is_org_manager_path(name));
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

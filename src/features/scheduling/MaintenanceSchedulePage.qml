@@ -1,10 +1,262 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
+import Korvalinde.Scheduling
 
-// The staff schedule page's place in the shell.
-ModulePlaceholder {
+// The staff schedule: one week of shifts of the company's maintenance members and roster staff,
+// from the company cloud alone. Managers add, edit and delete; everyone else reads.
+Rectangle {
+    id: page
     objectName: "maintenanceSchedulePage"
-    title: AppText.schedulers
-    line: "The weekly shifts of porters, maintenance and concierge staff."
+
+    readonly property alias pageState: schedule
+    readonly property bool narrow: width < 900
+
+    color: AppPalette.canvas
+
+    MaintenanceSchedulePageState {
+        id: schedule
+        boardWidth: column.width
+        onNotice: (text, ms) => notice.show(text, ms)
+        onEditorRequested: (date, entry, staffKey) => editorPlaceholder.open()
+        onDeleteQuestion: (entryId) => deleteDialog.ask(entryId)
+    }
+
+    Component.onCompleted: schedule.start()
+
+    Flickable {
+        id: scroller
+        objectName: "scheduleScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: page.narrow ? 16 : 24
+            y: 24
+            width: scroller.width - 2 * x
+            spacing: 16
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: page.narrow ? 1 : 2
+                columnSpacing: 16
+                rowSpacing: 12
+
+                AppPageHeader {
+                    Layout.fillWidth: true
+                    title: AppText.schedulers
+                    subtitle: page.narrow ? AppText.schedSubtitleNarrow : AppText.schedSubtitleWide
+                    icon: "calendar_month"
+                }
+
+                Flow {
+                    Layout.fillWidth: page.narrow
+                    Layout.preferredWidth: page.narrow ? -1 : implicitWidth
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    spacing: 10
+
+                    AppButton {
+                        objectName: "copyLastWeekButton"
+                        visible: schedule.isManager
+                        enabled: false // the manager tools arrive with their dialogs
+                        kind: "outlined"
+                        iconName: "content_copy"
+                        text: AppText.schedCopyLastWeek
+                    }
+                    AppButton {
+                        objectName: "savePdfButton"
+                        visible: schedule.isManager
+                        enabled: false
+                        kind: "outlined"
+                        iconName: "picture_as_pdf"
+                        text: AppText.savePdfCaps
+                    }
+                    AppButton {
+                        objectName: "addShiftButton"
+                        visible: schedule.isManager
+                        enabled: !schedule.busy
+                        iconName: "add"
+                        text: AppText.schedAddShiftCaps
+                        onClicked: schedule.addShift()
+                    }
+                    ScheduleIconButton {
+                        objectName: "refreshButton"
+                        iconName: "refresh"
+                        tip: AppText.amRefresh
+                        enabled: !schedule.loading
+                        onClicked: schedule.refresh()
+                    }
+                }
+            }
+
+            KitCard {
+                objectName: "scheduleErrorCard"
+                visible: schedule.error !== ""
+                Layout.fillWidth: true
+                implicitHeight: errorText.implicitHeight + 32
+                color: "#FFF1F0"
+                border.color: "#F3B7B2"
+                DataText {
+                    id: errorText
+                    objectName: "scheduleErrorText"
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    text: schedule.error
+                    color: "#9B1C1C"
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            SchedulePlaceholder {
+                objectName: "weekControlsPlaceholder"
+                Layout.fillWidth: true
+                text: AppText.schedWeekPlaceholder
+            }
+
+            ComponentSlot {
+                Layout.fillWidth: true
+                active: !schedule.compact
+                visible: active
+                sourceComponent: Component {
+                    ScheduleBoard {
+                        objectName: "scheduleBoard"
+                        pageState: schedule
+                    }
+                }
+            }
+
+            KitCard {
+                id: compactCard
+                objectName: "compactBoardCard"
+                visible: schedule.compact
+                Layout.fillWidth: true
+                implicitHeight: tileHead.height + (tileOpen ? compactBoard.implicitHeight + 16 : 0)
+                clip: true
+                property bool tileOpen: false
+
+                Item {
+                    id: tileHead
+                    width: compactCard.width
+                    height: 68
+
+                    MouseArea {
+                        objectName: "timelineTile"
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: compactCard.tileOpen = !compactCard.tileOpen
+                    }
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 18
+                        anchors.rightMargin: 18
+                        spacing: 14
+                        MaterialIcon { name: "timeline"; color: AppPalette.brandBlue }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: AppText.schedTimelineTile
+                                color: AppPalette.ink
+                                font.pixelSize: 15
+                                font.weight: Font.Bold
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: AppText.schedTimelineTileHint
+                                color: AppPalette.slate
+                                font.pixelSize: 13
+                            }
+                        }
+                        MaterialIcon {
+                            name: compactCard.tileOpen ? "expand_less" : "expand_more"
+                            color: AppPalette.slate
+                        }
+                    }
+                }
+
+                ComponentSlot {
+                    id: compactBoard
+                    active: schedule.compact && compactCard.tileOpen
+                    y: tileHead.height
+                    width: compactCard.width
+                    height: implicitHeight
+                    sourceComponent: Component {
+                        ScheduleBoard {
+                            objectName: "compactScheduleBoard"
+                            pageState: schedule
+                            framed: false
+                        }
+                    }
+                }
+            }
+
+            Text {
+                objectName: "noStaffText"
+                visible: schedule.noStaff
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: AppText.schedNoStaff
+                color: AppPalette.slate
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+
+            Flow {
+                objectName: "managerTools"
+                visible: schedule.isManager && !schedule.loading
+                Layout.fillWidth: true
+                spacing: 10
+                AppButton { enabled: false; kind: "outlined"; iconName: "person_add"; text: AppText.schedAddStaffCaps }
+                AppButton { enabled: false; kind: "outlined"; iconName: "manage_accounts"; text: AppText.schedManageStaffCaps }
+                AppButton { enabled: false; kind: "outlined"; iconName: "schedule"; text: AppText.schedCoverageCaps }
+            }
+
+            BusyIndicator {
+                objectName: "scheduleLoading"
+                visible: schedule.loading
+                running: visible
+                Layout.alignment: Qt.AlignHCenter
+            }
+
+            SchedulePlaceholder {
+                objectName: "porterPlannerPlaceholder"
+                Layout.fillWidth: true
+                text: AppText.schedPlannerPlaceholder
+            }
+        }
+    }
+
+    ScheduleDeleteDialog {
+        id: deleteDialog
+        onConfirmed: (entryId) => schedule.confirmDelete(entryId)
+    }
+
+    AppDialog {
+        id: editorPlaceholder
+        objectName: "shiftEditorPlaceholder"
+        contentItem: Text {
+            text: AppText.schedEditorPlaceholder
+            color: AppPalette.ink
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+        }
+        onClosed: schedule.editorClosed(false)
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "scheduleNotice"
+    }
 }

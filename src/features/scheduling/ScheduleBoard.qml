@@ -1,0 +1,163 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Scheduling
+
+// The week as side-by-side 24-hour timelines, one column per day (only the chosen day when
+// compact), laid out by the page's state.
+Item {
+    id: root
+
+    required property MaintenanceSchedulePageState pageState
+    property bool framed: true
+    readonly property var board: pageState.board
+    readonly property real hourHeight: board.hourHeight
+    readonly property real dayWidth: board.dayWidth
+
+    implicitHeight: content.implicitHeight + 32
+
+    KitCard {
+        anchors.fill: parent
+        visible: root.framed
+    }
+
+    ColumnLayout {
+        id: content
+        x: 16
+        y: 16
+        width: root.width - 32
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            MaterialIcon {
+                visible: !root.pageState.compact
+                name: "timeline"
+                color: AppPalette.brandBlue
+            }
+            Text {
+                objectName: "boardTitle"
+                Layout.fillWidth: true
+                text: root.board.title
+                color: AppPalette.ink
+                font.pixelSize: 17
+                font.weight: Font.Black
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "boardStaffCount"
+                text: root.board.staffCount
+                color: AppPalette.slate
+                font.pixelSize: 13
+                font.weight: Font.Bold
+            }
+        }
+
+        Flickable {
+            visible: root.pageState.compact
+            Layout.fillWidth: true
+            implicitHeight: 40
+            contentWidth: chips.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            clip: true
+            Row {
+                id: chips
+                spacing: 8
+                Repeater {
+                    model: root.board.chips
+                    delegate: Rectangle {
+                        id: chip
+                        required property var modelData
+                        required property int index
+                        objectName: "dayChip" + index
+                        readonly property string text: modelData.label
+                        width: chipLabel.implicitWidth + 28
+                        height: 34
+                        radius: 17
+                        color: modelData.selected ? AppPalette.brandBlue : "white"
+                        border.width: 1
+                        border.color: modelData.selected ? AppPalette.brandBlue : AppPalette.line
+                        Text {
+                            id: chipLabel
+                            anchors.centerIn: parent
+                            text: chip.modelData.label
+                            color: chip.modelData.selected ? "white" : AppPalette.ink
+                            font.pixelSize: 12
+                            font.weight: Font.Bold
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.pageState.selectedDayIndex = chip.index
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "boardEmptyText"
+            visible: root.board.empty
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+            horizontalAlignment: Text.AlignHCenter
+            text: AppText.schedNoStaffInGroup
+            color: AppPalette.slate
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+
+        Flickable {
+            objectName: "boardTimeline"
+            visible: !root.board.empty
+            Layout.fillWidth: true
+            implicitHeight: timeline.implicitHeight
+            contentWidth: timeline.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.horizontal: ScrollBar {}
+
+            Row {
+                id: timeline
+
+                Column {
+                    width: 82
+                    Item { width: 82; height: 58 }
+                    Repeater {
+                        model: root.board.hours
+                        delegate: Item {
+                            required property string modelData
+                            width: 82
+                            height: root.hourHeight
+                            Text {
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                anchors.top: parent.top
+                                text: parent.modelData
+                                color: AppPalette.slate
+                                font.pixelSize: 11
+                            }
+                        }
+                    }
+                }
+
+                Repeater {
+                    model: root.board.columns
+                    delegate: ScheduleDayColumn {
+                        required property var modelData
+                        column: modelData
+                        pageState: root.pageState
+                        hourHeight: root.hourHeight
+                        width: root.dayWidth
+                    }
+                }
+            }
+        }
+    }
+}

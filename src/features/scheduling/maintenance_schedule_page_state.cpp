@@ -1,0 +1,364 @@
+#include "features/scheduling/maintenance_schedule_page_state.h"
+
+#include "core/app_context.h"
+#include "core/localization/app_strings.h"
+#include "core/saas/data/organization_realtime_watch.h"
+#include "core/saas/tenant/access_control.h"
+#include "core/scheduling/schedule_board.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QDateTime scheduleNow()
+{
+    return Environment::current().clock().now();
+}
+
+QString pageCell(const QVariantMap& row, const char* column)
+{
+    const QVariant v = row.value(QLatin1String(column));
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVariantMap boardCard(const ScheduleBoard::TimelineItem& item, const ScheduleBoard::CardPlacement& at)
+{
+    const QVariantMap& e = item.entry;
+    const QString name =
+        pageCell(e, "_staffName").isEmpty() ? QStringLiteral("Staff") : pageCell(e, "_staffName");
+    const QString time = ScheduleBoard::timeLine(e);
+    const QVariant bytes = e.value(QStringLiteral("_photoBytes"));
+    return QVariantMap{
+        {QStringLiteral("id"), pageCell(e, "id")},
+        {QStringLiteral("top"), at.top},
+        {QStringLiteral("height"), at.height},
+        {QStringLiteral("left"), at.left},
+        {QStringLiteral("width"), at.width},
+        {QStringLiteral("shortForm"), at.shortForm},
+        {QStringLiteral("color"),
+         ScheduleBoard::cardColor(pageCell(e, "_position"), e.value(QStringLiteral("schedule_type")),
+                                  e.value(QStringLiteral("_colorHex")))},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("time"), time},
+        {QStringLiteral("tooltip"), name + QStringLiteral(" · ") + time},
+        {QStringLiteral("photoBase64"),
+         bytes.isNull() ? QString() : QString::fromLatin1(bytes.toByteArray().toBase64())},
+        {QStringLiteral("photoUrl"), pageCell(e, "_photoUrl").trimmed()},
+        {QStringLiteral("carryOver"), e.value(QStringLiteral("_carryOver")).toBool()},
+    };
+}
+
+} // namespace
+
+MaintenanceSchedulePageState::MaintenanceSchedulePageState(QObject* parent)
+    : PageState(parent), m_weekStart(ScheduleWeek::startOfWeek(scheduleNow()))
+{
+}
+
+MaintenanceSchedulePageState::~MaintenanceSchedulePageState()
+{
+    if (m_watch)
+        OrganizationRealtimeWatch::release(m_watch);
+}
+
+void MaintenanceSchedulePageState::setWorkGroup(const QString& group)
+{
+    if (m_workGroup == group)
+        return;
+    m_workGroup = group;
+    emit workGroupChanged();
+    emit boardChanged();
+}
+
+void MaintenanceSchedulePageState::selectDay(int index)
+{
+    if (m_selectedDay == index)
+        return;
+    m_selectedDay = index;
+    emit selectedDayChanged();
+    emit boardChanged();
+}
+
+void MaintenanceSchedulePageState::setBoardWidth(qreal width)
+{
+    if (qFuzzyCompare(m_boardWidth, width))
+        return;
+    m_boardWidth = width;
+    emit boardWidthChanged();
+    emit boardChanged();
+}
+
+QVariantMap MaintenanceSchedulePageState::board() const
+{
+    const AppStrings s = stringsOf();
+    const bool small = compact();
+    const QList<QVariantMap> visible = ScheduleBoard::visibleStaff(m_week, m_workGroup);
+    const QList<QDateTime> days = weekDays();
+    const int selected = std::clamp(m_selectedDay, 0, 6);
+    const double hourHeight = ScheduleBoard::hourHeight(small);
+    const double dayWidth = ScheduleBoard::dayWidth(small, m_boardWidth);
+
+    QVariantList hours;
+    for (int h = 0; h < 24; ++h)
+        hours.append(ScheduleBoard::hourLabel(h));
+    QVariantList chips;
+    QVariantList columns;
+    for (int i = 0; i < days.size(); ++i) {
+        const QDate day = days.at(i).date();
+        chips.append(QVariantMap{{QStringLiteral("label"), ScheduleBoard::chipLabel(day)},
+                                 {QStringLiteral("selected"), i == selected}});
+        if (small && i != selected)
+            continue;
+        QVariantList cards;
+        for (const ScheduleBoard::TimelineItem& item : ScheduleBoard::layoutDay(m_week, day, m_workGroup))
+            cards.append(boardCard(item, ScheduleBoard::place(item, hourHeight, dayWidth)));
+        columns.append(QVariantMap{
+            {QStringLiteral("index"), i},
+            {QStringLiteral("weekday"), ScheduleBoard::weekdayAbbreviation(day)},
+            {QStringLiteral("monthDay"), ScheduleBoard::monthDay(day)},
+            {QStringLiteral("offLine"), ScheduleBoard::dayOffLine(m_week, day, m_workGroup)},
+            {QStringLiteral("cards"), cards},
+        });
+    }
+    return QVariantMap{
+        {QStringLiteral("title"), ScheduleBoard::title(m_workGroup)},
+        {QStringLiteral("staffCount"), s.schedStaffCount().arg(visible.size())},
+        {QStringLiteral("empty"), visible.isEmpty()},
+        {QStringLiteral("hourHeight"), hourHeight},
+        {QStringLiteral("dayWidth"), dayWidth},
+        {QStringLiteral("hours"), hours},
+        {QStringLiteral("chips"), chips},
+        {QStringLiteral("columns"), columns},
+    };
+}
+
+void MaintenanceSchedulePageState::start()
+{
+    if (!m_watch) {
+        m_watch = new OrganizationRealtimeWatch(
+            QStringList{QStringLiteral("maintenance_schedules"), QStringLiteral("maintenance_staff_roster"),
+                        QStringLiteral("organization_members")},
+            OrganizationRealtimeWatch::reloadOf(this, &MaintenanceSchedulePageState::load), nullptr, this);
+        m_watch->start();
+    }
+    load();
+}
+
+void MaintenanceSchedulePageState::refresh()
+{
+    load();
+}
+
+void MaintenanceSchedulePageState::previousWeek()
+{
+    changeWeek(-1);
+}
+
+void MaintenanceSchedulePageState::nextWeek()
+{
+    changeWeek(1);
+}
+
+void MaintenanceSchedulePageState::thisWeek()
+{
+    m_weekStart = ScheduleWeek::startOfWeek(scheduleNow());
+    emit weekChanged();
+    emit boardChanged();
+    load();
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::changeWeek(int step)
+{
+    // By calendar days, so a week across a clock change still starts at local midnight.
+    m_weekStart = m_weekStart.date().addDays(7 * step).startOfDay();
+    emit weekChanged();
+    emit boardChanged();
+    co_await load();
+}
+
+void MaintenanceSchedulePageState::setLoading(bool on)
+{
+    if (m_loading == on)
+        return;
+    m_loading = on;
+    emit loadingChanged();
+    emit boardChanged();
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::readWeek(MaintenanceScheduleService store, QDate from,
+                                                         QDate to, WeekRead& read)
+{
+    read.level = co_await AppContext::current().accessControl().currentLevel();
+    SupabaseStaffRepository staff;
+    // Started together; the first failure in this order is the one told.
+    QCoro::Task<QList<QVariantMap>> entries = store.listSchedules(from, to);
+    QCoro::Task<QList<QVariantMap>> members = staff.listMaintenanceStaff();
+    QCoro::Task<QList<QVariantMap>> roster = store.listRoster();
+    std::exception_ptr failure;
+    try {
+        read.entries = co_await std::move(entries);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    try {
+        read.members = co_await std::move(members);
+    } catch (const std::exception&) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    try {
+        read.roster = co_await std::move(roster);
+    } catch (const std::exception&) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::load()
+{
+    const int generation = ++*m_loadGeneration;
+    const std::shared_ptr<int> newest = m_loadGeneration;
+    setLoading(true);
+    WeekRead read;
+    bool stale = false;
+    const QDate from = loadFrom();
+    const QDate to = loadTo();
+    const MaintenanceScheduleService store = m_store;
+    const auto reading = [&]() -> QCoro::Task<void> {
+        try {
+            co_await readWeek(store, from, to, read);
+        } catch (const std::exception&) {
+            // A later load has started: its outcome is the one shown.
+            if (*newest == generation)
+                throw;
+        }
+        stale = *newest != generation;
+    };
+    PageWork how{.busy = false};
+    how.ended = [this, newest, generation, &read](bool) {
+        if (*newest != generation)
+            return;
+        if (read.level)
+            setLevel(*read.level);
+        setLoading(false);
+    };
+    const bool done = co_await work(reading, how);
+    if (done && !stale)
+        apply(std::move(read));
+}
+
+void MaintenanceSchedulePageState::setLevel(AppAccessLevel level)
+{
+    if (m_level == level)
+        return;
+    m_level = level;
+    emit accessChanged();
+}
+
+void MaintenanceSchedulePageState::apply(WeekRead read)
+{
+    m_members = std::move(read.members);
+    m_roster = std::move(read.roster);
+    m_week = ScheduleWeek(std::move(read.entries), ScheduleWeek::schedulingStaff(m_members, m_roster));
+    ++m_loadsApplied;
+    emit boardChanged();
+}
+
+std::optional<ScheduleWeek::Row> MaintenanceSchedulePageState::entryById(const QString& id) const
+{
+    for (const ScheduleWeek::Row& entry : m_week.entries()) {
+        if (pageCell(entry, "id") == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+void MaintenanceSchedulePageState::addShift(int dayIndex, const QString& staffKey)
+{
+    if (!isManager())
+        return;
+    const QList<QDateTime> days = weekDays();
+    const QDateTime date = dayIndex >= 0 && dayIndex < days.size() ? days.at(dayIndex) : m_weekStart;
+    emit editorRequested(date, QVariantMap(), staffKey);
+}
+
+void MaintenanceSchedulePageState::editEntry(const QString& entryId)
+{
+    if (!isManager())
+        return;
+    if (const std::optional<ScheduleWeek::Row> entry = entryById(entryId))
+        emit editorRequested(m_weekStart, *entry, QString());
+}
+
+void MaintenanceSchedulePageState::askDelete(const QString& entryId)
+{
+    if (!isManager() || entryId.isEmpty())
+        return;
+    emit deleteQuestion(entryId);
+}
+
+void MaintenanceSchedulePageState::confirmDelete(const QString& entryId)
+{
+    deleteEntry(entryId);
+}
+
+void MaintenanceSchedulePageState::editorClosed(bool saved)
+{
+    if (!saved)
+        return;
+    [](QPointer<MaintenanceSchedulePageState> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->load();
+        if (self)
+            self->showNotice(stringsOf().schedShiftSaved());
+    }(this);
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::deleteEntry(QString entryId)
+{
+    if (entryId.isEmpty() || !isManager())
+        co_return;
+    const MaintenanceScheduleService store = m_store;
+    const auto removing = [&]() -> QCoro::Task<void> { co_await store.remove(entryId); };
+    const PageWork how{};
+    const bool done = co_await work(removing, how);
+    if (!done)
+        co_return;
+    // The change controls stay off until the week shows the change.
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    holdBusy();
+    co_await load();
+    if (self)
+        releaseBusy();
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::saveShift(std::optional<QString> entryId,
+                                                          ScheduleEntryValues values)
+{
+    if (!isManager())
+        co_return;
+    const MaintenanceScheduleService store = m_store;
+    const auto saving = [&]() -> QCoro::Task<void> {
+        if (entryId)
+            co_await store.update(*entryId, values);
+        else
+            co_await store.create(values);
+    };
+    const PageWork how{};
+    const bool done = co_await work(saving, how);
+    if (!done)
+        co_return;
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    holdBusy();
+    co_await load();
+    if (!self)
+        co_return;
+    releaseBusy();
+    showNotice(stringsOf().schedShiftSaved());
+}

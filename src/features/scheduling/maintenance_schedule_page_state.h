@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/page_state.h"
+#include "core/saas/data/supabase_staff_repository.h"
+#include "core/saas/tenant/app_access_level.h"
+#include "core/scheduling/maintenance_schedule_service.h"
+#include "core/scheduling/schedule_week.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class OrganizationRealtimeWatch;
+
+// The staff schedule page ("Staff Schedulers"): one week of the active organization's schedule
+// read from the cloud, the company's maintenance members and the roster merged into the
+// schedulable people, and the board laid out from them. Managers add, edit and delete entries;
+// every other level sees the same week read-only. Only the newest load applies: one finishing
+// after a later one started changes nothing. A load shows `loading`; a change runs under busy.
+class MaintenanceSchedulePageState : public PageState {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool isManager READ isManager NOTIFY accessChanged)
+    Q_PROPERTY(QDateTime weekStart READ weekStart NOTIFY weekChanged)
+    Q_PROPERTY(QString workGroup READ workGroup WRITE setWorkGroup NOTIFY workGroupChanged)
+    Q_PROPERTY(int selectedDayIndex READ selectedDayIndex WRITE selectDay NOTIFY selectedDayChanged)
+    // The width the board has; below 1,560 it is compact (one day at a time).
+    Q_PROPERTY(qreal boardWidth READ boardWidth WRITE setBoardWidth NOTIFY boardWidthChanged)
+    Q_PROPERTY(bool compact READ compact NOTIFY boardWidthChanged)
+    Q_PROPERTY(bool noStaff READ noStaff NOTIFY boardChanged)
+    // What the board draws: title, staffCount, empty, hourHeight, dayWidth, hours [label],
+    // chips [{label, selected}], columns [{index, weekday, monthDay, offLine, cards [...]}]; a
+    // card: id, top, height, left, width, shortForm, color, name, time, tooltip, photo, carryOver.
+    Q_PROPERTY(QVariantMap board READ board NOTIFY boardChanged)
+
+public:
+    explicit MaintenanceSchedulePageState(QObject* parent = nullptr);
+    ~MaintenanceSchedulePageState() override;
+
+    bool loading() const { return m_loading; }
+    bool isManager() const { return m_level && *m_level == AppAccessLevel::manager; }
+    QDateTime weekStart() const { return m_weekStart; }
+    QString workGroup() const { return m_workGroup; }
+    void setWorkGroup(const QString& group);
+    int selectedDayIndex() const { return m_selectedDay; }
+    void selectDay(int index);
+    qreal boardWidth() const { return m_boardWidth; }
+    void setBoardWidth(qreal width);
+    bool compact() const { return m_boardWidth < 1560; }
+    bool noStaff() const { return !m_loading && m_week.staff().isEmpty(); }
+    QVariantMap board() const;
+
+    const ScheduleWeek& week() const { return m_week; }
+    QList<QDateTime> weekDays() const { return ScheduleWeek::weekDays(m_weekStart); }
+    // The dates the load asks for: the Sunday before the week to the Monday after it.
+    QDate loadFrom() const { return m_weekStart.date().addDays(-1); }
+    QDate loadTo() const { return m_weekStart.date().addDays(7); }
+    int loadsApplied() const { return m_loadsApplied; }
+    MaintenanceScheduleService& store() { return m_store; }
+
+    // The page opened: the live watch starts and the first load runs.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void previousWeek();
+    Q_INVOKABLE void nextWeek();
+    Q_INVOKABLE void thisWeek();
+    // The editor for a new entry on that day (none: the week start) for that person ("": none),
+    // or for an entry; managers only.
+    Q_INVOKABLE void addShift(int dayIndex = -1, const QString& staffKey = {});
+    Q_INVOKABLE void editEntry(const QString& entryId);
+    // A card's "Delete shift": asks first (deleteQuestion), managers only.
+    Q_INVOKABLE void askDelete(const QString& entryId);
+    // The question's "DELETE".
+    Q_INVOKABLE void confirmDelete(const QString& entryId);
+    // The shift editor closed; saved: reload, then say so.
+    Q_INVOKABLE void editorClosed(bool saved);
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> changeWeek(int step);
+    QCoro::Task<void> deleteEntry(QString entryId);
+    // The editor's save: a new entry without an id, else that entry's new values.
+    QCoro::Task<void> saveShift(std::optional<QString> entryId, ScheduleEntryValues values);
+
+signals:
+    void loadingChanged();
+    void accessChanged();
+    void weekChanged();
+    void workGroupChanged();
+    void selectedDayChanged();
+    void boardWidthChanged();
+    void boardChanged();
+    // The shift editor is to open: date (local midnight), entry (empty map for a new one) and
+    // staffKey ("" for none).
+    void editorRequested(const QDateTime& date, const QVariantMap& entry, const QString& staffKey);
+    void deleteQuestion(const QString& entryId);
+
+private:
+    struct WeekRead {
+        std::optional<AppAccessLevel> level; // read first, kept even when a read after it fails
+        QList<ScheduleWeek::Row> entries;
+        QList<ScheduleWeek::Row> members;
+        QList<ScheduleWeek::Row> roster;
+    };
+    static QCoro::Task<void> readWeek(MaintenanceScheduleService store, QDate from, QDate to, WeekRead& into);
+    void setLevel(AppAccessLevel level);
+    void setLoading(bool on);
+    void apply(WeekRead read);
+    std::optional<ScheduleWeek::Row> entryById(const QString& id) const;
+
+    MaintenanceScheduleService m_store;
+    QDateTime m_weekStart;
+    bool m_loading = true;
+    std::optional<AppAccessLevel> m_level;
+    int m_selectedDay = 0;
+    QString m_workGroup = QStringLiteral("All");
+    qreal m_boardWidth = 1920;
+    QList<ScheduleWeek::Row> m_members;
+    QList<ScheduleWeek::Row> m_roster;
+    ScheduleWeek m_week;
+    QPointer<OrganizationRealtimeWatch> m_watch;
+    // The newest load's number, shared with the loads in flight so that an older one can tell.
+    std::shared_ptr<int> m_loadGeneration = std::make_shared<int>(0);
+    int m_loadsApplied = 0;
+};

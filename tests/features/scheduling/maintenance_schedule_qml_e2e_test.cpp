@@ -1,0 +1,125 @@
+#include "features/scheduling/schedule_page_fixture.h"
+#include "support/qml_page_test.h"
+
+#include <QQuickItem>
+
+namespace {
+
+const QByteArray SchedulePageQml = R"(
+import QtQuick
+import Korvalinde.Scheduling
+MaintenanceSchedulePage {}
+)";
+
+// The page on screen against the workspace server, with a seeded week of 10 March 2025.
+struct ScheduleScreensE2eTest : SchedulePageFixture, QmlPageTest {
+    MaintenanceSchedulePageState* open(const QSize& size)
+    {
+        qml = std::make_unique<QmlHarness>(size);
+        QObject* root = qml->loadQml(SchedulePageQml, {{"width", size.width()}, {"height", size.height()}});
+        EXPECT_NE(root, nullptr);
+        auto* state = root->property("pageState").value<MaintenanceSchedulePageState*>();
+        EXPECT_TRUE(qml->waitFor([&] { return state->loadsApplied() > 0 && !state->loading(); }));
+        qml->settle();
+        return state;
+    }
+    int visibleCount(const QString& name) const
+    {
+        int count = 0;
+        for (QObject* o : qml->findAll(name)) {
+            auto* item = qobject_cast<QQuickItem*>(o);
+            count += item && item->isVisible() ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+} // namespace
+
+TEST_F(ScheduleScreensE2eTest, TheManagerSeesTheWholeWeekOnAWideWindow)
+{
+    seedWeek();
+    signIn(workspace.manager);
+    auto* state = open(QSize(1920, 1080));
+    EXPECT_FALSE(state->compact());
+    EXPECT_TRUE(shown("scheduleBoard"));
+    EXPECT_FALSE(shown("compactBoardCard"));
+    EXPECT_EQ(qml->findAll("compactScheduleBoard").size(), 0);
+    EXPECT_TRUE(shown("addShiftButton"));
+    EXPECT_TRUE(shown("copyLastWeekButton"));
+    EXPECT_EQ(text("boardTitle"), "Weekly Shift Timeline");
+    EXPECT_EQ(text("boardStaffCount"), "5 staff");
+    EXPECT_EQ(visibleCount("dayAddShift"), 7);
+    EXPECT_EQ(visibleCount("shiftCard"), 11);
+    EXPECT_EQ(visibleCount("shiftOptions"), 11);
+    EXPECT_FALSE(shown("noStaffText"));
+    shoot("schedule_full_1920x1080.png");
+
+    ASSERT_TRUE(qml->click("addShiftButton"));
+    EXPECT_TRUE(qml->waitFor([&] { return shown("shiftEditorPlaceholder"); }));
+}
+
+TEST_F(ScheduleScreensE2eTest, ACompactWindowShowsOneDayBehindTheTile)
+{
+    seedWeek();
+    signIn(workspace.manager);
+    auto* state = open(QSize(1280, 900));
+    EXPECT_TRUE(state->compact());
+    EXPECT_TRUE(shown("compactBoardCard"));
+    EXPECT_EQ(qml->findAll("scheduleBoard").size(), 0);
+    EXPECT_EQ(qml->findAll("compactScheduleBoard").size(), 0);
+    ASSERT_TRUE(qml->click("timelineTile"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("compactScheduleBoard"); }));
+    EXPECT_EQ(text("dayChip0"), "MON 10");
+    ASSERT_TRUE(qml->click("dayChip2"));
+    EXPECT_EQ(state->selectedDayIndex(), 2);
+    qml->settle();
+    EXPECT_EQ(visibleCount("dayColumn2"), 1);
+    EXPECT_EQ(visibleCount("dayColumn0"), 0);
+    // Wednesday: the continuation of Tuesday's night, the concierge's half day and an overtime.
+    EXPECT_EQ(visibleCount("shiftCard"), 3);
+    shoot("schedule_compact_1280x900.png");
+}
+
+TEST_F(ScheduleScreensE2eTest, MaintenanceStaffSeeTheWeekWithoutChangeControls)
+{
+    seedWeek();
+    signIn(maintenanceMember);
+    auto* state = open(QSize(1920, 1080));
+    EXPECT_FALSE(state->isManager());
+    for (const char* name : {"addShiftButton", "copyLastWeekButton", "savePdfButton", "managerTools"})
+        EXPECT_FALSE(shown(name)) << name;
+    EXPECT_EQ(visibleCount("dayAddShift"), 0);
+    EXPECT_EQ(visibleCount("shiftOptions"), 0);
+    EXPECT_EQ(visibleCount("shiftCard"), 11);
+    EXPECT_TRUE(qml->find("refreshButton")->isEnabled());
+    qml->find("scheduleScroller")->setProperty("contentY", 700);
+    qml->settle();
+    ASSERT_TRUE(qml->click("shiftCard"));
+    qml->settle();
+    EXPECT_FALSE(shown("shiftEditorPlaceholder"));
+}
+
+TEST_F(ScheduleScreensE2eTest, ADeleteAskedFromTheCardMenuRemovesTheEntry)
+{
+    const QString ana = roster("Ana", "Porter");
+    entry(ana, "2025-03-10", "08:00:00", "16:00:00");
+    signIn(workspace.manager);
+    auto* state = open(QSize(1920, 1080));
+    ASSERT_TRUE(qml->click("shiftOptions"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("deleteShiftItem"); }));
+    ASSERT_TRUE(qml->click("deleteShiftItem"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("scheduleDeleteDialog"); }));
+    ASSERT_TRUE(qml->click("scheduleDeleteConfirm"));
+    ASSERT_TRUE(qml->waitFor([&] { return state->week().entries().isEmpty() && !state->loading(); }));
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(ScheduleScreensE2eTest, WithNobodyToScheduleThePageSaysSo)
+{
+    signIn(workspace.manager);
+    open(QSize(1920, 1080));
+    EXPECT_TRUE(shown("noStaffText"));
+    EXPECT_EQ(text("noStaffText"), "No active Maintenance Staff members are available for scheduling.");
+    EXPECT_EQ(text("boardEmptyText"), "No staff in this work group. Add staff below to begin scheduling.");
+}
