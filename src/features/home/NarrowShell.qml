@@ -30,7 +30,7 @@ Item {
                 anchors.rightMargin: 8
                 spacing: 8
 
-                ShellIconButton {
+                AppIconButton {
                     objectName: "openNavigationButton"
                     iconName: "menu"
                     tip: "Open navigation"
@@ -53,7 +53,7 @@ Item {
                     maximumLineCount: 1
                 }
 
-                ShellIconButton {
+                AppIconButton {
                     objectName: "narrowSignOutButton"
                     iconName: "logout"
                     tip: "Sign out"

@@ -41,7 +41,7 @@ Drawer {
                     font.pixelSize: 20
                     font.weight: Font.Black
                 }
-                ShellIconButton {
+                AppIconButton {
                     objectName: "closeNavigationButton"
                     iconName: "close"
                     tip: "Close navigation"

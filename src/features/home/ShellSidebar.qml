@@ -183,7 +183,7 @@ Rectangle {
                 }
             }
 
-            ShellIconButton {
+            AppIconButton {
                 objectName: "sidebarSignOutButton"
                 tipBeside: true
                 implicitWidth: 42
@@ -195,7 +195,7 @@ Rectangle {
             }
         }
 
-        ShellIconButton {
+        AppIconButton {
             objectName: "sidebarFooterExpandButton"
             tipBeside: true
             visible: root.collapsed

@@ -41,7 +41,7 @@ ColumnLayout {
             }
         }
 
-        ShellIconButton {
+        AppIconButton {
             objectName: "collapseSidebarButton"
             tipBeside: true
             Layout.alignment: Qt.AlignVCenter
@@ -86,7 +86,7 @@ ColumnLayout {
         }
     }
 
-    ShellIconButton {
+    AppIconButton {
         objectName: "expandSidebarButton"
         tipBeside: true
         visible: root.collapsed

@@ -88,7 +88,7 @@ Rectangle {
                         text: AppText.schedAddShiftCaps
                         onClicked: schedule.addShift()
                     }
-                    ScheduleIconButton {
+                    AppIconButton {
                         objectName: "refreshButton"
                         iconName: "refresh"
                         tip: AppText.amRefresh

@@ -40,7 +40,7 @@ Column {
             }
         }
 
-        ScheduleIconButton {
+        AppIconButton {
             objectName: "dayAddShift"
             visible: root.pageState.isManager
             anchors.right: parent.right

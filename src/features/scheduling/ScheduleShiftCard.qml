@@ -84,7 +84,7 @@ Rectangle {
         }
     }
 
-    ScheduleIconButton {
+    AppIconButton {
         objectName: "shiftOptions"
         visible: root.pageState.isManager
         anchors.right: parent.right

@@ -175,7 +175,7 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("shellSidebar")->width() == 76; }));
     for (int i : {10, 11})
         expectTipBeside(qml->find(QStringLiteral("sidebarItem-%1").arg(i)), "sidebarItemTip");
-    expectTipBeside(qml->find("sidebarFooterExpandButton"), "shellIconButtonTip");
+    expectTipBeside(qml->find("sidebarFooterExpandButton"), "appIconButtonTip");
     expectTipBeside(qml->find("sidebarItem-12"), "sidebarItemTip");
     qml->screenshot(QStringLiteral("home_es_collapsed_tooltip_1280x800.png"));
     runTask(language.setLanguage(QStringLiteral("en")));

@@ -1,17 +1,19 @@
 import QtQuick
 import QtQuick.Controls
-import Korvalinde.Ui
 
-// A round icon button of the schedule with its name as tooltip; `size` 40 on the page, smaller
-// on the board's day heads and cards.
+// A round icon button with its name as tooltip: `size` 40 in bars and on pages, smaller on
+// cards. Beside a sidebar the tooltip goes next to the button, over the page, not over its
+// neighbours.
 ToolButton {
     id: root
 
     property string iconName
     property string tip
     property real size: 40
+    property real iconSize: size * 0.55
     property color iconColor: AppPalette.ink
     property color fill: "transparent"
+    property bool tipBeside: false
 
     implicitWidth: size
     implicitHeight: size
@@ -25,7 +27,10 @@ ToolButton {
     }
 
     ToolTip {
+        objectName: "appIconButtonTip"
         parent: root
+        x: root.tipBeside ? root.width + 8 : (root.width - width) / 2
+        y: root.tipBeside ? (root.height - height) / 2 : -height - 6
         text: root.tip
         delay: 400
         visible: root.hovered && root.tip !== ""
@@ -33,7 +38,7 @@ ToolButton {
 
     contentItem: MaterialIcon {
         name: root.iconName
-        size: root.size * 0.55
+        size: root.iconSize
         color: root.enabled ? root.iconColor : AppPalette.alpha(root.iconColor, 0.38)
     }
 }
