@@ -6,5 +6,5 @@ import Korvalinde.Ui
 ModulePlaceholder {
     objectName: "maintenanceSchedulePage"
     title: AppText.schedulers
-    line: "The weekly shifts of porters, maintenance and concierge staff."
+    line: AppText.schedulePlaceholderLine
 }
