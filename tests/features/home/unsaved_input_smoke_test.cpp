@@ -16,7 +16,21 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
+                                               Qt::KeyboardModifiers modifiers, const QString& text,
+                                               bool autorep, ushort count);
+
 namespace {
+
+// Escape as the keyboard gives it: offered to the shortcuts first (as Qt's own test tools do),
+// then to the focused item. An event sent to the window alone never reaches a shortcut.
+void pressEscapeKey(QWindow* window)
+{
+    if (qt_sendShortcutOverrideEvent(window, 0, Qt::Key_Escape, Qt::NoModifier, QString(), false, 1))
+        return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &escape);
+}
 
 // The shell in local mode (a manager) with a page holding input the user made.
 struct UnsavedInputTest : SaasFixture, QmlPageTest {
@@ -270,8 +284,7 @@ TEST_F(UnsavedInputTest, TheWorkOrderEditorAsksBeforeDroppingItsChoices)
     for (const char* way : {"workOrderCancel", "workOrderDialogClose", "escape"}) {
         SCOPED_TRACE(way);
         if (QLatin1String(way) == QLatin1String("escape")) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(qml->window(), &escape);
+            pressEscapeKey(qml->window());
         } else {
             ASSERT_TRUE(qml->click(QString::fromLatin1(way)));
         }
@@ -320,11 +333,6 @@ struct UnsavedEditorTest : UnsavedInputTest {
         ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "residentProfilePage"); }));
         ASSERT_TRUE(qml->click(QStringLiteral("profileEditIconButton")));
         ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
-    }
-    void pressEscape()
-    {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(qml->window(), &escape);
     }
     QList<Resident> storedResidents() const { return runTask(ResidentDirectoryService().loadSaved()); }
     // A popup fully opened, its entry transition over.
@@ -385,10 +393,10 @@ TEST_F(UnsavedEditorTest, TheResidentEditorAsksAboveItselfBeforeDroppingAnEdit)
     ASSERT_TRUE(qml->click(QStringLiteral("profileEditIconButton")));
     ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
     ASSERT_TRUE(qml->setText(QStringLiteral("nameField"), QStringLiteral("Zoe Parker")));
-    for (const char* way : {"editCancelButton", "editCloseButton", "escape"}) {
+    for (const char* way : {"escape", "editCancelButton", "editCloseButton"}) {
         SCOPED_TRACE(way);
         if (QLatin1String(way) == QLatin1String("escape"))
-            pressEscape();
+            pressEscapeKey(qml->window());
         else
             ASSERT_TRUE(qml->click(QString::fromLatin1(way)));
         ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
