@@ -6,6 +6,7 @@
 #include "app/root_app.h"
 #include "app/startup_gate.h"
 #include "app/startup_milestones.h"
+#include "app/toolkit_translation.h"
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/localization/app_locale_controller.h"
@@ -18,12 +19,10 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcStartup, "korvalinde.startup")
 
@@ -122,13 +121,10 @@ void AppStartup::applyLanguage()
 {
     const auto& controller = AppContext::current().locale();
     QLocale::setDefault(controller.locale());
-    // The toolkit's own texts (standard dialog buttons and the like), where its catalogue is installed.
-    if (m_toolkitTranslator)
-        QCoreApplication::removeTranslator(m_toolkitTranslator.get());
-    m_toolkitTranslator = std::make_unique<QTranslator>();
-    if (m_toolkitTranslator->load(controller.locale(), QStringLiteral("qt"), QStringLiteral("_"),
-                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(m_toolkitTranslator.get());
+    // The toolkit's own texts (standard dialog buttons, the file dialog's labels).
+    if (!m_toolkitTexts)
+        m_toolkitTexts = std::make_unique<ToolkitTranslation>();
+    m_toolkitTexts->apply(controller.locale());
     if (m_engine) {
         m_engine->setUiLanguage(controller.languageCode());
         m_engine->retranslate();

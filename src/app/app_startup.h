@@ -10,7 +10,7 @@
 class QGuiApplication;
 class QQmlApplicationEngine;
 class QQmlEngine;
-class QTranslator;
+class ToolkitTranslation;
 #include "app/root_app.h"
 
 // Prepares the process (identity, environment, fonts, style), opens the root window and
@@ -40,5 +40,5 @@ private:
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<RootApp> m_root;
-    std::unique_ptr<QTranslator> m_toolkitTranslator;
+    std::unique_ptr<ToolkitTranslation> m_toolkitTexts;
 };

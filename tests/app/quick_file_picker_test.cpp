@@ -1,4 +1,8 @@
 #include "app/quick_file_picker.h"
+#include "app/toolkit_translation.h"
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
+#include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/test_env.h"
 
@@ -34,6 +38,17 @@ void visibleButtonTexts(QQuickItem* item, QStringList& texts)
         texts << item->property("text").toString();
     for (QQuickItem* child : item->childItems())
         visibleButtonTexts(child, texts);
+}
+
+// The texts of the visible labels and buttons under an item.
+void visibleTexts(QQuickItem* item, QStringList& texts)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickText") || item->inherits("QQuickAbstractButton"))
+        texts << item->property("text").toString();
+    for (QQuickItem* child : item->childItems())
+        visibleTexts(child, texts);
 }
 
 struct QuickFilePickerTest : ::testing::Test {
@@ -147,6 +162,43 @@ TEST_F(QuickFilePickerTest, AnOpenDialogWithoutAFolderStartsInPicturesOrDocument
         ASSERT_TRUE(qml.waitFor([&] { return dialog() != nullptr; }));
         EXPECT_EQ(dialog()->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder)) << int(c.start);
         QMetaObject::invokeMethod(dialog(), "reject");
+        ASSERT_TRUE(qml.waitFor([&] { return answer.has_value() && dialog() == nullptr; }));
+    }
+}
+
+// With Spanish chosen the dialog speaks Spanish throughout: Qt's own buttons from its catalogue,
+// the labels of Qt Quick's dialog (which Qt ships no catalogue for) from ours.
+TEST_F(QuickFilePickerTest, InSpanishTheDialogsOwnTextsAreSpanish)
+{
+    ToolkitTranslation toolkit;
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        runTask(env.context().locale().setLanguage(QString::fromLatin1(language)));
+        toolkit.apply(env.context().locale().locale());
+        qml.engine().retranslate();
+        answer.reset();
+        QObject* shown = open();
+        ASSERT_NE(shown, nullptr);
+        QStringList texts;
+        ASSERT_TRUE(qml.waitFor([&] {
+            texts.clear();
+            visibleTexts(qml.window()->contentItem(), texts);
+            return texts.contains(QStringLiteral("Filter")) || texts.contains(QStringLiteral("Filtro"));
+        })) << texts.join(QStringLiteral(", ")).toStdString();
+        const QString joined = texts.join(QStringLiteral(", "));
+        if (QLatin1String(language) == QLatin1String("es")) {
+            qml.screenshot(QStringLiteral("open_dialog_es.png"));
+            EXPECT_TRUE(texts.contains(QStringLiteral("Filtro"))) << joined.toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Abrir"), Qt::CaseInsensitive)) << joined.toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"), Qt::CaseInsensitive))
+                << joined.toStdString();
+            for (const char* english : {"Filter", "File name", "Open", "Cancel"})
+                EXPECT_FALSE(texts.contains(QString::fromLatin1(english), Qt::CaseInsensitive)) << english;
+        } else {
+            EXPECT_TRUE(texts.contains(QStringLiteral("Filter"))) << joined.toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Open"), Qt::CaseInsensitive)) << joined.toStdString();
+        }
+        QMetaObject::invokeMethod(shown, "reject");
         ASSERT_TRUE(qml.waitFor([&] { return answer.has_value() && dialog() == nullptr; }));
     }
 }

@@ -6,5 +6,5 @@ import Korvalinde.Ui
 ModulePlaceholder {
     objectName: "dashboardPage"
     title: AppText.dashboard
-    line: "Operational figures of the property at a glance."
+    line: AppText.dashboardPlaceholderLine
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Home
 
@@ -33,7 +34,7 @@ Item {
                 AppIconButton {
                     objectName: "openNavigationButton"
                     iconName: "menu"
-                    tip: "Open navigation"
+                    tip: AppText.openNavigation
                     onClicked: drawer.open()
                 }
 
@@ -56,7 +57,7 @@ Item {
                 AppIconButton {
                     objectName: "narrowSignOutButton"
                     iconName: "logout"
-                    tip: "Sign out"
+                    tip: AppText.signOut
                     iconColor: AppPalette.slate
                     onClicked: root.shell.signOut()
                 }

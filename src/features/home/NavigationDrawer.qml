@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Home
 
@@ -44,7 +45,7 @@ Drawer {
                 AppIconButton {
                     objectName: "closeNavigationButton"
                     iconName: "close"
-                    tip: "Close navigation"
+                    tip: AppText.closeNavigation
                     onClicked: root.close()
                 }
             }
@@ -91,7 +92,7 @@ Drawer {
                 objectName: "drawerVendorsEntry"
                 visible: !root.shell.isResident
                 Layout.fillWidth: true
-                label: "Vendors & Contacts"
+                label: AppText.vendorsContacts
                 iconName: "storefront_outlined"
                 iconColor: AppPalette.brandBlue
                 trailingIcon: "open_in_new_rounded"
@@ -104,7 +105,7 @@ Drawer {
             DrawerEntry {
                 objectName: "drawerSignOutEntry"
                 Layout.fillWidth: true
-                label: "Sign out"
+                label: AppText.signOut
                 iconName: "logout"
                 iconColor: AppPalette.slate
                 onClicked: root.shell.signOut()

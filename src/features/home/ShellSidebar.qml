@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.Auth
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Home
 
@@ -84,7 +85,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: "WORKSPACE"
+                text: AppText.workspaceCaps
                 elide: Text.ElideRight
                 color: AppPalette.slate
                 font.pixelSize: 10
@@ -189,7 +190,7 @@ Rectangle {
                 implicitWidth: 42
                 implicitHeight: 42
                 iconName: "logout"
-                tip: "Sign out"
+                tip: AppText.signOut
                 iconColor: AppPalette.slate
                 onClicked: root.shell.signOut()
             }
@@ -201,7 +202,7 @@ Rectangle {
             visible: root.collapsed
             Layout.alignment: Qt.AlignHCenter
             iconName: "chevron_right"
-            tip: "Expand sidebar"
+            tip: AppText.expandSidebar
             onClicked: root.shell.toggleSidebarCollapsed()
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 
 // The product header of the sidebar. Expanded: the product logo, the collapse button and the
@@ -46,7 +47,7 @@ ColumnLayout {
             tipBeside: true
             Layout.alignment: Qt.AlignVCenter
             iconName: "chevron_left"
-            tip: "Collapse sidebar"
+            tip: AppText.collapseSidebar
             onClicked: root.toggle()
         }
     }
@@ -54,7 +55,7 @@ ColumnLayout {
     Text {
         visible: !root.collapsed
         Layout.fillWidth: true
-        text: "Property operations, inspections & maintenance"
+        text: AppText.productTagline
         color: AppPalette.slate
         font.pixelSize: 12
         font.weight: Font.DemiBold
@@ -67,7 +68,7 @@ ColumnLayout {
     Text {
         visible: !root.collapsed
         Layout.fillWidth: true
-        text: "Version 1.0.1+33"
+        text: AppText.versionLine.arg("1.0.1+33")
         color: AppPalette.slate
         font.pixelSize: 11
         horizontalAlignment: Text.AlignHCenter
@@ -92,7 +93,7 @@ ColumnLayout {
         visible: root.collapsed
         Layout.alignment: Qt.AlignHCenter
         iconName: "chevron_right"
-        tip: "Expand sidebar"
+        tip: AppText.expandSidebar
         onClicked: root.toggle()
     }
 }

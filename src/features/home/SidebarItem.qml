@@ -12,8 +12,8 @@ AbstractButton {
     property color color: AppPalette.brandBlue
     property bool selected: false
     property bool collapsed: false
-    // The collapsed item shows no label and an expanded one may cut it with "…": then the
-    // tooltip names the whole module.
+    // The collapsed item shows no label and an expanded one may cut a third line with "…": then
+    // the tooltip names the whole module.
     readonly property string tooltip: collapsed || labelTruncated ? label : ""
     // Set by the label (no ids under the deferred contentItem).
     property bool labelTruncated: false
@@ -73,8 +73,11 @@ AbstractButton {
             color: root.selected ? AppPalette.ink : AppPalette.slate
             font.pixelSize: 14
             font.weight: root.selected ? Font.Bold : Font.Medium
+            // A long title (most are, in Spanish) takes a second line; only a longer one is cut.
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
+            lineHeight: 0.95
             onTruncatedChanged: root.labelTruncated = truncated
             Component.onCompleted: root.labelTruncated = truncated
         }

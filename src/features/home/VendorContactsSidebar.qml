@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 
 // The vendor contacts panel's place in the shell: its header with the show / hide button and,
@@ -35,7 +36,7 @@ Item {
 
             Text {
                 Layout.fillWidth: true
-                text: "Vendors & Contacts"
+                text: AppText.vendorsContacts
                 color: AppPalette.ink
                 font.pixelSize: 13
                 font.weight: Font.Bold
@@ -49,7 +50,7 @@ Item {
                 implicitHeight: 32
                 padding: 0
                 ToolTip.visible: hovered
-                ToolTip.text: root.expanded ? "Hide vendor contacts" : "Show vendor contacts"
+                ToolTip.text: root.expanded ? AppText.hideVendorContacts : AppText.showVendorContacts
                 onClicked: root.toggle()
                 contentItem: MaterialIcon {
                     name: root.expanded ? "expand_less" : "expand_more"
@@ -64,7 +65,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.expanded
-            text: "Vendor contacts of the property."
+            text: AppText.vendorContactsText
             color: AppPalette.slate
             font.pixelSize: 12
             wrapMode: Text.Wrap

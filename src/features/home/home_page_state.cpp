@@ -247,7 +247,20 @@ int HomePageState::allowedRow() const
 
 QString HomePageState::levelLabel() const
 {
-    return m_level ? AccessControl::labelOf(*m_level) : QString();
+    if (!m_level)
+        return {};
+    const AppStrings strings = stringsOf();
+    switch (*m_level) {
+    case AppAccessLevel::manager:
+        return strings.levelManager();
+    case AppAccessLevel::maintenanceStaff:
+        return strings.levelMaintenanceStaff();
+    case AppAccessLevel::frontDesk:
+        return strings.frontDesk();
+    case AppAccessLevel::residentPortal:
+        break;
+    }
+    return strings.residentPortal();
 }
 
 QString HomePageState::companyName() const

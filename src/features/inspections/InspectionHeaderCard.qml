@@ -35,7 +35,7 @@ KitCard {
             objectName: "metaType"
             icon: "assignment"
             caption: AppText.inspectionTypeCaps
-            value: root.pageState.inspectionType
+            value: root.pageState.typeLabel
         }
         InspectionMeta {
             objectName: "metaDate"
@@ -53,7 +53,7 @@ KitCard {
             iconName: "badge"
             fontSize: 14
             // Empty means the signed-in user, whose name the hint shows.
-            hint: root.pageState.inspectorName
+            hint: root.pageState.inspectorHint
             onTextEdited: root.pageState.setInspector(text)
         }
     }

@@ -40,6 +40,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
                 DataText {
+                    objectName: root.objectName + "-name"
                     Layout.maximumWidth: implicitWidth
                     elide: Text.ElideRight
                     text: root.itemName

@@ -10,7 +10,7 @@ import Korvalinde.Inspections
 KitCard {
     id: root
 
-    // {name, count, items: [{key, name}]}
+    // {name, label, count, items: [{key, name, label}]}: names as stored, labels as shown
     required property var section
     required property NewInspectionPageState pageState
     property bool expanded: true
@@ -52,9 +52,10 @@ KitCard {
                     Layout.fillWidth: true
                     spacing: 2
                     DataText {
+                        objectName: root.objectName + "-name"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignLeft
-                        text: root.section.name
+                        text: root.section.label
                         color: AppPalette.ink
                         font.pixelSize: 16
                         font.weight: Font.Bold
@@ -83,7 +84,7 @@ KitCard {
                 Layout.fillWidth: true
                 visible: root.expanded
                 itemKey: modelData.key
-                itemName: modelData.name
+                itemName: modelData.label
                 pageState: root.pageState
                 onPhotoRequested: root.photoRequested(itemKey, itemName)
             }

@@ -12,18 +12,21 @@ AppDialog {
     objectName: "addItemDialog"
 
     property string area
+    // The area's name as shown.
+    property string areaTitle
 
     signal added(string area, string name)
 
-    function ask(areaName) {
+    function ask(areaName, shownName) {
         area = areaName
+        areaTitle = shownName
         nameField.text = ""
         open()
         nameField.forceActiveFocus()
     }
 
     maxWidth: 440
-    title: AppText.piAddItemTitle.arg(root.area)
+    title: AppText.piAddItemTitle.arg(root.areaTitle)
     padding: 22
     Material.accent: AppPalette.steelBlue
 

@@ -44,8 +44,9 @@ KitCard {
                     Layout.fillWidth: true
                     spacing: 2
                     DataText {
+                        objectName: root.objectName + "-title"
                         Layout.fillWidth: true
-                        text: root.area
+                        text: root.pageState.areaTitle(root.area)
                         color: AppPalette.ink
                         font.pixelSize: 16
                         font.weight: Font.Bold

@@ -42,7 +42,7 @@ KitCard {
                 objectName: "inspectorField"
                 Layout.fillWidth: true
                 label: AppText.inspectorLabel
-                text: root.pageState.inspector
+                text: root.pageState.inspectorShown
                 onTextEdited: root.pageState.inspector = text
             }
         }

@@ -110,7 +110,7 @@ Page {
                     Layout.rightMargin: 16
                     pageState: inspection
                     area: modelData
-                    onAddItemRequested: (area) => addItemDialog.ask(area)
+                    onAddItemRequested: (area) => addItemDialog.ask(area, inspection.areaTitle(area))
                 }
             }
             Item { implicitHeight: 16 }

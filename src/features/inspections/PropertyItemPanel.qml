@@ -12,7 +12,6 @@ Rectangle {
     required property PropertyInspectionPageState pageState
     required property string area
     required property int position
-    readonly property var statuses: ["Satisfactory", "Issue", "N/A"]
     // Re-read from the state whenever its items change.
     readonly property int revision: root.pageState.revision
     readonly property string status: root.revision >= 0 ? root.pageState.status(root.area, root.position) : ""
@@ -48,7 +47,7 @@ Rectangle {
                 // A layout of filling parts fills by default; the name takes the rest.
                 Layout.fillWidth: false
                 Layout.preferredWidth: 170
-                items: root.statuses
+                items: root.pageState.statusChoices
                 value: root.status
                 onChosen: (value) => root.pageState.setStatus(root.area, root.position, value)
             }

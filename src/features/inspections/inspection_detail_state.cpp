@@ -1,6 +1,7 @@
 #include "inspection_detail_state.h"
 
 #include "core/inspections/inspection_pdf_service.h"
+#include "core/inspections/inspection_terms.h"
 #include "core/localization/app_strings.h"
 #include "core/store/json_text.h"
 #include "platform/environment.h"
@@ -47,8 +48,8 @@ QVariantList InspectionDetailPageState::meta() const
     const AppStrings strings = stringsOf();
     return {
         pair(strings.dateCaps(), SavedInspectionPresentation::fullDate(m_record.inspectedAt, strings)),
-        pair(strings.inspectionTypeCaps(), m_record.inspectionType),
-        pair(strings.inspectionDetailInspector(), m_record.inspector),
+        pair(strings.inspectionTypeCaps(), InspectionTerms::shown(m_record.inspectionType, strings)),
+        pair(strings.inspectionDetailInspector(), InspectionTerms::shown(m_record.inspector, strings)),
         pair(strings.residentCaps(),
              m_record.residentName.isEmpty() ? strings.vacant() : m_record.residentName),
     };
@@ -83,7 +84,8 @@ QVariantList InspectionDetailPageState::sections() const
             section = QStringLiteral("OTHER");
         bool hasStatus = false;
         const QString stored = jsonText(item.value(QStringLiteral("status")), &hasStatus);
-        const QString status = hasStatus ? stored : strings.inspectionDetailNotCompleted();
+        const QString status =
+            hasStatus ? InspectionTerms::shown(stored, strings) : strings.inspectionDetailNotCompleted();
         const bool defect = hasStatus && stored == QStringLiteral("Defect");
         const QString description = jsonText(item.value(QStringLiteral("description")));
         const QString action = jsonText(item.value(QStringLiteral("actionRequired")));
@@ -99,7 +101,8 @@ QVariantList InspectionDetailPageState::sections() const
             }
         }
         const QVariantMap row{
-            {QStringLiteral("item"), jsonText(item.value(QStringLiteral("item")))},
+            {QStringLiteral("item"),
+             InspectionTerms::shown(jsonText(item.value(QStringLiteral("item"))), strings)},
             {QStringLiteral("status"), status},
             {QStringLiteral("colour"),
              SavedInspectionPresentation::statusColour(hasStatus ? stored : QString())},
@@ -116,8 +119,8 @@ QVariantList InspectionDetailPageState::sections() const
     }
     QVariantList sections;
     for (const QString& name : order)
-        sections.append(
-            QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("items"), groups.value(name)}});
+        sections.append(QVariantMap{{QStringLiteral("name"), InspectionTerms::shown(name, strings)},
+                                    {QStringLiteral("items"), groups.value(name)}});
     return sections;
 }
 

@@ -3,6 +3,7 @@
 #include "core/directory/building_service.h"
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/inspections/inspection_terms.h"
 #include "core/inspections/property_inspection_schedule_service.h"
 #include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_strings.h"
@@ -139,9 +140,10 @@ QVariantList InspectionsPageState::apartmentRows() const
     QVariantList rows;
     for (qsizetype i = 0; i < m_apartments.size() && i < LatestRows; ++i) {
         const InspectionRecord& record = m_apartments[i];
-        rows.append(
-            row(strings.completedInspectionTitle().arg(record.apartmentNumber, record.inspectionType),
-                strings.twoPartLine().arg(mediumEasternDate(record.inspectedAt, strings), record.inspector)));
+        rows.append(row(strings.completedInspectionTitle().arg(
+                            record.apartmentNumber, InspectionTerms::shown(record.inspectionType, strings)),
+                        strings.twoPartLine().arg(mediumEasternDate(record.inspectedAt, strings),
+                                                  InspectionTerms::shown(record.inspector, strings))));
     }
     return rows;
 }
@@ -155,7 +157,7 @@ QVariantList InspectionsPageState::propertyRows() const
         const QString title =
             record.propertyName.isEmpty() ? strings.hubPropertyTitle() : record.propertyName;
         rows.append(row(title, strings.twoPartLine().arg(mediumEasternDate(record.inspectedAt, strings),
-                                                         record.inspector)));
+                                                         InspectionTerms::shown(record.inspector, strings))));
     }
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "inspection_checklist.h"
 
 #include "core/inspections/inspection_database_service.h"
+#include "core/inspections/inspection_terms.h"
 #include "core/localization/app_strings.h"
 #include "core/store/record_id.h"
 #include "platform/app_error.h"
@@ -53,6 +54,16 @@ void NewInspectionPageState::setInspectionType(const QString& type)
     emit headerChanged();
 }
 
+QString NewInspectionPageState::inspectorHint() const
+{
+    return InspectionTerms::shown(m_inspector);
+}
+
+QString NewInspectionPageState::typeLabel() const
+{
+    return InspectionTerms::shown(m_type);
+}
+
 void NewInspectionPageState::componentComplete()
 {
     open();
@@ -85,13 +96,16 @@ QString NewInspectionPageState::dateLabel() const
 
 QVariantList NewInspectionPageState::sections() const
 {
+    const AppStrings strings = stringsOf();
     QVariantList list;
     for (const ChecklistSection& section : InspectionChecklist::sections()) {
         QVariantList items;
         for (const QString& item : section.items)
             items.append(QVariantMap{{QStringLiteral("key"), InspectionChecklist::keyFor(section.name, item)},
-                                     {QStringLiteral("name"), item}});
+                                     {QStringLiteral("name"), item},
+                                     {QStringLiteral("label"), InspectionTerms::shown(item, strings)}});
         list.append(QVariantMap{{QStringLiteral("name"), section.name},
+                                {QStringLiteral("label"), InspectionTerms::shown(section.name, strings)},
                                 {QStringLiteral("count"), int(section.items.size())},
                                 {QStringLiteral("items"), items}});
     }

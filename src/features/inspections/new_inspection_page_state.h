@@ -25,11 +25,15 @@ class NewInspectionPageState : public PageState, public QQmlParserStatus {
     Q_PROPERTY(QString apartmentNumber READ apartmentNumber WRITE setApartmentNumber NOTIFY headerChanged)
     Q_PROPERTY(QString residentName READ residentName WRITE setResidentName NOTIFY headerChanged)
     Q_PROPERTY(QString inspectionType READ inspectionType WRITE setInspectionType NOTIFY headerChanged)
+    // The type as shown; inspectionType is the stored value.
+    Q_PROPERTY(QString typeLabel READ typeLabel NOTIFY headerChanged)
     Q_PROPERTY(QString title READ title NOTIFY headerChanged)
     Q_PROPERTY(QString residentLabel READ residentLabel NOTIFY headerChanged)
     Q_PROPERTY(QString dateLabel READ dateLabel NOTIFY headerChanged)
     Q_PROPERTY(QString recordId READ recordId NOTIFY headerChanged)
     Q_PROPERTY(QString inspectorName READ inspectorName NOTIFY inspectorChanged)
+    // The inspector as shown (the stored default in the screen's language).
+    Q_PROPERTY(QString inspectorHint READ inspectorHint NOTIFY inspectorChanged)
     // [{name, count, items: [{key, name}]}], in checklist order.
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
     // Item key → status; items without a status are absent.
@@ -52,6 +56,7 @@ public:
     QString residentName() const { return m_resident; }
     void setResidentName(const QString& name);
     QString inspectionType() const { return m_type; }
+    QString typeLabel() const;
     void setInspectionType(const QString& type);
 
     QString title() const;
@@ -60,6 +65,7 @@ public:
     QString dateLabel() const;
     QString recordId() const { return m_recordId; }
     QString inspectorName() const { return m_inspector; }
+    QString inspectorHint() const;
     // Unsaved input: a status, text, photo or inspector name given since the page opened, until
     // the save.
     QString discardQuestion() const override;

@@ -1,6 +1,7 @@
 #include "property_inspection_page_state.h"
 
 #include "core/directory/property_settings_service.h"
+#include "core/inspections/inspection_terms.h"
 #include "core/inspections/property_inspection_catalogue.h"
 #include "core/inspections/property_inspection_pdf_service.h"
 #include "core/inspections/property_inspection_schedule_service.h"
@@ -21,6 +22,16 @@ QStringList PropertyInspectionPageState::statuses()
 {
     return {PropertyInspectionRecord::Satisfactory, PropertyInspectionRecord::Issue,
             PropertyInspectionRecord::NotApplicable};
+}
+
+QVariantList PropertyInspectionPageState::statusChoices()
+{
+    const AppStrings strings = stringsOf();
+    QVariantList choices;
+    for (const QString& status : statuses())
+        choices.append(QVariantMap{{QStringLiteral("value"), status},
+                                   {QStringLiteral("label"), InspectionTerms::shown(status, strings)}});
+    return choices;
 }
 
 // The checklist exists from the start, so that QML reads the areas with their items at once.
@@ -167,7 +178,17 @@ void PropertyInspectionPageState::setExpanded(const QString& area, bool expanded
 QString PropertyInspectionPageState::itemName(const QString& area, int position) const
 {
     const Item* item = itemAt(area, position);
-    return item ? item->name : QString();
+    return item ? InspectionTerms::shown(item->name) : QString();
+}
+
+QString PropertyInspectionPageState::inspectorShown() const
+{
+    return InspectionTerms::shown(m_inspector);
+}
+
+QString PropertyInspectionPageState::areaTitle(const QString& area) const
+{
+    return InspectionTerms::shown(area);
 }
 
 QString PropertyInspectionPageState::status(const QString& area, int position) const

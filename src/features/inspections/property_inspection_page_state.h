@@ -36,9 +36,13 @@ class PropertyInspectionPageState : public PageState, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString inspector READ inspector WRITE setInspector NOTIFY fieldsChanged)
+    // The inspector as shown (the stored default in the screen's language).
+    Q_PROPERTY(QString inspectorShown READ inspectorShown NOTIFY fieldsChanged)
     Q_PROPERTY(QString propertyName READ propertyName WRITE setPropertyName NOTIFY fieldsChanged)
     Q_PROPERTY(QString inspectionId READ inspectionId NOTIFY fieldsChanged)
     Q_PROPERTY(QStringList areaNames READ areaNames CONSTANT)
+    // The statuses an item may take: {value, label}, the label as shown.
+    Q_PROPERTY(QVariantList statusChoices READ statusChoices CONSTANT)
     // Changes with every change of items, statuses and photos (not of notes).
     Q_PROPERTY(int revision READ revision NOTIFY itemsChanged)
     Q_PROPERTY(int areaCount READ areaCount CONSTANT)
@@ -74,12 +78,14 @@ public:
     QString inspector() const { return m_inspector; }
     void setInspector(const QString& text);
     QString propertyName() const { return m_property; }
+    QString inspectorShown() const;
     void setPropertyName(const QString& text);
     QString inspectionId() const { return m_inspectionId; }
     // Unsaved input: an item added, a status, note or photo, the inspector or property typed,
     // since the page opened or its last save.
     QString discardQuestion() const override;
     QStringList areaNames() const { return m_areaOrder; }
+    static QVariantList statusChoices();
     int revision() const { return m_revision; }
     int areaCount() const { return int(m_areaOrder.size()); }
     int itemTotal() const;
@@ -98,6 +104,8 @@ public:
     QList<Item> items(const QString& area) const { return m_items.value(area); }
 
     Q_INVOKABLE int itemCount(const QString& area) const { return int(m_items.value(area).size()); }
+    // The area's and the item's names as shown; areas and items are named as stored.
+    Q_INVOKABLE QString areaTitle(const QString& area) const;
     Q_INVOKABLE QString itemName(const QString& area, int position) const;
     Q_INVOKABLE QString status(const QString& area, int position) const;
     Q_INVOKABLE QString notes(const QString& area, int position) const;

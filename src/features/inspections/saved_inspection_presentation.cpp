@@ -1,5 +1,6 @@
 #include "saved_inspection_presentation.h"
 
+#include "core/inspections/inspection_terms.h"
 #include "core/localization/app_strings.h"
 #include "core/page_state.h"
 
@@ -72,8 +73,10 @@ QColor typeColour()
 QVariantMap card(const InspectionRecord& record, const AppStrings& strings)
 {
     const QString date = mediumDate(record.inspectedAt, strings);
+    const QString type = InspectionTerms::shown(record.inspectionType, strings);
+    const QString inspector = InspectionTerms::shown(record.inspector, strings);
     const QVariantList chips{
-        chip(record.inspectionType.toUpper(), typeColour()),
+        chip(type.toUpper(), typeColour()),
         chip(strings.savedInspectionTotalChip().arg(record.total), totalColour()),
         chip(strings.savedInspectionSatisfactoryChip().arg(record.satisfactory),
              statusColour("Satisfactory")),
@@ -85,11 +88,10 @@ QVariantMap card(const InspectionRecord& record, const AppStrings& strings)
         {QStringLiteral("date"), date},
         {QStringLiteral("line"),
          strings.savedInspectionCardLine().arg(InspectionDateTime::formatEasternTime(record.inspectedAt),
-                                               record.inspectionType, record.inspector)},
+                                               type, inspector)},
         {QStringLiteral("chips"), chips},
-        {QStringLiteral("title"),
-         strings.completedInspectionTitle().arg(record.apartmentNumber, record.inspectionType)},
-        {QStringLiteral("subtitle"), strings.twoPartLine().arg(date, record.inspector)},
+        {QStringLiteral("title"), strings.completedInspectionTitle().arg(record.apartmentNumber, type)},
+        {QStringLiteral("subtitle"), strings.twoPartLine().arg(date, inspector)},
         {QStringLiteral("counts"),
          strings.completedInspectionCounts().arg(record.defects).arg(record.satisfactory).arg(record.na)},
         {QStringLiteral("record"), toMap(record)},

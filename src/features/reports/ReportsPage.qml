@@ -13,19 +13,19 @@ ModulePlaceholder {
     signal openParking()
 
     title: AppText.reports
-    line: "Reports and documents of the property."
+    line: AppText.reportsPlaceholderLine
 
     Button {
         objectName: "openParkingButton"
         visible: page.isManager
-        text: "OPEN PARKING MANAGER"
+        text: AppText.openParkingManagerCaps
         highlighted: true
         onClicked: page.openParking()
     }
 
     Button {
         objectName: "newRequestButton"
-        text: "NEW REQUEST"
+        text: AppText.ownRequestsNewButton
         onClicked: RootApp.showShell(4)
     }
 }

@@ -55,14 +55,16 @@ Popup {
         LeaveGuard.leave(form, () => dialog.close())
     }
 
-    Shortcut {
-        sequence: "Escape"
-        enabled: dialog.opened && form.unsavedInput && LeaveGuard.question === ""
-        onActivated: dialog.leave()
-    }
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        // Escape with unsaved input asks (the popup itself closes on it only without). A key
+        // event, not a shortcut: a shortcut never sees the keys of a focused field.
+        Keys.onEscapePressed: (event) => {
+            event.accepted = form.unsavedInput
+            if (form.unsavedInput && LeaveGuard.question === "")
+                dialog.leave()
+        }
         spacing: 0
 
         // Header: the resident as the dialog opened, and the close button.

@@ -6,5 +6,5 @@ import Korvalinde.Ui
 ModulePlaceholder {
     objectName: "settingsPage"
     title: AppText.settings
-    line: "Language, company and property details, and staff access."
+    line: AppText.settingsPlaceholderLine
 }

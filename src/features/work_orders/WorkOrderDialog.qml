@@ -82,14 +82,16 @@ Popup {
         onNotice: (text, ms) => notice.show(text, ms)
     }
 
-    Shortcut {
-        sequence: "Escape"
-        enabled: dialog.opened && form.unsavedInput && LeaveGuard.question === ""
-        onActivated: dialog.leave()
-    }
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: Item { // qmllint disable deferred-property-id
+        // Escape with unsaved input asks (the popup itself closes on it only without). A key
+        // event, not a shortcut: a shortcut never sees the keys of a focused field.
+        Keys.onEscapePressed: (event) => {
+            event.accepted = form.unsavedInput
+            if (form.unsavedInput && LeaveGuard.question === "")
+                dialog.leave()
+        }
         ColumnLayout {
             anchors.fill: parent
             spacing: 0

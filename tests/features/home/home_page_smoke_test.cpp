@@ -127,7 +127,7 @@ TEST_F(HomePageSmokeTest, TheCollapsedSidebarIsNarrowWithTooltipsAndNoSignOut)
     EXPECT_TRUE(qml->find("sidebarItem-0")->property("tooltip").toString().isEmpty());
 }
 
-// Spanish titles are the longest; at 1280 x 800 the module list scrolls.
+// Spanish titles are the longest; at 1280 x 800 the module list scrolls and the titles wrap whole.
 TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndTheChosenModuleInView)
 {
     auto& language = AppContext::current().locale();
@@ -143,7 +143,7 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
     ASSERT_TRUE(qml->waitFor([&] { return scrollBar->isVisible(); }))
         << "the list should scroll at this size";
     const qreal barLeft = scrollBar->mapToScene(QPointF(0, 0)).x();
-    int cut = 0;
+    int wrapped = 0;
     int made = 0;
     for (int i = 0; i < 13; ++i) {
         auto* item = qml->find(QStringLiteral("sidebarItem-%1").arg(i));
@@ -153,15 +153,17 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
         EXPECT_LE(item->mapToScene(QPointF(item->width(), 0)).x(), barLeft + 0.5) << i;
         auto* label = item->findChild<QQuickItem*>(QStringLiteral("sidebarLabel"));
         ASSERT_NE(label, nullptr) << i;
-        if (label->property("truncated").toBool()) {
-            ++cut;
-            EXPECT_EQ(item->property("tooltip").toString(), state()->moduleTitle(i)) << i;
-        } else {
-            EXPECT_TRUE(item->property("tooltip").toString().isEmpty()) << i;
-        }
+        // A long title takes a second line within its item instead of being cut.
+        EXPECT_FALSE(label->property("truncated").toBool())
+            << label->property("text").toString().toStdString();
+        EXPECT_EQ(label->property("text").toString(), state()->moduleTitle(i));
+        EXPECT_LE(label->height(), item->height()) << i;
+        EXPECT_TRUE(item->property("tooltip").toString().isEmpty()) << i;
+        if (label->property("lineCount").toInt() == 2)
+            ++wrapped;
     }
     EXPECT_GE(made, 8);
-    EXPECT_GT(cut, 0) << "no Spanish title is cut at this width";
+    EXPECT_GT(wrapped, 0) << "no Spanish title needs a second line at this width";
 
     // The chosen module, the last of the list, is scrolled into view.
     auto* chosen = qml->find("sidebarItem-12");

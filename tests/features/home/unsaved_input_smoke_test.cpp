@@ -2,7 +2,9 @@
 #include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
+#include "core/directory/property_settings_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/incidents/incident_report_service.h"
 #include "core/localization/app_locale_controller.h"
 #include "features/home/home_page_state.h"
 #include "features/inspections/inspection_checklist.h"
@@ -14,7 +16,21 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
+                                               Qt::KeyboardModifiers modifiers, const QString& text,
+                                               bool autorep, ushort count);
+
 namespace {
+
+// Escape as the keyboard gives it: offered to the shortcuts first (as Qt's own test tools do),
+// then to the focused item. An event sent to the window alone never reaches a shortcut.
+void pressEscapeKey(QWindow* window)
+{
+    if (qt_sendShortcutOverrideEvent(window, 0, Qt::Key_Escape, Qt::NoModifier, QString(), false, 1))
+        return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &escape);
+}
 
 // The shell in local mode (a manager) with a page holding input the user made.
 struct UnsavedInputTest : SaasFixture, QmlPageTest {
@@ -40,7 +56,8 @@ struct UnsavedInputTest : SaasFixture, QmlPageTest {
                                                    {QStringLiteral("width"), size.width()},
                                                    {QStringLiteral("height"), size.height()}}));
         ASSERT_NE(shell, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return state()->ready() && qml->find("shellPageHost"); }));
+        ASSERT_TRUE(
+            qml->waitFor([&] { return state()->ready() && (shown("wideShell") || shown("narrowShell")); }));
     }
     HomePageState* state() const { return shell->property("shellState").value<HomePageState*>(); }
 
@@ -114,9 +131,19 @@ TEST_F(UnsavedInputTest, ResizingAcrossTheFrameWidthKeepsTheOpenInspectionAndIts
 
 // ---- Leaving a page with unsaved input asks once ---------------------------------------------
 
+// Untouched, the page leaves without a word; with input it asks once, keeps it all on No.
 TEST_F(UnsavedInputTest, TheBackArrowAsksBeforeDroppingTheInspectionAndKeepsItOnNo)
 {
     openShell(QSize(1280, 800), 3);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionsHub"); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("apartmentModuleCardStart")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionTypePicker"); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("pickerStart")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "newInspectionPage"); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("newInspectionBack")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "inspectionsHub"); }));
+    EXPECT_FALSE(asking());
+
     QPointer<QObject> page = openInspectionWithFiveItems();
     ASSERT_NE(page, nullptr);
 
@@ -166,22 +193,43 @@ TEST_F(UnsavedInputTest, ASidebarModuleAsksOnceThenLeavesOnYes)
     EXPECT_FALSE(asking());
 }
 
-TEST_F(UnsavedInputTest, WithoutInputNothingIsAsked)
+// The building's name the page reads is no input of the user's; what was typed is, until a save
+// keeps it.
+TEST_F(UnsavedInputTest, TheCommonAreaInspectionAsksUntilItIsSaved)
 {
+    PropertySettings settings;
+    settings.buildingName = QStringLiteral("Harbor View");
+    runTask(PropertySettingsService().save(settings));
     openShell(QSize(1280, 800), 3);
-    ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionsHub"); }));
-    ASSERT_TRUE(qml->click(QStringLiteral("apartmentModuleCardStart")));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionTypePicker"); }));
-    ASSERT_TRUE(qml->click(QStringLiteral("pickerStart")));
-    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "newInspectionPage"); }));
-    ASSERT_TRUE(qml->click(QStringLiteral("newInspectionBack")));
-    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "inspectionsHub"); }));
-    EXPECT_FALSE(asking());
-
-    ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
-    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "propertyInspectionPage"); }));
+    const auto openPropertyPage = [&] {
+        if (!qml->waitFor([&] { return shown("inspectionsHub"); }) ||
+            !qml->click(QStringLiteral("propertyModuleCardStart")) ||
+            !qml->waitFor([&] { return stackSettledOn("inspectionsStack", "propertyInspectionPage"); }))
+            return false;
+        QObject* inspection = qml->findObject(QStringLiteral("propertyInspectionPage"))
+                                  ->property("pageState")
+                                  .value<QObject*>();
+        return qml->waitFor([&] { return inspection->property("propertyName").toString() == "Harbor View"; });
+    };
+    ASSERT_TRUE(openPropertyPage());
     ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-4")));
     ASSERT_TRUE(qml->waitFor([&] { return qml->findAll("workOrdersPage").size() == 1; }));
+    EXPECT_FALSE(asking());
+
+    ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-3")));
+    ASSERT_TRUE(openPropertyPage());
+    ASSERT_TRUE(qml->setText(QStringLiteral("inspectorField"), QStringLiteral("Ann Lee")));
+    ASSERT_TRUE(qml->click(QStringLiteral("propertyInspectionBack")));
+    ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("keepInputButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !asking(); }));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("propertySaveInspection")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionCompletedDialog"); }));
+    QMetaObject::invokeMethod(qml->findObject(QStringLiteral("inspectionCompletedDialog")), "close");
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("inspectionCompletedDialog"); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("propertyInspectionBack")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "inspectionsHub"); }));
     EXPECT_FALSE(asking());
 }
 
@@ -236,8 +284,7 @@ TEST_F(UnsavedInputTest, TheWorkOrderEditorAsksBeforeDroppingItsChoices)
     for (const char* way : {"workOrderCancel", "workOrderDialogClose", "escape"}) {
         SCOPED_TRACE(way);
         if (QLatin1String(way) == QLatin1String("escape")) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(qml->window(), &escape);
+            pressEscapeKey(qml->window());
         } else {
             ASSERT_TRUE(qml->click(QString::fromLatin1(way)));
         }
@@ -255,4 +302,118 @@ TEST_F(UnsavedInputTest, TheWorkOrderEditorAsksBeforeDroppingItsChoices)
     ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
     ASSERT_TRUE(qml->click(QStringLiteral("discardInputButton")));
     ASSERT_TRUE(qml->waitFor([&] { return !shown("workOrderDialog") && !asking(); }));
+}
+
+// ---- The incident form and the resident editor, inside the shell ------------------------------
+
+namespace {
+
+// The buildings module at 4B's profile, reached as a user would.
+struct UnsavedEditorTest : UnsavedInputTest {
+    void openApartment4B()
+    {
+        openShell(QSize(1280, 800), 2);
+        ASSERT_TRUE(qml->waitFor([&] { return shown("buildingsPage") && qml->find("apartmentTouch-4B"); }));
+        ASSERT_TRUE(qml->click(QStringLiteral("apartmentTouch-4B")));
+        ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "apartmentProfilePage"); }));
+    }
+    void openNewIncident()
+    {
+        openApartment4B();
+        revealIn(QStringLiteral("profileScroller"), QStringLiteral("openIncidentsButton"), 80);
+        ASSERT_TRUE(qml->click(QStringLiteral("openIncidentsButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "incidentReportsPage"); }));
+        ASSERT_TRUE(qml->click(QStringLiteral("newIncidentButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "incidentReportFormPage"); }));
+    }
+    void openResidentEditor()
+    {
+        openApartment4B();
+        ASSERT_TRUE(qml->click(QStringLiteral("residentRow-0Touch")));
+        ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "residentProfilePage"); }));
+        ASSERT_TRUE(qml->click(QStringLiteral("profileEditIconButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
+    }
+    QList<Resident> storedResidents() const { return runTask(ResidentDirectoryService().loadSaved()); }
+    // A popup fully opened, its entry transition over.
+    bool opened(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o && o->property("opened").toBool();
+    }
+};
+
+} // namespace
+
+// An untouched form leaves without a word; once a field is typed, its back arrow and a sidebar
+// module ask, No keeps the typed text, Yes leaves and stores nothing.
+TEST_F(UnsavedEditorTest, TheIncidentFormAsksBeforeDroppingWhatWasTyped)
+{
+    openNewIncident();
+    ASSERT_TRUE(qml->click(QStringLiteral("incidentFormBack")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "incidentReportsPage"); }));
+    EXPECT_FALSE(asking());
+
+    ASSERT_TRUE(qml->click(QStringLiteral("newIncidentButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "incidentReportFormPage"); }));
+    ASSERT_TRUE(
+        qml->setText(QStringLiteral("incidentDescriptionInput"), QStringLiteral("Leak under the sink.")));
+    for (const char* way : {"incidentFormBack", "sidebarItem-3"}) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(qml->click(QString::fromLatin1(way)));
+        ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+        EXPECT_EQ(text("discardQuestion"), QStringLiteral("Discard the unsaved incident report?"));
+        ASSERT_TRUE(qml->click(QStringLiteral("keepInputButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return !asking(); }));
+        qml->settle();
+        EXPECT_EQ(state()->index(), 2);
+        EXPECT_TRUE(stackSettledOn("buildingsStack", "incidentReportFormPage"));
+        EXPECT_EQ(text("incidentDescriptionInput"), QStringLiteral("Leak under the sink."));
+    }
+    shoot(QStringLiteral("unsaved_incident_kept.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("incidentFormBack")));
+    ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("discardInputButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "incidentReportsPage"); }));
+    EXPECT_FALSE(asking());
+    EXPECT_TRUE(runTask(IncidentReportService().all(QStringLiteral("4B"))).isEmpty());
+}
+
+// The editor asks above itself from CANCEL, its close button and Escape once a field differs from
+// the resident's own; No keeps the edit, Yes closes it and the directory keeps the old name.
+TEST_F(UnsavedEditorTest, TheResidentEditorAsksAboveItselfBeforeDroppingAnEdit)
+{
+    openResidentEditor();
+    // Untouched, CANCEL closes it at once.
+    ASSERT_TRUE(qml->click(QStringLiteral("editCancelButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !opened("residentEditDialog"); }));
+    EXPECT_FALSE(asking());
+
+    ASSERT_TRUE(qml->click(QStringLiteral("profileEditIconButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
+    ASSERT_TRUE(qml->setText(QStringLiteral("nameField"), QStringLiteral("Zoe Parker")));
+    for (const char* way : {"escape", "editCancelButton", "editCloseButton"}) {
+        SCOPED_TRACE(way);
+        if (QLatin1String(way) == QLatin1String("escape"))
+            pressEscapeKey(qml->window());
+        else
+            ASSERT_TRUE(qml->click(QString::fromLatin1(way)));
+        ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+        EXPECT_EQ(text("discardQuestion"), QStringLiteral("Discard the unsaved resident changes?"));
+        if (QLatin1String(way) == QLatin1String("editCancelButton"))
+            shoot(QStringLiteral("unsaved_question_resident.png"));
+        // The answer is clicked where the user sees it: the question lies above the editor.
+        ASSERT_TRUE(qml->click(QStringLiteral("keepInputButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return !asking(); }));
+        qml->settle();
+        EXPECT_TRUE(opened("residentEditDialog"));
+        EXPECT_EQ(text("nameField"), QStringLiteral("Zoe Parker"));
+    }
+    ASSERT_TRUE(qml->click(QStringLiteral("editCancelButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("discardInputButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !opened("residentEditDialog") && !asking(); }));
+    ASSERT_EQ(storedResidents().size(), 1);
+    EXPECT_EQ(storedResidents().first().name, QStringLiteral("Zoe Park"));
 }

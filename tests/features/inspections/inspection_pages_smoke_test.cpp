@@ -1,6 +1,8 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "features/inspections/camera_capture_page_state.h"
 #include "features/inspections/new_inspection_page_state.h"
 #include "platform/camera/qt_camera_service.h"
@@ -8,10 +10,12 @@
 #include "support/qml_page_test.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -148,6 +152,35 @@ TEST_F(InspectionPagesSmokeTest, ChecklistShowsItsSectionsAndSavesAfterTheQuesti
     const QList<InspectionRecord> saved = runTask(InspectionDatabaseService::shared().allInspections());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().inspector, QStringLiteral("Rosa"));
+}
+
+// In Spanish the checklist's words are shown in Spanish and stored as they are in English.
+TEST_F(InspectionPagesSmokeTest, InSpanishTheChecklistIsShownInSpanishAndStoredInEnglish)
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    const auto english =
+        qScopeGuard([] { runTask(AppContext::current().locale().setLanguage(QStringLiteral("en"))); });
+    open();
+    EXPECT_EQ(text("metaTypeValue"), QStringLiteral("Inspección de Entrada"));
+    EXPECT_EQ(text("section-KITCHEN-name"), QStringLiteral("COCINA"));
+    EXPECT_EQ(text("section-GENERAL / APARTMENT-name"), QStringLiteral("GENERAL / APARTAMENTO"));
+    EXPECT_EQ(text("item-KITCHEN::Stove-name"), QStringLiteral("Estufa"));
+    EXPECT_EQ(text("item-KITCHEN::Walls / Ceiling-name"), QStringLiteral("Paredes / Techo"));
+    ASSERT_TRUE(qml->click(QStringLiteral("item-KITCHEN::Stove-Satisfactory")));
+    shoot(QStringLiteral("new_inspection_es.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("saveInspectionTop")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("incompleteInspectionDialog")); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("saveAnyway")));
+    ASSERT_TRUE(qml->waitFor([&] { return closedWith().size() == 2; }));
+    const QList<InspectionRecord> saved = runTask(InspectionDatabaseService::shared().allInspections());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().inspectionType, QStringLiteral("Move In Inspection"));
+    const QJsonObject stove =
+        saved.first().payload.value("items").toObject().value("KITCHEN::Stove").toObject();
+    EXPECT_EQ(stove.value("section").toString(), QStringLiteral("KITCHEN"));
+    EXPECT_EQ(stove.value("item").toString(), QStringLiteral("Stove"));
+    EXPECT_EQ(stove.value("status").toString(), QStringLiteral("Satisfactory"));
 }
 
 TEST_F(InspectionPagesSmokeTest, APhotoTakenOnTheCameraPageJoinsTheItem)

@@ -233,6 +233,19 @@ TEST_F(PropertyInspectionSmokeTest, InSpanish)
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
     open();
     EXPECT_EQ(text("propertyInspectionTitle"), QStringLiteral("Inspección de la Propiedad"));
+    EXPECT_EQ(text("area-Lobby-title"), QStringLiteral("Vestíbulo"));
+    EXPECT_EQ(text("item-Lobby-0-name"), QStringLiteral("Suelos"));
+    auto* combo = qml->find(QStringLiteral("item-Lobby-0-statusBox"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->property("currentText").toString(), QStringLiteral("Satisfactorio"));
+    // The choice is stored as the status itself, whatever the words shown.
+    QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, 1));
+    EXPECT_EQ(page()->status("Lobby", 0), QStringLiteral("Issue"));
+    EXPECT_EQ(combo->property("currentText").toString(), QStringLiteral("Problema"));
+    ASSERT_TRUE(qml->click(QStringLiteral("area-Lobby-addItem")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("addItemDialog")); }));
+    EXPECT_EQ(qml->findObject("addItemDialog")->property("title").toString(),
+              QStringLiteral("Agregar elemento • Vestíbulo"));
     shoot(QStringLiteral("property_inspection_es.png"));
 }
 

@@ -1,6 +1,7 @@
 #include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_locale_controller.h"
+#include "core/localization/app_strings.h"
 #include "features/inspections/inspection_detail_state.h"
 #include "features/inspections/inspection_history_state.h"
 #include "features/inspections/saved_inspection_presentation.h"
@@ -140,6 +141,34 @@ TEST_F(SavedInspectionPagesTest, ItemsWithoutSectionGoUnderOtherAfterTheSections
         names << section.toMap().value("name").toString();
     EXPECT_EQ(names, (QStringList{"KITCHEN", "OTHER", "BATH"}));
     EXPECT_EQ(detail.sections()[0].toMap().value("items").toList().size(), 2);
+}
+
+// In Spanish the stored words read in Spanish; what the user wrote stays as written.
+TEST_F(SavedInspectionPagesTest, InSpanishTheStoredWordsReadInSpanish)
+{
+    runTask(env.context().locale().setLanguage(QStringLiteral("es")));
+    InspectionDetailPageState detail;
+    detail.setRecord(savedRecord({checklistItem("KITCHEN", "Stove", "Defect", "Quemador suelto", "Cambiar"),
+                                  checklistItem("KITCHEN", "Bike hook", "Satisfactory"),
+                                  checklistItem(nullptr, "Sink", "N/A")}));
+    const QVariantList sections = detail.sections();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections[0].toMap().value("name").toString(), QStringLiteral("COCINA"));
+    EXPECT_EQ(sections[1].toMap().value("name").toString(), QStringLiteral("OTRO"));
+    const QVariantList items = sections[0].toMap().value("items").toList();
+    EXPECT_EQ(items[0].toMap().value("item").toString(), QStringLiteral("Estufa"));
+    EXPECT_EQ(items[0].toMap().value("status").toString(), QStringLiteral("Defecto"));
+    EXPECT_EQ(items[0].toMap().value("description").toString(),
+              QStringLiteral("Descripción: Quemador suelto"));
+    EXPECT_EQ(items[1].toMap().value("item").toString(), QStringLiteral("Bike hook"));
+    EXPECT_EQ(items[1].toMap().value("status").toString(), QStringLiteral("Satisfactorio"));
+    EXPECT_EQ(detail.meta()[1].toMap().value("value").toString(), QStringLiteral("Inspección de Entrada"));
+
+    const QVariantMap card = SavedInspectionPresentation::card(detail.record(), stringsOf());
+    EXPECT_EQ(card.value("chips").toList().first().toMap().value("text").toString(),
+              QStringLiteral("INSPECCIÓN DE ENTRADA"));
+    EXPECT_EQ(card.value("title").toString(), QStringLiteral("Apartamento 4B • Inspección de Entrada"));
+    EXPECT_EQ(detail.record().inspectionType, QStringLiteral("Move In Inspection"));
 }
 
 TEST_F(SavedInspectionPagesTest, AnEmptyResidentIsVacantAndTheDateIsTheFullEasternDate)
@@ -450,11 +479,14 @@ TEST_F(SavedInspectionHistoryQmlTest, ScreenshotsOfTheHistoryAndTheDetail)
     runTask(InspectionDatabaseService::shared().saveInspection(d));
     runTask(InspectionDatabaseService::shared().saveInspection(
         draft("1741356300000000_4B", "2025-03-07T14:05:00.000Z")));
-    open();
-    ASSERT_EQ(history->cards().size(), 2);
-    qml->screenshot(QStringLiteral("inspection_history.png"));
-    ASSERT_TRUE(qml->click("historyCard-0"));
-    ASSERT_TRUE(qml->waitFor([&] { return qml->find("inspectionDetailPage") != nullptr; }));
-    qml->waitFor([] { return false; }, 300);
-    qml->screenshot(QStringLiteral("inspection_detail.png"));
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        runTask(env.context().locale().setLanguage(language));
+        open();
+        ASSERT_EQ(history->cards().size(), 2);
+        qml->screenshot(QStringLiteral("inspection_history_%1.png").arg(language));
+        ASSERT_TRUE(qml->click("historyCard-0"));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->find("inspectionDetailPage") != nullptr; }));
+        qml->waitFor([] { return false; }, 300);
+        qml->screenshot(QStringLiteral("inspection_detail_%1.png").arg(language));
+    }
 }
