@@ -193,7 +193,7 @@ Rectangle {
                     Layout.preferredHeight: operational.cardHeight
                     title: AppText.residents
                     description: AppText.dashDirectoryDescription
-                    valueLine: AppText.dashResidentsValue.arg(dash.residentCount)
+                    valueLine: AppText.apartmentResidentMany.arg(dash.residentCount)
                     icon: "people"
                     color: AppPalette.teal
                     buttonLabel: AppText.dashOpenDirectory

@@ -54,7 +54,7 @@ Grid {
                 anchors.centerIn: parent
                 anchors.verticalCenterOffset: 1
                 visible: cell.isToday
-                width: Math.min(cell.width, cell.height) - 2
+                width: Math.min(32, cell.width, cell.height - 2)
                 height: width
                 radius: width / 2
                 color: AppPalette.alpha(AppPalette.violet, 0.25)
@@ -62,7 +62,7 @@ Grid {
             Rectangle {
                 anchors.centerIn: parent
                 visible: cell.isToday
-                width: Math.min(cell.width, cell.height) - 2
+                width: Math.min(32, cell.width, cell.height - 2)
                 height: width
                 radius: width / 2
                 color: AppPalette.violet

@@ -65,6 +65,7 @@ KitCard {
             kind: "outlined"
             dense: true
             brand: root.color
+            outline: AppPalette.alpha(root.color, 0.45)
             text: root.buttonLabel
             onClicked: root.activated()
         }

@@ -187,7 +187,7 @@ QVariantList DashboardPageState::recentOrders() const
             {QStringLiteral("id"), order.id},
             {QStringLiteral("title"), order.title},
             {QStringLiteral("apartmentLine"),
-             s.dashApartmentLine().arg(order.apartmentNumber, order.requestCategory)},
+             s.completedInspectionTitle().arg(order.apartmentNumber, order.requestCategory)},
             {QStringLiteral("status"), order.status},
             {QStringLiteral("statusColor"), statusColor(order.status)},
             {QStringLiteral("initials"), initials(order.residentName)},

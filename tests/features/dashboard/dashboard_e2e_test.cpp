@@ -2,6 +2,7 @@
 
 #include "app/root_app.h"
 #include "core/app_context.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/directory/resident_test_support.h"
 #include "core/saas/tenant/tenant_session.h"
@@ -90,7 +91,7 @@ TEST_F(DashboardE2eTest, TheCloudDirectoryReplacesTheLocalOneOnlyWithResidents)
     EXPECT_EQ(page->occupied(), 2);
 
     addResident(a1, "Cloud Ana");
-    faults.failRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/residents"), QString(), 500,
+    faults.failRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/residents"), org, 500,
                         R"({"message":"down"})");
     page = load();
     EXPECT_EQ(localNames(), (QStringList{"Local One", "Local Two"}));
@@ -101,6 +102,20 @@ TEST_F(DashboardE2eTest, TheCloudDirectoryReplacesTheLocalOneOnlyWithResidents)
     EXPECT_EQ(localNames(), QStringList{"Cloud Ana"});
     EXPECT_EQ(page->residentCount(), 1);
     EXPECT_EQ(page->occupied(), 1);
+}
+
+// A resident saved here whose push has not reached the cloud is tried again first (the refused
+// push) and, while the cloud still refuses it, kept beside the cloud's residents.
+TEST_F(DashboardE2eTest, AResidentWaitingForItsPushIsKept)
+{
+    addBuilding();
+    addResident(addApartment("1A"), "Cloud Ana");
+    runTask(DirectorySyncService().markPending({QStringLiteral("l2")}));
+    faults.failRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/residents"), org, 503);
+    std::unique_ptr<DashboardPageState> page = load();
+    EXPECT_EQ(localNames(), (QStringList{"Cloud Ana", "Local Two"}));
+    EXPECT_EQ(page->residentCount(), 2);
+    EXPECT_TRUE(runTask(DirectorySyncService().isPending(QStringLiteral("l2"))));
 }
 
 // A maintenance member who follows the OCCUPIED link gets the shell at its first module, the
