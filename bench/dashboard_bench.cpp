@@ -71,22 +71,28 @@ struct PlainFigures {
     int awaiting = 0;
 };
 
-QJsonArray storedList(const QString& key)
+// The three lists as their stores write them.
+struct StoredTexts {
+    QString residents;
+    QString orders;
+    QString parcels;
+};
+
+QJsonArray listOf(const QString& text)
 {
-    return QJsonDocument::fromJson(Environment::current().prefs().getString(key).value_or(QString()).toUtf8())
-        .array();
+    return QJsonDocument::fromJson(text.toUtf8()).array();
 }
 
-PlainFigures plainFigures()
+PlainFigures plainFigures(const StoredTexts& texts)
 {
     PlainFigures f;
     QSet<QString> apartments;
-    for (const QJsonValue& v : storedList(ResidentDirectoryService::BaseKey + QStringLiteral(".local")))
+    for (const QJsonValue& v : listOf(texts.residents))
         apartments.insert(v.toObject().value(QStringLiteral("apartmentNumber")).toString());
     f.apartments = int(apartments.size());
-    for (const QJsonValue& v : storedList(WorkOrderService::LocalKey))
+    for (const QJsonValue& v : listOf(texts.orders))
         f.open += v.toObject().value(QStringLiteral("status")).toString() != QLatin1String("Completed");
-    for (const QJsonValue& v : storedList(PackageService::BaseKey + QStringLiteral(".local")))
+    for (const QJsonValue& v : listOf(texts.parcels))
         f.awaiting += v.toObject().value(QStringLiteral("status")).toString() == QLatin1String("Received");
     return f;
 }
@@ -95,12 +101,13 @@ void BM_LocalLoad(benchmark::State& s)
 {
     QTemporaryDir dir;
     bench::installParcelHome(dir);
-    bench::run(ResidentDirectoryService().save(sampleResidents(5000)));
-    Environment::current().prefs().setString(WorkOrderService::LocalKey,
-                                             WorkOrderService::encode(sampleOrders(10000)));
-    Environment::current().prefs().setString(
-        PackageService::BaseKey + QStringLiteral(".local"),
-        PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL)));
+    const StoredTexts texts{ResidentDirectoryService::encode(sampleResidents(5000)),
+                            WorkOrderService::encode(sampleOrders(10000)),
+                            PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL))};
+    PreferencesStore& prefs = Environment::current().prefs();
+    prefs.setString(ResidentDirectoryService::BaseKey + QStringLiteral(".local"), texts.residents);
+    prefs.setString(WorkOrderService::LocalKey, texts.orders);
+    prefs.setString(PackageService::BaseKey + QStringLiteral(".local"), texts.parcels);
     DashboardPageState page;
     bench::run(page.load()); // the inspection file is made once, before timing
     bench::againstReference(
@@ -111,7 +118,7 @@ void BM_LocalLoad(benchmark::State& s)
                 benchmark::DoNotOptimize(page.occupied() + page.openOrders() + page.packagesAwaitingPickup());
             });
         },
-        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(plainFigures().apartments); }); });
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(plainFigures(texts).apartments); }); });
     s.counters["residents"] = page.residentCount();
     s.counters["orders"] = double(page.workOrders().size());
     s.counters["parcels"] = double(page.parcels().size());

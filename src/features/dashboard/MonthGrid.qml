@@ -16,6 +16,9 @@ Grid {
 
     columns: 7
 
+    // Unqualified below: the delegates reach the grid's sizes by its id; bound components, which
+    // would make that qualified, break this Qt's views.
+    // qmllint disable unqualified
     Repeater {
         model: ["S", "M", "T", "W", "T", "F", "S"]
         delegate: Text {
@@ -76,4 +79,5 @@ Grid {
             }
         }
     }
+    // qmllint enable unqualified
 }
