@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
@@ -554,7 +555,11 @@ QCoro::Task<QString> InspectionDatabaseService::connectionFor(QString key)
         openFile(name, path);
         return true;
     };
+    // The store goes with its home; an operation still opening a file then ends there.
+    const QPointer<InspectionDatabaseService> self(this);
     co_await m_worker->run<bool>(opening);
+    if (!self)
+        throw AppError::state(QStringLiteral("The inspection store was closed."));
     m_connections.insert(path, name);
     co_return name;
 }
