@@ -17,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -555,11 +554,7 @@ QCoro::Task<QString> InspectionDatabaseService::connectionFor(QString key)
         openFile(name, path);
         return true;
     };
-    // The store goes with its home; an operation still opening a file then ends there.
-    const QPointer<InspectionDatabaseService> self(this);
     co_await m_worker->run<bool>(opening);
-    if (!self)
-        throw AppError::state(QStringLiteral("The inspection store was closed."));
     m_connections.insert(path, name);
     co_return name;
 }
