@@ -24,6 +24,7 @@ ALLOWED = {
     ("fdFilterPickedUp", "fdPickedUp"): "the filter counts parcels, a row states one parcel",
     ("fdFilterReturned", "fdReturned"): "the filter counts parcels, a row states one parcel",
     ("completedInspectionChip", "completedCountCaps"): "one inspection's chip against a count of many",
+    ("apartmentOpenWorkOrders", "dashOpenWorkOrdersMetric"): "a button that opens them against a count of open ones",
 }
 
 NAME = r"([A-Za-z][A-Za-z0-9]*)"

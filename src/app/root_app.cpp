@@ -38,6 +38,26 @@ void RootApp::showSignIn(const QString& error)
 
 void RootApp::showShell(int module)
 {
+    setShellFromDashboard(false);
+    openShell(module);
+}
+
+void RootApp::showShellFromDashboard(int module)
+{
+    setShellFromDashboard(true);
+    openShell(module);
+}
+
+void RootApp::setShellFromDashboard(bool on)
+{
+    if (m_shellFromDashboard == on)
+        return;
+    m_shellFromDashboard = on;
+    emit shellFromDashboardChanged();
+}
+
+void RootApp::openShell(int module)
+{
     const bool reopen = m_screen == ShellScreen;
     if (m_shellModule != module) {
         m_shellModule = module;

@@ -18,6 +18,8 @@ class RootApp : public QObject {
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(int shellModule READ shellModule NOTIFY shellModuleChanged)
     Q_PROPERTY(QString signInError READ signInError NOTIFY signInErrorChanged)
+    // The shell shown was opened by a dashboard link and still shows that module.
+    Q_PROPERTY(bool shellFromDashboard READ shellFromDashboard NOTIFY shellFromDashboardChanged)
 public:
     // "boot" while the start-up gate runs, then the screen the gates choose.
     static inline const QString BootScreen = QStringLiteral("boot");
@@ -40,6 +42,11 @@ public:
     void showSignIn(const QString& error);
     // Every call opens a new shell at the module; one already shown is replaced.
     Q_INVOKABLE void showShell(int module = 0);
+    // A dashboard link: showShell() with shellFromDashboard set until the shell changes module.
+    Q_INVOKABLE void showShellFromDashboard(int module);
+    bool shellFromDashboard() const { return m_shellFromDashboard; }
+    // The shell moved to another module.
+    void leftDashboardLink() { setShellFromDashboard(false); }
     // A mode was chosen on the set-up page: the authentication gate opens afresh and reads the
     // cloud state anew. Without a start-up gate (a page shown on its own) the sign-in page follows.
     Q_INVOKABLE void requestAuthGate();
@@ -48,6 +55,7 @@ signals:
     void screenChanged();
     void shellModuleChanged();
     void signInErrorChanged();
+    void shellFromDashboardChanged();
     // The shell was asked for while it was shown: a new one replaces it.
     void shellReopened();
     void authGateRequested();
@@ -55,7 +63,10 @@ signals:
 private:
     friend class AppContext;
     RootApp() = default;
+    void setShellFromDashboard(bool on);
+    void openShell(int module);
     QString m_screen = BootScreen;
     int m_shellModule = 0;
     QString m_signInError;
+    bool m_shellFromDashboard = false;
 };

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 QByteArray reasonPhrase(int status)
@@ -88,6 +89,10 @@ void LocalHttpsServer::onReadyRead(QSslSocket* socket)
     while (takeRequest(buffer, request)) {
         m_requests.append(request);
         emit requestLogged();
+        if (m_holdReplies) {
+            m_held.append({QPointer<QSslSocket>(socket), request});
+            continue;
+        }
         if (m_neverAnswer)
             continue;
         const int delay = m_replies.value(request.path, m_defaultReply).delayMs;
@@ -130,9 +135,19 @@ bool LocalHttpsServer::takeRequest(QByteArray& buffer, Request& out)
     return true;
 }
 
+void LocalHttpsServer::releaseHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, request] : held) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            answer(socket, request);
+    }
+}
+
 void LocalHttpsServer::answer(QSslSocket* socket, const Request& request)
 {
-    const Reply reply = m_replies.value(request.path, m_defaultReply);
+    std::optional<Reply> chosen = m_responder ? m_responder(request) : std::nullopt;
+    const Reply reply = chosen ? *chosen : m_replies.value(request.path, m_defaultReply);
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";

@@ -12,6 +12,8 @@
 //
 // Paths match without the query. Unknown paths get the default reply (404 with "{}").
 // setNeverAnswer(true): requests are read and logged, never answered.
+// setHoldReplies(true): requests are logged and their answers wait for releaseHeld() (a late
+// reply). setResponder(): answers chosen per request (by its query, say) before the per-path ones.
 // setSilentBeforeHandshake(true): connections are accepted but TLS never starts.
 // Connections stay open (keep-alive) until the client closes them or the server is destroyed.
 
@@ -22,10 +24,13 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QSslSocket;
 
@@ -67,6 +72,15 @@ public:
     void setReply(const QString& path, Reply reply);
     void setDefaultReply(Reply reply);
     void setNeverAnswer(bool on) { m_neverAnswer = on; }
+    void setHoldReplies(bool on) { m_holdReplies = on; }
+    // Answers the requests held so far, oldest first, on connections still open.
+    void releaseHeld();
+    int heldCount() const { return int(m_held.size()); }
+    // None from the responder: the per-path reply.
+    void setResponder(std::function<std::optional<Reply>(const Request&)> responder)
+    {
+        m_responder = std::move(responder);
+    }
     void setSilentBeforeHandshake(bool on) { m_silentBeforeHandshake = on; }
 
     const QList<Request>& requests() const { return m_requests; }
@@ -90,6 +104,9 @@ private:
     QList<Request> m_requests;
     QHash<QSslSocket*, QByteArray> m_buffers;
     bool m_neverAnswer = false;
+    bool m_holdReplies = false;
+    QList<QPair<QPointer<QSslSocket>, Request>> m_held;
+    std::function<std::optional<Reply>(const Request&)> m_responder;
     bool m_silentBeforeHandshake = false;
     int m_connections = 0;
 };

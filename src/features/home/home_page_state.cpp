@@ -138,6 +138,7 @@ void HomePageState::choose(int index)
     m_parkingOpen = false;
     reloadSettings();
     if (changed) {
+        RootApp::current()->leftDashboardLink();
         emit pageChanged();
         emit titleChanged();
     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Residents
 
@@ -12,8 +13,9 @@ Item {
     objectName: "residentDirectoryPage"
 
     readonly property alias directoryState: directory
-    // Opened over another page (not as the shell's module): offer the way back.
-    readonly property bool canGoBack: StackView.view !== null && StackView.view.depth > 1
+    // Opened over another page, or as the module a dashboard link opened: offer the way back.
+    readonly property bool openedOver: StackView.view !== null && StackView.view.depth > 1
+    readonly property bool canGoBack: openedOver || RootApp.shellFromDashboard
 
     ResidentDirectoryPageState {
         id: directory
@@ -39,7 +41,12 @@ Item {
             directory: page.directoryState
             canGoBack: page.canGoBack
             onResidentOpened: (position) => page.openResident(position)
-            onBackRequested: page.StackView.view.pop()
+            onBackRequested: {
+                if (page.openedOver)
+                    page.StackView.view.pop()
+                else
+                    RootApp.showShell(0)
+            }
         }
     }
 

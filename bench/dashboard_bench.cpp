@@ -1,0 +1,129 @@
+// The dashboard's local-mode load over a large property: 5,000 residents, 10,000 work orders and
+// 10,000 parcels (the directory, the apartment numbers, the inspections, the orders and the
+// parcels read through their stores, the figures applied), beside the same figures made plainly:
+// the three stored lists parsed with QJsonDocument and counted in loops. `ratio` is the page's /
+// the plain one's. Not part of ctest. Run: build/bench/dashboard_bench
+
+#include "against_reference.h"
+#include "bench_workspace.h"
+#include "core/app_context.h"
+#include "core/directory/resident_directory_service.h"
+#include "core/front_desk/package_service.h"
+#include "core/work_orders/work_order_service.h"
+#include "features/dashboard/dashboard_page_state.h"
+#include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
+#include "sample_parcels.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QList<Resident> sampleResidents(int count)
+{
+    QList<Resident> residents;
+    residents.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Resident r;
+        r.id = QStringLiteral("res-%1").arg(i);
+        r.apartmentNumber = QStringLiteral("%1%2").arg(i % 40 + 1).arg(QChar(u'A' + (i / 40) % 26));
+        r.name = QStringLiteral("Resident number %1").arg(i);
+        r.email = QStringLiteral("resident%1@example.test").arg(i);
+        r.phone = QStringLiteral("555-%1").arg(i, 4, 10, QLatin1Char('0'));
+        if (i % 9 == 0)
+            r.status = Resident::MovedOut;
+        residents.append(r);
+    }
+    return residents;
+}
+
+QList<WorkOrder> sampleOrders(int count)
+{
+    static const char* statuses[] = {"Open", "In Progress", "Completed"};
+    static const char* priorities[] = {"Low", "Medium", "High", "Emergency"};
+    QList<WorkOrder> orders;
+    orders.reserve(count);
+    const QDateTime start(QDate(2025, 1, 1), QTime(8, 0));
+    for (int i = 0; i < count; ++i) {
+        WorkOrder w;
+        w.id = QString::number(1'735'718'400'000'000LL + i);
+        w.apartmentNumber = QStringLiteral("%1A").arg(i % 40 + 1);
+        w.residentName = QStringLiteral("Resident number %1").arg(i % 5000);
+        w.title = QStringLiteral("Request %1").arg(i);
+        w.description = QStringLiteral("The kitchen faucet drips steadily after use.");
+        w.status = QString::fromLatin1(statuses[i % 3]);
+        w.priority = QString::fromLatin1(priorities[i % 4]);
+        w.createdAt = start.addSecs(qint64(i) * 600);
+        orders.append(w);
+    }
+    return orders;
+}
+
+struct PlainFigures {
+    int apartments = 0;
+    int open = 0;
+    int awaiting = 0;
+};
+
+// The three lists as their stores write them.
+struct StoredTexts {
+    QString residents;
+    QString orders;
+    QString parcels;
+};
+
+QJsonArray listOf(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+PlainFigures plainFigures(const StoredTexts& texts)
+{
+    PlainFigures f;
+    QSet<QString> apartments;
+    for (const QJsonValue& v : listOf(texts.residents))
+        apartments.insert(v.toObject().value(QStringLiteral("apartmentNumber")).toString());
+    f.apartments = int(apartments.size());
+    for (const QJsonValue& v : listOf(texts.orders))
+        f.open += v.toObject().value(QStringLiteral("status")).toString() != QLatin1String("Completed");
+    for (const QJsonValue& v : listOf(texts.parcels))
+        f.awaiting += v.toObject().value(QStringLiteral("status")).toString() == QLatin1String("Received");
+    return f;
+}
+
+void BM_LocalLoad(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    bench::installParcelHome(dir);
+    const StoredTexts texts{ResidentDirectoryService::encode(sampleResidents(5000)),
+                            WorkOrderService::encode(sampleOrders(10000)),
+                            PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL))};
+    PreferencesStore& prefs = Environment::current().prefs();
+    prefs.setString(ResidentDirectoryService::BaseKey + QStringLiteral(".local"), texts.residents);
+    prefs.setString(WorkOrderService::LocalKey, texts.orders);
+    prefs.setString(PackageService::BaseKey + QStringLiteral(".local"), texts.parcels);
+    DashboardPageState page;
+    bench::run(page.load()); // the inspection file is made once, before timing
+    bench::againstReference(
+        s, "plain_parse",
+        [&] {
+            return bench::elapsedMs([&] {
+                bench::run(page.load());
+                benchmark::DoNotOptimize(page.occupied() + page.openOrders() + page.packagesAwaitingPickup());
+            });
+        },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(plainFigures(texts).apartments); }); });
+    s.counters["residents"] = page.residentCount();
+    s.counters["orders"] = double(page.workOrders().size());
+    s.counters["parcels"] = double(page.parcels().size());
+    AppContext::uninstall();
+}
+BENCHMARK(BM_LocalLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+
+} // namespace

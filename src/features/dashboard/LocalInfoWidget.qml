@@ -1,0 +1,247 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Dashboard
+
+// The weather at the property, the local time and this month's calendar: three cards in one row
+// from 880 pixels, stacked below that.
+Flow {
+    id: root
+    objectName: "localInfoWidget"
+
+    // The property's address, as the dashboard loaded it.
+    property string address
+    readonly property alias infoState: info
+    readonly property bool oneRow: width >= 880
+    readonly property real cardWidth: oneRow ? (width - 28) / 3 : width
+
+    spacing: 14
+
+    LocalInfoWidgetState {
+        id: info
+        address: root.address
+    }
+
+    Component.onCompleted: info.open()
+
+    LocalInfoCard {
+        id: weatherCard
+        objectName: "weatherCard"
+        width: root.cardWidth
+        height: root.oneRow ? Math.max(implicitHeight, clockCard.implicitHeight, calendarCard.implicitHeight) : implicitHeight
+        accent: AppPalette.brandBlue
+        icon: info.weatherIcon
+
+        header: RowLayout {
+            width: parent ? parent.width : 0
+            spacing: 8
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Text {
+                    text: AppText.weatherCaption
+                    color: AppPalette.slate
+                    font.pixelSize: 11
+                    font.weight: Font.Black
+                    font.letterSpacing: 1
+                }
+                Text {
+                    objectName: "weatherLocation"
+                    Layout.fillWidth: true
+                    text: info.locationLabel
+                    color: AppPalette.ink
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                }
+            }
+            Item {
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: 32
+                implicitHeight: 32
+                ToolButton {
+                    objectName: "weatherRefreshButton"
+                    anchors.fill: parent
+                    padding: 0
+                    visible: !info.refreshing
+                    enabled: !info.refreshing
+                    onClicked: info.refreshWeather()
+                    ToolTip.visible: hovered
+                    ToolTip.text: AppText.weatherRefreshTooltip
+                    contentItem: MaterialIcon {
+                        name: "refresh"
+                        size: 20
+                        color: AppPalette.brandBlue
+                    }
+                }
+                BusyIndicator {
+                    objectName: "weatherRefreshing"
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    padding: 0
+                    visible: info.refreshing
+                    running: visible
+                }
+            }
+        }
+
+        body: ColumnLayout {
+            width: parent ? parent.width : 0
+            spacing: 8
+
+            ProgressBar {
+                objectName: "weatherProgress"
+                Layout.fillWidth: true
+                implicitHeight: 3
+                visible: info.loading
+                indeterminate: true
+            }
+
+            RowLayout {
+                objectName: "weatherReading"
+                Layout.fillWidth: true
+                visible: !info.loading && info.hasReading
+                spacing: 12
+                Text {
+                    objectName: "weatherTemperature"
+                    text: info.temperatureText
+                    color: AppPalette.ink
+                    font.pixelSize: 40
+                    font.weight: Font.Black
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        objectName: "weatherDescription"
+                        Layout.fillWidth: true
+                        text: info.description
+                        color: AppPalette.ink
+                        font.pixelSize: 12
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "weatherDetails"
+                        Layout.fillWidth: true
+                        text: info.detailsLine
+                        color: AppPalette.slate
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "weatherUpdated"
+                        Layout.fillWidth: true
+                        text: info.updatedLine
+                        color: AppPalette.slate
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                    }
+                }
+                MaterialIcon {
+                    objectName: "weatherReadingIcon"
+                    name: info.weatherIcon
+                    size: 28
+                    color: AppPalette.brandBlue
+                }
+            }
+
+            // The message: alone without a reading, under the kept reading after a failed refresh.
+            RowLayout {
+                objectName: "weatherMessageRow"
+                Layout.fillWidth: true
+                visible: !info.loading && info.error !== ""
+                spacing: 8
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignTop
+                    name: "info_outline"
+                    size: 18
+                    color: AppPalette.slate
+                }
+                Text {
+                    objectName: "weatherMessage"
+                    Layout.fillWidth: true
+                    text: info.error
+                    color: AppPalette.slate
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
+    LocalInfoCard {
+        id: clockCard
+        objectName: "clockCard"
+        width: root.cardWidth
+        height: weatherCard.height > 0 && root.oneRow ? weatherCard.height : implicitHeight
+        accent: AppPalette.teal
+        icon: "schedule"
+
+        header: ColumnLayout {
+            width: parent ? parent.width : 0
+            spacing: 3
+            Text {
+                text: AppText.localTimeCaption
+                color: AppPalette.slate
+                font.pixelSize: 11
+                font.weight: Font.Black
+                font.letterSpacing: 1
+            }
+            Text {
+                objectName: "clockText"
+                text: info.clockText
+                color: AppPalette.ink
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+        }
+        body: Text {
+            objectName: "dateText"
+            width: parent ? parent.width : 0
+            text: info.dateText
+            color: AppPalette.slate
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+    }
+
+    LocalInfoCard {
+        id: calendarCard
+        objectName: "calendarCard"
+        width: root.cardWidth
+        height: root.oneRow ? weatherCard.height : implicitHeight
+        accent: AppPalette.violet
+        icon: "calendar_today"
+
+        header: ColumnLayout {
+            width: parent ? parent.width : 0
+            spacing: 3
+            Text {
+                text: AppText.calendarCaption
+                color: AppPalette.slate
+                font.pixelSize: 11
+                font.weight: Font.Black
+                font.letterSpacing: 1
+            }
+            Text {
+                objectName: "calendarMonth"
+                text: info.monthName
+                color: AppPalette.ink
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+        }
+        body: MonthGrid {
+            width: parent ? parent.width : 0
+            blanks: info.leadingBlanks
+            days: info.daysInMonth
+            today: info.today
+        }
+    }
+}
