@@ -821,7 +821,7 @@ private:
                     settled.append(id);
                     refused.insert(id, refusalReason(failure));
                 } else {
-                    qCInfo(lcStore).noquote() << keys().base << "change still waiting:" << currentErrorText();
+                    qCInfo(lcStore).noquote() << keys().base << "change still waiting:" << refusalReason(failure);
                 }
                 continue;
             }

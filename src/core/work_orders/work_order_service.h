@@ -86,8 +86,7 @@ private:
 
     // Applies the change to the newest stored request and writes only the named fields of it to
     // the cloud, at once or, when the cloud is away, by the next read.
-    QCoro::Task<Changed> changeFields(WorkOrder order, std::function<void(WorkOrder&)> apply,
-                                      QString fields);
+    QCoro::Task<Changed> changeFields(WorkOrder order, std::function<void(WorkOrder&)> apply, QString fields);
 
     SupabaseWorkOrderRepository m_repository;
     std::shared_ptr<Hooks> m_hooks;

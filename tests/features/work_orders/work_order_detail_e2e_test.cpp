@@ -385,10 +385,10 @@ TEST_F(DetailE2eTest, OfflineTapsReachTheNewestRowAsTheirOwnFields)
     EXPECT_EQ(here[0].cost, 250);
 
     // Nothing waits any more: a later change elsewhere is not written over by another replay.
-    ws.serviceUpdate(
-        QStringLiteral("work_orders"),
-        QStringLiteral("organization_id=eq.") + org + QStringLiteral("&client_record_id=eq.") + w.id,
-        {{QStringLiteral("status"), QStringLiteral("In Progress")}});
+    ws.serviceUpdate(QStringLiteral("work_orders"),
+                     QStringLiteral("organization_id=eq.") + org + QStringLiteral("&client_record_id=eq.") +
+                         w.id,
+                     {{QStringLiteral("status"), QStringLiteral("In Progress")}});
     here = runTask(WorkOrderService().all());
     ASSERT_EQ(here.size(), 1);
     EXPECT_EQ(here[0].status, QStringLiteral("In Progress"));
