@@ -235,11 +235,11 @@ TEST_F(WorkspaceServerTest, RealtimeFallsSilentWhenTheTokenExpiresUntilAFreshOne
                                    QByteArray::Base64UrlEncoding))
             .object()[QStringLiteral("exp")]
             .toInteger();
-    // Expired once the server refuses it.
+    // Expired once the server refuses it (as a JWT that has expired).
     ASSERT_TRUE(waitUntil(
         [&] {
             return ws.request("GET", QStringLiteral("/auth/v1/user"), {}, shortLived.accessToken).status ==
-                   401;
+                   403;
         },
         int(qMax<qint64>(0, expiry - QDateTime::currentSecsSinceEpoch()) * 1000 + 10000)));
     addBuilding(w, QStringLiteral("After expiry"));

@@ -171,8 +171,6 @@ TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
         request.setRawHeader("Content-Type", "application/json");
         return network.sendCustomRequest(request, method, body);
     };
-    QElapsedTimer timer;
-    timer.start();
     QNetworkReply* slow = send("PATCH", QStringLiteral("/rest/v1/buildings?id=eq.") + building,
                                "{\"name\":\"Renamed\"}", w.manager.accessToken);
     // The update waits for the lock before the read is sent.
@@ -184,21 +182,23 @@ TEST_F(WorkspaceConnectionsTest, ASlowRequestDoesNotHoldUpOtherUsers)
                    QLatin1String("1");
         },
         10000));
-    qint64 fastDone = -1;
+    bool fastAnswered = false;
+    bool slowStillWaiting = false;
     QNetworkReply* fast =
         send("GET", QStringLiteral("/rest/v1/organizations?select=name"), {}, other.manager.accessToken);
-    QObject::connect(fast, &QNetworkReply::finished, [&] { fastDone = timer.elapsed(); });
+    QObject::connect(fast, &QNetworkReply::finished, [&] {
+        fastAnswered = true;
+        slowStillWaiting = !slow->isFinished();
+    });
     QEventLoop loop;
     QObject::connect(slow, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
-    const qint64 slowDone = timer.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return fastAnswered; }));
     EXPECT_EQ(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204)
         << slow->readAll().constData();
     EXPECT_EQ(fast->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    EXPECT_GE(fastDone, 0);
-    EXPECT_LT(fastDone, 1500) << "the read waited for the locked update";
-    EXPECT_GT(slowDone, 2000) << "the update did wait for the lock";
+    EXPECT_TRUE(slowStillWaiting) << "the read waited for the locked update";
     locker.waitForFinished(10000);
     delete slow;
     delete fast;

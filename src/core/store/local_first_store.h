@@ -821,7 +821,8 @@ private:
                     settled.append(id);
                     refused.insert(id, refusalReason(failure));
                 } else {
-                    qCInfo(lcStore).noquote() << keys().base << "change still waiting:" << refusalReason(failure);
+                    qCInfo(lcStore).noquote()
+                        << keys().base << "change still waiting:" << refusalReason(failure);
                 }
                 continue;
             }

@@ -43,12 +43,6 @@ TEST_F(PropertyHistoryE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     ASSERT_TRUE(waitUntil([&] { return !history.busy(); }));
     ASSERT_TRUE(joined());
     EXPECT_TRUE(history.records().isEmpty());
-    // What one load reads of the table, to compare with what the changes bring.
-    int loaded = reads();
-    runTask(history.runLoad());
-    loaded = reads() - loaded;
-    ASSERT_GT(loaded, 0);
-
     const auto inspection = [&](const char* id, const char* property) {
         ws.serviceInsert(QStringLiteral("property_inspections"),
                          QJsonObject{{"organization_id", workspace.organizationId},
@@ -65,7 +59,13 @@ TEST_F(PropertyHistoryE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     // A second change after it: its reload is the next, so the first change's reads were one load.
     inspection("PI-1767000000001", "South Tower");
     ASSERT_TRUE(waitUntil([&] { return history.records().size() == 2 && !history.busy(); }));
-    EXPECT_EQ(reads() - before, 2 * loaded);
+    const int reloadReads = reads() - before;
+    // What one load of that list reads of the table, to compare with what the changes brought.
+    int loaded = reads();
+    runTask(history.runLoad());
+    loaded = reads() - loaded;
+    EXPECT_GT(loaded, 0);
+    EXPECT_EQ(reloadReads, 2 * loaded);
 }
 
 // Six inspections wait for the cloud (its buildings could not be read); one names a photo the
