@@ -353,14 +353,15 @@ TEST_F(DetailE2eTest, OfflineTapsReachTheNewestRowAsTheirOwnFields)
                                             QStringLiteral("active"), QStringLiteral("Nora Tech"));
     const WorkOrder w = request();
     auto page = open(w);
-    const QStringList faultIds{fail(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders")),
-                               fail(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/work_orders"))};
-    runTask(page->changeStatus(QStringLiteral("Completed")));
-    runTask(page->saveAssignment(nora.id, QStringLiteral("Nora Tech")));
+    // Set on another workstation after the page opened; the page's copy lacks it.
     ws.serviceUpdate(
         QStringLiteral("work_orders"),
         QStringLiteral("organization_id=eq.") + org + QStringLiteral("&client_record_id=eq.") + w.id,
         {{QStringLiteral("vendor"), QStringLiteral("Acme Plumbing")}, {QStringLiteral("cost"), 250}});
+    const QStringList faultIds{fail(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders")),
+                               fail(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/work_orders"))};
+    runTask(page->changeStatus(QStringLiteral("Completed")));
+    runTask(page->saveAssignment(nora.id, QStringLiteral("Nora Tech")));
 
     // A read while the writes still fail keeps the taps here.
     QList<WorkOrder> here = runTask(WorkOrderService().all());
