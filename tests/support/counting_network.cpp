@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "support/recording_network.h"
 
+#include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <functional>
@@ -55,5 +56,7 @@ QNetworkReply* CountingNetwork::createRequest(Operation op, const QNetworkReques
 {
     requests.append(QString::fromLatin1(requestMethod(op, request)) + QLatin1Char(' ') +
                     request.url().path());
-    return QNetworkAccessManager::createRequest(op, request, data);
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+    connect(reply, &QNetworkReply::finished, this, [this] { ++answered; });
+    return reply;
 }

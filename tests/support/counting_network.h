@@ -10,6 +10,11 @@
 class CountingNetwork : public QNetworkAccessManager {
 public:
     QStringList requests; // in the order they left
+    int answered = 0;     // of them, those whose reply has finished
+
+    // Every request has its reply, and what each reply's end resumed on this thread has run
+    // (it was connected after this count).
+    bool allAnswered() const { return answered == requests.size(); }
 
     // Requests whose "METHOD /path" starts with the text: "GET /rest/v1/incidents", or "GET".
     int count(const QString& prefix) const;

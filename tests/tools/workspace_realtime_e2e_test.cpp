@@ -1,8 +1,10 @@
 // Workspace server realtime: delivery to readers only (deleted keys too), expired tokens and
 // heartbeats.
 
+#include "support/event_wait.h"
 #include "tools/workspace_e2e.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -111,10 +113,21 @@ TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToTheirOrganizationOnly)
                m[QStringLiteral("payload")][QStringLiteral("data")][QStringLiteral("old_record")]
                 [QStringLiteral("id")] == building;
     };
-    // The member hears it first; by then the others would have heard it too.
+    // The member hears it first; by then it was sent to every socket that may hear it, so a
+    // heartbeat answered on each of the others afterwards comes after it.
     EXPECT_FALSE(probes[0]->next(isIt).isEmpty()) << listeners[0].who;
-    for (size_t i = 1; i < probes.size(); ++i)
-        EXPECT_TRUE(probes[i]->next(isIt, 300).isEmpty()) << listeners[int(i)].who << " heard the delete";
+    for (size_t i = 1; i < probes.size(); ++i) {
+        probes[i]->send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+        ASSERT_FALSE(probes[i]
+                         ->next([](const QJsonObject& m) {
+                             return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
+                         })
+                         .isEmpty())
+            << listeners[int(i)].who;
+        const QList<QJsonObject> heard = probes[i]->received();
+        EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), isIt))
+            << listeners[int(i)].who << " heard the delete";
+    }
 }
 
 TEST_F(WorkspaceServerTest, RealtimeRefusesAnExpiredTokenAndAnswersHeartbeats)
@@ -178,8 +191,10 @@ TEST_F(WorkspaceServerTest, RealtimeSpeaksSerializer2WhenTheUrlAsksForIt)
     for (const QString& text : probe.texts())
         EXPECT_TRUE(text.startsWith(QLatin1Char('['))) << "every frame is an array: " << qPrintable(text);
 
+    // Either closed or answering a heartbeat sent now: decided without allowing it a time.
     RealtimeProbe unknown(ws, QStringLiteral("9.9.9"));
-    unknown.next([](const QJsonObject&) { return false; }, 1000);
+    unknown.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+    ASSERT_TRUE(waitUntil([&] { return !unknown.connected() || !unknown.texts().isEmpty(); }, 10000));
     EXPECT_FALSE(unknown.connected()) << "an unknown serializer version is refused";
 }
 
@@ -220,16 +235,21 @@ TEST_F(WorkspaceServerTest, RealtimeFallsSilentWhenTheTokenExpiresUntilAFreshOne
                                    QByteArray::Base64UrlEncoding))
             .object()[QStringLiteral("exp")]
             .toInteger();
-    probe.next([](const QJsonObject&) { return false; },
-               int(qMax<qint64>(0, expiry - QDateTime::currentSecsSinceEpoch()) * 1000 + 1100));
+    // Expired once the server refuses it (as a JWT that has expired).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return ws.request("GET", QStringLiteral("/auth/v1/user"), {}, shortLived.accessToken).status ==
+                   403;
+        },
+        int(qMax<qint64>(0, expiry - QDateTime::currentSecsSinceEpoch()) * 1000 + 10000)));
     addBuilding(w, QStringLiteral("After expiry"));
-    EXPECT_EQ(change(1500), QString()) << "an expired token hears nothing";
 
     ws.setAuthRules(w.domain, AuthRules{std::nullopt, std::nullopt, std::nullopt, 3600});
     probe.send(topic, QStringLiteral("access_token"),
                {{QStringLiteral("access_token"), ws.signIn(w.manager).accessToken}});
     addBuilding(w, QStringLiteral("Fresh token"));
-    EXPECT_EQ(change(), QStringLiteral("Fresh token"));
+    EXPECT_EQ(change(), QStringLiteral("Fresh token"))
+        << "the change made while the token was expired was heard";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // (heartbeats keep a live one open), they have a cap of their own below the connection cap and
 // one per address, and a message over the size cap closes its socket before it is read.
 
+#include "support/event_wait.h"
 #include "tools/workspace_e2e.h"
 #include "tools/workspace_server_launch.h"
 
@@ -14,19 +15,38 @@ namespace {
 
 using WebsocketProbes = std::vector<std::unique_ptr<RealtimeProbe>>;
 
-void settleFor(int ms)
+// A heartbeat the server answers with the same ref.
+QString heartbeatWithRef(const QString& ref)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return QString::fromUtf8(toJson(QJsonObject{{QStringLiteral("topic"), QStringLiteral("phoenix")},
+                                                {QStringLiteral("event"), QStringLiteral("heartbeat")},
+                                                {QStringLiteral("payload"), QJsonObject()},
+                                                {QStringLiteral("ref"), ref}}));
 }
 
+bool answered(const RealtimeProbe& probe, const QString& ref)
+{
+    for (const QString& text : probe.texts()) {
+        if (QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("ref")) == QJsonValue(ref))
+            return true;
+    }
+    return false;
+}
+
+// The sockets the server kept: each is either closed (a refusal is a close frame right after
+// the upgrade) or answers a heartbeat sent after it, so none is still undecided.
 int stillOpen(WebsocketProbes& probes)
 {
-    settleFor(300); // refusals arrive as close frames right after the upgrade
+    const QString ref = QStringLiteral("still-open");
+    for (auto& p : probes) {
+        if (p->connected())
+            p->sendText(heartbeatWithRef(ref));
+    }
     int open = 0;
-    for (auto& p : probes)
+    for (auto& p : probes) {
+        EXPECT_TRUE(waitUntil([&] { return !p->connected() || answered(*p, ref); }, 10000));
         open += p->connected();
+    }
     return open;
 }
 
@@ -61,10 +81,17 @@ TEST_F(WorkspaceRealtimeLimitsTest, ASilentWebsocketIsClosedAfterTheIdleDeadline
     heartbeat.start(150);
     QElapsedTimer timer;
     timer.start();
+    // Opened after the live one, a silent socket whose deadline falls after the live one's would.
+    RealtimeProbe later(ws, QStringLiteral("1.0.0"), server.origin());
+    ASSERT_TRUE(later.connected());
     EXPECT_TRUE(silent.closedWithin(5000)) << "a websocket without a message stays open";
     EXPECT_GT(timer.elapsed(), 400);
-    settleFor(qMax<qint64>(0, 1500 - timer.elapsed()));
-    EXPECT_TRUE(alive.connected()) << "heartbeats every 150 ms keep a websocket open past the deadline";
+    ASSERT_TRUE(later.closedWithin(5000));
+    // The live one still answers after that: heartbeats every 150 ms carried it past its deadline.
+    alive.sendText(heartbeatWithRef(QStringLiteral("after-deadline")));
+    EXPECT_TRUE(waitUntil([&] { return answered(alive, QStringLiteral("after-deadline")); }))
+        << "heartbeats did not keep the websocket open past the deadline";
+    EXPECT_TRUE(alive.connected());
 }
 
 TEST_F(WorkspaceRealtimeLimitsTest, WebsocketsHaveCapsOfTheirOwnAndHttpKeepsRoom)

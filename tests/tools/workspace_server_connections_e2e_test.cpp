@@ -2,6 +2,7 @@
 // (handshake and idle deadlines, a cap on open connections), and one slow request does not hold
 // up the others, not even those whose connections share its lane.
 
+#include "support/event_wait.h"
 #include "tools/workspace_server_launch.h"
 
 #include <QElapsedTimer>
@@ -36,11 +37,24 @@ Sockets holdIdle(const TunedWorkspaceServer& server, int count)
     return out;
 }
 
-void wait(int ms)
+int stillConnected(const Sockets& sockets)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    int open = 0;
+    for (const auto& s : sockets)
+        open += s->state() == QAbstractSocket::ConnectedState;
+    return open;
+}
+
+// The one value a query of the workspace database answers (psql as the postgres user).
+QString databaseValue(const QString& pgHost, const QString& sql)
+{
+    QProcess psql;
+    psql.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+               {QStringLiteral("-h"), pgHost, QStringLiteral("-U"), QStringLiteral("postgres"),
+                QStringLiteral("-d"), QStringLiteral("workspace"), QStringLiteral("-At"),
+                QStringLiteral("-c"), sql});
+    psql.waitForFinished(10000);
+    return QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
 }
 
 class WorkspaceConnectionsTest : public ::testing::Test {
@@ -63,7 +77,8 @@ TEST_F(WorkspaceConnectionsTest, IdleConnectionsDoNotDelayNewClients)
     TunedWorkspaceServer server({});
     ASSERT_TRUE(server.running());
     const Sockets idle = holdIdle(server, 80);
-    wait(300);
+    // The server takes connections in order: once a later one is answered, it holds the idle ones.
+    EXPECT_LT(timedRequest(server), 2000);
     EXPECT_LT(timedRequest(server), 2000);
 }
 
@@ -73,15 +88,9 @@ TEST_F(WorkspaceConnectionsTest, TheServerKeepsAcceptingAfterManyIdleConnections
     ASSERT_TRUE(server.running());
     {
         Sockets idle = holdIdle(server, 200);
-        wait(2500); // past the handshake deadline: the server has given up on them
-        for (auto& s : idle) {
-            if (s->state() == QAbstractSocket::ConnectedState)
-                s->waitForDisconnected(1); // the server ended the handshake-less connection
-        }
-        int dropped = 0;
-        for (auto& s : idle)
-            dropped += s->state() != QAbstractSocket::ConnectedState;
-        EXPECT_GT(dropped, 150) << "connections without a handshake are closed after the deadline";
+        // Past the handshake deadline the server gives up on them.
+        EXPECT_TRUE(waitUntil([&] { return 200 - stillConnected(idle) > 150; }, 15000))
+            << "connections without a handshake are closed after the deadline";
     }
     EXPECT_LT(timedRequest(server), 2000);
     EXPECT_LT(timedRequest(server), 2000);
@@ -93,14 +102,9 @@ TEST_F(WorkspaceConnectionsTest, AtTheCapTheLongestIdleConnectionMakesRoom)
                                  QStringLiteral("--handshake-timeout-ms"), QStringLiteral("30000")});
     ASSERT_TRUE(server.running());
     const Sockets idle = holdIdle(server, 40);
-    wait(300);
+    // Answered after all of them were taken in (in order), so room was made for it.
     EXPECT_LT(timedRequest(server), 2000);
-    int open = 0;
-    for (const auto& s : idle) {
-        s->waitForReadyRead(1);
-        open += s->state() == QAbstractSocket::ConnectedState;
-    }
-    EXPECT_LE(open, 16);
+    EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) <= 16; }, 10000)) << stillConnected(idle);
 }
 
 TEST_F(WorkspaceConnectionsTest, AKeptAliveConnectionWithoutARequestIsClosedAfterTheIdleDeadline)
@@ -165,7 +169,15 @@ void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)
              "BEGIN; SELECT 1 FROM public.buildings WHERE id = '%1' FOR UPDATE; SELECT pg_sleep(3); COMMIT;")
              .arg(building)});
     ASSERT_TRUE(locker.waitForStarted());
-    wait(500);
+    // Sleeping, that session holds the lock its statement before took.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return databaseValue(pgHost,
+                                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event "
+                                                "= 'PgSleep' AND query LIKE '%FOR UPDATE%'")) ==
+                   QLatin1String("1");
+        },
+        10000));
 
     auto send = [&](QNetworkAccessManager& client, const QByteArray& method, const QString& path,
                     const QByteArray& body, const QString& bearer) {
@@ -175,26 +187,34 @@ void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)
         request.setRawHeader("Content-Type", "application/json");
         return client.sendCustomRequest(request, method, body);
     };
-    QElapsedTimer timer;
-    timer.start();
     QNetworkReply* slow = send(updater, "PATCH", QStringLiteral("/rest/v1/buildings?id=eq.") + building,
                                "{\"name\":\"Renamed\"}", w.manager.accessToken);
-    wait(200);
-    qint64 fastDone = -1;
+    // The update waits for the lock before the read is sent.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return databaseValue(pgHost,
+                                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                "wait_event_type = 'Lock' AND query LIKE '%buildings%'")) ==
+                   QLatin1String("1");
+        },
+        10000));
+    bool fastAnswered = false;
+    bool slowStillWaiting = false;
     QNetworkReply* fast = send(reader, "GET", QStringLiteral("/rest/v1/organizations?select=name"), {},
                                other.manager.accessToken);
-    QObject::connect(fast, &QNetworkReply::finished, [&] { fastDone = timer.elapsed(); });
+    QObject::connect(fast, &QNetworkReply::finished, [&] {
+        fastAnswered = true;
+        slowStillWaiting = !slow->isFinished();
+    });
     QEventLoop loop;
     QObject::connect(slow, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
-    const qint64 slowDone = timer.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return fastAnswered; }));
     EXPECT_EQ(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204)
         << slow->readAll().constData();
     EXPECT_EQ(fast->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    EXPECT_GE(fastDone, 0);
-    EXPECT_LT(fastDone, 1500) << "the read waited for the locked update";
-    EXPECT_GT(slowDone, 2000) << "the update did wait for the lock";
+    EXPECT_TRUE(slowStillWaiting) << "the read waited for the locked update";
     locker.waitForFinished(10000);
     delete slow;
     delete fast;

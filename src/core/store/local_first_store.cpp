@@ -113,6 +113,11 @@ ParkedRecords StoreBookkeeping::parked(const QString& key) const
     return ParkedRecords(key + m_keys.parked, m_sentences.parkedUnwritable);
 }
 
+PendingPatches StoreBookkeeping::patches(const QString& key) const
+{
+    return PendingPatches(key + m_keys.patches, m_sentences.queueUnwritable);
+}
+
 bool StoreBookkeeping::seeded(const QString& key) const
 {
     return Environment::current().prefs().boolOr(key + m_keys.seeded, false);

@@ -62,6 +62,7 @@ struct StoreKeys {
     QString writes = QStringLiteral(".pending_writes.v1");
     QString deletes = QStringLiteral(".pending_deletes.v1");
     QString parked = QStringLiteral(".parked.v1");
+    QString patches = QStringLiteral(".pending_patches.v1");
 
     QString local() const { return base + QStringLiteral(".local"); }
     // The list a record saved without an organization is queued in: its own user's, or the
@@ -96,6 +97,7 @@ public:
     PendingQueue writes(const QString& key) const;
     PendingQueue deletes(const QString& key) const;
     ParkedRecords parked(const QString& key) const;
+    PendingPatches patches(const QString& key) const;
     bool seeded(const QString& key) const;
     void markSeeded(const QString& key) const;
     // Whether reads leave the queue at the key alone for now (see replayPauseMs()).
@@ -127,6 +129,7 @@ public:
     PendingQueue writes() const { return m_books->writes(m_scope.key); }
     PendingQueue deletes() const { return m_books->deletes(m_scope.key); }
     ParkedRecords parked() const { return m_books->parked(m_scope.key); }
+    PendingPatches patches() const { return m_books->patches(m_scope.key); }
 
 private:
     SerialWriteLock::Turn m_turn;
@@ -199,6 +202,11 @@ public:
     // replay again.
     virtual int replayPauseMs() const { return 0; }
     virtual QCoro::Task<void> cloudRemove(QString id, QString organization);
+    // Writes only the named fields of the record onto its cloud row as that row stands, and
+    // answers the row then (none when the cloud has no row of it). For a store whose records
+    // change field by field (see LocalFirstStore::change()).
+    virtual QCoro::Task<std::optional<Record>> cloudPatch(Record record, QStringList fields,
+                                                          QString organization);
     // The ids the cloud holds before anything is written, each with whether its row is final: a
     // final row is never replaced by a queued local version (a parcel signed for on the server).
     // Rows may come along, saving a read when nothing is written. The default reads cloudList.
@@ -346,6 +354,21 @@ public:
         }
     }
 
+    // Stores the changed record here and notes its waiting fields, in one durable write.
+    QCoro::Task<void> putPatched(StoreOperation& op, Record record, QStringList fields)
+    {
+        if (m_hooks->listInPreferences()) {
+            PreferencesStore::WriteGroup group(storePreferences());
+            op.patches().add(Hooks::idOf(record), fields);
+            co_await m_hooks->putLocal(op.key(), record);
+            if (!group.commit())
+                throw AppError::generic(m_hooks->listUnwritable());
+        } else {
+            op.patches().add(Hooks::idOf(record), fields);
+            co_await m_hooks->putLocal(op.key(), record);
+        }
+    }
+
     // Mirrors a record already stored here to the cloud, and notes the outcome.
     QCoro::Task<CloudOutcome> share(StoreOperation& op, Record record)
     {
@@ -371,6 +394,7 @@ public:
         if (!failure) {
             parked.release(id);
             writes.remove(id);
+            op.patches().remove(id); // the whole record carried them
             co_return CloudOutcome::Shared;
         }
         if (retryCanCure(failure)) {
@@ -527,6 +551,7 @@ public:
     {
         co_await m_hooks->removeLocal(op.key(), id);
         op.writes().remove(id);
+        op.patches().remove(id);
         op.parked().release(id);
         if (!op.cloud())
             co_return CloudOutcome::LocalOnly;
@@ -550,17 +575,17 @@ public:
 
     // A change of some of a record's fields, made on its newest copy rather than on a copy a
     // page held since it opened: `apply` changes the record as stored here (or `fallback`, the
-    // caller's copy, when none is); `patch` writes only the changed columns of the cloud row and
-    // answers that row as it then stands, with what other computers wrote meanwhile (none when
-    // the cloud has no row of it). A record that still waits for the cloud (queued or parked),
-    // or has no row there, goes up whole as a save does.
-    using CloudPatch =
-        std::function<QCoro::Task<std::optional<Record>>(Record changed, QString organization)>;
+    // caller's copy, when none is), and the cloud row takes only the named `field` (a name the
+    // hooks' cloudPatch() knows), answering the row as it then stands, with what other computers
+    // wrote meanwhile. When the cloud is away the change waits as that field alone, with any
+    // fields of earlier changes still waiting, and the next read writes them onto the newest row.
+    // A record that still waits for the cloud whole (queued or parked), or has no row there, goes
+    // up whole as a save does.
     struct Changed {
         Record record; // as now stored here
         CloudOutcome outcome;
     };
-    QCoro::Task<Changed> change(Record fallback, std::function<void(Record&)> apply, CloudPatch patch)
+    QCoro::Task<Changed> change(Record fallback, std::function<void(Record&)> apply, QString field)
     {
         StoreOperation op = co_await begin();
         const QString id = Hooks::idOf(fallback);
@@ -573,17 +598,21 @@ public:
             }
         }
         apply(next);
-        if (!op.hasOrganization() || op.writes().ids().contains(id) || op.parked().all().contains(id)) {
+        if (!op.hasOrganization() || op.writes().contains(id) || op.parked().contains(id)) {
             const CloudOutcome outcome = co_await saveIn(op, next);
             co_return Changed{std::move(next), outcome};
         }
-        // Queued with the change, as a save is: a patch cut short is replayed by the next read.
-        co_await putQueued(op, next);
+        // Noted with the change, as a save is queued: a patch cut short is replayed by the next read.
+        PendingPatches patches = op.patches();
+        QStringList fields = patches.fields(id);
+        if (!fields.contains(field))
+            fields.append(field);
+        co_await putPatched(op, next, fields);
         const QString org = op.organization();
         std::optional<Record> row;
         std::exception_ptr failure;
         try {
-            QCoro::Task<std::optional<Record>> patched = patch(next, org);
+            QCoro::Task<std::optional<Record>> patched = m_hooks->cloudPatch(next, fields, org);
             row = co_await std::move(patched);
         } catch (...) {
             failure = std::current_exception();
@@ -591,7 +620,7 @@ public:
         if (failure) {
             if (retryCanCure(failure))
                 co_return Changed{std::move(next), CloudOutcome::Queued};
-            op.writes().remove(id);
+            patches.remove(id);
             op.parked().park(id, refusalReason(failure));
             co_return Changed{std::move(next), CloudOutcome::Parked};
         }
@@ -601,7 +630,7 @@ public:
         }
         m_hooks->keepLocalFields(*row, next);
         co_await m_hooks->putLocal(op.key(), *row);
-        op.writes().remove(id);
+        patches.remove(id);
         op.parked().release(id);
         co_return Changed{std::move(*row), CloudOutcome::Shared};
     }
@@ -672,14 +701,19 @@ private:
             [&](const QString& id) { return written.contains(id) || tried.refused.contains(id); });
         if (queued.size() != before)
             writes.set(queued);
+        op.patches().remove(tried.written + tried.refused.keys());
         op.parked().settle(tried.written, tried.refused);
     }
 
-    // The ids whose local version a read keeps over the cloud's: the queued, then the parked
-    // that are still here (they are not in the cloud either).
+    // The ids whose local version a read keeps over the cloud's: the queued, those whose changed
+    // fields still wait, then the parked that are still here (they are not in the cloud either).
     QStringList keptIds(const StoreOperation& op, const QHash<QString, qsizetype>& localIndex,
                         QStringList queued) const
     {
+        for (const QString& id : op.patches().all().keys()) {
+            if (localIndex.contains(id) && !queued.contains(id))
+                queued.append(id);
+        }
         for (const QString& id : op.parked().all().keys()) {
             if (localIndex.contains(id) && !queued.contains(id))
                 queued.append(id);
@@ -720,6 +754,8 @@ private:
         deletesQueue.set(done.deletes);
 
         const QHash<QString, qsizetype> localIndex = indexById(local);
+        co_await replayPatches(op, local, localIndex, first, done);
+
         QList<Record> sending;
         QSet<QString> settled;
         for (const QString& id : std::as_const(done.writes)) {
@@ -750,6 +786,64 @@ private:
         if (tried.waiting && pauseMs > 0 && failureWasAnswered(tried.waiting))
             pauseReplay(op.key(), pauseMs);
         co_return done;
+    }
+
+    // The fields changed while the cloud was away, each record's written onto its row as the row
+    // now stands. A record queued whole, deleted here or final in the cloud needs none; one whose
+    // row is gone joins the whole writes (in `done`), as a save of it would.
+    QCoro::Task<void> replayPatches(StoreOperation& op, const QList<Record>& local,
+                                    const QHash<QString, qsizetype>& localIndex,
+                                    const typename Hooks::CloudLook& first, Replayed& done)
+    {
+        PendingPatches patchesQueue = op.patches();
+        const QMap<QString, QStringList> patches = patchesQueue.all();
+        if (patches.isEmpty())
+            co_return;
+        QStringList settled;
+        QMap<QString, QString> refused;
+        bool wholeAdded = false;
+        for (auto it = patches.begin(); it != patches.end(); ++it) {
+            const QString& id = it.key();
+            const auto mine = localIndex.constFind(id);
+            const auto rowFinal = first.final.constFind(id);
+            if (done.writes.contains(id) || mine == localIndex.constEnd() ||
+                (rowFinal != first.final.constEnd() && *rowFinal)) {
+                settled.append(id);
+                continue;
+            }
+            std::optional<Record> row;
+            std::exception_ptr failure;
+            try {
+                QCoro::Task<std::optional<Record>> patched =
+                    m_hooks->cloudPatch(local[*mine], it.value(), op.organization());
+                row = co_await std::move(patched);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                if (!retryCanCure(failure)) {
+                    settled.append(id);
+                    refused.insert(id, refusalReason(failure));
+                } else {
+                    qCInfo(lcStore).noquote()
+                        << keys().base << "change still waiting:" << refusalReason(failure);
+                }
+                continue;
+            }
+            settled.append(id);
+            if (row) {
+                done.wrote = true; // the merge reads the row back
+            } else {
+                done.writes.append(id);
+                wholeAdded = true;
+            }
+        }
+        // The whole writes are noted before the patches leave: a crash in between sends a record
+        // whole, never drops its change.
+        if (wholeAdded)
+            op.writes().set(done.writes);
+        patchesQueue.remove(settled);
+        op.parked().settle({}, refused);
     }
 
     // Records saved without an organization by this operation's user (and those older versions
@@ -851,6 +945,8 @@ private:
             queued.removeIf([&](const QString& id) { return settled.contains(id); });
             if (queued != queuedBefore)
                 writesQueue.set(queued);
+            if (!settled.isEmpty())
+                op.patches().remove(QStringList(settled.begin(), settled.end()));
             parked.settle({}, tried.refused);
             if (!failed && !everyRead)
                 markSeeded(op.key());
@@ -1369,6 +1465,13 @@ template <typename Record> QCoro::Task<void> RecordStoreHooks<Record>::cloudRemo
 {
     throw AppError::state(QStringLiteral("These records are not deleted in the cloud."));
     co_return;
+}
+
+template <typename Record>
+QCoro::Task<std::optional<Record>> RecordStoreHooks<Record>::cloudPatch(Record, QStringList, QString)
+{
+    throw AppError::state(QStringLiteral("These records are not changed field by field in the cloud."));
+    co_return std::nullopt;
 }
 
 template <typename Record>

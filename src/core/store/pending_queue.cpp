@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -70,5 +71,68 @@ void PendingQueue::set(QStringList queue)
 {
     queue.removeDuplicates();
     if (!Environment::current().prefs().setStringList(m_key, queue))
+        throw AppError::generic(m_unwritable);
+}
+
+PendingPatches::PendingPatches(QString key, QString unwritable)
+    : m_key(std::move(key)), m_unwritable(std::move(unwritable))
+{
+}
+
+QMap<QString, QStringList> PendingPatches::all() const
+{
+    QMap<QString, QStringList> patches;
+    const QString text = Environment::current().prefs().stringOr(m_key);
+    if (text.isEmpty())
+        return patches;
+    const QJsonObject stored = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        QStringList fields;
+        for (const QJsonValue& field : it.value().toArray()) {
+            if (!field.toString().isEmpty())
+                fields.append(field.toString());
+        }
+        fields.removeDuplicates();
+        if (!it.key().isEmpty() && !fields.isEmpty())
+            patches.insert(it.key(), fields);
+    }
+    return patches;
+}
+
+void PendingPatches::add(const QString& id, const QStringList& fields)
+{
+    QMap<QString, QStringList> patches = all();
+    QStringList& waiting = patches[id];
+    const qsizetype before = waiting.size();
+    for (const QString& field : fields) {
+        if (!field.isEmpty() && !waiting.contains(field))
+            waiting.append(field);
+    }
+    if (waiting.size() != before)
+        store(patches, true);
+}
+
+void PendingPatches::remove(const QStringList& ids)
+{
+    QMap<QString, QStringList> patches = all();
+    bool changed = false;
+    for (const QString& id : ids)
+        changed = patches.remove(id) > 0 || changed;
+    if (changed)
+        store(patches, false);
+}
+
+void PendingPatches::store(const QMap<QString, QStringList>& patches, bool durable)
+{
+    QJsonObject object;
+    for (auto it = patches.begin(); it != patches.end(); ++it)
+        object.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    const QString text = patches.isEmpty()
+                             ? QString()
+                             : QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    // Durable when an entry is added: a change whose entry a power cut undid would never reach
+    // the cloud. A removal may be undone (the fields are written again).
+    if (!Environment::current().prefs().setString(
+            m_key, text, durable ? PreferencesStore::Sync::Durable : PreferencesStore::Sync::Normal))
         throw AppError::generic(m_unwritable);
 }

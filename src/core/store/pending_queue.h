@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,31 @@ public:
     const QString& key() const { return m_key; }
 
 private:
+    QString m_key;
+    QString m_unwritable;
+};
+
+// The records changed here field by field (a status tap) while the cloud was away, each with the
+// names of the fields that changed, under one preferences key (a JSON object of id → names). The
+// next read writes only those fields onto the cloud's row as it then stands, so what another
+// computer set meanwhile in other fields survives. A record queued whole has no entry: its whole
+// write carries the fields. Unwritable entries fail as the queue's do.
+class PendingPatches {
+public:
+    PendingPatches(QString key, QString unwritable);
+
+    // Id → field names; empty when none waits or the stored text is unreadable.
+    QMap<QString, QStringList> all() const;
+    QStringList fields(const QString& id) const { return all().value(id); }
+    // Notes that the record's fields wait (added to those already waiting); durable, as a
+    // queue entry is.
+    void add(const QString& id, const QStringList& fields);
+    void remove(const QStringList& ids);
+    void remove(const QString& id) { remove(QStringList{id}); }
+
+private:
+    void store(const QMap<QString, QStringList>& patches, bool durable);
+
     QString m_key;
     QString m_unwritable;
 };

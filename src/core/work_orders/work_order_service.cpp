@@ -46,6 +46,21 @@ public:
     {
         co_await m_repository.remove(id, organization);
     }
+    QCoro::Task<std::optional<WorkOrder>> cloudPatch(WorkOrder order, QStringList fields,
+                                                     QString organization) override
+    {
+        QJsonObject columns;
+        for (const QString& field : std::as_const(fields)) {
+            QJsonObject named;
+            if (field == StatusFields)
+                named = SupabaseWorkOrderRepository::statusColumns(order);
+            else if (field == AssigneeFields)
+                named = SupabaseWorkOrderRepository::assigneeColumns(order);
+            for (auto it = named.begin(); it != named.end(); ++it)
+                columns.insert(it.key(), it.value());
+        }
+        co_return co_await m_repository.patch(order.id, columns, organization);
+    }
 
     // The confirmation's outcome is kept here, not in the cloud, until the next upsert carries
     // it: a row that has not recorded a sent e-mail takes the local outcome.
@@ -151,7 +166,7 @@ QCoro::Task<WorkOrderService::Changed> WorkOrderService::changeStatus(WorkOrder 
             w.completedAt.reset();
         }
     };
-    co_return co_await changeColumns(std::move(order), apply, &SupabaseWorkOrderRepository::statusColumns);
+    co_return co_await changeFields(std::move(order), apply, StatusFields);
 }
 
 QCoro::Task<WorkOrderService::Changed> WorkOrderService::assign(WorkOrder order, QString userId, QString name)
@@ -160,20 +175,14 @@ QCoro::Task<WorkOrderService::Changed> WorkOrderService::assign(WorkOrder order,
         w.assignedToUserId = userId;
         w.assignedTo = name;
     };
-    co_return co_await changeColumns(std::move(order), apply, &SupabaseWorkOrderRepository::assigneeColumns);
+    co_return co_await changeFields(std::move(order), apply, AssigneeFields);
 }
 
 QCoro::Task<WorkOrderService::Changed>
-WorkOrderService::changeColumns(WorkOrder order, std::function<void(WorkOrder&)> apply,
-                                QJsonObject (*columns)(const WorkOrder&))
+WorkOrderService::changeFields(WorkOrder order, std::function<void(WorkOrder&)> apply, QString fields)
 {
-    SupabaseWorkOrderRepository repository = m_repository;
-    const auto patch = [repository, columns](WorkOrder w,
-                                             QString org) mutable -> QCoro::Task<std::optional<WorkOrder>> {
-        co_return co_await repository.patch(w.id, columns(w), org);
-    };
     const LocalFirstStore<WorkOrder>::Changed changed =
-        co_await m_store->change(std::move(order), apply, patch);
+        co_await m_store->change(std::move(order), apply, std::move(fields));
     co_return Changed{changed.record, sharedOrLocal(changed.outcome)};
 }
 

@@ -60,7 +60,8 @@ public:
     };
     // Sets the status of the stored request of that id (`order` when none is stored here): a
     // completion keeps its time when completed again and takes the clock's otherwise; any other
-    // status drops it. Only those fields change, in the cloud on the row as it stands.
+    // status drops it. Only those fields change, in the cloud on the row as it stands (when the
+    // cloud is away, on the row as it stands at the next read).
     QCoro::Task<Changed> changeStatus(WorkOrder order, QString status);
     // Moves the stored request to that assignee, changing only the assignee's fields.
     QCoro::Task<Changed> assign(WorkOrder order, QString userId, QString name);
@@ -79,9 +80,13 @@ public:
 private:
     class Hooks;
 
-    // Applies the change to the newest stored request and writes only `columns` of it to the cloud.
-    QCoro::Task<Changed> changeColumns(WorkOrder order, std::function<void(WorkOrder&)> apply,
-                                       QJsonObject (*columns)(const WorkOrder&));
+    // The names a change's fields wait under while the cloud is away (kept in the preferences).
+    static inline const QString StatusFields = QStringLiteral("status");
+    static inline const QString AssigneeFields = QStringLiteral("assignee");
+
+    // Applies the change to the newest stored request and writes only the named fields of it to
+    // the cloud, at once or, when the cloud is away, by the next read.
+    QCoro::Task<Changed> changeFields(WorkOrder order, std::function<void(WorkOrder&)> apply, QString fields);
 
     SupabaseWorkOrderRepository m_repository;
     std::shared_ptr<Hooks> m_hooks;

@@ -108,7 +108,8 @@ void ResidentDirectoryPageState::start()
         m_watch = new OrganizationRealtimeWatch(
             QStringList{QStringLiteral("buildings"), QStringLiteral("apartments"),
                         QStringLiteral("residents")},
-            OrganizationRealtimeWatch::reloadOf(this, &ResidentDirectoryPageState::load), nullptr, this);
+            OrganizationRealtimeWatch::reloadOf(this, &ResidentDirectoryPageState::load), m_watchTimers,
+            this);
         m_watch->start();
     }
     reload();

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class OrganizationRealtimeWatch;
+class TimerFactory;
 
 // The resident directory page: the residents of the organization's building (the cloud's,
 // stored here at every load, or this computer's), their search and apartment grouping, the
@@ -49,6 +50,8 @@ public:
     ResidentApartmentsModel* apartments() { return &m_apartments; }
     const QList<Resident>& residents() const { return m_index.residents(); }
 
+    // Before start(): the watch's timers (null for the application's).
+    void setWatchTimers(TimerFactory* timers) { m_watchTimers = timers; }
     // The page opened: the live watch starts and the first load runs.
     Q_INVOKABLE void start();
     Q_INVOKABLE void reload();
@@ -82,5 +85,6 @@ private:
     QSet<QString> m_pending;
     ResidentApartmentsModel m_apartments;
     QPointer<OrganizationRealtimeWatch> m_watch;
+    TimerFactory* m_watchTimers = nullptr;
     int m_loadsCompleted = 0;
 };

@@ -54,7 +54,14 @@ TEST_P(FieldLabelTest, TheLabelStaysClearOfTypedTextAndTheHintGoes)
 
     ASSERT_TRUE(qml.setText(QStringLiteral("field"), QStringLiteral("Dana Okafor")));
     field->setFocus(false);
-    qml.waitFor([] { return false; }, 200); // the label's move ends
+    // The label moves above the text, and the hint goes, once the field holds text.
+    const auto moved = [&] {
+        QQuickItem* l = visibleTextItem(field, QStringLiteral("Inspector"));
+        return l &&
+               l->mapToItem(field, QPointF(0, l->height())).y() <= field->property("topPadding").toReal() &&
+               !visibleTextItem(field, QStringLiteral("Who inspects"));
+    };
+    qml.waitFor(moved);
 
     QQuickItem* label = visibleTextItem(field, QStringLiteral("Inspector"));
     ASSERT_NE(label, nullptr);

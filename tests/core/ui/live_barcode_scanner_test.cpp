@@ -7,6 +7,7 @@
 
 #include <QQuickItem>
 #include <QSemaphore>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,24 +35,47 @@ QImage blankPicture()
     return picture;
 }
 
-// A reader the test steers: it counts the frames it was given and, while held, waits for the
-// test to let each read finish.
+// A reader the test steers: it counts the frames it was given (noting the width of the last)
+// and, while held, waits for the test to let each read finish. It notes when the thread it
+// reads on has ended: by then, whatever its reads posted to the main thread is queued there.
 struct SteeredReader {
     std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> lastWidth = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> threadEnded = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
     std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<BarcodeRead> answer = std::make_shared<BarcodeRead>();
 
     BarcodeDecoder::Reader reader() const
     {
-        return [c = calls, g = gate, h = held, a = *answer](const CameraFrame&, const BarcodeCrop&) {
-            c->fetch_add(1);
+        return [c = calls, w = lastWidth, e = threadEnded, g = gate, h = held,
+                a = *answer](const CameraFrame& frame, const BarcodeCrop&) {
+            if (c->fetch_add(1) == 0)
+                QObject::connect(QThread::currentThread(), &QThread::finished, [e] { e->store(true); });
+            w->store(frame.size().width());
             if (h->load())
                 g->acquire();
             return a;
         };
     }
 };
+
+// Runs the main thread's queue up to a call queued now: what was posted before it has run.
+bool queueDrained()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    return waitUntil([&reached] { return reached; });
+}
+
+// Smaller than the frames the reader is shown: a frame it is not meant to read.
+QImage smallBlankPicture()
+{
+    QImage picture(QSize(320, 240), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture;
+}
 
 class LiveBarcodeScannerTest : public ::testing::Test {
 protected:
@@ -133,9 +157,9 @@ TEST_F(LiveBarcodeScannerTest, ACameraThatCannotOpenLeavesTheErrorUntilTheCloseB
               QStringLiteral("Camera error: Exception: The camera is in use by another program."));
     EXPECT_FALSE(state->decoder().isRunning());
     EXPECT_FALSE(state->previewShown());
-    waitUntil([] { return false; }, 100);
     EXPECT_TRUE(results.isEmpty());
     EXPECT_FALSE(state->closed());
+    // The close button's answer is the first the dialog gives: the error gave none before it.
     state->cancel();
     ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     EXPECT_EQ(results, QStringList{"<cancelled>"});
@@ -178,22 +202,22 @@ TEST_F(LiveBarcodeScannerTest, OnlyEveryThirdAcceptedFrameIsReadAndDroppedFrames
     SteeredReader steered;
     *steered.held = true;
     auto state = scanningScanner(&steered);
-    deliver(2, blankPicture());
-    waitUntil([] { return false; }, 50);
-    EXPECT_EQ(steered.calls->load(), 0);
+    // The frames not to be read are smaller: the one read first, which the held read keeps the
+    // only one, must be the third.
+    deliver(2, smallBlankPicture());
     EXPECT_EQ(state->frameCount(), 2);
     deliver(1, blankPicture());
     ASSERT_TRUE(waitUntil([&] { return steered.calls->load() == 1; }));
+    EXPECT_EQ(steered.lastWidth->load(), medium.width());
     // While the third frame is read, ten more arrive and are dropped uncounted.
     deliver(10, blankPicture());
     EXPECT_EQ(state->frameCount(), 3);
     steered.gate->release();
     ASSERT_TRUE(waitUntil([&] { return state->status() == scanning; }));
-    deliver(2, blankPicture());
-    waitUntil([] { return false; }, 50);
-    EXPECT_EQ(steered.calls->load(), 1);
+    deliver(2, smallBlankPicture());
     deliver(1, blankPicture());
     ASSERT_TRUE(waitUntil([&] { return steered.calls->load() == 2; }));
+    EXPECT_EQ(steered.lastWidth->load(), medium.width());
     EXPECT_EQ(state->frameCount(), 6);
     steered.gate->release();
 }
@@ -226,9 +250,10 @@ TEST_F(LiveBarcodeScannerTest, AReadFinishesWithTheTrimmedCodeAndLetsEverythingG
     EXPECT_FALSE(state->decoder().isRunning());
     EXPECT_EQ(cameras->liveSessions(), 0);
     EXPECT_EQ(cameras->releasedSessions(), 1);
-    // Later frames change nothing.
+    // Later frames change nothing: the closed scanner takes none in, so none is read.
+    const int frames = state->frameCount();
     deliver(6, codePicture());
-    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(state->frameCount(), frames);
     EXPECT_EQ(results, QStringList{"ABC-123"});
 }
 
@@ -296,11 +321,12 @@ TEST_F(LiveBarcodeScannerTest, CloseDuringAReadReturnsNothingAndTheLateResultIsI
     EXPECT_FALSE(state->decoder().isRunning());
     const QString statusBefore = state->status();
     steered.gate->release();
-    waitUntil([] { return false; }, 100);
+    // The let-go reader's thread ends after that read; then its late result is queued here.
+    ASSERT_TRUE(waitUntil([&] { return steered.threadEnded->load(); }));
+    ASSERT_TRUE(queueDrained());
     EXPECT_EQ(results, QStringList{"<cancelled>"});
     EXPECT_EQ(state->status(), statusBefore);
-    state->cancel();
-    waitUntil([] { return false; }, 20);
+    state->cancel(); // a closed scanner answers nothing, at once
     EXPECT_EQ(results.size(), 1) << "closed once";
 }
 

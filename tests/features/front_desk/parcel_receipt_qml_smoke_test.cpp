@@ -111,7 +111,8 @@ TEST_F(ParcelReceiptQmlTest, LoadingThenTheReceiptWithItsSaveButton)
     EXPECT_TRUE(visible("receiptSave"));
     EXPECT_FALSE(visible("receiptError"));
     EXPECT_EQ(qml->findObject("receiptPickup")->property("text").toString(), "Pickup email: Failed");
-    qml->waitFor([] { return false; }, 200);
+    if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
+        qml->waitFor([] { return false; }, 200); // the signature fades in
     qml->screenshot(QStringLiteral("parcel_receipt_dialog.png"));
 }
 

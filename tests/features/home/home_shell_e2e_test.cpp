@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <stdexcept>
@@ -170,11 +171,13 @@ TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutOnce)
     EXPECT_TRUE(signedOut());
     EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
 
-    // Later heartbeats no longer sign out again.
+    // Later heartbeats no longer sign out again: a heartbeat starts sending at once (the
+    // organization is known), so once none is sending, each has answered.
     lifecycle.setForeground(false);
     lifecycle.setForeground(true);
     timers.advance(60s);
-    waitUntil([] { return false; }, 200);
+    const QPointer<StaffPresenceService> presence(shell->presence());
+    ASSERT_TRUE(waitUntil([&] { return !presence || !presence->isSending(); }));
     EXPECT_EQ(signOuts, 1);
     EXPECT_EQ(databaseCloses, 1);
 }

@@ -7,6 +7,7 @@
 #include "platform/backend/realtime_client.h"
 #include "support/counting_network.h"
 #include "support/local_zone.h"
+#include "support/manual_timers.h"
 
 #include <QNetworkRequest>
 
@@ -37,7 +38,9 @@ struct IncidentPageE2eTest : DataE2eFixture {
 // once; in the cloud the page's own save says the report reached the organization cloud.
 TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
 {
+    ManualTimerFactory timers;
     IncidentReportsPageState page;
+    page.setWatchTimers(&timers);
     page.setApartmentNumber(QStringLiteral("4B"));
     QStringList notices;
     QObject::connect(&page, &IncidentReportsPageState::notice, [&](const QString& t) { notices.append(t); });
@@ -47,6 +50,7 @@ TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     EXPECT_EQ(page.countLine(), QStringLiteral("0 incidents recorded"));
 
     const int before = incidentReads();
+    const int heard = timers.createdCount();
     const QJsonArray row = ws.serviceInsert(QStringLiteral("incidents"),
                                             QJsonObject{{"organization_id", workspace.organizationId},
                                                         {"client_record_id", "1767000000000000"},
@@ -58,8 +62,12 @@ TEST_F(IncidentPageE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
         QJsonObject{{"organization_id", workspace.organizationId},
                     {"incident_id", row.at(0).toObject().value("id")},
                     {"storage_path", workspace.organizationId + "/incidents/1767000000000000/a.jpg"}});
-    ASSERT_TRUE(waitUntil([&] { return page.shown().size() == 1; }));
-    waitUntil([] { return false; }, 800); // any further reload would have come by now
+    // Both rows heard (each restarts the debounce), then its time passes: one reload, and no
+    // timer is left to start another.
+    ASSERT_TRUE(waitUntil([&] { return timers.createdCount() == heard + 2; }));
+    timers.advance(std::chrono::milliseconds(OrganizationRealtimeWatch::DebounceMs));
+    ASSERT_TRUE(waitUntil([&] { return page.shown().size() == 1 && !page.busy(); }));
+    EXPECT_EQ(timers.activeCount(), 0);
     const int reloadReads = incidentReads() - before;
     // What one load reads of the table now, to compare with what the change brought.
     const int loaded = incidentReads();

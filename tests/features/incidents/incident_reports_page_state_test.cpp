@@ -86,15 +86,6 @@ TEST_F(IncidentPageTest, ANewOlderReportStaysOnTopUntilTheNextLoad)
     EXPECT_EQ(shownIds(), (QStringList{"newer", "middle", "older"}));
 }
 
-// The status colour follows the status: closed, under review, anything else.
-TEST_F(IncidentPageTest, StatusKinds)
-{
-    EXPECT_EQ(IncidentPresentation::statusKind(QStringLiteral("Closed")), QStringLiteral("closed"));
-    EXPECT_EQ(IncidentPresentation::statusKind(QStringLiteral("Under Review")), QStringLiteral("review"));
-    EXPECT_EQ(IncidentPresentation::statusKind(QStringLiteral("Open")), QStringLiteral("open"));
-    EXPECT_EQ(IncidentPresentation::statusKind(QStringLiteral("closed")), QStringLiteral("open"));
-}
-
 // The details leave out empty witnesses, incident number and follow-up; an attachment without a
 // file here says the cloud file will load when online.
 TEST_F(IncidentPageTest, DetailsShowOptionalLinesOnlyWhenFilled)

@@ -78,10 +78,18 @@ TEST_F(CameraPageTest, ADoubleCaptureGivesOnePictureAndOneResult)
     EXPECT_TRUE(page.capturing());
     cameras->finishHeldCaptures();
     ASSERT_TRUE(waitUntil([&] { return captured.size() == 1; }));
-    waitUntil([] { return false; }, 100);
-    EXPECT_EQ(captured.size(), 1);
     EXPECT_EQ(cameras->picturesTaken(), 1);
     EXPECT_TRUE(QFile::exists(captured.at(0)[0].toString()));
+
+    // A later picture is the next result: had the second press slipped through, its picture
+    // would have come before this one.
+    ASSERT_FALSE(page.capturing());
+    cameras->setHoldCaptures(false);
+    cameras->finishHeldCaptures();
+    page.takePicture();
+    ASSERT_TRUE(waitUntil([&] { return captured.size() >= 2 && !page.capturing(); }));
+    EXPECT_EQ(captured.size(), 2);
+    EXPECT_EQ(cameras->picturesTaken(), 2);
 }
 
 // Leaving while the camera still opens must not leave the device held by nobody.

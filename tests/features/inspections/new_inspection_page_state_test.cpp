@@ -355,10 +355,13 @@ TEST_F(NewInspectionTest, ADoubleClickSavesOnce)
     page->requestSave();
     page->save();
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
-    // Let any second save that slipped through finish too.
-    waitUntil([] { return false; }, 300);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(saving.size(), 2);
+    // A later save is the next to finish: the saves run one after another, so a second one that
+    // slipped through would have finished before it.
+    runTask(page->runSave());
+    EXPECT_EQ(finished.size(), 2);
+    EXPECT_EQ(saving.size(), 4);
 }
 
 // A page closed while its save runs touches nothing afterwards; the record is still written.

@@ -43,24 +43,29 @@ TEST_F(PropertyHistoryE2eTest, AChangeFromAnotherWorkstationReloadsOnce)
     ASSERT_TRUE(waitUntil([&] { return !history.busy(); }));
     ASSERT_TRUE(joined());
     EXPECT_TRUE(history.records().isEmpty());
-
+    const auto inspection = [&](const char* id, const char* property) {
+        ws.serviceInsert(QStringLiteral("property_inspections"),
+                         QJsonObject{{"organization_id", workspace.organizationId},
+                                     {"client_record_id", id},
+                                     {"property_name_snapshot", property},
+                                     {"inspector_name_snapshot", "Lee"},
+                                     {"inspected_at", "2026-02-02T15:00:00Z"},
+                                     {"details", QJsonObject()}});
+    };
     const int before = reads();
-    ws.serviceInsert(QStringLiteral("property_inspections"),
-                     QJsonObject{{"organization_id", workspace.organizationId},
-                                 {"client_record_id", "PI-1767000000000"},
-                                 {"property_name_snapshot", "North Tower"},
-                                 {"inspector_name_snapshot", "Lee"},
-                                 {"inspected_at", "2026-02-02T15:00:00Z"},
-                                 {"details", QJsonObject()}});
-    ASSERT_TRUE(waitUntil([&] { return history.records().size() == 1; }));
-    waitUntil([] { return false; }, 800); // any further reload would have come by now
-    const int reloadReads = reads() - before;
-    // What one load reads of the table, to compare with what the change brought.
-    const int loaded = reads();
-    runTask(history.runLoad());
-    EXPECT_GT(reloadReads, 0);
-    EXPECT_EQ(reloadReads, reads() - loaded);
+    inspection("PI-1767000000000", "North Tower");
+    ASSERT_TRUE(waitUntil([&] { return history.records().size() == 1 && !history.busy(); }));
     EXPECT_EQ(history.records().first().propertyName, QStringLiteral("North Tower"));
+    // A second change after it: its reload is the next, so the first change's reads were one load.
+    inspection("PI-1767000000001", "South Tower");
+    ASSERT_TRUE(waitUntil([&] { return history.records().size() == 2 && !history.busy(); }));
+    const int reloadReads = reads() - before;
+    // What one load of that list reads of the table, to compare with what the changes brought.
+    int loaded = reads();
+    runTask(history.runLoad());
+    loaded = reads() - loaded;
+    EXPECT_GT(loaded, 0);
+    EXPECT_EQ(reloadReads, 2 * loaded);
 }
 
 // Six inspections wait for the cloud (its buildings could not be read); one names a photo the

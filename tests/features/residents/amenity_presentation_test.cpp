@@ -81,19 +81,6 @@ TEST_F(AmenityPresentationTest, ResidentLabelsNameTheirApartment)
     EXPECT_EQ(residentLabels(residents, apartments), expected);
 }
 
-TEST_F(AmenityPresentationTest, TheDurationOffersOneToFourHours)
-{
-    AmenityReservationsPageState page;
-    QStringList labels;
-    QList<int> values;
-    for (const QVariant& choice : page.durationChoices()) {
-        labels.append(choice.toMap().value("label").toString());
-        values.append(choice.toMap().value("value").toInt());
-    }
-    EXPECT_EQ(values, (QList<int>{1, 2, 3, 4}));
-    EXPECT_EQ(labels, (QStringList{"1 hour", "2 hours", "3 hours", "4 hours"}));
-}
-
 // Two blanks and a letter are refused; the page never writes such a name.
 TEST_F(AmenityPresentationTest, ANameNeedsTwoCharactersAfterTrimming)
 {

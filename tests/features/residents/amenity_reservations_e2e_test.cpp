@@ -457,6 +457,16 @@ TEST_F(AmenityE2eTest, TheBookingDialogStartsAnHourAhead)
     EXPECT_EQ(choices.value("lastDate").toMap().value("day").toInt(), 29);
     EXPECT_EQ(choices.value("amenities").toList().size(), 2);
     EXPECT_EQ(page->bookingChoices(closed).value("amenityId").toString(), pool);
+    // The proposed length is the first the duration field offers, of one to four hours.
+    QStringList labels;
+    QList<int> hours;
+    for (const QVariant& choice : page->durationChoices()) {
+        labels.append(choice.toMap().value("label").toString());
+        hours.append(choice.toMap().value("value").toInt());
+    }
+    EXPECT_EQ(hours, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(labels, (QStringList{"1 hour", "2 hours", "3 hours", "4 hours"}));
+    EXPECT_EQ(choices.value("hours").toInt(), hours.value(0));
 }
 
 // A failed load keeps the lists and shows the sentence; the next good load clears it.

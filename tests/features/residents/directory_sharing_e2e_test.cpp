@@ -17,12 +17,11 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/counting_network.h"
 #include "support/fake_file_picker.h"
+#include "support/manual_timers.h"
 #include "support/qml_page_test.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QQuickItem>
-#include <QTimer>
 
 #include <memory>
 
@@ -47,13 +46,6 @@ QStringList sortedIds(const QList<Resident>& residents)
         ids.append(r.id);
     ids.sort();
     return ids;
-}
-
-void idleFor(int ms)
-{
-    QEventLoop idle;
-    QTimer::singleShot(ms, &idle, &QEventLoop::quit);
-    idle.exec();
 }
 
 // A manager of a fresh organization, signed in with it active, every request counted.
@@ -117,33 +109,37 @@ struct DirectorySharingE2eTest : DataE2eFixture {
     }
 };
 
-// An open page of the directory, whichever it is.
+// An open page of the directory, whichever it is, its watch on the given timers.
 struct OpenDirectoryPage {
     std::shared_ptr<QObject> page;
-    std::function<bool()> loaded;
+    std::function<int()> loads; // loads shown so far
     std::function<QString()> channel;
 };
 
-OpenDirectoryPage openResidentsPage()
+OpenDirectoryPage openResidentsPage(TimerFactory* timers)
 {
     auto page = std::make_shared<ResidentDirectoryPageState>();
+    page->setWatchTimers(timers);
     page->start();
     ResidentDirectoryPageState* p = page.get();
-    return {page, [p] { return p->loadsCompleted() > 0; },
+    return {page, [p] { return p->loadsCompleted(); },
             [p] { return p->findChild<OrganizationRealtimeWatch*>()->channelName(); }};
 }
 
-OpenDirectoryPage openBuildingsPage()
+OpenDirectoryPage openBuildingsPage(TimerFactory* timers)
 {
     auto page = std::make_shared<BuildingsPageState>();
+    page->setWatchTimers(timers);
+    auto loads = std::make_shared<int>(0);
+    QObject::connect(page.get(), &BuildingsPageState::directoryChanged, page.get(), [loads] { ++*loads; });
     page->start();
     BuildingsPageState* p = page.get();
-    return {page, [p] { return !p->busy(); }, [p] { return p->watch()->channelName(); }};
+    return {page, [loads] { return *loads; }, [p] { return p->watch()->channelName(); }};
 }
 
 struct IdlePageCase {
     const char* name;
-    OpenDirectoryPage (*open)();
+    OpenDirectoryPage (*open)(TimerFactory*);
     bool photoRefused; // else the cloud answers the residents' write with a server error
 };
 
@@ -169,17 +165,46 @@ TEST_P(DirectoryIdlePageE2eTest, APushThatFailsDoesNotReloadTheOpenPageAgainAndA
         faults.failRequests("POST", "/rest/v1/residents", org);
     savePending({kept, resident("other-" + org, "14", "Ian Moss")});
 
-    const OpenDirectoryPage open = c.open();
-    ASSERT_TRUE(waitUntil([&] { return open.loaded(); }));
+    ManualTimerFactory timers;
+    const OpenDirectoryPage open = c.open(&timers);
+    ASSERT_TRUE(waitUntil([&] { return open.loads() > 0; }));
     ASSERT_TRUE(watching(open.channel()));
-    // Loaded again once the watch listens, as a change from another workstation would.
+
+    // A watch of a table the directory never writes: a row written there after the page's own
+    // writes reaches it after those reached the page's watch (one socket, in commit order).
+    ManualTimerFactory markerTimers;
+    OrganizationRealtimeWatch marker(
+        {QStringLiteral("incidents")}, []() -> QCoro::Task<void> { co_return; }, &markerTimers);
+    runTask(marker.start());
+    ASSERT_TRUE(watching(marker.channelName()));
+    const auto heardSoFar = [&] {
+        const int before = markerTimers.createdCount();
+        ws.serviceInsert(
+            QStringLiteral("incidents"),
+            QJsonObject{{"organization_id", org},
+                        {"client_record_id", QString::number(WorkspaceServer::uniqueRecordNumber())},
+                        {"apartment_number_snapshot", "12"},
+                        {"incident_at", "2026-02-02T15:00:00Z"},
+                        {"incident_type", "Security Incident"}});
+        return waitUntil([&] { return markerTimers.createdCount() > before; });
+    };
+
+    // Loaded again, as a change from another workstation would; then each reload the page's
+    // own writes cause, once all they caused was heard, until one causes none.
     QMetaObject::invokeMethod(open.page.get(), "reload");
-    idleFor(1000);
-    const int before = int(network->requests.size());
-    idleFor(6000);
-    const int during = int(network->requests.size()) - before;
-    RecordProperty("requests_in_6_idle_seconds", during);
-    EXPECT_LE(during, 12) << network->requests.mid(before).join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return open.loads() == 2; }));
+    ASSERT_TRUE(heardSoFar());
+    int reloads = 0;
+    while (timers.activeCount() > 0 && reloads < 4) {
+        const int shown = open.loads();
+        timers.advance(std::chrono::milliseconds(OrganizationRealtimeWatch::DebounceMs));
+        ASSERT_TRUE(waitUntil([&] { return open.loads() > shown; }));
+        ++reloads;
+        ASSERT_TRUE(heardSoFar());
+    }
+    RecordProperty("reloads_the_page_caused", reloads);
+    EXPECT_EQ(timers.activeCount(), 0) << "the page's writes keep reloading it";
+    EXPECT_LE(reloads, 1);
     EXPECT_EQ(local().size(), 2);
 }
 

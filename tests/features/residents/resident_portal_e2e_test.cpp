@@ -11,9 +11,7 @@
 #include "platform/backend/realtime_channel.h"
 #include "support/stored_list_text.h"
 
-#include <QEventLoop>
 #include <QRandomGenerator>
-#include <QTimer>
 
 namespace {
 
@@ -32,12 +30,6 @@ struct ResidentPortalE2eTest : ResidentNotificationE2eFixture {
             QObject::connect(portal, &ResidentPortalPageState::notice, record);
         if (auto* own = qobject_cast<ResidentServiceRequestsPageState*>(page))
             QObject::connect(own, &ResidentServiceRequestsPageState::notice, record);
-    }
-    void pause(int ms)
-    {
-        QEventLoop settle;
-        QTimer::singleShot(ms, &settle, &QEventLoop::quit);
-        settle.exec();
     }
     WorkspaceReply as(const WorkspaceUser& user, const QByteArray& method, const QString& path,
                       const QJsonObject& body = {})
@@ -198,9 +190,11 @@ TEST_F(ResidentPortalE2eTest, WithoutACompanyTheChipKeepsWaiting)
     ResidentPortalPageState page;
     int subscribed = 0;
     QObject::connect(&page, &ResidentPortalPageState::connectedChanged, [&] { ++subscribed; });
-    page.start();
-    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
-    pause(300);
+    // What opening the page starts, each awaited to its end: the chip turns on only when a
+    // subscription completes joined.
+    runTask(page.loadNotifications());
+    runTask(page.subscribe());
+    EXPECT_FALSE(page.busy());
     EXPECT_FALSE(page.connected());
     EXPECT_EQ(subscribed, 0);
     EXPECT_TRUE(page.tiles().isEmpty());

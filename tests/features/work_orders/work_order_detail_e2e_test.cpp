@@ -344,6 +344,58 @@ TEST_F(DetailE2eTest, RefusedCloudWritesAreToldAndKeptHere)
     EXPECT_EQ(here[0].status, QStringLiteral("Completed"));
 }
 
+// Taps made while the cloud is away wait as their own fields: the read after the cloud returns
+// writes them onto the row as it then stands, so the vendor and cost another computer set
+// meanwhile survive, here and in the cloud.
+TEST_F(DetailE2eTest, OfflineTapsReachTheNewestRowAsTheirOwnFields)
+{
+    const WorkspaceUser nora = ws.addMember(workspace, QStringLiteral("maintenance_staff"),
+                                            QStringLiteral("active"), QStringLiteral("Nora Tech"));
+    const WorkOrder w = request();
+    auto page = open(w);
+    // Set on another workstation after the page opened; the page's copy lacks it.
+    ws.serviceUpdate(
+        QStringLiteral("work_orders"),
+        QStringLiteral("organization_id=eq.") + org + QStringLiteral("&client_record_id=eq.") + w.id,
+        {{QStringLiteral("vendor"), QStringLiteral("Acme Plumbing")}, {QStringLiteral("cost"), 250}});
+    const QStringList faultIds{fail(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders")),
+                               fail(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/work_orders"))};
+    runTask(page->changeStatus(QStringLiteral("Completed")));
+    runTask(page->saveAssignment(nora.id, QStringLiteral("Nora Tech")));
+
+    // A read while the writes still fail keeps the taps here.
+    QList<WorkOrder> here = runTask(WorkOrderService().all());
+    ASSERT_EQ(here.size(), 1);
+    EXPECT_EQ(here[0].status, QStringLiteral("Completed"));
+    EXPECT_EQ(here[0].assignedToUserId, nora.id);
+    EXPECT_EQ(cloudRow(w.id).value(QStringLiteral("status")).toString(), QStringLiteral("Open"));
+
+    for (const QString& id : faultIds)
+        faults.lift(id);
+    here = runTask(WorkOrderService().all());
+    const QJsonObject row = cloudRow(w.id);
+    EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("Completed"));
+    EXPECT_FALSE(row.value(QStringLiteral("completed_at")).isNull());
+    EXPECT_EQ(row.value(QStringLiteral("assigned_to")).toString(), nora.id);
+    EXPECT_EQ(row.value(QStringLiteral("assigned_to_name")).toString(), QStringLiteral("Nora Tech"));
+    EXPECT_EQ(row.value(QStringLiteral("vendor")), QJsonValue("Acme Plumbing"));
+    EXPECT_EQ(row.value(QStringLiteral("cost")).toDouble(), 250);
+    ASSERT_EQ(here.size(), 1);
+    EXPECT_EQ(here[0].status, QStringLiteral("Completed"));
+    EXPECT_EQ(here[0].vendor, QStringLiteral("Acme Plumbing"));
+    EXPECT_EQ(here[0].cost, 250);
+
+    // Nothing waits any more: a later change elsewhere is not written over by another replay.
+    ws.serviceUpdate(QStringLiteral("work_orders"),
+                     QStringLiteral("organization_id=eq.") + org + QStringLiteral("&client_record_id=eq.") +
+                         w.id,
+                     {{QStringLiteral("status"), QStringLiteral("In Progress")}});
+    here = runTask(WorkOrderService().all());
+    ASSERT_EQ(here.size(), 1);
+    EXPECT_EQ(here[0].status, QStringLiteral("In Progress"));
+    EXPECT_EQ(cloudRow(w.id).value(QStringLiteral("status")).toString(), QStringLiteral("In Progress"));
+}
+
 TEST_F(DetailE2eTest, ADoublePressSendsOneEmailAndChangesTheStatusOnce)
 {
     const QString resident = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));

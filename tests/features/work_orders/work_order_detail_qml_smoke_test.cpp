@@ -246,7 +246,6 @@ TEST_F(DetailQmlSmokeTest, TilesButtonsAndThePicker)
 
     // A cancelled save dialog writes nothing and says nothing.
     files->answerSave(std::nullopt);
-    qml->waitFor([] { return false; }, 400); // the popup's closing fade
     ASSERT_TRUE(clickInView("detailSavePdfButton"));
     ASSERT_TRUE(qml->waitFor([&] { return files->saveRequests().size() == 1 && !page->busy(); }, 15000))
         << files->saveRequests().size() << " requests, busy " << page->busy() << ", notice "

@@ -241,7 +241,9 @@ TEST_F(WorkOrdersPageStateTest, EditsAreSavedAsReturnedAndDeletionsReload)
     editor.setPriority(QStringLiteral("High"));
     editor.cancel();
     page->finishEdit(&editor);
-    EXPECT_FALSE(waitUntil([&] { return page->highCount() == 2; }, 300));
+    // A load started now reads the store after any save started before it.
+    runTask(page->load());
+    EXPECT_EQ(page->highCount(), 1);
 
     EXPECT_EQ(page->deleteQuestion(b.id), QStringLiteral("This will permanently delete “%1”.").arg(b.title));
     page->remove(b.id);

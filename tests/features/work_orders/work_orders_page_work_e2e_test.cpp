@@ -5,6 +5,7 @@
 #include "features/work_orders/assignment_email_card_state.h"
 #include "features/work_orders/assignment_picker_state.h"
 #include "features/work_orders/work_order_dialog_state.h"
+#include "support/counting_network.h"
 #include "support/event_wait.h"
 
 #include <QTimer>
@@ -38,10 +39,12 @@ const QStringList OnOff{u"on"_qs, u"off"_qs};
 // The owner of a fresh organization, signed in, with the organization active.
 struct CloudPartsTest : DataE2eFixture {
     QString org;
+    CountingNetwork* network = nullptr;
 
     void SetUp() override
     {
         DataE2eFixture::SetUp();
+        network = CountingNetwork::install();
         signIn(workspace.manager);
         org = workspace.organizationId;
         runTask(AppContext::current().tenantSession().setActiveOrganization(org));
@@ -127,10 +130,15 @@ TEST_F(CloudPartsTest, APickerClosedDuringItsReadTouchesNothing)
         auto picker = std::make_unique<AssignmentPickerState>();
         seen.watch(picker.get());
         QObject::connect(picker.get(), &AssignmentPickerState::changed, [&] { ++seen.changes; });
+        const int reads = network->count("GET", u"/rest/v1/organization_members"_qs);
         picker->load();
         QTimer::singleShot(0, picker.get(), [&picker] { picker.reset(); });
         ASSERT_TRUE(waitUntil([&] { return !picker; }));
-        waitUntil([] { return false; }, 1000); // the read ends meanwhile
+        // The read ends meanwhile: its request answered, and what the answer resumed has run.
+        ASSERT_TRUE(waitUntil([&] {
+            return network->count("GET", u"/rest/v1/organization_members"_qs) > reads &&
+                   network->allAnswered();
+        }));
         EXPECT_EQ(seen.busy, QStringList{u"on"_qs}) << "refused: " << refused;
         EXPECT_TRUE(seen.errors.isEmpty());
         EXPECT_EQ(seen.changes, 1) << "only the busy of the start";

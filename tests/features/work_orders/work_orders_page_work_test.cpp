@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -304,7 +305,13 @@ TEST_F(PageWorkTest, APageClosedWhileItSavesAPdfSaysNothing)
     closeDuring(analytics);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(figuresPath); }));
 
-    waitUntil([] { return false; }, 100);
+    // The writes have ended and the finish each posted to this thread has run: a call queued
+    // after them comes after those.
+    QThreadPool::globalInstance()->waitForDone();
+    bool resumed = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { resumed = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return resumed; }));
     EXPECT_EQ(shown.busy, (QStringList{u"on"_qs, u"on"_qs}));
     EXPECT_TRUE(shown.notices.isEmpty()) << shown.notices.join(u" | "_qs).toStdString();
 }

@@ -133,8 +133,9 @@ TEST_F(WorkOrdersQmlSmokeTest, ACardOpensItsDetailAndACancelledDeleteChangesNoth
     QObject::connect(state(), &WorkOrdersPageState::loaded, [&] { ++loadCount; });
     ASSERT_TRUE(qml->click("deleteCancel"));
     ASSERT_TRUE(qml->waitFor([&] { return !shown("deleteRequestDialog"); }));
-    EXPECT_FALSE(qml->waitFor([&] { return loadCount > 0; }, 300));
+    // A read started now comes after any deletion started before it.
     EXPECT_EQ(runTask(WorkOrderService().all()).size(), 4);
+    EXPECT_EQ(loadCount, 0);
 
     ASSERT_TRUE(qml->click(inside(card, "cardTouch")));
     ASSERT_TRUE(qml->waitFor([&] { return shown("workOrderDetailPage") && shown("detailTopBar"); }));

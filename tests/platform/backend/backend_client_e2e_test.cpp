@@ -288,8 +288,8 @@ TEST_F(BackendE2E, StorageUploadDownloadSignedUrlAndRemove)
     const PlainReply served = fetch(shortLived);
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body, "second");
-    waitUntil([] { return false; }, 4100); // the signed address does not outlive its seconds
-    EXPECT_NE(fetch(shortLived).status, 200);
+    // The signed address does not outlive its seconds.
+    EXPECT_TRUE(waitUntil([&] { return fetch(shortLived).status != 200; }, 10000));
 
     const QJsonArray removed = runTask(bucket.remove({path, w.organizationId + "/incidents/42/none.jpg"}));
     EXPECT_EQ(removed.size(), 1);
