@@ -18,6 +18,9 @@
 
 namespace {
 
+// What a URI component leaves as it is besides the unreserved characters.
+const QByteArray UriComponentKept = QByteArrayLiteral("!*'()");
+
 QString productsOrigin(const QString& key, const QString& fallback)
 {
     const QString stored = Environment::current().prefs().stringOr(key).trimmed();
@@ -85,7 +88,8 @@ QUrl BarcodeProductService::endpoint(const QString& origin, const QString& code)
     QString base = origin;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    const QByteArray address = base.toUtf8() + "/api/v2/product/" + QUrl::toPercentEncoding(code) +
+    const QByteArray address = base.toUtf8() + "/api/v2/product/" +
+                               QUrl::toPercentEncoding(code, UriComponentKept) +
                                ".json?fields=" + QUrl::toPercentEncoding(Fields);
     return QUrl::fromEncoded(address, QUrl::StrictMode);
 }

@@ -65,6 +65,11 @@ TEST_F(BarcodeLookupTest, BothDatabasesAreAskedForTheTrimmedCode)
     lookup(QStringLiteral("12/34?x"));
     EXPECT_EQ(products.requests().last().path, QStringLiteral("/api/v2/product/12/34?x.json"));
     EXPECT_TRUE(products.requests().last().query.startsWith(QStringLiteral("fields=")));
+    // Encoded as a URI component: "!*'()" stay as they are.
+    EXPECT_EQ(
+        BarcodeProductService::endpoint(QStringLiteral("https://db.example"), QStringLiteral("a b!*'()/%"))
+            .toEncoded(QUrl::RemoveQuery),
+        QByteArray("https://db.example/api/v2/product/a%20b!*'()%2F%25.json"));
 }
 
 TEST_F(BarcodeLookupTest, ABlankCodeSendsNothing)
