@@ -479,7 +479,7 @@ TEST_F(SavedInspectionHistoryQmlTest, ScreenshotsOfTheHistoryAndTheDetail)
     runTask(InspectionDatabaseService::shared().saveInspection(d));
     runTask(InspectionDatabaseService::shared().saveInspection(
         draft("1741356300000000_4B", "2025-03-07T14:05:00.000Z")));
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
         runTask(env.context().locale().setLanguage(language));
         open();
         ASSERT_EQ(history->cards().size(), 2);
