@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Korvalinde.Ui
 
 // A round icon button with its name as tooltip: `size` 40 in bars and on pages, smaller on
 // cards. Beside a sidebar the tooltip goes next to the button, over the page, not over its
