@@ -6,6 +6,7 @@
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
+#include "core/store/local_media_uploads.h"
 #include "core/store/record_id.h"
 #include "core/store/sql_worker.h"
 #include "platform/environment.h"
@@ -424,37 +425,10 @@ public:
     QCoro::Task<void> extraUploads(StoreOperation& op, const QList<QVariantMap>& local,
                                    QSet<QString>& uploaded) override
     {
-        PreferencesStore& prefs = Environment::current().prefs();
-        const QString mediaKey = op.key() + LocalMediaSeededSuffix;
-        if (prefs.boolOr(mediaKey, false))
-            co_return;
-        const QStringList writes = op.writes().ids();
-        const QStringList deletes = op.deletes().ids();
-        ParkedRecords parked = op.parked();
-        const QMap<QString, QString> refused = parked.all();
-        const QString org = op.organization();
-        bool failed = false;
-        for (const QVariantMap& row : local) {
-            const QString id = idOf(row);
-            if (id.isEmpty() || uploaded.contains(id) || writes.contains(id) || deletes.contains(id) ||
-                refused.contains(id) || !rowNamesPhotosOnlyHere(row, org))
-                continue;
-            std::exception_ptr failure;
-            try {
-                co_await m_repository.save(row, org);
-                uploaded.insert(id);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!failure)
-                continue;
-            if (retryCanCure(failure))
-                failed = true;
-            else
-                parked.park(id, refusalReason(failure));
-        }
-        if (!failed)
-            prefs.setBool(mediaKey, true);
+        return uploadRecordsNamingLocalPhotos(
+            op, local, uploaded, LocalMediaSeededSuffix, [](const QVariantMap& row) { return idOf(row); },
+            [](const QVariantMap& row, const QString& org) { return rowNamesPhotosOnlyHere(row, org); },
+            [this](const QVariantMap& row, const QString& org) { return m_repository.save(row, org); });
     }
 
 private:

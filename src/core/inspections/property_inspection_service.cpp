@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/saas/data/organization_media_storage.h"
+#include "core/store/local_media_uploads.h"
 #include "core/store/record_id.h"
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
@@ -100,35 +101,15 @@ public:
     QCoro::Task<void> extraUploads(StoreOperation& op, const QList<PropertyInspectionRecord>& local,
                                    QSet<QString>& uploaded) override
     {
-        PreferencesStore& prefs = Environment::current().prefs();
-        const QString mediaKey = op.key() + LocalMediaSeededSuffix;
-        if (prefs.boolOr(mediaKey, false))
-            co_return;
-        const QString org = op.organization();
-        ParkedRecords parked = op.parked();
-        const QStringList queued = op.writes().ids(); // the replay uploads these next
-        const QMap<QString, QString> refused = parked.all();
-        bool failed = false;
-        for (const PropertyInspectionRecord& record : local) {
-            if (uploaded.contains(record.id) || queued.contains(record.id) || refused.contains(record.id) ||
-                !OrganizationMediaStorage::hasLocalPhotos(QJsonValue(record.areas)))
-                continue;
-            std::exception_ptr failure;
-            try {
-                co_await m_repository.save(record, org);
-                uploaded.insert(record.id);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!failure)
-                continue;
-            if (retryCanCure(failure))
-                failed = true;
-            else
-                parked.park(record.id, refusalReason(failure));
-        }
-        if (!failed)
-            prefs.setBool(mediaKey, true);
+        return uploadRecordsNamingLocalPhotos(
+            op, local, uploaded, LocalMediaSeededSuffix,
+            [](const PropertyInspectionRecord& record) { return record.id; },
+            [](const PropertyInspectionRecord& record, const QString&) {
+                return OrganizationMediaStorage::hasLocalPhotos(QJsonValue(record.areas));
+            },
+            [this](const PropertyInspectionRecord& record, const QString& org) {
+                return m_repository.save(record, org);
+            });
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "core/saas/data/organization_media_storage.h"
 #include "core/store/json_text.h"
 #include "core/store/local_first_store.h"
+#include "core/store/local_media_uploads.h"
 #include "core/store/record_id.h"
 #include "core/store/stored_records.h"
 #include "core/work_orders/work_order.h"
@@ -220,36 +221,16 @@ public:
     QCoro::Task<void> extraUploads(StoreOperation& op, const QList<StoredInventoryItem>& local,
                                    QSet<QString>& uploaded) override
     {
-        PreferencesStore& prefs = Environment::current().prefs();
-        const QString mediaKey = op.key() + LocalMediaSeededSuffix;
-        if (prefs.boolOr(mediaKey, false))
-            co_return;
-        const QString org = op.organization();
-        ParkedRecords parked = op.parked();
-        const QStringList queued = op.writes().ids(); // the replay uploads these next
-        const QMap<QString, QString> refused = parked.all();
-        bool failed = false;
-        for (const StoredInventoryItem& stored : local) {
-            if (stored.unreadable || uploaded.contains(stored.id) || queued.contains(stored.id) ||
-                refused.contains(stored.id) ||
-                !OrganizationMediaStorage::hasLocalPhotos(QJsonValue(stored.item.toJson())))
-                continue;
-            std::exception_ptr failure;
-            try {
-                co_await m_repository.write(stored.item, org);
-                uploaded.insert(stored.id);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!failure)
-                continue;
-            if (retryCanCure(failure))
-                failed = true;
-            else
-                parked.park(stored.id, refusalReason(failure));
-        }
-        if (!failed)
-            prefs.setBool(mediaKey, true);
+        return uploadRecordsNamingLocalPhotos(
+            op, local, uploaded, LocalMediaSeededSuffix,
+            [](const StoredInventoryItem& stored) { return stored.id; },
+            [](const StoredInventoryItem& stored, const QString&) {
+                return !stored.unreadable &&
+                       OrganizationMediaStorage::hasLocalPhotos(QJsonValue(stored.item.toJson()));
+            },
+            [this](const StoredInventoryItem& stored, const QString& org) {
+                return m_repository.write(stored.item, org);
+            });
     }
 
 private:
