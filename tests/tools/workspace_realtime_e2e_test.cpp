@@ -247,6 +247,15 @@ TEST_F(WorkspaceServerTest, RealtimeFallsSilentWhenTheTokenExpiresUntilAFreshOne
     ws.setAuthRules(w.domain, AuthRules{std::nullopt, std::nullopt, std::nullopt, 3600});
     probe.send(topic, QStringLiteral("access_token"),
                {{QStringLiteral("access_token"), ws.signIn(w.manager).accessToken}});
+    // The socket's messages are taken in order: a heartbeat answered after it means the fresh
+    // token is in place before the next change is made.
+    probe.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+    ASSERT_EQ(probe
+                  .next([](const QJsonObject& m) {
+                      return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
+                  })[QStringLiteral("payload")][QStringLiteral("status")]
+                  .toString(),
+              QStringLiteral("ok"));
     addBuilding(w, QStringLiteral("Fresh token"));
     EXPECT_EQ(change(), QStringLiteral("Fresh token"))
         << "the change made while the token was expired was heard";
