@@ -103,15 +103,15 @@ Rectangle {
                 visible: schedule.error !== ""
                 Layout.fillWidth: true
                 implicitHeight: errorText.implicitHeight + 32
-                color: "#FFF1F0"
-                border.color: "#F3B7B2"
+                color: AppPalette.failureFill
+                border.color: AppPalette.failureLine
                 DataText {
                     id: errorText
                     objectName: "scheduleErrorText"
                     anchors.fill: parent
                     anchors.margins: 16
                     text: schedule.error
-                    color: "#9B1C1C"
+                    color: AppPalette.failureRed
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }

@@ -43,7 +43,7 @@ AppDialog {
             Layout.bottomMargin: 12
             dense: true
             kind: "text"
-            brand: "#C62828"
+            brand: AppPalette.emergencyRed
             text: AppText.deleteCaps
             onClicked: {
                 dialog.close()

@@ -39,7 +39,7 @@ Rectangle {
         visible: !root.pictureShown && root.label !== ""
         anchors.centerIn: parent
         text: root.label
-        color: "#1B2A4A"
+        color: AppPalette.ink
         font.pixelSize: root.radius * 0.72
         font.weight: Font.Black
     }
