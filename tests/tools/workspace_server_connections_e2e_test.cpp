@@ -124,7 +124,7 @@ TEST_F(WorkspaceConnectionsTest, AKeptAliveConnectionWithoutARequestIsClosedAfte
     EXPECT_GT(timer.elapsed(), 300);
 }
 
-// An update that waits 3 s for a row lock, and another user's read sent meanwhile on a
+// An update that waits for a row lock another session holds, and another user's read sent meanwhile on a
 // connection of its own to the server at `origin`: the read is answered long before the update.
 void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)
 {
@@ -152,7 +152,8 @@ void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)
         opened.exec();
         ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     }
-    // Another session holds the row's lock for 3 s, so updating that row waits for it.
+    // Another session holds the row's lock until the test lets it go, so updating that row waits
+    // for it however slowly this machine runs.
     const QString pgHost = QJsonDocument::fromJson([&] {
                                QFile f(ws.configPath());
                                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -161,20 +162,18 @@ void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)
                                .value(QStringLiteral("pgHost"))
                                .toString();
     QProcess locker;
-    locker.start(
-        QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
-        {QStringLiteral("-h"), pgHost, QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"),
-         QStringLiteral("workspace"), QStringLiteral("-c"),
-         QStringLiteral(
-             "BEGIN; SELECT 1 FROM public.buildings WHERE id = '%1' FOR UPDATE; SELECT pg_sleep(3); COMMIT;")
-             .arg(building)});
+    locker.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+                 {QStringLiteral("-h"), pgHost, QStringLiteral("-U"), QStringLiteral("postgres"),
+                  QStringLiteral("-d"), QStringLiteral("workspace"), QStringLiteral("-q")});
     ASSERT_TRUE(locker.waitForStarted());
-    // Sleeping, that session holds the lock its statement before took.
+    locker.write(QStringLiteral("BEGIN;\nSELECT 1 FROM public.buildings WHERE id = '%1' FOR UPDATE;\n")
+                     .arg(building)
+                     .toUtf8());
     ASSERT_TRUE(waitUntil(
         [&] {
             return databaseValue(pgHost,
-                                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event "
-                                                "= 'PgSleep' AND query LIKE '%FOR UPDATE%'")) ==
+                                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = "
+                                                "'idle in transaction' AND query LIKE '%FOR UPDATE%'")) ==
                    QLatin1String("1");
         },
         10000));
@@ -206,15 +205,15 @@ void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)
         fastAnswered = true;
         slowStillWaiting = !slow->isFinished();
     });
-    QEventLoop loop;
-    QObject::connect(slow, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_TRUE(waitUntil([&] { return fastAnswered; }));
+    ASSERT_TRUE(waitUntil([&] { return fastAnswered; }, 20000));
+    EXPECT_TRUE(slowStillWaiting) << "the read waited for the locked update";
+    // Let the lock go: the update goes through.
+    locker.write("COMMIT;\n");
+    locker.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return slow->isFinished(); }, 20000));
     EXPECT_EQ(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204)
         << slow->readAll().constData();
     EXPECT_EQ(fast->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    EXPECT_TRUE(slowStillWaiting) << "the read waited for the locked update";
     locker.waitForFinished(10000);
     delete slow;
     delete fast;
