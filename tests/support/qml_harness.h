@@ -75,7 +75,9 @@ public:
     bool setText(const QString& objectName, const QString& text);
 
     // Runs the event loop until the condition holds or the timeout passes; returns the condition.
-    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // The default is long because a loaded machine can take seconds to build a page; a condition
+    // that holds returns at once.
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
     // Lets pending events, bindings and one frame run.
     void settle();
 

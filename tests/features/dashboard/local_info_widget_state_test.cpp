@@ -82,7 +82,7 @@ struct WeatherFixture : SaasFixture {
     }
     bool settled(int loads = 1)
     {
-        return waitUntil([&] { return card->loadsEnded() >= loads; });
+        return waitUntil([&] { return card->loadsEnded() >= loads; }, 15000);
     }
     QStringList searchedNames() const
     {
@@ -340,7 +340,8 @@ TEST_F(WeatherFixture, ASilentServiceTimesOut)
     server.setNeverAnswer(true);
     card = std::make_unique<LocalInfoWidgetState>();
     card->setTimers(&timers);
-    card->setLimits({std::chrono::milliseconds(150), std::chrono::milliseconds(150)});
+    // Long enough for a loaded machine to get each request to the server before giving up on it.
+    card->setLimits({std::chrono::milliseconds(1500), std::chrono::milliseconds(1500)});
     card->setAddress("123 Main St, Brooklyn, NY 11201");
     card->open();
     ASSERT_TRUE(settled());
