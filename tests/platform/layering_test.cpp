@@ -57,8 +57,8 @@ TEST(Layering, FeaturesReachTheCloudOnlyThroughTheCore)
 
 // A feature's QML imports no other feature's module: what one feature shows of another reaches it
 // through the shell (home), which hands it the other module's components. The resident's own
-// requests page, which shows the service requests page itself, and the dashboard, which holds the
-// directory's sync card, are the pages that embed another module's piece.
+// requests page, which shows the service requests page itself, is the page that embeds another
+// module's piece.
 TEST(Layering, FeaturePagesImportNoOtherFeature)
 {
     const QString root = sourcePath(QStringLiteral("/src/features/"));
@@ -74,8 +74,7 @@ TEST(Layering, FeaturePagesImportNoOtherFeature)
     }
     ASSERT_GT(moduleOf.size(), 8) << "the feature modules were not found under " << root.toStdString();
     const QStringList embedded{
-        QStringLiteral("residents/ResidentServiceRequestsPage.qml: Korvalinde.WorkOrders"),
-        QStringLiteral("dashboard/DashboardPage.qml: Korvalinde.Residents")};
+        QStringLiteral("residents/ResidentServiceRequestsPage.qml: Korvalinde.WorkOrders")};
     QStringList offenders;
     for (auto it = moduleOf.cbegin(); it != moduleOf.cend(); ++it) {
         if (it.key() == QLatin1String("home"))

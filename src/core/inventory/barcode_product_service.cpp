@@ -1,20 +1,14 @@
 #include "core/inventory/barcode_product_service.h"
 
 #include "core/app_context.h"
+#include "core/network/timed_get.h"
 #include "core/store/json_text.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
-
-#include <qcoro/qcoronetworkreply.h>
-
-#include <memory>
 
 namespace {
 
@@ -118,19 +112,10 @@ QCoro::Task<std::optional<BarcodeProductResult>> BarcodeProductService::lookupEn
         QNetworkRequest request(address);
         request.setRawHeader("Accept", "application/json");
         request.setRawHeader("User-Agent", UserAgent);
-        QPointer<QNetworkReply> reply = Environment::current().network().get(request);
-        const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
-            reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, reply.data(), &QNetworkReply::abort);
-        limit.start(m_timeout);
-        co_await qCoro(reply.data()).waitForFinished();
-        limit.stop();
-        if (!reply || reply->error() != QNetworkReply::NoError ||
-            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        const TimedGetReply reply = co_await timedGet(request, m_timeout);
+        if (!reply.succeeded() || reply.status != 200)
             co_return std::nullopt;
-        co_return resultOf(reply->readAll(), source);
+        co_return resultOf(reply.body, source);
     } catch (const std::exception&) {
         co_return std::nullopt;
     }

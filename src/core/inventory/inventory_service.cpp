@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/inspections/inspection_database_service.h"
+#include "core/network/timed_get.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/store/json_text.h"
 #include "core/store/local_first_store.h"
@@ -23,15 +24,10 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 
@@ -363,24 +359,11 @@ QCoro::Task<std::optional<QString>> InventoryService::downloadPhoto(QString item
         request.setRawHeader("Accept", "image/*");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
-        QPointer<QNetworkReply> reply = Environment::current().network().get(request);
-        const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
-            reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, reply.data(), &QNetworkReply::abort);
-        limit.start(m_downloadTimeout);
-        co_await qCoro(reply.data()).waitForFinished();
-        limit.stop();
-        if (!reply)
+        const TimedGetReply reply = co_await timedGet(request, m_downloadTimeout);
+        if (!reply.succeeded() || reply.body.isEmpty())
             co_return std::nullopt;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || body.isEmpty())
-            co_return std::nullopt;
-        const QVariant type = reply->header(QNetworkRequest::ContentTypeHeader);
-        const std::optional<QString> contentType =
-            type.isValid() ? std::optional<QString>(type.toString()) : std::nullopt;
+        const QByteArray& body = reply.body;
+        const std::optional<QString>& contentType = reply.contentType;
         QString extension = imageExtension(contentType, address.path());
         QByteArray bytes = body;
         if (!storageTakes(extension)) {

@@ -48,12 +48,6 @@ QVariant idOrNull(const std::optional<QString>& id)
     return id && !id->isEmpty() ? QVariant(*id) : QVariant::fromValue(nullptr);
 }
 
-QString scheduleCell(const QVariantMap& row, const char* column)
-{
-    const QVariant v = row.value(QLatin1String(column));
-    return v.isNull() ? QString() : v.toString();
-}
-
 // A LIKE pattern matching the text itself, ignoring case: "%", "_" and "\" escaped. The REST
 // service reads "*" as "%" whatever precedes it, so a "*" becomes "_" (any one character) and
 // the caller keeps only exact matches of what comes back.
@@ -89,12 +83,14 @@ QVariantMap entryColumns(const ScheduleEntryValues& v)
 QVariantMap copiedEntry(const QVariantMap& source, const QString& organization, const QString& user,
                         const QDate& target)
 {
-    const QString type = scheduleCell(source, "schedule_type");
-    const QString position = scheduleCell(source, "position");
+    const QString type = MaintenanceScheduleService::cellText(source, "schedule_type");
+    const QString position = MaintenanceScheduleService::cellText(source, "position");
     return QVariantMap{
         {QStringLiteral("organization_id"), organization},
-        {QStringLiteral("staff_user_id"), textOrNull(scheduleCell(source, "staff_user_id"))},
-        {QStringLiteral("roster_staff_id"), textOrNull(scheduleCell(source, "roster_staff_id"))},
+        {QStringLiteral("staff_user_id"),
+         textOrNull(MaintenanceScheduleService::cellText(source, "staff_user_id"))},
+        {QStringLiteral("roster_staff_id"),
+         textOrNull(MaintenanceScheduleService::cellText(source, "roster_staff_id"))},
         {QStringLiteral("schedule_date"), MaintenanceScheduleService::dateText(target)},
         {QStringLiteral("start_time"), source.value(QStringLiteral("start_time"))},
         {QStringLiteral("end_time"), source.value(QStringLiteral("end_time"))},
@@ -150,6 +146,12 @@ QString MaintenanceScheduleService::dateText(const QDate& date)
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString MaintenanceScheduleService::cellText(const QVariantMap& row, const char* column)
+{
+    const QVariant v = row.value(QLatin1String(column));
+    return v.isNull() ? QString() : v.toString();
 }
 
 std::optional<QDate> MaintenanceScheduleService::readDate(const QVariant& value)
@@ -234,7 +236,7 @@ QCoro::Task<QList<MaintenanceScheduleService::Row>> MaintenanceScheduleService::
     QList<Row> roster = scheduleMapRows(rows);
     const StorageBucket bucket = backend->storage().from(AssetsBucket);
     for (Row& row : roster) {
-        const QString path = scheduleCell(row, "photo_path").trimmed();
+        const QString path = MaintenanceScheduleService::cellText(row, "photo_path").trimmed();
         if (path.isEmpty()) {
             row.insert(QStringLiteral("photo_url"), QVariant::fromValue(nullptr));
             continue;
@@ -339,8 +341,8 @@ QCoro::Task<int> MaintenanceScheduleService::copyWeek(QList<Row> sourceRows, QDa
         if (written.size() != 1 || !written.first().isObject())
             throw AppError::generic(ChangeRefused);
         const QString newId = written.first().toObject().value(QStringLiteral("id")).toVariant().toString();
-        const QString roster = scheduleCell(source, "roster_staff_id");
-        const QString member = scheduleCell(source, "staff_user_id");
+        const QString roster = MaintenanceScheduleService::cellText(source, "roster_staff_id");
+        const QString member = MaintenanceScheduleService::cellText(source, "staff_user_id");
         // A row naming nobody replaces nothing: no other person's entry may go.
         if (!roster.isEmpty() || !member.isEmpty()) {
             PostgrestQuery replace =
@@ -371,7 +373,7 @@ MaintenanceScheduleService::findExact(BackendClient& client, QString organizatio
                                 .execute();
     std::optional<Row> found;
     for (const Row& row : scheduleMapRows(rows)) {
-        if (scheduleCell(row, "name").compare(name, Qt::CaseInsensitive) != 0)
+        if (MaintenanceScheduleService::cellText(row, "name").compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (found)
             throw AppError::generic(

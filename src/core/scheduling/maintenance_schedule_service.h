@@ -74,6 +74,8 @@ public:
     static QString dateText(const QDate& date);
     // A stored date text as a date; none when it does not read.
     static std::optional<QDate> readDate(const QVariant& value);
+    // The column's value as text; empty when absent or null.
+    static QString cellText(const QVariantMap& row, const char* column);
     // The picture's stored extension: the file name's last "."-part, lower-cased, when it is one
     // of jpg, jpeg, png, webp; else "jpg".
     static QString photoExtension(const QString& fileName);

@@ -17,13 +17,12 @@ const QString ConciergeGroup = QStringLiteral("Concierge");
 
 QString boardCell(const Row& row, const char* column)
 {
-    const QVariant v = row.value(QLatin1String(column));
-    return v.isNull() ? QString() : v.toString();
+    return MaintenanceScheduleService::cellText(row, column);
 }
 
 bool isDayOff(const Row& entry)
 {
-    return boardCell(entry, "schedule_type") == QLatin1String("Day Off");
+    return ScheduleWeek::isDayOff(entry);
 }
 
 bool inGroup(const QString& position, const QString& workGroup)
@@ -61,19 +60,10 @@ bool isCarryOver(const Row& entry)
 
 std::optional<int> minutes(const QVariant& time)
 {
-    const QString text = time.isNull() ? QString() : time.toString();
-    if (text.size() < 5)
+    const std::optional<std::pair<int, int>> clock = ScheduleWeek::clockTime(time);
+    if (!clock)
         return std::nullopt;
-    const QStringList parts = text.left(5).split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool hourOk = false;
-    bool minuteOk = false;
-    const int hour = parts.at(0).toInt(&hourOk);
-    const int minute = parts.at(1).toInt(&minuteOk);
-    if (!hourOk || !minuteOk)
-        return std::nullopt;
-    return hour * 60 + minute;
+    return clock->first * 60 + clock->second;
 }
 
 std::optional<int> normalizedEndMinute(const Row& entry, const QString& position)

@@ -6,12 +6,6 @@
 
 namespace {
 
-QString weekCell(const QVariantMap& row, const char* column)
-{
-    const QVariant v = row.value(QLatin1String(column));
-    return v.isNull() ? QString() : v.toString();
-}
-
 // The value as text when present, else null; the picture bytes stay bytes.
 QVariant weekTextOrNull(const QVariant& value)
 {
@@ -35,9 +29,9 @@ ScheduleWeek::ScheduleWeek(QList<Row> entries, QList<Row> staff)
             m_byStaff[*key][*date].append(int(i));
     }
     for (const Row& row : m_staff) {
-        const QString key = weekCell(row, "_key");
+        const QString key = MaintenanceScheduleService::cellText(row, "_key");
         if (!m_positions.contains(key))
-            m_positions.insert(key, weekCell(row, "_position"));
+            m_positions.insert(key, MaintenanceScheduleService::cellText(row, "_position"));
     }
 }
 
@@ -45,11 +39,11 @@ QString ScheduleWeek::profileName(const Row& member)
 {
     const QVariant profiles = member.value(QStringLiteral("profiles"));
     if (profiles.typeId() == QMetaType::QVariantMap) {
-        const QString name = weekCell(profiles.toMap(), "full_name").trimmed();
+        const QString name = MaintenanceScheduleService::cellText(profiles.toMap(), "full_name").trimmed();
         if (!name.isEmpty())
             return name;
     }
-    const QString userId = weekCell(member, "user_id");
+    const QString userId = MaintenanceScheduleService::cellText(member, "user_id");
     return userId.isEmpty() ? QStringLiteral("Maintenance Staff") : userId;
 }
 
@@ -60,7 +54,8 @@ QList<ScheduleWeek::Row> ScheduleWeek::schedulingStaff(const QList<Row>& members
     for (const Row& member : members) {
         Row row = member;
         row.insert(QStringLiteral("_source"), QStringLiteral("user"));
-        row.insert(QStringLiteral("_key"), QStringLiteral("user:") + weekCell(member, "user_id"));
+        row.insert(QStringLiteral("_key"),
+                   QStringLiteral("user:") + MaintenanceScheduleService::cellText(member, "user_id"));
         row.insert(QStringLiteral("_name"), profileName(member));
         row.insert(QStringLiteral("_position"), QStringLiteral("Maintenance Staff"));
         row.insert(QStringLiteral("_colorHex"), weekTextOrNull(member.value(QStringLiteral("color_hex"))));
@@ -72,10 +67,11 @@ QList<ScheduleWeek::Row> ScheduleWeek::schedulingStaff(const QList<Row>& members
     }
     for (const Row& person : roster) {
         Row row = person;
-        const QString name = weekCell(person, "name");
-        const QString position = weekCell(person, "position");
+        const QString name = MaintenanceScheduleService::cellText(person, "name");
+        const QString position = MaintenanceScheduleService::cellText(person, "position");
         row.insert(QStringLiteral("_source"), QStringLiteral("roster"));
-        row.insert(QStringLiteral("_key"), QStringLiteral("roster:") + weekCell(person, "id"));
+        row.insert(QStringLiteral("_key"),
+                   QStringLiteral("roster:") + MaintenanceScheduleService::cellText(person, "id"));
         row.insert(QStringLiteral("_name"), name.isEmpty() ? QStringLiteral("Staff") : name);
         row.insert(QStringLiteral("_position"),
                    position.isEmpty() ? QStringLiteral("Maintenance") : position);
@@ -106,20 +102,18 @@ QList<QDateTime> ScheduleWeek::weekDays(const QDateTime& weekStart)
 
 std::optional<QString> ScheduleWeek::scheduleStaffKey(const Row& entry)
 {
-    const QString roster = weekCell(entry, "roster_staff_id");
+    const QString roster = MaintenanceScheduleService::cellText(entry, "roster_staff_id");
     if (!roster.isEmpty())
         return QStringLiteral("roster:") + roster;
-    const QString member = weekCell(entry, "staff_user_id");
+    const QString member = MaintenanceScheduleService::cellText(entry, "staff_user_id");
     if (!member.isEmpty())
         return QStringLiteral("user:") + member;
     return std::nullopt;
 }
 
-std::optional<int> ScheduleWeek::minutes(const QVariant& time)
+std::optional<std::pair<int, int>> ScheduleWeek::clockTime(const QVariant& time)
 {
-    if (time.isNull())
-        return std::nullopt;
-    const QString text = time.toString();
+    const QString text = time.isNull() ? QString() : time.toString();
     if (text.size() < 5)
         return std::nullopt;
     const QStringList parts = text.left(5).split(QLatin1Char(':'));
@@ -129,9 +123,22 @@ std::optional<int> ScheduleWeek::minutes(const QVariant& time)
     bool minuteOk = false;
     const int hour = parts.at(0).toInt(&hourOk);
     const int minute = parts.at(1).toInt(&minuteOk);
-    if (!hourOk || !minuteOk || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+    if (!hourOk || !minuteOk)
         return std::nullopt;
-    return hour * 60 + minute;
+    return std::pair{hour, minute};
+}
+
+std::optional<int> ScheduleWeek::minutes(const QVariant& time)
+{
+    const std::optional<std::pair<int, int>> clock = clockTime(time);
+    if (!clock || clock->first < 0 || clock->first > 23 || clock->second < 0 || clock->second > 59)
+        return std::nullopt;
+    return clock->first * 60 + clock->second;
+}
+
+bool ScheduleWeek::isDayOff(const Row& entry)
+{
+    return MaintenanceScheduleService::cellText(entry, "schedule_type") == QLatin1String("Day Off");
 }
 
 double ScheduleWeek::shiftHours(const QVariant& start, const QVariant& end)
@@ -167,7 +174,7 @@ QList<ScheduleWeek::Row> ScheduleWeek::forDay(const QDate& day) const
 
 QString ScheduleWeek::staffName(const Row& staff)
 {
-    const QString name = weekCell(staff, "_name");
+    const QString name = MaintenanceScheduleService::cellText(staff, "_name");
     return name.isEmpty() && staff.value(QStringLiteral("_name")).isNull() ? QStringLiteral("Staff") : name;
 }
 
@@ -182,7 +189,7 @@ double ScheduleWeek::hoursForDay(const QDate& day) const
     double hours = 0;
     for (const int i : m_byDay.value(day)) {
         const Row& entry = m_entries.at(i);
-        if (weekCell(entry, "schedule_type") != QLatin1String("Day Off"))
+        if (!isDayOff(entry))
             hours += shiftHours(entry.value(QStringLiteral("start_time")),
                                 entry.value(QStringLiteral("end_time")));
     }
@@ -194,13 +201,13 @@ int ScheduleWeek::scheduledPeople(const QDate& day) const
     QSet<QString> people;
     for (const int i : m_byDay.value(day)) {
         const Row& entry = m_entries.at(i);
-        if (weekCell(entry, "schedule_type") == QLatin1String("Day Off"))
+        if (isDayOff(entry))
             continue;
         if (const std::optional<QString> key = scheduleStaffKey(entry)) {
             people.insert(*key);
             continue;
         }
-        const QString id = weekCell(entry, "id");
+        const QString id = MaintenanceScheduleService::cellText(entry, "id");
         if (!id.isEmpty())
             people.insert(QStringLiteral("schedule:") + id);
     }

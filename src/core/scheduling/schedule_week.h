@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <utility>
 
 // One loaded week of the staff schedule as the page and its board read it: the entry rows in
 // loaded order (latest date and start first) and the staff rows (members, then roster people),
@@ -36,6 +37,11 @@ public:
     static std::optional<QString> scheduleStaffKey(const Row& entry);
     // hour × 60 + minute of "HH:MM…" with the hour 0–23 and the minute 0–59, else none.
     static std::optional<int> minutes(const QVariant& time);
+    // The hour and minute of "HH:MM…" as written, before any range check; none when the text is
+    // not of that form.
+    static std::optional<std::pair<int, int>> clockTime(const QVariant& time);
+    // A "Day Off" entry.
+    static bool isDayOff(const Row& entry);
     // The hours from start to end, through midnight when the end is not after the start; 0
     // when either does not read.
     static double shiftHours(const QVariant& start, const QVariant& end);

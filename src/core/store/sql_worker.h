@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QFuture>
 #include <QObject>
-#include <QPromise>
 #include <QThread>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,10 +14,15 @@
 // Runs database work on one thread of its own, one piece at a time in the order given. Qt SQL
 // ties a connection to the thread that made it, so every use of a connection goes through the
 // same worker; the user-interface thread only awaits the results.
+//
+// The caller resumes through an object of the worker's own, on the thread that made the worker:
+// once the worker is gone, work that finished meanwhile never resumes its caller, so a store torn
+// down with a read in flight is never reached again from that read. Such a caller stays
+// suspended for good; its home is gone with the store.
 class SqlWorker {
 public:
     SqlWorker();
-    // Runs what is still queued, then stops the thread.
+    // Runs what is still queued, then stops the thread; callers waiting on it are not resumed.
     ~SqlWorker();
     SqlWorker(const SqlWorker&) = delete;
     SqlWorker& operator=(const SqlWorker&) = delete;
@@ -31,32 +34,37 @@ public:
             std::optional<R> value;
             std::exception_ptr error;
         };
-        auto promise = std::make_shared<QPromise<Outcome>>();
-        QFuture<Outcome> future = promise->future();
-        promise->start();
-        post([promise, work = std::move(work)]() {
-            Outcome outcome;
-            try {
-                outcome.value.emplace(work());
-            } catch (...) {
-                outcome.error = std::current_exception();
-            }
-            promise->addResult(std::move(outcome));
-            promise->finish();
-        });
-        co_await future;
-        Outcome outcome = future.takeResult();
-        if (outcome.error)
-            std::rethrow_exception(outcome.error);
-        co_return std::move(*outcome.value);
+        auto outcome = std::make_shared<Outcome>();
+        Hop hop{this, [outcome, work = std::move(work)]() {
+                    try {
+                        outcome->value.emplace(work());
+                    } catch (...) {
+                        outcome->error = std::current_exception();
+                    }
+                }};
+        co_await hop;
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        co_return std::move(*outcome->value);
     }
 
     // Runs the work on the worker and waits for it (for destructors, which cannot await).
     void runBlocking(std::function<void()> work);
 
 private:
+    // Suspends the caller, runs the work on the worker, then resumes the caller on its thread.
+    struct Hop {
+        SqlWorker* worker;
+        std::function<void()> work;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller) { worker->dispatch(std::move(work), caller); }
+        void await_resume() const noexcept {}
+    };
+
     void post(std::function<void()> work);
+    void dispatch(std::function<void()> work, std::coroutine_handle<> caller);
 
     QThread m_thread;
     std::unique_ptr<QObject> m_context; // lives on m_thread; work is queued to it
+    std::unique_ptr<QObject> m_resumer; // lives on the callers' thread; resumptions are queued to it
 };

@@ -2,45 +2,24 @@
 
 #include "core/app_error.h"
 #include "core/localization/app_strings.h"
+#include "core/network/timed_get.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrlQuery>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcWeather, "korvalinde.weather")
 
 namespace {
-
-// A reply that is let go on every path, aborted when it still runs.
-struct WeatherReply {
-    QPointer<QNetworkReply> reply;
-    ~WeatherReply()
-    {
-        if (reply) {
-            reply->abort();
-            reply->deleteLater();
-        }
-    }
-};
-
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-};
 
 QUrl configuredBase(const QString& key, const QString& fallback)
 {
@@ -50,8 +29,8 @@ QUrl configuredBase(const QString& key, const QString& fallback)
 
 // One GET with Accept JSON, the whole exchange within the limit. Throws on a refused address, a
 // network failure, a time-out or an oversized reply; any status is answered.
-QCoro::Task<Answer> fetchJson(QUrl base, QString path, QUrlQuery query, std::chrono::milliseconds limit,
-                              qint64 maxBytes)
+QCoro::Task<TimedGetReply> fetchJson(QUrl base, QString path, QUrlQuery query,
+                                     std::chrono::milliseconds limit, qint64 maxBytes)
 {
     if (base.scheme() != QLatin1String("https") || base.host().isEmpty())
         throw AppError::state(QStringLiteral("The weather service address must be an https address."));
@@ -64,36 +43,28 @@ QCoro::Task<Answer> fetchJson(QUrl base, QString path, QUrlQuery query, std::chr
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    const WeatherReply exchange{Environment::current().network().get(request)};
-    QNetworkReply* reply = exchange.reply;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, maxBytes](qint64 received, qint64) {
-                         if (received > maxBytes)
-                             reply->abort();
-                     });
-    const bool finished = co_await qCoro(reply).waitForFinished(limit);
-    if (!exchange.reply)
+    const TimedGetReply reply = co_await timedGet(request, limit, maxBytes);
+    switch (reply.end) {
+    case TimedGetReply::End::Dropped:
         throw AppError::network(QStringLiteral("The weather request was dropped."));
-    if (!finished)
+    case TimedGetReply::End::TimedOut:
         throw AppError::network(QStringLiteral("The weather service did not answer in time."));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0 || (reply->error() != QNetworkReply::NoError && status < 400))
-        throw AppError::network(reply->errorString());
-    Answer answer;
-    answer.status = status;
-    answer.body = reply->readAll();
-    if (answer.body.size() > maxBytes)
+    case TimedGetReply::End::TooLarge:
         throw AppError::network(QStringLiteral("The weather reply is too large."));
-    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    co_return answer;
+    case TimedGetReply::End::Finished:
+        break;
+    }
+    if (reply.status == 0 || (reply.error != QNetworkReply::NoError && reply.status < 400))
+        throw AppError::network(reply.errorText);
+    co_return reply;
 }
 
 // The body as text in the character set its content type names (UTF-8 without one).
-QString decodedText(const Answer& answer)
+QString decodedText(const TimedGetReply& answer)
 {
     static const QRegularExpression charsetPattern(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
                                                    QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = charsetPattern.match(QString::fromLatin1(answer.contentType));
+    const QRegularExpressionMatch m = charsetPattern.match(answer.contentType.value_or(QString()));
     const QByteArray charset = m.hasMatch() ? m.captured(1).toLatin1() : QByteArray("UTF-8");
     QStringDecoder decoder(charset.constData());
     if (!decoder.isValid())
@@ -211,7 +182,7 @@ QCoro::Task<std::optional<QJsonObject>> OpenMeteoService::geocodeProperty(QStrin
                              {QStringLiteral("format"), QStringLiteral("json")},
                              {QStringLiteral("countryCode"), QStringLiteral("US")}});
         try {
-            const Answer answer =
+            const TimedGetReply answer =
                 co_await fetchJson(base, SearchPath, query, limits.geocoding, limits.maxReplyBytes);
             if (answer.status != 200)
                 continue;
@@ -251,7 +222,7 @@ QCoro::Task<WeatherSnapshot> OpenMeteoService::currentWeather(QString address, L
          {QStringLiteral("wind_speed_unit"), QStringLiteral("mph")},
          {QStringLiteral("timezone"), QStringLiteral("auto")},
          {QStringLiteral("forecast_days"), QStringLiteral("1")}});
-    const Answer answer =
+    const TimedGetReply answer =
         co_await fetchJson(forecastBase(), ForecastPath, query, limits.forecast, limits.maxReplyBytes);
     if (answer.status != 200)
         throw AppError::network(QStringLiteral("The forecast service answered %1.").arg(answer.status));

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Residents
 import Korvalinde.Dashboard
 
 // The dashboard: the property overview, the local weather, clock and calendar, five metrics,
@@ -14,6 +13,8 @@ Rectangle {
     objectName: "dashboardPage"
 
     readonly property alias pageState: dash
+    // The directory's sync card, handed over by the shell (the directory is another module).
+    property Component directorySyncCard: null
     // The list's width decides the layout.
     readonly property real listWidth: list.width
     readonly property bool wideGrid: listWidth >= 1300
@@ -158,9 +159,9 @@ Rectangle {
             Loader {
                 objectName: "directorySyncSlot"
                 Layout.fillWidth: true
-                active: dash.cloudReady
+                active: dash.cloudReady && page.directorySyncCard !== null
                 visible: active
-                sourceComponent: CloudDirectorySyncCard {}
+                sourceComponent: page.directorySyncCard
             }
 
             ShiftLogPlaceholder {

@@ -179,7 +179,12 @@ Rectangle {
         return pages[key] !== undefined ? pages[key] : dashboardPage
     }
 
-    Component { id: dashboardPage; DashboardPage {} }
+    Component {
+        id: dashboardPage
+        DashboardPage {
+            directorySyncCard: Component { CloudDirectorySyncCard {} }
+        }
+    }
     Component { id: residentsPage; ResidentDirectoryPage {} }
     Component {
         id: buildingsPage

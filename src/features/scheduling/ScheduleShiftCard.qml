@@ -42,7 +42,7 @@ Rectangle {
         anchors.bottomMargin: root.card.shortForm ? 2 : 6
         spacing: 6
 
-        ScheduleStaffAvatar {
+        StaffAvatar {
             Layout.alignment: root.card.shortForm ? Qt.AlignVCenter : Qt.AlignTop
             radius: root.card.shortForm ? 8 : 15
             iconSize: root.card.shortForm ? 11 : 17

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
+#include "support/event_wait.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
 
@@ -272,4 +273,37 @@ TEST_F(InspectionStoreTest, AfterCloseTheNextReadOpensTheFileAgain)
     EXPECT_TRUE(store.openDatabasePath().isEmpty());
     EXPECT_EQ(ids(runTask(store.allInspections())), QStringList{"1_4B"});
     EXPECT_FALSE(store.openDatabasePath().isEmpty());
+}
+
+namespace {
+
+QCoro::Task<void> listInto(InspectionDatabaseService& store, bool& resumed)
+{
+    co_await store.allInspections();
+    resumed = true;
+}
+
+} // namespace
+
+// A page reading when its home goes (the dashboard reads as soon as the shell opens): the read
+// never comes back into the store that went, and the next home reads the same file.
+TEST_F(InspectionStoreTest, AHomeTornDownWithAReadInFlightIsNeverReachedByThatRead)
+{
+    for (const bool fileOpen : {false, true}) {
+        SCOPED_TRACE(fileOpen ? "reading the open file" : "opening the file");
+        InspectionDatabaseService& going = InspectionDatabaseService::shared();
+        if (fileOpen)
+            runTask(going.database());
+        bool resumed = false;
+        QCoro::Task<void> read = listInto(going, resumed);
+        env.restart();
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&] { return reached; }));
+        EXPECT_FALSE(resumed);
+    }
+    runTask(
+        InspectionDatabaseService::shared().saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    EXPECT_EQ(ids(runTask(InspectionDatabaseService::shared().allInspections())), QStringList{"1_4B"});
 }

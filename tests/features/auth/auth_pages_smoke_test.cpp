@@ -420,12 +420,6 @@ TEST_F(AuthPagesSmokeTest, MainWindowLeadsFromTheSetUpPageToTheSignInPageAndOnTo
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor([&] { return root->screen() == RootApp::ShellScreen; }));
     EXPECT_EQ(root->shellModule(), 0);
-    // The shell opens on the dashboard, whose reads end before the test's home goes.
-    ASSERT_TRUE(qml.waitFor([&] {
-        QObject* dashboard = qml.findObject(QStringLiteral("dashboardPage"));
-        QObject* figures = dashboard ? dashboard->property("pageState").value<QObject*>() : nullptr;
-        return figures && !figures->property("loading").toBool();
-    }));
 }
 
 } // namespace

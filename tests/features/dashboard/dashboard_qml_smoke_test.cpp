@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 
 namespace {
@@ -267,6 +269,28 @@ TEST_F(DashboardQmlSmokeTest, TheDirectoryFromADashboardLinkLeadsBack)
     ASSERT_TRUE(qml->click(QStringLiteral("backToDashboardButton")));
     EXPECT_EQ(root->shellModule(), 0);
     EXPECT_FALSE(root->shellFromDashboard());
+}
+
+// The dashboard imports no other module: the shell hands it the directory's sync card.
+TEST_F(DashboardQmlSmokeTest, TheShellHandsTheDashboardTheDirectorySyncCard)
+{
+    qml = std::make_unique<QmlHarness>(Wide);
+    auto* shell = qobject_cast<QQuickItem*>(
+        qml->load(QStringLiteral("HomePage"), {{QStringLiteral("initialIndex"), 0},
+                                               {QStringLiteral("width"), Wide.width()},
+                                               {QStringLiteral("height"), Wide.height()}}));
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("dashboardPage") != nullptr; }));
+    QObject* dashboard = qml->findObject("dashboardPage");
+    auto* card = dashboard->property("directorySyncCard").value<QQmlComponent*>();
+    ASSERT_NE(card, nullptr);
+    std::unique_ptr<QObject> made(card->create(qmlContext(dashboard)));
+    ASSERT_NE(made, nullptr) << card->errorString().toStdString();
+    EXPECT_EQ(made->objectName(), QStringLiteral("cloudDirectorySyncCard"));
+    // Without a ready cloud the dashboard makes none.
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return !dashboard->property("pageState").value<DashboardPageState*>()->loading(); }));
+    EXPECT_EQ(qml->findObject("cloudDirectorySyncCard"), nullptr);
 }
 
 // A pull keeps the figures on screen until the new ones apply together.

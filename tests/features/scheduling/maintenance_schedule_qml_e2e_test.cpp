@@ -1,6 +1,11 @@
 #include "features/scheduling/schedule_page_fixture.h"
 #include "support/qml_page_test.h"
 
+#include "core/ui/round_picture.h"
+#include "support/coro.h"
+
+#include <QBuffer>
+#include <QPainter>
 #include <QQuickItem>
 
 namespace {
@@ -34,13 +39,39 @@ struct ScheduleScreensE2eTest : SchedulePageFixture, QmlPageTest {
     }
 };
 
+// A portrait-like picture whose corners differ from its middle, so the round cut shows.
+QByteArray facePicture()
+{
+    QImage image(QSize(64, 64), QImage::Format_ARGB32);
+    image.fill(QColor(0xF2, 0xA6, 0x5A));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1F, 0x3A, 0x5F));
+    painter.drawEllipse(QRect(20, 10, 24, 24));
+    painter.drawRect(QRect(12, 40, 40, 24));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 TEST_F(ScheduleScreensE2eTest, TheManagerSeesTheWholeWeekOnAWideWindow)
 {
     seedWeek();
     signIn(workspace.manager);
+    MaintenanceScheduleService store;
+    const QString picture = runTask(store.uploadRosterPhoto(facePicture(), "ana.png", anaId));
+    runTask(store.updateRosterStaff(anaId, "Ana Ruiz", "", {}, "#8FD694", picture));
     auto* state = open(QSize(1920, 1080));
+    // Ana's two shifts show her picture, round; the others their person icon.
+    int pictures = 0;
+    for (QObject* o : qml->findAll("staffAvatarPicture"))
+        pictures += qobject_cast<RoundPicture*>(o)->shown() ? 1 : 0;
+    EXPECT_EQ(pictures, 2);
     EXPECT_FALSE(state->compact());
     EXPECT_TRUE(shown("scheduleBoard"));
     EXPECT_FALSE(shown("compactBoardCard"));

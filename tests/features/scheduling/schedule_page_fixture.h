@@ -57,6 +57,7 @@ struct SchedulePageFixture : DataE2eFixture {
     void seedWeek()
     {
         const QString ana = roster("Ana Ruiz", "Porter", "#8FD694");
+        anaId = ana;
         const QString ben = roster("Ben Okafor", "Porter");
         const QString cora = roster("Cora Lind", "Concierge");
         const QString tom = roster("Tom Hale", "Maintenance Technician", "#B9A7E8");
@@ -84,4 +85,5 @@ struct SchedulePageFixture : DataE2eFixture {
         maintenanceMember = mia;
     }
     WorkspaceUser maintenanceMember;
+    QString anaId;
 };

@@ -1,0 +1,67 @@
+#include "core/store/sql_worker.h"
+
+#include "core/app_error.h"
+#include "support/coro.h"
+#include "support/event_wait.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Runs every event queued before it: what was due by now has been delivered.
+void deliverQueuedEvents()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return reached; }));
+}
+
+QCoro::Task<void> awaitWork(SqlWorker& worker, std::function<int()> work, bool& resumed)
+{
+    co_await worker.run<int>(std::move(work));
+    resumed = true;
+}
+
+} // namespace
+
+TEST(SqlWorkerTest, AnswersOnTheCallersThreadWhatTheWorkerThreadComputedAndRethrowsItsFailure)
+{
+    SqlWorker worker;
+    QThread* workThread = nullptr;
+    const std::function<int()> compute = [&workThread]() {
+        workThread = QThread::currentThread();
+        return 42;
+    };
+    EXPECT_EQ(runTask(worker.run<int>(compute)), 42);
+    EXPECT_NE(workThread, QThread::currentThread());
+
+    const std::function<int()> fail = []() -> int { throw AppError::generic(QStringLiteral("locked")); };
+    EXPECT_THROW(runTask(worker.run<int>(fail)), AppError);
+}
+
+TEST(SqlWorkerTest, AWorkerTornDownWithWorkInFlightNeverResumesItsCaller)
+{
+    auto worker = std::make_unique<SqlWorker>();
+    QSemaphore started;
+    QSemaphore gate;
+    bool resumed = false;
+    const std::function<int()> held = [&]() {
+        started.release();
+        gate.acquire();
+        return 1;
+    };
+    QCoro::Task<void> caller = awaitWork(*worker, held, resumed);
+    started.acquire();
+    // The work ends while its owner goes; the caller has not been resumed yet.
+    gate.release();
+    worker.reset();
+    deliverQueuedEvents();
+    EXPECT_FALSE(resumed);
+}
