@@ -30,78 +30,82 @@ AppDialog {
     onClosed: finished(answer)
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: 480
         implicitHeight: 430
-        spacing: 10
 
-        AppTextField {
-            id: searchField
-            objectName: "chooseTaskSearch"
-            Layout.fillWidth: true
-            hint: AppText.porterSearchHint
-            iconName: "search"
-            onTextEdited: form.search = text
-        }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
 
-            DataText {
-                objectName: "chooseTaskEmpty"
-                anchors.centerIn: parent
-                visible: form.matches.length === 0
-                text: AppText.porterNoMatches
-                color: AppPalette.slate
-                font.pixelSize: 14
+            AppTextField {
+                id: searchField
+                objectName: "chooseTaskSearch"
+                Layout.fillWidth: true
+                hint: AppText.porterSearchHint
+                iconName: "search"
+                onTextEdited: form.search = text
             }
-            ListView {
-                id: list
-                objectName: "chooseTaskList"
-                anchors.fill: parent
-                clip: true
-                visible: form.matches.length > 0
-                model: form.matches
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-                delegate: ItemDelegate {
-                    id: row
-                    required property var modelData
-                    required property int index
-                    objectName: "chooseTaskRow-" + index
-                    width: ListView.view.width
-                    onClicked: {
-                        dialog.answer = row.modelData
-                        dialog.close()
-                    }
-                    contentItem: ColumnLayout {
-                        spacing: 2
-                        DataText {
-                            Layout.fillWidth: true
-                            text: row.modelData.title || ""
-                            color: AppPalette.ink
-                            font.pixelSize: 15
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                DataText {
+                    objectName: "chooseTaskEmpty"
+                    anchors.centerIn: parent
+                    visible: form.matches.length === 0
+                    text: AppText.porterNoMatches
+                    color: AppPalette.slate
+                    font.pixelSize: 14
+                }
+                ListView {
+                    id: list
+                    objectName: "chooseTaskList"
+                    anchors.fill: parent
+                    clip: true
+                    visible: form.matches.length > 0
+                    model: form.matches
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: ItemDelegate {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        objectName: "chooseTaskRow-" + index
+                        width: ListView.view.width
+                        onClicked: {
+                            dialog.answer = row.modelData
+                            dialog.close()
                         }
-                        DataText {
-                            Layout.fillWidth: true
-                            visible: (row.modelData.details || "") !== ""
-                            text: row.modelData.details || ""
-                            color: AppPalette.slate
-                            font.pixelSize: 13
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
+                        contentItem: ColumnLayout {
+                            spacing: 2
+                            DataText {
+                                Layout.fillWidth: true
+                                text: row.modelData.title || ""
+                                color: AppPalette.ink
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                            }
+                            DataText {
+                                Layout.fillWidth: true
+                                visible: (row.modelData.details || "") !== ""
+                                text: row.modelData.details || ""
+                                color: AppPalette.slate
+                                font.pixelSize: 13
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                            }
                         }
-                    }
-                    Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 1
-                        color: AppPalette.line
-                        visible: row.index < list.count - 1
+                        Rectangle {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 1
+                            color: AppPalette.line
+                            visible: row.index < list.count - 1
+                        }
                     }
                 }
             }

@@ -3,6 +3,7 @@
 #include "core/localization/app_strings.h"
 #include "core/scheduling/porter_daily_task_service.h"
 
+#include <QJSValue>
 #include <QTime>
 
 #include <algorithm>
@@ -122,8 +123,12 @@ void TaskTemplateDialogState::setTitleError(const QString& error)
 
 void TaskTemplateDialogState::openWith(const QVariant& templateRow)
 {
-    const bool editing = templateRow.typeId() == QMetaType::QVariantMap;
-    const QVariantMap row = templateRow.toMap();
+    // From QML a row arrives as a script value.
+    const QVariant given = templateRow.metaType() == QMetaType::fromType<QJSValue>()
+                               ? templateRow.value<QJSValue>().toVariant()
+                               : templateRow;
+    const bool editing = given.typeId() == QMetaType::QVariantMap;
+    const QVariantMap row = given.toMap();
     const auto cell = [&row](const char* column) {
         const QVariant v = row.value(QLatin1String(column));
         return v.isNull() ? QString() : v.toString();

@@ -20,9 +20,10 @@ struct PorterDialogsQmlTest : SaasFixture, QmlPageTest {
 import QtQuick
 import Korvalinde.Scheduling
 Item {
+    id: host
     property var last: "none"
     property int closings: 0
-    %1 { objectName: "dialogUnderTest"; onFinished: (value) => { parent.last = value; parent.closings += 1 } }
+    %1 { objectName: "dialogUnderTest"; onFinished: (value) => { host.last = value; host.closings += 1 } }
 }
 )")
                                     .arg(component)
@@ -82,8 +83,9 @@ TEST_F(PorterDialogsQmlTest, TheTimeDialogListsTheGridAndReturnsTheSelection)
         call("openAt", c.given);
         ASSERT_TRUE(isOpen());
         EXPECT_EQ(shownTime(), QString::fromUtf8(c.shown)) << c.given;
+        const int closings = root->property("closings").toInt();
         ASSERT_TRUE(qml->click("taskTimeCancel"));
-        ASSERT_TRUE(closedWith(root->property("closings").toInt()));
+        ASSERT_TRUE(closedWith(closings + 1));
         EXPECT_TRUE(last().isNull());
     }
     EXPECT_EQ(form<TaskTimeDialogState>()->options().size(), 33);
@@ -184,18 +186,19 @@ TEST_F(PorterDialogsQmlTest, TheTaskDialogNeedsANameAndReturnsTheTrimmedDraft)
 TEST_F(PorterDialogsQmlTest, ThePorterDialogStartsEmptyForTheDefaultNameAndSavesOnEnter)
 {
     open("PorterNameDialog");
+    int before = 0;
     for (const char* name : {"Porter 4", "PORTER 4", "porter 4"}) {
         call("openFor", 4, QString::fromUtf8(name));
         EXPECT_EQ(text("porterNameField"), "") << name;
         ASSERT_TRUE(qml->click("porterNameCancel"));
-        qml->settle();
+        ASSERT_TRUE(closedWith(++before));
     }
     call("openFor", 4, "Porter 3");
     EXPECT_EQ(text("porterNameField"), "Porter 3");
     EXPECT_EQ(dialog->property("title").toString(), "Name Porter 4");
     ASSERT_TRUE(qml->click("porterNameCancel"));
-    qml->settle();
-    const int before = root->property("closings").toInt();
+    ASSERT_TRUE(closedWith(++before));
+    EXPECT_TRUE(last().isNull());
 
     call("openFor", 4, "Porter 4");
     EXPECT_TRUE(qml->find("porterNameField")->hasActiveFocus());
