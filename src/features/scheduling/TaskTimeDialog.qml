@@ -24,7 +24,7 @@ AppDialog {
 
     TaskTimeDialogState { id: form }
 
-    maxWidth: 360
+    maxWidth: 348
     title: AppText.porterTimeTitle
     onClosed: finished(answer)
 
