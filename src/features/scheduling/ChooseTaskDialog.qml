@@ -73,9 +73,10 @@ AppDialog {
                         required property int index
                         objectName: "chooseTaskRow-" + index
                         width: ListView.view.width
+                        // The delegates are made where the dialog's id is out of the linter's sight.
                         onClicked: {
-                            dialog.answer = row.modelData
-                            dialog.close()
+                            dialog.answer = row.modelData // qmllint disable unqualified
+                            dialog.close() // qmllint disable unqualified
                         }
                         contentItem: ColumnLayout {
                             spacing: 2
@@ -104,7 +105,7 @@ AppDialog {
                             anchors.bottom: parent.bottom
                             height: 1
                             color: AppPalette.line
-                            visible: row.index < list.count - 1
+                            visible: row.index < row.ListView.view.count - 1
                         }
                     }
                 }
