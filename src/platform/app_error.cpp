@@ -14,6 +14,8 @@ QString AppError::prefixOf(Kind kind)
         return QStringLiteral("FormatException: ");
     case Kind::State:
         return QStringLiteral("Bad state: ");
+    case Kind::Argument:
+        return QStringLiteral("Invalid argument ");
     case Kind::Network:
     case Kind::Generic:
         break;

@@ -6,11 +6,11 @@
 #include <exception>
 
 // A failure raised by our own code: a kind and a one-sentence message. Screens show text(),
-// whose prefix tells the kind ("Bad state: ", "FormatException: ", "Exception: "), and some
-// show it without that word (withoutExceptionWord).
+// whose prefix tells the kind ("Bad state: ", "FormatException: ", "Exception: ", "Invalid
+// argument"), and some show it without that word (withoutExceptionWord).
 class AppError : public std::exception {
 public:
-    enum class Kind { Format, State, Network, Generic };
+    enum class Kind { Format, State, Network, Generic, Argument };
 
     AppError(Kind kind, QString message);
 
@@ -18,6 +18,12 @@ public:
     static AppError state(QString message) { return {Kind::State, std::move(message)}; }
     static AppError network(QString message) { return {Kind::Network, std::move(message)}; }
     static AppError generic(QString message) { return {Kind::Generic, std::move(message)}; }
+    // A caller broke an operation's contract: names the argument and carries its value, as
+    // "Invalid argument (porterNumber): Choose Porter 1 through Porter 6.: 0".
+    static AppError argument(const QString& name, const QString& value, const QString& message)
+    {
+        return {Kind::Argument, QStringLiteral("(%1): %2: %3").arg(name, message, value)};
+    }
 
     Kind kind() const { return m_kind; }
     const QString& message() const { return m_message; }

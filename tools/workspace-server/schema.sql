@@ -1944,6 +1944,102 @@ CREATE POLICY objects_staff_avatars_delete ON storage.objects AS RESTRICTIVE FOR
            OR internal.is_org_manager_path(name));
 
 ------------------------------------------------------------------------------------------------
+-- Porter task plan (cloud only): the library of reusable tasks, their weekly placements (one
+-- task on one weekday of one porter at one start time, every week) and the six porter names of
+-- each organization. Active staff of the organization (every level but the resident level) read
+-- the three tables; only the manager level writes them. A placement's task belongs to the
+-- placement's organization; deleting a task takes its placements with it.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.maintenance_task_templates (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    title text NOT NULL CHECK (length(btrim(title)) BETWEEN 1 AND 150),
+    details text NOT NULL DEFAULT '' CHECK (length(details) <= 2000),
+    is_active boolean NOT NULL DEFAULT true,
+    sort_order integer NOT NULL DEFAULT 0,
+    created_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX maintenance_task_templates_org_idx ON public.maintenance_task_templates (organization_id, title);
+
+CREATE TABLE public.maintenance_recurring_tasks (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    weekday integer NOT NULL CHECK (weekday BETWEEN 1 AND 7),
+    porter_number integer NOT NULL CHECK (porter_number BETWEEN 1 AND 6),
+    task_template_id uuid NOT NULL,
+    task_time time NOT NULL,
+    sort_order integer NOT NULL DEFAULT 0,
+    created_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT maintenance_recurring_tasks_task_template_id_fkey
+        FOREIGN KEY (task_template_id) REFERENCES public.maintenance_task_templates (id) ON DELETE CASCADE
+);
+CREATE INDEX maintenance_recurring_tasks_porter_idx
+    ON public.maintenance_recurring_tasks (organization_id, porter_number, weekday);
+
+CREATE TABLE public.maintenance_porter_names (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL UNIQUE REFERENCES public.organizations (id) ON DELETE CASCADE,
+    porter_names text[] NOT NULL,
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE FUNCTION internal.is_org_task_template(org uuid, template uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.maintenance_task_templates t
+                   WHERE t.id = template AND t.organization_id = org)
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_org_task_template(uuid, uuid) TO authenticated, service_role;
+
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.maintenance_task_templates
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.maintenance_recurring_tasks
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.maintenance_porter_names
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.maintenance_task_templates');
+SELECT internal.enable_realtime('public.maintenance_recurring_tasks');
+SELECT internal.enable_realtime('public.maintenance_porter_names');
+
+ALTER TABLE public.maintenance_task_templates ENABLE ROW LEVEL SECURITY;
+CREATE POLICY maintenance_task_templates_read ON public.maintenance_task_templates FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY maintenance_task_templates_insert ON public.maintenance_task_templates FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY maintenance_task_templates_update ON public.maintenance_task_templates FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY maintenance_task_templates_delete ON public.maintenance_task_templates FOR DELETE TO authenticated
+    USING (internal.is_org_manager(organization_id));
+
+ALTER TABLE public.maintenance_recurring_tasks ENABLE ROW LEVEL SECURITY;
+CREATE POLICY maintenance_recurring_tasks_read ON public.maintenance_recurring_tasks FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY maintenance_recurring_tasks_insert ON public.maintenance_recurring_tasks FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id)
+                AND internal.is_org_task_template(organization_id, task_template_id));
+CREATE POLICY maintenance_recurring_tasks_update ON public.maintenance_recurring_tasks FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id))
+    WITH CHECK (internal.is_org_manager(organization_id)
+                AND internal.is_org_task_template(organization_id, task_template_id));
+CREATE POLICY maintenance_recurring_tasks_delete ON public.maintenance_recurring_tasks FOR DELETE TO authenticated
+    USING (internal.is_org_manager(organization_id));
+
+ALTER TABLE public.maintenance_porter_names ENABLE ROW LEVEL SECURITY;
+CREATE POLICY maintenance_porter_names_read ON public.maintenance_porter_names FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY maintenance_porter_names_insert ON public.maintenance_porter_names FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY maintenance_porter_names_update ON public.maintenance_porter_names FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY maintenance_porter_names_delete ON public.maintenance_porter_names FOR DELETE TO authenticated
+    USING (internal.is_org_manager(organization_id));
+
+------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
 -- refused (401). The rules above decide for authenticated; service_role bypasses them.
 ------------------------------------------------------------------------------------------------

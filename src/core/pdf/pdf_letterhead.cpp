@@ -76,7 +76,7 @@ void PdfLetterhead::paint(const PdfCanvas& c, const QRectF& rect) const
     } else {
         if (logo.initialsFill.isValid())
             c.box(box, logo.initialsFill, logo.radius);
-        c.text(box, Initials, c.font(logo.initialsPoints, true), logo.initialsColour, Qt::AlignCenter);
+        c.text(box, logo.initials, c.font(logo.initialsPoints, true), logo.initialsColour, Qt::AlignCenter);
     }
 
     const double x = box.right() + logoGap;

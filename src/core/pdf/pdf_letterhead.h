@@ -35,6 +35,7 @@ public:
         QColor initialsFill; // behind the initials only; invalid: none
         QColor initialsColour = PdfPalette::White;
         double initialsPoints = 9;
+        QString initials = Initials;
     };
     struct Line {
         QString text;

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Scheduling
+
+// "Choose a task": the library tasks offered, filtered by a search of their names and
+// instructions. finished() gives the tapped template row, or null.
+AppDialog {
+    id: dialog
+    objectName: "chooseTaskDialog"
+
+    property var answer: null
+    readonly property alias dialogState: form
+
+    signal finished(var templateRow)
+
+    function openWith(templates) {
+        form.openWith(templates)
+        searchField.text = ""
+        answer = null
+        open()
+    }
+
+    ChooseTaskDialogState { id: form }
+
+    maxWidth: 528
+    title: AppText.porterChooseTitle
+    onClosed: finished(answer)
+
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
+    contentItem: Item { // qmllint disable deferred-property-id
+        implicitWidth: 480
+        implicitHeight: 430
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
+
+            AppTextField {
+                id: searchField
+                objectName: "chooseTaskSearch"
+                Layout.fillWidth: true
+                hint: AppText.porterSearchHint
+                iconName: "search"
+                onTextEdited: form.search = text
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                DataText {
+                    objectName: "chooseTaskEmpty"
+                    anchors.centerIn: parent
+                    visible: form.matches.length === 0
+                    text: AppText.porterNoMatches
+                    color: AppPalette.slate
+                    font.pixelSize: 14
+                }
+                ListView {
+                    id: list
+                    objectName: "chooseTaskList"
+                    anchors.fill: parent
+                    clip: true
+                    visible: form.matches.length > 0
+                    model: form.matches
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: ItemDelegate {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        objectName: "chooseTaskRow-" + index
+                        width: ListView.view.width
+                        // The delegates are made where the dialog's id is out of the linter's sight.
+                        onClicked: {
+                            dialog.answer = row.modelData // qmllint disable unqualified
+                            dialog.close() // qmllint disable unqualified
+                        }
+                        contentItem: ColumnLayout {
+                            spacing: 2
+                            DataText {
+                                Layout.fillWidth: true
+                                text: row.modelData.title || ""
+                                color: AppPalette.ink
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                            }
+                            DataText {
+                                Layout.fillWidth: true
+                                visible: (row.modelData.details || "") !== ""
+                                text: row.modelData.details || ""
+                                color: AppPalette.slate
+                                font.pixelSize: 13
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                            }
+                        }
+                        Rectangle {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 1
+                            color: AppPalette.line
+                            visible: row.index < row.ListView.view.count - 1
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "chooseTaskCancel"
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 12
+            dense: true
+            kind: "text"
+            text: AppText.cancelCaps
+            onClicked: dialog.close()
+        }
+    }
+}
