@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import Korvalinde.App
 import Korvalinde.Ui
 
 // A read-only line of the shift editor (date, start or end): a tap asks for a new value.

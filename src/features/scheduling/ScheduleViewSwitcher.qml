@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Scheduling
 
@@ -20,12 +20,13 @@ KitCard {
         Repeater {
             model: root.pageState.workGroupChips
             delegate: FilterChip {
+                id: chip
                 required property var modelData
                 required property int index
                 objectName: "workGroupChip" + index
-                text: modelData.label
-                selected: modelData.selected
-                onClicked: root.pageState.workGroup = modelData.value
+                text: chip.modelData.label
+                selected: chip.modelData.selected
+                onClicked: root.pageState.workGroup = chip.modelData.value
             }
         }
     }
