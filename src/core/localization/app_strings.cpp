@@ -40,3 +40,13 @@ QString AppStrings::enterValidWebsite() const
                  : QStringLiteral("Enter a valid website, for example ")) +
            ExampleWebsite;
 }
+
+QString AppStrings::timeOfDay(const QTime& time) const
+{
+    return m_locale.toString(time, QLocale::ShortFormat);
+}
+
+bool AppStrings::uses24HourClock() const
+{
+    return !m_locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+}

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QTime>
 
 class AppLocaleController;
 
@@ -27,6 +28,11 @@ public:
 
     // One sentence ending with ExampleWebsite.
     QString enterValidWebsite() const;
+
+    // A time of day in the locale's short form ("8:00 AM" in English), and whether that form
+    // counts 24 hours (the time picker's wheels follow it).
+    QString timeOfDay(const QTime& time) const;
+    bool uses24HourClock() const;
 
 private:
     QString pick(const char16_t* english, const char16_t* spanish) const;

@@ -71,6 +71,10 @@ class AppPalette : public QObject {
     Q_PROPERTY(QColor dueFill MEMBER m_dueFill CONSTANT)
     Q_PROPERTY(QColor dueLine MEMBER m_dueLine CONSTANT)
     Q_PROPERTY(QColor warningFill MEMBER m_warningFill CONSTANT)
+    // A day staffed around the clock, and one with a gap.
+    Q_PROPERTY(QColor coveredGreen MEMBER m_coveredGreen CONSTANT)
+    Q_PROPERTY(QColor coveredFill MEMBER m_coveredFill CONSTANT)
+    Q_PROPERTY(QColor gapFill MEMBER m_gapFill CONSTANT)
 public:
     using QObject::QObject;
 
@@ -133,4 +137,7 @@ private:
     QColor m_dueFill{0xFF, 0xF6, 0xDF};
     QColor m_dueLine{0xF2, 0xC3, 0x6B};
     QColor m_warningFill{0xFF, 0xF6, 0xD6};
+    QColor m_coveredGreen{0x18, 0x86, 0x4B};
+    QColor m_coveredFill{0xE9, 0xF8, 0xF2};
+    QColor m_gapFill{0xFF, 0xF5, 0xE8};
 };

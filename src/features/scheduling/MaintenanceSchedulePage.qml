@@ -21,7 +21,7 @@ Rectangle {
         id: schedule
         boardWidth: column.width
         onNotice: (text, ms) => notice.show(text, ms)
-        onEditorRequested: (date, entry, staffKey) => editorPlaceholder.open()
+        onEditorRequested: (date, entry, staffKey) => editor.openFor(date, entry, staffKey)
         onDeleteQuestion: (entryId) => deleteDialog.ask(entryId)
     }
 
@@ -102,25 +102,54 @@ Rectangle {
                 objectName: "scheduleErrorCard"
                 visible: schedule.error !== ""
                 Layout.fillWidth: true
-                implicitHeight: errorText.implicitHeight + 32
+                implicitHeight: errorRow.implicitHeight + 32
                 color: AppPalette.failureFill
                 border.color: AppPalette.failureLine
-                DataText {
-                    id: errorText
-                    objectName: "scheduleErrorText"
+                RowLayout {
+                    id: errorRow
                     anchors.fill: parent
                     anchors.margins: 16
-                    text: schedule.error
-                    color: AppPalette.failureRed
-                    font.pixelSize: 14
-                    wrapMode: Text.Wrap
+                    spacing: 10
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignTop
+                        name: "error_outline"
+                        color: AppPalette.failureRed
+                    }
+                    DataText {
+                        objectName: "scheduleErrorText"
+                        Layout.fillWidth: true
+                        text: schedule.error
+                        color: AppPalette.failureRed
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
 
-            SchedulePlaceholder {
-                objectName: "weekControlsPlaceholder"
+            ScheduleWeekToolbar {
+                objectName: "weekToolbar"
                 Layout.fillWidth: true
-                text: AppText.schedWeekPlaceholder
+                pageState: schedule
+            }
+
+            ScheduleCoverageStrip {
+                objectName: "coverageStrip"
+                Layout.fillWidth: true
+                pageState: schedule
+            }
+
+            ScheduleBirthdaysCard {
+                objectName: "birthdaysCard"
+                Layout.fillWidth: true
+                visible: !schedule.loading && chips.length > 0
+                pageState: schedule
+            }
+
+            ScheduleViewSwitcher {
+                objectName: "workGroupFilter"
+                Layout.fillWidth: true
+                pageState: schedule
             }
 
             ComponentSlot {
@@ -243,16 +272,9 @@ Rectangle {
         onConfirmed: (entryId) => schedule.confirmDelete(entryId)
     }
 
-    AppDialog {
-        id: editorPlaceholder
-        objectName: "shiftEditorPlaceholder"
-        contentItem: Text {
-            text: AppText.schedEditorPlaceholder
-            color: AppPalette.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-        }
-        onClosed: schedule.editorClosed(false)
+    ScheduleEditorDialog {
+        id: editor
+        page: schedule
     }
 
     AppNoticeBar {

@@ -5,6 +5,7 @@
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/tenant/access_control.h"
 #include "core/scheduling/schedule_board.h"
+#include "core/scheduling/schedule_controls.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
@@ -133,6 +134,60 @@ QVariantMap MaintenanceSchedulePageState::board() const
         {QStringLiteral("chips"), chips},
         {QStringLiteral("columns"), columns},
     };
+}
+
+QString MaintenanceSchedulePageState::weekLabel() const
+{
+    return ScheduleControls::weekLabel(m_weekStart.date());
+}
+
+QVariantList MaintenanceSchedulePageState::coverage() const
+{
+    const AppStrings s = stringsOf();
+    QVariantList cards;
+    for (const QDateTime& day : weekDays()) {
+        const QDate date = day.date();
+        cards.append(QVariantMap{
+            {QStringLiteral("title"), ScheduleControls::coverageDayTitle(date)},
+            {QStringLiteral("staff"), s.schedStaffScheduled().arg(m_week.scheduledPeople(date))},
+            {QStringLiteral("hours"),
+             s.schedScheduledHours().arg(ScheduleControls::hoursText(m_week.hoursForDay(date)))},
+            {QStringLiteral("covered"), ScheduleControls::is24HourCovered(m_week, date)},
+        });
+    }
+    return cards;
+}
+
+QVariantList MaintenanceSchedulePageState::birthdays() const
+{
+    const QDate today = scheduleNow().toLocalTime().date();
+    QVariantList chips;
+    for (const ScheduleWeek::Row& row : ScheduleControls::upcomingBirthdays(m_week.staff(), today)) {
+        const QString name = ScheduleControls::displayName(row);
+        const QVariant bytes = row.value(QStringLiteral("_photoBytes"));
+        chips.append(QVariantMap{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("initials"), ScheduleControls::initials(name)},
+            {QStringLiteral("line"),
+             ScheduleControls::birthdayLine(row.value(QStringLiteral("_birthday")).toDate(),
+                                            row.value(QStringLiteral("_daysUntil")).toInt())},
+            {QStringLiteral("photoBase64"),
+             bytes.isNull() ? QString() : QString::fromLatin1(bytes.toByteArray().toBase64())},
+            {QStringLiteral("photoUrl"), pageCell(row, "_photoUrl").trimmed()},
+        });
+    }
+    return chips;
+}
+
+QVariantList MaintenanceSchedulePageState::workGroupChips() const
+{
+    QVariantList chips;
+    for (const QString& group : ScheduleControls::workGroups()) {
+        chips.append(QVariantMap{{QStringLiteral("value"), group},
+                                 {QStringLiteral("label"), ScheduleControls::workGroupLabel(group)},
+                                 {QStringLiteral("selected"), group == m_workGroup}});
+    }
+    return chips;
 }
 
 void MaintenanceSchedulePageState::start()
@@ -309,15 +364,17 @@ void MaintenanceSchedulePageState::confirmDelete(const QString& entryId)
 
 void MaintenanceSchedulePageState::editorClosed(bool saved)
 {
+    afterEditor(saved);
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::afterEditor(bool saved)
+{
     if (!saved)
-        return;
-    [](QPointer<MaintenanceSchedulePageState> self) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        co_await self->load();
-        if (self)
-            self->showNotice(stringsOf().schedShiftSaved());
-    }(this);
+        co_return;
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    co_await load();
+    if (self)
+        showNotice(stringsOf().schedShiftSaved());
 }
 
 QCoro::Task<void> MaintenanceSchedulePageState::deleteEntry(QString entryId)
@@ -336,29 +393,4 @@ QCoro::Task<void> MaintenanceSchedulePageState::deleteEntry(QString entryId)
     co_await load();
     if (self)
         releaseBusy();
-}
-
-QCoro::Task<void> MaintenanceSchedulePageState::saveShift(std::optional<QString> entryId,
-                                                          ScheduleEntryValues values)
-{
-    if (!isManager())
-        co_return;
-    const MaintenanceScheduleService store = m_store;
-    const auto saving = [&]() -> QCoro::Task<void> {
-        if (entryId)
-            co_await store.update(*entryId, values);
-        else
-            co_await store.create(values);
-    };
-    const PageWork how{};
-    const bool done = co_await work(saving, how);
-    if (!done)
-        co_return;
-    const QPointer<MaintenanceSchedulePageState> self(this);
-    holdBusy();
-    co_await load();
-    if (!self)
-        co_return;
-    releaseBusy();
-    showNotice(stringsOf().schedShiftSaved());
 }

@@ -43,6 +43,15 @@ class MaintenanceSchedulePageState : public PageState {
     // chips [{label, selected}], columns [{index, weekday, monthDay, offLine, cards [...]}]; a
     // card: id, top, height, left, width, shortForm, color, name, time, tooltip, photo, carryOver.
     Q_PROPERTY(QVariantMap board READ board NOTIFY boardChanged)
+    // "March 3–9, 2025".
+    Q_PROPERTY(QString weekLabel READ weekLabel NOTIFY weekChanged)
+    // The seven coverage cards, Monday first: title, staff, hours, covered.
+    Q_PROPERTY(QVariantList coverage READ coverage NOTIFY boardChanged)
+    // The birthdays within 30 days, nearest first, of every staff row whatever the work group:
+    // name, initials, line, photoBase64, photoUrl. Today is read at each rebuild.
+    Q_PROPERTY(QVariantList birthdays READ birthdays NOTIFY boardChanged)
+    // The work-group chips in order: value, label, selected.
+    Q_PROPERTY(QVariantList workGroupChips READ workGroupChips NOTIFY workGroupChanged)
 
 public:
     explicit MaintenanceSchedulePageState(QObject* parent = nullptr);
@@ -60,6 +69,10 @@ public:
     bool compact() const { return m_boardWidth < 1560; }
     bool noStaff() const { return !m_loading && m_week.staff().isEmpty(); }
     QVariantMap board() const;
+    QString weekLabel() const;
+    QVariantList coverage() const;
+    QVariantList birthdays() const;
+    QVariantList workGroupChips() const;
 
     const ScheduleWeek& week() const { return m_week; }
     QList<QDateTime> weekDays() const { return ScheduleWeek::weekDays(m_weekStart); }
@@ -85,12 +98,11 @@ public:
     Q_INVOKABLE void confirmDelete(const QString& entryId);
     // The shift editor closed; saved: reload, then say so.
     Q_INVOKABLE void editorClosed(bool saved);
+    QCoro::Task<void> afterEditor(bool saved);
 
     QCoro::Task<void> load();
     QCoro::Task<void> changeWeek(int step);
     QCoro::Task<void> deleteEntry(QString entryId);
-    // The editor's save: a new entry without an id, else that entry's new values.
-    QCoro::Task<void> saveShift(std::optional<QString> entryId, ScheduleEntryValues values);
 
 signals:
     void loadingChanged();

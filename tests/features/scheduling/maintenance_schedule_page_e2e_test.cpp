@@ -135,35 +135,6 @@ TEST_F(SchedulePageE2eTest, DeletingAContinuationCardDeletesTheTuesdayEntry)
     EXPECT_FALSE(page.busy());
 }
 
-TEST_F(SchedulePageE2eTest, AShiftSavedThroughThePageIsReloadedAndTold)
-{
-    const QString ana = roster("Ana", "Porter");
-    signIn(workspace.manager);
-    MaintenanceSchedulePageState page;
-    QStringList notices;
-    QObject::connect(&page, &PageState::notice, [&](const QString& text) { notices.append(text); });
-    runTask(page.load());
-    ScheduleEntryValues values;
-    values.date = QDate(2025, 3, 13);
-    values.startTime = "09:00:00";
-    values.endTime = "17:00:00";
-    values.type = "Regular Shift";
-    values.status = "Scheduled";
-    values.position = "Porter";
-    values.rosterStaffId = ana;
-    runTask(page.saveShift(std::nullopt, values));
-    EXPECT_EQ(notices, QStringList{"Shift saved to your company cloud."});
-    ASSERT_EQ(cardsOf(page, 3).size(), 1);
-    const QString id = cardsOf(page, 3).first().toMap().value("id").toString();
-    values.startTime = "10:00:00";
-    runTask(page.saveShift(id, values));
-    EXPECT_EQ(cardsOf(page, 3).first().toMap().value("time").toString(), "10:00 – 17:00");
-    values.rosterStaffId.reset();
-    runTask(page.saveShift(std::nullopt, values));
-    EXPECT_EQ(page.error(), "Exception: Select a staff member.");
-    EXPECT_EQ(notices.size(), 2);
-}
-
 TEST_F(SchedulePageE2eTest, AChangeFromAnotherClientReloadsOnce)
 {
     const QString ana = roster("Ana", "Porter");

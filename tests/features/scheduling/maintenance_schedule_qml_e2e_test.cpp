@@ -1,3 +1,5 @@
+#include "core/localization/app_strings.h"
+#include "features/scheduling/schedule_editor_dialog_state.h"
 #include "features/scheduling/schedule_page_fixture.h"
 #include "support/qml_page_test.h"
 
@@ -87,7 +89,7 @@ TEST_F(ScheduleScreensE2eTest, TheManagerSeesTheWholeWeekOnAWideWindow)
     shoot("schedule_full_1920x1080.png");
 
     ASSERT_TRUE(qml->click("addShiftButton"));
-    EXPECT_TRUE(qml->waitFor([&] { return shown("shiftEditorPlaceholder"); }));
+    EXPECT_TRUE(qml->waitFor([&] { return shown("scheduleEditorDialog"); }));
 }
 
 TEST_F(ScheduleScreensE2eTest, ACompactWindowShowsOneDayBehindTheTile)
@@ -128,7 +130,7 @@ TEST_F(ScheduleScreensE2eTest, MaintenanceStaffSeeTheWeekWithoutChangeControls)
     qml->settle();
     ASSERT_TRUE(qml->click("shiftCard"));
     qml->settle();
-    EXPECT_FALSE(shown("shiftEditorPlaceholder"));
+    EXPECT_FALSE(shown("scheduleEditorDialog"));
 }
 
 TEST_F(ScheduleScreensE2eTest, ADeleteAskedFromTheCardMenuRemovesTheEntry)
@@ -153,4 +155,141 @@ TEST_F(ScheduleScreensE2eTest, WithNobodyToScheduleThePageSaysSo)
     EXPECT_TRUE(shown("noStaffText"));
     EXPECT_EQ(text("noStaffText"), "No active Maintenance Staff members are available for scheduling.");
     EXPECT_EQ(text("boardEmptyText"), "No staff in this work group. Add staff below to begin scheduling.");
+}
+
+TEST_F(ScheduleScreensE2eTest, TheControlsAboveTheBoardMoveTheWeekAndFilterIt)
+{
+    seedWeek();
+    const QJsonArray people =
+        ws.serviceSelect(MaintenanceScheduleService::RosterTable, "select=id,name&organization_id=eq." + org);
+    for (const QJsonValue& p : people) {
+        const QString name = p.toObject().value("name").toString();
+        if (name == "Ana Ruiz" || name == "Cora Lind")
+            ws.serviceUpdate(MaintenanceScheduleService::RosterTable,
+                             "id=eq." + p.toObject().value("id").toString(),
+                             QJsonObject{{"birthday", name == "Ana Ruiz" ? "1991-03-12" : "1988-03-20"}});
+    }
+    signIn(workspace.manager);
+    auto* state = open(QSize(1920, 1080));
+    EXPECT_EQ(text("weekLabel"), QString::fromUtf8("March 10–16, 2025"));
+    EXPECT_EQ(text("coverageTitle0"), "Monday 3/10");
+    EXPECT_EQ(text("coverageStaff0"), "3 staff scheduled");
+    EXPECT_EQ(text("coverageBadge0"), "Coverage not continuous");
+    EXPECT_TRUE(shown("birthdaysCard"));
+    EXPECT_EQ(text("birthdayName0"), "Ana Ruiz");
+    EXPECT_EQ(text("birthdayLine0"), QString::fromUtf8("Mar 12  •  Today 🎉"));
+    EXPECT_EQ(text("birthdayLine1"), QString::fromUtf8("Mar 20  •  In 8 days"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(shown(QStringLiteral("workGroupChip%1").arg(i)));
+    EXPECT_EQ(text("workGroupChip2"), "MAINTENANCE");
+    EXPECT_TRUE(qml->find("workGroupChip0")->property("selected").toBool());
+    shoot("schedule_controls_1920x1080.png");
+
+    ASSERT_TRUE(qml->click("workGroupChip1"));
+    EXPECT_EQ(state->workGroup(), "Porter");
+    EXPECT_TRUE(qml->find("workGroupChip1")->property("selected").toBool());
+    EXPECT_FALSE(qml->find("workGroupChip0")->property("selected").toBool());
+    EXPECT_EQ(text("boardTitle"), "Porter Schedule");
+
+    ASSERT_TRUE(qml->click("nextWeekButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+    EXPECT_EQ(text("weekLabel"), QString::fromUtf8("March 17–23, 2025"));
+    EXPECT_EQ(state->loadFrom(), QDate(2025, 3, 16));
+    ASSERT_TRUE(qml->click("previousWeekButton"));
+    ASSERT_TRUE(qml->click("previousWeekButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+    EXPECT_EQ(text("weekLabel"), QString::fromUtf8("March 3–9, 2025"));
+    ASSERT_TRUE(qml->click("thisWeekButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+    EXPECT_EQ(text("weekLabel"), QString::fromUtf8("March 10–16, 2025"));
+    // The filter is kept across weeks.
+    EXPECT_EQ(state->workGroup(), "Porter");
+}
+
+TEST_F(ScheduleScreensE2eTest, WithoutBirthdaysComingTheCardIsAbsent)
+{
+    roster("Ana", "Porter");
+    signIn(workspace.manager);
+    open(QSize(1280, 900));
+    EXPECT_FALSE(shown("birthdaysCard"));
+    shoot("schedule_controls_1280x900.png");
+}
+
+TEST_F(ScheduleScreensE2eTest, AShiftAddedThroughTheEditorIsSavedOnceAndShown)
+{
+    const QString ana = roster("Ana Ruiz", "Porter");
+    signIn(workspace.manager);
+    auto* state = open(QSize(1920, 1080));
+    ASSERT_TRUE(qml->click("addShiftButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("scheduleEditorDialog"); }));
+    auto* form =
+        qml->findObject("scheduleEditorDialog")->property("dialogState").value<ScheduleEditorDialogState*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(qml->findObject("scheduleEditorDialog")->property("title").toString(),
+              "Add Weekly Schedule Entry");
+    EXPECT_EQ(text("editorDate"), "3/10/2025");
+    EXPECT_EQ(text("editorStart"), stringsOf().timeOfDay(QTime(8, 0)));
+    EXPECT_EQ(text("editorSave"), "SAVE");
+    EXPECT_EQ(form->staffKey(), "roster:" + ana);
+    ASSERT_TRUE(qml->setText("editorNotes", "Front lobby"));
+    shoot("schedule_editor_add.png");
+
+    // A day off hides the times; going back shows them again.
+    form->setType("Day Off");
+    qml->settle();
+    EXPECT_FALSE(shown("editorTimes"));
+    form->setType("Regular Shift");
+    qml->settle();
+    EXPECT_TRUE(shown("editorTimes"));
+
+    FaultRule slow{.method = "POST", .pathPrefix = "/rest/v1/maintenance_schedules", .match = org};
+    slow.delayMs = 1500;
+    ws.addFault(slow);
+    ASSERT_TRUE(qml->click("editorSave"));
+    ASSERT_TRUE(qml->waitFor([&] { return text("editorSave") == QString::fromUtf8("SAVING…"); }));
+    for (const char* name : {"editorStaffBox", "editorPositionBox", "editorTypeBox", "editorStatusBox",
+                             "editorSave", "editorCancel", "editorDate", "editorStart", "editorEnd"})
+        EXPECT_FALSE(qml->find(name)->isEnabled()) << name;
+    EXPECT_TRUE(qml->find("editorNotes")->isEnabled());
+    qml->click("editorSave");
+    shoot("schedule_editor_saving.png");
+
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return !shown("scheduleEditorDialog") && state->week().entries().size() == 1; }, 10'000));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("scheduleNotice"); }));
+    EXPECT_EQ(text("scheduleNoticeText"), "Shift saved to your company cloud.");
+    EXPECT_EQ(entries().size(), 1);
+    qml->settle();
+    EXPECT_EQ(text("coverageHours0"), "8 scheduled hrs");
+}
+
+TEST_F(ScheduleScreensE2eTest, ACardOpensItsEntryAndCancelChangesNothing)
+{
+    const QString ana = roster("Ana", "Porter");
+    entry(ana, "2025-03-10", "22:00:00", "06:00:00");
+    signIn(workspace.manager);
+    auto* state = open(QSize(1920, 1080));
+    const int loads = state->loadsApplied();
+    // The night's card stands low on the board: scroll to the bottom.
+    QQuickItem* scroller = qml->find("scheduleScroller");
+    scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+    qml->settle();
+    ASSERT_TRUE(qml->click("shiftCard"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("scheduleEditorDialog"); }));
+    EXPECT_EQ(qml->findObject("scheduleEditorDialog")->property("title").toString(), "Edit Schedule Entry");
+    EXPECT_EQ(text("editorStart"), stringsOf().timeOfDay(QTime(22, 0)));
+    EXPECT_EQ(text("editorEnd"), stringsOf().timeOfDay(QTime(6, 0)));
+    shoot("schedule_editor_edit.png");
+    ASSERT_TRUE(qml->click("editorDateTap"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("editorDatePicker"); }));
+    EXPECT_EQ(qml->findObject("editorDatePicker")->property("firstDate").toDate(), QDate(2020, 1, 1));
+    EXPECT_EQ(qml->findObject("editorDatePicker")->property("lastDate").toDate(), QDate(2100, 1, 1));
+    shoot("schedule_editor_date_picker.png");
+    QMetaObject::invokeMethod(qml->findObject("editorDatePicker"), "close");
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("editorDatePicker"); }));
+    ASSERT_TRUE(qml->click("editorCancel"));
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("scheduleEditorDialog"); }));
+    qml->settle();
+    EXPECT_EQ(state->loadsApplied(), loads);
+    EXPECT_FALSE(shown("scheduleNotice"));
 }
