@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
@@ -61,6 +62,7 @@ Item {
             // The page follows once the switch has settled.
             onCurrentIndexChanged: page.currentTab = currentIndex
             background: Rectangle { color: "white" }
+            Material.accent: AppPalette.brandBlue
 
             Repeater {
                 model: [
