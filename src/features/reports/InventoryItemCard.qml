@@ -99,7 +99,6 @@ KitCard {
                 implicitHeight: chipText.implicitHeight + 8
                 radius: height / 2
                 color: Qt.rgba(root.statusColor.r, root.statusColor.g, root.statusColor.b, 0.12)
-                property color textColor: root.statusColor
                 DataText {
                     id: chipText
                     objectName: "inventoryStatusText"
