@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,8 +45,9 @@ int fail(const QString& why)
 // The picture at the row's first cell, sized in pixels whatever its own size and resolution. The
 // writer reads the file again when the workbook is closed: it gets a copy of its own beside the
 // workbook, under a plain name, so a photo removed or renamed meanwhile cannot fail the workbook.
+// Rows naming the same photo share one copy.
 void placePicture(lxw_worksheet* sheet, lxw_row_t row, const QString& path, const QString& name,
-                  const QJsonObject& description, const QString& folder)
+                  const QJsonObject& description, const QString& folder, QHash<QString, QString>& copies)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     bool allowed = false;
@@ -53,9 +55,13 @@ void placePicture(lxw_worksheet* sheet, lxw_row_t row, const QString& path, cons
         allowed = allowed || type.toString() == extension;
     if (!allowed)
         return;
-    const QString copy = QDir(folder).filePath(QStringLiteral("picture_%1.%2").arg(row).arg(extension));
-    if (!QFile::copy(path, copy))
-        return;
+    QString copy = copies.value(path);
+    if (copy.isEmpty()) {
+        copy = QDir(folder).filePath(QStringLiteral("picture_%1.%2").arg(row).arg(extension));
+        if (!QFile::copy(path, copy))
+            return;
+        copies.insert(path, copy);
+    }
     const QByteArray copyName = copy.toUtf8();
     QByteArray alternative = cellText(name);
     lxw_image_options options{};
@@ -121,6 +127,7 @@ int main(int argc, char** argv)
         worksheet_write_string(sheet, 0, lxw_col_t(c), cellText(titles[c].toString()).constData(), header);
 
     const double rowHeight = description.value("rowHeight").toDouble();
+    QHash<QString, QString> copies;
     lxw_row_t row = 1;
     for (const QJsonValue& value : description.value("rows").toArray()) {
         const QJsonObject line = value.toObject();
@@ -136,7 +143,7 @@ int main(int argc, char** argv)
         worksheet_set_row(sheet, row, rowHeight, nullptr);
         if (line.contains("picture"))
             placePicture(sheet, row, line.value("picture").toString(), line.value("pictureName").toString(),
-                         description, folder);
+                         description, folder, copies);
         ++row;
     }
     const lxw_error closed = workbook_close(workbook);
