@@ -25,6 +25,7 @@ ALLOWED = {
     ("fdFilterReturned", "fdReturned"): "the filter counts parcels, a row states one parcel",
     ("completedInspectionChip", "completedCountCaps"): "one inspection's chip against a count of many",
     ("apartmentOpenWorkOrders", "dashOpenWorkOrdersMetric"): "a button that opens them against a count of open ones",
+    ("invAddItemCaps", "piAddItem"): "an inventory article against a checklist element of an inspection",
 }
 
 NAME = r"([A-Za-z][A-Za-z0-9]*)"

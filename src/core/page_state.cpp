@@ -103,13 +103,13 @@ void PageState::logFailure(const char* page, const QString& text)
     qCWarning(lcPageWork).noquote() << page << QStringLiteral("work failed:") << text;
 }
 
-QCoro::Task<std::optional<QString>> PageState::askAndWritePdf(QString title, QString suggestedName,
-                                                              QByteArray bytes)
+QCoro::Task<std::optional<QString>> PageState::askAndWrite(QString title, QString suggestedName,
+                                                           QString extension, QByteArray bytes)
 {
     SaveFileRequest request;
     request.title = title;
     request.suggestedName = suggestedName;
-    request.extensions = {QStringLiteral("pdf")};
+    request.extensions = {extension};
     const std::optional<QString> path = co_await Environment::current().filePicker().pickSaveFile(request);
     if (!path || path->trimmed().isEmpty())
         co_return std::nullopt;

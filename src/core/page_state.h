@@ -156,27 +156,31 @@ protected:
         co_return value;
     }
 
-    // The words of saving a PDF the page made: the save dialog's title and suggested file name,
-    // and the notices of the outcome ("%1" takes the path written, or the failure's text).
-    struct PdfSave {
+    // The words of saving a document the page made (a PDF unless told otherwise): the save
+    // dialog's title, suggested file name and allowed extension, and the notices of the outcome
+    // ("%1" takes the path written, or the failure's text).
+    struct DocumentSave {
         QString title;
         QString suggestedName;
         QString saved = {};         // empty: no notice on success
         QString failed = {};        // empty: the failure's own text
         bool failedAsError = false; // the failure goes to the page's error text, not a notice
+        QString extension = QStringLiteral("pdf");
     };
+    using PdfSave = DocumentSave;
     // Builds the document, asks where to save it and writes it in the background, under the page's
     // busy. A cancelled dialog (or an empty path) writes nothing and says nothing; a failed write
     // leaves no partial file and is told as a notice (in the error text when failedAsError). The
     // path written, when the page is still there.
-    template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
+    template <typename Build>
+    QCoro::Task<std::optional<QString>> saveDocument(DocumentSave words, const Build& build)
     {
         std::optional<QString> written;
         // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
         const PageWork how{.asNotice = !words.failedAsError, .failure = words.failed, .keepError = true};
         const auto writing = [&]() -> QCoro::Task<void> {
             const QByteArray bytes = co_await build();
-            written = co_await askAndWritePdf(words.title, words.suggestedName, bytes);
+            written = co_await askAndWrite(words.title, words.suggestedName, words.extension, bytes);
         };
         const bool done = co_await work(writing, how);
         if (!done)
@@ -185,11 +189,15 @@ protected:
             showNotice(words.saved.arg(*written));
         co_return written;
     }
+    template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
+    {
+        return saveDocument(std::move(words), build);
+    }
 
 private:
     // Asks for the path, then writes the bytes there on a worker thread; none when cancelled.
-    static QCoro::Task<std::optional<QString>> askAndWritePdf(QString title, QString suggestedName,
-                                                              QByteArray bytes);
+    static QCoro::Task<std::optional<QString>> askAndWrite(QString title, QString suggestedName,
+                                                           QString extension, QByteArray bytes);
     void startRunning();
     void stopRunning();
     void keepRunningAsHeld();

@@ -1,5 +1,7 @@
 #include "core/app_context.h"
+#include "core/inventory/inventory_excel_export_service.h"
 #include "platform/system_time_zone.h"
+#include "support/test_paths.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("KorvalindeTests"));
     app.setApplicationName(QStringLiteral("KorvalindeTests"));
+    // The workbook writer is built beside the application, not beside the tests.
+    InventoryExcelExportService::setWriterProgram(
+        buildPath(QStringLiteral("/src/korvalinde-workbook-writer")));
     const int result = RUN_ALL_TESTS();
     AppContext::uninstall();
     return result;

@@ -102,6 +102,31 @@ QByteArray ofText(const QList<QStringList>& rows)
     return make({sheet});
 }
 
+QByteArray part(const QByteArray& zipBytes, const QString& name)
+{
+    QByteArray copy = zipBytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QuaZip archive(&buffer);
+    if (!archive.open(QuaZip::mdUnzip) || !archive.setCurrentFile(name))
+        return {};
+    QuaZipFile file(&archive);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList partNames(const QByteArray& zipBytes)
+{
+    QByteArray copy = zipBytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QuaZip archive(&buffer);
+    if (!archive.open(QuaZip::mdUnzip))
+        return {};
+    return archive.getFileNameList();
+}
+
 QByteArray zip(const QList<std::pair<QString, QByteArray>>& parts)
 {
     QBuffer buffer;

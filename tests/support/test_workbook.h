@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <variant>
@@ -50,6 +51,11 @@ QByteArray ofText(const QList<QStringList>& rows);
 
 // A zip file holding these parts as given (no checks), for files no XLSX writer would make.
 QByteArray zip(const QList<std::pair<QString, QByteArray>>& parts);
+
+// One part of a zip file (a workbook's "xl/worksheets/sheet1.xml"); empty when it has none.
+QByteArray part(const QByteArray& zipBytes, const QString& name);
+// The names of its parts.
+QStringList partNames(const QByteArray& zipBytes);
 
 // The smallest parts of a workbook whose first sheet has this sheetData content.
 QList<std::pair<QString, QByteArray>> minimalParts(const QByteArray& sheetXml,

@@ -49,7 +49,8 @@ PdfLetterhead::Layout PdfLetterhead::layout(const PdfCanvas& c, double width) co
         l.title.append(fit(c, line, titleRoom));
         l.titleHeight += l.title.back().height();
     }
-    l.columnWidth = std::max(40.0, width - logo.size - logoGap - l.titleWidth - titleGap);
+    const double titleRoomAcross = title.lines.isEmpty() ? 0 : l.titleWidth + titleGap;
+    l.columnWidth = std::max(40.0, width - logoRoom() - titleRoomAcross);
     for (const Line& line : column) {
         l.column.append(fit(c, line, l.columnWidth));
         l.columnHeight += l.column.back().height();
@@ -69,17 +70,19 @@ void PdfLetterhead::paint(const PdfCanvas& c, const QRectF& rect) const
     auto topOf = [&](double height) { return rect.top() + (centred ? (l.row - height) / 2 : 0); };
 
     const QRectF box(rect.left(), topOf(logo.size), logo.size, logo.size);
-    if (logo.frameFill.isValid() || logo.frameBorder.isValid())
-        c.box(box, logo.frameFill, logo.radius, logo.frameBorder, logo.frameBorder.isValid() ? 1 : 0);
-    if (picture) {
-        c.image(box.adjusted(logo.inset, logo.inset, -logo.inset, -logo.inset), *picture);
-    } else {
-        if (logo.initialsFill.isValid())
-            c.box(box, logo.initialsFill, logo.radius);
-        c.text(box, logo.initials, c.font(logo.initialsPoints, true), logo.initialsColour, Qt::AlignCenter);
+    if (logo.size > 0) {
+        if (logo.frameFill.isValid() || logo.frameBorder.isValid())
+            c.box(box, logo.frameFill, logo.radius, logo.frameBorder, logo.frameBorder.isValid() ? 1 : 0);
+        if (picture) {
+            c.image(box.adjusted(logo.inset, logo.inset, -logo.inset, -logo.inset), *picture);
+        } else {
+            if (logo.initialsFill.isValid())
+                c.box(box, logo.initialsFill, logo.radius);
+            c.text(box, logo.initials, c.font(logo.initialsPoints, true), logo.initialsColour, Qt::AlignCenter);
+        }
     }
 
-    const double x = box.right() + logoGap;
+    const double x = rect.left() + logoRoom();
     double y = topOf(l.columnHeight);
     for (const Set& set : l.column) {
         y += set.gapAbove;

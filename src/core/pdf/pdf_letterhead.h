@@ -27,7 +27,7 @@ public:
     static inline const QString Initials = QStringLiteral("VTL");
 
     struct Logo {
-        double size = 42;
+        double size = 42; // 0: a head without a logo, its column at the left edge
         double inset = 0; // between the box and the picture
         double radius = 6;
         QColor frameFill;    // under the picture or the initials; invalid: none
@@ -97,5 +97,7 @@ private:
     };
 
     Layout layout(const PdfCanvas& canvas, double width) const;
+    // The width the logo and its gap take.
+    double logoRoom() const { return logo.size > 0 ? logo.size + logoGap : 0; }
     Set fit(const PdfCanvas& canvas, const Line& line, double width) const;
 };

@@ -1,19 +1,242 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
+import Korvalinde.Reports
 
-// The inventory page's place in the shell. The type chooses the first tab once, when the page
-// opens; a later change is not looked at.
-ModulePlaceholder {
-    id: page
+// The inventory center: both inventories as tabs over one list of item cards, with search,
+// adding, editing, deleting and the open tab's Excel and PDF exports. The type chooses the first
+// tab once, when the page opens. No control is ever disabled.
+Item {
+    id: root
     objectName: "inventoryCenterPage"
+
     property string inventoryType: "Cleaning Supplies"
-    // The type's position in the list of types, clamped to 0..1, taken at opening.
-    property int initialTab: 0
 
-    readonly property var types: ["Cleaning Supplies", "Maintenance Tools & Equipment"]
+    readonly property alias pageState: page
 
-    Component.onCompleted: initialTab = Math.max(0, Math.min(1, types.indexOf(inventoryType)))
+    InventoryCenterPageState {
+        id: page
+        inventoryType: root.inventoryType
+        onNotice: (text, ms) => notice.show(text, ms)
+        onScanRequested: scanPlaceholder.open()
+        onEditorRequested: (id, type) => editorPlaceholder.open()
+    }
 
-    title: types[initialTab]
-    line: "Stock on hand, with barcode scanning and exports."
+    Rectangle {
+        anchors.fill: parent
+        color: AppPalette.canvas
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        AppBar {
+            Layout.fillWidth: true
+            showBack: false
+            leadingMargin: 16
+            titleName: "inventoryTitle"
+            title: AppText.invCenterTitle
+            AppIconButton {
+                objectName: "inventoryExcelAction"
+                iconName: "grid_on"
+                tip: AppText.invSaveExcelTip
+                onClicked: page.exportExcel()
+            }
+            AppIconButton {
+                objectName: "inventoryRefreshAction"
+                iconName: "refresh"
+                tip: AppText.amRefresh
+                onClicked: page.reload()
+            }
+        }
+
+        TabBar {
+            id: tabs
+            objectName: "inventoryTabs"
+            Layout.fillWidth: true
+            currentIndex: page.currentTab
+            // The page follows once the switch has settled.
+            onCurrentIndexChanged: page.currentTab = currentIndex
+            background: Rectangle { color: "white" }
+            Material.accent: AppPalette.brandBlue
+
+            Repeater {
+                model: [
+                    { icon: "cleaning_services", label: AppText.invCleaningSupplies },
+                    { icon: "handyman", label: AppText.invMaintenanceTools }
+                ]
+                TabButton {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    objectName: "inventoryTab" + index
+                    contentItem: Row {
+                        spacing: 8
+                        MaterialIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: tab.modelData.icon
+                            size: 20
+                            color: tab.checked ? AppPalette.brandBlue : AppPalette.slate
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tab.modelData.label
+                            color: tab.checked ? AppPalette.brandBlue : AppPalette.slate
+                            font.pixelSize: 14
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                objectName: "inventoryProgress"
+                anchors.centerIn: parent
+                visible: page.loading
+                running: visible
+            }
+
+            ListView {
+                id: list
+                objectName: "inventoryList"
+                anchors.fill: parent
+                visible: !page.loading
+                clip: true
+                spacing: 12
+                topMargin: 16
+                bottomMargin: 96
+                model: page.items
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                readonly property real cardWidth: Math.min(width - 32, 1100)
+
+                // Unqualified below: the header, made by this Qt's list view in a context of its
+                // own, refuses a bound component, so this file's components stay unbound.
+                // qmllint disable unqualified
+                header: Item {
+                    width: list.width
+                    height: headerCard.height + 12
+                    InventoryListHeader {
+                        id: headerCard
+                        x: (list.width - width) / 2
+                        width: list.cardWidth
+                        pageState: page
+                    }
+                }
+
+                delegate: InventoryItemCard {
+                    x: (list.width - width) / 2
+                    width: list.cardWidth
+                    onEditRequested: (id) => page.editItem(id)
+                    onDeleteRequested: (id) => deleteDialog.ask(id)
+                }
+
+                footer: Item {
+                    width: list.width
+                    height: page.shownCount === 0 ? emptyCard.height + 12 : 0
+                    InventoryEmptyCard {
+                        id: emptyCard
+                        x: (list.width - width) / 2
+                        y: 12
+                        width: list.cardWidth
+                        visible: page.shownCount === 0
+                        toolsTab: page.currentTab === 1
+                        onAddRequested: page.addItem()
+                    }
+                }
+                // qmllint enable unqualified
+            }
+
+            AppButton {
+                objectName: "inventoryAddButton"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 20
+                height: 52
+                iconName: page.currentTab === 0 ? "document_scanner" : "add"
+                text: page.currentTab === 0 ? AppText.invScanProductCaps : AppText.invAddItemCaps
+                onClicked: page.addItem()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 72
+            color: "white"
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: 1
+                color: AppPalette.line
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 12
+                AppButton {
+                    objectName: "inventorySaveExcel"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    kind: "outlined"
+                    iconName: "grid_on"
+                    text: AppText.invSaveExcelCaps
+                    onClicked: page.exportExcel()
+                }
+                AppButton {
+                    objectName: "inventorySavePdf"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    kind: "outlined"
+                    iconName: "picture_as_pdf"
+                    text: AppText.savePdfCaps
+                    onClicked: page.exportPdf()
+                }
+            }
+        }
+    }
+
+    InventoryDeleteDialog {
+        id: deleteDialog
+        pageState: page
+        onConfirmed: (id) => page.remove(id)
+    }
+
+    AppDialog {
+        id: editorPlaceholder
+        objectName: "inventoryEditorPlaceholder"
+        contentItem: Text {
+            text: AppText.invEditorPlaceholder
+            color: AppPalette.ink
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+        }
+    }
+
+    AppDialog {
+        id: scanPlaceholder
+        objectName: "inventoryScanPlaceholder"
+        contentItem: Text {
+            text: AppText.invScanPlaceholder
+            color: AppPalette.ink
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+        }
+    }
+
+    AppNoticeBar {
+        id: notice
+        objectName: "inventoryNotice"
+        anchors.bottomMargin: 88
+    }
 }

@@ -1,6 +1,7 @@
 #include "core/inventory/inventory_service.h"
 
 #include "core/saas/data/organization_media_storage.h"
+#include "platform/app_error.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
 #include "support/local_https_server.h"

@@ -207,12 +207,17 @@ TEST_F(HomePageSmokeTest, TheEquipmentInventoryOpensAtItsOwnTabRightAfterTheClea
     openShell(QSize(1440, 900), 10);
     ASSERT_TRUE(showsOnly(QStringLiteral("inventoryCenterPage")));
     QPointer<QObject> cleaning = qml->findObject(QStringLiteral("inventoryCenterPage"));
-    EXPECT_EQ(cleaning->property("initialTab").toInt(), 0);
+    EXPECT_EQ(cleaning->property("pageState").value<QObject*>()->property("currentTab").toInt(), 0);
     QMetaObject::invokeMethod(qml->findObject(QStringLiteral("sidebarModuleList")), "positionViewAtEnd");
     ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-11")));
     ASSERT_TRUE(qml->waitFor([&] { return cleaning.isNull(); }));
     ASSERT_TRUE(showsOnly(QStringLiteral("inventoryCenterPage")));
-    EXPECT_EQ(qml->find("inventoryCenterPage")->property("initialTab").toInt(), 1);
+    EXPECT_EQ(qml->find("inventoryCenterPage")
+                  ->property("pageState")
+                  .value<QObject*>()
+                  ->property("currentTab")
+                  .toInt(),
+              1);
     EXPECT_EQ(text("topBarTitle"), QStringLiteral("Equipment Inventory"));
     EXPECT_EQ(qml->find("topBarTile")->property("icon").toString(), QStringLiteral("handyman_outlined"));
 }

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/inventory/inventory_item.h"
+#include "core/page_state.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OrganizationRealtimeWatch;
+class TimerFactory;
+
+// The item cards of the inventory page: the shown items, in the list's order.
+class InventoryItemListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        StatusRole,
+        StatusColorRole,
+        AccentColorRole,
+        TypeIconRole,
+        PhotoRole,
+        HasPhotosRole,
+        PhotoLineRole,
+        FactsRole,
+        BarcodeScannedRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void reset(const QList<InventoryItem>* items, QList<int> rows);
+    const InventoryItem& itemAt(int row) const { return (*m_items)[m_rows[row]]; }
+
+    // A card's small facts, in order: {icon, text}; the quantity always, the others when not empty.
+    static QVariantList facts(const InventoryItem& item);
+
+private:
+    const QList<InventoryItem>* m_items = nullptr;
+    QList<int> m_rows;
+};
+
+// The inventory center: the two inventories as tabs, a search over the open tab's items, their
+// cards, and adding, editing, deleting and exporting items (Excel and PDF of the open tab, search
+// ignored). Items are read and written through the inventory store only; in cloud mode the page
+// also reloads when the organization's inventory rows change anywhere. No control is ever
+// disabled: actions may overlap, which is safe since the store runs its operations one at a time;
+// of overlapping reloads the one started last is shown.
+class InventoryCenterPageState : public PageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // The type the page opens on; read once, when it starts.
+    Q_PROPERTY(QString inventoryType READ inventoryType WRITE setInventoryType NOTIFY setupChanged)
+    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY listChanged)
+    Q_PROPERTY(QString currentType READ currentType NOTIFY listChanged)
+    Q_PROPERTY(QString typeTitle READ typeTitle NOTIFY listChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY listChanged)
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY listChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY listChanged)
+    Q_PROPERTY(InventoryItemListModel* items READ items CONSTANT)
+public:
+    static inline const QStringList Types{InventoryItem::CleaningSupplies, InventoryItem::MaintenanceTools};
+    static inline const QStringList WatchedTables{QStringLiteral("inventory_items")};
+    static constexpr QColor CleaningAccent{0x00, 0xA8, 0x96};
+    static constexpr QColor ToolsAccent{0xF0, 0x8A, 0x24};
+    static constexpr QColor GoodStatus{0x00, 0xA8, 0x96};
+    static constexpr QColor WarningStatus{0xF0, 0x8A, 0x24};
+    static constexpr QColor BadStatus{0xE0, 0x4F, 0x5F};
+
+    explicit InventoryCenterPageState(QObject* parent = nullptr);
+    ~InventoryCenterPageState() override;
+
+    // The watch's timers: null for the application's.
+    void setWatchTimers(TimerFactory* timers) { m_watchTimers = timers; }
+
+    // Chooses the tab, starts the realtime watch and the first load, once.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void reload();
+    QCoro::Task<void> load();
+
+    QString inventoryType() const { return m_inventoryType; }
+    void setInventoryType(const QString& type);
+    int currentTab() const { return m_tab; }
+    void setCurrentTab(int tab);
+    QString currentType() const { return Types[m_tab]; }
+    QString typeTitle() const;
+    bool loading() const { return m_loading; }
+    QString searchText() const { return m_search; }
+    void setSearchText(const QString& text);
+    int shownCount() const { return m_list.rowCount(); }
+    QString countText() const;
+    InventoryItemListModel* items() { return &m_list; }
+    const QList<InventoryItem>& loadedItems() const { return m_items; }
+    // The items shown: of the open tab's type and matching the search, in list order.
+    QList<InventoryItem> filtered() const;
+    OrganizationRealtimeWatch* watch() const { return m_watch.get(); }
+
+    // The floating button and the empty card's: a product scan on the supplies tab, else the
+    // editor for a new item.
+    Q_INVOKABLE void addItem();
+    Q_INVOKABLE void addItemManually();
+    Q_INVOKABLE void editItem(const QString& id);
+    // What the editor returned: a new item is saved as of the open tab's type, an edited one
+    // keeps its item's type and is stamped now; then the page reloads and warns when the cloud
+    // did not take the change.
+    QCoro::Task<void> saveAdded(InventoryItem item);
+    QCoro::Task<void> saveEdited(QString id, InventoryItem item);
+    // The delete confirmation's sentence, and its "DELETE".
+    Q_INVOKABLE QString deleteQuestion(const QString& id) const;
+    Q_INVOKABLE void remove(const QString& id);
+    QCoro::Task<void> removeItem(QString id);
+
+    // The open tab's items whatever the search; none (and a notice) when there are none.
+    std::optional<QList<InventoryItem>> itemsForExport();
+    Q_INVOKABLE void exportExcel();
+    Q_INVOKABLE void exportPdf();
+    QCoro::Task<void> runExcelExport();
+    QCoro::Task<void> runPdfExport();
+
+    static QColor statusColor(const QString& status);
+    static QColor accentColor(const QString& inventoryType);
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+signals:
+    void setupChanged();
+    void listChanged();
+    void loadingChanged();
+    // A load was applied.
+    void loaded();
+    // The product scan of the supplies tab was asked for.
+    void scanRequested();
+    // The item editor was asked for: for a new item of the open tab's type when id is empty.
+    void editorRequested(const QString& id, const QString& inventoryType);
+
+private:
+    using StoreWrite = std::function<QCoro::Task<bool>()>;
+    // Awaits the write, reloads and warns when the cloud did not take it; a failed write is told
+    // as a notice.
+    QCoro::Task<void> storeWrite(const StoreWrite& write);
+    void apply(QList<InventoryItem> items);
+    void rebuild();
+    void warnIfCloudSyncFailed(bool result);
+    const InventoryItem* find(const QString& id) const;
+
+    TimerFactory* m_watchTimers = nullptr;
+    std::unique_ptr<OrganizationRealtimeWatch> m_watch;
+    bool m_started = false;
+    QString m_inventoryType = InventoryItem::CleaningSupplies;
+    int m_tab = 0;
+    bool m_loading = true;
+    int m_loadGeneration = 0;
+    QString m_search;
+    QList<InventoryItem> m_items;
+    QStringList m_searchable; // per item: its searched fields joined, lower-cased
+    InventoryItemListModel m_list;
+};
