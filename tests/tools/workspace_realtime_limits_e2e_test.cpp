@@ -70,24 +70,26 @@ protected:
 
 TEST_F(WorkspaceRealtimeLimitsTest, ASilentWebsocketIsClosedAfterTheIdleDeadlineAndHeartbeatsKeepOneOpen)
 {
-    TunedWorkspaceServer server({QStringLiteral("--realtime-idle-timeout-ms"), QStringLiteral("600")});
+    // A deadline long enough for a loaded machine to open the sockets well within it.
+    TunedWorkspaceServer server({QStringLiteral("--realtime-idle-timeout-ms"), QStringLiteral("3000")});
     ASSERT_TRUE(server.running());
+    // Started before the silent socket opens, so its close can only come after the deadline.
+    QElapsedTimer timer;
+    timer.start();
     RealtimeProbe silent(ws, QStringLiteral("1.0.0"), server.origin());
     RealtimeProbe alive(ws, QStringLiteral("1.0.0"), server.origin());
     ASSERT_TRUE(silent.connected() && alive.connected());
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout,
                      [&] { alive.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}); });
-    heartbeat.start(150);
-    QElapsedTimer timer;
-    timer.start();
+    heartbeat.start(500);
     // Opened after the live one, a silent socket whose deadline falls after the live one's would.
     RealtimeProbe later(ws, QStringLiteral("1.0.0"), server.origin());
     ASSERT_TRUE(later.connected());
-    EXPECT_TRUE(silent.closedWithin(5000)) << "a websocket without a message stays open";
-    EXPECT_GT(timer.elapsed(), 400);
-    ASSERT_TRUE(later.closedWithin(5000));
-    // The live one still answers after that: heartbeats every 150 ms carried it past its deadline.
+    EXPECT_TRUE(silent.closedWithin(10000)) << "a websocket without a message stays open";
+    EXPECT_GE(timer.elapsed(), 3000);
+    ASSERT_TRUE(later.closedWithin(10000));
+    // The live one still answers after that: heartbeats every 500 ms carried it past its deadline.
     alive.sendText(heartbeatWithRef(QStringLiteral("after-deadline")));
     EXPECT_TRUE(waitUntil([&] { return answered(alive, QStringLiteral("after-deadline")); }))
         << "heartbeats did not keep the websocket open past the deadline";
