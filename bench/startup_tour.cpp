@@ -162,7 +162,10 @@ private:
         return shell ? shell->property("shellState").value<QObject*>() : nullptr;
     }
 
-    static QQuickItem* pageHost() { return qobject_cast<QQuickItem*>(findNamed(QStringLiteral("shellPageHost"))); }
+    static QQuickItem* pageHost()
+    {
+        return qobject_cast<QQuickItem*>(findNamed(QStringLiteral("shellPageHost")));
+    }
 
     // The shell's page for its current module, on the screen and done with its reads.
     static QQuickItem* settledPage()
@@ -188,16 +191,16 @@ private:
         form->setProperty("email", QStringLiteral("admin@korvalinde.local"));
         form->setProperty("password", QStringLiteral("Korvalinde2026!"));
         QMetaObject::invokeMethod(form, "login");
-        const bool shown = co_await drawnWith([] {
-            return RootApp::current()->screen() == RootApp::ShellScreen && settledPage() != nullptr;
-        });
+        const bool shown = co_await drawnWith(
+            [] { return RootApp::current()->screen() == RootApp::ShellScreen && settledPage() != nullptr; });
         say(shown ? "shell shown" : "the shell did not show");
     }
 
     QCoro::Task<bool> open(const std::function<void(QObject*)>& choose, QList<QPointer<QQuickItem>>& left)
     {
         QObject* state = shellState();
-        if (QQuickItem* before = pageHost() ? pageHost()->property("currentItem").value<QQuickItem*>() : nullptr)
+        if (QQuickItem* before =
+                pageHost() ? pageHost()->property("currentItem").value<QQuickItem*>() : nullptr)
             left << before;
         choose(state);
         const QString key = state->property("pageKey").toString();
@@ -219,17 +222,21 @@ private:
             const int index = module.toInt();
             if (index == 0)
                 continue;
-            co_await open([index](QObject* s) { QMetaObject::invokeMethod(s, "select", Q_ARG(int, index)); }, left);
+            co_await open([index](QObject* s) { QMetaObject::invokeMethod(s, "select", Q_ARG(int, index)); },
+                          left);
             if (index == 7 && state->property("isManager").toBool())
                 co_await open([](QObject* s) { QMetaObject::invokeMethod(s, "openParking"); }, left);
         }
         co_await open([](QObject* s) { QMetaObject::invokeMethod(s, "select", Q_ARG(int, 0)); }, left);
         // The pages left go once their exit has run; what stays is what the shell keeps.
         const bool released = co_await until(
-            [&left] { return std::all_of(left.cbegin(), left.cend(), [](const auto& p) { return p.isNull(); }); },
+            [&left] {
+                return std::all_of(left.cbegin(), left.cend(), [](const auto& p) { return p.isNull(); });
+            },
             5000);
         if (!released) {
-            const auto alive = std::count_if(left.cbegin(), left.cend(), [](const auto& p) { return !p.isNull(); });
+            const auto alive =
+                std::count_if(left.cbegin(), left.cend(), [](const auto& p) { return !p.isNull(); });
             say(QByteArray::number(qint64(alive)) + " pages left are still alive");
         }
         co_await drawnWith([] { return settledPage() != nullptr; });
