@@ -175,6 +175,6 @@ Rectangle {
             "module-12": ["ShellAmenitiesPage.qml", shell]
         }
         const page = pages[key] !== undefined ? pages[key] : pages["dashboard"]
-        return { url: Qt.resolvedUrl(page[0]).toString(), properties: page[1] }
+        return { url: String(Qt.resolvedUrl(page[0])), properties: page[1] }
     }
 }
