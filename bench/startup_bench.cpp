@@ -1,7 +1,11 @@
 // Start-up of the application in local mode against a bare Qt Quick Material window, started the
-// same way in the same run: time to the first frame, time until the sign-in page is drawn, and
-// resident memory at that point, with their ratios. Every start is a first start (fresh home,
-// data and cache folders). Needs a display:
+// same way in the same run. The application runs as startup_tour (its own start-up steps with a
+// driver): the first frame, the sign-in page drawn and resident memory then; signed in as the
+// local administrator, the shell drawn and memory there; then every module opened and the
+// dashboard again, and memory once the pages left are gone. Ratios: the sign-in page and the
+// shell against the bare window's first frame, memory at the sign-in page against the bare
+// window's, memory after every module against memory at the shell. Every start is a first start
+// (fresh home, data and cache folders). Needs a display:
 //   xvfb-run -a build/bench/startup_bench
 
 #include "core/saas/saas_runtime.h"
@@ -23,6 +27,9 @@ struct Start {
     double firstFrameMs = 0;
     double readyMs = 0; // the sign-in page drawn; the first frame for the bare window
     double rssMb = 0;
+    double shellMs = 0; // from the launch, less the time the benchmark held the sign-in
+    double shellRssMb = 0;
+    double touredRssMb = 0; // every module opened, back at the dashboard
 };
 
 double residentMb(qint64 pid)
@@ -59,12 +66,41 @@ void chooseLocalMode(const QString& dir)
     prefs.setBool(SaasRuntime::SetupCompleteKey, true);
 }
 
-std::optional<Start> startOnce(const QString& program, const QByteArray& readyLine, bool localMode)
+// Reads the program's standard error until the line appears; the milliseconds since `clock`
+// started, or none after the deadline.
+class Lines {
+public:
+    Lines(QProcess& process, const QElapsedTimer& clock) : m_process(process), m_clock(clock) {}
+
+    std::optional<double> waitFor(const QByteArray& line, qint64 deadlineMs = 60000)
+    {
+        for (;;) {
+            const qsizetype at = m_pending.indexOf(line);
+            if (at >= 0) {
+                m_pending.remove(0, at + line.size());
+                return m_readAt;
+            }
+            const qint64 left = deadlineMs - m_clock.elapsed();
+            if (left <= 0 || !m_process.waitForReadyRead(int(left)))
+                return std::nullopt;
+            m_pending += m_process.readAllStandardError();
+            m_readAt = double(m_clock.nsecsElapsed()) / 1e6;
+        }
+    }
+
+private:
+    QProcess& m_process;
+    const QElapsedTimer& m_clock;
+    QByteArray m_pending;
+    double m_readAt = 0;
+};
+
+std::optional<Start> startOnce(const QString& program, bool tour)
 {
     QTemporaryDir dir;
     QProcess process;
     process.setProcessEnvironment(freshEnvironment(dir.path()));
-    if (localMode) {
+    if (tour) {
         QDir().mkpath(dir.path() + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde"));
         chooseLocalMode(dir.path());
     }
@@ -75,23 +111,38 @@ std::optional<Start> startOnce(const QString& program, const QByteArray& readyLi
     if (!process.waitForStarted(10000))
         return std::nullopt;
     Start start;
-    QByteArray pending;
-    while (start.readyMs == 0 && clock.elapsed() < 30000) {
-        if (!process.waitForReadyRead(30000 - int(clock.elapsed())))
-            break;
-        pending += process.readAllStandardError();
-        const double now = double(clock.nsecsElapsed()) / 1e6;
-        if (start.firstFrameMs == 0 && pending.contains("first frame"))
-            start.firstFrameMs = now;
-        if (pending.contains(readyLine))
-            start.readyMs = now;
-    }
-    if (start.readyMs > 0)
-        start.rssMb = residentMb(process.processId());
-    process.kill();
-    process.waitForFinished(5000);
-    if (start.readyMs == 0)
+    Lines lines(process, clock);
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished(5000);
+    };
+    const auto firstFrame = lines.waitFor("first frame");
+    const auto ready = tour ? lines.waitFor("sign-in page shown") : firstFrame;
+    if (!firstFrame || !ready) {
+        stop();
         return std::nullopt;
+    }
+    start.firstFrameMs = *firstFrame;
+    start.readyMs = *ready;
+    start.rssMb = residentMb(process.processId());
+    if (tour) {
+        const double held = double(clock.nsecsElapsed()) / 1e6 - *ready;
+        process.write("sign-in\n");
+        const auto shell = lines.waitFor("shell shown");
+        if (!shell) {
+            stop();
+            return std::nullopt;
+        }
+        start.shellMs = *shell - held;
+        start.shellRssMb = residentMb(process.processId());
+        process.write("tour\n");
+        if (!lines.waitFor("dashboard again", clock.elapsed() + 120000)) {
+            stop();
+            return std::nullopt;
+        }
+        start.touredRssMb = residentMb(process.processId());
+    }
+    stop();
     return start;
 }
 
@@ -100,10 +151,10 @@ void StartupAgainstBareWindow(benchmark::State& state)
     Start bare, app;
     int runs = 0;
     for (auto _ : state) {
-        const auto b = startOnce(QStringLiteral(BARE_WINDOW_PATH), "first frame", false);
-        const auto a = startOnce(QStringLiteral(APPLICATION_PATH), "sign-in page shown", true);
+        const auto b = startOnce(QStringLiteral(BARE_WINDOW_PATH), false);
+        const auto a = startOnce(QStringLiteral(TOUR_PATH), true);
         if (!b || !a) {
-            state.SkipWithError("a program did not show its first frame (is there a display?)");
+            state.SkipWithError("a program did not reach its step (is there a display?)");
             return;
         }
         state.SetIterationTime(a->readyMs / 1000.0);
@@ -112,17 +163,26 @@ void StartupAgainstBareWindow(benchmark::State& state)
         app.firstFrameMs += a->firstFrameMs;
         app.readyMs += a->readyMs;
         app.rssMb += a->rssMb;
+        app.shellMs += a->shellMs;
+        app.shellRssMb += a->shellRssMb;
+        app.touredRssMb += a->touredRssMb;
         ++runs;
     }
     const double n = runs;
     state.counters["bare_first_frame_ms"] = bare.firstFrameMs / n;
+    state.counters["bare_rss_mb"] = bare.rssMb / n;
     state.counters["app_first_frame_ms"] = app.firstFrameMs / n;
     state.counters["app_sign_in_ms"] = app.readyMs / n;
-    state.counters["bare_rss_mb"] = bare.rssMb / n;
     state.counters["app_rss_mb"] = app.rssMb / n;
+    state.counters["shell_ms"] = app.shellMs / n;
+    state.counters["shell_rss_mb"] = app.shellRssMb / n;
+    state.counters["modules_rss_mb"] = app.touredRssMb / n;
     state.counters["first_frame_ratio"] = app.firstFrameMs / bare.firstFrameMs;
+    // The goals: sign-in ≤ 1.3, memory ≤ 1.3, shell ≤ 1.6, modules memory ≤ 1.1.
     state.counters["sign_in_ratio"] = app.readyMs / bare.firstFrameMs;
     state.counters["memory_ratio"] = app.rssMb / bare.rssMb;
+    state.counters["shell_ratio"] = app.shellMs / bare.firstFrameMs;
+    state.counters["modules_memory_ratio"] = app.touredRssMb / app.shellRssMb;
 }
 BENCHMARK(StartupAgainstBareWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Korvalinde.App
 import Korvalinde.Auth
-import Korvalinde.Home
 import Korvalinde.Ui
 
 ApplicationWindow {
@@ -28,12 +27,38 @@ ApplicationWindow {
         id: screenLoader
         objectName: "screenLoader"
         anchors.fill: parent
+        active: RootApp.screen !== "shell"
         sourceComponent: {
             switch (RootApp.screen) {
             case "setup": return setupPage
             case "signIn": return signInPage
-            case "shell": return shellPage
             default: return bootScreen
+            }
+        }
+    }
+
+    // The shell and its modules are compiled when the shell first opens, not with the sign-in
+    // page.
+    Loader {
+        id: shellLoader
+        objectName: "shellLoader"
+        anchors.fill: parent
+
+        function open() {
+            if (RootApp.screen === "shell")
+                setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: RootApp.shellModule })
+            else
+                source = ""
+        }
+
+        Component.onCompleted: open()
+        Connections {
+            target: RootApp
+            function onScreenChanged() { shellLoader.open() }
+            // A module page that leads to another module replaces the shell with a new one there.
+            function onShellReopened() {
+                shellLoader.source = ""
+                shellLoader.open()
             }
         }
     }
@@ -56,20 +81,6 @@ ApplicationWindow {
             onSignedIn: if (RootApp.screen !== "shell") RootApp.showShell(0)
             // The set-up opened from here chose a mode: the gate decides afresh.
             onSetupFinished: RootApp.requestAuthGate()
-        }
-    }
-
-    Component {
-        id: shellPage
-        HomePage { initialIndex: RootApp.shellModule }
-    }
-
-    // A module page that leads to another module replaces the shell with a new one there.
-    Connections {
-        target: RootApp
-        function onShellReopened() {
-            screenLoader.active = false
-            screenLoader.active = true
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "rest_replay.h"
 
 #include "bench_workspace.h"
+#include "request_record.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -14,24 +15,6 @@
 namespace bench {
 
 namespace {
-
-QByteArray verbOf(QNetworkAccessManager::Operation op, const QNetworkRequest& request)
-{
-    switch (op) {
-    case QNetworkAccessManager::HeadOperation:
-        return "HEAD";
-    case QNetworkAccessManager::GetOperation:
-        return "GET";
-    case QNetworkAccessManager::PutOperation:
-        return "PUT";
-    case QNetworkAccessManager::PostOperation:
-        return "POST";
-    case QNetworkAccessManager::DeleteOperation:
-        return "DELETE";
-    default:
-        return request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
-    }
-}
 
 // The body without consuming it: the manager reads the device after this.
 QByteArray bodyOf(QIODevice* data)
@@ -78,7 +61,7 @@ QNetworkReply* RecordingNetwork::createRequest(Operation op, const QNetworkReque
 {
     ++m_requests;
     const int index = int(m_sent.size());
-    m_sent.append(Sent{request, verbOf(op, request), bodyOf(data), m_finished});
+    m_sent.append(Sent{request, requestMethod(op, request), bodyOf(data), m_finished});
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
     connect(reply, &QNetworkReply::finished, this, [this, index, recording = m_recording] {
         if (recording == m_recording)

@@ -4,6 +4,7 @@
 // the same on every machine. The application and every test that loads QML call load().
 class AppFonts {
 public:
-    // Registers every :/assets/fonts/*.ttf face once and makes Roboto the default font.
+    // Registers the Roboto and Material Icons faces of :/assets/fonts once and makes Roboto the
+    // default font.
     static void load();
 };

@@ -73,33 +73,6 @@ private:
 
 } // namespace
 
-QByteArray requestMethod(QNetworkAccessManager::Operation op, const QNetworkRequest& request)
-{
-    switch (op) {
-    case QNetworkAccessManager::GetOperation:
-        return "GET";
-    case QNetworkAccessManager::HeadOperation:
-        return "HEAD";
-    case QNetworkAccessManager::PutOperation:
-        return "PUT";
-    case QNetworkAccessManager::PostOperation:
-        return "POST";
-    case QNetworkAccessManager::DeleteOperation:
-        return "DELETE";
-    default:
-        return request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
-    }
-}
-
-QJsonValue RecordedRequest::json() const
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        return QJsonValue(QJsonValue::Undefined);
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
-
 CannedReply CannedReply::json(int status, const QJsonValue& body)
 {
     CannedReply r;
@@ -147,15 +120,8 @@ RecordingNetworkManager* RecordingNetworkManager::install()
 QNetworkReply* RecordingNetworkManager::createRequest(Operation op, const QNetworkRequest& request,
                                                       QIODevice* outgoingData)
 {
-    RecordedRequest rec;
-    rec.method = requestMethod(op, request);
-    rec.url = request.url();
-    rec.path = request.url().path(QUrl::FullyEncoded).toLatin1();
-    rec.query = request.url().query(QUrl::FullyEncoded).toLatin1();
-    for (const QByteArray& name : request.rawHeaderList())
-        rec.headers.insert(name.toLower(), request.rawHeader(name));
-    if (outgoingData)
-        rec.body = outgoingData->readAll();
+    RecordedRequest rec =
+        RecordedRequest::of(op, request, outgoingData ? outgoingData->readAll() : QByteArray());
     m_requests.append(rec);
 
     CannedReply canned;

@@ -2,16 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
-import Korvalinde.Buildings
-import Korvalinde.Dashboard
-import Korvalinde.Incidents
-import Korvalinde.FrontDesk
-import Korvalinde.Inspections
-import Korvalinde.Reports
-import Korvalinde.Residents
-import Korvalinde.Scheduling
-import Korvalinde.Settings
-import Korvalinde.WorkOrders
 import Korvalinde.Ui
 import Korvalinde.Home
 
@@ -70,10 +60,13 @@ Rectangle {
             if (!homeState.ready || (key === homeState.pageKey && depth > 0))
                 return
             key = homeState.pageKey
-            if (depth === 0)
-                push(root.pageFor(key), {}, StackView.Immediate)
-            else
-                replace(root.pageFor(key))
+            const page = root.pageFor(key)
+            if (depth === 0) {
+                push(page.url, page.properties, StackView.Immediate)
+            } else {
+                homeState.releaseOnceGone(currentItem)
+                replace(page.url, page.properties)
+            }
         }
 
         Component.onCompleted: show()
@@ -158,94 +151,30 @@ Rectangle {
             pages: modulePages
         }
     }
-
-    function pageFor(key) {
-        const pages = {
-            "dashboard": dashboardPage,
-            "residents": residentsPage,
-            "buildings": buildingsPage,
-            "inspections": inspectionsPage,
-            "workorders": workOrdersPage,
-            "maintenance-schedule": schedulePage,
-            "front-desk": frontDeskPage,
-            "reports": reportsPage,
-            "parking-manager": parkingPage,
-            "settings": settingsPage,
-            "resident-portal": residentPortalPage,
-            "module-10": cleaningInventoryPage,
-            "module-11": equipmentInventoryPage,
-            "module-12": amenitiesPage
-        }
-        return pages[key] !== undefined ? pages[key] : dashboardPage
-    }
-
-    Component {
-        id: dashboardPage
-        DashboardPage {
-            directorySyncCard: Component { CloudDirectorySyncCard {} }
-        }
-    }
-    Component { id: residentsPage; ResidentDirectoryPage {} }
-    Component {
-        id: buildingsPage
-        BuildingsPage {
-            onBackToInspections: homeState.backToInspections()
-            // A resident of an apartment's profile opens on the buildings page's own stack.
-            residentProfilePage: Component {
-                ResidentProfilePage {
-                    property string residentId
-                    onCloseRequested: StackView.view.pop()
-                }
-            }
-            // An apartment's "OPEN WORK ORDERS": that apartment's requests, closed by its bar.
-            workOrdersPage: Component {
-                WorkOrdersPage {
-                    onCloseRequested: StackView.view.pop()
-                }
-            }
-            inspectionHistoryPage: Component { InspectionHistoryPage {} }
-            newInspectionPage: Component { NewInspectionPage {} }
-            inspectionPicker: Component { ApartmentInspectionPicker {} }
-            incidentReportsPage: Component { IncidentReportsPage {} }
-        }
-    }
-    Component { id: inspectionsPage; InspectionsPage {} }
-    Component {
-        id: workOrdersPage
-        WorkOrdersPage {}
-    }
-    Component { id: schedulePage; MaintenanceSchedulePage {} }
-    Component { id: frontDeskPage; FrontDeskPage {} }
-    Component {
-        id: reportsPage
-        ReportsPage {
-            isManager: homeState.isManager
-            onOpenParking: homeState.openParking()
-        }
-    }
-    Component {
-        id: parkingPage
-        ParkingGarageManagerPage {
-            canManage: homeState.isManager
-            onBack: homeState.closeParking()
-        }
-    }
-    Component { id: settingsPage; SettingsPage {} }
-    Component { id: residentPortalPage; ResidentPortalPage {} }
-    Component {
-        id: cleaningInventoryPage
-        InventoryCenterPage { inventoryType: "Cleaning Supplies" }
-    }
-    Component {
-        id: equipmentInventoryPage
-        InventoryCenterPage { inventoryType: "Maintenance Tools & Equipment" }
-    }
-    Component {
-        id: amenitiesPage
-        AmenityReservationsPage {
-            canManageAmenities: homeState.isManager
-            staffMode: homeState.staffMode
-        }
-    }
     // qmllint enable unqualified
+
+    // A module's page and what it is made with. Pages are compiled when first opened, not with
+    // the shell, so the shell's first frame pays for the page it shows alone; the pages that
+    // need the shell's state take it as `shell`.
+    function pageFor(key) {
+        const shell = { shell: homeState }
+        const pages = {
+            "dashboard": ["ShellDashboardPage.qml", {}],
+            "residents": ["../Residents/ResidentDirectoryPage.qml", {}],
+            "buildings": ["ShellBuildingsPage.qml", shell],
+            "inspections": ["../Inspections/InspectionsPage.qml", {}],
+            "workorders": ["../WorkOrders/WorkOrdersPage.qml", {}],
+            "maintenance-schedule": ["../Scheduling/MaintenanceSchedulePage.qml", {}],
+            "front-desk": ["../FrontDesk/FrontDeskPage.qml", {}],
+            "reports": ["ShellReportsPage.qml", shell],
+            "parking-manager": ["ShellParkingPage.qml", shell],
+            "settings": ["../Settings/SettingsPage.qml", {}],
+            "resident-portal": ["../Residents/ResidentPortalPage.qml", {}],
+            "module-10": ["../Reports/InventoryCenterPage.qml", { inventoryType: "Cleaning Supplies" }],
+            "module-11": ["../Reports/InventoryCenterPage.qml", { inventoryType: "Maintenance Tools & Equipment" }],
+            "module-12": ["ShellAmenitiesPage.qml", shell]
+        }
+        const page = pages[key] !== undefined ? pages[key] : pages["dashboard"]
+        return { url: String(Qt.resolvedUrl(page[0])), properties: page[1] }
+    }
 }

@@ -11,6 +11,11 @@
 #include "features/home/shell_modules.h"
 
 #include <QPointer>
+#include <QQmlEngine>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 HomePageState::HomePageState(QObject* parent) : PageState(parent)
 {
@@ -302,4 +307,24 @@ QColor HomePageState::moduleColor(int index) const
 int HomePageState::indexOfTitle(const QString& text) const
 {
     return ShellModules::indexOfTitle(text, stringsOf());
+}
+
+void HomePageState::releaseOnceGone(QObject* page)
+{
+    if (!page)
+        return;
+    // Queued: the page's component and its engine objects go in the same turn as the page.
+    connect(page, &QObject::destroyed, this, &HomePageState::releaseUnused, Qt::QueuedConnection);
+}
+
+void HomePageState::releaseUnused()
+{
+    if (QQmlEngine* engine = qmlEngine(this)) {
+        // The script objects first: they hold the types the cache would otherwise keep.
+        engine->collectGarbage();
+        engine->trimComponentCache();
+    }
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

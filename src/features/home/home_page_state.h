@@ -114,6 +114,11 @@ public:
     // The current module's row among the allowed ones, or -1.
     Q_INVOKABLE int allowedRow() const;
 
+    // The page being left: once it is gone, what it alone held is given back (its compiled
+    // types, the script heap it left, freed memory the allocator still keeps), so touring the
+    // modules does not keep each one's cost.
+    Q_INVOKABLE void releaseOnceGone(QObject* page);
+
     void classBegin() override {}
     void componentComplete() override { open(); }
 
@@ -138,6 +143,7 @@ private:
     QCoro::Task<void> runSignOut();
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
+    void releaseUnused();
 
     int m_initialIndex = 0;
     int m_index = 0;

@@ -9,16 +9,26 @@
 #include <QStandardPaths>
 
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
+// The process lives on the heap and goes once it has ended: a registration slowed by a loaded
+// machine is waited for without a time-out, and nothing kills it or waits for it to die on this
+// thread (a QProcess destroyed while running does both). One that never ends is left to run.
 QCoro::Task<void> runProgram(QString program, QStringList arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!co_await qCoro(process).start(program, arguments))
-        throw AppError::generic(QStringLiteral("Could not start %1: %2").arg(program, process.errorString()));
-    co_await qCoro(process).waitForFinished();
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    if (!co_await qCoro(process).start(program, arguments)) {
+        const QString reason = process->errorString();
+        process->deleteLater();
+        throw AppError::generic(QStringLiteral("Could not start %1: %2").arg(program, reason));
+    }
+    if (process->state() != QProcess::NotRunning)
+        co_await qCoro(process, &QProcess::finished);
+    process->deleteLater();
 }
 
 // A path of plain characters only needs no quotes; generic launchers (the script form of

@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "support/coro.h"
+#include "support/event_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,53 @@ TEST_F(UrlSchemeLinux, WritesTheDesktopEntryAndMakesItTheDefaultHandler)
     QFile mimeApps(home.filePath(QStringLiteral("config/mimeapps.list")));
     ASSERT_TRUE(mimeApps.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mimeApps.readAll().contains("x-scheme-handler/vantorel=korvalinde-vantorel.desktop"));
+}
+
+QCoro::Task<void> registerTracked(bool& done, std::exception_ptr& error)
+{
+    try {
+        co_await UrlScheme::registerHandler(QStringLiteral("/opt/korvalinde/bin/korvalinde"));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+
+// A registration slowed by a loaded machine is waited for as long as it takes: the program is
+// neither killed nor waited on by this thread, which keeps turning its events meanwhile.
+TEST_F(UrlSchemeLinux, ASlowRegistrationRunsToItsEndWhileTheEventsGoOn)
+{
+    const QString bin = home.filePath(QStringLiteral("slow-bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString fake = bin + QStringLiteral("/xdg-mime");
+    QFile script(fake);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ntouch \"$0.started\"\n"
+                 "while [ ! -e \"$0.gate\" ]; do sleep 0.02; done\n"
+                 "printf '%s\\n' \"$@\" > \"$0.out\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setEnv("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+
+    bool done = false;
+    std::exception_ptr error;
+    QCoro::Task<void> registration = registerTracked(done, error);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(fake + QStringLiteral(".started")); }, 20000));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }));
+    EXPECT_FALSE(done);
+
+    QFile gate(fake + QStringLiteral(".gate"));
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.close();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    EXPECT_FALSE(error);
+    QFile out(fake + QStringLiteral(".out"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "default\nkorvalinde-vantorel.desktop\nx-scheme-handler/vantorel\n");
 }
 
 // The generic opener of a machine without a desktop environment starts the program named by

@@ -2,12 +2,11 @@
 
 #include "core/app_context.h"
 
-#include <QAbstractHttpServer>
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QLoggingCategory>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -15,18 +14,71 @@ Q_LOGGING_CATEGORY(lcAuthCallback, "korvalinde.auth.callback")
 
 namespace {
 
-class CallbackHttpServer final : public QAbstractHttpServer {
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        auto responder = makeResponder(request, socket);
-        responder.write(LocalAuthCallbackServer::page(),
-                        {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                        QHttpServerResponder::StatusCode::Ok);
-        return true;
+// Every request gets the same page, so plain HTTP/1.1 over a TCP server does: the head is read
+// (and a body of a stated length), the page written and the connection closed. Qt's HTTP server
+// would set up TLS when made, which costs every start some 40 ms and 7 MB for a page that is
+// never served over TLS.
+constexpr qsizetype MaxHeadBytes = 16 * 1024;
+constexpr qsizetype MaxBodyBytes = 64 * 1024;
+constexpr int IdleMs = 10000;
+
+QByteArray response()
+{
+    const QByteArray body = LocalAuthCallbackServer::page();
+    return "HTTP/1.1 200 OK\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n"
+           "Cache-Control: no-store\r\n"
+           "Content-Length: " +
+           QByteArray::number(body.size()) +
+           "\r\n"
+           "Connection: close\r\n\r\n" +
+           body;
+}
+
+// The body length a request head states; 0 without one.
+qsizetype statedBodyLength(const QByteArray& head)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+            return qMax<qsizetype>(0, line.mid(colon + 1).trimmed().toLongLong());
     }
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
-};
+    return 0;
+}
+
+void serve(QTcpSocket* socket)
+{
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+    idle->start(IdleMs);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto answered = std::make_shared<bool>(false);
+    const auto read = [socket, answered] {
+        if (*answered) {
+            socket->readAll(); // what follows the answered request is dropped
+            return;
+        }
+        const QByteArray seen = socket->peek(MaxHeadBytes + MaxBodyBytes);
+        const qsizetype headEnd = seen.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            if (seen.size() >= MaxHeadBytes)
+                socket->abort();
+            return;
+        }
+        // The body is taken in before the answer: closing with unread data would reset the
+        // connection and could lose the page on its way.
+        const qsizetype wanted = headEnd + 4 + qMin(statedBodyLength(seen.left(headEnd)), MaxBodyBytes);
+        if (seen.size() < wanted)
+            return;
+        socket->read(wanted);
+        *answered = true;
+        socket->write(response());
+        socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, read);
+    read();
+}
 
 LoopbackCallbackState& callbackState()
 {
@@ -44,9 +96,8 @@ QCoro::Task<void> LocalAuthCallbackServer::start()
     if (s.started)
         co_return;
     s.started = true;
-    auto server = std::make_unique<CallbackHttpServer>();
-    const quint16 bound = server->listen(QHostAddress::LocalHost, s.configuredPort);
-    if (bound == 0) {
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(QHostAddress::LocalHost, s.configuredPort)) {
         // Taken: the links of account e-mails reach whoever holds it, not this process.
         s.portTaken = true;
         qCWarning(lcAuthCallback).noquote()
@@ -56,7 +107,12 @@ QCoro::Task<void> LocalAuthCallbackServer::start()
                    .arg(s.configuredPort);
         co_return;
     }
-    s.boundPort = bound;
+    QTcpServer* listener = server.get();
+    QObject::connect(listener, &QTcpServer::newConnection, listener, [listener] {
+        while (QTcpSocket* socket = listener->nextPendingConnection())
+            serve(socket);
+    });
+    s.boundPort = listener->serverPort();
     s.server = std::move(server);
 }
 

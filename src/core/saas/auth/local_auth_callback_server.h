@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QAbstractHttpServer;
+class QTcpServer;
 
 // The loopback web server that e-mail links of the authentication service lead to. Every
 // request gets a page that sends the browser on to "vantorel://auth/callback" with the query
@@ -53,5 +53,5 @@ struct LoopbackCallbackState {
     quint16 boundPort = 0;
     bool portTaken = false;
     bool portTakenNoticed = false;
-    std::unique_ptr<QAbstractHttpServer> server;
+    std::unique_ptr<QTcpServer> server;
 };

@@ -1,0 +1,267 @@
+// The application as it starts for a user (the same start-up steps as its main), with a driver that
+// takes the road the start-up benchmark measures. Each step waits for a line on standard input, so
+// the benchmark reads the process's memory between steps:
+//   "sign-in"  signs in as the local administrator; prints "shell shown" with the first frame
+//              that shows the shell with its first page;
+//   "tour"     opens every module the administrator sees (and the parking garage manager),
+//              each until drawn with its reads done, then the dashboard again; prints
+//              "dashboard again" once the pages left are gone and the dashboard is drawn.
+// On the way it prints "module <key> <resident MB>" after each page.
+
+#include "app/app_startup.h"
+#include "app/root_app.h"
+#include "core/app_context.h"
+#include "core/page_state.h"
+#include "korvalinde_qml_plugins.h"
+#include "platform/system_time_zone.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void say(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stderr);
+    std::fflush(stderr);
+}
+
+double ownResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    return 0;
+}
+
+QQuickWindow* mainWindow()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick->objectName() == "mainWindow")
+            return quick;
+    return nullptr;
+}
+
+// Every object under the root, through both the object tree and the item tree.
+void collect(QObject* o, QList<QObject*>& out)
+{
+    if (!o || out.contains(o))
+        return;
+    out << o;
+    for (QObject* child : o->children())
+        collect(child, out);
+    if (auto* item = qobject_cast<QQuickItem*>(o))
+        for (QQuickItem* child : item->childItems())
+            collect(child, out);
+}
+
+QObject* findNamed(const QString& name)
+{
+    QQuickWindow* window = mainWindow();
+    if (!window)
+        return nullptr;
+    QList<QObject*> all;
+    collect(window->contentItem(), all);
+    for (QObject* o : all)
+        if (o->objectName() == name)
+            return o;
+    return nullptr;
+}
+
+bool anyBusy(QObject* page)
+{
+    QList<QObject*> all;
+    collect(page, all);
+    for (QObject* o : all)
+        if (auto* state = qobject_cast<PageState*>(o); state && state->busy())
+            return true;
+    return false;
+}
+
+QCoro::Task<bool> until(std::function<bool()> condition, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            co_return false;
+        co_await QCoro::sleepFor(5ms);
+    }
+    co_return true;
+}
+
+// Until a frame drawn with the condition true has been swapped to the screen.
+QCoro::Task<bool> drawnWith(std::function<bool()> condition)
+{
+    QQuickWindow* window = mainWindow();
+    if (!window || !co_await until(condition))
+        co_return false;
+    // Swaps are queued from the render thread: to this object, so none arrives once it is gone.
+    QObject watch;
+    bool inFrame = false;
+    bool shown = false;
+    QObject::connect(window, &QQuickWindow::afterAnimating, &watch,
+                     [&inFrame, condition] { inFrame = inFrame || condition(); });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &watch, [&] { shown = shown || inFrame; }, Qt::QueuedConnection);
+    co_return co_await until([&] {
+        if (!inFrame)
+            window->update();
+        return shown;
+    });
+}
+
+class Tour : public QObject {
+public:
+    Tour() : m_input(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&m_input, &QSocketNotifier::activated, this, &Tour::readCommand);
+    }
+
+private:
+    void readCommand()
+    {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_input.setEnabled(false);
+            return;
+        }
+        m_pending += QByteArray(buffer, int(n));
+        while (m_pending.contains('\n')) {
+            const int end = int(m_pending.indexOf('\n'));
+            const QByteArray command = m_pending.left(end).trimmed();
+            m_pending.remove(0, end + 1);
+            if (command == "sign-in")
+                signIn();
+            else if (command == "tour")
+                visitEveryModule();
+        }
+    }
+
+    static QObject* shellState()
+    {
+        QObject* shell = findNamed(QStringLiteral("homeShell"));
+        return shell ? shell->property("shellState").value<QObject*>() : nullptr;
+    }
+
+    static QQuickItem* pageHost()
+    {
+        return qobject_cast<QQuickItem*>(findNamed(QStringLiteral("shellPageHost")));
+    }
+
+    // The shell's page for its current module, on the screen and done with its reads.
+    static QQuickItem* settledPage()
+    {
+        QObject* state = shellState();
+        QQuickItem* host = pageHost();
+        if (!state || !state->property("ready").toBool() || !host || host->property("busy").toBool())
+            return nullptr;
+        if (host->property("key").toString() != state->property("pageKey").toString())
+            return nullptr;
+        auto* page = host->property("currentItem").value<QQuickItem*>();
+        return page && !anyBusy(page) ? page : nullptr;
+    }
+
+    QCoro::Task<void> signIn()
+    {
+        QObject* page = findNamed(QStringLiteral("signInPage"));
+        QObject* form = page ? page->property("signIn").value<QObject*>() : nullptr;
+        if (!form) {
+            say("no sign-in page");
+            co_return;
+        }
+        form->setProperty("email", QStringLiteral("admin@korvalinde.local"));
+        form->setProperty("password", QStringLiteral("Korvalinde2026!"));
+        QMetaObject::invokeMethod(form, "login");
+        const bool shown = co_await drawnWith(
+            [] { return RootApp::current()->screen() == RootApp::ShellScreen && settledPage() != nullptr; });
+        say(shown ? "shell shown" : "the shell did not show");
+    }
+
+    QCoro::Task<bool> open(const std::function<void(QObject*)>& choose, QList<QPointer<QQuickItem>>& left)
+    {
+        QObject* state = shellState();
+        if (QQuickItem* before =
+                pageHost() ? pageHost()->property("currentItem").value<QQuickItem*>() : nullptr)
+            left << before;
+        choose(state);
+        const QString key = state->property("pageKey").toString();
+        const bool drawn = co_await drawnWith([] { return settledPage() != nullptr; });
+        say(QStringLiteral("module %1 %2").arg(key).arg(ownResidentMb(), 0, 'f', 1).toUtf8());
+        co_return drawn;
+    }
+
+    QCoro::Task<void> visitEveryModule()
+    {
+        QObject* state = shellState();
+        if (!state) {
+            say("no shell");
+            co_return;
+        }
+        QList<QPointer<QQuickItem>> left;
+        const QVariantList modules = state->property("allowedIndices").toList();
+        for (const QVariant& module : modules) {
+            const int index = module.toInt();
+            if (index == 0)
+                continue;
+            co_await open([index](QObject* s) { QMetaObject::invokeMethod(s, "select", Q_ARG(int, index)); },
+                          left);
+            if (index == 7 && state->property("isManager").toBool())
+                co_await open([](QObject* s) { QMetaObject::invokeMethod(s, "openParking"); }, left);
+        }
+        co_await open([](QObject* s) { QMetaObject::invokeMethod(s, "select", Q_ARG(int, 0)); }, left);
+        // The pages left go once their exit has run; what stays is what the shell keeps.
+        const bool released = co_await until(
+            [&left] {
+                return std::all_of(left.cbegin(), left.cend(), [](const auto& p) { return p.isNull(); });
+            },
+            5000);
+        if (!released) {
+            const auto alive =
+                std::count_if(left.cbegin(), left.cend(), [](const auto& p) { return !p.isNull(); });
+            say(QByteArray::number(qint64(alive)) + " pages left are still alive");
+        }
+        co_await drawnWith([] { return settledPage() != nullptr; });
+        say("dashboard again");
+    }
+
+    QSocketNotifier m_input;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    SystemTimeZone::cache();
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    {
+        AppStartup startup;
+        if (!startup.prepare(app))
+            return 1;
+        startup.run();
+        Tour tour;
+        exitCode = app.exec();
+    }
+    AppContext::uninstall();
+    return exitCode;
+}

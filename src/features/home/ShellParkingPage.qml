@@ -1,0 +1,13 @@
+import QtQuick
+import Korvalinde.Reports
+import Korvalinde.Home
+
+// The parking garage manager as the shell opens it from the reports.
+ParkingGarageManagerPage {
+    id: page
+
+    required property HomePageState shell
+
+    canManage: page.shell.isManager
+    onBack: page.shell.closeParking()
+}
