@@ -449,12 +449,17 @@ TEST_F(ResidentScreensSmokeTest, TheDirectorySpeaksSpanishInBothLayouts)
 
         open(QStringLiteral("ResidentProfilePage"), size, {{"resident", residentToMap(moved)}});
         qml->settle();
+        // The stored English status is named in Spanish.
+        EXPECT_EQ(text("occupancyStatus"), QStringLiteral("Vacante / Mudado"));
         EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
         EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
         shoot(QStringLiteral("resident_profile_es_%1.png").arg(sizeName(size)));
         ASSERT_TRUE(qml->click("profileEditIconButton"));
         ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
         qml->settle();
+        EXPECT_EQ(
+            qml->find("statusField")->property("box").value<QObject*>()->property("displayText").toString(),
+            QStringLiteral("Vacante / Mudado"));
         EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
         shoot(QStringLiteral("resident_edit_dialog_es_%1.png").arg(sizeName(size)));
     }
