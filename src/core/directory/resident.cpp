@@ -1,5 +1,6 @@
 #include "core/directory/resident.h"
 
+#include "core/localization/app_strings.h"
 #include "core/store/json_text.h"
 
 namespace {
@@ -68,4 +69,13 @@ Resident Resident::copyWith(const ResidentChanges& c) const
     r.photoBase64 = c.photoBase64.value_or(photoBase64);
     r.photoPath = c.photoPath.value_or(photoPath);
     return r;
+}
+
+QString Resident::shownStatus(const QString& stored, const AppStrings& strings)
+{
+    if (stored == Occupied)
+        return strings.residentStatusOccupied();
+    if (stored == MovedOut)
+        return strings.residentStatusMovedOut();
+    return stored;
 }

@@ -24,10 +24,14 @@ struct ResidentChanges {
 
 // One person living in the building. Every field is text and never absent: a missing value
 // is "". An apartment is known only by its number, which the resident carries.
+class AppStrings;
+
 class Resident {
 public:
     static inline const QString Occupied = QStringLiteral("Occupied");
     static inline const QString MovedOut = QStringLiteral("Vacant / Moved Out");
+    // The status is stored in English in every language; a screen names the two known ones in its own.
+    static QString shownStatus(const QString& stored, const AppStrings& strings);
 
     QString id;
     QString apartmentNumber;

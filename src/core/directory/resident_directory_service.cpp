@@ -9,6 +9,7 @@
 #include "core/directory/property_settings_service.h"
 #include "core/directory/resident_spreadsheet_import.h"
 #include "core/directory/supabase_directory_repository.h"
+#include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
 #include "core/store/json_text.h"
 #include "core/store/stored_records.h"
@@ -280,8 +281,9 @@ ResidentImportResult ResidentDirectoryService::importBytes(const QByteArray& byt
 QCoro::Task<std::optional<ResidentImportResult>> ResidentDirectoryService::pickAndImportExcel()
 {
     OpenFileRequest request;
-    request.title = QStringLiteral("Choose the resident spreadsheet");
-    request.nameFilters = {QStringLiteral("Excel workbooks (*.xlsx *.xls)")};
+    const AppStrings strings = stringsOf();
+    request.title = strings.residentSheetPickTitle();
+    request.nameFilters = {strings.residentSheetPickFilter()};
     const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
     if (!path || path->isEmpty())
         co_return std::nullopt;

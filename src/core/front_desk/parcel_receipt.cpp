@@ -50,7 +50,7 @@ QString ParcelReceipt::pickupStatus() const
 {
     const QJsonValue notification = m_map.value(QStringLiteral("pickup_notification"));
     if (!notification.isObject())
-        return QStringLiteral("No notification recorded for this receipt.");
+        return NoNotification;
     return textOf(notification.toObject().value(QStringLiteral("status")));
 }
 

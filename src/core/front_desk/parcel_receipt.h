@@ -23,8 +23,9 @@ public:
     // `signature_png` decoded from Base64 as a picture; a null image when it is missing, not
     // Base64 or no picture.
     QImage signature() const;
-    // "No notification recorded for this receipt." when `pickup_notification` is null or no map,
-    // else the text form of its `status`.
+    static inline const QString NoNotification = QStringLiteral("No notification recorded for this receipt.");
+
+    // NoNotification when `pickup_notification` is null or no map, else the text form of its `status`.
     QString pickupStatus() const;
     // The text form of the pickup notification's `error`; "" for a null or missing error.
     QString pickupError() const;

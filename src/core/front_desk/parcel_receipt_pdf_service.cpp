@@ -19,35 +19,37 @@ QCoro::Task<QByteArray> ParcelReceiptPdfService::build(ParcelReceipt receipt)
 {
     // Faces are registered where the application's fonts are: on its own thread.
     PdfFonts::ensureLoaded();
-    std::function<QByteArray()> work = [receipt] { return render(receipt); };
+    const AppStrings strings = stringsOf();
+    std::function<QByteArray()> work = [receipt, strings] { return render(receipt, strings); };
     co_return co_await runDocumentWork<QByteArray>(std::move(work));
 }
 
-QByteArray ParcelReceiptPdfService::render(const ParcelReceipt& receipt)
+QByteArray ParcelReceiptPdfService::render(const ParcelReceipt& receipt, const AppStrings& s)
 {
+    const QString heading = s.prHeading();
     PdfFlow flow(QPageSize(QPageSize::A4), QMarginsF(Margin, Margin, Margin, Margin));
     const QColor black = PdfPalette::Black;
 
     // The heading with its rule 1 mm under the text and 5 mm of space after the rule.
     flow.block(
         [](const PdfCanvas& c, double) { return c.lineHeight(c.font(24)) + Millimetre + 1 + 5 * Millimetre; },
-        [black](const PdfCanvas& c, const QRectF& rect) {
+        [black, heading](const PdfCanvas& c, const QRectF& rect) {
             const QFont font = c.font(24);
-            c.text(QRectF(rect.left(), rect.top(), rect.width(), c.lineHeight(font)), Heading, font, black);
+            c.text(QRectF(rect.left(), rect.top(), rect.width(), c.lineHeight(font)), heading, font, black);
             c.box(QRectF(rect.left(), rect.top() + c.lineHeight(font) + Millimetre, rect.width(), 1), black);
         });
-    flow.paragraph(QStringLiteral("Receipt: ") + receipt.text(QStringLiteral("id")), 12, false, black);
+    flow.paragraph(s.prReceiptLine().arg(receipt.text(QStringLiteral("id"))), 12, false, black);
     flow.gap(16);
     const QStringList lines{
-        QStringLiteral("Tracking number: ") + receipt.snapshot(QStringLiteral("tracking_number")),
-        QStringLiteral("Carrier: ") + receipt.snapshot(QStringLiteral("carrier")),
-        QStringLiteral("Apartment: ") + receipt.snapshot(QStringLiteral("apartment")),
-        QStringLiteral("Resident: ") + receipt.snapshot(QStringLiteral("resident")),
-        QStringLiteral("Recipient: ") + receipt.text(QStringLiteral("recipient_name")),
-        QStringLiteral("Staff: ") + receipt.text(QStringLiteral("staff_name")),
-        QStringLiteral("Signed: ") + receipt.time(QStringLiteral("signed_at")),
-        QStringLiteral("Handed over: ") + receipt.time(QStringLiteral("handed_over_at")),
-        QStringLiteral("Capture method: ") + receipt.text(QStringLiteral("input_method")),
+        s.prTrackingLine().arg(receipt.snapshot(QStringLiteral("tracking_number"))),
+        s.prCarrierLine().arg(receipt.snapshot(QStringLiteral("carrier"))),
+        s.prApartmentLine().arg(receipt.snapshot(QStringLiteral("apartment"))),
+        s.prResidentLine().arg(receipt.snapshot(QStringLiteral("resident"))),
+        s.rcRecipientLine().arg(receipt.text(QStringLiteral("recipient_name"))),
+        s.prStaffLine().arg(receipt.text(QStringLiteral("staff_name"))),
+        s.rcSignedLine().arg(receipt.time(QStringLiteral("signed_at"))),
+        s.prHandedOverLine().arg(receipt.time(QStringLiteral("handed_over_at"))),
+        s.prCaptureMethodLine().arg(receipt.text(QStringLiteral("input_method"))),
     };
     flow.paragraph(lines.join(u'\n'), 12, false, black);
     flow.gap(18);
@@ -66,11 +68,11 @@ QByteArray ParcelReceiptPdfService::render(const ParcelReceipt& receipt)
                    });
     }
     flow.gap(18);
-    flow.paragraph(QStringLiteral("Signature SHA-256: ") + receipt.text(QStringLiteral("signature_sha256")),
-                   8, false, black);
+    flow.paragraph(s.prSignatureHashLine().arg(receipt.text(QStringLiteral("signature_sha256"))), 8, false,
+                   black);
     flow.gap(12);
-    flow.paragraph(Closing, 12, false, black);
+    flow.paragraph(s.prClosing(), 12, false, black);
 
-    return flow.toPdf({QStringLiteral("Signed parcel receipt"), QStringLiteral("Korvalinde"),
-                       QStringLiteral("Parcel ") + receipt.snapshot(QStringLiteral("tracking_number"))});
+    return flow.toPdf({s.rcTitle(), QStringLiteral("Korvalinde"),
+                       s.prParcelSubject().arg(receipt.snapshot(QStringLiteral("tracking_number")))});
 }

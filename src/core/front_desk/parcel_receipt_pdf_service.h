@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/front_desk/parcel_receipt.h"
+#include "core/localization/app_strings.h"
 
 #include <QByteArray>
 
@@ -13,12 +14,10 @@ class ParcelReceiptPdfService {
 public:
     ParcelReceiptPdfService() = delete;
 
-    static inline const QString Heading = QStringLiteral("Korvalinde - Signed parcel receipt");
-    static inline const QString Closing =
-        QStringLiteral("Cloud record saved by Korvalinde. Times shown in New York Eastern Time.");
-
-    // Draws off the caller's thread.
+    // Draws off the caller's thread, in the language in use.
     static QCoro::Task<QByteArray> build(ParcelReceipt receipt);
-    // The document, drawn on the calling thread.
-    static QByteArray render(const ParcelReceipt& receipt);
+    // The document in the language of the strings, drawn on the calling thread. The receipt's values
+    // (the consent text among them) print as the server keeps them.
+    static QByteArray render(const ParcelReceipt& receipt,
+                             const AppStrings& strings = AppStrings(QLocale(QLocale::English)));
 };

@@ -2,6 +2,7 @@
 
 #include "core/directory/property_settings.h"
 #include "core/inspections/inspection_record.h"
+#include "core/localization/app_strings.h"
 #include "platform/print/document_printer.h"
 
 #include <QByteArray>
@@ -43,6 +44,8 @@ struct InspectionReport {
     QString timeText;
     QList<Finding> findings; // grouped by section, sections in order of first appearance
     QList<Photo> photos;
+    // The language of the document's own texts; the record's stored words are shown in it too.
+    AppStrings strings{QLocale(QLocale::English)};
 
     QList<Finding> defects() const;
     // The photos as they print, read from their files and reduced to the printed size. Throws
@@ -60,8 +63,8 @@ public:
     static inline const QString Author = QStringLiteral("Korvalinde");
     static inline const QString Subject = QStringLiteral("Residential Property Inspection");
 
-    // The PDF file's bytes. Drawing runs on a worker; throws AppError when a photo file that
-    // exists cannot be read as a picture, or the items are no map.
+    // The PDF file's bytes, in the language in use. Drawing runs on a worker; throws AppError when a photo
+    // file that exists cannot be read as a picture, or the items are no map.
     static QCoro::Task<QByteArray> buildPdf(InspectionRecord record);
     // The same pages as a print job named "Document".
     static QCoro::Task<PrintJob> printJob(InspectionRecord record);

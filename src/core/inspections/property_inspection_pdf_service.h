@@ -2,6 +2,7 @@
 
 #include "core/directory/property_settings.h"
 #include "core/inspections/property_inspection_record.h"
+#include "core/localization/app_strings.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -41,6 +42,8 @@ struct PropertyInspectionReport {
     QList<Finding> findings; // areas in catalogue order, items in their order
     QList<Finding> issueFindings;
     QList<Photo> photos; // entries naming an existing file
+    // The language of the document's own texts; the record's stored words are shown in it too.
+    AppStrings strings{QLocale(QLocale::English)};
 
     // The photos as they print, read from their files and reduced to the printed size. Throws
     // AppError when a file cannot be read or holds no picture.

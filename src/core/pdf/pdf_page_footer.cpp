@@ -36,9 +36,10 @@ void PdfPageFooter::paint(const PdfCanvas& c, const QRectF& rect, int page, int 
     const QRectF row(rect.left(), y, rect.width(), c.lineHeight(font));
     if (!left.isEmpty())
         c.text(row, left, font, colour);
+    const AppStrings& s = strings;
     const QString number = !right.isEmpty() ? right
-                           : pageOfPages    ? QStringLiteral("Page %1 of %2").arg(page).arg(pages)
-                                            : QStringLiteral("Page %1").arg(page);
+                           : pageOfPages    ? s.pdfPageOfPages().arg(page).arg(pages)
+                                            : s.pdfPage().arg(page);
     c.text(row, number, font, colour, Qt::AlignRight | Qt::AlignTop);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/app_strings.h"
 #include "core/pdf/pdf_palette.h"
 
 #include <QColor>
@@ -11,8 +12,8 @@ class PdfFlow;
 
 // The strip at the foot of every page, top to bottom: space, an optional full-width rule, an
 // optional band holding one sentence, and a row with a text at the left and the page number at
-// the right ("Page n", or "Page n of m"), or a text of the document's own in its place. Each
-// document sets its own sizes and texts.
+// the right ("Page n", or "Page n of m", in the language of `strings`), or a text of the
+// document's own in its place. Each document sets its own sizes and texts.
 struct PdfPageFooter {
     double spaceAbove = 0;
 
@@ -31,6 +32,7 @@ struct PdfPageFooter {
     QString left;
     bool pageOfPages = false; // "Page n of m" rather than "Page n"
     QString right;            // "": the page number
+    AppStrings strings{QLocale(QLocale::English)};
     double points = 7;
     QColor colour = PdfPalette::MutedGrey;
 

@@ -1,5 +1,9 @@
 #include "core/work_orders/service_request_catalog.h"
 
+#include "core/localization/app_strings.h"
+
+#include <QHash>
+
 #include <utility>
 
 const QList<ServiceRequestCategoryDefinition>& ServiceRequestCatalog::categories()
@@ -117,4 +121,84 @@ QString ServiceRequestCatalog::requestTypeForTitle(const QString& title)
             return issue;
     }
     return entry.issues.first();
+}
+
+QString ServiceRequestCatalog::shown(const QString& stored, const AppStrings& strings)
+{
+    if (!strings.es())
+        return stored;
+    using Text = QString (AppStrings::*)() const;
+    static const QHash<QString, Text> texts{
+        {QStringLiteral("Appliances"), &AppStrings::srCatAppliances},
+        {QStringLiteral("Stove"), &AppStrings::termStove},
+        {QStringLiteral("Refrigerator"), &AppStrings::termRefrigerator},
+        {QStringLiteral("Dishwasher"), &AppStrings::termDishwasher},
+        {QStringLiteral("Microwave"), &AppStrings::termMicrowave},
+        {QStringLiteral("Washer"), &AppStrings::termWasher},
+        {QStringLiteral("Dryer"), &AppStrings::termDryer},
+        {QStringLiteral("HVAC / Air Conditioning"), &AppStrings::srCatHvac},
+        {QStringLiteral("Heater"), &AppStrings::srIssueHeater},
+        {QStringLiteral("Exhaust Fan"), &AppStrings::termExhaustFan},
+        {QStringLiteral("Plumbing"), &AppStrings::termPlumbing},
+        {QStringLiteral("Bathtub Drain Clogged"), &AppStrings::srIssueBathtubClogged},
+        {QStringLiteral("Sink Clogged"), &AppStrings::srIssueSinkClogged},
+        {QStringLiteral("Toilet Not Flushing"), &AppStrings::srIssueToiletNotFlushing},
+        {QStringLiteral("Toilet Clogged"), &AppStrings::srIssueToiletClogged},
+        {QStringLiteral("Electrical"), &AppStrings::termElectrical},
+        {QStringLiteral("Light Fixture"), &AppStrings::srIssueLightFixture},
+        {QStringLiteral("Electrical Outlet"), &AppStrings::srIssueOutlet},
+        {QStringLiteral("Switches"), &AppStrings::srIssueSwitches},
+        {QStringLiteral("Bulbs"), &AppStrings::srIssueBulbs},
+        {QStringLiteral("Wall Painting"), &AppStrings::srCatWallPainting},
+        {QStringLiteral("Sheetrock Repair"), &AppStrings::srIssueSheetrock},
+        {QStringLiteral("Paint Touch Up"), &AppStrings::srIssuePaintTouchUp},
+        {QStringLiteral("Life Safety"), &AppStrings::srCatLifeSafety},
+        {QStringLiteral("Gas Detector"), &AppStrings::srIssueGasDetector},
+        {QStringLiteral("Smoke/CO Detector"), &AppStrings::srIssueSmokeCo},
+        {QStringLiteral("Windows"), &AppStrings::termWindows},
+        {QStringLiteral("Glass Broken"), &AppStrings::srIssueGlassBroken},
+        {QStringLiteral("Out of Balance"), &AppStrings::srIssueOutOfBalance},
+        {QStringLiteral("Cracked Glass"), &AppStrings::srIssueCrackedGlass},
+        {QStringLiteral("Floor"), &AppStrings::srCatFloor},
+        {QStringLiteral("Discoloration"), &AppStrings::srIssueDiscoloration},
+        {QStringLiteral("Chipped"), &AppStrings::srIssueChipped},
+        {QStringLiteral("Buckled"), &AppStrings::srIssueBuckled},
+        {QStringLiteral("Broken"), &AppStrings::srIssueBroken},
+        {OtherCategory, &AppStrings::unitTypeOther},
+        {OtherRequestType, &AppStrings::srIssueOtherCustom},
+        {QStringLiteral("Lobby"), &AppStrings::termLobby},
+        {QStringLiteral("Hallway / Corridor"), &AppStrings::srAreaHallway},
+        {QStringLiteral("Stairwell"), &AppStrings::srAreaStairwell},
+        {QStringLiteral("Elevator"), &AppStrings::srAreaElevator},
+        {QStringLiteral("Laundry Room"), &AppStrings::termLaundryRoom},
+        {QStringLiteral("Garage / Parking"), &AppStrings::srAreaGarage},
+        {QStringLiteral("Basement"), &AppStrings::srAreaBasement},
+        {QStringLiteral("Roof / Rooftop"), &AppStrings::srAreaRoof},
+        {QStringLiteral("Community Room"), &AppStrings::termCommunityRoom},
+        {QStringLiteral("Exterior / Grounds"), &AppStrings::srAreaExterior},
+        {QStringLiteral("Trash / Recycling Area"), &AppStrings::srAreaTrash},
+        {QStringLiteral("Other Common Area"), &AppStrings::srAreaOther},
+        // The assignee of work given to an outside company.
+        {QStringLiteral("Contractor"), &AppStrings::srContractor},
+    };
+    const Text text = texts.value(stored, nullptr);
+    return text ? (strings.*text)() : stored;
+}
+
+QString ServiceRequestCatalog::titleFor(const QString& category, const QString& requestType)
+{
+    if (category == OtherCategory)
+        return requestType;
+    return category + QStringLiteral(" · ") + requestType;
+}
+
+QString ServiceRequestCatalog::shownTitle(const QString& title, const QString& category,
+                                          const QString& requestType, const AppStrings& strings)
+{
+    if (title.isEmpty() || category.isEmpty() || requestType.isEmpty() ||
+        title != titleFor(category, requestType))
+        return title;
+    return category == OtherCategory
+               ? shown(requestType, strings)
+               : shown(category, strings) + QStringLiteral(" · ") + shown(requestType, strings);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/property_settings.h"
+#include "core/localization/app_strings.h"
 #include "core/work_orders/work_order.h"
 
 #include <QByteArray>
@@ -23,13 +24,14 @@ public:
     WorkOrderPdfService() = delete;
 
     static inline const QString Subject = QStringLiteral("Service Request / Work Order");
-    static inline const QString DefaultBuildingName = QStringLiteral("Property");
 
-    // Reads the property settings, then draws the document off the caller's thread. Fails with
-    // the settings' or the writer's error.
+    // Reads the property settings, then draws the document, in the language in use, off the caller's
+    // thread. Fails with the settings' or the writer's error.
     static QCoro::Task<QByteArray> buildPdf(WorkOrder order);
-    // The document for given settings, drawn on the calling thread.
-    static QByteArray render(const WorkOrder& order, const PropertySettings& settings);
+    // The document for given settings, in the language of the strings, drawn on the calling thread. The
+    // request's stored words (status, priority, category, type) are named in that language too.
+    static QByteArray render(const WorkOrder& order, const PropertySettings& settings,
+                             const AppStrings& strings = AppStrings(QLocale(QLocale::English)));
 
     // The request number, or the identifier when it has none.
     static QString numberText(const WorkOrder& order);

@@ -1,5 +1,7 @@
 #include "core/work_orders/work_order_presentation.h"
 
+#include "core/localization/app_strings.h"
+
 #include <QStringList>
 
 QString workOrderDurationText(qint64 seconds)
@@ -37,4 +39,25 @@ QColor WorkOrderPalette::priorityColor(const QString& priority) const
     if (priority == QLatin1String("Low"))
         return low;
     return mediumPriority;
+}
+
+QString workOrderValueLabel(const QString& value, const AppStrings& strings)
+{
+    if (value == QLatin1String("Open"))
+        return strings.srStatusOpen();
+    if (value == QLatin1String("In Progress"))
+        return strings.srStatusInProgress();
+    if (value == QLatin1String("Completed"))
+        return strings.srStatusCompleted();
+    if (value == QLatin1String("All"))
+        return strings.srFilterAll();
+    if (value == QLatin1String("Low"))
+        return strings.srPriorityLow();
+    if (value == QLatin1String("Medium"))
+        return strings.srPriorityMedium();
+    if (value == QLatin1String("High"))
+        return strings.srPriorityHigh();
+    if (value == QLatin1String("Emergency"))
+        return strings.srPriorityEmergency();
+    return value;
 }

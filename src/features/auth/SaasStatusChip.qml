@@ -1,6 +1,7 @@
 import QtQuick
 import Korvalinde.Ui
 import Korvalinde.Auth
+import Korvalinde.App
 
 // The shell's small cloud state chip: connected, or local mode.
 Rectangle {
@@ -31,7 +32,7 @@ Rectangle {
         Text {
             objectName: "saasStatusText"
             anchors.verticalCenter: parent.verticalCenter
-            text: root.ready ? "CLOUD CONNECTED" : "LOCAL MODE"
+            text: root.ready ? AppText.cloudConnectedChip : AppText.localModeChip
             color: root.tone
             font.pixelSize: 10
             font.weight: Font.Black

@@ -62,6 +62,8 @@ Item {
             return page
         }
         const placeholder = Object.assign({ kind: kind }, properties)
+        if (properties.inspectionType !== undefined)
+            placeholder.inspectionTypeShown = buildings.shownInspectionType(properties.inspectionType)
         return stack.push(linkPlaceholder, placeholder)
     }
 

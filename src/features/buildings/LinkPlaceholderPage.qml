@@ -16,6 +16,8 @@ Page {
     property bool residentMode: false
     property string residentName
     property string inspectionType
+    // The stored type as the screen's language names it.
+    property string inspectionTypeShown: inspectionType
     property var resident: ({})
     property string residentId
 
@@ -24,7 +26,7 @@ Page {
         case "workOrders": return AppText.srPageTitleApartment.arg(apartmentNumber)
         case "incidents": return AppText.incidentReportsTitle.arg(apartmentNumber)
         case "history": return AppText.inspectionHistoryTitle.arg(apartmentNumber)
-        case "newInspection": return AppText.linkNewInspectionTitle.arg(inspectionType).arg(apartmentNumber)
+        case "newInspection": return AppText.linkNewInspectionTitle.arg(inspectionTypeShown).arg(apartmentNumber)
         case "resident": return AppText.linkResidentTitle.arg(resident && resident.name ? resident.name : "")
         }
         return ""

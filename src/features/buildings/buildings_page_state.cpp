@@ -7,6 +7,7 @@
 #include "core/directory/building_service.h"
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/inspections/inspection_terms.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
@@ -262,6 +263,11 @@ QVariantList BuildingsPageState::residentsOf(const QString& number) const
     for (const Resident& resident : residentsFor(number))
         list.append(resident.toJson().toVariantMap());
     return list;
+}
+
+QString BuildingsPageState::shownInspectionType(const QString& stored)
+{
+    return InspectionTerms::shown(stored);
 }
 
 QVariant BuildingsPageState::detailsOf(const QString& number) const

@@ -138,6 +138,8 @@ public:
     // The details editor's start: {type: recorded type or "Other", squareFootage: text or ""}
     // (a plain object to the page's script).
     Q_INVOKABLE QVariant detailsOf(const QString& number) const;
+    // A stored inspection type as the screen's language names it.
+    Q_INVOKABLE static QString shownInspectionType(const QString& stored);
 
     // The details editor's result: the cloud first (when ready), then the local stores, then a
     // load. A footage that is not a positive whole number, or any failure, saves nothing more

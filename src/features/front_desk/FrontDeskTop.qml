@@ -97,8 +97,9 @@ Item {
             subtitle: AppText.fdParcelsSubtitle
             trailing: AppTextField {
                 objectName: "parcelSearchField"
-                width: root.narrow ? 200 : 250
-                implicitWidth: root.narrow ? 200 : 250
+                // Wide enough for the longer Spanish hint.
+                width: root.narrow ? 320 : 360
+                implicitWidth: width
                 labelAbove: true
                 iconName: "search"
                 hint: AppText.fdSearchHint

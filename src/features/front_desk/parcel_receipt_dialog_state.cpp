@@ -80,7 +80,12 @@ QString ParcelReceiptDialogState::receiptIdLine() const
 
 QString ParcelReceiptDialogState::pickupLine() const
 {
-    return m_receipt ? stringsOf().rcPickupLine().arg(m_receipt->pickupStatus()) : QString();
+    if (!m_receipt)
+        return QString();
+    const AppStrings strings = stringsOf();
+    const QString status = m_receipt->pickupStatus();
+    return strings.rcPickupLine().arg(status == ParcelReceipt::NoNotification ? strings.rcNoNotification()
+                                                                              : status);
 }
 
 QString ParcelReceiptDialogState::pickupError() const
@@ -118,7 +123,7 @@ QCoro::Task<void> ParcelReceiptDialogState::runSave()
     if (busy() || !m_receipt)
         co_return;
     const ParcelReceipt receipt = *m_receipt;
-    const PdfSave words{.title = QStringLiteral("Save signed parcel receipt"),
+    const PdfSave words{.title = stringsOf().rcSaveDialogTitle(),
                         .suggestedName = receipt.suggestedFileName(),
                         .failedAsError = true};
     const auto build = [&receipt] { return ParcelReceiptPdfService::build(receipt); };

@@ -108,6 +108,8 @@ QString title(int index, const AppStrings& s)
         return s.settings();
     case 9:
         return s.residentPortal();
+    case 12:
+        return s.amTitle();
     default:
         return at(index).englishTitle;
     }
@@ -115,7 +117,7 @@ QString title(int index, const AppStrings& s)
 
 QString drawerTitle(int index, const AppStrings& strings)
 {
-    return index == Amenities ? QStringLiteral("Amenities") : title(index, strings);
+    return index == Amenities ? strings.amenitiesShort() : title(index, strings);
 }
 
 QStringList titles(const AppStrings& strings)

@@ -49,9 +49,10 @@ bool isAllowed(AppAccessLevel level, int index);
 // The index itself when the level sees it, else the level's first module.
 int correctedIndex(AppAccessLevel level, int index);
 
-// The title in the language of the strings; modules 10 to 12 are English in both.
+// The title in the language of the strings; the two inventories, whose pages are English, stay English.
 QString title(int index, const AppStrings& strings);
-// The drawer calls module 12 "Amenities"; every other title is the module's.
+// The drawer shortens module 12 to "Amenities" (in the language of the strings); every other title is the
+// module's.
 QString drawerTitle(int index, const AppStrings& strings);
 // The thirteen titles, in module order.
 QStringList titles(const AppStrings& strings);

@@ -216,7 +216,7 @@ Popup {
                         label: AppText.occupancyStatus
                         icon: form.occupied ? "check_circle_outline" : "house"
                         iconColor: form.occupied ? AppPalette.statusTeal : AppPalette.statusGrey
-                        items: form.statusChoices
+                        items: form.statusOptions
                         value: form.status
                         // A stored status that is neither choice stays until one is picked.
                         hint: form.status

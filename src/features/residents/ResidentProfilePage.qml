@@ -166,7 +166,7 @@ Rectangle {
                         DataText {
                             objectName: "occupancyStatus"
                             Layout.fillWidth: true
-                            text: page.shown.status
+                            text: profile.statusText
                             color: AppPalette.ink
                             font.pixelSize: 15
                             font.weight: Font.Bold

@@ -62,6 +62,17 @@ QStringList ResidentEditDialogState::statusChoices()
     return {Resident::Occupied, Resident::MovedOut};
 }
 
+QVariantList ResidentEditDialogState::statusOptions()
+{
+    const AppStrings strings = stringsOf();
+    QVariantList options;
+    for (const QString& status : statusChoices()) {
+        options.append(QVariantMap{{QStringLiteral("value"), status},
+                                   {QStringLiteral("label"), Resident::shownStatus(status, strings)}});
+    }
+    return options;
+}
+
 QDate ResidentEditDialogState::pickerStart(const QString& text) const
 {
     const QString trimmed = text.trimmed();

@@ -31,6 +31,8 @@ class ResidentEditDialogState : public PageState {
     Q_PROPERTY(QString headerName READ headerName NOTIFY residentChanged)
     Q_PROPERTY(QString apartmentNumber READ apartmentNumber NOTIFY residentChanged)
     Q_PROPERTY(QStringList statusChoices READ statusChoices CONSTANT)
+    // The choices as {value (stored English), label (in the screen's language)}.
+    Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     // The chosen status's position among the choices; -1 for a stored status that is neither.
     Q_PROPERTY(int statusIndex READ statusIndex NOTIFY fieldsChanged)
     Q_PROPERTY(bool occupied READ occupied NOTIFY fieldsChanged)
@@ -47,6 +49,7 @@ public:
     QString headerName() const { return m_resident.name; }
     QString apartmentNumber() const { return m_resident.apartmentNumber; }
     static QStringList statusChoices();
+    static QVariantList statusOptions();
     int statusIndex() const { return int(statusChoices().indexOf(m_status)); }
     bool occupied() const { return m_status == Resident::Occupied; }
     static QDate firstDate() { return {1950, 1, 1}; }

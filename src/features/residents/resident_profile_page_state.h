@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/localization/app_strings.h"
 #include "core/page_state.h"
 
 #include <QObject>
@@ -20,6 +21,8 @@ class ResidentProfilePageState : public PageState {
     // Set once by the opener; the shown record afterwards.
     Q_PROPERTY(QVariantMap resident READ resident WRITE setResident NOTIFY residentChanged)
     Q_PROPERTY(bool occupied READ occupied NOTIFY residentChanged)
+    // The occupancy status in the screen's language.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY residentChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY residentChanged)
 public:
     explicit ResidentProfilePageState(QObject* parent = nullptr);
@@ -28,6 +31,7 @@ public:
     void setResident(const QVariantMap& resident);
     const Resident& shown() const { return m_resident; }
     bool occupied() const { return m_resident.status == Resident::Occupied; }
+    QString statusText() const { return Resident::shownStatus(m_resident.status, stringsOf()); }
     bool hasPhoto() const { return !m_resident.photoBase64.isEmpty(); }
 
     // The page opened: the cloud photo download runs.

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/localization/app_strings.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
 
@@ -96,8 +97,9 @@ QCoro::Task<std::optional<ResidentImportResult>> pickAndImportExcel()
 QCoro::Task<std::optional<QByteArray>> pickImage()
 {
     OpenFileRequest request;
-    request.title = QStringLiteral("Choose the resident photo");
-    request.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")};
+    const AppStrings strings = stringsOf();
+    request.title = strings.residentPhotoPickTitle();
+    request.nameFilters = {strings.piPickPhotosFilter()};
     request.startIn = OpenFileRequest::Start::Pictures;
     const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
     if (!path || path->isEmpty())

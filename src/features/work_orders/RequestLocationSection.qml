@@ -90,7 +90,7 @@ RequestSectionCard {
             required: true
             icon: "meeting_room"
             hint: AppText.srCommonAreaHint
-            items: root.form.commonAreas
+            items: root.form.commonAreaOptions
             value: root.form.commonArea
             onChosen: (value) => root.form.selectCommonArea(value)
         }

@@ -43,7 +43,7 @@ ColumnLayout {
                     required property var modelData
                     objectName: "categoryTile-" + modelData.name
                     width: parent ? Math.min(300, parent.width) : 300
-                    name: modelData.name
+                    name: modelData.label
                     icon: modelData.icon
                     accent: modelData.color
                     selected: modelData.selected
@@ -69,13 +69,13 @@ ColumnLayout {
             width: parent.width
             spacing: 12
             Repeater {
-                model: root.form.category === "Floor" ? root.form.issues : []
+                model: root.form.category === "Floor" ? root.form.issueOptions : []
                 delegate: IssueChoice {
-                    required property string modelData
-                    objectName: "issueTile-" + modelData
-                    text: modelData
-                    selected: root.form.requestType === modelData
-                    onTapped: root.form.selectRequestType(modelData)
+                    required property var modelData
+                    objectName: "issueTile-" + modelData.value
+                    text: modelData.label
+                    selected: root.form.requestType === modelData.value
+                    onTapped: root.form.selectRequestType(modelData.value)
                 }
             }
         }
@@ -87,7 +87,7 @@ ColumnLayout {
             label: AppText.srTypeCard
             icon: "build"
             hint: AppText.srTypeCard
-            items: root.form.issues
+            items: root.form.issueOptions
             value: root.form.shownRequestType
             onChosen: (value) => root.form.selectRequestType(value)
         }

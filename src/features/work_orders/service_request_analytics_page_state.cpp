@@ -18,10 +18,11 @@ QVariantList barRows(const QList<AnalyticsCount>& counts,
                      const std::function<QColor(const QString&)>& colourOf)
 {
     const int largest = ServiceRequestAnalytics::largest(counts);
+    const AppStrings strings = stringsOf();
     QVariantList rows;
     for (const AnalyticsCount& line : counts) {
         rows.append(QVariantMap{
-            {QStringLiteral("label"), line.name},
+            {QStringLiteral("label"), ServiceRequestCatalog::shown(line.name, strings)},
             {QStringLiteral("count"), line.count},
             {QStringLiteral("fraction"), ServiceRequestAnalytics::barFraction(line.count, largest)},
             {QStringLiteral("color"), colourOf(line.name)},

@@ -187,7 +187,9 @@ QColor WorkOrderDetailPageState::categoryColor() const
 
 QString WorkOrderDetailPageState::titleText() const
 {
-    return m_order.title.isEmpty() ? stringsOf().srUntitled() : m_order.title;
+    return m_order.title.isEmpty() ? stringsOf().srUntitled()
+                                   : ServiceRequestCatalog::shownTitle(m_order.title, m_order.requestCategory,
+                                                                       m_order.requestType, stringsOf());
 }
 
 QString WorkOrderDetailPageState::numberLine() const
@@ -201,11 +203,21 @@ QString WorkOrderDetailPageState::locationTag() const
     if (m_order.requestLocationType == CommonArea) {
         QString place = strings.srCommonAreaLabel();
         if (!m_order.commonArea.isEmpty())
-            place += QStringLiteral(" • ") + m_order.commonArea;
+            place += QStringLiteral(" • ") + ServiceRequestCatalog::shown(m_order.commonArea, strings);
         return place;
     }
     return strings.apartmentNumbered().arg(m_order.apartmentNumber.isEmpty() ? strings.srNotAssigned()
                                                                              : m_order.apartmentNumber);
+}
+
+QString WorkOrderDetailPageState::categoryText() const
+{
+    return ServiceRequestCatalog::shown(m_order.requestCategory, stringsOf());
+}
+
+QString WorkOrderDetailPageState::requestType() const
+{
+    return ServiceRequestCatalog::shown(m_order.requestType, stringsOf());
 }
 
 QString WorkOrderDetailPageState::priorityLabel() const
@@ -223,7 +235,8 @@ QString WorkOrderDetailPageState::noteText() const
     const AppStrings strings = stringsOf();
     if (m_order.requestLocationType == CommonArea) {
         return strings.srDetailNoteCommonArea().arg(
-            m_order.commonArea.isEmpty() ? strings.srDetailSelectedCommonArea() : m_order.commonArea);
+            m_order.commonArea.isEmpty() ? strings.srDetailSelectedCommonArea()
+                                         : ServiceRequestCatalog::shown(m_order.commonArea, strings));
     }
     return strings.srDetailNoteApartment().arg(m_order.apartmentNumber);
 }
@@ -257,7 +270,14 @@ QString WorkOrderDetailPageState::contactEmail() const
 
 QString WorkOrderDetailPageState::notificationHeading() const
 {
-    return stringsOf().srEmailHeading().arg(m_order.notificationStatus);
+    const AppStrings strings = stringsOf();
+    if (!strings.es())
+        return strings.srEmailHeading().arg(m_order.notificationStatus);
+    // The stored status is English; Spanish names it in its own words, as a heading does.
+    QString status = WorkOrderDisplay::notificationLabel(m_order.notificationStatus, strings);
+    if (!status.isEmpty())
+        status[0] = status[0].toUpper();
+    return strings.srEmailHeading().arg(status);
 }
 
 QString WorkOrderDetailPageState::notificationMessage() const
@@ -305,7 +325,8 @@ QVariantList WorkOrderDetailPageState::detailRows() const
     const QLocale locale = strings.locale();
     QVariantList rows;
     rows.append(row(QStringLiteral("description"), strings.descriptionLabel(), m_order.description));
-    rows.append(row(QStringLiteral("assignedTo"), strings.srAssignedTo(), m_order.assignedTo));
+    rows.append(row(QStringLiteral("assignedTo"), strings.srAssignedTo(),
+                    ServiceRequestCatalog::shown(m_order.assignedTo, strings)));
     rows.append(row(QStringLiteral("vendor"), strings.srVendor(), m_order.vendor));
     rows.append(row(QStringLiteral("cost"), strings.srDetailCost(), costText()));
     rows.append(row(QStringLiteral("submitted"), strings.srDetailSubmitted(),

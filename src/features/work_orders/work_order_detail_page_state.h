@@ -124,9 +124,9 @@ public:
     QString numberText() const;
     QString topTitle() const;
     QString status() const { return m_order.status; }
-    QString categoryText() const { return m_order.requestCategory; }
+    QString categoryText() const;
     QColor categoryColor() const;
-    QString requestType() const { return m_order.requestType; }
+    QString requestType() const;
     QString titleText() const;
     QString numberLine() const;
     QString locationTag() const;

@@ -160,9 +160,7 @@ void WorkOrderDialogState::syncTitle()
 
 QString WorkOrderDialogState::titleFor(const QString& category, const QString& requestType)
 {
-    if (category == ServiceRequestCatalog::OtherCategory)
-        return requestType;
-    return category + QStringLiteral(" · ") + requestType;
+    return ServiceRequestCatalog::titleFor(category, requestType);
 }
 
 void WorkOrderDialogState::ensureResidentSelection()
@@ -450,11 +448,24 @@ QStringList WorkOrderDialogState::commonAreas()
             QStringLiteral("Other Common Area")};
 }
 
+QVariantList WorkOrderDialogState::commonAreaOptions()
+{
+    const AppStrings strings = stringsOf();
+    QVariantList list;
+    for (const QString& area : commonAreas()) {
+        list.append(QVariantMap{{QStringLiteral("value"), area},
+                                {QStringLiteral("label"), ServiceRequestCatalog::shown(area, strings)}});
+    }
+    return list;
+}
+
 QVariantList WorkOrderDialogState::categories() const
 {
+    const AppStrings strings = stringsOf();
     QVariantList list;
     for (const ServiceRequestCategoryDefinition& entry : ServiceRequestCatalog::categories()) {
         list.append(QVariantMap{{QStringLiteral("name"), entry.name},
+                                {QStringLiteral("label"), ServiceRequestCatalog::shown(entry.name, strings)},
                                 {QStringLiteral("icon"), entry.icon},
                                 {QStringLiteral("color"), entry.color},
                                 {QStringLiteral("selected"), entry.name == m_category}});
@@ -465,6 +476,17 @@ QVariantList WorkOrderDialogState::categories() const
 QStringList WorkOrderDialogState::issues() const
 {
     return ServiceRequestCatalog::definitionFor(m_category).issues;
+}
+
+QVariantList WorkOrderDialogState::issueOptions() const
+{
+    const AppStrings strings = stringsOf();
+    QVariantList list;
+    for (const QString& issue : issues()) {
+        list.append(QVariantMap{{QStringLiteral("value"), issue},
+                                {QStringLiteral("label"), ServiceRequestCatalog::shown(issue, strings)}});
+    }
+    return list;
 }
 
 QString WorkOrderDialogState::shownRequestType() const

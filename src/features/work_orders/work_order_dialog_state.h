@@ -51,8 +51,12 @@ class WorkOrderDialogState : public PageState {
     Q_PROPERTY(QVariantList residentOptions READ residentOptions NOTIFY changed)
     Q_PROPERTY(QVariantMap selectedResident READ selectedResidentMap NOTIFY changed)
     Q_PROPERTY(QStringList commonAreas READ commonAreas CONSTANT)
+    // The common areas as {value (stored English), label (in the screen's language)}.
+    Q_PROPERTY(QVariantList commonAreaOptions READ commonAreaOptions NOTIFY changed)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
     Q_PROPERTY(QStringList issues READ issues NOTIFY changed)
+    // The category's issues as {value (stored English), label (in the screen's language)}.
+    Q_PROPERTY(QVariantList issueOptions READ issueOptions NOTIFY changed)
     // The request type the "Request Type" choice shows: the current one when it is an issue of
     // the category, else the category's first.
     Q_PROPERTY(QString shownRequestType READ shownRequestType NOTIFY changed)
@@ -143,8 +147,10 @@ public:
     std::optional<Resident> selectedResident() const;
     QVariantMap selectedResidentMap() const;
     static QStringList commonAreas();
+    static QVariantList commonAreaOptions();
     QVariantList categories() const;
     QStringList issues() const;
+    QVariantList issueOptions() const;
     QString shownRequestType() const;
     QList<Row> staff() const { return m_staff; }
     QVariantList assignmentOptions() const;

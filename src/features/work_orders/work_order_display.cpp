@@ -44,23 +44,7 @@ QColor WorkOrderDisplay::priorityColor(const QString& priority)
 
 QString WorkOrderDisplay::valueLabel(const QString& value, const AppStrings& strings)
 {
-    if (value == QLatin1String("Open"))
-        return strings.srStatusOpen();
-    if (value == QLatin1String("In Progress"))
-        return strings.srStatusInProgress();
-    if (value == QLatin1String("Completed"))
-        return strings.srStatusCompleted();
-    if (value == QLatin1String("All"))
-        return strings.srFilterAll();
-    if (value == QLatin1String("Low"))
-        return strings.srPriorityLow();
-    if (value == QLatin1String("Medium"))
-        return strings.srPriorityMedium();
-    if (value == QLatin1String("High"))
-        return strings.srPriorityHigh();
-    if (value == QLatin1String("Emergency"))
-        return strings.srPriorityEmergency();
-    return value;
+    return workOrderValueLabel(value, strings);
 }
 
 QString WorkOrderDisplay::notificationLabel(const QString& status, const AppStrings& strings)

@@ -9,6 +9,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
 #include "platform/app_error.h"
@@ -129,7 +130,9 @@ QVariant WorkOrderListModel::data(const QModelIndex& index, int role) const
     case IdRole:
         return order.id;
     case TitleRole:
-        return order.title.isEmpty() ? stringsOf().srUntitled() : order.title;
+        return order.title.isEmpty() ? stringsOf().srUntitled()
+                                     : ServiceRequestCatalog::shownTitle(order.title, order.requestCategory,
+                                                                         order.requestType, stringsOf());
     case StatusRole:
         return order.status;
     case StatusLabelRole:
@@ -173,11 +176,12 @@ QVariantList WorkOrderListModel::metaItems(const WorkOrder& order)
     QVariantList items;
     items.append(metaItem(QStringLiteral("confirmation_number"),
                           order.requestNumber.isEmpty() ? order.id : order.requestNumber));
-    items.append(metaItem(QStringLiteral("category"), order.requestCategory));
+    items.append(
+        metaItem(QStringLiteral("category"), ServiceRequestCatalog::shown(order.requestCategory, strings)));
     if (order.requestLocationType == QLatin1String("Common Area")) {
         QString place = strings.srCommonAreaLabel();
         if (!order.commonArea.isEmpty())
-            place += QStringLiteral(" • ") + order.commonArea;
+            place += QStringLiteral(" • ") + ServiceRequestCatalog::shown(order.commonArea, strings);
         items.append(metaItem(QStringLiteral("meeting_room"), place));
     } else {
         items.append(metaItem(QStringLiteral("apartment"),
@@ -264,7 +268,10 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
     m_sharingProblem =
         notSharedSentences(m_orders, data.parked, [](const WorkOrder& w, const QString& reason) {
             // Its number where it has one: several requests may share a title.
-            QString name = QStringLiteral("\"%1\"").arg(w.title.trimmed().isEmpty() ? w.id : w.title);
+            QString name = QStringLiteral("\"%1\"").arg(
+                w.title.trimmed().isEmpty() ? w.id
+                                            : ServiceRequestCatalog::shownTitle(w.title, w.requestCategory,
+                                                                                w.requestType, stringsOf()));
             if (!w.requestNumber.isEmpty())
                 name = w.requestNumber + u' ' + name;
             return stringsOf().srNotShared().arg(name, reason);
@@ -350,7 +357,10 @@ QVariantMap WorkOrdersPageState::selectedOrderMap() const
     map.insert(QStringLiteral("displayNumber"),
                m_selected->requestNumber.isEmpty() ? m_selected->id : m_selected->requestNumber);
     map.insert(QStringLiteral("displayTitle"),
-               m_selected->title.isEmpty() ? stringsOf().srUntitled() : m_selected->title);
+               m_selected->title.isEmpty()
+                   ? stringsOf().srUntitled()
+                   : ServiceRequestCatalog::shownTitle(m_selected->title, m_selected->requestCategory,
+                                                       m_selected->requestType, stringsOf()));
     map.insert(QStringLiteral("canChangeAssignee"), !m_residentMode);
     return map;
 }

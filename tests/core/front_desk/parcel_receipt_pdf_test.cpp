@@ -1,8 +1,11 @@
 #include "core/front_desk/parcel_receipt_pdf_service.h"
 
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "support/coro.h"
 #include "support/local_zone.h"
 #include "support/pdf_text.h"
+#include "support/test_env.h"
 #include "support/test_images.h"
 
 #include <QPainter>
@@ -64,9 +67,14 @@ QRect frameBox(const QImage& page)
     return box;
 }
 
+// The document is drawn in the language of a home of the test's own.
+struct ParcelReceiptPdfTest : ::testing::Test {
+    TestEnv env;
+};
+
 } // namespace
 
-TEST(ParcelReceiptPdfTest, OnePageWithEveryLineAndTheSignatureAt450By150Points)
+TEST_F(ParcelReceiptPdfTest, OnePageWithEveryLineAndTheSignatureAt450By150Points)
 {
     const LocalZone zone("UTC");
     const QString path =
@@ -95,7 +103,7 @@ TEST(ParcelReceiptPdfTest, OnePageWithEveryLineAndTheSignatureAt450By150Points)
     EXPECT_NEAR(frame.left(), 57, 2);
 }
 
-TEST(ParcelReceiptPdfTest, ALongConsentFlowsOntoASecondPageUnclipped)
+TEST_F(ParcelReceiptPdfTest, ALongConsentFlowsOntoASecondPageUnclipped)
 {
     QJsonObject map = receiptMap();
     QString consent;
@@ -114,7 +122,7 @@ TEST(ParcelReceiptPdfTest, ALongConsentFlowsOntoASecondPageUnclipped)
 }
 
 // What the receipt leaves unsettled never fails the document.
-TEST(ParcelReceiptPdfTest, AnUnsettledReceiptStillGivesADocument)
+TEST_F(ParcelReceiptPdfTest, AnUnsettledReceiptStillGivesADocument)
 {
     const QJsonObject map{{"id", 7},
                           {"package_snapshot", "not a map"},
@@ -130,4 +138,27 @@ TEST(ParcelReceiptPdfTest, AnUnsettledReceiptStillGivesADocument)
     EXPECT_TRUE(text.contains("Handed over: null"));
     EXPECT_TRUE(text.contains("12"));
     EXPECT_TRUE(pdf_text::imageSizes(path).isEmpty());
+}
+
+// With Spanish chosen the receipt's own texts are Spanish; its values, the consent text among them,
+// print as the server keeps them.
+TEST_F(ParcelReceiptPdfTest, WithSpanishChosenTheReceiptSpeaksSpanish)
+{
+    const LocalZone zone("UTC");
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    const QString path = pdf_text::keep(runTask(ParcelReceiptPdfService::build(ParcelReceipt(receiptMap()))),
+                                        "receipt_es.pdf");
+    const QString text = pdf_text::text(path);
+    for (const char* line :
+         {"Korvalinde - Recibo firmado del paquete", "Recibo: 42",
+          "Número de seguimiento: 1Z999AA10123456784", "Transportista: UPS", "Apartamento: 4B",
+          "Residente: Ann Lee", "Destinatario: Ann Lee", "Personal: Sam Ortiz",
+          "Firmado: 1/15/2025 2:05 PM EST", "Entregado: 7/3/2025 11:30 PM EDT", "Método de captura: touch",
+          "I confirm that I received this parcel.", "SHA-256 de la firma: ab12cd34",
+          "Registro guardado en la nube por Korvalinde. Horas en la hora del Este de Nueva York."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    for (const char* english : {"Signed parcel", "Receipt:", "Tracking", "Carrier", "Apartment", "Resident:",
+                                "Recipient", "Staff", "Handed", "Capture", "Signature", "Cloud record"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(english))) << english;
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -1,6 +1,8 @@
 #include "core/work_orders/service_request_analytics_pdf_service.h"
 
+#include "core/app_context.h"
 #include "core/directory/property_settings_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/saas_test_support.h"
 
 #include "support/pdf_text.h"
@@ -313,4 +315,47 @@ TEST_F(AnalyticsPdfTest, ALongReportFlowsOntoPageTwo)
     }
     EXPECT_TRUE(pdf.text().contains(
         QStringLiteral("No completed service requests have a recorded completion time.")));
+}
+
+// With Spanish chosen the report's own texts, the categories and the request types are Spanish.
+TEST_F(AnalyticsPdfTest, WithSpanishChosenTheReportSpeaksSpanish)
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    QList<WorkOrder> orders = repeated(2, QStringLiteral("Plumbing"), QStringLiteral("Sink Clogged"));
+    WorkOrder done = analyticsOrder(QStringLiteral("Appliances"), QStringLiteral("Stove"));
+    done.status = QStringLiteral("Completed");
+    done.completedAt = AnalyticsCreated.addSecs(7200);
+    orders.append(done);
+    const PdfReader pdf(build(orders));
+    const QString text = pdf.text().simplified();
+    const char* spanish[] = {
+        "ANALÍTICA",
+        "INFORME DE ANALÍTICA DE SOLICITUDES DE SERVICIO",
+        "Generado el 3/7/2026",
+        "TOTAL DE SOLICITUDES",
+        "ABIERTAS / ACTIVAS",
+        "COMPLETADAS",
+        "EMERGENCIAS",
+        "COSTO REGISTRADO",
+        "TIEMPO PROMEDIO DE CIERRE",
+        "SOLICITUDES POR CATEGORÍA",
+        "Plomería",
+        "Electrodomésticos",
+        "TIPOS DE SOLICITUD MÁS REPETIDOS",
+        "Lavabo tapado",
+        "Estufa",
+        "TIEMPO DE FINALIZACIÓN",
+        "Tiempo promedio de finalización en 1 solicitud completada: 2h.",
+        "El tiempo de finalización se calcula desde la fecha y hora de creación",
+        "Generado por Vantorel",
+        "Página 1",
+    };
+    for (const char* expected : spanish)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    for (const char* english : {"ANALYTICS", "REQUEST", "Generated", "Plumbing", "Appliances", "Sink",
+                                "Stove", "Average", "Completion", "Page "})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(english))) << english;
+    EXPECT_EQ(pdf.info(QStringLiteral("Title")),
+              QString::fromUtf8("Informe de analítica de solicitudes de servicio"));
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -1,6 +1,8 @@
 #include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/auth/auth_wait.h"
 #include "core/saas/auth/local_administrator.h"
 #include "core/saas/auth/local_auth_callback_server.h"
@@ -388,6 +390,11 @@ TEST_F(AuthPagesSmokeTest, StatusControlsShowLocalMode)
     QmlHarness chip;
     ASSERT_NE(chip.load(QStringLiteral("SaasStatusChip")), nullptr);
     EXPECT_EQ(textOf(chip, "saasStatusText"), QStringLiteral("LOCAL MODE"));
+    // The chip sits in the shell, so it follows the language of the shell.
+    auto& language = AppContext::current().locale();
+    runTask(language.setLanguage(QStringLiteral("es")));
+    EXPECT_EQ(textOf(chip, "saasStatusText"), QStringLiteral("MODO LOCAL"));
+    runTask(language.setLanguage(QStringLiteral("en")));
 
     QmlHarness card;
     ASSERT_NE(card.load(QStringLiteral("SaasBootstrapCard")), nullptr);

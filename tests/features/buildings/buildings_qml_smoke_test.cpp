@@ -332,6 +332,17 @@ TEST_F(BuildingsQmlSmokeTest, SpeaksSpanishInBothLayouts)
         EXPECT_TRUE(text("buildingsSummary").contains(QStringLiteral("apartamentos")));
         shoot(QStringLiteral("buildings_es_%1.png").arg(sizeName(size)));
     }
+    // The stand-in for the new inspection names the stored English type in Spanish.
+    openProfile(QStringLiteral("1205"));
+    reveal(QStringLiteral("startInspectionButton"));
+    ASSERT_TRUE(qml->click(QStringLiteral("startInspectionButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("pickerStart")); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("pickerStart")));
+    ASSERT_TRUE(topIs(QStringLiteral("linkPlaceholder-newInspection")));
+    EXPECT_EQ(top()->property("inspectionType").toString(), QStringLiteral("Move In Inspection"));
+    EXPECT_EQ(onTop(QStringLiteral("placeholderHeading"))->property("text").toString(),
+              QStringLiteral("Inspección de Entrada • Apartamento 1205"));
+    shoot(QStringLiteral("link_placeholder_es.png"));
     runTask(language.setLanguage(QStringLiteral("en")));
 }
 

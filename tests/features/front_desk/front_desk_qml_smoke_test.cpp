@@ -3,6 +3,7 @@
 #include "features/front_desk/front_desk_test_support.h"
 #include "features/front_desk/parcel_box_item.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -168,6 +169,51 @@ TEST_F(FrontDeskQmlSmokeTest, TheParcelsTheCloudRefusedAreNamedAboveTheLog)
     prefs().setString(localKey() + PackageService::ParkedSuffix, QStringLiteral("{}"));
     open(FrontDeskWide);
     EXPECT_FALSE(shown("parcelSharingProblem"));
+}
+
+// With Spanish chosen the log, the receive dialog and the handover dialog show no English word of the
+// application's own beside the Spanish, and no Spanish text is cut.
+TEST_F(FrontDeskQmlSmokeTest, SpeaksSpanishOnTheLogAndItsDialogs)
+{
+    store(sampleLog());
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    for (const QSize size : {QSize(1280, 800), FrontDeskNarrow}) {
+        SCOPED_TRACE(sizeName(size).toStdString());
+        open(size);
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("front_desk_es_%1.png").arg(sizeName(size)));
+        ASSERT_TRUE(qml->click(QStringLiteral("filterTouch-All")));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("parcelRow-PKG-4") != nullptr; }));
+        qml->settle();
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("front_desk_all_es_%1.png").arg(sizeName(size)));
+
+        QObject* dialog = openReceiveDialog();
+        ASSERT_NE(dialog, nullptr);
+        qml->settle();
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("front_desk_receive_es_%1.png").arg(sizeName(size)));
+        QMetaObject::invokeMethod(dialog, "close");
+        // The dialog goes once closed.
+        ASSERT_TRUE(qml->waitFor([&] {
+            QObject* d = qml->findObject(QStringLiteral("receiveParcelDialog"));
+            return !d || !d->property("visible").toBool();
+        }));
+
+        ASSERT_TRUE(qml->click(QStringLiteral("parcelSignPickUp-PKG-1")));
+        ASSERT_TRUE(qml->waitFor([&] {
+            QObject* d = qml->findObject("handoverDialog");
+            return d && d->property("opened").toBool();
+        }));
+        qml->settle();
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("handover_es_%1.png").arg(sizeName(size)));
+        ASSERT_TRUE(qml->click(QStringLiteral("handoverCancel")));
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("handoverDialog") == nullptr; }));
+        qml.reset();
+    }
 }
 
 // "SIGN & PICK UP" opens the handover dialog for the parcel; without a cloud it says so and

@@ -258,8 +258,9 @@ TEST_F(HomePageStateTest, TitlesFollowTheChosenLanguage)
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
     EXPECT_GE(titles.size(), 1);
     EXPECT_EQ(state->title(), QStringLiteral("Informes"));
-    EXPECT_EQ(state->drawerTitles().at(12), QStringLiteral("Amenities"));
+    EXPECT_EQ(state->drawerTitles().at(12), QStringLiteral("Amenidades"));
     EXPECT_EQ(state->titleValues().at(4), QStringLiteral("Órdenes de Trabajo"));
+    EXPECT_EQ(state->titleValues().at(12), QStringLiteral("Reserva de Amenidades"));
 }
 
 TEST_F(HomePageStateTest, LocalSignOutReturnsToSignInAndKeepsEverythingStored)

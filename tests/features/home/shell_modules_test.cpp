@@ -57,8 +57,12 @@ TEST(ShellModulesTest, TitlesFindTheirModuleAndTheDrawerShortensOnlyTheAmenities
     EXPECT_EQ(ShellModules::indexOfTitle(QStringLiteral("Equipment Inventory"), english), 11);
     EXPECT_EQ(ShellModules::indexOfTitle(QStringLiteral("Informes"), spanish), 7);
     EXPECT_EQ(ShellModules::indexOfTitle(ShellModules::ParkingTitle, english), -1);
+    // The amenities page speaks Spanish, so its title does too; the English inventories keep theirs.
+    EXPECT_EQ(ShellModules::title(12, spanish), QStringLiteral("Reserva de Amenidades"));
+    EXPECT_EQ(ShellModules::title(12, english), QStringLiteral("Amenities Reservation"));
+    EXPECT_EQ(ShellModules::drawerTitle(12, english), QStringLiteral("Amenities"));
     for (int i = 0; i < ShellModules::Count; ++i) {
-        const QString expected = i == 12 ? QStringLiteral("Amenities") : ShellModules::title(i, spanish);
+        const QString expected = i == 12 ? QStringLiteral("Amenidades") : ShellModules::title(i, spanish);
         EXPECT_EQ(ShellModules::drawerTitle(i, spanish), expected) << i;
     }
 }

@@ -8,6 +8,7 @@
 #include "features/residents/resident_profile_page_state.h"
 #include "support/fake_file_picker.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 #include "support/test_workbook.h"
 
 #include <QFile>
@@ -421,21 +422,46 @@ TEST_F(ResidentScreensSmokeTest, AProfileOpenedFromTheDirectoryKeepsANewPhotoLoc
     EXPECT_EQ(state->residents().at(0).photoBase64, saved.photoBase64);
 }
 
+// With Spanish chosen the directory, the profile and the editor show no English word of the
+// application's own beside the Spanish, and no Spanish text is cut.
 TEST_F(ResidentScreensSmokeTest, TheDirectorySpeaksSpanishInBothLayouts)
 {
     auto& language = AppContext::current().locale();
     runTask(language.setLanguage(QStringLiteral("es")));
+    Resident moved = screenResident("r4", "511", "Jordan Ellis");
+    moved.status = Resident::MovedOut;
+    moved.moveInDate = "2021-04-01";
+    moved.phone.clear();
     store({screenResident("r1", "1001", "Zoe Park"), screenResident("r2", "2", "Amy Lane"),
-           screenResident("r3", "2", "Cy Lane")});
-    for (const QSize& size : {QSize(1440, 900), QSize(800, 900)}) {
+           screenResident("r3", "2", "Cy Lane"), moved});
+    for (const QSize& size : {QSize(1280, 800), QSize(800, 900)}) {
+        SCOPED_TRACE(sizeName(size).toStdString());
         openDirectory(size);
         EXPECT_TRUE(text("headerSubtitle").contains(QStringLiteral(" residentes • ")))
             << text("headerSubtitle").toStdString();
         ASSERT_TRUE(qml->click(qml->find("apartmentCard-2")->findChild<QQuickItem*>("apartmentToggle")));
         ASSERT_TRUE(qml->waitFor([&] { return qml->findAll("residentRow").size() == 2; }));
         qml->settle();
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
         qml->screenshot(
             QStringLiteral("resident_directory_es_%1x%2.png").arg(size.width()).arg(size.height()));
+
+        open(QStringLiteral("ResidentProfilePage"), size, {{"resident", residentToMap(moved)}});
+        qml->settle();
+        // The stored English status is named in Spanish.
+        EXPECT_EQ(text("occupancyStatus"), QStringLiteral("Vacante / Mudado"));
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("resident_profile_es_%1.png").arg(sizeName(size)));
+        ASSERT_TRUE(qml->click("profileEditIconButton"));
+        ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
+        qml->settle();
+        EXPECT_EQ(
+            qml->find("statusField")->property("box").value<QObject*>()->property("displayText").toString(),
+            QStringLiteral("Vacante / Mudado"));
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("resident_edit_dialog_es_%1.png").arg(sizeName(size)));
     }
     runTask(language.setLanguage(QStringLiteral("en")));
 }

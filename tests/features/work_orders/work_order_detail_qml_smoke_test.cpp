@@ -12,6 +12,7 @@
 #include "support/local_zone.h"
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 #include "support/recording_link_opener.h"
 
 #include <QImage>
@@ -307,12 +308,22 @@ Item {
 TEST_F(DetailQmlSmokeTest, SpeaksSpanish)
 {
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
-    for (const QSize size : {DetailWide, DetailNarrow}) {
+    for (const QSize size : {QSize(1280, 800), DetailNarrow}) {
         openList(size);
         openDetail(QStringLiteral("1767000000000002"));
         EXPECT_EQ(text("detailTopTitle"), QStringLiteral("Solicitud de Servicio • Apartamento 101"));
         EXPECT_EQ(text("detailSavePdfButton"), QStringLiteral("GUARDAR PDF DE LA SOLICITUD"));
+        EXPECT_TRUE(detail()->notificationHeading().endsWith(QStringLiteral(" · Pendiente")))
+            << detail()->notificationHeading().toStdString();
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "")
+            << sizeName(size).toStdString();
+        EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "")
+            << sizeName(size).toStdString();
         shoot(QStringLiteral("work_order_detail_es_%1.png").arg(sizeName(size)));
+        ASSERT_NE(scrollTo("statusTiles"), nullptr);
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "")
+            << sizeName(size).toStdString();
+        shoot(QStringLiteral("work_order_detail_tiles_es_%1.png").arg(sizeName(size)));
         qml.reset();
     }
 }

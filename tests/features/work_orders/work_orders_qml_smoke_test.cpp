@@ -8,6 +8,7 @@
 #include "features/work_orders/work_order_dialog_state.h"
 #include "features/work_orders/work_orders_page_state.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QQuickItem>
 
@@ -231,18 +232,47 @@ TEST_F(WorkOrdersQmlSmokeTest, TheEditorAtItsFullWidthAndBelow720)
     }
 }
 
+// No English word of the application's own shows beside the Spanish: not the stored categories,
+// types, common areas, statuses and priorities, nor the titles the editor made from them.
 TEST_F(WorkOrdersQmlSmokeTest, SpeaksSpanishInBothLayouts)
 {
     auto& language = AppContext::current().locale();
     runTask(language.setLanguage(QStringLiteral("es")));
-    for (const QSize& size : {OrdersWide, OrdersNarrow}) {
+    for (const QSize& size : {QSize(1280, 800), OrdersNarrow}) {
         open(size);
         EXPECT_EQ(text("headerTitle"), QStringLiteral("Solicitudes de Servicio y Órdenes de Trabajo"));
         EXPECT_EQ(text("newServiceRequestButton"), QStringLiteral("NUEVA SOLICITUD DE SERVICIO"));
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "")
+            << sizeName(size).toStdString();
+        EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "")
+            << sizeName(size).toStdString();
         shoot(QStringLiteral("work_orders_es_%1.png").arg(sizeName(size)));
         ASSERT_TRUE(qml->click("newServiceRequestButton"));
         ASSERT_TRUE(qml->waitFor([&] { return shown("workOrderDialog") && shown("apartmentField"); }));
+        qml->settle();
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "")
+            << sizeName(size).toStdString();
         shoot(QStringLiteral("work_order_dialog_es_%1.png").arg(sizeName(size)));
+        // The categories, the floor's issues and the common areas in Spanish; the record keeps English.
+        WorkOrderDialogState* form = editor();
+        form->selectCategory(QStringLiteral("Floor"));
+        qml->settle();
+        EXPECT_EQ(qml->find("issueTile-Chipped")->property("text").toString(), QStringLiteral("Astillado"));
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "")
+            << sizeName(size).toStdString();
+        shoot(QStringLiteral("work_order_dialog_floor_es_%1.png").arg(sizeName(size)));
+        form->selectRequestType(QStringLiteral("Chipped"));
+        EXPECT_EQ(form->requestType(), QStringLiteral("Chipped"));
+        EXPECT_EQ(form->title(), QStringLiteral("Floor · Chipped"));
+        // The chosen type is no issue of the new category: its first issue shows.
+        form->selectCategory(QStringLiteral("Plumbing"));
+        qml->settle();
+        EXPECT_EQ(qml->find("requestTypeField")
+                      ->property("box")
+                      .value<QObject*>()
+                      ->property("displayText")
+                      .toString(),
+                  QString::fromUtf8("Desagüe de la bañera tapado"));
         qml.reset();
     }
     runTask(language.setLanguage(QStringLiteral("en")));
@@ -320,7 +350,7 @@ TEST_F(WorkOrdersQmlSmokeTest, TheRefusedRequestsSentenceInSpanish)
     open(OrdersNarrow);
     EXPECT_EQ(text("sharingProblem"),
               QStringLiteral(
-                  "La solicitud de servicio SR-000002 \"Plumbing · Sink Clogged\" no se pudo compartir con "
+                  "La solicitud de servicio SR-000002 \"Plomería · Lavabo tapado\" no se pudo compartir con "
                   "la nube: El coste supera el límite. Guárdela de nuevo para reintentarlo."));
     shoot(QStringLiteral("work_orders_not_shared_es_%1.png").arg(sizeName(OrdersNarrow)));
     qml.reset();

@@ -1,0 +1,130 @@
+#include "support/qml_screen_language.h"
+
+#include "support/test_paths.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+struct EnglishRows {
+    QSet<QString> whole;
+    // A row with placeholders, and its Spanish, both matching a whole text.
+    QList<std::pair<QRegularExpression, QRegularExpression>> patterns;
+};
+
+QRegularExpression wholePattern(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"(%\d)"));
+    QStringList parts;
+    for (const QString& part : text.split(placeholder))
+        parts << QRegularExpression::escape(part);
+    return QRegularExpression(QStringLiteral("^") + parts.join(QStringLiteral("(.+)")) + QStringLiteral("$"),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+const EnglishRows& englishRows()
+{
+    static const EnglishRows rows = [] {
+        EnglishRows out;
+        QFile table(sourcePath(QStringLiteral("/src/core/localization/app_strings.tsv")));
+        if (!table.open(QIODevice::ReadOnly))
+            return out;
+        static const QRegularExpression placeholder(QStringLiteral(R"(%\d)"));
+        static const QRegularExpression letters(QStringLiteral(R"([A-Za-z])"));
+        for (const QString& line : QString::fromUtf8(table.readAll()).split(u'\n')) {
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const QStringList columns = line.split(u'\t');
+            if (columns.size() != 3 || columns[1] == columns[2])
+                continue;
+            const QString& english = columns[1];
+            if (!english.contains(placeholder)) {
+                out.whole.insert(english);
+                continue;
+            }
+            // A pattern of little more than its placeholders would match anything.
+            QString rest = english;
+            rest.remove(placeholder);
+            if (rest.count(letters) >= 4)
+                out.patterns.append({wholePattern(english), wholePattern(columns[2])});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+bool isEnglish(const QString& text)
+{
+    const EnglishRows& rows = englishRows();
+    if (rows.whole.contains(text))
+        return true;
+    for (const auto& [english, spanish] : rows.patterns) {
+        if (english.match(text).hasMatch() && !spanish.match(text).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QString plain(QString text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return text.remove(tag).trimmed();
+}
+
+// Every item drawn in the window, the overlay of dialogs and menus included.
+void visit(QQuickItem* item, const std::function<void(QQuickItem*)>& each)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    each(item);
+    for (QQuickItem* child : item->childItems())
+        visit(child, each);
+}
+
+} // namespace
+
+QStringList englishTextsShown(QQuickWindow* window, const QStringList& asTyped)
+{
+    QStringList found;
+    visit(window->contentItem(), [&](QQuickItem* item) {
+        QStringList texts;
+        if (item->inherits("QQuickText"))
+            texts << item->property("text").toString();
+        if (item->inherits("QQuickTextField") || item->inherits("QQuickTextArea"))
+            texts << item->property("placeholderText").toString();
+        for (const QString& raw : texts) {
+            const QString text = plain(raw);
+            if (!text.isEmpty() && !asTyped.contains(text) && isEnglish(text) && !found.contains(text))
+                found << text;
+        }
+    });
+    return found;
+}
+
+QStringList textsCutShown(QQuickWindow* window)
+{
+    QStringList found;
+    const qreal right = window->contentItem()->width();
+    visit(window->contentItem(), [&](QQuickItem* item) {
+        if (!item->inherits("QQuickText"))
+            return;
+        const QString text = plain(item->property("text").toString());
+        if (text.isEmpty())
+            return;
+        // A single line reports itself truncated when its box is lower than the line, which cuts nothing.
+        const bool wraps = item->property("wrapMode").toInt() != 0;
+        const bool cut =
+            item->property("truncated").toBool() && (wraps || item->implicitWidth() > item->width() + 1);
+        if (cut)
+            found << text + QStringLiteral(" (cut)");
+        else if (item->mapToScene(QPointF(item->width(), 0)).x() > right + 1)
+            found << text + QStringLiteral(" (past the edge)");
+    });
+    return found;
+}
