@@ -78,7 +78,8 @@ void PdfLetterhead::paint(const PdfCanvas& c, const QRectF& rect) const
         } else {
             if (logo.initialsFill.isValid())
                 c.box(box, logo.initialsFill, logo.radius);
-            c.text(box, logo.initials, c.font(logo.initialsPoints, true), logo.initialsColour, Qt::AlignCenter);
+            c.text(box, logo.initials, c.font(logo.initialsPoints, true), logo.initialsColour,
+                   Qt::AlignCenter);
         }
     }
 
