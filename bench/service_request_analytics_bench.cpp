@@ -66,7 +66,7 @@ bench::PdfPages pagesOf(const QList<WorkOrder>& orders, const QByteArray& pdf)
     const ServiceRequestAnalytics figures(orders);
     bench::PdfPages pages;
     pages.pages = bench::pdfPageCount(pdf);
-    pages.lines = {ServiceRequestAnalyticsPdfService::Title,
+    pages.lines = {AppStrings(QLocale(QLocale::English)).pdfAnalyticsTitle(),
                    QStringLiteral("Total %1").arg(figures.total()),
                    QStringLiteral("Open %1").arg(figures.open()),
                    QStringLiteral("Completed %1").arg(figures.completed()),
