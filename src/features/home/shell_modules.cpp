@@ -108,6 +108,10 @@ QString title(int index, const AppStrings& s)
         return s.settings();
     case 9:
         return s.residentPortal();
+    case 10:
+        return s.cleaningInventory();
+    case 11:
+        return s.equipmentInventory();
     case 12:
         return s.amTitle();
     default:

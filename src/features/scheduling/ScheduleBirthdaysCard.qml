@@ -80,7 +80,7 @@ KitCard {
                         y: 8
                         width: chip.width - 24
                         spacing: 10
-                        ScheduleStaffAvatar {
+                        StaffAvatar {
                             radius: 19
                             photoBase64: chip.modelData.photoBase64
                             photoUrl: chip.modelData.photoUrl

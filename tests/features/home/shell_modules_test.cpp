@@ -57,8 +57,11 @@ TEST(ShellModulesTest, TitlesFindTheirModuleAndTheDrawerShortensOnlyTheAmenities
     EXPECT_EQ(ShellModules::indexOfTitle(QStringLiteral("Equipment Inventory"), english), 11);
     EXPECT_EQ(ShellModules::indexOfTitle(QStringLiteral("Informes"), spanish), 7);
     EXPECT_EQ(ShellModules::indexOfTitle(ShellModules::ParkingTitle, english), -1);
-    // The amenities page speaks Spanish, so its title does too; the English inventories keep theirs.
+    // The amenities and inventory pages speak Spanish, so their titles do too.
     EXPECT_EQ(ShellModules::title(12, spanish), QStringLiteral("Reserva de Amenidades"));
+    EXPECT_EQ(ShellModules::title(10, spanish), QStringLiteral("Inventario de Limpieza"));
+    EXPECT_EQ(ShellModules::title(11, spanish), QStringLiteral("Inventario de Equipos"));
+    EXPECT_EQ(ShellModules::title(11, english), QStringLiteral("Equipment Inventory"));
     EXPECT_EQ(ShellModules::title(12, english), QStringLiteral("Amenities Reservation"));
     EXPECT_EQ(ShellModules::drawerTitle(12, english), QStringLiteral("Amenities"));
     for (int i = 0; i < ShellModules::Count; ++i) {
