@@ -50,9 +50,10 @@ struct SteeredReader {
     {
         return [c = calls, w = lastWidth, e = threadEnded, g = gate, h = held,
                 a = *answer](const CameraFrame& frame, const BarcodeCrop&) {
+            // The width first: a test that sees the count go up reads the width of that frame.
+            w->store(frame.size().width());
             if (c->fetch_add(1) == 0)
                 QObject::connect(QThread::currentThread(), &QThread::finished, [e] { e->store(true); });
-            w->store(frame.size().width());
             if (h->load())
                 g->acquire();
             return a;
