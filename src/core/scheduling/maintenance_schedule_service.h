@@ -96,6 +96,10 @@ public:
     QCoro::Task<int> copyWeek(QList<Row> sourceRows, QDate targetWeekStart) const;
     QCoro::Task<Row> addRosterStaff(QString name, QString position) const;
     QCoro::Task<int> addStandardStaff() const;
+    // The roster row of that name and position (case-insensitive, active or not); none when
+    // nobody has it or without an organization. What a caller checks before addRosterStaff to
+    // tell a new person from one found or reactivated.
+    QCoro::Task<std::optional<Row>> findRoster(QString name, QString position) const;
     QCoro::Task<void> updateRosterStaff(QString id, QString name, QString phone,
                                         std::optional<QDate> birthday, QString colorHex,
                                         std::optional<QString> photoPath) const;
@@ -112,8 +116,6 @@ private:
     // active". None when nobody matches; more than one is a failure.
     static QCoro::Task<std::optional<Row>> findExact(BackendClient& client, QString organization,
                                                      QString name, QString position);
-    // The roster row of that name and position; none without an organization.
-    QCoro::Task<std::optional<Row>> findRoster(QString name, QString position) const;
     // Updates the organization's row by id and asks it back; ChangeRefused when none came.
     static QCoro::Task<void> updateOwnRow(BackendClient& client, QString table, QString organization,
                                           QString id, QVariantMap values);

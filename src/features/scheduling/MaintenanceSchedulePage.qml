@@ -23,6 +23,9 @@ Rectangle {
         onNotice: (text, ms) => notice.show(text, ms)
         onEditorRequested: (date, entry, staffKey) => editor.openFor(date, entry, staffKey)
         onDeleteQuestion: (entryId) => deleteDialog.ask(entryId)
+        onCoverageQuestion: coverageDialog.open()
+        onAddStaffRequested: addStaffDialog.openFor()
+        onManageStaffRequested: manageStaffDialog.openFor()
     }
 
     Component.onCompleted: schedule.start()
@@ -67,18 +70,20 @@ Rectangle {
                     AppButton {
                         objectName: "copyLastWeekButton"
                         visible: schedule.isManager
-                        enabled: false // the manager tools arrive with their dialogs
+                        enabled: !schedule.busy
                         kind: "outlined"
                         iconName: "content_copy"
                         text: AppText.schedCopyLastWeek
+                        onClicked: schedule.copyLastWeek()
                     }
                     AppButton {
                         objectName: "savePdfButton"
                         visible: schedule.isManager
-                        enabled: false
+                        enabled: !schedule.busy
                         kind: "outlined"
                         iconName: "picture_as_pdf"
                         text: AppText.savePdfCaps
+                        onClicked: schedule.saveWeekPdf()
                     }
                     AppButton {
                         objectName: "addShiftButton"
@@ -247,9 +252,30 @@ Rectangle {
                 visible: schedule.isManager && !schedule.loading
                 Layout.fillWidth: true
                 spacing: 10
-                AppButton { enabled: false; kind: "outlined"; iconName: "person_add"; text: AppText.schedAddStaffCaps }
-                AppButton { enabled: false; kind: "outlined"; iconName: "manage_accounts"; text: AppText.schedManageStaffCaps }
-                AppButton { enabled: false; kind: "outlined"; iconName: "schedule"; text: AppText.schedCoverageCaps }
+                AppButton {
+                    objectName: "addStaffButton"
+                    enabled: !schedule.busy
+                    kind: "outlined"
+                    iconName: "person_add"
+                    text: AppText.schedAddStaffCaps
+                    onClicked: schedule.openAddStaff()
+                }
+                AppButton {
+                    objectName: "manageStaffButton"
+                    enabled: !schedule.busy
+                    kind: "outlined"
+                    iconName: "manage_accounts"
+                    text: AppText.schedManageStaffCaps
+                    onClicked: schedule.openManageStaff()
+                }
+                AppButton {
+                    objectName: "coverageButton"
+                    enabled: !schedule.busy
+                    kind: "outlined"
+                    iconName: "schedule"
+                    text: AppText.schedCoverageCaps
+                    onClicked: schedule.generateConciergeCoverage()
+                }
             }
 
             BusyIndicator {
@@ -274,6 +300,21 @@ Rectangle {
 
     ScheduleEditorDialog {
         id: editor
+        page: schedule
+    }
+
+    ScheduleCoverageDialog {
+        id: coverageDialog
+        onConfirmed: schedule.confirmCoverage()
+    }
+
+    AddStaffDialog {
+        id: addStaffDialog
+        page: schedule
+    }
+
+    ManageStaffDialog {
+        id: manageStaffDialog
         page: schedule
     }
 

@@ -4,6 +4,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/scheduling/maintenance_schedule_pdf_service.h"
 #include "core/scheduling/schedule_board.h"
 #include "core/scheduling/schedule_controls.h"
 #include "platform/clock.h"
@@ -393,4 +394,208 @@ QCoro::Task<void> MaintenanceSchedulePageState::deleteEntry(QString entryId)
     co_await load();
     if (self)
         releaseBusy();
+}
+
+QList<ScheduleWeek::Row> MaintenanceSchedulePageState::coverageConcierges(const QList<ScheduleWeek::Row>& staff)
+{
+    QList<ScheduleWeek::Row> concierges;
+    for (const ScheduleWeek::Row& row : staff) {
+        if (pageCell(row, "_position") == QStringLiteral("Concierge") &&
+            pageCell(row, "_source") == QStringLiteral("roster"))
+            concierges.append(row);
+    }
+    return concierges;
+}
+
+QString MaintenanceSchedulePageState::pdfFileName(const QDate& weekStart)
+{
+    const auto day = [](const QDate& d) {
+        return QStringLiteral("%1-%2-%3")
+            .arg(d.year())
+            .arg(d.month(), 2, 10, QLatin1Char('0'))
+            .arg(d.day(), 2, 10, QLatin1Char('0'));
+    };
+    return QStringLiteral("Maintenance_Staff_Schedule_") + day(weekStart) + QStringLiteral("_to_") +
+           day(weekStart.addDays(6)) + QStringLiteral(".pdf");
+}
+
+QString MaintenanceSchedulePageState::staffAddedMessage(int count)
+{
+    const AppStrings s = stringsOf();
+    if (count == 0)
+        return s.schedNoStaffAdded();
+    return count == 1 ? s.schedOneStaffAdded() : s.schedStaffAdded().arg(count);
+}
+
+void MaintenanceSchedulePageState::copyLastWeek()
+{
+    if (!busy())
+        runCopyWeek();
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::runCopyWeek()
+{
+    if (!isManager())
+        co_return;
+    const QDate target = m_weekStart.date();
+    const QDate from = target.addDays(-7);
+    const QDate to = from.addDays(6);
+    const MaintenanceScheduleService store = m_store;
+    std::optional<int> copied; // none: the previous week had nothing
+    const auto copying = [&]() -> QCoro::Task<void> {
+        const QList<QVariantMap> rows = co_await store.listSchedules(from, to);
+        if (rows.isEmpty())
+            co_return;
+        copied = co_await store.copyWeek(rows, target);
+    };
+    const PageWork how{.keepBusy = true};
+    const bool done = co_await work(copying, how);
+    if (!done)
+        co_return;
+    if (!copied) {
+        releaseBusy();
+        showNotice(stringsOf().schedCopyNothing());
+        co_return;
+    }
+    showNotice(stringsOf().schedCopied().arg(*copied));
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    co_await load();
+    if (self)
+        releaseBusy();
+}
+
+void MaintenanceSchedulePageState::generateConciergeCoverage()
+{
+    if (!isManager() || busy())
+        return;
+    if (coverageConcierges(m_week.staff()).size() < 3) {
+        showNotice(stringsOf().schedCoverageTooFew());
+        return;
+    }
+    emit coverageQuestion();
+}
+
+void MaintenanceSchedulePageState::confirmCoverage()
+{
+    if (!busy())
+        runCoverage();
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
+{
+    if (!isManager())
+        co_return;
+    const QList<ScheduleWeek::Row> concierges = coverageConcierges(m_week.staff());
+    if (concierges.size() < 3) {
+        showNotice(stringsOf().schedCoverageTooFew());
+        co_return;
+    }
+    // The entries as loaded before the run: a reload meanwhile changes nothing of what it replaces.
+    const ScheduleWeek before = m_week;
+    const QList<QDateTime> days = weekDays();
+    const MaintenanceScheduleService store = m_store;
+    const QString regular = QStringLiteral("Regular Shift");
+    const QStringList starts{QStringLiteral("00:00:00"), QStringLiteral("08:00:00"), QStringLiteral("16:00:00")};
+    const QStringList ends{QStringLiteral("08:00:00"), QStringLiteral("16:00:00"), QStringLiteral("00:00:00")};
+    int count = 0;
+    const auto covering = [&]() -> QCoro::Task<void> {
+        for (int d = 0; d < days.size(); ++d) {
+            const QDate date = days.at(d).date();
+            for (int shift = 0; shift < 3; ++shift) {
+                const ScheduleWeek::Row& person = concierges.at(coverageIndex(d, shift, int(concierges.size())));
+                ScheduleEntryValues values;
+                values.date = date;
+                values.startTime = starts.at(shift);
+                values.endTime = ends.at(shift);
+                values.type = regular;
+                values.status = QStringLiteral("Scheduled");
+                values.position = QStringLiteral("Concierge");
+                values.notes = QStringLiteral("24-hour weekly coverage");
+                values.rosterStaffId = pageCell(person, "id");
+                // The new shift first: a failure after it leaves a duplicate, never a gap.
+                co_await store.create(values);
+                for (const ScheduleWeek::Row& old : before.forStaffDay(pageCell(person, "_key"), date)) {
+                    if (pageCell(old, "schedule_type") == regular)
+                        co_await store.remove(pageCell(old, "id"));
+                }
+                ++count;
+            }
+        }
+    };
+    const PageWork how{.keepBusy = true};
+    const bool done = co_await work(covering, how);
+    if (!done)
+        co_return;
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    co_await load();
+    if (!self)
+        co_return;
+    releaseBusy();
+    showNotice(stringsOf().schedCoverageCreated().arg(count));
+}
+
+void MaintenanceSchedulePageState::saveWeekPdf()
+{
+    if (!busy())
+        runSaveWeekPdf();
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::runSaveWeekPdf()
+{
+    const AppStrings s = stringsOf();
+    if (m_week.staff().isEmpty()) {
+        showNotice(s.schedPdfNoStaff());
+        co_return;
+    }
+    const QList<QVariantMap> entries = m_week.entries();
+    const QList<QVariantMap> staff = m_week.staff();
+    const QDateTime weekStart = m_weekStart;
+    const PdfSave words{.title = s.schedPdfSaveTitle(),
+                        .suggestedName = pdfFileName(weekStart.date()),
+                        .failed = s.schedPdfFailed()};
+    const auto building = [&]() -> QCoro::Task<QByteArray> {
+        co_return co_await MaintenanceSchedulePdfService::buildPdf(entries, staff, weekStart);
+    };
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    const std::optional<QString> written = co_await savePdf(words, building);
+    if (self && written)
+        showNotice(s.schedPdfSaved());
+}
+
+void MaintenanceSchedulePageState::openAddStaff()
+{
+    if (isManager())
+        emit addStaffRequested();
+}
+
+void MaintenanceSchedulePageState::addStaffClosed(int count)
+{
+    afterAddStaff(count < 0 ? std::nullopt : std::optional<int>(count));
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::afterAddStaff(std::optional<int> count)
+{
+    if (!count)
+        co_return;
+    const QPointer<MaintenanceSchedulePageState> self(this);
+    co_await load();
+    if (self)
+        showNotice(staffAddedMessage(*count));
+}
+
+void MaintenanceSchedulePageState::openManageStaff()
+{
+    if (isManager())
+        emit manageStaffRequested();
+}
+
+void MaintenanceSchedulePageState::manageStaffClosed(bool changed)
+{
+    afterManageStaff(changed);
+}
+
+QCoro::Task<void> MaintenanceSchedulePageState::afterManageStaff(bool changed)
+{
+    if (changed)
+        co_await load();
 }

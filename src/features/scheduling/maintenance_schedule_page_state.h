@@ -81,6 +81,17 @@ public:
     QDate loadTo() const { return m_weekStart.date().addDays(7); }
     int loadsApplied() const { return m_loadsApplied; }
     MaintenanceScheduleService& store() { return m_store; }
+    // The roster rows as listRoster gave them (not the merged staff rows).
+    const QList<ScheduleWeek::Row>& roster() const { return m_roster; }
+
+    // The concierges of a coverage run: roster rows of position "Concierge", in staff order.
+    static QList<ScheduleWeek::Row> coverageConcierges(const QList<ScheduleWeek::Row>& staff);
+    // Which of n concierges takes shift s (0–2) of day d (0 = Monday): (3d + s) mod n.
+    static int coverageIndex(int day, int shift, int concierges) { return (3 * day + shift) % concierges; }
+    // "Maintenance_Staff_Schedule_2025-03-10_to_2025-03-16.pdf".
+    static QString pdfFileName(const QDate& weekStart);
+    // "No new staff were added.", "1 staff member added.", "14 staff members added.".
+    static QString staffAddedMessage(int count);
 
     // The page opened: the live watch starts and the first load runs.
     Q_INVOKABLE void start();
@@ -100,6 +111,24 @@ public:
     Q_INVOKABLE void editorClosed(bool saved);
     QCoro::Task<void> afterEditor(bool saved);
 
+    // Manager tools. The first three run under busy; the roster dialogs do not.
+    Q_INVOKABLE void copyLastWeek();
+    // Asks first (coverageQuestion), or says why it cannot.
+    Q_INVOKABLE void generateConciergeCoverage();
+    // The question's "CREATE COVERAGE".
+    Q_INVOKABLE void confirmCoverage();
+    Q_INVOKABLE void saveWeekPdf();
+    Q_INVOKABLE void openAddStaff();
+    // The add dialog closed with that count; below 0: without a result.
+    Q_INVOKABLE void addStaffClosed(int count);
+    Q_INVOKABLE void openManageStaff();
+    Q_INVOKABLE void manageStaffClosed(bool changed);
+    QCoro::Task<void> runCopyWeek();
+    QCoro::Task<void> runCoverage();
+    QCoro::Task<void> runSaveWeekPdf();
+    QCoro::Task<void> afterAddStaff(std::optional<int> count);
+    QCoro::Task<void> afterManageStaff(bool changed);
+
     QCoro::Task<void> load();
     QCoro::Task<void> changeWeek(int step);
     QCoro::Task<void> deleteEntry(QString entryId);
@@ -116,6 +145,9 @@ signals:
     // staffKey ("" for none).
     void editorRequested(const QDateTime& date, const QVariantMap& entry, const QString& staffKey);
     void deleteQuestion(const QString& entryId);
+    void coverageQuestion();
+    void addStaffRequested();
+    void manageStaffRequested();
 
 private:
     struct WeekRead {

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Scheduling
+
+// "Add Maintenance Staff": the standard placeholders by group or all at once, or one custom
+// person. The page hears addStaffClosed(count) with what the dialog added, or -1 when it was
+// dismissed. Every control is off while an add runs.
+AppDialog {
+    id: root
+    objectName: "addStaffDialog"
+
+    required property MaintenanceSchedulePageState page
+    readonly property alias dialogState: form
+    property bool answered: false
+
+    function openFor() {
+        form.openFor(root.page)
+        answered = false
+        open()
+    }
+    function finish(count) {
+        answered = true
+        close()
+        root.page.addStaffClosed(count)
+    }
+
+    AddStaffDialogState {
+        id: form
+        onFinished: (count) => root.finish(count)
+    }
+
+    maxWidth: 668
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: AppText.rosterAddTitle
+    padding: 22
+    onClosed: if (!answered) root.page.addStaffClosed(-1)
+
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 12
+
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            implicitHeight: fields.implicitHeight
+            contentHeight: fields.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: fields
+                width: parent.width
+                spacing: 12
+
+                Text {
+                    Layout.fillWidth: true
+                    text: AppText.rosterQuickAdd
+                    color: AppPalette.ink
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: form.groups
+                        delegate: AppButton {
+                            required property var modelData
+                            objectName: "addGroup_" + modelData.position
+                            dense: true
+                            kind: "outlined"
+                            enabled: !form.busy
+                            text: modelData.label
+                            onClicked: form.addGroup(modelData.position)
+                        }
+                    }
+                }
+                AppButton {
+                    objectName: "addAllStaff"
+                    Layout.fillWidth: true
+                    enabled: !form.busy
+                    busy: form.busy
+                    iconName: "group_add"
+                    text: AppText.rosterAddAll
+                    onClicked: form.addAll()
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    Layout.bottomMargin: 4
+                    implicitHeight: 1
+                    color: AppPalette.line
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: AppText.rosterCustomTitle
+                    color: AppPalette.ink
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: root.width < 520 ? 1 : 2
+                    columnSpacing: 12
+                    rowSpacing: 12
+                    AppDropdown {
+                        objectName: "addStaffPosition"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignBottom
+                        label: AppText.rosterPositionLabel
+                        labelColor: AppPalette.slate
+                        labelWeight: Font.DemiBold
+                        icon: "badge"
+                        items: form.positions
+                        value: form.position
+                        enabledField: !form.busy
+                        onChosen: (value) => form.position = value
+                    }
+                    AppTextField {
+                        id: nameField
+                        objectName: "addStaffName"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignBottom
+                        labelAbove: true
+                        labelColor: AppPalette.slate
+                        labelWeight: Font.DemiBold
+                        label: AppText.rosterNameLabel
+                        hint: AppText.rosterNameHint
+                        iconName: "person"
+                        enabled: !form.busy
+                        text: form.name
+                        onTextEdited: form.name = text
+                        onAccepted: form.addCustom()
+                    }
+                }
+                DataText {
+                    objectName: "addStaffError"
+                    Layout.fillWidth: true
+                    visible: form.error !== ""
+                    text: form.error
+                    color: AppPalette.danger
+                    font.pixelSize: 13
+                    font.weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "addStaffDone"
+                dense: true
+                kind: "text"
+                enabled: !form.busy
+                text: AppText.piDone
+                onClicked: form.done()
+            }
+            AppButton {
+                objectName: "addStaffCustom"
+                dense: true
+                enabled: !form.busy
+                iconName: "person_add"
+                text: AppText.schedAddStaffCaps
+                onClicked: form.addCustom()
+            }
+        }
+    }
+}
