@@ -76,8 +76,10 @@ double staffPdfHeader(const PdfCanvas& c, const QRectF& area, const StaffPdf::Le
         row.column.append({head.address, 6.5, false, PdfPalette::MutedGrey});
     row.title.lines = {{group + QStringLiteral(" STAFF SCHEDULE"), 16, true, PdfPalette::Navy, 0, 1}};
     row.title.alignment = Qt::AlignRight;
+    // The week line comes between the row and the rule, so the rule is drawn here.
     row.ruleGap = 0;
     row.ruleWidth = 0;
+    row.ruleColour = Qt::transparent;
     const double rowHeight = row.height(c, area.width());
     const QFont week = c.font(8.5, true);
     const QFont generated = c.font(6.5);

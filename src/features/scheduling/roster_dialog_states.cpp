@@ -10,9 +10,11 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
+
+// Only a guard against reading a whole disk image into memory: no camera picture comes near it.
+constexpr qint64 MaxPictureBytes = 100LL * 1024 * 1024;
 
 QString rosterCell(const QVariantMap& row, const char* column)
 {
@@ -426,8 +428,7 @@ QCoro::Task<void> EditRosterStaffDialogState::runPickPicture()
         co_return;
     QByteArray bytes;
     try {
-        // No size limit: a roster picture is whatever the manager chose.
-        bytes = co_await readFileInBackground(*path, std::numeric_limits<qint64>::max());
+        bytes = co_await readFileInBackground(*path, MaxPictureBytes);
     } catch (const std::exception&) {
         bytes.clear();
     }

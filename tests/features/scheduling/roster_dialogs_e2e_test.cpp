@@ -154,7 +154,7 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     AddStaffDialogState dialog;
     watch(dialog);
     dialog.open(MaintenanceScheduleService());
-    const QString slow = ws.addFault(FaultRule{
+    ws.addFault(FaultRule{
         .method = "POST", .pathPrefix = "/rest/v1/maintenance_staff_roster", .match = "Slow Sam", .delayMs = 400});
     dialog.setName("Slow Sam");
     QCoro::Task<void> running = dialog.runCustom();
@@ -164,7 +164,6 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     EXPECT_FALSE(dialog.busy());
     EXPECT_TRUE(addResults.isEmpty());
     EXPECT_EQ(dialog.added(), 1);
-    ws.removeFault(slow);
 
     // A failing add: the store's text, the dialog open, the name field emptied all the same.
     faults.failRequests("POST", "/rest/v1/maintenance_staff_roster", "Broken Bo");

@@ -42,7 +42,7 @@ TEST_F(RosterScreensE2eTest, TheAddDialogTurnsEveryControlOffWhileItAddsAndRepor
     EXPECT_EQ(text("addGroup_Porter"), "Porter (6)");
     shoot("roster_add_dialog.png");
 
-    const QString slow = ws.addFault(FaultRule{
+    ws.addFault(FaultRule{
         .method = "POST", .pathPrefix = "/rest/v1/maintenance_staff_roster", .match = "Slow Sam", .delayMs = 1500});
     ASSERT_TRUE(qml->setText("addStaffName", "Slow Sam"));
     ASSERT_TRUE(qml->click("addStaffCustom"));
@@ -53,7 +53,6 @@ TEST_F(RosterScreensE2eTest, TheAddDialogTurnsEveryControlOffWhileItAddsAndRepor
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_FALSE(qml->find("addStaffPosition")->property("enabledField").toBool());
     ASSERT_TRUE(qml->waitFor([&] { return !dialog->busy(); }));
-    ws.removeFault(slow);
     EXPECT_EQ(text("addStaffName"), "");
     EXPECT_TRUE(enabled("addStaffDone"));
 
