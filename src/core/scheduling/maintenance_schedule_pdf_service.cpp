@@ -27,7 +27,8 @@ const QColor StaffPdfHeaderFill{0xEE, 0xEE, 0xEE};
 const QColor StaffPdfHeaderBorder{0x9E, 0x9E, 0x9E};
 const QColor StaffPdfSideLine{0xBD, 0xBD, 0xBD};
 
-const QString StaffPdfNote = QStringLiteral("24-hour timeline • 30-minute scheduling is supported in the app");
+const QString StaffPdfNote =
+    QStringLiteral("24-hour timeline • 30-minute scheduling is supported in the app");
 
 QString staffPdfCell(const QVariantMap& row, const char* column)
 {
@@ -146,8 +147,9 @@ void staffPdfTimeColumn(const PdfCanvas& c, double left, double top)
 void staffPdfBox(const PdfCanvas& c, const QRectF& rect, const StaffPdf::PdfItem& item)
 {
     const QVariantMap& e = item.entry;
-    c.box(rect, StaffPdf::color(staffPdfCell(e, "_position"), staffPdfCell(e, "schedule_type"),
-                                staffPdfCell(e, "_colorHex")),
+    c.box(rect,
+          StaffPdf::color(staffPdfCell(e, "_position"), staffPdfCell(e, "schedule_type"),
+                          staffPdfCell(e, "_colorHex")),
           0, PdfPalette::MutedGrey, 0.35);
     const QRectF inner = rect.adjusted(2, 2, -2, -2);
     if (inner.width() <= 0 || inner.height() <= 0)
@@ -156,7 +158,8 @@ void staffPdfBox(const PdfCanvas& c, const QRectF& rect, const StaffPdf::PdfItem
     QPainter* painter = c.painter();
     painter->save();
     const double s = c.scale();
-    painter->setClipRect(QRectF(rect.x() * s, rect.y() * s, rect.width() * s, rect.height() * s), Qt::IntersectClip);
+    painter->setClipRect(QRectF(rect.x() * s, rect.y() * s, rect.width() * s, rect.height() * s),
+                         Qt::IntersectClip);
     QString name = staffPdfCell(e, "_name");
     if (name.isEmpty())
         name = QStringLiteral("Staff");
@@ -219,7 +222,8 @@ void staffPdfDayPanel(const PdfCanvas& c, double left, double top, const QDate& 
 
 // One group's page: letterhead, legend and timeline.
 void staffPdfGroupPage(PdfFlow& flow, const StaffPdf::Letterhead& head, const QList<QDate>& days,
-                       const QString& group, const QList<QVariantMap>& staff, const QList<QVariantMap>& entries)
+                       const QString& group, const QList<QVariantMap>& staff,
+                       const QList<QVariantMap>& entries)
 {
     const QDate first = days.first();
     const QDate last = days.last();
@@ -243,7 +247,8 @@ void staffPdfGroupPage(PdfFlow& flow, const StaffPdf::Letterhead& head, const QL
 
 } // namespace
 
-QColor MaintenanceSchedulePdfService::color(const QString& position, const QString& type, const QString& colorHex)
+QColor MaintenanceSchedulePdfService::color(const QString& position, const QString& type,
+                                            const QString& colorHex)
 {
     if (type == QStringLiteral("Vacation"))
         return QColor(0xE1, 0xBE, 0xE7);
@@ -316,8 +321,8 @@ MaintenanceSchedulePdfService::dayItems(const QDate& day, const QList<Row>& staf
         for (const Row& entry : entries) {
             if (keyForSchedule(entry) != key)
                 continue;
-            const QDate date =
-                QDate::fromString(staffPdfCell(entry, "schedule_date").left(10), QStringLiteral("yyyy-MM-dd"));
+            const QDate date = QDate::fromString(staffPdfCell(entry, "schedule_date").left(10),
+                                                 QStringLiteral("yyyy-MM-dd"));
             if (date != day || staffPdfCell(entry, "schedule_type") == QStringLiteral("Day Off"))
                 continue;
             PdfItem item;
@@ -335,9 +340,10 @@ MaintenanceSchedulePdfService::dayItems(const QDate& day, const QList<Row>& staf
     for (PdfItem& item : items) {
         int lane = 0;
         for (; lane < lanes.size(); ++lane) {
-            const bool clash = std::any_of(lanes.at(lane).begin(), lanes.at(lane).end(), [&](const PdfItem* other) {
-                return item.start < other->end && other->start < item.end;
-            });
+            const bool clash =
+                std::any_of(lanes.at(lane).begin(), lanes.at(lane).end(), [&](const PdfItem* other) {
+                    return item.start < other->end && other->start < item.end;
+                });
             if (!clash)
                 break;
         }
@@ -352,9 +358,8 @@ MaintenanceSchedulePdfService::dayItems(const QDate& day, const QList<Row>& staf
 QRectF MaintenanceSchedulePdfService::boxRect(const PdfItem& item, double laneWidth)
 {
     const double top = item.start * PointsPerMinute;
-    const double height = std::min(std::max((item.end - item.start) * PointsPerMinute, MinimumBoxHeight),
-                                   BodyHeight - top) -
-                          1;
+    const double height =
+        std::min(std::max((item.end - item.start) * PointsPerMinute, MinimumBoxHeight), BodyHeight - top) - 1;
     return QRectF(item.lane * laneWidth + 0.5, top + 0.5, laneWidth - 1, std::max(0.0, height));
 }
 

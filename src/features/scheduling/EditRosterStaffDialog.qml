@@ -109,6 +109,7 @@ AppDialog {
                             DataText {
                                 objectName: "rosterEditorBirthday"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 0 // the buttons first, the line takes the rest
                                 text: form.birthdayText
                                 color: AppPalette.ink
                                 font.pixelSize: 14
@@ -124,13 +125,20 @@ AppDialog {
                                 onClicked: birthdayPicker.openAt(new Date(form.pickerYear, form.pickerMonth - 1,
                                                                           form.pickerDay))
                             }
-                            AppIconButton {
-                                objectName: "rosterEditorClearBirthday"
-                                visible: form.hasBirthday
-                                iconName: "close"
-                                tip: AppText.rosterClearBirthday
-                                enabled: !form.busy
-                                onClicked: form.clearBirthday()
+                            // The row keeps this holder and only its width changes: an item the
+                            // row skipped while the dialog was closed would be drawn at its start.
+                            Item {
+                                implicitWidth: form.hasBirthday ? 40 : 0
+                                implicitHeight: 40
+                                AppIconButton {
+                                    objectName: "rosterEditorClearBirthday"
+                                    visible: form.hasBirthday
+                                    anchors.fill: parent
+                                    iconName: "close"
+                                    tip: AppText.rosterClearBirthday
+                                    enabled: !form.busy
+                                    onClicked: form.clearBirthday()
+                                }
                             }
                         }
                         AppButton {

@@ -177,6 +177,7 @@ AppDialog {
             Item { Layout.fillWidth: true }
             AppButton {
                 objectName: "removeStaffCancel"
+                Layout.bottomMargin: 12
                 dense: true
                 kind: "text"
                 text: AppText.cancelCaps

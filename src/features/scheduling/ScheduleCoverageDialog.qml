@@ -27,6 +27,7 @@ AppDialog {
         Item { Layout.fillWidth: true }
         AppButton {
             objectName: "scheduleCoverageCancel"
+            Layout.bottomMargin: 12
             dense: true
             kind: "text"
             text: AppText.cancelCaps

@@ -396,7 +396,8 @@ QCoro::Task<void> MaintenanceSchedulePageState::deleteEntry(QString entryId)
         releaseBusy();
 }
 
-QList<ScheduleWeek::Row> MaintenanceSchedulePageState::coverageConcierges(const QList<ScheduleWeek::Row>& staff)
+QList<ScheduleWeek::Row>
+MaintenanceSchedulePageState::coverageConcierges(const QList<ScheduleWeek::Row>& staff)
 {
     QList<ScheduleWeek::Row> concierges;
     for (const ScheduleWeek::Row& row : staff) {
@@ -495,14 +496,17 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
     const QList<QDateTime> days = weekDays();
     const MaintenanceScheduleService store = m_store;
     const QString regular = QStringLiteral("Regular Shift");
-    const QStringList starts{QStringLiteral("00:00:00"), QStringLiteral("08:00:00"), QStringLiteral("16:00:00")};
-    const QStringList ends{QStringLiteral("08:00:00"), QStringLiteral("16:00:00"), QStringLiteral("00:00:00")};
+    const QStringList starts{QStringLiteral("00:00:00"), QStringLiteral("08:00:00"),
+                             QStringLiteral("16:00:00")};
+    const QStringList ends{QStringLiteral("08:00:00"), QStringLiteral("16:00:00"),
+                           QStringLiteral("00:00:00")};
     int count = 0;
     const auto covering = [&]() -> QCoro::Task<void> {
         for (int d = 0; d < days.size(); ++d) {
             const QDate date = days.at(d).date();
             for (int shift = 0; shift < 3; ++shift) {
-                const ScheduleWeek::Row& person = concierges.at(coverageIndex(d, shift, int(concierges.size())));
+                const ScheduleWeek::Row& person =
+                    concierges.at(coverageIndex(d, shift, int(concierges.size())));
                 ScheduleEntryValues values;
                 values.date = date;
                 values.startTime = starts.at(shift);

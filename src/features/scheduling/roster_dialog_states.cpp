@@ -86,7 +86,8 @@ QCoro::Task<bool> AddStaffDialogState::addOne(QString name, QString position)
     bool created = false;
     const auto adding = [&]() -> QCoro::Task<void> {
         // Asked first: the add answers the same row whether it made it, found it or woke it.
-        const std::optional<MaintenanceScheduleService::Row> before = co_await store.findRoster(name, position);
+        const std::optional<MaintenanceScheduleService::Row> before =
+            co_await store.findRoster(name, position);
         co_await store.addRosterStaff(name, position);
         created = !before.has_value();
     };
@@ -184,7 +185,9 @@ QString ManageStaffDialogState::birthdayShort(const QVariant& value)
     const std::optional<QDate> date = MaintenanceScheduleService::readDate(value);
     if (!date)
         return s.rosterBirthdayNotSet();
-    return s.rosterBirthdayShort().arg(s.locale().monthName(date->month(), QLocale::ShortFormat)).arg(date->day());
+    return s.rosterBirthdayShort()
+        .arg(s.locale().monthName(date->month(), QLocale::ShortFormat))
+        .arg(date->day());
 }
 
 QString ManageStaffDialogState::detailLine(const Row& row)
@@ -199,7 +202,8 @@ QString ManageStaffDialogState::detailLine(const Row& row)
 QString ManageStaffDialogState::shownColor(const QVariant& value)
 {
     const QString text = value.isNull() ? QString() : value.toString();
-    return MaintenanceScheduleService::isColorHex(text) ? text : MaintenanceScheduleService::palette().first();
+    return MaintenanceScheduleService::isColorHex(text) ? text
+                                                        : MaintenanceScheduleService::palette().first();
 }
 
 QString ManageStaffDialogState::initialOf(const QString& name)
@@ -309,7 +313,8 @@ void EditRosterStaffDialogState::open(MaintenanceScheduleService store, Row row)
     const QString color = rosterCell(m_row, "color_hex");
     m_color = color.isEmpty() ? MaintenanceScheduleService::palette().first() : color;
     const QString path = rosterCell(m_row, "photo_path");
-    m_photoPath = m_row.value(QStringLiteral("photo_path")).isNull() ? std::nullopt : std::optional<QString>(path);
+    m_photoPath =
+        m_row.value(QStringLiteral("photo_path")).isNull() ? std::nullopt : std::optional<QString>(path);
     m_photoUrl = rosterCell(m_row, "photo_url").trimmed();
     const QVariant bytes = m_row.value(QStringLiteral("_photoBytes"));
     m_photoBytes = bytes.isNull() ? QByteArray() : bytes.toByteArray();

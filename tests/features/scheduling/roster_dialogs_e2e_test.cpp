@@ -26,8 +26,8 @@ struct RosterDialogsE2eTest : SchedulePageFixture {
     QMap<QString, QJsonObject> rosterRows() const
     {
         QMap<QString, QJsonObject> out;
-        for (const QJsonValue& v : ws.serviceSelect(MaintenanceScheduleService::RosterTable,
-                                                    "select=*&organization_id=eq." + org))
+        for (const QJsonValue& v :
+             ws.serviceSelect(MaintenanceScheduleService::RosterTable, "select=*&organization_id=eq." + org))
             out.insert(v.toObject().value("name").toString(), v.toObject());
         return out;
     }
@@ -103,7 +103,8 @@ TEST_F(RosterDialogsE2eTest, AddAllCountsOnlyPeopleItCreated)
 
 TEST_F(RosterDialogsE2eTest, AGroupAddsTheMissingNamesAndACaseInsensitiveMatchAddsNobody)
 {
-    const QStringList kept{roster("Porter 1", "Porter"), roster("Porter 2", "Porter"), roster("Porter 3", "Porter")};
+    const QStringList kept{roster("Porter 1", "Porter"), roster("Porter 2", "Porter"),
+                           roster("Porter 3", "Porter")};
     AddStaffDialogState dialog;
     watch(dialog);
     dialog.open(MaintenanceScheduleService());
@@ -154,8 +155,10 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     AddStaffDialogState dialog;
     watch(dialog);
     dialog.open(MaintenanceScheduleService());
-    ws.addFault(FaultRule{
-        .method = "POST", .pathPrefix = "/rest/v1/maintenance_staff_roster", .match = "Slow Sam", .delayMs = 400});
+    ws.addFault(FaultRule{.method = "POST",
+                          .pathPrefix = "/rest/v1/maintenance_staff_roster",
+                          .match = "Slow Sam",
+                          .delayMs = 400});
     dialog.setName("Slow Sam");
     QCoro::Task<void> running = dialog.runCustom();
     EXPECT_TRUE(dialog.busy());
@@ -202,12 +205,21 @@ TEST_F(RosterDialogsE2eTest, EachLineSaysWhatIsNotSet)
         QString initial;
     } cases[] = {
         {{{"name", " bea "}, {"position", "Porter"}, {"phone", "  "}, {"birthday", QVariant()}},
-         "Porter  •  Cellphone not set  •  Birthday not set", "#6EC6E8", "B"},
-        {{{"name", "Cal"}, {"position", "Concierge"}, {"phone", "555 0100"}, {"birthday", "1988-05-07"},
+         "Porter  •  Cellphone not set  •  Birthday not set",
+         "#6EC6E8",
+         "B"},
+        {{{"name", "Cal"},
+          {"position", "Concierge"},
+          {"phone", "555 0100"},
+          {"birthday", "1988-05-07"},
           {"color_hex", "#F28E8E"}},
-         "Concierge  •  555 0100  •  Birthday: May 7", "#F28E8E", "C"},
+         "Concierge  •  555 0100  •  Birthday: May 7",
+         "#F28E8E",
+         "C"},
         {{{"name", ""}, {"position", "Porter"}, {"birthday", "not a date"}, {"color_hex", "red"}},
-         "Porter  •  Cellphone not set  •  Birthday not set", "#6EC6E8", "?"},
+         "Porter  •  Cellphone not set  •  Birthday not set",
+         "#6EC6E8",
+         "?"},
     };
     for (const auto& c : cases) {
         ManageStaffDialogState dialog;

@@ -19,7 +19,8 @@ struct ScheduleManagerActionsE2eTest : SchedulePageFixture {
     {
         SchedulePageFixture::SetUp();
         page = std::make_unique<MaintenanceSchedulePageState>();
-        QObject::connect(page.get(), &PageState::notice, [this](const QString& text, int) { notices.append(text); });
+        QObject::connect(page.get(), &PageState::notice,
+                         [this](const QString& text, int) { notices.append(text); });
         QObject::connect(page.get(), &MaintenanceSchedulePageState::coverageQuestion,
                          [this] { ++coverageQuestions; });
     }
@@ -38,14 +39,14 @@ struct ScheduleManagerActionsE2eTest : SchedulePageFixture {
     QStringList weekRows(const QString& from, const QString& to) const
     {
         QStringList out;
-        const QJsonArray rows = ws.serviceSelect(
-            MaintenanceScheduleService::SchedulesTable,
-            "select=*,maintenance_staff_roster(name)&organization_id=eq." + org + "&schedule_date=gte." + from +
-                "&schedule_date=lte." + to);
+        const QJsonArray rows =
+            ws.serviceSelect(MaintenanceScheduleService::SchedulesTable,
+                             "select=*,maintenance_staff_roster(name)&organization_id=eq." + org +
+                                 "&schedule_date=gte." + from + "&schedule_date=lte." + to);
         for (const QJsonValue& v : rows) {
             const QJsonObject r = v.toObject();
-            out.append(r.value("schedule_date").toString() + " " + r.value("start_time").toString().left(5) + " " +
-                       r.value("maintenance_staff_roster").toObject().value("name").toString() + " " +
+            out.append(r.value("schedule_date").toString() + " " + r.value("start_time").toString().left(5) +
+                       " " + r.value("maintenance_staff_roster").toObject().value("name").toString() + " " +
                        r.value("schedule_type").toString());
         }
         out.sort();
@@ -126,9 +127,8 @@ TEST(ScheduleCoverageRotation, EachShiftGoesToTheNextConciergeInTurn)
         int day;
         int shifts[3];
     } cases[] = {
-        {3, 0, {0, 1, 2}}, {3, 1, {0, 1, 2}}, {3, 6, {0, 1, 2}},
-        {4, 0, {0, 1, 2}}, {4, 1, {3, 0, 1}}, {4, 2, {2, 3, 0}}, {4, 3, {1, 2, 3}},
-        {5, 1, {3, 4, 0}},
+        {3, 0, {0, 1, 2}}, {3, 1, {0, 1, 2}}, {3, 6, {0, 1, 2}}, {4, 0, {0, 1, 2}},
+        {4, 1, {3, 0, 1}}, {4, 2, {2, 3, 0}}, {4, 3, {1, 2, 3}}, {5, 1, {3, 4, 0}},
     };
     for (const auto& c : cases) {
         for (int s = 0; s < 3; ++s)
@@ -226,7 +226,8 @@ TEST_F(ScheduleManagerActionsE2eTest, TheWeekIsSavedUnderItsDatesAndACancelIsSil
     runTask(page->runSaveWeekPdf());
     ASSERT_EQ(asked.saveRequests().size(), 1);
     EXPECT_EQ(asked.saveRequests().first().title, "Save Maintenance Staff Schedule as PDF");
-    EXPECT_EQ(asked.saveRequests().first().suggestedName, "Maintenance_Staff_Schedule_2025-03-10_to_2025-03-16.pdf");
+    EXPECT_EQ(asked.saveRequests().first().suggestedName,
+              "Maintenance_Staff_Schedule_2025-03-10_to_2025-03-16.pdf");
     EXPECT_EQ(asked.saveRequests().first().extensions, QStringList{"pdf"});
     EXPECT_EQ(notices, QStringList{"Weekly Maintenance Staff Schedule PDF saved successfully."});
     QFile written(path);
