@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -71,13 +72,14 @@ AppDialog {
                     Repeater {
                         model: form.groups
                         delegate: AppButton {
+                            id: groupButton
                             required property var modelData
                             objectName: "addGroup_" + modelData.position
                             dense: true
                             kind: "outlined"
                             enabled: !form.busy
-                            text: modelData.label
-                            onClicked: form.addGroup(modelData.position)
+                            text: groupButton.modelData.label
+                            onClicked: form.addGroup(groupButton.modelData.position)
                         }
                     }
                 }
