@@ -2186,8 +2186,8 @@ BEGIN
             RAISE EXCEPTION 'An activity entry keeps its organization and author' USING ERRCODE = '42501';
         END IF;
         NEW.updated_by := auth.uid();
+        NEW.updated_at := now();
     END IF;
-    NEW.updated_at := now();
     RETURN NEW;
 END $$;
 CREATE TRIGGER stamp_shift_log_entry BEFORE UPDATE ON public.shift_log_entries
