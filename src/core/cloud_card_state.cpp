@@ -81,9 +81,8 @@ QCoro::Task<void> CloudCardState::load(bool spinner)
     CardRead read;
     const auto step = [&]() -> QCoro::Task<void> { read = co_await this->read(self); };
     const QString failure = m_loadFailure;
-    const PageWork how{.busy = false,
-                       .describe = [failure](const std::exception&) { return failure; },
-                       .keepError = true};
+    const PageWork how{
+        .busy = false, .describe = [failure](const std::exception&) { return failure; }, .keepError = true};
     const bool done = co_await work(step, how);
     if (!self)
         co_return;

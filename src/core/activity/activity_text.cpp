@@ -55,8 +55,8 @@ QString activityTimestamp(const QString& isoText, const AppStrings& strings)
     if (!time.isValid())
         return {};
     const QDateTime local = time.toLocalTime();
-    const QString day = strings.locale().toString(
-        local.date(), strings.es() ? QStringLiteral("ddd, d MMM") : QStringLiteral("ddd, MMM d"));
+    const QString day = strings.locale().toString(local.date(), strings.es() ? QStringLiteral("ddd, d MMM")
+                                                                             : QStringLiteral("ddd, MMM d"));
     return strings.slTimestamp().arg(day, strings.timeOfDay(local.time()));
 }
 

@@ -15,10 +15,10 @@ class BackendClient;
 class AuditLogRepository {
 public:
     static inline const QString Table = QStringLiteral("audit_logs");
-    static inline const QString Columns = QStringLiteral(
-        "id,user_id,target_user_id,action,metadata,created_at,"
-        "actor:profiles!audit_logs_user_id_profiles_fkey(full_name),"
-        "target:profiles!audit_logs_target_user_id_profiles_fkey(full_name)");
+    static inline const QString Columns =
+        QStringLiteral("id,user_id,target_user_id,action,metadata,created_at,"
+                       "actor:profiles!audit_logs_user_id_profiles_fkey(full_name),"
+                       "target:profiles!audit_logs_target_user_id_profiles_fkey(full_name)");
     static constexpr int NewestLimit = 15;
 
     explicit AuditLogRepository(BackendClient& client);

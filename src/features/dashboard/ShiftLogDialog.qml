@@ -202,8 +202,9 @@ AppDialog {
         id: picker
         objectName: "activityDatePicker"
         languageCode: AppText.languageCode
-        firstDate: root.cardState ? root.cardState.firstPickerDate() : new Date()
-        lastDate: root.cardState ? root.cardState.lastPickerDate() : new Date()
+        readonly property var range: root.cardState ? root.cardState.pickerRange() : [2000, 1, 1, 2000, 1, 1]
+        firstDate: new Date(range[0], range[1] - 1, range[2])
+        lastDate: new Date(range[3], range[4] - 1, range[5])
         onPicked: (year, month, day) => {
             root.year = year
             root.month = month

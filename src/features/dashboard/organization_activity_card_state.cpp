@@ -18,7 +18,8 @@ QCoro::Task<CloudCardState::CardRead> OrganizationActivityCardState::read(QPoint
     CardRead read;
     read.membership = co_await AppContext::current().tenantSession().currentMembership();
     const QString role = read.membership ? read.membership->role : QString();
-    if (role != QLatin1String("owner") && role != QLatin1String("admin") && role != QLatin1String("manager")) {
+    if (role != QLatin1String("owner") && role != QLatin1String("admin") &&
+        role != QLatin1String("manager")) {
         read.stopped = true;
         co_return read;
     }
@@ -56,9 +57,11 @@ QVariantMap OrganizationActivityCardState::present(const QJsonObject& row) const
     return QVariantMap{
         {QStringLiteral("id"), jsonText(row.value(QStringLiteral("id")))},
         {QStringLiteral("sentence"),
-         auditActivitySentence(jsonText(row.value(QStringLiteral("action"))), row.value(QStringLiteral("metadata")),
+         auditActivitySentence(jsonText(row.value(QStringLiteral("action"))),
+                               row.value(QStringLiteral("metadata")),
                                activityProfileName(row.value(QStringLiteral("target"))))},
         {QStringLiteral("actorLine"),
-         actor + QStringLiteral(" • ") + activityTimestamp(jsonText(row.value(QStringLiteral("created_at"))), s)},
+         actor + QStringLiteral(" • ") +
+             activityTimestamp(jsonText(row.value(QStringLiteral("created_at"))), s)},
     };
 }

@@ -16,7 +16,8 @@ namespace {
 
 bool isManagerRole(const QString& role)
 {
-    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("manager");
+    return role == QLatin1String("owner") || role == QLatin1String("admin") ||
+           role == QLatin1String("manager");
 }
 
 bool isInstruction(const QJsonObject& row)
@@ -88,7 +89,8 @@ QVariantMap ShiftLogCardState::present(const QJsonObject& row) const
         {QStringLiteral("shiftLabel"), jsonTextOr(row, QLatin1String("shift_label"), s.slShiftFallback())},
         {QStringLiteral("date"), activityFormatDate(jsonText(row.value(QStringLiteral("shift_date"))))},
         {QStringLiteral("authorLine"),
-         author + QStringLiteral(" • ") + activityTimestamp(jsonText(row.value(QStringLiteral("created_at"))), s)},
+         author + QStringLiteral(" • ") +
+             activityTimestamp(jsonText(row.value(QStringLiteral("created_at"))), s)},
         {QStringLiteral("entry"), jsonText(row.value(QStringLiteral("entry")))},
         {QStringLiteral("updatedLine"), updated},
         {QStringLiteral("canEdit"), canEdit(row)},
@@ -158,6 +160,13 @@ QDate ShiftLogCardState::lastPickerDate() const
     return shiftLogToday();
 }
 
+QVariantList ShiftLogCardState::pickerRange() const
+{
+    const QDate first = firstPickerDate();
+    const QDate last = lastPickerDate();
+    return QVariantList{first.year(), first.month(), first.day(), last.year(), last.month(), last.day()};
+}
+
 void ShiftLogCardState::setSaving(bool saving)
 {
     if (m_saving == saving)
@@ -195,7 +204,8 @@ QCoro::Task<void> ShiftLogCardState::save(std::optional<QJsonObject> existing, D
         if (!repository || user.isEmpty() || organization.isEmpty())
             throw AppError::state(QStringLiteral("Sign in"));
         if (existing)
-            co_await repository->update(organization, jsonText(existing->value(QStringLiteral("id"))), values);
+            co_await repository->update(organization, jsonText(existing->value(QStringLiteral("id"))),
+                                        values);
         else
             co_await repository->add(organization, user, values);
     };

@@ -50,8 +50,11 @@ public:
     // "3/7/2026".
     Q_INVOKABLE QString dateText(int year, int month, int day) const;
     // The date picker's range: January 1 five years back, and today.
-    Q_INVOKABLE QDate firstPickerDate() const;
-    Q_INVOKABLE QDate lastPickerDate() const;
+    QDate firstPickerDate() const;
+    QDate lastPickerDate() const;
+    // The same as year, month (1 to 12), day of the first then the last date, for JS dates made
+    // in local time.
+    Q_INVOKABLE QVariantList pickerRange() const;
     // Writes a confirmed dialog (row: the entry updated, empty for a new one).
     Q_INVOKABLE void saveActivity(const QVariantMap& row, int year, int month, int day,
                                   const QString& shiftLabel, const QString& entry, bool instruction);

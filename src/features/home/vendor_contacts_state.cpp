@@ -84,7 +84,8 @@ QCoro::Task<void> VendorContactsState::save(std::optional<QJsonObject> existing,
         if (!repository || organization.isEmpty() || user.isEmpty())
             throw AppError::state(QStringLiteral("Sign in"));
         if (existing)
-            co_await repository->update(organization, jsonText(existing->value(QStringLiteral("id"))), name, phone);
+            co_await repository->update(organization, jsonText(existing->value(QStringLiteral("id"))), name,
+                                        phone);
         else
             co_await repository->add(organization, user, name, phone);
     };

@@ -29,11 +29,9 @@ TEST(ActivityTextTest, DatesAreStoredPaddedAndShownWithoutLeadingZeros)
         const char* stored;
         const char* shown;
     } cases[] = {
-        {"2026-03-07", "3/7/2026"},
-        {"2026-03-07T22:15:00Z", "3/7/2026"},
+        {"2026-03-07", "3/7/2026"},       {"2026-03-07T22:15:00Z", "3/7/2026"},
         {"next Tuesday", "next Tuesday"}, // as stored
-        {"2026-02-30", "2026-02-30"},
-        {"", ""},
+        {"2026-02-30", "2026-02-30"},     {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(activityFormatDate(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown)) << c.stored;
@@ -93,8 +91,10 @@ TEST(ActivityTextTest, EveryAuditActionReadsAsItsSentence)
         {"member_role_changed", R"({"role_from":"front_desk","role_to":"manager"})", false,
          "Changed a company member access from front_desk to manager"},
         {"member_role_changed", R"({"role_from":"front_desk"})", true, "Changed Ana Ruiz access"},
-        {"member_role_changed", R"({"role_from":"front_desk","role_to":""})", true, "Changed Ana Ruiz access"},
-        {"maintenance_staff_added", R"({"staff_name":" Bo Chen "})", false, "Added maintenance staff: Bo Chen"},
+        {"member_role_changed", R"({"role_from":"front_desk","role_to":""})", true,
+         "Changed Ana Ruiz access"},
+        {"maintenance_staff_added", R"({"staff_name":" Bo Chen "})", false,
+         "Added maintenance staff: Bo Chen"},
         {"maintenance_staff_added", R"({"staff_name":"  "})", false, "Added maintenance staff"},
         {"maintenance_staff_updated", R"({"staff_name":"Bo"})", false, "Updated maintenance staff: Bo"},
         {"maintenance_staff_deactivated", "{}", false, "Deactivated maintenance staff"},
@@ -119,8 +119,9 @@ TEST(ActivityTextTest, EveryAuditActionReadsAsItsSentence)
         {"maintenance_staff_added", R"(["staff_name"])", false, "Added maintenance staff"}, // not an object
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(auditActivitySentence(QString::fromUtf8(c.action), json(c.metadata), c.named ? ana : nobody),
-                  QString::fromUtf8(c.sentence))
+        EXPECT_EQ(
+            auditActivitySentence(QString::fromUtf8(c.action), json(c.metadata), c.named ? ana : nobody),
+            QString::fromUtf8(c.sentence))
             << c.action << " " << c.metadata;
     }
     EXPECT_EQ(auditActivitySentence(QStringLiteral("member_added"), QJsonValue(QStringLiteral("text")), ana),

@@ -3,8 +3,8 @@
 #include "features/home/vendor_contacts_state.h"
 
 #include "core/activity/shift_log_repository.h"
-#include "core/vendors/vendor_repository.h"
 #include "core/saas/data/data_e2e_fixture.h"
+#include "core/vendors/vendor_repository.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
 #include "support/local_zone.h"
@@ -28,11 +28,11 @@ struct ActivityCardsE2eTest : DataE2eFixture {
         org = workspace.organizationId;
     }
 
-    QString entry(const QString& author, const QString& label, const QString& type = QStringLiteral("activity"),
-                  const QString& createdAt = {})
+    QString entry(const QString& author, const QString& label,
+                  const QString& type = QStringLiteral("activity"), const QString& createdAt = {})
     {
-        QJsonObject row{{"organization_id", org},   {"author_user_id", author}, {"shift_date", "2026-03-07"},
-                        {"shift_label", label},     {"entry", "Lobby quiet"},   {"entry_type", type}};
+        QJsonObject row{{"organization_id", org}, {"author_user_id", author}, {"shift_date", "2026-03-07"},
+                        {"shift_label", label},   {"entry", "Lobby quiet"},   {"entry_type", type}};
         if (!createdAt.isEmpty())
             row.insert("created_at", createdAt);
         return idOf(ws.serviceInsert(ShiftLogRepository::Table, row));
@@ -44,7 +44,8 @@ struct ActivityCardsE2eTest : DataE2eFixture {
     template <typename Card> std::unique_ptr<Card> open()
     {
         auto card = std::make_unique<Card>();
-        QObject::connect(card.get(), &PageState::notice, [this](const QString& text) { notices.append(text); });
+        QObject::connect(card.get(), &PageState::notice,
+                         [this](const QString& text) { notices.append(text); });
         runTask(card->load());
         return card;
     }
@@ -78,13 +79,15 @@ TEST_F(ActivityCardsE2eTest, TheLogShowsTheTwentyNewestEntriesWithTheirPeople)
     const QDateTime base(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     QStringList ids;
     for (int i = 0; i < 25; ++i)
-        ids.append(entry(workspace.manager.id, QStringLiteral("Shift %1").arg(i),
-                         QStringLiteral("activity"), base.addSecs(i * 60).toString(Qt::ISODate)));
-    const WorkspaceUser nameless = ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral(" "));
+        ids.append(entry(workspace.manager.id, QStringLiteral("Shift %1").arg(i), QStringLiteral("activity"),
+                         base.addSecs(i * 60).toString(Qt::ISODate)));
+    const WorkspaceUser nameless =
+        ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral(" "));
     const QString byNameless = entry(nameless.id, QStringLiteral("Night"), QStringLiteral("activity"),
                                      base.addDays(2).toString(Qt::ISODate));
-    ws.serviceUpdate(ShiftLogRepository::Table, QStringLiteral("id=eq.") + byNameless,
-                     QJsonObject{{"updated_by", nameless.id}, {"updated_at", base.addDays(3).toString(Qt::ISODate)}});
+    ws.serviceUpdate(
+        ShiftLogRepository::Table, QStringLiteral("id=eq.") + byNameless,
+        QJsonObject{{"updated_by", nameless.id}, {"updated_at", base.addDays(3).toString(Qt::ISODate)}});
     signIn(workspace.manager);
     auto log = open<ShiftLogCardState>();
     ASSERT_EQ(log->error(), QString());
@@ -96,7 +99,8 @@ TEST_F(ActivityCardsE2eTest, TheLogShowsTheTwentyNewestEntriesWithTheirPeople)
 
     const QVariantMap first = rows.at(0).toMap();
     EXPECT_EQ(first.value("authorLine").toString(), QStringLiteral("Staff member • Tue, Mar 3 at 7:00 AM"));
-    EXPECT_EQ(first.value("updatedLine").toString(), QStringLiteral("Updated by Staff member • Wed, Mar 4 at 7:00 AM"));
+    EXPECT_EQ(first.value("updatedLine").toString(),
+              QStringLiteral("Updated by Staff member • Wed, Mar 4 at 7:00 AM"));
     EXPECT_EQ(first.value("date").toString(), QStringLiteral("3/7/2026"));
     const QVariantMap named = rows.at(1).toMap();
     EXPECT_TRUE(named.value("authorLine").toString().startsWith(workspace.manager.fullName + " • "));
@@ -107,10 +111,12 @@ TEST_F(ActivityCardsE2eTest, TheLogShowsTheTwentyNewestEntriesWithTheirPeople)
 // update sends only the four values, so the author stays and the server stamps the editor.
 TEST_F(ActivityCardsE2eTest, SavingRecordsAndUpdatesEntriesWithTheirSnackBars)
 {
-    const WorkspaceUser desk = ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral("Dee Desk"));
+    const WorkspaceUser desk =
+        ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral("Dee Desk"));
     signIn(workspace.manager);
     auto log = open<ShiftLogCardState>();
-    runTask(log->save(std::nullopt, draft(QStringLiteral("Evening"), QStringLiteral("Boiler check at 9"), true)));
+    runTask(
+        log->save(std::nullopt, draft(QStringLiteral("Evening"), QStringLiteral("Boiler check at 9"), true)));
     ASSERT_EQ(log->error(), QString());
     ASSERT_EQ(log->rowObjects().size(), 1);
     const QJsonObject instruction = log->rowObjects().at(0).toObject();
@@ -133,7 +139,8 @@ TEST_F(ActivityCardsE2eTest, SavingRecordsAndUpdatesEntriesWithTheirSnackBars)
               "Updated by " + workspace.manager.fullName);
 
     runTask(log->save(std::nullopt, draft(QStringLiteral("Night"), QStringLiteral("All calm"))));
-    runTask(log->save(instruction, draft(QStringLiteral("Evening"), QStringLiteral("Boiler check at 10"), true)));
+    runTask(
+        log->save(instruction, draft(QStringLiteral("Evening"), QStringLiteral("Boiler check at 10"), true)));
     EXPECT_EQ(notices, (QStringList{"Manager instruction recorded.", "Building activity updated.",
                                     "Building activity recorded.", "Manager instruction updated."}));
     EXPECT_FALSE(log->saving());
@@ -144,7 +151,8 @@ TEST_F(ActivityCardsE2eTest, SavingRecordsAndUpdatesEntriesWithTheirSnackBars)
 TEST_F(ActivityCardsE2eTest, TheServerAllowsExactlyTheUpdatesTheCardOffers)
 {
     const QString othersActivity = entry(workspace.manager.id, QStringLiteral("Others"));
-    const QString instruction = entry(workspace.manager.id, QStringLiteral("Rule"), QStringLiteral("manager_instruction"));
+    const QString instruction =
+        entry(workspace.manager.id, QStringLiteral("Rule"), QStringLiteral("manager_instruction"));
     const struct {
         const char* role;
         bool others;
@@ -171,12 +179,14 @@ TEST_F(ActivityCardsE2eTest, TheServerAllowsExactlyTheUpdatesTheCardOffers)
             EXPECT_EQ(shown.value("canEdit").toBool(), r.allowed) << r.id.toStdString();
             notices.clear();
             const QJsonObject row = QJsonObject::fromVariantMap(shown.value("row").toMap());
-            runTask(log->save(row, draft(QStringLiteral("By ") + QString::fromLatin1(c.role), QStringLiteral("Text"),
+            runTask(log->save(row, draft(QStringLiteral("By ") + QString::fromLatin1(c.role),
+                                         QStringLiteral("Text"),
                                          row.value("entry_type").toString() == "manager_instruction")));
             EXPECT_EQ(log->error().isEmpty(), r.allowed) << r.id.toStdString();
             EXPECT_EQ(notices.isEmpty(), !r.allowed) << r.id.toStdString();
             if (!r.allowed)
-                EXPECT_EQ(log->error(), QStringLiteral("Could not update the activity. Check your access and retry."));
+                EXPECT_EQ(log->error(),
+                          QStringLiteral("Could not update the activity. Check your access and retry."));
         }
         // Nobody but owner, admin and manager posts an instruction.
         runTask(log->save(std::nullopt, draft(QStringLiteral("Try"), QStringLiteral("Instruction"), true)));
@@ -187,7 +197,8 @@ TEST_F(ActivityCardsE2eTest, TheServerAllowsExactlyTheUpdatesTheCardOffers)
     const WorkspaceUser stranger = ws.createUser(WorkspaceServer::uniqueEmail(workspace.domain));
     signIn(stranger);
     auto log = open<ShiftLogCardState>();
-    EXPECT_EQ(log->error(), QStringLiteral("Could not load building activity. Refresh the dashboard to retry."));
+    EXPECT_EQ(log->error(),
+              QStringLiteral("Could not load building activity. Refresh the dashboard to retry."));
 }
 
 // Entries from another workstation arrive through the channel; a failed reload keeps the rows.
@@ -204,7 +215,8 @@ TEST_F(ActivityCardsE2eTest, AnotherWorkstationsEntryArrivesAndAFailedReadKeepsT
 
     faults.failRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/shift_log_entries"), org);
     runTask(log->load(false));
-    EXPECT_EQ(log->error(), QStringLiteral("Could not load building activity. Refresh the dashboard to retry."));
+    EXPECT_EQ(log->error(),
+              QStringLiteral("Could not load building activity. Refresh the dashboard to retry."));
     EXPECT_EQ(log->rowObjects().size(), 2);
     faults.liftAll();
     runTask(log->load(false));
@@ -234,16 +246,19 @@ TEST_F(ActivityCardsE2eTest, TheOrganizationActivityShowsServerEventsToManagersO
         EXPECT_EQ(card->channelName(), QString()) << role;
     }
     // The server refuses them the rows as well.
-    const WorkspaceUser desk = ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral("Dee Desk"));
-    EXPECT_TRUE(ws.request("GET", "/rest/v1/audit_logs?select=id&organization_id=eq." + org, {}, desk.accessToken)
-                    .json()
-                    .toArray()
-                    .isEmpty());
-    EXPECT_GE(ws.request("POST", "/rest/v1/audit_logs",
-                         QJsonDocument(QJsonObject{{"organization_id", org}, {"action", "member_added"}}).toJson(),
-                         workspace.manager.accessToken)
-                  .status,
-              400);
+    const WorkspaceUser desk =
+        ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral("Dee Desk"));
+    EXPECT_TRUE(
+        ws.request("GET", "/rest/v1/audit_logs?select=id&organization_id=eq." + org, {}, desk.accessToken)
+            .json()
+            .toArray()
+            .isEmpty());
+    EXPECT_GE(
+        ws.request("POST", "/rest/v1/audit_logs",
+                   QJsonDocument(QJsonObject{{"organization_id", org}, {"action", "member_added"}}).toJson(),
+                   workspace.manager.accessToken)
+            .status,
+        400);
 
     signIn(workspace.manager);
     auto card = open<OrganizationActivityCardState>();
@@ -256,7 +271,8 @@ TEST_F(ActivityCardsE2eTest, TheOrganizationActivityShowsServerEventsToManagersO
                      QJsonObject{{"role", "manager"}});
     ASSERT_TRUE(waitUntil([&] { return card->rowObjects().size() == before + 1; }));
     const QVariantMap change = card->rows().at(0).toMap();
-    EXPECT_EQ(change.value("sentence").toString(), QStringLiteral("Changed Dee Desk access from front_desk to manager"));
+    EXPECT_EQ(change.value("sentence").toString(),
+              QStringLiteral("Changed Dee Desk access from front_desk to manager"));
     EXPECT_TRUE(change.value("actorLine").toString().startsWith(QStringLiteral("System • ")));
 
     // A log entry by the owner, recorded with its label and date.
@@ -267,17 +283,22 @@ TEST_F(ActivityCardsE2eTest, TheOrganizationActivityShowsServerEventsToManagersO
         return card->rows().value(0).toMap().value("sentence").toString() ==
                QStringLiteral("Logged building activity during Evening on 2026-03-07");
     }));
-    EXPECT_TRUE(card->rows().at(0).toMap().value("actorLine").toString().startsWith(workspace.manager.fullName));
+    EXPECT_TRUE(
+        card->rows().at(0).toMap().value("actorLine").toString().startsWith(workspace.manager.fullName));
 }
 
 // A failed membership read shows the card with its sentence, as does a failed query.
 TEST_F(ActivityCardsE2eTest, AFailedMembershipReadShowsTheCardWithItsSentence)
 {
     signIn(workspace.manager);
-    const QString rule = faults.failRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/organization_members"),
-                                             workspace.manager.id);
     auto card = open<OrganizationActivityCardState>();
+    ASSERT_TRUE(card->shown());
+    const qsizetype rows = card->rowObjects().size();
+    const QString rule = faults.failRequests(
+        QStringLiteral("GET"), QStringLiteral("/rest/v1/organization_members"), workspace.manager.id);
+    runTask(card->load(false));
     EXPECT_TRUE(card->shown());
+    EXPECT_EQ(card->rowObjects().size(), rows);
     EXPECT_EQ(card->error(), QStringLiteral("Could not load organization activity. Refresh to retry."));
     faults.lift(rule);
     runTask(card->load(false));
@@ -291,7 +312,8 @@ TEST_F(ActivityCardsE2eTest, VendorsListTheFiftyLastNamesAndManagersKeepThem)
 {
     QJsonArray many;
     for (int i = 0; i < 60; ++i)
-        many.append(QJsonObject{{"organization_id", org}, {"name", QStringLiteral("Vendor %1").arg(i, 2, 10, QLatin1Char('0'))},
+        many.append(QJsonObject{{"organization_id", org},
+                                {"name", QStringLiteral("Vendor %1").arg(i, 2, 10, QLatin1Char('0'))},
                                 {"phone", "555-0100"}});
     ws.serviceInsert(VendorRepository::Table, many);
     signIn(workspace.manager);
@@ -302,13 +324,16 @@ TEST_F(ActivityCardsE2eTest, VendorsListTheFiftyLastNamesAndManagersKeepThem)
     EXPECT_EQ(rows.last().toMap().value("name").toString(), QStringLiteral("Vendor 10"));
 
     vendors->edit({}, QStringLiteral("  Zeta Locksmiths "), QStringLiteral(" 911 "));
-    ASSERT_TRUE(waitUntil([&] { return !vendors->busy() && vendors->rows().first().toMap().value("name") == "Zeta Locksmiths"; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !vendors->busy() && vendors->rows().first().toMap().value("name") == "Zeta Locksmiths";
+    }));
     const QVariantMap zeta = vendors->rows().first().toMap();
     const QJsonObject row = stored(VendorRepository::Table, zeta.value("id").toString());
     EXPECT_EQ(row.value("phone").toString(), QStringLiteral("911"));
     EXPECT_EQ(row.value("created_by").toString(), workspace.manager.id);
 
-    runTask(vendors->save(QJsonObject::fromVariantMap(zeta), QStringLiteral("Zeta Locks"), QStringLiteral("912")));
+    runTask(vendors->save(QJsonObject::fromVariantMap(zeta), QStringLiteral("Zeta Locks"),
+                          QStringLiteral("912")));
     EXPECT_EQ(vendors->rows().first().toMap().value("phone").toString(), QStringLiteral("912"));
     runTask(vendors->removeRow(QJsonObject::fromVariantMap(vendors->rows().first().toMap())));
     EXPECT_EQ(vendors->rows().first().toMap().value("name").toString(), QStringLiteral("Vendor 59"));
@@ -342,7 +367,8 @@ TEST_F(ActivityCardsE2eTest, AFailedFirstVendorReadIsReplacedByTheListAtTheNextE
     EXPECT_FALSE(vendors->loading());
     ASSERT_TRUE(joined(*vendors));
     faults.liftAll();
-    ws.serviceInsert(VendorRepository::Table, QJsonObject{{"organization_id", org}, {"name", "Acme"}, {"phone", "555"}});
+    ws.serviceInsert(VendorRepository::Table,
+                     QJsonObject{{"organization_id", org}, {"name", "Acme"}, {"phone", "555"}});
     ASSERT_TRUE(waitUntil([&] { return vendors->rows().size() == 1; }));
     EXPECT_EQ(vendors->message(), QString());
 

@@ -40,25 +40,31 @@ struct ActivityCardsScreensE2eTest : DataE2eFixture, QmlPageTest {
     }
     void seed()
     {
-        const WorkspaceUser desk = ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral("Dee Desk"));
+        const WorkspaceUser desk =
+            ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral("Dee Desk"));
         const auto entry = [&](const QString& author, const char* label, const char* text, const char* type,
                                const char* at) {
-            ws.serviceInsert(ShiftLogRepository::Table,
-                             QJsonObject{{"organization_id", org}, {"author_user_id", author},
-                                         {"shift_date", "2026-03-07"}, {"shift_label", label},
-                                         {"entry", text}, {"entry_type", type}, {"created_at", at}});
+            ws.serviceInsert(ShiftLogRepository::Table, QJsonObject{{"organization_id", org},
+                                                                    {"author_user_id", author},
+                                                                    {"shift_date", "2026-03-07"},
+                                                                    {"shift_label", label},
+                                                                    {"entry", text},
+                                                                    {"entry_type", type},
+                                                                    {"created_at", at}});
         };
         entry(desk.id, "Evening", "Water leak reported in 4B; plumber called, follow up at 8 AM.", "activity",
               "2026-03-07T20:05:00Z");
         entry(workspace.manager.id, "All shifts", "Keep the garage gate closed after 10 PM this week.",
               "manager_instruction", "2026-03-07T21:40:00Z");
-        ws.serviceInsert(QStringLiteral("audit_logs"),
-                         QJsonObject{{"organization_id", org}, {"user_id", workspace.manager.id},
-                                     {"target_user_id", desk.id}, {"action", "access_suspended"},
-                                     {"created_at", "2026-03-07T22:00:00Z"}});
+        ws.serviceInsert(QStringLiteral("audit_logs"), QJsonObject{{"organization_id", org},
+                                                                   {"user_id", workspace.manager.id},
+                                                                   {"target_user_id", desk.id},
+                                                                   {"action", "access_suspended"},
+                                                                   {"created_at", "2026-03-07T22:00:00Z"}});
         QJsonArray vendors;
         for (const char* name : {"Acme Plumbing", "Brightline Electric", "City Elevators", "Zeta Locksmiths"})
-            vendors.append(QJsonObject{{"organization_id", org}, {"name", name}, {"phone", "(212) 555-0147"}});
+            vendors.append(
+                QJsonObject{{"organization_id", org}, {"name", name}, {"phone", "(212) 555-0147"}});
         ws.serviceInsert(VendorRepository::Table, vendors);
     }
     template <typename T> T* stateOf(const char* item, const char* property)
@@ -81,7 +87,13 @@ TEST_F(ActivityCardsScreensE2eTest, TheCardsShowTheOrganizationsActivityAndTheDi
     qml->settle();
     EXPECT_EQ(qml->findAll(QStringLiteral("shiftLogTile")).size(), 2);
     EXPECT_TRUE(shown("instructionBadge"));
-    EXPECT_EQ(text("organizationActivitySentence"), QStringLiteral("Suspended access for Dee Desk"));
+    QStringList sentences;
+    for (QObject* line : qml->findAll(QStringLiteral("organizationActivitySentence")))
+        sentences.append(line->property("text").toString());
+    EXPECT_TRUE(sentences.contains(QStringLiteral("Suspended access for Dee Desk")))
+        << sentences.join('|').toStdString();
+    // The server's own record of the two entries.
+    EXPECT_TRUE(sentences.contains(QStringLiteral("Logged building activity during Evening on 2026-03-07")));
     shoot(QStringLiteral("activity_cards.png"));
 
     ASSERT_TRUE(qml->click(QStringLiteral("logActivityButton")));
@@ -107,8 +119,10 @@ TEST_F(ActivityCardsScreensE2eTest, TheCardsShowTheOrganizationsActivityAndTheDi
     ASSERT_TRUE(qml->click(QStringLiteral("activityDateTap")));
     QObject* picker = qml->findObject(QStringLiteral("activityDatePicker"));
     ASSERT_TRUE(qml->waitFor([&] { return picker->property("opened").toBool(); }));
-    EXPECT_EQ(picker->property("firstDate").toDate(), QDate(2021, 1, 1));
-    EXPECT_EQ(picker->property("lastDate").toDate(), QDate(2026, 3, 7));
+    EXPECT_EQ(picker->property("firstDate").toDateTime().toLocalTime(),
+              QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(picker->property("lastDate").toDateTime().toLocalTime(),
+              QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
 }
 
 TEST_F(ActivityCardsScreensE2eTest, TheSidebarListsTheVendors)
@@ -117,7 +131,8 @@ TEST_F(ActivityCardsScreensE2eTest, TheSidebarListsTheVendors)
     signIn(workspace.manager);
     const QSize size(1440, 900);
     qml = std::make_unique<QmlHarness>(size);
-    ASSERT_NE(qml->load(QStringLiteral("HomePage"), {{"width", size.width()}, {"height", size.height()}}), nullptr);
+    ASSERT_NE(qml->load(QStringLiteral("HomePage"), {{"width", size.width()}, {"height", size.height()}}),
+              nullptr);
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("wideShell") != nullptr; }));
     auto* panel = qml->find("vendorContactsSidebar");
     ASSERT_NE(panel, nullptr);

@@ -44,9 +44,11 @@ TEST_F(ActivityCardsStateTest, WithoutACloudTheCardsReadNothingAndTheActivityCar
 
     QStringList notices;
     QObject::connect(&log, &PageState::notice, [&](const QString& text) { notices.append(text); });
-    runTask(log.save(std::nullopt, {QDate(2026, 3, 7), QStringLiteral("Evening"), QStringLiteral("Quiet"), false}));
+    runTask(log.save(std::nullopt,
+                     {QDate(2026, 3, 7), QStringLiteral("Evening"), QStringLiteral("Quiet"), false}));
     EXPECT_EQ(log.error(), QStringLiteral("Could not record the activity. Check your connection and retry."));
-    runTask(log.save(entry("activity", "u1"), {QDate(2026, 3, 7), QStringLiteral("E"), QStringLiteral("Q"), false}));
+    runTask(log.save(entry("activity", "u1"),
+                     {QDate(2026, 3, 7), QStringLiteral("E"), QStringLiteral("Q"), false}));
     EXPECT_EQ(log.error(), QStringLiteral("Could not update the activity. Check your access and retry."));
     EXPECT_FALSE(log.saving());
     EXPECT_TRUE(notices.isEmpty());
@@ -62,8 +64,8 @@ TEST_F(ActivityCardsStateTest, WhoMayUpdateAnEntryGoesByTheRoleAsStored)
         bool othersActivity;
         bool instruction;
     } cases[] = {
-        {"owner", true, true, true},     {"admin", true, true, true},
-        {"manager", true, true, true},   {"front_desk", true, true, false},
+        {"owner", true, true, true},       {"admin", true, true, true},
+        {"manager", true, true, true},     {"front_desk", true, true, false},
         {"concierge", true, false, false}, {"technician", true, false, false},
         {"", true, false, false}, // no membership
         {"Manager", true, false, false},
@@ -72,7 +74,8 @@ TEST_F(ActivityCardsStateTest, WhoMayUpdateAnEntryGoesByTheRoleAsStored)
     for (const auto& c : cases) {
         const QString role = QString::fromUtf8(c.role);
         EXPECT_EQ(ShiftLogCardState::mayUpdate(role, me, entry("activity", "u1")), c.ownActivity) << c.role;
-        EXPECT_EQ(ShiftLogCardState::mayUpdate(role, me, entry("activity", "u2")), c.othersActivity) << c.role;
+        EXPECT_EQ(ShiftLogCardState::mayUpdate(role, me, entry("activity", "u2")), c.othersActivity)
+            << c.role;
         EXPECT_EQ(ShiftLogCardState::mayUpdate(role, me, entry("manager_instruction", "u1")), c.instruction)
             << c.role;
     }
@@ -107,7 +110,8 @@ TEST_F(ActivityCardsStateTest, TheDialogFollowsTheSwitchAndRefusesBlankTexts)
 
     EXPECT_EQ(log.shiftLabelError(QStringLiteral("   ")), QStringLiteral("Enter the shift or team name."));
     EXPECT_EQ(log.shiftLabelError(QStringLiteral(" Evening ")), QString());
-    EXPECT_EQ(log.entryError(QStringLiteral("\n \t")), QStringLiteral("Enter the building activity or situation."));
+    EXPECT_EQ(log.entryError(QStringLiteral("\n \t")),
+              QStringLiteral("Enter the building activity or situation."));
     EXPECT_EQ(log.entryError(QStringLiteral("x")), QString());
 }
 
@@ -126,7 +130,8 @@ TEST_F(ActivityCardsStateTest, TheDialogDateStartsFromTheRowAndThePickerSpansFiv
                                                            {"shift_label", "Night"},
                                                            {"entry", "Boiler check"},
                                                            {"entry_type", "manager_instruction"}});
-    EXPECT_EQ(QDate(stored["year"].toInt(), stored["month"].toInt(), stored["day"].toInt()), QDate(2025, 12, 24));
+    EXPECT_EQ(QDate(stored["year"].toInt(), stored["month"].toInt(), stored["day"].toInt()),
+              QDate(2025, 12, 24));
     EXPECT_EQ(stored["shiftLabel"].toString(), QStringLiteral("Night"));
     EXPECT_EQ(stored["entry"].toString(), QStringLiteral("Boiler check"));
     EXPECT_TRUE(stored["instruction"].toBool());
@@ -147,8 +152,8 @@ TEST_F(ActivityCardsStateTest, AVendorNeedsTwoCharactersOfNameAndThreeOfNumberOn
         bool nameOk;
         bool phoneOk;
     } cases[] = {
-        {"A", false, false}, {"    ", false, false}, {" A ", false, false}, {"12", true, false},
-        {" 12 ", true, false}, {"911", true, true},  {"Al", true, false},
+        {"A", false, false},   {"    ", false, false}, {" A ", false, false}, {"12", true, false},
+        {" 12 ", true, false}, {"911", true, true},    {"Al", true, false},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);

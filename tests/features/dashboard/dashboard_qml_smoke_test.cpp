@@ -124,7 +124,8 @@ TEST_F(DashboardQmlSmokeTest, AnEmptyStoreAtBothSizes)
         EXPECT_FALSE(shown("dashboardError"));
         // The cloud-only cards: the activity log asks for the cloud, the organization activity
         // takes no room.
-        EXPECT_EQ(text("shiftLogNoCloud"), QStringLiteral("Connect the company cloud workspace to share front desk activity."));
+        EXPECT_EQ(text("shiftLogNoCloud"),
+                  QStringLiteral("Connect the company cloud workspace to share front desk activity."));
         EXPECT_FALSE(shown("logActivityButton"));
         EXPECT_FALSE(shown("organizationActivityCard"));
         EXPECT_EQ(qml->find("organizationActivityCard")->height(), 0);

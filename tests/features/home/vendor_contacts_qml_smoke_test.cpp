@@ -14,11 +14,9 @@ struct VendorContactsQmlSmokeTest : SaasFixture, QmlPageTest {
     void open(bool expanded)
     {
         qml = std::make_unique<QmlHarness>(QSize(260, 400));
-        panel = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("VendorContactsSidebar"),
-                                                    {{"canManage", true},
-                                                     {"expanded", expanded},
-                                                     {"width", 240},
-                                                     {"height", expanded ? 162 : 38}}));
+        panel = qobject_cast<QQuickItem*>(qml->load(
+            QStringLiteral("VendorContactsSidebar"),
+            {{"canManage", true}, {"expanded", expanded}, {"width", 240}, {"height", expanded ? 162 : 38}}));
         ASSERT_NE(panel, nullptr);
         qml->settle();
     }
@@ -62,8 +60,10 @@ TEST_F(VendorContactsQmlSmokeTest, AManagerWithoutACloudAddsAndTheSaveFails)
     for (const auto& c : refused) {
         fill(QString::fromUtf8(c.name), QString::fromUtf8(c.phone));
         EXPECT_TRUE(dialog->property("opened").toBool()) << c.name;
-        EXPECT_EQ(shown("vendorNameError") ? text("vendorNameError") : QString(), QString::fromUtf8(c.nameError));
-        EXPECT_EQ(shown("vendorPhoneError") ? text("vendorPhoneError") : QString(), QString::fromUtf8(c.phoneError));
+        EXPECT_EQ(shown("vendorNameError") ? text("vendorNameError") : QString(),
+                  QString::fromUtf8(c.nameError));
+        EXPECT_EQ(shown("vendorPhoneError") ? text("vendorPhoneError") : QString(),
+                  QString::fromUtf8(c.phoneError));
     }
     shoot(QStringLiteral("vendor_dialog_refused.png"));
     fill(QStringLiteral(" Acme "), QStringLiteral("911"));
@@ -78,7 +78,8 @@ TEST_F(VendorContactsQmlSmokeTest, TheCollapsedHeaderKeepsAddVendor)
     open(false);
     EXPECT_FALSE(shown("vendorBody"));
     EXPECT_TRUE(shown("addVendorButton"));
-    EXPECT_EQ(qml->find("vendorToggleButton")->property("tip").toString(), QStringLiteral("Show vendor contacts"));
+    EXPECT_EQ(qml->find("vendorToggleButton")->property("tip").toString(),
+              QStringLiteral("Show vendor contacts"));
     ASSERT_TRUE(qml->click(QStringLiteral("addVendorButton")));
     QObject* dialog = qml->findObject(QStringLiteral("vendorDialog"));
     EXPECT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));

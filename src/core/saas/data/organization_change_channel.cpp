@@ -16,7 +16,8 @@ QCoro::Task<void> joinChangeChannel(QPointer<RealtimeChannel> channel)
         if (channel)
             co_await channel->subscribe();
     } catch (...) {
-        qCWarning(lcChangeChannel).noquote() << "The changes of a screen could not be watched:" << currentErrorText();
+        qCWarning(lcChangeChannel).noquote()
+            << "The changes of a screen could not be watched:" << currentErrorText();
     }
 }
 
@@ -25,7 +26,8 @@ QCoro::Task<void> leaveChangeChannel(BackendClient* client, RealtimeChannel* cha
     try {
         co_await client->removeChannel(channel);
     } catch (...) {
-        qCInfo(lcChangeChannel).noquote() << "A screen's change channel did not close cleanly:" << currentErrorText();
+        qCInfo(lcChangeChannel).noquote()
+            << "A screen's change channel did not close cleanly:" << currentErrorText();
     }
 }
 

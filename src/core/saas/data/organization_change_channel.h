@@ -10,9 +10,9 @@ class RealtimeChannel;
 
 // A screen's live link to tables of the organization: a channel "<prefix><organization>-<identity>"
 // with a subscription per table to every change of that organization's rows, calling back at once
-// on each (no delay, no merging; OrganizationRealtimeWatch is the debounced kind). The identity keeps two cards of one kind (a page rebuilt while the old
-// one closes) from sharing a channel the first to close would take away. Without a backend client
-// nothing is opened; a channel that cannot join delivers nothing.
+// on each (no delay, no merging; OrganizationRealtimeWatch is the debounced kind). The identity keeps two
+// cards of one kind (a page rebuilt while the old one closes) from sharing a channel the first to close would
+// take away. Without a backend client nothing is opened; a channel that cannot join delivers nothing.
 class OrganizationChangeChannel {
 public:
     OrganizationChangeChannel(QString prefix, QStringList tables);
