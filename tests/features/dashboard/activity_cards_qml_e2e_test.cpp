@@ -141,7 +141,9 @@ TEST_F(ActivityCardsScreensE2eTest, TheSidebarListsTheVendors)
         ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
     ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && vendors->rows().size() == 4; }));
     ASSERT_TRUE(qml->waitFor([&] { return panel->height() == 162; }));
-    EXPECT_EQ(qml->findAll(QStringLiteral("vendorRow")).size(), 4);
+    // The list builds the rows on screen only, from Z.
+    EXPECT_GE(qml->findAll(QStringLiteral("vendorRow")).size(), 3);
+    EXPECT_EQ(text("vendorName"), QStringLiteral("Zeta Locksmiths"));
     EXPECT_TRUE(shown("addVendorButton"));
     shoot(QStringLiteral("vendor_sidebar.png"));
 }
