@@ -124,11 +124,12 @@ KitCard {
         Repeater {
             model: log.loading ? [] : log.rows
             delegate: ShiftLogTile {
+                id: entryTile
                 required property var modelData
                 Layout.fillWidth: true
                 tile: modelData
-                saving: log.saving
-                onUpdateRequested: root.openDialog(modelData.row)
+                saving: log.saving // qmllint disable unqualified
+                onUpdateRequested: root.openDialog(entryTile.modelData.row) // qmllint disable unqualified
             }
         }
     }

@@ -97,7 +97,7 @@ QVariantMap ShiftLogCardState::present(const QJsonObject& row) const
     };
 }
 
-QVariantMap ShiftLogCardState::dialogStart(const QVariantMap& rowMap) const
+QVariant ShiftLogCardState::dialogStart(const QVariantMap& rowMap) const
 {
     const QJsonObject row = QJsonObject::fromVariantMap(rowMap);
     QDate date = shiftLogToday();

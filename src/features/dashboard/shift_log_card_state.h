@@ -41,7 +41,7 @@ public:
 
     // The dialog's starting values for a row (empty: a new entry): year, month, day, shiftLabel,
     // entry, instruction.
-    Q_INVOKABLE QVariantMap dialogStart(const QVariantMap& row) const;
+    Q_INVOKABLE QVariant dialogStart(const QVariantMap& row) const;
     // The dialog's words for the switch and the mode: title, entryLabel, entryHint, primary.
     Q_INVOKABLE QVariantMap dialogWords(bool instruction, bool updating) const;
     // The sentence refusing a field's text, empty when it passes.

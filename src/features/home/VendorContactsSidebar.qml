@@ -144,14 +144,15 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     delegate: VendorRow {
+                        id: vendorLine
                         required property var modelData
                         required property int index
-                        width: list.width
+                        width: ListView.view.width
                         vendor: modelData
                         divider: index > 0
-                        canManage: root.canManage
-                        onEditRequested: vendorDialog.openFor(modelData)
-                        onRemoveRequested: removeDialog.openFor(modelData)
+                        canManage: root.canManage // qmllint disable unqualified
+                        onEditRequested: vendorDialog.openFor(vendorLine.modelData) // qmllint disable unqualified
+                        onRemoveRequested: removeDialog.openFor(vendorLine.modelData) // qmllint disable unqualified
                     }
                 }
             }

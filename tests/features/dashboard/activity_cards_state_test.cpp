@@ -122,20 +122,21 @@ TEST_F(ActivityCardsStateTest, TheDialogDateStartsFromTheRowAndThePickerSpansFiv
     LocalZone zone("America/New_York");
     env.clock().set(QDateTime(QDate(2026, 3, 8), QTime(3, 0), Qt::UTC)); // March 7 in New York
     ShiftLogCardState log;
-    const QVariantMap fresh = log.dialogStart({});
+    const QVariantMap fresh = log.dialogStart({}).toMap();
     EXPECT_EQ(QDate(fresh["year"].toInt(), fresh["month"].toInt(), fresh["day"].toInt()), QDate(2026, 3, 7));
     EXPECT_FALSE(fresh["instruction"].toBool());
 
     const QVariantMap stored = log.dialogStart(QVariantMap{{"shift_date", "2025-12-24"},
                                                            {"shift_label", "Night"},
                                                            {"entry", "Boiler check"},
-                                                           {"entry_type", "manager_instruction"}});
+                                                           {"entry_type", "manager_instruction"}})
+                                   .toMap();
     EXPECT_EQ(QDate(stored["year"].toInt(), stored["month"].toInt(), stored["day"].toInt()),
               QDate(2025, 12, 24));
     EXPECT_EQ(stored["shiftLabel"].toString(), QStringLiteral("Night"));
     EXPECT_EQ(stored["entry"].toString(), QStringLiteral("Boiler check"));
     EXPECT_TRUE(stored["instruction"].toBool());
-    const QVariantMap unparsable = log.dialogStart(QVariantMap{{"shift_date", "soon"}});
+    const QVariantMap unparsable = log.dialogStart(QVariantMap{{"shift_date", "soon"}}).toMap();
     EXPECT_EQ(unparsable["day"].toInt(), 7);
     EXPECT_EQ(unparsable["shiftLabel"].toString(), QString());
 
