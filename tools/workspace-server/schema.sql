@@ -2132,4 +2132,178 @@ CREATE POLICY inventory_photos_staff ON public.inventory_photos FOR ALL TO authe
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.inventory_items, public.inventory_photos
     TO authenticated, service_role;
 
+------------------------------------------------------------------------------------------------
+-- The dashboard's shared cards and the sidebar's vendor contacts (cloud only).
+-- shift_log_entries: the front desk activity log. Active staff read it and add entries as
+-- themselves; instructions ("manager_instruction") are written by owner, admin and manager
+-- only; any other entry is updated by its author or by owner, admin, manager and front_desk.
+-- Roles are compared as stored, as the dashboard compares them. Nobody deletes entries. The
+-- server stamps updated_at and updated_by; an entry keeps its organization and its author.
+-- audit_logs: what happened in the organization, written by this schema's triggers only (member
+-- role and status changes, activity log entries); owner, admin and manager read it.
+-- organization_vendors: outside vendors with one contact number; staff read them, the manager
+-- level (owner, admin, manager) adds, edits and removes them.
+------------------------------------------------------------------------------------------------
+
+-- The caller's role, as stored, in the organization's active membership; NULL without one.
+CREATE FUNCTION internal.active_role(org uuid) RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.role FROM public.organization_members m
+    WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
+    LIMIT 1
+$$;
+GRANT EXECUTE ON FUNCTION internal.active_role(uuid) TO authenticated, service_role;
+
+CREATE TABLE public.shift_log_entries (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    author_user_id uuid,
+    shift_date date NOT NULL,
+    shift_label text NOT NULL CHECK (btrim(shift_label) <> '' AND char_length(shift_label) <= 60),
+    entry text NOT NULL CHECK (btrim(entry) <> '' AND char_length(entry) <= 2000),
+    entry_type text NOT NULL DEFAULT 'activity' CHECK (entry_type IN ('activity', 'manager_instruction')),
+    created_at timestamptz NOT NULL DEFAULT clock_timestamp(),
+    updated_at timestamptz,
+    updated_by uuid,
+    CONSTRAINT shift_log_entries_author_user_id_profiles_fkey
+        FOREIGN KEY (author_user_id) REFERENCES public.profiles (id) ON DELETE SET NULL,
+    CONSTRAINT shift_log_entries_updated_by_profiles_fkey
+        FOREIGN KEY (updated_by) REFERENCES public.profiles (id) ON DELETE SET NULL
+);
+CREATE INDEX shift_log_entries_newest_idx
+    ON public.shift_log_entries (organization_id, created_at DESC NULLS LAST);
+
+-- What rules alone cannot tell (they see no old row): an entry stays in its organization and
+-- with its author; the time and the editor of a change are the server's. Requests of the server
+-- itself (no user) keep what they send.
+CREATE FUNCTION internal.stamp_shift_log_entry() RETURNS trigger
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+    IF auth.uid() IS NOT NULL THEN
+        IF NEW.organization_id IS DISTINCT FROM OLD.organization_id
+           OR NEW.author_user_id IS DISTINCT FROM OLD.author_user_id
+           OR NEW.created_at IS DISTINCT FROM OLD.created_at THEN
+            RAISE EXCEPTION 'An activity entry keeps its organization and author' USING ERRCODE = '42501';
+        END IF;
+        NEW.updated_by := auth.uid();
+        NEW.updated_at := now();
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER stamp_shift_log_entry BEFORE UPDATE ON public.shift_log_entries
+    FOR EACH ROW EXECUTE FUNCTION internal.stamp_shift_log_entry();
+SELECT internal.enable_realtime('public.shift_log_entries');
+
+ALTER TABLE public.shift_log_entries ENABLE ROW LEVEL SECURITY;
+CREATE POLICY shift_log_entries_read ON public.shift_log_entries FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY shift_log_entries_insert ON public.shift_log_entries FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_staff(organization_id) AND author_user_id = auth.uid()
+                AND (entry_type <> 'manager_instruction'
+                     OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager')));
+CREATE POLICY shift_log_entries_update ON public.shift_log_entries FOR UPDATE TO authenticated
+    USING (internal.is_org_staff(organization_id)
+           AND CASE WHEN entry_type = 'manager_instruction'
+                    THEN internal.active_role(organization_id) IN ('owner', 'admin', 'manager')
+                    ELSE author_user_id = auth.uid()
+                         OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager', 'front_desk')
+               END)
+    WITH CHECK (internal.is_org_staff(organization_id)
+                AND (entry_type <> 'manager_instruction'
+                     OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager')));
+GRANT SELECT, INSERT, UPDATE ON public.shift_log_entries TO authenticated, service_role;
+GRANT DELETE ON public.shift_log_entries TO service_role;
+
+CREATE TABLE public.audit_logs (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    user_id uuid,
+    target_user_id uuid,
+    action text NOT NULL,
+    metadata jsonb NOT NULL DEFAULT '{}'::jsonb,
+    created_at timestamptz NOT NULL DEFAULT clock_timestamp(),
+    CONSTRAINT audit_logs_user_id_profiles_fkey
+        FOREIGN KEY (user_id) REFERENCES public.profiles (id) ON DELETE SET NULL,
+    CONSTRAINT audit_logs_target_user_id_profiles_fkey
+        FOREIGN KEY (target_user_id) REFERENCES public.profiles (id) ON DELETE SET NULL
+);
+CREATE INDEX audit_logs_newest_idx ON public.audit_logs (organization_id, created_at DESC NULLS LAST);
+SELECT internal.enable_realtime('public.audit_logs');
+
+ALTER TABLE public.audit_logs ENABLE ROW LEVEL SECURITY;
+CREATE POLICY audit_logs_read ON public.audit_logs FOR SELECT TO authenticated
+    USING (internal.active_role(organization_id) IN ('owner', 'admin', 'manager'));
+GRANT SELECT ON public.audit_logs TO authenticated;
+GRANT SELECT, INSERT, UPDATE, DELETE ON public.audit_logs TO service_role;
+
+-- The acting user is the request's (none for the server itself, shown as "System").
+CREATE FUNCTION internal.audit_member_change() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    what text;
+    details jsonb := '{}'::jsonb;
+BEGIN
+    IF NEW.role IS DISTINCT FROM OLD.role THEN
+        INSERT INTO public.audit_logs (organization_id, user_id, target_user_id, action, metadata)
+        VALUES (NEW.organization_id, auth.uid(), NEW.user_id, 'member_role_changed',
+                jsonb_build_object('role_from', OLD.role, 'role_to', NEW.role));
+    END IF;
+    IF NEW.status IS DISTINCT FROM OLD.status THEN
+        what := CASE
+                    WHEN NEW.status = 'suspended' THEN 'access_suspended'
+                    WHEN OLD.status = 'suspended' AND NEW.status = 'active' THEN 'access_restored'
+                    WHEN OLD.status = 'invited' AND NEW.status = 'active' THEN 'member_added'
+                    ELSE 'member_status_changed'
+                END;
+        IF what = 'member_status_changed' THEN
+            details := jsonb_build_object('status_from', OLD.status, 'status_to', NEW.status);
+        END IF;
+        INSERT INTO public.audit_logs (organization_id, user_id, target_user_id, action, metadata)
+        VALUES (NEW.organization_id, auth.uid(), NEW.user_id, what, details);
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER audit_member_change AFTER UPDATE ON public.organization_members
+    FOR EACH ROW EXECUTE FUNCTION internal.audit_member_change();
+
+CREATE FUNCTION internal.audit_shift_log_entry() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    INSERT INTO public.audit_logs (organization_id, user_id, action, metadata)
+    VALUES (NEW.organization_id,
+            CASE WHEN TG_OP = 'INSERT' THEN coalesce(auth.uid(), NEW.author_user_id) ELSE auth.uid() END,
+            CASE WHEN TG_OP = 'INSERT' THEN 'shift_log_added' ELSE 'shift_log_updated' END,
+            jsonb_build_object('shift_label', NEW.shift_label, 'shift_date', NEW.shift_date::text,
+                               'entry_type', NEW.entry_type));
+    RETURN NULL;
+END $$;
+CREATE TRIGGER audit_shift_log_entry AFTER INSERT OR UPDATE ON public.shift_log_entries
+    FOR EACH ROW EXECUTE FUNCTION internal.audit_shift_log_entry();
+
+CREATE TABLE public.organization_vendors (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    created_by uuid REFERENCES auth.users (id) ON DELETE SET NULL,
+    name text NOT NULL CHECK (char_length(btrim(name)) >= 2 AND char_length(name) <= 100),
+    phone text NOT NULL CHECK (char_length(btrim(phone)) >= 3 AND char_length(phone) <= 40),
+    created_at timestamptz NOT NULL DEFAULT now(),
+    updated_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX organization_vendors_name_idx ON public.organization_vendors (organization_id, name DESC NULLS LAST);
+CREATE TRIGGER touch_updated_at BEFORE UPDATE ON public.organization_vendors
+    FOR EACH ROW EXECUTE FUNCTION internal.touch_updated_at();
+SELECT internal.enable_realtime('public.organization_vendors');
+
+ALTER TABLE public.organization_vendors ENABLE ROW LEVEL SECURITY;
+CREATE POLICY organization_vendors_read ON public.organization_vendors FOR SELECT TO authenticated
+    USING (internal.is_org_staff(organization_id));
+CREATE POLICY organization_vendors_insert ON public.organization_vendors FOR INSERT TO authenticated
+    WITH CHECK (internal.is_org_manager(organization_id) AND created_by = auth.uid());
+CREATE POLICY organization_vendors_update ON public.organization_vendors FOR UPDATE TO authenticated
+    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+CREATE POLICY organization_vendors_delete ON public.organization_vendors FOR DELETE TO authenticated
+    USING (internal.is_org_manager(organization_id));
+GRANT SELECT, INSERT, UPDATE, DELETE ON public.organization_vendors TO authenticated, service_role;
+
+
 RESET ROLE;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QPointer>
+#include "core/saas/data/organization_change_channel.h"
+
 #include <QString>
 
 #include <functional>
-
-class RealtimeChannel;
 
 // The amenity page's live link to the organization's amenities and bookings: one channel
 // "amenities-<organization>-<identity>" with a subscription per table, filtered by the
@@ -14,20 +13,19 @@ class RealtimeChannel;
 // Without a backend client nothing is opened; a channel that cannot join delivers nothing.
 class AmenityChangeWatch {
 public:
-    AmenityChangeWatch() = default;
-    ~AmenityChangeWatch();
+    AmenityChangeWatch();
     AmenityChangeWatch(const AmenityChangeWatch&) = delete;
     AmenityChangeWatch& operator=(const AmenityChangeWatch&) = delete;
 
     // Leaves an open channel and opens the organization's; joining is asked, not awaited.
     void open(const QString& organizationId, const QString& identity, std::function<void()> onChange);
     // Leaves the channel (not awaited) while the cloud is ready.
-    void close();
+    void close() { m_channel.close(); }
 
-    bool isOpen() const { return !m_channel.isNull(); }
+    bool isOpen() const { return m_channel.isOpen(); }
     // The open channel's name, empty when none is open.
-    QString channelName() const;
+    QString channelName() const { return m_channel.channelName(); }
 
 private:
-    QPointer<RealtimeChannel> m_channel;
+    OrganizationChangeChannel m_channel;
 };

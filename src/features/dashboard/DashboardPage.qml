@@ -164,16 +164,14 @@ Rectangle {
                 sourceComponent: page.directorySyncCard
             }
 
-            ShiftLogPlaceholder {
+            ShiftLogCard {
                 Layout.fillWidth: true
+                onNotice: (text, ms) => dashboardNotice.show(text, ms)
             }
 
-            // The organization activity card's place; it takes no room while hidden.
-            Item {
-                objectName: "organizationActivitySlot"
+            // Takes no room while hidden.
+            OrganizationActivityCard {
                 Layout.fillWidth: true
-                implicitHeight: 0
-                visible: false
             }
 
             GridLayout {
@@ -298,6 +296,11 @@ Rectangle {
                 }
             }
         }
+    }
+
+    AppNoticeBar {
+        id: dashboardNotice
+        objectName: "dashboardNotice"
     }
 
     PullToRefresh {

@@ -3,9 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
+import Korvalinde.Home
 
-// The vendor contacts panel's place in the shell: its header with the show / hide button and,
-// when expanded, the room for the vendor list.
+// The company's outside vendors with one contact number each, live from the cloud: the header
+// with the add and show / hide controls and, when expanded, the list. Managers add, edit and
+// remove vendors. The first load runs when the panel is first shown.
 Item {
     id: root
     objectName: "vendorContactsSidebar"
@@ -17,7 +19,21 @@ Item {
     // Run by the header's show / hide button.
     signal toggle()
 
+    readonly property alias panelState: vendors
+    property bool started: false
+
+    function startOnce() {
+        if (visible && !started) {
+            started = true
+            vendors.start()
+        }
+    }
+
     clip: true
+    onVisibleChanged: startOnce()
+    Component.onCompleted: startOnce()
+
+    VendorContactsState { id: vendors }
 
     ColumnLayout {
         anchors.fill: parent
@@ -26,7 +42,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 34
-            spacing: 8
+            spacing: 4
 
             MaterialIcon {
                 name: "storefront_outlined"
@@ -35,41 +51,121 @@ Item {
             }
 
             Text {
+                objectName: "vendorTitle"
                 Layout.fillWidth: true
-                text: AppText.vendorsContacts
+                Layout.leftMargin: 4
+                text: AppText.vdTitle
                 color: AppPalette.ink
-                font.pixelSize: 13
-                font.weight: Font.Bold
+                font.pixelSize: 12
+                font.weight: Font.Black
+                font.letterSpacing: 0.4
                 elide: Text.ElideRight
             }
 
-            ToolButton {
-                id: toggleButton
+            AppIconButton {
+                objectName: "addVendorButton"
+                visible: root.canManage
+                enabled: !vendors.busy
+                size: 30
+                iconName: "add"
+                iconColor: AppPalette.brandBlue
+                tip: AppText.vdAddTip
+                onClicked: vendorDialog.openFor(({}))
+            }
+
+            AppIconButton {
                 objectName: "vendorToggleButton"
-                implicitWidth: 32
-                implicitHeight: 32
-                padding: 0
-                ToolTip.visible: hovered
-                ToolTip.text: root.expanded ? AppText.hideVendorContacts : AppText.showVendorContacts
+                size: 30
+                iconName: root.expanded ? "expand_more" : "expand_less"
+                iconColor: AppPalette.slate
+                tip: root.expanded ? AppText.hideVendorContacts : AppText.showVendorContacts
                 onClicked: root.toggle()
-                contentItem: MaterialIcon {
-                    name: root.expanded ? "expand_less" : "expand_more"
-                    size: 20
-                    color: AppPalette.slate
-                }
             }
         }
 
-        Text {
-            objectName: "vendorListLine"
+        Item {
+            objectName: "vendorBody"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.expanded
-            text: AppText.vendorContactsText
-            color: AppPalette.slate
-            font.pixelSize: 12
-            wrapMode: Text.Wrap
-            verticalAlignment: Text.AlignTop
+
+            // The first matching case: loading, no cloud, a message with nothing listed, nothing
+            // listed, the list (under a failed write's message).
+            readonly property string shownCase: vendors.loading ? "loading"
+                                              : !vendors.cloudReady ? "noCloud"
+                                              : !vendors.hasRows ? (vendors.message !== "" ? "message" : "empty")
+                                              : "list"
+
+            BusyIndicator {
+                objectName: "vendorLoading"
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                visible: parent.shownCase === "loading"
+                running: visible
+            }
+
+            Text {
+                objectName: "vendorBodyText"
+                anchors.fill: parent
+                anchors.margins: 6
+                visible: parent.shownCase !== "loading" && parent.shownCase !== "list"
+                text: parent.shownCase === "noCloud" ? AppText.vdNoCloud
+                      : parent.shownCase === "message" ? vendors.message : AppText.vdEmpty
+                color: parent.shownCase === "message" ? AppPalette.failureRed : AppPalette.slate
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                visible: parent.shownCase === "list"
+                spacing: 2
+
+                Text {
+                    objectName: "vendorListMessage"
+                    Layout.fillWidth: true
+                    visible: vendors.message !== ""
+                    text: vendors.message
+                    color: AppPalette.failureRed
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+
+                ListView {
+                    id: list
+                    objectName: "vendorList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: vendors.rows
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: VendorRow {
+                        id: vendorLine
+                        required property var modelData
+                        required property int index
+                        width: ListView.view.width
+                        vendor: modelData
+                        divider: index > 0
+                        canManage: root.canManage // qmllint disable unqualified
+                        onEditRequested: vendorDialog.openFor(vendorLine.modelData) // qmllint disable unqualified
+                        onRemoveRequested: removeDialog.openFor(vendorLine.modelData) // qmllint disable unqualified
+                    }
+                }
+            }
         }
+    }
+
+    VendorDialog {
+        id: vendorDialog
+        panelState: vendors
+    }
+
+    VendorRemoveDialog {
+        id: removeDialog
+        panelState: vendors
     }
 }

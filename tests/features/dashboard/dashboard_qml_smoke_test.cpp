@@ -122,6 +122,13 @@ TEST_F(DashboardQmlSmokeTest, AnEmptyStoreAtBothSizes)
         EXPECT_EQ(text("weatherMessage"), QStringLiteral("Add the property address in Settings."));
         EXPECT_TRUE(weather.requests().isEmpty());
         EXPECT_FALSE(shown("dashboardError"));
+        // The cloud-only cards: the activity log asks for the cloud, the organization activity
+        // takes no room.
+        EXPECT_EQ(text("shiftLogNoCloud"),
+                  QStringLiteral("Connect the company cloud workspace to share front desk activity."));
+        EXPECT_FALSE(shown("logActivityButton"));
+        EXPECT_FALSE(shown("organizationActivityCard"));
+        EXPECT_EQ(qml->find("organizationActivityCard")->height(), 0);
         shoot(QStringLiteral("dashboard_empty_%1.png").arg(sizeName(size)));
     }
 }

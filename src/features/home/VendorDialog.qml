@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Home
+
+// Adding or editing one vendor: its name and contact number. The primary button checks both
+// and hands the trimmed values to the panel; cancelling or dismissing changes nothing.
+AppDialog {
+    id: root
+    objectName: "vendorDialog"
+
+    property VendorContactsState panelState: null
+    // The vendor edited, empty for a new one.
+    property var vendor: ({})
+    readonly property bool editing: vendor !== undefined && vendor !== null && Object.keys(vendor).length > 0
+    property string nameError
+    property string phoneError
+
+    function openFor(row) {
+        vendor = row
+        nameField.text = editing ? (row.name ?? "") : ""
+        phoneField.text = editing ? (row.phone ?? "") : ""
+        nameError = ""
+        phoneError = ""
+        open()
+        nameField.forceActiveFocus()
+    }
+    function confirm() {
+        nameError = panelState.nameError(nameField.text)
+        phoneError = panelState.phoneError(phoneField.text)
+        if (nameError !== "" || phoneError !== "")
+            return
+        const row = editing ? vendor : ({})
+        close()
+        panelState.edit(row, nameField.text, phoneField.text)
+    }
+
+    maxWidth: 400
+    title: editing ? AppText.vdEditTitle : AppText.vdAddTip
+    padding: 22
+    onClosed: {
+        nameField.text = ""
+        phoneField.text = ""
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
+
+        AppTextField {
+            id: nameField
+            objectName: "vendorNameField"
+            Layout.fillWidth: true
+            labelAbove: true
+            label: AppText.vdNameLabel
+            maximumLength: 100
+            nextField: phoneField
+        }
+        Text {
+            objectName: "vendorNameError"
+            Layout.fillWidth: true
+            visible: root.nameError !== ""
+            text: root.nameError
+            color: AppPalette.failureRed
+            font.pixelSize: 12
+        }
+        AppTextField {
+            id: phoneField
+            objectName: "vendorPhoneField"
+            Layout.fillWidth: true
+            labelAbove: true
+            label: AppText.vdPhoneLabel
+            maximumLength: 40
+            inputMethodHints: Qt.ImhDialableCharactersOnly
+        }
+        Text {
+            objectName: "vendorPhoneError"
+            Layout.fillWidth: true
+            visible: root.phoneError !== ""
+            text: root.phoneError
+            color: AppPalette.failureRed
+            font.pixelSize: 12
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "vendorCancel"
+                dense: true
+                kind: "text"
+                text: AppText.cancelCaps
+                onClicked: root.close()
+            }
+            AppButton {
+                objectName: "vendorPrimary"
+                dense: true
+                text: root.editing ? AppText.saveChanges : AppText.vdAddVendor
+                onClicked: root.confirm()
+            }
+        }
+    }
+}

@@ -1,0 +1,149 @@
+#include "features/dashboard/organization_activity_card_state.h"
+#include "features/dashboard/shift_log_card_state.h"
+#include "features/home/home_page_state.h"
+#include "features/home/vendor_contacts_state.h"
+
+#include "core/activity/shift_log_repository.h"
+#include "core/saas/data/data_e2e_fixture.h"
+#include "core/vendors/vendor_repository.h"
+#include "support/local_zone.h"
+#include "support/qml_page_test.h"
+
+#include <QQuickItem>
+
+namespace {
+
+const QByteArray CardsQml = R"(
+import QtQuick
+import QtQuick.Layouts
+import Korvalinde.Dashboard
+Rectangle {
+    color: "#F5F8FC"
+    ColumnLayout {
+        x: 24; y: 24; width: parent.width - 48; spacing: 22
+        ShiftLogCard { Layout.fillWidth: true }
+        OrganizationActivityCard { Layout.fillWidth: true }
+    }
+}
+)";
+
+// The cloud cards on screen for the organization's owner, against the workspace server.
+struct ActivityCardsScreensE2eTest : DataE2eFixture, QmlPageTest {
+    LocalZone zone{"America/New_York"};
+    QString org;
+
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        org = workspace.organizationId;
+        env.clock().set(QDateTime(QDate(2026, 3, 8), QTime(2, 0), Qt::UTC)); // March 7 in New York
+    }
+    void seed()
+    {
+        const WorkspaceUser desk =
+            ws.addMember(workspace, QStringLiteral("front_desk"), "active", QStringLiteral("Dee Desk"));
+        const auto entry = [&](const QString& author, const char* label, const char* text, const char* type,
+                               const char* at) {
+            ws.serviceInsert(ShiftLogRepository::Table, QJsonObject{{"organization_id", org},
+                                                                    {"author_user_id", author},
+                                                                    {"shift_date", "2026-03-07"},
+                                                                    {"shift_label", label},
+                                                                    {"entry", text},
+                                                                    {"entry_type", type},
+                                                                    {"created_at", at}});
+        };
+        entry(desk.id, "Evening", "Water leak reported in 4B; plumber called, follow up at 8 AM.", "activity",
+              "2026-03-07T20:05:00Z");
+        entry(workspace.manager.id, "All shifts", "Keep the garage gate closed after 10 PM this week.",
+              "manager_instruction", "2026-03-07T21:40:00Z");
+        ws.serviceInsert(QStringLiteral("audit_logs"), QJsonObject{{"organization_id", org},
+                                                                   {"user_id", workspace.manager.id},
+                                                                   {"target_user_id", desk.id},
+                                                                   {"action", "access_suspended"},
+                                                                   {"created_at", "2026-03-07T22:00:00Z"}});
+        QJsonArray vendors;
+        for (const char* name : {"Acme Plumbing", "Brightline Electric", "City Elevators", "Zeta Locksmiths"})
+            vendors.append(
+                QJsonObject{{"organization_id", org}, {"name", name}, {"phone", "(212) 555-0147"}});
+        ws.serviceInsert(VendorRepository::Table, vendors);
+    }
+    template <typename T> T* stateOf(const char* item, const char* property)
+    {
+        return qml->findObject(QString::fromLatin1(item))->property(property).value<T*>();
+    }
+};
+
+} // namespace
+
+TEST_F(ActivityCardsScreensE2eTest, TheCardsShowTheOrganizationsActivityAndTheDialogFollowsItsSwitch)
+{
+    seed();
+    signIn(workspace.manager);
+    qml = std::make_unique<QmlHarness>(QSize(1000, 900));
+    ASSERT_NE(qml->loadQml(CardsQml, {{"width", 1000}, {"height", 900}}), nullptr);
+    auto* log = stateOf<ShiftLogCardState>("shiftLogCard", "cardState");
+    auto* activity = stateOf<OrganizationActivityCardState>("organizationActivityCard", "cardState");
+    ASSERT_TRUE(qml->waitFor([&] { return !log->loading() && activity->shown() && !activity->loading(); }));
+    qml->settle();
+    EXPECT_EQ(qml->findAll(QStringLiteral("shiftLogTile")).size(), 2);
+    EXPECT_TRUE(shown("instructionBadge"));
+    QStringList sentences;
+    for (QObject* line : qml->findAll(QStringLiteral("organizationActivitySentence")))
+        sentences.append(line->property("text").toString());
+    EXPECT_TRUE(sentences.contains(QStringLiteral("Suspended access for Dee Desk")))
+        << sentences.join('|').toStdString();
+    // The server's own record of the two entries.
+    EXPECT_TRUE(sentences.contains(QStringLiteral("Logged building activity during Evening on 2026-03-07")));
+    shoot(QStringLiteral("activity_cards.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("logActivityButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("shiftLogDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Log building activity"));
+    EXPECT_EQ(text("activityDateText"), QStringLiteral("3/7/2026"));
+    EXPECT_TRUE(shown("instructionRow"));
+    ASSERT_TRUE(qml->click(QStringLiteral("instructionSwitch")));
+    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Add manager instruction"));
+    EXPECT_EQ(text("entryLabel"), QStringLiteral("Instruction for staff"));
+    EXPECT_EQ(text("shiftLogPrimary"), QStringLiteral("ADD INSTRUCTION"));
+    shoot(QStringLiteral("activity_dialog_instruction.png"));
+
+    // Blank texts are refused in the dialog.
+    ASSERT_TRUE(qml->setText(QStringLiteral("shiftField"), QStringLiteral("   ")));
+    ASSERT_TRUE(qml->click(QStringLiteral("shiftLogPrimary")));
+    EXPECT_TRUE(dialog->property("opened").toBool());
+    EXPECT_EQ(text("shiftFieldError"), QStringLiteral("Enter the shift or team name."));
+    EXPECT_EQ(text("entryFieldError"), QStringLiteral("Enter the building activity or situation."));
+
+    // The picker spans January 1 five years back to today.
+    ASSERT_TRUE(qml->click(QStringLiteral("activityDateTap")));
+    QObject* picker = qml->findObject(QStringLiteral("activityDatePicker"));
+    ASSERT_TRUE(qml->waitFor([&] { return picker->property("opened").toBool(); }));
+    EXPECT_EQ(picker->property("firstDate").toDateTime().toLocalTime(),
+              QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(picker->property("lastDate").toDateTime().toLocalTime(),
+              QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
+}
+
+TEST_F(ActivityCardsScreensE2eTest, TheSidebarListsTheVendors)
+{
+    seed();
+    signIn(workspace.manager);
+    const QSize size(1440, 900);
+    qml = std::make_unique<QmlHarness>(size);
+    ASSERT_NE(qml->load(QStringLiteral("HomePage"), {{"width", size.width()}, {"height", size.height()}}),
+              nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("wideShell") != nullptr; }));
+    auto* panel = qml->find("vendorContactsSidebar");
+    ASSERT_NE(panel, nullptr);
+    auto* vendors = panel->property("panelState").value<VendorContactsState*>();
+    if (!panel->property("expanded").toBool())
+        ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && vendors->rows().size() == 4; }));
+    ASSERT_TRUE(qml->waitFor([&] { return panel->height() == 162; }));
+    // The list builds the rows on screen only, from Z.
+    EXPECT_GE(qml->findAll(QStringLiteral("vendorRow")).size(), 3);
+    EXPECT_EQ(text("vendorName"), QStringLiteral("Zeta Locksmiths"));
+    EXPECT_TRUE(shown("addVendorButton"));
+    shoot(QStringLiteral("vendor_sidebar.png"));
+}

@@ -1,0 +1,86 @@
+#include "features/home/vendor_contacts_state.h"
+
+#include "core/saas/saas_test_support.h"
+#include "support/qml_page_test.h"
+
+#include <QQuickItem>
+
+namespace {
+
+// The panel without a ready cloud, as a manager has it (everyone is a manager then).
+struct VendorContactsQmlSmokeTest : SaasFixture, QmlPageTest {
+    QQuickItem* panel = nullptr;
+
+    void open(bool expanded)
+    {
+        qml = std::make_unique<QmlHarness>(QSize(260, 400));
+        panel = qobject_cast<QQuickItem*>(qml->load(
+            QStringLiteral("VendorContactsSidebar"),
+            {{"canManage", true}, {"expanded", expanded}, {"width", 240}, {"height", expanded ? 162 : 38}}));
+        ASSERT_NE(panel, nullptr);
+        qml->settle();
+    }
+    VendorContactsState* state() const { return panel->property("panelState").value<VendorContactsState*>(); }
+    void fill(const QString& name, const QString& phone)
+    {
+        ASSERT_TRUE(qml->setText(QStringLiteral("vendorNameField"), name));
+        ASSERT_TRUE(qml->setText(QStringLiteral("vendorPhoneField"), phone));
+        ASSERT_TRUE(qml->click(QStringLiteral("vendorPrimary")));
+        qml->settle();
+    }
+};
+
+} // namespace
+
+// The dialog refuses one character, spaces and "12"; "911" passes. Saving without a cloud fails
+// while the body keeps asking for the cloud.
+TEST_F(VendorContactsQmlSmokeTest, AManagerWithoutACloudAddsAndTheSaveFails)
+{
+    open(true);
+    EXPECT_EQ(text("vendorTitle"), QStringLiteral("VENDORS & CONTACTS"));
+    EXPECT_EQ(text("vendorBodyText"), QStringLiteral("Connect cloud to view vendors."));
+    ASSERT_TRUE(shown("addVendorButton"));
+    ASSERT_TRUE(qml->click(QStringLiteral("addVendorButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("vendorDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Add vendor"));
+    EXPECT_EQ(text("vendorPrimary"), QStringLiteral("ADD VENDOR"));
+    shoot(QStringLiteral("vendor_dialog.png"));
+
+    const struct {
+        const char* name;
+        const char* phone;
+        const char* nameError;
+        const char* phoneError;
+    } refused[] = {
+        {"A", "911", "Enter a vendor name.", ""},
+        {"   ", "911", "Enter a vendor name.", ""},
+        {"Acme", "12", "", "Enter a contact number."},
+    };
+    for (const auto& c : refused) {
+        fill(QString::fromUtf8(c.name), QString::fromUtf8(c.phone));
+        EXPECT_TRUE(dialog->property("opened").toBool()) << c.name;
+        EXPECT_EQ(shown("vendorNameError") ? text("vendorNameError") : QString(),
+                  QString::fromUtf8(c.nameError));
+        EXPECT_EQ(shown("vendorPhoneError") ? text("vendorPhoneError") : QString(),
+                  QString::fromUtf8(c.phoneError));
+    }
+    shoot(QStringLiteral("vendor_dialog_refused.png"));
+    fill(QStringLiteral(" Acme "), QStringLiteral("911"));
+    ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool() && !state()->busy(); }));
+    EXPECT_EQ(state()->message(), QStringLiteral("Could not save vendor contact."));
+    EXPECT_EQ(text("vendorBodyText"), QStringLiteral("Connect cloud to view vendors."));
+}
+
+// Collapsed, only the header stands, and a manager can still add.
+TEST_F(VendorContactsQmlSmokeTest, TheCollapsedHeaderKeepsAddVendor)
+{
+    open(false);
+    EXPECT_FALSE(shown("vendorBody"));
+    EXPECT_TRUE(shown("addVendorButton"));
+    EXPECT_EQ(qml->find("vendorToggleButton")->property("tip").toString(),
+              QStringLiteral("Show vendor contacts"));
+    ASSERT_TRUE(qml->click(QStringLiteral("addVendorButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("vendorDialog"));
+    EXPECT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+}
