@@ -10,14 +10,12 @@
 
 #include "app/app_startup.h"
 #include "app/root_app.h"
-#include "core/app_context.h"
 #include "core/page_state.h"
 #include "korvalinde_qml_plugins.h"
-#include "platform/system_time_zone.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -29,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -251,17 +250,5 @@ private:
 
 int main(int argc, char* argv[])
 {
-    SystemTimeZone::cache();
-    QApplication app(argc, argv);
-    int exitCode = 0;
-    {
-        AppStartup startup;
-        if (!startup.prepare(app))
-            return 1;
-        startup.run();
-        Tour tour;
-        exitCode = app.exec();
-    }
-    AppContext::uninstall();
-    return exitCode;
+    return AppStartup::exec(argc, argv, [] { return std::make_unique<Tour>(); });
 }
