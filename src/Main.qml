@@ -44,6 +44,16 @@ ApplicationWindow {
         objectName: "shellLoader"
         anchors.fill: parent
 
+        // The shell's files and its first page, compiled off this thread while a sign-in is
+        // checked: the shell then opens on types that are ready.
+        property var prepared: []
+        function prepare() {
+            if (prepared.length === 0)
+                prepared = [Qt.createComponent(Qt.resolvedUrl("Home/HomePage.qml"), Component.Asynchronous),
+                            Qt.createComponent(Qt.resolvedUrl("Home/ShellDashboardPage.qml"),
+                                               Component.Asynchronous)]
+        }
+
         function open() {
             if (RootApp.screen === "shell")
                 setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: RootApp.shellModule })
@@ -70,8 +80,12 @@ ApplicationWindow {
 
     Component {
         id: setupPage
-        // A mode was chosen: the sign-in page follows (the local administrator, or the new workspace).
-        CloudSetupPage { onFinished: RootApp.requestAuthGate() }
+        // Compiled when shown: most starts go to the sign-in page. A mode was chosen: the sign-in
+        // page follows (the local administrator, or the new workspace).
+        Loader {
+            source: Qt.resolvedUrl("Auth/CloudSetupPage.qml")
+            onLoaded: item.finished.connect(RootApp.requestAuthGate)
+        }
     }
 
     Component {
@@ -81,6 +95,7 @@ ApplicationWindow {
             onSignedIn: if (RootApp.screen !== "shell") RootApp.showShell(0)
             // The set-up opened from here chose a mode: the gate decides afresh.
             onSetupFinished: RootApp.requestAuthGate()
+            onCheckStarted: shellLoader.prepare()
         }
     }
 }
