@@ -59,6 +59,8 @@ ApplicationWindow {
                 setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: RootApp.shellModule })
             else
                 source = ""
+            // Held no longer than needed: the shell trims the compiled pages it has left.
+            prepared = []
         }
 
         Component.onCompleted: open()
@@ -83,8 +85,12 @@ ApplicationWindow {
         // Compiled when shown: most starts go to the sign-in page. A mode was chosen: the sign-in
         // page follows (the local administrator, or the new workspace).
         Loader {
+            id: setupLoader
             source: Qt.resolvedUrl("Auth/CloudSetupPage.qml")
-            onLoaded: item.finished.connect(RootApp.requestAuthGate)
+            Connections {
+                target: setupLoader.item
+                function onFinished() { RootApp.requestAuthGate() }
+            }
         }
     }
 
@@ -95,7 +101,7 @@ ApplicationWindow {
             onSignedIn: if (RootApp.screen !== "shell") RootApp.showShell(0)
             // The set-up opened from here chose a mode: the gate decides afresh.
             onSetupFinished: RootApp.requestAuthGate()
-            onCheckStarted: shellLoader.prepare()
+            onCheckStarted: shellLoader.prepare() // qmllint disable unqualified
         }
     }
 }
