@@ -27,6 +27,7 @@ ApplicationWindow {
     if (engine.rootObjects().isEmpty())
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // From the render thread as the frame is swapped, as the application logs it.
     bool logged = false;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
@@ -35,6 +36,6 @@ ApplicationWindow {
                 qCInfo(lcMilestones) << "first frame";
             logged = true;
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
     return app.exec();
 }

@@ -7,6 +7,8 @@
 // window's, memory after every module against memory at the shell. Every start is a first start
 // (fresh home, data and cache folders). Needs a display:
 //   xvfb-run -a build/bench/startup_bench
+// With STARTUP_BENCH_LOG set to a file, the programs' standard error goes there too, each read
+// marked with the milliseconds since its launch (with QSG_RENDER_TIMING=1: the time of each frame).
 
 #include "core/saas/saas_runtime.h"
 #include "platform/prefs/preferences_store.h"
@@ -54,7 +56,10 @@ QProcessEnvironment freshEnvironment(const QString& dir)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QString::fromLatin1(name), path);
     }
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvalinde.startup.milestones.info=true"));
+    const QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               (rules.isEmpty() ? QString() : rules + QLatin1Char(';')) +
+                   QStringLiteral("korvalinde.startup.milestones.info=true"));
     return env;
 }
 
@@ -70,7 +75,14 @@ void chooseLocalMode(const QString& dir)
 // started, or none after the deadline.
 class Lines {
 public:
-    Lines(QProcess& process, const QElapsedTimer& clock) : m_process(process), m_clock(clock) {}
+    Lines(QProcess& process, const QElapsedTimer& clock) : m_process(process), m_clock(clock)
+    {
+        if (const QString path = qEnvironmentVariable("STARTUP_BENCH_LOG"); !path.isEmpty()) {
+            m_log.setFileName(path);
+            if (m_log.open(QIODevice::Append))
+                m_log.write("--- " + m_process.program().toUtf8() + '\n');
+        }
+    }
 
     std::optional<double> waitFor(const QByteArray& line, qint64 deadlineMs = 60000)
     {
@@ -83,8 +95,11 @@ public:
             const qint64 left = deadlineMs - m_clock.elapsed();
             if (left <= 0 || !m_process.waitForReadyRead(int(left)))
                 return std::nullopt;
-            m_pending += m_process.readAllStandardError();
+            const QByteArray read = m_process.readAllStandardError();
+            m_pending += read;
             m_readAt = double(m_clock.nsecsElapsed()) / 1e6;
+            if (m_log.isOpen())
+                m_log.write(QByteArray::number(m_readAt, 'f', 0) + " | " + read);
         }
     }
 
@@ -93,6 +108,7 @@ private:
     const QElapsedTimer& m_clock;
     QByteArray m_pending;
     double m_readAt = 0;
+    QFile m_log;
 };
 
 std::optional<Start> startOnce(const QString& program, bool tour)

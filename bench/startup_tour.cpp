@@ -10,25 +10,26 @@
 
 #include "app/app_startup.h"
 #include "app/root_app.h"
-#include "core/app_context.h"
 #include "core/page_state.h"
 #include "korvalinde_qml_plugins.h"
-#include "platform/system_time_zone.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -60,17 +61,23 @@ QQuickWindow* mainWindow()
     return nullptr;
 }
 
-// Every object under the root, through both the object tree and the item tree.
-void collect(QObject* o, QList<QObject*>& out)
+// Every object under the root, through both the object tree and the item tree. The driver polls
+// with it on the window's thread, so it stays linear in the number of objects.
+void collect(QObject* root, QList<QObject*>& out)
 {
-    if (!o || out.contains(o))
-        return;
-    out << o;
-    for (QObject* child : o->children())
-        collect(child, out);
-    if (auto* item = qobject_cast<QQuickItem*>(o))
-        for (QQuickItem* child : item->childItems())
-            collect(child, out);
+    QSet<QObject*> seen;
+    QList<QObject*> pending{root};
+    while (!pending.isEmpty()) {
+        QObject* o = pending.takeLast();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        out << o;
+        pending << o->children();
+        if (auto* item = qobject_cast<QQuickItem*>(o))
+            for (QQuickItem* child : item->childItems())
+                pending << child;
+    }
 }
 
 QObject* findNamed(const QString& name)
@@ -107,25 +114,42 @@ QCoro::Task<bool> until(std::function<bool()> condition, int timeoutMs = 20000)
     co_return true;
 }
 
-// Until a frame drawn with the condition true has been swapped to the screen.
-QCoro::Task<bool> drawnWith(std::function<bool()> condition)
+// Until a frame drawn with the condition true has been swapped to the screen; `line`, when given,
+// is written from the render thread as that frame is swapped.
+QCoro::Task<bool> drawnWith(std::function<bool()> condition, QByteArray line = {})
 {
     QQuickWindow* window = mainWindow();
     if (!window || !co_await until(condition))
         co_return false;
-    // Swaps are queued from the render thread: to this object, so none arrives once it is gone.
+    // The condition is read on the window's thread as a frame is prepared, handed to the render
+    // thread at the sync (the window's thread waits there) and seen swapped on the render thread.
+    // The watch goes before the state below, so no handler outlives it.
+    struct State {
+        bool prepared = false;
+        bool inFrame = false;
+        std::atomic_bool shown = false;
+    } state;
     QObject watch;
-    bool inFrame = false;
-    bool shown = false;
     QObject::connect(window, &QQuickWindow::afterAnimating, &watch,
-                     [&inFrame, condition] { inFrame = inFrame || condition(); });
+                     [&state, condition] { state.prepared = state.prepared || condition(); });
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, &watch, [&] { shown = shown || inFrame; }, Qt::QueuedConnection);
-    co_return co_await until([&] {
-        if (!inFrame)
+        window, &QQuickWindow::beforeSynchronizing, &watch, [&state] { state.inFrame = state.prepared; },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &watch,
+        [&state, line] {
+            if (state.inFrame && !state.shown.exchange(true) && !line.isEmpty())
+                say(line);
+        },
+        Qt::DirectConnection);
+    const bool shown = co_await until([&] {
+        if (!state.prepared)
             window->update();
-        return shown;
+        return state.shown.load();
     });
+    // No frame may still be on its way to the handlers above.
+    QObject::disconnect(window, nullptr, &watch, nullptr);
+    co_return shown;
 }
 
 class Tour : public QObject {
@@ -192,8 +216,10 @@ private:
         form->setProperty("password", QStringLiteral("Korvalinde2026!"));
         QMetaObject::invokeMethod(form, "login");
         const bool shown = co_await drawnWith(
-            [] { return RootApp::current()->screen() == RootApp::ShellScreen && settledPage() != nullptr; });
-        say(shown ? "shell shown" : "the shell did not show");
+            [] { return RootApp::current()->screen() == RootApp::ShellScreen && settledPage() != nullptr; },
+            "shell shown");
+        if (!shown)
+            say("the shell did not show");
     }
 
     QCoro::Task<bool> open(const std::function<void(QObject*)>& choose, QList<QPointer<QQuickItem>>& left)
@@ -251,17 +277,5 @@ private:
 
 int main(int argc, char* argv[])
 {
-    SystemTimeZone::cache();
-    QApplication app(argc, argv);
-    int exitCode = 0;
-    {
-        AppStartup startup;
-        if (!startup.prepare(app))
-            return 1;
-        startup.run();
-        Tour tour;
-        exitCode = app.exec();
-    }
-    AppContext::uninstall();
-    return exitCode;
+    return AppStartup::exec(argc, argv, [] { return std::make_unique<Tour>(); });
 }

@@ -44,11 +44,23 @@ ApplicationWindow {
         objectName: "shellLoader"
         anchors.fill: parent
 
+        // The shell's files and its first page, compiled off this thread while a sign-in is
+        // checked: the shell then opens on types that are ready.
+        property var prepared: []
+        function prepare() {
+            if (prepared.length === 0)
+                prepared = [Qt.createComponent(Qt.resolvedUrl("Home/HomePage.qml"), Component.Asynchronous),
+                            Qt.createComponent(Qt.resolvedUrl("Home/ShellDashboardPage.qml"),
+                                               Component.Asynchronous)]
+        }
+
         function open() {
             if (RootApp.screen === "shell")
                 setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: RootApp.shellModule })
             else
                 source = ""
+            // Held no longer than needed: the shell trims the compiled pages it has left.
+            prepared = []
         }
 
         Component.onCompleted: open()
@@ -70,8 +82,16 @@ ApplicationWindow {
 
     Component {
         id: setupPage
-        // A mode was chosen: the sign-in page follows (the local administrator, or the new workspace).
-        CloudSetupPage { onFinished: RootApp.requestAuthGate() }
+        // Compiled when shown: most starts go to the sign-in page. A mode was chosen: the sign-in
+        // page follows (the local administrator, or the new workspace).
+        Loader {
+            id: setupLoader
+            source: Qt.resolvedUrl("Auth/CloudSetupPage.qml")
+            Connections {
+                target: setupLoader.item
+                function onFinished() { RootApp.requestAuthGate() }
+            }
+        }
     }
 
     Component {
@@ -81,6 +101,7 @@ ApplicationWindow {
             onSignedIn: if (RootApp.screen !== "shell") RootApp.showShell(0)
             // The set-up opened from here chose a mode: the gate decides afresh.
             onSetupFinished: RootApp.requestAuthGate()
+            onCheckStarted: shellLoader.prepare() // qmllint disable unqualified
         }
     }
 }

@@ -15,8 +15,10 @@
 #include "core/saas/saas_runtime.h"
 #include "platform/camera/qt_camera_service.h"
 #include "platform/environment.h"
+#include "platform/system_time_zone.h"
 #include "platform/window/native_window_background.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -28,6 +30,25 @@ Q_LOGGING_CATEGORY(lcStartup, "korvalinde.startup")
 
 AppStartup::AppStartup() = default;
 AppStartup::~AppStartup() = default;
+
+int AppStartup::exec(int argc, char* argv[], const std::function<std::unique_ptr<QObject>()>& alongside)
+{
+    SystemTimeZone::cache();
+    // A widget application: the print dialog is a widget; every screen is Qt Quick.
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    {
+        AppStartup startup;
+        if (!startup.prepare(app))
+            return 1;
+        startup.run();
+        const std::unique_ptr<QObject> companion = alongside ? alongside() : nullptr;
+        exitCode = QApplication::exec();
+    }
+    // The preferences database must close while Qt SQL is still alive, not at static destruction.
+    AppContext::uninstall();
+    return exitCode;
+}
 
 bool AppStartup::prepare(QGuiApplication& app)
 {

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class QGuiApplication;
@@ -20,6 +21,11 @@ class AppStartup : public QObject {
 public:
     AppStartup();
     ~AppStartup() override;
+
+    // The application's whole run, as its main: the process set-up, the start-up steps and the
+    // event loop; the exit code. `alongside`, when given, makes an object that lives beside the
+    // event loop once the steps have started (a benchmark's driver).
+    static int exec(int argc, char* argv[], const std::function<std::unique_ptr<QObject>()>& alongside = {});
 
     // Identity, environment, fonts and style; false when the window cannot be created.
     bool prepare(QGuiApplication& app);

@@ -10,14 +10,14 @@ Q_LOGGING_CATEGORY(lcMilestones, "korvalinde.startup.milestones", QtWarningMsg)
 StartupMilestones::StartupMilestones(QQuickWindow* window, RootApp* root, QObject* parent)
     : QObject(parent), m_root(root)
 {
-    // frameSwapped comes from the render thread: queue it to the UI thread.
-    m_frames = connect(window, &QQuickWindow::frameSwapped, this, &StartupMilestones::frameShown,
-                       Qt::QueuedConnection);
-    // A frame whose scene was synchronised with the sign-in page in it.
-    m_synced = connect(window, &QQuickWindow::afterAnimating, this, [this] {
-        if (m_root && m_root->screen() == RootApp::SignInScreen)
-            m_pageInFrame = true;
+    m_animated = connect(window, &QQuickWindow::afterAnimating, this, [this] {
+        m_pageBeingPrepared = m_root && m_root->screen() == RootApp::SignInScreen;
     });
+    m_synced = connect(
+        window, &QQuickWindow::beforeSynchronizing, this, [this] { m_pageInFrame = m_pageBeingPrepared; },
+        Qt::DirectConnection);
+    m_frames = connect(window, &QQuickWindow::frameSwapped, this, &StartupMilestones::frameShown,
+                       Qt::DirectConnection);
 }
 
 void StartupMilestones::frameShown()
@@ -26,10 +26,12 @@ void StartupMilestones::frameShown()
         m_firstFrameLogged = true;
         qCInfo(lcMilestones) << "first frame";
     }
-    if (m_pageInFrame && !m_pageLogged) {
-        m_pageLogged = true;
+    if (m_pageInFrame && !m_pageLogged.exchange(true)) {
         qCInfo(lcMilestones) << "sign-in page shown";
-        disconnect(m_frames);
-        disconnect(m_synced);
+        QMetaObject::invokeMethod(this, [this] {
+            disconnect(m_frames);
+            disconnect(m_synced);
+            disconnect(m_animated);
+        });
     }
 }

@@ -14,6 +14,8 @@ FocusScope {
 
     signal signedIn()
     signal setupFinished()
+    // A sign-in is being checked: what follows it can be prepared meanwhile.
+    signal checkStarted()
 
     readonly property alias signIn: pageState
     readonly property alias stack: stack
@@ -25,6 +27,7 @@ FocusScope {
     SignInPageState {
         id: pageState
         onSignedIn: page.signedIn()
+        onBusyChanged: if (busy) page.checkStarted()
         onNotice: (text, ms) => noticeBar.show(text, ms)
         Component.onCompleted: presetError(RootApp.signInError)
     }
@@ -81,8 +84,8 @@ FocusScope {
                             Layout.preferredWidth: card.sideBySide ? card.width / 2 : card.width
                             Layout.fillHeight: true
                             signIn: pageState
-                            onRegistrationRequested: stack.push(registrationPage)
-                            onSetupRequested: stack.push(setupPage)
+                            onRegistrationRequested: page.openRegistration()
+                            onSetupRequested: page.openSetup()
                         }
                     }
                 }
@@ -90,26 +93,20 @@ FocusScope {
         }
     }
 
-    Component {
-        id: registrationPage
-
-        RegistrationPage {
-            onFinished: stack.pop()
-            onNotice: (text, durationMs) => noticeBar.show(text, durationMs)
-        }
+    // The registration and the set-up are compiled when first opened, not with the sign-in page.
+    function openRegistration() {
+        const registration = stack.push(Qt.resolvedUrl("RegistrationPage.qml"))
+        registration.finished.connect(() => stack.pop())
+        registration.notice.connect((text, durationMs) => noticeBar.show(text, durationMs))
     }
 
-    Component {
-        id: setupPage
-
-        CloudSetupPage {
-            canGoBack: true
-            onBackRequested: stack.pop()
-            onFinished: {
-                stack.pop()
-                page.setupFinished()
-            }
-        }
+    function openSetup() {
+        const setup = stack.push(Qt.resolvedUrl("CloudSetupPage.qml"), { canGoBack: true })
+        setup.backRequested.connect(() => stack.pop())
+        setup.finished.connect(() => {
+            stack.pop()
+            page.setupFinished()
+        })
     }
 
     // Not `notice`: inside the registration page that name is the page's own signal.
