@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Scheduling
+
+// One placed task in a day column: its start time in the day's colour, the title and the
+// instructions. Tapping shows its details; editors drag it to another day or porter.
+Rectangle {
+    id: root
+
+    required property var card
+    required property color dayColor
+    required property PorterDailyTasksSectionState section
+    required property PorterDragGhost ghost
+
+    signal tapped(var row)
+
+    readonly property bool draggable: section.canEdit && !section.busy
+    property bool wasDragged: false
+
+    objectName: "porterPlacementCard"
+    implicitHeight: content.implicitHeight + 16
+    radius: 10
+    color: AppPalette.alpha(dayColor, 0.08)
+    border.width: 1
+    border.color: AppPalette.alpha(dayColor, 0.25)
+    opacity: ghost.dragging && ghost.source === root ? 0.35 : 1
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        hoverEnabled: true
+        preventStealing: true
+        cursorShape: root.draggable ? Qt.OpenHandCursor : Qt.PointingHandCursor
+        drag.target: root.draggable ? root.ghost : null
+        drag.threshold: 6
+        onPressed: {
+            root.wasDragged = false
+            if (root.draggable)
+                root.ghost.lift(root, root.card.payload, root.card.title, root.dayColor, 250)
+        }
+        drag.onActiveChanged: {
+            if (drag.active) {
+                root.wasDragged = true
+                root.ghost.dragging = true
+            }
+        }
+        onReleased: root.ghost.release(true)
+        onCanceled: root.ghost.release(false)
+        onClicked: {
+            if (!root.wasDragged)
+                root.tapped(root.card.row)
+        }
+    }
+
+    ToolTip {
+        text: root.card.tooltip
+        delay: 500
+        visible: pointer.containsMouse && !root.ghost.dragging
+    }
+
+    RowLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 8
+        spacing: 8
+
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: timeText.implicitWidth + 12
+            implicitHeight: timeText.implicitHeight + 6
+            radius: 6
+            color: AppPalette.alpha(root.dayColor, 0.14)
+            Text {
+                id: timeText
+                objectName: "porterPlacementTime"
+                anchors.centerIn: parent
+                text: root.card.time
+                color: root.dayColor
+                font.pixelSize: 12
+                font.weight: Font.Bold
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            DataText {
+                objectName: "porterPlacementTitle"
+                Layout.fillWidth: true
+                text: root.card.title
+                color: AppPalette.ink
+                font.pixelSize: 13
+                font.weight: Font.Bold
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            DataText {
+                Layout.fillWidth: true
+                visible: root.card.details !== ""
+                text: root.card.details
+                color: AppPalette.slate
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+    }
+}
