@@ -31,8 +31,7 @@ public:
     // service answers for a table it does not have, until the test ends or it is lifted.
     QString missingTable(const QString& table, const QString& match)
     {
-        const FaultRule rule{.match = match, .count = -1, .missingTable = table};
-        m_ids.append(m_server.addFault(rule));
+        m_ids.append(m_server.addMissingTable(table, match));
         return m_ids.last();
     }
     void lift(const QString& id)

@@ -298,8 +298,18 @@ QString WorkspaceServer::addFault(const FaultRule& rule)
                            {QStringLiteral("body"), QString::fromUtf8(rule.body)},
                            {QStringLiteral("count"), rule.count},
                            {QStringLiteral("hang"), rule.hang},
-                           {QStringLiteral("delay_ms"), rule.delayMs},
-                           {QStringLiteral("missing_table"), rule.missingTable}};
+                           {QStringLiteral("delay_ms"), rule.delayMs}};
+    return admin("POST", QStringLiteral("/__test/faults"), body)
+        .toObject()
+        .value(QStringLiteral("id"))
+        .toString();
+}
+
+QString WorkspaceServer::addMissingTable(const QString& table, const QString& match)
+{
+    const QJsonObject body{{QStringLiteral("missing_table"), table},
+                           {QStringLiteral("match"), match},
+                           {QStringLiteral("count"), -1}};
     return admin("POST", QStringLiteral("/__test/faults"), body)
         .toObject()
         .value(QStringLiteral("id"))

@@ -90,9 +90,6 @@ struct FaultRule {
     int count = 1;     // how many requests the rule takes; -1: until removed
     bool hang = false; // never answer (the client times out); status and body unused
     int delayMs = 0;   // above 0: answer as usual, this much later; status and body unused
-    // A table name: the server answers that table's requests as the hosted service answers for a
-    // table it does not have (PGRST205); path, status and body unused.
-    QString missingTable;
 };
 
 // What the realtime socket does to a socket that has joined a topic containing `match`.
@@ -152,6 +149,9 @@ public:
     void setAuthRules(const QString& domain, const AuthRules& rules);
 
     QString addFault(const FaultRule& rule); // returns the rule id
+    // Answers every request to that table whose query or body holds `match` as the hosted service
+    // answers for a table it does not have (PGRST205), until removed; returns the rule id.
+    QString addMissingTable(const QString& table, const QString& match);
     void removeFault(const QString& id);
     void realtimeFault(const QString& topicMatch, RealtimeFault action);
 

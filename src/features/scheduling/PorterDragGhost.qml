@@ -13,16 +13,25 @@ Rectangle {
     property color accent: AppPalette.brandBlue
     property bool dragging: false
 
-    // Starts a drag of that card's payload from where the card stands.
-    function lift(card, cardPayload, cardTitle, cardAccent, ghostWidth) {
+    // Starts a drag of that card's payload from where the card stands; the drop goes where the
+    // pointer (pressed at pressX, pressY on the card) is.
+    function lift(card, cardPayload, cardTitle, cardAccent, ghostWidth, pressX, pressY) {
         const at = card.mapToItem(ghost.parent, 0, 0)
         x = at.x
         y = at.y
+        Drag.hotSpot.x = pressX
+        Drag.hotSpot.y = pressY
         width = ghostWidth
         payload = cardPayload
         source = card
         title = cardTitle
         accent = cardAccent
+    }
+    // Keeps the point where the card was pressed under the pointer (at x, y of `item`).
+    function follow(item, pointerX, pointerY) {
+        const at = item.mapToItem(ghost.parent, pointerX, pointerY)
+        x = at.x - Drag.hotSpot.x
+        y = at.y - Drag.hotSpot.y
     }
     // Ends the drag: a drop on the target under it when `drop` is set.
     function release(drop) {
@@ -41,8 +50,6 @@ Rectangle {
     border.color: AppPalette.alpha(accent, 0.6)
     Drag.active: dragging
     Drag.keys: ["porterTask"]
-    Drag.hotSpot.x: 24
-    Drag.hotSpot.y: 16
 
     Rectangle {
         anchors.fill: parent

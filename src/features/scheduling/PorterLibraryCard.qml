@@ -15,6 +15,8 @@ Rectangle {
     required property PorterDragGhost ghost
 
     readonly property bool active: task.active
+    property bool wasDragged: false
+    property point pressPoint
     readonly property bool draggable: section.canEdit && !section.busy && active
 
     objectName: "porterLibraryCard"
@@ -26,21 +28,37 @@ Rectangle {
     opacity: ghost.dragging && ghost.source === root ? 0.35 : 1
 
     MouseArea {
+        id: pointer
         anchors.fill: parent
         preventStealing: true
         cursorShape: root.draggable ? Qt.OpenHandCursor : Qt.ArrowCursor
-        drag.target: root.draggable ? root.ghost : null
-        drag.threshold: 6
-        onPressed: {
-            if (root.draggable)
-                root.ghost.lift(root, root.task.payload, root.task.title, AppPalette.brandBlue, 270)
+        // The drag follows the pointer itself: a drag of the item would lag by the threshold.
+        onPressed: (mouse) => {
+            root.wasDragged = false
+            root.pressPoint = Qt.point(mouse.x, mouse.y)
         }
-        drag.onActiveChanged: {
-            if (drag.active)
+        onPositionChanged: (mouse) => {
+            if (!pointer.pressed)
+                return
+            if (!root.ghost.dragging) {
+                const moved = Math.abs(mouse.x - root.pressPoint.x) + Math.abs(mouse.y - root.pressPoint.y)
+                if (!root.draggable || moved < 6)
+                    return
+                root.wasDragged = true
+                root.ghost.lift(root, root.task.payload, root.task.title, AppPalette.brandBlue, 270, root.pressPoint.x, root.pressPoint.y)
                 root.ghost.dragging = true
+            }
+            if (root.ghost.source === root)
+                root.ghost.follow(pointer, mouse.x, mouse.y)
         }
-        onReleased: root.ghost.release(true)
-        onCanceled: root.ghost.release(false)
+        onReleased: {
+            if (root.ghost.source === root)
+                root.ghost.release(true)
+        }
+        onCanceled: {
+            if (root.ghost.source === root)
+                root.ghost.release(false)
+        }
     }
 
     RowLayout {

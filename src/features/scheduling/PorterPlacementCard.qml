@@ -19,6 +19,7 @@ Rectangle {
 
     readonly property bool draggable: section.canEdit && !section.busy
     property bool wasDragged: false
+    property point pressPoint
 
     objectName: "porterPlacementCard"
     implicitHeight: content.implicitHeight + 16
@@ -34,21 +35,33 @@ Rectangle {
         hoverEnabled: true
         preventStealing: true
         cursorShape: root.draggable ? Qt.OpenHandCursor : Qt.PointingHandCursor
-        drag.target: root.draggable ? root.ghost : null
-        drag.threshold: 6
-        onPressed: {
+        // The drag follows the pointer itself: a drag of the item would lag by the threshold.
+        onPressed: (mouse) => {
             root.wasDragged = false
-            if (root.draggable)
-                root.ghost.lift(root, root.card.payload, root.card.title, root.dayColor, 250)
+            root.pressPoint = Qt.point(mouse.x, mouse.y)
         }
-        drag.onActiveChanged: {
-            if (drag.active) {
+        onPositionChanged: (mouse) => {
+            if (!pointer.pressed)
+                return
+            if (!root.ghost.dragging) {
+                const moved = Math.abs(mouse.x - root.pressPoint.x) + Math.abs(mouse.y - root.pressPoint.y)
+                if (!root.draggable || moved < 6)
+                    return
                 root.wasDragged = true
+                root.ghost.lift(root, root.card.payload, root.card.title, root.dayColor, 250, root.pressPoint.x, root.pressPoint.y)
                 root.ghost.dragging = true
             }
+            if (root.ghost.source === root)
+                root.ghost.follow(pointer, mouse.x, mouse.y)
         }
-        onReleased: root.ghost.release(true)
-        onCanceled: root.ghost.release(false)
+        onReleased: {
+            if (root.ghost.source === root)
+                root.ghost.release(true)
+        }
+        onCanceled: {
+            if (root.ghost.source === root)
+                root.ghost.release(false)
+        }
         onClicked: {
             if (!root.wasDragged)
                 root.tapped(root.card.row)

@@ -402,7 +402,8 @@ QCoro::Task<void> PorterDailyTasksSectionState::dropTask(PorterTaskDrag drag, in
         m_selectedPorter = porter;
         emit changed();
     }
-    co_await reloadThenTell({});
+    const QString silent;
+    co_await reloadThenTell(silent);
 }
 
 void PorterDailyTasksSectionState::removePlacement(const QVariantMap& row)
@@ -419,8 +420,10 @@ QCoro::Task<void> PorterDailyTasksSectionState::removeRow(Row row)
     const auto removing = [&]() -> QCoro::Task<void> { co_await store.removeTaskPlacement(id); };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(removing, how);
-    if (done)
-        co_await reloadThenTell(stringsOf().plannerRemoved());
+    if (!done)
+        co_return;
+    const QString removed = stringsOf().plannerRemoved();
+    co_await reloadThenTell(removed);
 }
 
 void PorterDailyTasksSectionState::toggleTemplate(const QVariantMap& templateRow)
@@ -450,7 +453,8 @@ QCoro::Task<void> PorterDailyTasksSectionState::setTemplateActive(Row templateRo
     const bool done = co_await work(writing, how);
     if (done) {
         const AppStrings s = stringsOf();
-        co_await reloadThenTell(active ? s.plannerRestored() : s.plannerArchived());
+        const QString told = active ? s.plannerRestored() : s.plannerArchived();
+        co_await reloadThenTell(told);
     }
 }
 
@@ -481,7 +485,8 @@ QCoro::Task<void> PorterDailyTasksSectionState::writeTemplate(QString id, QStrin
     const bool done = co_await work(writing, how);
     if (done) {
         const AppStrings s = stringsOf();
-        co_await reloadThenTell(id.isEmpty() ? s.plannerTemplateAdded() : s.plannerTemplateUpdated());
+        const QString told = id.isEmpty() ? s.plannerTemplateAdded() : s.plannerTemplateUpdated();
+        co_await reloadThenTell(told);
     }
 }
 
@@ -518,7 +523,8 @@ QCoro::Task<void> PorterDailyTasksSectionState::writePorterName(int porter, QStr
     }
     m_porterNames = names;
     emit changed();
-    co_await reloadThenTell(stringsOf().plannerNameSaved().arg(QString::number(porter), name));
+    const QString told = stringsOf().plannerNameSaved().arg(QString::number(porter), name);
+    co_await reloadThenTell(told);
 }
 
 void PorterDailyTasksSectionState::savePdf()

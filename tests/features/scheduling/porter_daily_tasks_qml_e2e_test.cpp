@@ -1,8 +1,10 @@
 #include "features/scheduling/porter_section_fixture.h"
 #include "support/qml_page_test.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QQuickItem>
-#include <QTest>
 
 namespace {
 
@@ -58,16 +60,23 @@ struct PorterSectionQmlTest : PorterSectionFixture, QmlPageTest {
     // Presses on one item, moves in steps and releases over the other.
     void dragFromTo(QQuickItem* from, QQuickItem* to)
     {
-        QQuickWindow* window = qml->window();
         const QPoint start = centreOf(from);
         const QPoint end = centreOf(to);
-        QTest::mousePress(window, Qt::LeftButton, {}, start);
-        for (int step = 1; step <= 12; ++step) {
-            QTest::mouseMove(window, start + (end - start) * step / 12);
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 40; ++step) {
+            send(QEvent::MouseMove, start + (end - start) * step / 40, Qt::NoButton, Qt::LeftButton);
             qml->settle();
         }
-        QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+        send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
         qml->settle();
+    }
+    void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QQuickWindow* window = qml->window();
+        const QPointF pos(at);
+        QMouseEvent event(type, pos, pos, window->mapToGlobal(pos), button, held, Qt::NoModifier,
+                          QPointingDevice::primaryPointingDevice());
+        QGuiApplication::sendEvent(window, &event);
     }
     WorkspaceUser m_reader;
 };
@@ -98,12 +107,15 @@ TEST_F(PorterSectionQmlTest, ALibraryTaskDraggedOntoADayIsPlacedAtTheChosenTime)
                   .toInt(),
               360);
     ASSERT_TRUE(qml->click("taskTimeUse"));
+    // A modal dialog fading out still takes every press.
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("taskTimeDialog"); }));
     ASSERT_TRUE(
         qml->waitFor([&] { return placementsOf(1).size() == 3 && !state->busy() && !state->loading(); }));
     qml->settle();
     QQuickItem* placed = firstNamed("porterPlacementCard", "Mop lobby");
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->property("card").toMap().value("time").toString(), "6:00 AM");
+    EXPECT_EQ(placed->property("card").toMap().value("row").toMap().value("weekday").toInt(), 5);
 
     // The placed card dragged onto porter 4's chip: the planner follows it there.
     dragFromTo(placed, item("porterChip-4"));
@@ -120,7 +132,7 @@ TEST_F(PorterSectionQmlTest, ANarrowWindowStacksTheLibraryAboveTheBoard)
     libraryTask("Sweep garage");
     const QString windows = libraryTask("Lobby windows", "Inside and out.");
     placement(windows, 1, 1, "07:00:00");
-    placement(windows, 1, 2, "0730");
+    placement(windows, 1, 2, "07:30:00");
     open(QSize(1280, 1700), true);
     QQuickItem* library = item("porterTaskLibrary");
     QQuickItem* board = item("porterWeekBoard");

@@ -355,7 +355,10 @@ TEST_F(PorterSectionE2eTest, AnOutdatedLoadIsDropped)
     const FaultRule late{.method = "GET",
                          .pathPrefix = "/rest/v1/" + Tables::PlacementsTable,
                          .match = org + "&porter_number=eq.1",
+                         .status = 200,
+                         .body = {},
                          .count = 1,
+                         .hang = false,
                          .delayMs = 1500};
     ws.addFault(late);
     QCoro::Task<void> first = planner.load();

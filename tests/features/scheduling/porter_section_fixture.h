@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSignalSpy>
 
 // The porter planner against the workspace server: the organization's library and placements
 // written with the server key, and what the section asked of its dialogs and said.
