@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,6 +18,9 @@ KitCard {
     readonly property real contentWidth: width - 40
     readonly property bool sideBySide: contentWidth >= 1450
 
+    // The chips as last drawn: a reload during a drag must not take away the chip it is over.
+    property var shownChips: []
+
     signal notice(string text, int ms)
 
     implicitHeight: layout.implicitHeight + 40
@@ -33,6 +37,12 @@ KitCard {
     }
 
     Component.onCompleted: planner.start()
+
+    Binding on shownChips {
+        when: !dragGhost.dragging
+        value: planner.porterChips
+        restoreMode: Binding.RestoreNone
+    }
 
     ColumnLayout {
         id: layout
@@ -114,7 +124,7 @@ KitCard {
             Layout.fillWidth: true
             spacing: 8
             Repeater {
-                model: planner.porterChips
+                model: root.shownChips
                 delegate: Row {
                     id: chipRow
                     required property var modelData
@@ -207,7 +217,7 @@ KitCard {
 
         BusyIndicator {
             objectName: "porterLoading"
-            visible: planner.loading
+            visible: planner.loading && !dragGhost.dragging
             running: visible
             Layout.alignment: Qt.AlignHCenter
         }
@@ -215,7 +225,8 @@ KitCard {
         GridLayout {
             objectName: "porterContent"
             Layout.fillWidth: true
-            visible: !planner.loading
+            // A reload from elsewhere does not pull the board from under a drag.
+            visible: !planner.loading || dragGhost.dragging
             columns: root.sideBySide ? 2 : 1
             columnSpacing: 16
             rowSpacing: 16

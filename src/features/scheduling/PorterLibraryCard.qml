@@ -27,6 +27,12 @@ Rectangle {
     border.color: AppPalette.line
     opacity: ghost.dragging && ghost.source === root ? 0.35 : 1
 
+    // A card gone mid-drag (its list redrawn) ends the drag rather than leave the ghost behind.
+    Component.onDestruction: {
+        if (ghost.source === root)
+            ghost.release(false)
+    }
+
     MouseArea {
         id: pointer
         anchors.fill: parent

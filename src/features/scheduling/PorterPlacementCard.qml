@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Scheduling
 
@@ -28,6 +27,12 @@ Rectangle {
     border.width: 1
     border.color: AppPalette.alpha(dayColor, 0.25)
     opacity: ghost.dragging && ghost.source === root ? 0.35 : 1
+
+    // A card gone mid-drag (its list redrawn) ends the drag rather than leave the ghost behind.
+    Component.onDestruction: {
+        if (ghost.source === root)
+            ghost.release(false)
+    }
 
     MouseArea {
         id: pointer

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
@@ -32,18 +31,17 @@ AppDialog {
             Repeater {
                 model: dialog.shown.tags
                 delegate: Rectangle {
-                    id: tag
                     required property var modelData
                     objectName: "porterPlacementTag"
-                    implicitWidth: tagText.implicitWidth + 20
-                    implicitHeight: tagText.implicitHeight + 10
+                    // The tag's text is its only child; ids here would make the content immediate.
+                    implicitWidth: children[0].implicitWidth + 20
+                    implicitHeight: children[0].implicitHeight + 10
                     radius: height / 2
-                    color: AppPalette.alpha(tag.modelData.color, 0.12)
+                    color: AppPalette.alpha(modelData.color, 0.12)
                     Text {
-                        id: tagText
                         anchors.centerIn: parent
-                        text: tag.modelData.text
-                        color: tag.modelData.color
+                        text: parent.modelData.text
+                        color: parent.modelData.color
                         font.pixelSize: 12
                         font.weight: Font.Bold
                     }

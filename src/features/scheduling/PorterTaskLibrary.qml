@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,12 +13,21 @@ Rectangle {
     required property PorterDailyTasksSectionState section
     required property PorterDragGhost ghost
 
+    // The cards as last drawn: a reload during a drag must not take away the card being dragged.
+    property var shownTasks: []
+
     objectName: "porterTaskLibrary"
     implicitHeight: layout.implicitHeight + 28
     radius: 14
     color: AppPalette.alpha(AppPalette.brandBlue, 0.03)
     border.width: 1
     border.color: AppPalette.line
+
+    Binding on shownTasks {
+        when: !root.ghost.dragging
+        value: root.section.library
+        restoreMode: Binding.RestoreNone
+    }
 
     ColumnLayout {
         id: layout
@@ -115,7 +125,7 @@ Rectangle {
             spacing: 6
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
-            model: root.section.library
+            model: root.shownTasks
             ScrollBar.vertical: ScrollBar {}
             delegate: PorterLibraryCard {
                 required property var modelData

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -14,11 +15,19 @@ KitCard {
     signal placementTapped(var row)
 
     readonly property real innerWidth: width - 32
+    // The days as last drawn: a reload during a drag must not take away the card being dragged.
+    property var shownDays: []
     readonly property int columnsPerRow: section.columnsFor(innerWidth)
 
     objectName: "porterWeekBoard"
     implicitHeight: layout.implicitHeight + 32
     radius: 14
+
+    Binding on shownDays {
+        when: !root.ghost.dragging
+        value: root.section.days
+        restoreMode: Binding.RestoreNone
+    }
 
     ColumnLayout {
         id: layout
@@ -61,7 +70,7 @@ KitCard {
             columnSpacing: 8
             rowSpacing: 8
             Repeater {
-                model: root.section.days
+                model: root.shownDays
                 delegate: PorterDayColumn {
                     required property var modelData
                     width: root.section.columnWidthFor(root.innerWidth)
