@@ -27,6 +27,13 @@ public:
         m_ids.append(m_server.addFault(rule));
         return m_ids.last();
     }
+    // Answers every request to that table whose query or body holds the text as the hosted
+    // service answers for a table it does not have, until the test ends or it is lifted.
+    QString missingTable(const QString& table, const QString& match)
+    {
+        m_ids.append(m_server.addMissingTable(table, match));
+        return m_ids.last();
+    }
     void lift(const QString& id)
     {
         m_server.removeFault(id);

@@ -305,6 +305,17 @@ QString WorkspaceServer::addFault(const FaultRule& rule)
         .toString();
 }
 
+QString WorkspaceServer::addMissingTable(const QString& table, const QString& match)
+{
+    const QJsonObject body{{QStringLiteral("missing_table"), table},
+                           {QStringLiteral("match"), match},
+                           {QStringLiteral("count"), -1}};
+    return admin("POST", QStringLiteral("/__test/faults"), body)
+        .toObject()
+        .value(QStringLiteral("id"))
+        .toString();
+}
+
 void WorkspaceServer::removeFault(const QString& id)
 {
     admin("DELETE", QStringLiteral("/__test/faults/") + id);

@@ -149,6 +149,9 @@ public:
     void setAuthRules(const QString& domain, const AuthRules& rules);
 
     QString addFault(const FaultRule& rule); // returns the rule id
+    // Answers every request to that table whose query or body holds `match` as the hosted service
+    // answers for a table it does not have (PGRST205), until removed; returns the rule id.
+    QString addMissingTable(const QString& table, const QString& match);
     void removeFault(const QString& id);
     void realtimeFault(const QString& topicMatch, RealtimeFault action);
 

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "fault_rules.h"
 #include "realtime_service.h"
+#include "rest_service.h"
 #include "schema_cache.h"
 
 #include <QHttpServerResponder>
@@ -186,6 +187,14 @@ HttpResponse AdminService::addFault(const HttpRequest& request)
     rule.remaining = body.value(QStringLiteral("count")).toInt(1);
     rule.hang = body.value(QStringLiteral("hang")).toBool(false);
     rule.delayMs = body.value(QStringLiteral("delay_ms")).toInt(0);
+    // A table the hosted service would not know: its requests get that service's answer.
+    const QString missing = body.value(QStringLiteral("missing_table")).toString();
+    if (!missing.isEmpty()) {
+        const HttpResponse answer = RestService::missingTable(missing);
+        rule.pathPrefix = QStringLiteral("/rest/v1/") + missing;
+        rule.status = answer.status;
+        rule.body = answer.body;
+    }
     const auto statuses = QMetaEnum::fromType<QHttpServerResponder::StatusCode>();
     if (!statuses.valueToKey(rule.status) || rule.remaining == 0)
         return bad(QStringLiteral("status must be a known HTTP status and count not 0"));

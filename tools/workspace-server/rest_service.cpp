@@ -123,6 +123,15 @@ RestService::Prefs RestService::preferences(const HttpRequest& request)
     return p;
 }
 
+HttpResponse RestService::missingTable(const QString& name)
+{
+    return restError({404,
+                      QStringLiteral("PGRST205"),
+                      QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name),
+                      {},
+                      {}});
+}
+
 HttpResponse RestService::restError(const RestError& error)
 {
     return HttpResponse::json(error.status, error.toJson());
@@ -152,12 +161,7 @@ HttpResponse RestService::handle(const HttpRequest& request, const QString& subP
         return rpc(request, who.caller, subPath.mid(4));
     const TableInfo* table = m_schema.table(subPath);
     if (!table)
-        return restError(
-            {404,
-             QStringLiteral("PGRST205"),
-             QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(subPath),
-             {},
-             {}});
+        return missingTable(subPath);
     GrammarError grammar;
     const auto query = parseRestQuery(request.query(), {}, &grammar);
     if (!query)

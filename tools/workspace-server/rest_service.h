@@ -24,6 +24,8 @@ public:
 
     // Status of a PostgreSQL error as PostgREST maps it.
     static int statusFor(const QString& sqlState, DbRole role);
+    // The hosted service's answer for a table it does not have (PGRST205).
+    static HttpResponse missingTable(const QString& name);
 
 private:
     struct Prefs {

@@ -306,7 +306,8 @@ QCoro::Task<void> MaintenanceScheduleService::update(QString id, ScheduleEntryVa
     const QString org = co_await requireOrganization();
     QVariantMap columns = entryColumns(values);
     columns.insert(QStringLiteral("updated_at"), nowUtcText());
-    co_await updateOwnRow(backend, SchedulesTable, org, id, columns);
+    const QJsonObject body = QJsonObject::fromVariantMap(columns);
+    co_await OwnRowChange::update(backend, SchedulesTable, org, id, body);
 }
 
 QCoro::Task<void> MaintenanceScheduleService::remove(QString id) const
@@ -464,7 +465,8 @@ QCoro::Task<void> MaintenanceScheduleService::updateRosterStaff(QString id, QStr
                   photoPath ? QVariant(*photoPath) : QVariant::fromValue(nullptr));
     values.insert(QStringLiteral("color_hex"), colorHex.toUpper());
     values.insert(QStringLiteral("updated_at"), nowUtcText());
-    co_await updateOwnRow(backend, RosterTable, org, id, values);
+    const QJsonObject body = QJsonObject::fromVariantMap(values);
+    co_await OwnRowChange::update(backend, RosterTable, org, id, body);
 }
 
 QCoro::Task<void> MaintenanceScheduleService::removeRosterStaff(QString id) const
@@ -474,7 +476,8 @@ QCoro::Task<void> MaintenanceScheduleService::removeRosterStaff(QString id) cons
     QVariantMap values;
     values.insert(QStringLiteral("active"), false);
     values.insert(QStringLiteral("updated_at"), nowUtcText());
-    co_await updateOwnRow(backend, RosterTable, org, id, values);
+    const QJsonObject body = QJsonObject::fromVariantMap(values);
+    co_await OwnRowChange::update(backend, RosterTable, org, id, body);
 }
 
 QCoro::Task<QString> MaintenanceScheduleService::uploadRosterPhoto(QByteArray bytes, QString fileName,
@@ -490,16 +493,4 @@ QCoro::Task<QString> MaintenanceScheduleService::uploadRosterPhoto(QByteArray by
     if (back.isEmpty())
         throw AppError::generic(PhotoNotReadBack);
     co_return path;
-}
-
-QCoro::Task<void> MaintenanceScheduleService::updateOwnRow(BackendClient& client, QString table,
-                                                           QString organization, QString id,
-                                                           QVariantMap values)
-{
-    const QJsonArray changed = co_await client.from(table)
-                                   .eq(QStringLiteral("id"), id)
-                                   .eq(QStringLiteral("organization_id"), organization)
-                                   .update(QJsonObject::fromVariantMap(values), true);
-    if (changed.isEmpty())
-        throw AppError::generic(ChangeRefused);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scheduling/own_row_change.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -61,8 +63,7 @@ public:
     static inline const QString InvalidColor = QStringLiteral("Invalid staff color.");
     static inline const QString PhotoNotReadBack =
         QStringLiteral("Staff picture uploaded but could not be read back from cloud storage.");
-    static inline const QString ChangeRefused =
-        QStringLiteral("The change was refused: no such row could be changed in this company workspace.");
+    static inline const QString ChangeRefused = OwnRowChange::Refused;
 
     // The fifteen roster colours, index 0 to 14.
     static const QStringList& palette();
@@ -116,7 +117,4 @@ private:
     // active". None when nobody matches; more than one is a failure.
     static QCoro::Task<std::optional<Row>> findExact(BackendClient& client, QString organization,
                                                      QString name, QString position);
-    // Updates the organization's row by id and asks it back; ChangeRefused when none came.
-    static QCoro::Task<void> updateOwnRow(BackendClient& client, QString table, QString organization,
-                                          QString id, QVariantMap values);
 };

@@ -195,9 +195,9 @@ QCoro::Task<QList<PorterDailyTaskService::Row>> PorterDailyTaskService::listTask
 QCoro::Task<void> PorterDailyTaskService::createTemplate(QString title, QString details) const
 {
     BackendClient& backend = client();
+    const QString user = userId(backend, SignInToSave);
     const QString org = co_await organizationId();
     const SupabasePorterTaskRepository repository(backend);
-    const QString user = userId(backend, SignInToSave);
     validateTemplate(title, details);
     const QString name = title.trimmed();
     const QString text = details.trimmed();
@@ -240,9 +240,10 @@ QCoro::Task<void> PorterDailyTaskService::placeTask(int porterNumber, QString ta
                                                     int weekday) const
 {
     BackendClient& backend = client();
+    // Signed out there is no active organization either: the sign-in sentence goes first.
+    const QString user = userId(backend, SignInToPlace);
     const QString org = co_await organizationId();
     const SupabasePorterTaskRepository repository(backend);
-    const QString user = userId(backend, SignInToPlace);
     validatePlacement(weekday, porterNumber, minuteOfDay);
     const QJsonObject values = newPlacement(porterNumber, taskTemplateId, minuteOfDay, weekday, user);
     co_await repository.insertPlacement(org, values);

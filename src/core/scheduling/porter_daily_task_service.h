@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scheduling/own_row_change.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,8 +47,7 @@ public:
     static inline const QString SixNames = QStringLiteral("Provide all six porter names.");
     static inline const QString NameRequired = QStringLiteral("Enter a name for each porter.");
     static inline const QString NameTooLong = QStringLiteral("Porter names must be 80 characters or fewer.");
-    static inline const QString ChangeRefused =
-        QStringLiteral("The change was refused: no such row could be changed in this company workspace.");
+    static inline const QString ChangeRefused = OwnRowChange::Refused;
 
     // "Porter 1" to "Porter 6".
     static QString defaultName(int porterNumber);

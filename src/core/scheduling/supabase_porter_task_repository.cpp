@@ -54,7 +54,7 @@ QCoro::Task<void> SupabasePorterTaskRepository::insertTemplate(QString organizat
 QCoro::Task<void> SupabasePorterTaskRepository::updateTemplate(QString organizationId, QString id,
                                                                QJsonObject values) const
 {
-    co_await updateOwnRow(TemplatesTable, organizationId, id, values);
+    co_await OwnRowChange::update(*m_client, TemplatesTable, organizationId, id, values);
 }
 
 QCoro::Task<QJsonArray> SupabasePorterTaskRepository::placements(QString organizationId,
@@ -81,7 +81,7 @@ QCoro::Task<void> SupabasePorterTaskRepository::insertPlacement(QString organiza
 QCoro::Task<void> SupabasePorterTaskRepository::updatePlacement(QString organizationId, QString id,
                                                                 QJsonObject values) const
 {
-    co_await updateOwnRow(PlacementsTable, organizationId, id, values);
+    co_await OwnRowChange::update(*m_client, PlacementsTable, organizationId, id, values);
 }
 
 QCoro::Task<void> SupabasePorterTaskRepository::removePlacement(QString organizationId, QString id) const
@@ -110,15 +110,4 @@ QCoro::Task<void> SupabasePorterTaskRepository::savePorterNames(QString organiza
 {
     const QJsonValue body = namesRow(organizationId, names, updatedAt);
     co_await m_client->from(NamesTable).upsert(body, QStringLiteral("organization_id"));
-}
-
-QCoro::Task<void> SupabasePorterTaskRepository::updateOwnRow(QString table, QString organizationId,
-                                                             QString id, QJsonObject values) const
-{
-    const QJsonArray changed = co_await m_client->from(table)
-                                   .eq(QStringLiteral("id"), id)
-                                   .eq(QStringLiteral("organization_id"), organizationId)
-                                   .update(values, true);
-    if (changed.isEmpty())
-        throw AppError::generic(PorterDailyTaskService::ChangeRefused);
 }

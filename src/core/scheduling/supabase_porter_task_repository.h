@@ -44,9 +44,5 @@ public:
     QCoro::Task<void> savePorterNames(QString organizationId, QStringList names, QString updatedAt) const;
 
 private:
-    // Updates the organization's row by id and asks it back; ChangeRefused when none came.
-    QCoro::Task<void> updateOwnRow(QString table, QString organizationId, QString id,
-                                   QJsonObject values) const;
-
     BackendClient* m_client;
 };

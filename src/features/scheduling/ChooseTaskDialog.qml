@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -67,17 +68,19 @@ AppDialog {
                     model: form.matches
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
+                    // A row tapped: the dialog answers with it.
+                    signal picked(var templateRow)
+                    onPicked: (templateRow) => {
+                        dialog.answer = templateRow
+                        dialog.close()
+                    }
                     delegate: ItemDelegate {
                         id: row
                         required property var modelData
                         required property int index
                         objectName: "chooseTaskRow-" + index
                         width: ListView.view.width
-                        // The delegates are made where the dialog's id is out of the linter's sight.
-                        onClicked: {
-                            dialog.answer = row.modelData // qmllint disable unqualified
-                            dialog.close() // qmllint disable unqualified
-                        }
+                        onClicked: list.picked(row.modelData)
                         contentItem: ColumnLayout {
                             spacing: 2
                             DataText {

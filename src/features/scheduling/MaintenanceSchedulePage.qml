@@ -285,10 +285,10 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
             }
 
-            SchedulePlaceholder {
-                objectName: "porterPlannerPlaceholder"
+            PorterDailyTasksSection {
                 Layout.fillWidth: true
-                text: AppText.schedPlannerPlaceholder
+                canEdit: schedule.isManager
+                onNotice: (text, ms) => notice.show(text, ms)
             }
         }
     }

@@ -299,9 +299,10 @@ TEST_F(PorterStoreE2eTest, WithoutAnOrganizationTheSentenceSaysSo)
     EXPECT_EQ(porterFailure(store.listTaskTemplates()), noWorkspace);
     EXPECT_EQ(porterFailure(store.listForPorterWeek(1)), noWorkspace);
     EXPECT_EQ(porterFailure(store.listPorterNames()), noWorkspace);
-    EXPECT_EQ(porterFailure(store.createTemplate("Mop", "")), noWorkspace);
-    // Signed out there is no active organization either, so that sentence comes first.
-    EXPECT_EQ(porterFailure(store.placeTask(1, "1", 360, 1)), noWorkspace);
+    // Signed out there is no active organization either: the writes that need a user say so
+    // first, the others name the missing workspace.
+    EXPECT_EQ(porterFailure(store.createTemplate("Mop", "")), "Exception: " + Porters::SignInToSave);
+    EXPECT_EQ(porterFailure(store.placeTask(1, "1", 360, 1)), "Exception: Sign in to schedule a task.");
     EXPECT_EQ(porterFailure(store.moveTask("1", 1, 360, 1)), noWorkspace);
     EXPECT_EQ(porterFailure(store.savePorterNames(Porters::defaultNames())), noWorkspace);
 }

@@ -1,0 +1,276 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Scheduling
+
+// The porters' weekly recurring task planner at the foot of the schedule page: one porter's
+// week at a time, the shared task library beside or above it, and the porter's week as a PDF.
+// It loads and refreshes its own tables; notices go out through `notice`.
+KitCard {
+    id: root
+    objectName: "porterDailyTasksSection"
+
+    property bool canEdit: false
+    readonly property alias sectionState: planner
+    readonly property real contentWidth: width - 40
+    readonly property bool sideBySide: contentWidth >= 1450
+
+    // The chips as last drawn: a reload during a drag must not take away the chip it is over.
+    property var shownChips: []
+
+    signal notice(string text, int ms)
+
+    implicitHeight: layout.implicitHeight + 40
+
+    PorterDailyTasksSectionState {
+        id: planner
+        canEdit: root.canEdit
+        onNotice: (text, ms) => root.notice(text, ms)
+        onTimeRequested: (minute) => timeDialog.openAt(minute)
+        onChooseTaskRequested: (templates) => chooseDialog.openWith(templates)
+        onTemplateRequested: (row) => templateDialog.openWith(row)
+        onPorterNameRequested: (porter, name) => nameDialog.openFor(porter, name)
+        onArchiveQuestion: (title, text) => archiveDialog.ask(title, text)
+    }
+
+    Component.onCompleted: planner.start()
+
+    Binding on shownChips {
+        when: !dragGhost.dragging
+        value: planner.porterChips
+        restoreMode: Binding.RestoreNone
+    }
+
+    ColumnLayout {
+        id: layout
+        x: 20
+        y: 20
+        width: root.contentWidth
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+            IconTile {
+                icon: "drag_indicator"
+                tileSize: 44
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: AppText.plannerTitle
+                    color: AppPalette.ink
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: AppText.plannerSubtitle
+                    color: AppPalette.slate
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+            }
+            Rectangle {
+                implicitWidth: badge.implicitWidth + 20
+                implicitHeight: badge.implicitHeight + 10
+                radius: height / 2
+                color: AppPalette.alpha(AppPalette.teal, 0.12)
+                Text {
+                    id: badge
+                    anchors.centerIn: parent
+                    text: AppText.plannerSharedBadge
+                    color: AppPalette.teal
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                }
+            }
+            AppButton {
+                objectName: "porterSavePdf"
+                enabled: !planner.busy
+                kind: "outlined"
+                dense: true
+                iconName: "picture_as_pdf"
+                text: planner.pdfButtonText
+                onClicked: planner.savePdf()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: AppText.plannerSummaryLead
+                color: AppPalette.ink
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "porterSummary"
+                text: planner.summaryText
+                color: AppPalette.slate
+                font.pixelSize: 13
+            }
+        }
+
+        Flow {
+            objectName: "porterChips"
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: root.shownChips
+                delegate: Row {
+                    id: chipRow
+                    required property var modelData
+                    spacing: 2
+                    FilterChip {
+                        id: chip
+                        objectName: "porterChip-" + chipRow.modelData.number
+                        text: chipRow.modelData.label
+                        enabled: !planner.busy
+                        selected: chipRow.modelData.selected || chipDrop.containsDrag
+                        onClicked: planner.selectPorter(chipRow.modelData.number)
+
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 18
+                            color: "transparent"
+                            border.width: 2
+                            border.color: AppPalette.teal
+                            visible: chipDrop.containsDrag
+                        }
+                        DropArea {
+                            id: chipDrop
+                            objectName: "porterChipDrop-" + chipRow.modelData.number
+                            anchors.fill: parent
+                            keys: ["porterTask"]
+                            onEntered: (drag) => { drag.accepted = planner.chipAccepts(dragGhost.payload) }
+                            onDropped: (drag) => planner.dropOnChip(dragGhost.payload, chipRow.modelData.number)
+                        }
+                    }
+                    AppIconButton {
+                        objectName: "porterEditName-" + chipRow.modelData.number
+                        anchors.verticalCenter: chip.verticalCenter
+                        visible: root.canEdit
+                        enabled: !planner.busy
+                        size: 30
+                        iconName: "edit"
+                        tip: chipRow.modelData.editTooltip
+                        onClicked: planner.editPorterName(chipRow.modelData.number)
+                    }
+                }
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: AppText.plannerHelp
+            color: AppPalette.slate
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+
+        Rectangle {
+            objectName: "porterErrorCard"
+            Layout.fillWidth: true
+            visible: planner.errorCard !== ""
+            implicitHeight: errorRow.implicitHeight + 20
+            radius: 12
+            color: AppPalette.failureFill
+            border.width: 1
+            border.color: AppPalette.failureLine
+            RowLayout {
+                id: errorRow
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 14
+                anchors.rightMargin: 6
+                spacing: 10
+                MaterialIcon {
+                    name: "error_outline"
+                    size: 22
+                    color: AppPalette.failureRed
+                }
+                DataText {
+                    objectName: "porterErrorText"
+                    Layout.fillWidth: true
+                    text: planner.errorCard
+                    color: AppPalette.ink
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
+                AppIconButton {
+                    objectName: "porterRefresh"
+                    iconName: "refresh"
+                    tip: AppText.plannerRefresh
+                    onClicked: planner.refresh()
+                }
+            }
+        }
+
+        BusyIndicator {
+            objectName: "porterLoading"
+            visible: planner.loading && !dragGhost.dragging
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+        }
+
+        GridLayout {
+            objectName: "porterContent"
+            Layout.fillWidth: true
+            // A reload from elsewhere does not pull the board from under a drag.
+            visible: !planner.loading || dragGhost.dragging
+            columns: root.sideBySide ? 2 : 1
+            columnSpacing: 16
+            rowSpacing: 16
+            PorterTaskLibrary {
+                Layout.preferredWidth: root.sideBySide ? 300 : -1
+                Layout.fillWidth: !root.sideBySide
+                Layout.alignment: Qt.AlignTop
+                section: planner
+                ghost: dragGhost
+            }
+            PorterWeekBoard {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                section: planner
+                ghost: dragGhost
+                onPlacementTapped: (row) => placementDialog.showFor(row)
+            }
+        }
+    }
+
+    PorterDragGhost { id: dragGhost }
+
+    TaskTimeDialog {
+        id: timeDialog
+        onFinished: (minute) => planner.answerTime(minute)
+    }
+    ChooseTaskDialog {
+        id: chooseDialog
+        onFinished: (row) => planner.answerTask(row)
+    }
+    TaskTemplateDialog {
+        id: templateDialog
+        onFinished: (draft) => planner.answerTemplate(draft)
+    }
+    PorterNameDialog {
+        id: nameDialog
+        onFinished: (name) => planner.answerPorterName(name)
+    }
+    PorterArchiveDialog {
+        id: archiveDialog
+        onAnswered: (archive) => planner.answerArchive(archive)
+    }
+    PorterPlacementDialog {
+        id: placementDialog
+        section: planner
+    }
+}

@@ -1,0 +1,139 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvalinde.App
+import Korvalinde.Ui
+import Korvalinde.Scheduling
+
+// The shared task library: search, the archived switch for editors, and the cards to drag.
+Rectangle {
+    id: root
+
+    required property PorterDailyTasksSectionState section
+    required property PorterDragGhost ghost
+
+    // The cards as last drawn: a reload during a drag must not take away the card being dragged.
+    property var shownTasks: []
+
+    objectName: "porterTaskLibrary"
+    implicitHeight: layout.implicitHeight + 28
+    radius: 14
+    color: AppPalette.alpha(AppPalette.brandBlue, 0.03)
+    border.width: 1
+    border.color: AppPalette.line
+
+    Binding on shownTasks {
+        when: !root.ghost.dragging
+        value: root.section.library
+        restoreMode: Binding.RestoreNone
+    }
+
+    ColumnLayout {
+        id: layout
+        x: 14
+        y: 14
+        width: root.width - 28
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: AppText.plannerLibraryTitle
+                color: AppPalette.ink
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                font.letterSpacing: 0.6
+            }
+            Text {
+                objectName: "porterLibraryCount"
+                text: root.section.libraryCount
+                color: AppPalette.brandBlue
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: -6
+            text: AppText.plannerLibraryHint
+            color: AppPalette.slate
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+        AppButton {
+            objectName: "porterAddToLibrary"
+            Layout.fillWidth: true
+            visible: root.section.canEdit
+            enabled: !root.section.busy
+            dense: true
+            iconName: "add"
+            text: AppText.plannerAddToLibraryCaps
+            onClicked: root.section.saveTemplate(null)
+        }
+        AppTextField {
+            id: search
+            objectName: "porterLibrarySearch"
+            Layout.fillWidth: true
+            hint: AppText.plannerSearchTasks
+            iconName: "search"
+            onTextChanged: root.section.searchText = text
+            trailing: AppIconButton {
+                objectName: "porterLibraryClear"
+                visible: search.text !== ""
+                size: 32
+                iconName: "close"
+                tip: AppText.clearSearch
+                onClicked: search.text = ""
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            visible: root.section.canEdit
+            Text {
+                Layout.fillWidth: true
+                text: AppText.plannerShowArchived
+                color: AppPalette.ink
+                font.pixelSize: 13
+            }
+            Switch {
+                objectName: "porterShowArchived"
+                enabled: !root.section.busy
+                checked: root.section.showArchived
+                onToggled: root.section.showArchived = checked
+            }
+        }
+        Text {
+            objectName: "porterLibraryEmpty"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            visible: root.section.library.length === 0
+            horizontalAlignment: Text.AlignHCenter
+            text: root.section.libraryEmptyText
+            color: AppPalette.slate
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+        ListView {
+            objectName: "porterLibraryList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, 540)
+            visible: root.section.library.length > 0
+            clip: true
+            spacing: 6
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.shownTasks
+            ScrollBar.vertical: ScrollBar {}
+            delegate: PorterLibraryCard {
+                required property var modelData
+                width: ListView.view.width
+                task: modelData
+                section: root.section
+                ghost: root.ghost
+            }
+        }
+    }
+}

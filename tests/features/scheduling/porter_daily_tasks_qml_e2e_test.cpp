@@ -1,0 +1,166 @@
+#include "features/scheduling/porter_section_fixture.h"
+#include "support/qml_page_test.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QQuickItem>
+
+namespace {
+
+const QByteArray SectionQml = R"(
+import QtQuick
+import Korvalinde.Scheduling
+Item {
+    property alias canEdit: section.canEdit
+    PorterDailyTasksSection { id: section; objectName: "sectionUnderTest"; x: 0; y: 0; width: parent.width }
+}
+)";
+
+// The planner on screen against the workspace server.
+struct PorterSectionQmlTest : PorterSectionFixture, QmlPageTest {
+    PorterDailyTasksSectionState* open(const QSize& size, bool canEdit)
+    {
+        signIn(canEdit ? workspace.manager : reader());
+        qml = std::make_unique<QmlHarness>(size);
+        QObject* root = qml->loadQml(
+            SectionQml, {{"width", size.width()}, {"height", size.height()}, {"canEdit", canEdit}});
+        EXPECT_NE(root, nullptr);
+        auto* state = qml->findObject("sectionUnderTest")
+                          ->property("sectionState")
+                          .value<PorterDailyTasksSectionState*>();
+        EXPECT_TRUE(qml->waitFor([&] { return state->loadsApplied() > 0 && !state->loading(); }));
+        qml->settle();
+        return state;
+    }
+    WorkspaceUser reader()
+    {
+        if (m_reader.id.isEmpty())
+            m_reader = ws.addMember(workspace, "maintenance_staff", "active", "Mia Maintenance");
+        return m_reader;
+    }
+    QQuickItem* item(const QString& name) const { return qml->find(name); }
+    QQuickItem* firstNamed(const QString& name, const QString& text) const
+    {
+        for (QObject* o : qml->findAll(name)) {
+            auto* candidate = qobject_cast<QQuickItem*>(o);
+            if (candidate && candidate->isVisible() &&
+                candidate->property("task").toMap().value("title") == text)
+                return candidate;
+            if (candidate && candidate->isVisible() &&
+                candidate->property("card").toMap().value("title") == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+    static QPoint centreOf(QQuickItem* it)
+    {
+        return it->mapToScene(QPointF(it->width() / 2, std::min<qreal>(it->height() / 2, 20))).toPoint();
+    }
+    // Presses on one item, moves in steps and releases over the other.
+    void dragFromTo(QQuickItem* from, QQuickItem* to)
+    {
+        const QPoint start = centreOf(from);
+        const QPoint end = centreOf(to);
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 40; ++step) {
+            send(QEvent::MouseMove, start + (end - start) * step / 40, Qt::NoButton, Qt::LeftButton);
+            qml->settle();
+        }
+        send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        qml->settle();
+    }
+    void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QQuickWindow* window = qml->window();
+        const QPointF pos(at);
+        QMouseEvent event(type, pos, pos, window->mapToGlobal(pos), button, held, Qt::NoModifier,
+                          QPointingDevice::primaryPointingDevice());
+        QGuiApplication::sendEvent(window, &event);
+    }
+    WorkspaceUser m_reader;
+};
+
+} // namespace
+
+TEST_F(PorterSectionQmlTest, ALibraryTaskDraggedOntoADayIsPlacedAtTheChosenTime)
+{
+    libraryTask("Mop lobby", "Use the yellow bucket and the wet floor sign.");
+    libraryTask("Sweep garage", "Level P1 and the ramp.");
+    libraryTask("Boiler check", "", false);
+    const QString windows = libraryTask("Lobby windows");
+    placement(windows, 1, 1, "07:00:00");
+    placement(windows, 1, 3, "09:30:00");
+    auto* state = open(QSize(1920, 1250), true);
+    ASSERT_TRUE(shown("porterTaskLibrary"));
+    // Beside the board at this width.
+    EXPECT_LT(item("porterTaskLibrary")->mapToScene({0, 0}).x() + 300,
+              item("porterWeekBoard")->mapToScene({0, 0}).x() + 1);
+    shoot("porter_planner_1920.png");
+
+    dragFromTo(firstNamed("porterLibraryCard", "Mop lobby"), item("porterDay-5"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("taskTimeDialog"); }));
+    EXPECT_EQ(qml->findObject("taskTimeDialog")
+                  ->property("dialogState")
+                  .value<QObject*>()
+                  ->property("selection")
+                  .toInt(),
+              360);
+    ASSERT_TRUE(qml->click("taskTimeUse"));
+    // A modal dialog fading out still takes every press.
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("taskTimeDialog"); }));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return placementsOf(1).size() == 3 && !state->busy() && !state->loading(); }));
+    qml->settle();
+    QQuickItem* placed = firstNamed("porterPlacementCard", "Mop lobby");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->property("card").toMap().value("time").toString(), "6:00 AM");
+    EXPECT_EQ(placed->property("card").toMap().value("row").toMap().value("weekday").toInt(), 5);
+
+    // The placed card dragged onto porter 4's chip: the planner follows it there.
+    dragFromTo(placed, item("porterChip-4"));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return placementsOf(4).size() == 1 && !state->busy() && !state->loading(); }));
+    EXPECT_EQ(state->selectedPorter(), 4);
+    EXPECT_EQ(placementsOf(4).at(0).toObject().value("weekday").toInt(), 5);
+    qml->checkNoWarnings();
+}
+
+TEST_F(PorterSectionQmlTest, ANarrowWindowStacksTheLibraryAboveTheBoard)
+{
+    libraryTask("Mop lobby", "Use the yellow bucket.");
+    libraryTask("Sweep garage");
+    const QString windows = libraryTask("Lobby windows", "Inside and out.");
+    placement(windows, 1, 1, "07:00:00");
+    placement(windows, 1, 2, "07:30:00");
+    open(QSize(1280, 1700), true);
+    QQuickItem* library = item("porterTaskLibrary");
+    QQuickItem* board = item("porterWeekBoard");
+    EXPECT_GT(board->mapToScene({0, 0}).y(), library->mapToScene({0, 0}).y() + library->height() - 1);
+    EXPECT_EQ(item("porterDayGrid")->property("columns").toInt(), 5);
+    shoot("porter_planner_1280.png");
+    qml->checkNoWarnings();
+}
+
+TEST_F(PorterSectionQmlTest, ReadOnlyUsersSeeNoEditingControls)
+{
+    const QString windows = libraryTask("Lobby windows");
+    placement(windows, 1, 1, "07:00:00");
+    open(QSize(1920, 1250), false);
+    EXPECT_FALSE(shown("porterAddToLibrary"));
+    EXPECT_FALSE(shown("porterShowArchived"));
+    EXPECT_FALSE(shown("porterLibraryMenu"));
+    EXPECT_FALSE(shown("porterAddTask-1"));
+    EXPECT_FALSE(shown("porterEditName-1"));
+    EXPECT_TRUE(shown("porterSavePdf"));
+    EXPECT_EQ(text("porterDayOffLine"), "DAY OFF · NO TASKS");
+    shoot("porter_planner_read_only_1920.png");
+
+    ASSERT_TRUE(qml->click(firstNamed("porterPlacementCard", "Lobby windows")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("porterPlacementDialog"); }));
+    EXPECT_TRUE(shown("porterPlacementDone"));
+    EXPECT_FALSE(shown("porterRemovePlacement"));
+    EXPECT_FALSE(shown("porterChangeTime"));
+    shoot("porter_planner_details_read_only.png");
+    qml->checkNoWarnings();
+}
