@@ -16,6 +16,8 @@ Popup {
     property date marked
     // Month and day names in this language. (This Qt's linter knows no type for a locale.)
     property string languageCode: "en"
+    // A line above the month that says what the date is for; none when empty.
+    property string helpText
     readonly property var pickerLocale: Qt.locale(languageCode)
 
     signal picked(int year, int month, int day)
@@ -60,6 +62,16 @@ Popup {
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 8
+
+        Text {
+            objectName: "pickerHelpText"
+            Layout.fillWidth: true
+            visible: picker.helpText !== ""
+            text: picker.helpText
+            color: AppPalette.slate
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
 
         RowLayout {
             Layout.fillWidth: true

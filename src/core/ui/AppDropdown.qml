@@ -9,6 +9,7 @@ import Korvalinde.Ui
 // The application's drop-down field, its label above (" *" when required) or, with `labelAbove`
 // off, on the border of a taller field. Items are texts or {value, label} maps; the current value
 // is shown only when it is among them, else the hint. Disabled, it changes nothing and turns grey.
+// Items with a `swatch` colour show a small dot of it before their text, in the list and the field.
 ColumnLayout {
     id: root
 
@@ -30,6 +31,10 @@ ColumnLayout {
     signal chosen(string value)
 
     function valueOf(item) { return typeof item === "string" ? item : item.value }
+    function swatchAt(i) {
+        const item = i >= 0 && i < items.length ? items[i] : null
+        return item !== null && typeof item !== "string" && item.swatch !== undefined ? item.swatch : null
+    }
     // Values compare as text, as `chosen` gives them: a number 2 is the value "2".
     function indexOfValue(v) {
         for (let i = 0; i < items.length; ++i) {
@@ -76,12 +81,26 @@ ColumnLayout {
             width: ListView.view ? ListView.view.width : implicitWidth
             highlighted: box.highlightedIndex === row.index
             hoverEnabled: box.hoverEnabled
-            contentItem: DataText {
-                text: row.modelData
-                font: box.font
-                color: box.currentIndex === row.index ? AppPalette.brandBlue : AppPalette.ink
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
+            contentItem: Row {
+                spacing: 10
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.swatchAt(row.index) !== null
+                    width: 14
+                    height: 14
+                    radius: 7
+                    color: root.swatchAt(row.index) ?? "transparent"
+                    border.width: 1
+                    border.color: AppPalette.line
+                }
+                DataText {
+                    width: parent.width - (root.swatchAt(row.index) !== null ? 24 : 0)
+                    text: row.modelData
+                    font: box.font
+                    color: box.currentIndex === row.index ? AppPalette.brandBlue : AppPalette.ink
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
         }
 
@@ -114,12 +133,27 @@ ColumnLayout {
                 background: Rectangle { color: "white" }
             }
         }
-        contentItem: DataText {
-            text: box.displayText
-            color: box.currentIndex >= 0 ? AppPalette.ink : AppPalette.hint
-            font: box.font
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
+        contentItem: Row {
+            spacing: 10
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.swatchAt(box.currentIndex) !== null
+                width: 14
+                height: 14
+                radius: 7
+                color: root.swatchAt(box.currentIndex) ?? "transparent"
+                border.width: 1
+                border.color: AppPalette.line
+            }
+            DataText {
+                width: parent.width - (root.swatchAt(box.currentIndex) !== null ? 24 : 0)
+                height: parent.height
+                text: box.displayText
+                color: box.currentIndex >= 0 ? AppPalette.ink : AppPalette.hint
+                font: box.font
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
         }
     }
 }
