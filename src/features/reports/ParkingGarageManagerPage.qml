@@ -63,7 +63,7 @@ Item {
 
         ColumnLayout {
             id: column
-            x: 24
+            x: (flick.width - width) / 2
             y: 16
             width: Math.min(flick.width - 48, 1200)
             spacing: 16
@@ -184,23 +184,34 @@ Item {
                         spacing: 12
                         Text {
                             objectName: "spacesLine"
-                            height: 40
+                            height: 44
                             verticalAlignment: Text.AlignVCenter
                             text: page.spacesLine
                             color: AppPalette.ink
                             font.pixelSize: 18
                             font.weight: Font.Black
                         }
-                        ParkingPill {
-                            objectName: "availablePill"
-                            y: 7
-                            text: page.availableLine
-                            tone: "#00A896"
+                        Item {
+                            width: availablePill.implicitWidth
+                            height: 44
+                            ParkingPill {
+                                id: availablePill
+                                objectName: "availablePill"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: page.availableLine
+                                tone: "#00A896"
+                            }
                         }
-                        ParkingPill {
-                            objectName: "assignedPill"
-                            text: page.assignedLine
-                            tone: "#146CBE"
+                        Item {
+                            width: assignedPill.implicitWidth
+                            height: 44
+                            ParkingPill {
+                                id: assignedPill
+                                objectName: "assignedPill"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: page.assignedLine
+                                tone: "#146CBE"
+                            }
                         }
                         AppButton {
                             objectName: "addSpaceButton"

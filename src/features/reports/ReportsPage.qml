@@ -50,13 +50,13 @@ Item {
         if (key === "parking")
             root.openParking()
         else if (key === "workOrders")
-            stack.push(screenComponent, { title: AppText.centerWorkOrdersTitle, content: root.workOrdersPage })
+            stack.push(screenComponent, { screenTitle: AppText.centerWorkOrdersTitle, content: root.workOrdersPage })
         else if (key === "analytics")
             stack.push(root.analyticsPage)
         else if (key === "cleaning")
-            stack.push(screenComponent, { title: AppText.invCleaningSupplies, content: cleaningComponent })
+            stack.push(screenComponent, { screenTitle: AppText.invCleaningSupplies, content: cleaningComponent })
         else if (key === "equipment")
-            stack.push(screenComponent, { title: AppText.centerEquipmentTitle, content: equipmentComponent })
+            stack.push(screenComponent, { screenTitle: AppText.centerEquipmentTitle, content: equipmentComponent })
     }
 
     StackView {
@@ -173,13 +173,13 @@ Item {
         Page {
             id: screen
             objectName: "reportScreen"
-            property string title
+            property string screenTitle
             property Component content: null
             readonly property alias item: body.item
             header: AppBar {
                 backName: "reportScreenBack"
                 backTip: AppText.centerBack
-                title: screen.title
+                title: screen.screenTitle
                 onBack: stack.pop()
             }
             Loader {

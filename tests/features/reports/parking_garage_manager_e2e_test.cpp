@@ -17,7 +17,7 @@ const QString Spaces = QStringLiteral("parking_spaces");
 const QString Assignments = QStringLiteral("parking_assignments");
 const QString Documents = QStringLiteral("parking_documents");
 
-QString firstId(const QJsonArray& rows)
+QString parkingRowId(const QJsonArray& rows)
 {
     return rows.at(0).toObject().value(QStringLiteral("id")).toString();
 }
@@ -44,7 +44,7 @@ struct ParkingE2eTest : DataE2eFixture {
 
     QString building(const QString& name, int dayOfMonth)
     {
-        return firstId(ws.serviceInsert(
+        return parkingRowId(ws.serviceInsert(
             QStringLiteral("buildings"),
             QJsonObject{{"organization_id", org},
                         {"name", name},
@@ -53,7 +53,7 @@ struct ParkingE2eTest : DataE2eFixture {
     }
     QString apartment(const QString& buildingId, const QString& number)
     {
-        return firstId(ws.serviceInsert(QStringLiteral("apartments"), QJsonObject{{"organization_id", org},
+        return parkingRowId(ws.serviceInsert(QStringLiteral("apartments"), QJsonObject{{"organization_id", org},
                                                                                  {"building_id", buildingId},
                                                                                  {"apartment_number", number}}));
     }
@@ -62,7 +62,7 @@ struct ParkingE2eTest : DataE2eFixture {
         QJsonObject row{{"organization_id", org}, {"building_id", buildingId}, {"name", name}};
         if (!apartmentId.isEmpty())
             row.insert("apartment_id", apartmentId);
-        return firstId(ws.serviceInsert(QStringLiteral("residents"), row));
+        return parkingRowId(ws.serviceInsert(QStringLiteral("residents"), row));
     }
     QString space(const QString& buildingId, const QString& label, int order, QJsonObject extra = {})
     {
@@ -70,7 +70,7 @@ struct ParkingE2eTest : DataE2eFixture {
         extra.insert("building_id", buildingId);
         extra.insert("label", label);
         extra.insert("display_order", order);
-        return firstId(ws.serviceInsert(Spaces, extra));
+        return parkingRowId(ws.serviceInsert(Spaces, extra));
     }
     QString assignment(const QString& buildingId, const QString& spaceId, const QString& residentId,
                        QJsonObject extra = {})
@@ -79,7 +79,7 @@ struct ParkingE2eTest : DataE2eFixture {
         extra.insert("building_id", buildingId);
         extra.insert("parking_space_id", spaceId);
         extra.insert("resident_id", residentId);
-        return firstId(ws.serviceInsert(Assignments, extra));
+        return parkingRowId(ws.serviceInsert(Assignments, extra));
     }
     QString document(const QString& buildingId, const QString& assignmentId, const QString& type,
                      const QJsonValue& expiresOn, const QString& fileName = QStringLiteral("scan.pdf"),
@@ -87,7 +87,7 @@ struct ParkingE2eTest : DataE2eFixture {
     {
         const QString path = org + "/" + buildingId + "/" + assignmentId + "/" + type + "-" +
                              QString::number(WorkspaceServer::uniqueRecordNumber()) + ".pdf";
-        return firstId(ws.serviceInsert(Documents, QJsonObject{{"organization_id", org},
+        return parkingRowId(ws.serviceInsert(Documents, QJsonObject{{"organization_id", org},
                                                                {"building_id", buildingId},
                                                                {"assignment_id", assignmentId},
                                                                {"document_type", type},
@@ -182,8 +182,8 @@ TEST_F(ParkingE2eTest, WithoutBuildingsThePageSaysSoAndTheNewestBuildingIsChosen
     auto page = openPage();
     EXPECT_EQ(page->selectedBuildingId(), newest);
     EXPECT_EQ(labels(*page), QStringList{"T1"});
-    ASSERT_EQ(page->buildings().size(), 2);
-    EXPECT_EQ(page->buildings().at(0).toMap().value("label").toString(), QStringLiteral("Tower"));
+    ASSERT_EQ(page->buildingChoices().size(), 2);
+    EXPECT_EQ(page->buildingChoices().at(0).toMap().value("label").toString(), QStringLiteral("Tower"));
 
     runTask(page->loadSelected(older));
     EXPECT_EQ(labels(*page), QStringList{"A1"});
@@ -207,7 +207,7 @@ TEST_F(ParkingE2eTest, TheSpaceCardsShowStatusesVehiclesAccessNeedsAndCounts)
     const QString p3 = space(b, "P3", 3);
     const QString gone = space(b, "Old", 4, {{"is_active", false}});
     const QString a1 = assignment(b, p1, ana,
-                                  {{"vehicle_model", " Civic "}, {"vehicle_plate", "abc 123 "},
+                                  {{"apartment_id", apt}, {"vehicle_model", " Civic "}, {"vehicle_plate", "abc 123 "},
                                    {"vehicle_color", "Blue"}, {"needs_near_entrance", true},
                                    {"accommodation_notes", "  Uses a walker  "}});
     const QString a2 = assignment(b, p2, bo, {{"needs_near_entrance", true}, {"vehicle_color", "Mauve"}});
@@ -427,8 +427,8 @@ TEST_F(ParkingE2eTest, UploadsStoreTheObjectAndItsRowWithTheChosenExpiry)
         EXPECT_EQ(d.value("expires_on").toString(), QStringLiteral("2028-06-30"));
         EXPECT_EQ(d.value("parking_space_id").toString(), p1);
         EXPECT_EQ(d.value("uploaded_by").toString(), workspace.manager.id);
-        EXPECT_TRUE(path.startsWith(QStringList{org, b, a, QString::fromUtf8(c.type) + "-"}.join('/'))) << path;
-        EXPECT_TRUE(path.endsWith(QStringLiteral(".") + QString::fromUtf8(c.extension))) << path;
+        EXPECT_TRUE(path.startsWith(QStringList{org, b, a, QString::fromUtf8(c.type) + "-"}.join('/'))) << qPrintable(path);
+        EXPECT_TRUE(path.endsWith(QStringLiteral(".") + QString::fromUtf8(c.extension))) << qPrintable(path);
         if (photo)
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^driver_license_\\d+\\.jpg$"))
                             .match(d.value("file_name").toString())

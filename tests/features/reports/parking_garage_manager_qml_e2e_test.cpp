@@ -8,7 +8,7 @@
 
 namespace {
 
-QString newId(const QJsonArray& rows)
+QString parkingScreenRowId(const QJsonArray& rows)
 {
     return rows.at(0).toObject().value(QStringLiteral("id")).toString();
 }
@@ -54,7 +54,7 @@ struct ParkingScreenE2eTest : DataE2eFixture, QmlPageTest {
     QString insert(const QString& table, QJsonObject row)
     {
         row.insert("organization_id", org);
-        return newId(ws.serviceInsert(table, row));
+        return parkingScreenRowId(ws.serviceInsert(table, row));
     }
     ParkingGarageManagerPageState* open(QSize size)
     {
@@ -66,6 +66,16 @@ struct ParkingScreenE2eTest : DataE2eFixture, QmlPageTest {
         EXPECT_TRUE(qml->waitFor([&] { return !state->loading() && state->spaceCards().size() == 3; }));
         qml->settle();
         return state;
+    }
+    // Scrolls the page so that the named card's top shows.
+    void reveal(const QString& card)
+    {
+        auto* flick = qml->find("parkingScroller");
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal y = qml->find(card)->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(y - 16, 0, most));
+        qml->settle();
     }
     QQuickItem* inside(const QString& card, const QString& name) const
     {
@@ -91,7 +101,7 @@ TEST_F(ParkingScreenE2eTest, TheGarageShowsItsSpacesAtBothSizes)
         EXPECT_TRUE(inside("spaceCard_P-03", "assignButton")->isVisible());
         EXPECT_TRUE(inside("spaceCard_P-03", "nearPill")->isVisible());
         shoot(QStringLiteral("parking_page_%1.png").arg(sizeName(size)));
-        revealIn(QStringLiteral("parkingScroller"), QStringLiteral("spaceCard_P-02"), 16);
+        reveal(QStringLiteral("spaceCard_P-02"));
         shoot(QStringLiteral("parking_page_cards_%1.png").arg(sizeName(size)));
     }
 }
@@ -99,8 +109,10 @@ TEST_F(ParkingScreenE2eTest, TheGarageShowsItsSpacesAtBothSizes)
 TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWaitsForAChange)
 {
     ParkingGarageManagerPageState* state = open(QSize(1440, 900));
+    reveal(QStringLiteral("spaceCard_P-03"));
     ASSERT_TRUE(qml->click(inside("spaceCard_P-03", "assignButton")));
     ASSERT_TRUE(qml->waitFor([&] { return shown("assignSpaceDialog"); }));
+    ASSERT_NE(qml->find("assignConfirm"), nullptr);
     EXPECT_FALSE(qml->find("assignConfirm")->isEnabled());
     qml->findObject("assignSpaceDialog")->setProperty("residentId", ana);
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("assignConfirm")->isEnabled(); }));
@@ -114,18 +126,27 @@ TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWa
     slow.pathPrefix = QStringLiteral("/rest/v1/parking_spaces");
     slow.match = org;
     slow.delayMs = 1500;
-    const QString rule = ws.addFault(slow);
+    ws.addFault(slow); // taken by that one request
     state->addSpace(QStringLiteral("P-04"), false, false);
     ASSERT_TRUE(state->busy());
     qml->settle();
-    for (const char* name : {"renameBuildingButton", "refreshButton", "addSpaceButton", "savePdfButton"})
+    for (const char* name : {"renameBuildingButton", "refreshButton", "addSpaceButton", "savePdfButton"}) {
+        ASSERT_NE(qml->find(QString::fromLatin1(name)), nullptr) << name;
         EXPECT_FALSE(qml->find(QString::fromLatin1(name))->isEnabled()) << name;
+    }
     EXPECT_FALSE(inside("spaceCard_P-03", "assignButton")->isEnabled());
-    for (const char* name : {"editVehicleButton", "endAssignmentButton", "uploadButton", "photoButton"})
+    for (const char* name : {"editVehicleButton", "endAssignmentButton"})
         EXPECT_FALSE(inside("spaceCard_P-01", QString::fromLatin1(name))->isEnabled()) << name;
+    // Every document row's buttons, on both assigned cards.
+    for (const char* name : {"downloadButton", "uploadButton", "photoButton"}) {
+        const QList<QObject*> buttons = qml->findAll(QString::fromLatin1(name));
+        EXPECT_GE(buttons.size(), 2) << name;
+        for (QObject* b : buttons)
+            EXPECT_FALSE(qobject_cast<QQuickItem*>(b)->isEnabled()) << name;
+    }
+    ASSERT_NE(qml->find("buildingChoiceBox"), nullptr);
     EXPECT_TRUE(qml->find("buildingChoiceBox")->isEnabled());
     ASSERT_TRUE(qml->waitFor([&] { return !state->busy(); }));
-    ws.removeFault(rule);
     ASSERT_TRUE(qml->waitFor([&] { return state->spaceCards().size() == 4; }));
     EXPECT_TRUE(qml->find("addSpaceButton")->isEnabled());
 }

@@ -5,7 +5,6 @@
 #include "support/qml_page_test.h"
 
 #include <QQuickItem>
-#include <QSignalSpy>
 
 #include <algorithm>
 
@@ -17,6 +16,8 @@ import QtQuick
 import Korvalinde.Reports
 import Korvalinde.WorkOrders
 ReportsPage {
+    property int parkingAsked: 0
+    onOpenParking: parkingAsked++
     workOrdersPage: Component { WorkOrdersPage {} }
     analyticsPage: Component { ServiceRequestAnalyticsPage {} }
 }
@@ -39,9 +40,9 @@ struct ReportCenterQmlSmokeTest : SaasFixture, QmlPageTest {
     QStringList cardOrder() const
     {
         QList<QQuickItem*> cards;
-        for (QQuickItem* item : page->findChildren<QQuickItem*>()) {
-            if (item->objectName().startsWith(QLatin1String("reportCard_")))
-                cards.append(item);
+        for (const char* key : {"parking", "workOrders", "analytics", "cleaning", "equipment"}) {
+            if (QQuickItem* card = qml->find(QStringLiteral("reportCard_") + QLatin1String(key)))
+                cards.append(card);
         }
         std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
             return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
@@ -98,9 +99,8 @@ TEST_F(ReportCenterQmlSmokeTest, CardsAre360PixelsWideFrom1100PixelsOfRoomAnd340
 TEST_F(ReportCenterQmlSmokeTest, EachCardOpensItsScreenAndTheParkingCardAsksTheShell)
 {
     open(QSize(1440, 900), true);
-    QSignalSpy parking(page, SIGNAL(openParking()));
     ASSERT_TRUE(qml->click(QStringLiteral("reportCard_parking")));
-    EXPECT_EQ(parking.count(), 1);
+    EXPECT_EQ(page->property("parkingAsked").toInt(), 1);
     EXPECT_TRUE(stackSettledOn(QStringLiteral("reportsStack"), "reportsHub")) << "no screen pushed";
 
     ASSERT_TRUE(qml->click(QStringLiteral("reportCard_workOrders")));
