@@ -163,8 +163,9 @@ struct World {
         insert("shift", "maintenance_schedules",
                R"({"organization_id":"{org}","roster_staff_id":"{roster}","schedule_date":"2030-01-01"})");
         insert("space", "parking_spaces", R"({"organization_id":"{org}","building_id":"{b1}","label":"P1"})");
-        insert("parking", "parking_assignments",
-               R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}","resident_id":"{res}"})");
+        insert(
+            "parking", "parking_assignments",
+            R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}","resident_id":"{res}"})");
         insert("vehicle_doc", "parking_documents",
                R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}",
                    "assignment_id":"{parking}","document_type":"insurance","file_path":"{org}/{b1}/{parking}/i.pdf"})");
@@ -388,35 +389,18 @@ const TableCase TableCases[] = {
      R"("{neighbour}")",
      {"r---", "----", "----", "----", "----"}},
     // Vehicle documents are private: the parking garage is the manager level's alone.
-    {"parking space",
-     "parking_spaces",
-     "id=eq.{space}",
-     R"({"organization_id":"{org}","building_id":"{b1}","label":"P{n}"})",
-     "label",
-     R"("L{n}")",
-     ManagerOnly},
-    {"parking assignment",
-     "parking_assignments",
-     "id=eq.{parking}",
+    {"parking space", "parking_spaces", "id=eq.{space}",
+     R"({"organization_id":"{org}","building_id":"{b1}","label":"P{n}"})", "label", R"("L{n}")", ManagerOnly},
+    {"parking assignment", "parking_assignments", "id=eq.{parking}",
      R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}","resident_id":"{res}"})",
-     "vehicle_plate",
-     R"("P{n}")",
-     ManagerOnly},
-    {"vehicle document",
-     "parking_documents",
-     "id=eq.{vehicle_doc}",
+     "vehicle_plate", R"("P{n}")", ManagerOnly},
+    {"vehicle document", "parking_documents", "id=eq.{vehicle_doc}",
      R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}","assignment_id":"{parking}",
          "document_type":"registration","file_path":"{org}/{b1}/{parking}/r{n}.pdf"})",
-     "file_name",
-     R"("f{n}.pdf")",
-     ManagerOnly},
-    {"garage layout",
-     "parking_garage_layouts?on_conflict=organization_id,building_id",
-     "id=eq.{layout}",
+     "file_name", R"("f{n}.pdf")", ManagerOnly},
+    {"garage layout", "parking_garage_layouts?on_conflict=organization_id,building_id", "id=eq.{layout}",
      R"({"organization_id":"{org}","building_id":"{b1}","layout_path":"{org}/{b1}/garage-plan-{n}.png"})",
-     "file_name",
-     R"("g{n}.png")",
-     ManagerOnly},
+     "file_name", R"("g{n}.png")", ManagerOnly},
 };
 
 struct ObjectCase {

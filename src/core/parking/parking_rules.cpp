@@ -20,10 +20,14 @@ const QList<DocumentType>& documentTypes()
 const QList<VehicleColor>& vehicleColors()
 {
     static const QList<VehicleColor> colors{
-        {QStringLiteral("Black"), QColor(0x25, 0x2A, 0x31)}, {QStringLiteral("White"), QColor(0xF4, 0xF6, 0xF8)},
-        {QStringLiteral("Silver"), QColor(0xAE, 0xB8, 0xC2)}, {QStringLiteral("Gray"), QColor(0x62, 0x6D, 0x78)},
-        {QStringLiteral("Red"), QColor(0xC7, 0x39, 0x3F)},    {QStringLiteral("Blue"), QColor(0x24, 0x74, 0xC8)},
-        {QStringLiteral("Green"), QColor(0x32, 0x84, 0x5B)},  {QStringLiteral("Tan"), QColor(0xB9, 0x9A, 0x68)},
+        {QStringLiteral("Black"), QColor(0x25, 0x2A, 0x31)},
+        {QStringLiteral("White"), QColor(0xF4, 0xF6, 0xF8)},
+        {QStringLiteral("Silver"), QColor(0xAE, 0xB8, 0xC2)},
+        {QStringLiteral("Gray"), QColor(0x62, 0x6D, 0x78)},
+        {QStringLiteral("Red"), QColor(0xC7, 0x39, 0x3F)},
+        {QStringLiteral("Blue"), QColor(0x24, 0x74, 0xC8)},
+        {QStringLiteral("Green"), QColor(0x32, 0x84, 0x5B)},
+        {QStringLiteral("Tan"), QColor(0xB9, 0x9A, 0x68)},
         {QStringLiteral("Other"), QColor(0x80, 0x56, 0xB3)},
     };
     return colors;
@@ -100,8 +104,9 @@ QString extension(const QString& fileName, const QString& fallback)
 
 QString mime(const QString& extension)
 {
-    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ? QStringLiteral("image/jpeg")
-                                                                                   : QStringLiteral("image/png");
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")
+               ? QStringLiteral("image/jpeg")
+               : QStringLiteral("image/png");
 }
 
 QString documentContentType(const QString& extension)

@@ -110,8 +110,9 @@ QCoro::Task<QByteArray> SupabaseParkingRepository::download(QString path) const
     co_return co_await m_client->storage().from(ParkingRules::Bucket).download(path);
 }
 
-QCoro::Task<void> SupabaseParkingRepository::addSpace(QString organizationId, QString buildingId, QString label,
-                                                      bool accessible, bool nearEntrance, int displayOrder) const
+QCoro::Task<void> SupabaseParkingRepository::addSpace(QString organizationId, QString buildingId,
+                                                      QString label, bool accessible, bool nearEntrance,
+                                                      int displayOrder) const
 {
     QJsonObject row;
     row.insert(OrgColumn, organizationId);
@@ -129,15 +130,17 @@ QCoro::Task<void> SupabaseParkingRepository::renameBuilding(QString organization
 {
     QJsonObject values;
     values.insert(QStringLiteral("name"), name);
-    const QJsonArray changed =
-        co_await m_client->from(Buildings).eq(OrgColumn, organizationId).eq(QStringLiteral("id"), buildingId).update(
-            values, true);
+    const QJsonArray changed = co_await m_client->from(Buildings)
+                                   .eq(OrgColumn, organizationId)
+                                   .eq(QStringLiteral("id"), buildingId)
+                                   .update(values, true);
     if (changed.size() != 1)
         throw AppError::state(refused);
 }
 
 QJsonObject SupabaseParkingRepository::assignmentRow(const QString& organizationId, const QString& buildingId,
-                                                     const NewParkingAssignment& a, const QJsonValue& assignedBy)
+                                                     const NewParkingAssignment& a,
+                                                     const QJsonValue& assignedBy)
 {
     QJsonObject row;
     row.insert(OrgColumn, organizationId);
@@ -156,7 +159,8 @@ QJsonObject SupabaseParkingRepository::assignmentRow(const QString& organization
 }
 
 QCoro::Task<void> SupabaseParkingRepository::assign(QString organizationId, QString buildingId,
-                                                    NewParkingAssignment assignment, QJsonValue assignedBy) const
+                                                    NewParkingAssignment assignment,
+                                                    QJsonValue assignedBy) const
 {
     const QJsonValue rows = assignmentRow(organizationId, buildingId, assignment, assignedBy);
     co_await m_client->from(Assignments).insert(rows);
@@ -188,12 +192,14 @@ QCoro::Task<void> SupabaseParkingRepository::endAssignment(QString assignmentId,
 
 QCoro::Task<void> SupabaseParkingRepository::upload(QString path, QByteArray bytes, QString contentType) const
 {
-    co_await m_client->storage().from(ParkingRules::Bucket).upload(path, bytes, contentType, QStringLiteral("3600"),
-                                                                   false);
+    co_await m_client->storage()
+        .from(ParkingRules::Bucket)
+        .upload(path, bytes, contentType, QStringLiteral("3600"), false);
 }
 
 QCoro::Task<void> SupabaseParkingRepository::addDocument(QString organizationId, QString buildingId,
-                                                         NewParkingDocument document, QJsonValue uploadedBy) const
+                                                         NewParkingDocument document,
+                                                         QJsonValue uploadedBy) const
 {
     QJsonObject row;
     row.insert(OrgColumn, organizationId);

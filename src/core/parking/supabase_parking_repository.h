@@ -66,12 +66,13 @@ public:
     // The five reads of a building, at the same time.
     QCoro::Task<ParkingBuildingRows> buildingRows(QString organizationId, QString buildingId) const;
     // The documents of these assignments, newest upload first.
-    QCoro::Task<QJsonArray> documents(QString organizationId, QString buildingId, QStringList assignmentIds) const;
+    QCoro::Task<QJsonArray> documents(QString organizationId, QString buildingId,
+                                      QStringList assignmentIds) const;
     QCoro::Task<QByteArray> download(QString path) const;
 
     QCoro::Task<void> addSpace(QString organizationId, QString buildingId, QString label, bool accessible,
                                bool nearEntrance, int displayOrder) const;
-    // The renamed row's name; throws `refused` (state) when no row changed.
+    // Throws `refused` (state) when no row changed (another workstation removed the building).
     QCoro::Task<void> renameBuilding(QString organizationId, QString buildingId, QString name,
                                      QString refused) const;
     QCoro::Task<void> assign(QString organizationId, QString buildingId, NewParkingAssignment assignment,

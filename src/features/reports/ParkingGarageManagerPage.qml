@@ -291,6 +291,8 @@ Item {
                     }
                 }
 
+                // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
+                // qmllint disable unqualified
                 Repeater {
                     objectName: "spaceCards"
                     model: page.spaceCards
@@ -307,6 +309,7 @@ Item {
                         onUploadRequested: (id, type, capture) => page.uploadDocument(id, type, capture)
                     }
                 }
+                // qmllint enable unqualified
 
                 Text {
                     objectName: "privacyNote"

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtMultimedia
 import Korvalinde.App
 import Korvalinde.Ui
+import Korvalinde.Reports
 
 // "Take document photo": the camera's live picture, "Cancel" or "Take picture". A click beside
 // it does not close it; every way out answers the page, which then lets the camera go.
@@ -11,7 +12,7 @@ AppDialog {
     id: root
     objectName: "documentPhotoDialog"
 
-    property QtObject pageState: null
+    property ParkingGarageManagerPageState pageState: null
     property bool answered: false
 
     // The sink of the live picture, for the page's camera.

@@ -175,6 +175,8 @@ KitCard {
                 wrapMode: Text.Wrap
             }
 
+            // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
+            // qmllint disable unqualified
             Repeater {
                 model: root.card.documents || []
                 RowLayout {
@@ -230,6 +232,7 @@ KitCard {
                     }
                 }
             }
+            // qmllint enable unqualified
 
             AppButton {
                 objectName: "endAssignmentButton"

@@ -104,6 +104,8 @@ Item {
                     objectName: "reportCards"
                     Layout.fillWidth: true
                     spacing: 16
+                    // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
+                    // qmllint disable unqualified
                     Repeater {
                         model: root.cards
                         FeatureCard {
@@ -120,6 +122,7 @@ Item {
                             onPressed: root.open(modelData.key)
                         }
                     }
+                    // qmllint enable unqualified
                 }
 
                 KitCard {
@@ -180,7 +183,7 @@ Item {
                 backName: "reportScreenBack"
                 backTip: AppText.centerBack
                 title: screen.screenTitle
-                onBack: stack.pop()
+                onBack: stack.pop() // qmllint disable unqualified
             }
             Loader {
                 id: body

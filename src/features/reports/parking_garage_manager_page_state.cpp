@@ -43,7 +43,9 @@ QJsonValue signedInUserId()
 
 QVariantMap parkingDateMap(const QDate& d)
 {
-    return {{QStringLiteral("year"), d.year()}, {QStringLiteral("month"), d.month()}, {QStringLiteral("day"), d.day()}};
+    return {{QStringLiteral("year"), d.year()},
+            {QStringLiteral("month"), d.month()},
+            {QStringLiteral("day"), d.day()}};
 }
 
 QJsonArray parkingObjects(const QJsonArray& rows)
@@ -90,7 +92,8 @@ QDate ParkingGarageManagerPageState::today() const
     return Environment::current().clock().now().toLocalTime().date();
 }
 
-std::optional<QJsonObject> ParkingGarageManagerPageState::rowById(const QJsonArray& rows, const QString& id) const
+std::optional<QJsonObject> ParkingGarageManagerPageState::rowById(const QJsonArray& rows,
+                                                                  const QString& id) const
 {
     for (const QJsonValue& v : rows) {
         const QJsonObject row = v.toObject();
@@ -115,8 +118,8 @@ std::optional<QJsonObject> ParkingGarageManagerPageState::latestDoc(const QStrin
 {
     for (const QJsonValue& v : m_documents) {
         const QJsonObject row = v.toObject();
-        if (jsonText(row.value(QStringLiteral("assignment_id"))) == assignmentId
-            && jsonText(row.value(QStringLiteral("document_type"))) == typeKey)
+        if (jsonText(row.value(QStringLiteral("assignment_id"))) == assignmentId &&
+            jsonText(row.value(QStringLiteral("document_type"))) == typeKey)
             return row;
     }
     return std::nullopt;
@@ -221,12 +224,14 @@ QVariantMap ParkingGarageManagerPageState::spaceCard(const QJsonObject& space) c
     card.insert(QStringLiteral("statusColor"), allCurrent ? CurrentColor : AttentionColor);
     card.insert(QStringLiteral("assignmentId"), assignmentId);
 
-    const std::optional<QJsonObject> resident = rowById(m_residents, jsonText(a.value(QStringLiteral("resident_id"))));
+    const std::optional<QJsonObject> resident =
+        rowById(m_residents, jsonText(a.value(QStringLiteral("resident_id"))));
     QString who = resident ? jsonText(resident->value(QStringLiteral("name"))) : QString();
     if (who.isEmpty())
         who = s.amResidentLabel();
     const QString apartment = apartmentNumber(a.value(QStringLiteral("apartment_id")));
-    card.insert(QStringLiteral("residentLine"), apartment.isEmpty() ? who : s.parkWithApartment().arg(who, apartment));
+    card.insert(QStringLiteral("residentLine"),
+                apartment.isEmpty() ? who : s.parkWithApartment().arg(who, apartment));
 
     const QString color = jsonText(a.value(QStringLiteral("vehicle_color")));
     const QString model = jsonText(a.value(QStringLiteral("vehicle_model"))).trimmed();
@@ -260,9 +265,10 @@ QVariantList ParkingGarageManagerPageState::residentChoices() const
         const QJsonObject r = v.toObject();
         const QString name = jsonText(r.value(QStringLiteral("name")));
         const QString apartment = apartmentNumber(r.value(QStringLiteral("apartment_id")));
-        choices.append(QVariantMap{
-            {QStringLiteral("value"), parkingId(r)},
-            {QStringLiteral("label"), apartment.isEmpty() ? name : stringsOf().parkWithApartment().arg(name, apartment)}});
+        choices.append(
+            QVariantMap{{QStringLiteral("value"), parkingId(r)},
+                        {QStringLiteral("label"),
+                         apartment.isEmpty() ? name : stringsOf().parkWithApartment().arg(name, apartment)}});
     }
     return choices;
 }
@@ -347,7 +353,8 @@ QCoro::Task<void> ParkingGarageManagerPageState::load()
 {
     QPointer<ParkingGarageManagerPageState> self(this);
     const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
-    const std::optional<QString> organization = co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> organization =
+        co_await AppContext::current().tenantSession().activeOrganizationId();
     if (!self)
         co_return;
     if (!cloud || !organization || organization->isEmpty()) {
@@ -374,9 +381,8 @@ QCoro::Task<void> ParkingGarageManagerPageState::load()
         if (selected)
             content = co_await readBuilding(*cloud, org, *selected);
     };
-    const PageWork how{.busy = false,
-                       .failure = stringsOf().parkLoadFailed(),
-                       .ended = [this](bool) { setLoading(false); }};
+    const PageWork how{
+        .busy = false, .failure = stringsOf().parkLoadFailed(), .ended = [this](bool) { setLoading(false); }};
     const bool done = co_await work(step, how);
     if (!done)
         co_return;
@@ -407,7 +413,9 @@ QCoro::Task<void> ParkingGarageManagerPageState::loadSelected(QString buildingId
     }
     const QString org = *m_organizationId;
     BuildingContent content;
-    const auto step = [&]() -> QCoro::Task<void> { content = co_await readBuilding(*cloud, org, buildingId); };
+    const auto step = [&]() -> QCoro::Task<void> {
+        content = co_await readBuilding(*cloud, org, buildingId);
+    };
     // The error line stays: choosing a building does not clear it.
     const PageWork how{.busy = false,
                        .failure = stringsOf().parkLoadFailed(),
@@ -433,7 +441,8 @@ void ParkingGarageManagerPageState::addSpace(const QString& label, bool accessib
     runAddSpace(trimmed, accessible, nearEntrance);
 }
 
-QCoro::Task<void> ParkingGarageManagerPageState::runAddSpace(QString label, bool accessible, bool nearEntrance)
+QCoro::Task<void> ParkingGarageManagerPageState::runAddSpace(QString label, bool accessible,
+                                                             bool nearEntrance)
 {
     const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
     if (!cloud || !m_organizationId || !m_selectedBuildingId)
@@ -552,8 +561,8 @@ void ParkingGarageManagerPageState::saveVehicle(const QString& assignmentId, con
                    ParkingRules::isVehicleColor(color) ? color : QString());
 }
 
-QCoro::Task<void> ParkingGarageManagerPageState::runSaveVehicle(QString assignmentId, QString model, QString plate,
-                                                                QString color)
+QCoro::Task<void> ParkingGarageManagerPageState::runSaveVehicle(QString assignmentId, QString model,
+                                                                QString plate, QString color)
 {
     const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
     if (!cloud || !m_organizationId || !m_selectedBuildingId)
@@ -598,7 +607,8 @@ void ParkingGarageManagerPageState::uploadDocument(const QString& assignmentId, 
     runUpload(assignmentId, typeKey, capture);
 }
 
-QCoro::Task<void> ParkingGarageManagerPageState::runUpload(QString assignmentId, QString typeKey, bool capture)
+QCoro::Task<void> ParkingGarageManagerPageState::runUpload(QString assignmentId, QString typeKey,
+                                                           bool capture)
 {
     QPointer<ParkingGarageManagerPageState> self(this);
     const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
@@ -619,7 +629,8 @@ QCoro::Task<void> ParkingGarageManagerPageState::runUpload(QString assignmentId,
         fileName = ParkingRules::photoName(typeKey, Environment::current().clock().now().toMSecsSinceEpoch());
     } else {
         OpenFileRequest request{s.parkPickDocumentTitle(), {s.parkPickDocumentFilter()}};
-        const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
+        const std::optional<QString> path =
+            co_await Environment::current().filePicker().pickOpenFile(request);
         if (!self || !path || path->isEmpty())
             co_return;
         fileName = QFileInfo(*path).fileName();
@@ -644,17 +655,16 @@ QCoro::Task<void> ParkingGarageManagerPageState::runUpload(QString assignmentId,
     if (!self || !chosen || !day.isValid())
         co_return;
 
-    const QString ext = ParkingRules::extension(fileName, capture ? QStringLiteral("jpg") : QStringLiteral("pdf"));
+    const QString ext =
+        ParkingRules::extension(fileName, capture ? QStringLiteral("jpg") : QStringLiteral("pdf"));
     const QString org = *m_organizationId;
     const QString building = *m_selectedBuildingId;
     // The one id generator's clock: two uploads never share a path, which is never replaced.
     const qint64 ms = nextRecordMicros() / 1000;
-    NewParkingDocument document{spaceId,
-                                assignmentId,
-                                typeKey,
-                                ParkingRules::documentPath(org, building, assignmentId, typeKey, ms, ext),
-                                fileName,
-                                ParkingRules::dateOnly(day)};
+    NewParkingDocument document{
+        spaceId,  assignmentId,
+        typeKey,  ParkingRules::documentPath(org, building, assignmentId, typeKey, ms, ext),
+        fileName, ParkingRules::dateOnly(day)};
     const QString contentType = ParkingRules::documentContentType(ext);
     const QJsonValue by = signedInUserId();
     BuildingContent content;
@@ -759,13 +769,14 @@ QCoro::Task<void> ParkingGarageManagerPageState::runDownload(QString documentId)
         co_return;
     const QString path = jsonText(document->value(QStringLiteral("file_path")));
     const QString name = ParkingRules::suggestedName(jsonText(document->value(QStringLiteral("file_name"))));
-    const SaveFileRequest request{stringsOf().parkSaveDocumentTitle(), name,
-                                  {ParkingRules::extension(name, QStringLiteral("pdf"))}};
+    const SaveFileRequest request{
+        stringsOf().parkSaveDocumentTitle(), name, {ParkingRules::extension(name, QStringLiteral("pdf"))}};
     bool saved = false;
     // The save dialog runs inside the change: the controls stay held until the file is written.
     const auto step = [&]() -> QCoro::Task<void> {
         const QByteArray bytes = co_await cloud->download(path);
-        const std::optional<QString> target = co_await Environment::current().filePicker().pickSaveFile(request);
+        const std::optional<QString> target =
+            co_await Environment::current().filePicker().pickSaveFile(request);
         if (!target || target->isEmpty())
             co_return;
         co_await writeDocumentFileInBackground(*target, bytes);

@@ -83,12 +83,9 @@ TEST_F(ParkingRulesTest, ADownloadSuggestsTheStoredNameWithoutAnyFolder)
         const char* stored;
         const char* suggested;
     } cases[] = {
-        {"insurance.pdf", "insurance.pdf"},
-        {"../../x.pdf", "x.pdf"},
-        {"/etc/passwd", "passwd"},
-        {"C:\\Users\\ana\\plate.jpg", "plate.jpg"},
-        {"folder/", "vehicle_document.pdf"},
-        {"..", "vehicle_document.pdf"},
+        {"insurance.pdf", "insurance.pdf"},  {"../../x.pdf", "x.pdf"},
+        {"/etc/passwd", "passwd"},           {"C:\\Users\\ana\\plate.jpg", "plate.jpg"},
+        {"folder/", "vehicle_document.pdf"}, {"..", "vehicle_document.pdf"},
         {"", "vehicle_document.pdf"},
     };
     for (const auto& c : cases)

@@ -46,16 +46,18 @@ struct ParkingE2eTest : DataE2eFixture {
     {
         return parkingRowId(ws.serviceInsert(
             QStringLiteral("buildings"),
-            QJsonObject{{"organization_id", org},
-                        {"name", name},
-                        {"created_at", QDateTime(QDate(2026, 1, dayOfMonth), QTime(9, 0), Qt::UTC)
-                                           .toString(Qt::ISODate)}}));
+            QJsonObject{
+                {"organization_id", org},
+                {"name", name},
+                {"created_at",
+                 QDateTime(QDate(2026, 1, dayOfMonth), QTime(9, 0), Qt::UTC).toString(Qt::ISODate)}}));
     }
     QString apartment(const QString& buildingId, const QString& number)
     {
-        return parkingRowId(ws.serviceInsert(QStringLiteral("apartments"), QJsonObject{{"organization_id", org},
-                                                                                 {"building_id", buildingId},
-                                                                                 {"apartment_number", number}}));
+        return parkingRowId(
+            ws.serviceInsert(QStringLiteral("apartments"), QJsonObject{{"organization_id", org},
+                                                                       {"building_id", buildingId},
+                                                                       {"apartment_number", number}}));
     }
     QString resident(const QString& buildingId, const QString& name, const QString& apartmentId = {})
     {
@@ -88,18 +90,19 @@ struct ParkingE2eTest : DataE2eFixture {
         const QString path = org + "/" + buildingId + "/" + assignmentId + "/" + type + "-" +
                              QString::number(WorkspaceServer::uniqueRecordNumber()) + ".pdf";
         return parkingRowId(ws.serviceInsert(Documents, QJsonObject{{"organization_id", org},
-                                                               {"building_id", buildingId},
-                                                               {"assignment_id", assignmentId},
-                                                               {"document_type", type},
-                                                               {"file_path", path},
-                                                               {"file_name", fileName},
-                                                               {"expires_on", expiresOn},
-                                                               {"uploaded_at", uploadedAt}}));
+                                                                    {"building_id", buildingId},
+                                                                    {"assignment_id", assignmentId},
+                                                                    {"document_type", type},
+                                                                    {"file_path", path},
+                                                                    {"file_name", fileName},
+                                                                    {"expires_on", expiresOn},
+                                                                    {"uploaded_at", uploadedAt}}));
     }
     void storeObject(const QString& path, const QByteArray& bytes)
     {
-        const WorkspaceReply put = serviceRequest("POST", QStringLiteral("/storage/v1/object/parking-private/") + path,
-                                                  bytes, {{"Content-Type", "application/pdf"}});
+        const WorkspaceReply put =
+            serviceRequest("POST", QStringLiteral("/storage/v1/object/parking-private/") + path, bytes,
+                           {{"Content-Type", "application/pdf"}});
         ASSERT_EQ(put.status, 200) << put.body.toStdString();
     }
     QJsonArray rows(const QString& table, const QString& filter = {})
@@ -115,7 +118,8 @@ struct ParkingE2eTest : DataE2eFixture {
     {
         auto page = std::make_unique<ParkingGarageManagerPageState>();
         page->setCanManage(true);
-        QObject::connect(page.get(), &PageState::notice, [this](const QString& text) { notices.append(text); });
+        QObject::connect(page.get(), &PageState::notice,
+                         [this](const QString& text) { notices.append(text); });
         runTask(page->load());
         return page;
     }
@@ -207,8 +211,11 @@ TEST_F(ParkingE2eTest, TheSpaceCardsShowStatusesVehiclesAccessNeedsAndCounts)
     const QString p3 = space(b, "P3", 3);
     const QString gone = space(b, "Old", 4, {{"is_active", false}});
     const QString a1 = assignment(b, p1, ana,
-                                  {{"apartment_id", apt}, {"vehicle_model", " Civic "}, {"vehicle_plate", "abc 123 "},
-                                   {"vehicle_color", "Blue"}, {"needs_near_entrance", true},
+                                  {{"apartment_id", apt},
+                                   {"vehicle_model", " Civic "},
+                                   {"vehicle_plate", "abc 123 "},
+                                   {"vehicle_color", "Blue"},
+                                   {"needs_near_entrance", true},
                                    {"accommodation_notes", "  Uses a walker  "}});
     const QString a2 = assignment(b, p2, bo, {{"needs_near_entrance", true}, {"vehicle_color", "Mauve"}});
     assignment(b, gone, bo);
@@ -313,11 +320,13 @@ TEST_F(ParkingE2eTest, ARefusedRenameAndARefusedVehicleUpdateReadAsBadStates)
     // Another workstation ended and removed the rows this page still shows.
     serviceRequest("DELETE", QStringLiteral("/rest/v1/parking_assignments?id=eq.") + a);
     runTask(page->runSaveVehicle(a, QStringLiteral("Civic"), QStringLiteral("X1"), QString()));
-    EXPECT_EQ(page->error(), QStringLiteral("Parking update failed: Bad state: The vehicle details could not be saved."));
+    EXPECT_EQ(page->error(),
+              QStringLiteral("Parking update failed: Bad state: The vehicle details could not be saved."));
 
     serviceRequest("DELETE", QStringLiteral("/rest/v1/buildings?id=eq.") + b);
     runTask(page->runRename(QStringLiteral("New")));
-    EXPECT_EQ(page->error(), QStringLiteral("Parking update failed: Bad state: The building could not be updated."));
+    EXPECT_EQ(page->error(),
+              QStringLiteral("Parking update failed: Bad state: The building could not be updated."));
     EXPECT_FALSE(page->busy());
     EXPECT_TRUE(notices.isEmpty());
 }
@@ -330,12 +339,14 @@ TEST_F(ParkingE2eTest, AssigningStoresTheDialogsFormsAndEndingFreesTheSpaceForAF
     const QString p1 = space(b, "P1", 1);
     auto page = openPage();
     ASSERT_EQ(page->residentChoices().size(), 1);
-    EXPECT_EQ(page->residentChoices().at(0).toMap().value("label").toString(), QStringLiteral("Ana · Apt 7C"));
+    EXPECT_EQ(page->residentChoices().at(0).toMap().value("label").toString(),
+              QStringLiteral("Ana · Apt 7C"));
 
     page->assignSpace(p1, {{"residentId", ""}});
     EXPECT_TRUE(rows(Assignments).isEmpty()) << "no resident, no assignment";
 
-    runTask(page->runAssign(p1, {{"residentId", ana}, {"plate", " abc 123 "}, {"model", " "}, {"note", "  "}}));
+    runTask(
+        page->runAssign(p1, {{"residentId", ana}, {"plate", " abc 123 "}, {"model", " "}, {"note", "  "}}));
     QJsonArray stored = rows(Assignments);
     ASSERT_EQ(stored.size(), 1);
     QJsonObject a = stored.at(0).toObject();
@@ -357,7 +368,8 @@ TEST_F(ParkingE2eTest, AssigningStoresTheDialogsFormsAndEndingFreesTheSpaceForAF
     const QVariantMap fields = page->vehicleFields(first);
     EXPECT_EQ(fields.value("color").toString(), QString());
     EXPECT_EQ(fields.value("plate").toString(), QStringLiteral("ABC 123"));
-    page->saveVehicle(first, QStringLiteral(" Corolla "), QStringLiteral(" xyz9 "), fields.value("color").toString());
+    page->saveVehicle(first, QStringLiteral(" Corolla "), QStringLiteral(" xyz9 "),
+                      fields.value("color").toString());
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     a = row(Assignments, first);
     EXPECT_EQ(a.value("vehicle_model").toString(), QStringLiteral("Corolla"));
@@ -368,7 +380,8 @@ TEST_F(ParkingE2eTest, AssigningStoresTheDialogsFormsAndEndingFreesTheSpaceForAF
     runTask(page->load());
     EXPECT_EQ(statuses(card(*page, "P1")), (QStringList{"Missing", "Missing", "Current"}));
     runTask(page->runEndAssignment(first));
-    EXPECT_EQ(row(Assignments, first).value("ended_at").toString().left(19), QStringLiteral("2027-03-01T17:00:00"));
+    EXPECT_EQ(row(Assignments, first).value("ended_at").toString().left(19),
+              QStringLiteral("2027-03-01T17:00:00"));
     EXPECT_FALSE(card(*page, "P1").value("assigned").toBool());
     EXPECT_EQ(rows(Documents).size(), 1) << "its documents stay";
 
@@ -427,7 +440,8 @@ TEST_F(ParkingE2eTest, UploadsStoreTheObjectAndItsRowWithTheChosenExpiry)
         EXPECT_EQ(d.value("expires_on").toString(), QStringLiteral("2028-06-30"));
         EXPECT_EQ(d.value("parking_space_id").toString(), p1);
         EXPECT_EQ(d.value("uploaded_by").toString(), workspace.manager.id);
-        EXPECT_TRUE(path.startsWith(QStringList{org, b, a, QString::fromUtf8(c.type) + "-"}.join('/'))) << qPrintable(path);
+        EXPECT_TRUE(path.startsWith(QStringList{org, b, a, QString::fromUtf8(c.type) + "-"}.join('/')))
+            << qPrintable(path);
         EXPECT_TRUE(path.endsWith(QStringLiteral(".") + QString::fromUtf8(c.extension))) << qPrintable(path);
         if (photo)
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^driver_license_\\d+\\.jpg$"))
@@ -435,7 +449,8 @@ TEST_F(ParkingE2eTest, UploadsStoreTheObjectAndItsRowWithTheChosenExpiry)
                             .hasMatch());
         else
             EXPECT_EQ(d.value("file_name").toString(), QString::fromUtf8(c.file));
-        const WorkspaceReply stored = serviceRequest("GET", QStringLiteral("/storage/v1/object/parking-private/") + path);
+        const WorkspaceReply stored =
+            serviceRequest("GET", QStringLiteral("/storage/v1/object/parking-private/") + path);
         EXPECT_EQ(stored.status, 200);
         EXPECT_EQ(stored.header("content-type"), QByteArray(c.contentType)) << c.type;
         EXPECT_FALSE(paths.contains(path)) << "a second upload of a type gets a path of its own";
@@ -449,7 +464,8 @@ TEST_F(ParkingE2eTest, UploadsStoreTheObjectAndItsRowWithTheChosenExpiry)
     EXPECT_EQ(ranges.first().value("firstDate").toMap().value("day").toInt(), 1);
     EXPECT_EQ(ranges.first().value("lastDate").toMap(),
               (QVariantMap{{"year", 2037}, {"month", 2}, {"day", 26}}));
-    EXPECT_EQ(ranges.first().value("initialDate").toMap(), (QVariantMap{{"year", 2028}, {"month", 2}, {"day", 29}}));
+    EXPECT_EQ(ranges.first().value("initialDate").toMap(),
+              (QVariantMap{{"year", 2028}, {"month", 2}, {"day", 29}}));
     EXPECT_EQ(statuses(card(*page, "P1")), (QStringList{"Current", "Current", "Current"}));
 }
 
@@ -549,7 +565,8 @@ TEST_F(ParkingE2eTest, AMaintenanceMemberReadsNoParkingRowAndNoDocument)
     EXPECT_EQ(page->selectedBuildingId(), b) << "buildings are the members' to read";
     EXPECT_TRUE(page->spaces().isEmpty());
     EXPECT_TRUE(page->assignments().isEmpty());
-    const QJsonArray seen = runTask(client().from(Documents).select("id").eq("organization_id", org).execute());
+    const QJsonArray seen =
+        runTask(client().from(Documents).select("id").eq("organization_id", org).execute());
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_THROW(runTask(client().storage().from(ParkingRules::Bucket).download(path)), std::exception);
 }

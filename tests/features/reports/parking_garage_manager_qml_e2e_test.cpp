@@ -29,26 +29,40 @@ struct ParkingScreenE2eTest : DataE2eFixture, QmlPageTest {
         signIn(workspace.manager);
         building = insert("buildings", {{"name", "Harbor View Tower"}});
         const QString apt = insert("apartments", {{"building_id", building}, {"apartment_number", "12A"}});
-        ana = insert("residents", {{"building_id", building}, {"name", "Ana Morales"}, {"apartment_id", apt}});
+        ana =
+            insert("residents", {{"building_id", building}, {"name", "Ana Morales"}, {"apartment_id", apt}});
         const QString bo = insert("residents", {{"building_id", building}, {"name", "Bo Chen"}});
-        const QString p1 = insert("parking_spaces", {{"building_id", building}, {"label", "P-01"},
-                                                      {"display_order", 3}, {"is_accessible", true}});
-        const QString p2 = insert("parking_spaces", {{"building_id", building}, {"label", "P-02"},
-                                                      {"display_order", 2}});
-        insert("parking_spaces", {{"building_id", building}, {"label", "P-03"}, {"display_order", 1},
-                                  {"near_entrance", true}});
-        const QString a1 = insert("parking_assignments",
-                                  {{"building_id", building}, {"parking_space_id", p1}, {"resident_id", ana},
-                                   {"apartment_id", apt}, {"vehicle_model", "Toyota Camry"},
-                                   {"vehicle_plate", "KLM 4412"}, {"vehicle_color", "Silver"},
-                                   {"needs_accessible_space", true}, {"accommodation_notes", "Wheelchair van"}});
-        insert("parking_assignments", {{"building_id", building}, {"parking_space_id", p2}, {"resident_id", bo},
+        const QString p1 = insert(
+            "parking_spaces",
+            {{"building_id", building}, {"label", "P-01"}, {"display_order", 3}, {"is_accessible", true}});
+        const QString p2 =
+            insert("parking_spaces", {{"building_id", building}, {"label", "P-02"}, {"display_order", 2}});
+        insert("parking_spaces",
+               {{"building_id", building}, {"label", "P-03"}, {"display_order", 1}, {"near_entrance", true}});
+        const QString a1 = insert("parking_assignments", {{"building_id", building},
+                                                          {"parking_space_id", p1},
+                                                          {"resident_id", ana},
+                                                          {"apartment_id", apt},
+                                                          {"vehicle_model", "Toyota Camry"},
+                                                          {"vehicle_plate", "KLM 4412"},
+                                                          {"vehicle_color", "Silver"},
+                                                          {"needs_accessible_space", true},
+                                                          {"accommodation_notes", "Wheelchair van"}});
+        insert("parking_assignments", {{"building_id", building},
+                                       {"parking_space_id", p2},
+                                       {"resident_id", bo},
                                        {"needs_near_entrance", true}});
-        insert("parking_documents", {{"building_id", building}, {"assignment_id", a1}, {"parking_space_id", p1},
-                                     {"document_type", "driver_license"}, {"file_path", org + "/x/1.pdf"},
+        insert("parking_documents", {{"building_id", building},
+                                     {"assignment_id", a1},
+                                     {"parking_space_id", p1},
+                                     {"document_type", "driver_license"},
+                                     {"file_path", org + "/x/1.pdf"},
                                      {"expires_on", "2029-05-01"}});
-        insert("parking_documents", {{"building_id", building}, {"assignment_id", a1}, {"parking_space_id", p1},
-                                     {"document_type", "insurance"}, {"file_path", org + "/x/2.pdf"},
+        insert("parking_documents", {{"building_id", building},
+                                     {"assignment_id", a1},
+                                     {"parking_space_id", p1},
+                                     {"document_type", "insurance"},
+                                     {"file_path", org + "/x/2.pdf"},
                                      {"expires_on", "2027-01-31"}});
     }
     QString insert(const QString& table, QJsonObject row)

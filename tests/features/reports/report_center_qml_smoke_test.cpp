@@ -56,7 +56,8 @@ struct ReportCenterQmlSmokeTest : SaasFixture, QmlPageTest {
     void backToHub()
     {
         ASSERT_TRUE(qml->click(QStringLiteral("reportScreenBack")));
-        ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn(QStringLiteral("reportsStack"), "reportsHub"); }));
+        ASSERT_TRUE(
+            qml->waitFor([&] { return stackSettledOn(QStringLiteral("reportsStack"), "reportsHub"); }));
     }
 };
 
@@ -65,8 +66,9 @@ struct ParkingPageQmlSmokeTest : SaasFixture, QmlPageTest {
     ParkingGarageManagerPageState* open(QSize size, bool manager)
     {
         qml = std::make_unique<QmlHarness>(size);
-        QObject* root = qml->load(QStringLiteral("ParkingGarageManagerPage"),
-                                  {{"width", size.width()}, {"height", size.height()}, {"canManage", manager}});
+        QObject* root =
+            qml->load(QStringLiteral("ParkingGarageManagerPage"),
+                      {{"width", size.width()}, {"height", size.height()}, {"canManage", manager}});
         EXPECT_NE(root, nullptr);
         return root ? root->property("pageState").value<ParkingGarageManagerPageState*>() : nullptr;
     }
@@ -112,8 +114,10 @@ TEST_F(ReportCenterQmlSmokeTest, EachCardOpensItsScreenAndTheParkingCardAsksTheS
     backToHub();
 
     ASSERT_TRUE(qml->click(QStringLiteral("reportCard_analytics")));
-    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn(QStringLiteral("reportsStack"), "serviceRequestAnalyticsPage"); }));
-    ASSERT_TRUE(qml->waitFor([&] { return qml->find("analyticsBack") && qml->find("analyticsBack")->isVisible(); }));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return stackSettledOn(QStringLiteral("reportsStack"), "serviceRequestAnalyticsPage"); }));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->find("analyticsBack") && qml->find("analyticsBack")->isVisible(); }));
     ASSERT_TRUE(qml->click(QStringLiteral("analyticsBack")));
     ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn(QStringLiteral("reportsStack"), "reportsHub"); }));
 
