@@ -81,8 +81,13 @@ ColumnLayout {
             width: ListView.view ? ListView.view.width : implicitWidth
             highlighted: box.highlightedIndex === row.index
             hoverEnabled: box.hoverEnabled
-            contentItem: Row {
-                spacing: 10
+            contentItem: DataText {
+                text: row.modelData
+                font: box.font
+                color: box.currentIndex === row.index ? AppPalette.brandBlue : AppPalette.ink
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: root.swatchAt(row.index) !== null ? 24 : 0
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.swatchAt(row.index) !== null
@@ -92,14 +97,6 @@ ColumnLayout {
                     color: root.swatchAt(row.index) ?? "transparent"
                     border.width: 1
                     border.color: AppPalette.line
-                }
-                DataText {
-                    width: parent.width - (root.swatchAt(row.index) !== null ? 24 : 0)
-                    text: row.modelData
-                    font: box.font
-                    color: box.currentIndex === row.index ? AppPalette.brandBlue : AppPalette.ink
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
                 }
             }
         }
@@ -133,8 +130,13 @@ ColumnLayout {
                 background: Rectangle { color: "white" }
             }
         }
-        contentItem: Row {
-            spacing: 10
+        contentItem: DataText {
+            text: box.displayText
+            color: box.currentIndex >= 0 ? AppPalette.ink : AppPalette.hint
+            font: box.font
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            leftPadding: root.swatchAt(box.currentIndex) !== null ? 24 : 0
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.swatchAt(box.currentIndex) !== null
@@ -144,15 +146,6 @@ ColumnLayout {
                 color: root.swatchAt(box.currentIndex) ?? "transparent"
                 border.width: 1
                 border.color: AppPalette.line
-            }
-            DataText {
-                width: parent.width - (root.swatchAt(box.currentIndex) !== null ? 24 : 0)
-                height: parent.height
-                text: box.displayText
-                color: box.currentIndex >= 0 ? AppPalette.ink : AppPalette.hint
-                font: box.font
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
             }
         }
     }
