@@ -162,6 +162,14 @@ struct World {
                R"({"organization_id":"{org}","name":"Porter 1","position":"Porter"})");
         insert("shift", "maintenance_schedules",
                R"({"organization_id":"{org}","roster_staff_id":"{roster}","schedule_date":"2030-01-01"})");
+        insert("space", "parking_spaces", R"({"organization_id":"{org}","building_id":"{b1}","label":"P1"})");
+        insert(
+            "parking", "parking_assignments",
+            R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}","resident_id":"{res}"})");
+        insert("vehicle_doc", "parking_documents",
+               R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}",
+                   "assignment_id":"{parking}","document_type":"insurance","file_path":"{org}/{b1}/{parking}/i.pdf"})");
+        insert("layout", "parking_garage_layouts", R"({"organization_id":"{org}","building_id":"{b1}"})");
 
         for (const QString path : {"organization-assets/{org}/buildings/{b1}/logo.png",
                                    "organization-assets/{org}/buildings/{b2}/logo.png",
@@ -169,7 +177,8 @@ struct World {
                                    "inspection-media/{org}/apartment-inspections/x/1.jpg",
                                    "inspection-media/{org}/property-inspections/x/1.jpg",
                                    "inspection-media/{org}/incidents/x/1.jpg",
-                                   "organization-assets/{org}/staff-avatars/{roster}.png"}) {
+                                   "organization-assets/{org}/staff-avatars/{roster}.png",
+                                   "parking-private/{org}/{b1}/{parking}/insurance-1.pdf"}) {
             const WorkspaceReply put = service("POST", QStringLiteral("/storage/v1/object/") + fill(path),
                                                "seeded", {{"Content-Type", "image/png"}});
             if (put.status != 200)
@@ -194,6 +203,7 @@ struct TableCase {
 
 const Expected NoneButStaff{"----", "riud", "riud", "riud", "----"};
 const Expected NoOne{"----", "----", "----", "----", "----"};
+const Expected ManagerOnly{"----", "----", "----", "riud", "----"};
 
 // The rows a resident's screens read are its own resident row, apartment, building, requests,
 // notifications, amenities and bookings; the first case's delete runs last (a manager leaves).
@@ -378,6 +388,19 @@ const TableCase TableCases[] = {
      "resident_id",
      R"("{neighbour}")",
      {"r---", "----", "----", "----", "----"}},
+    // Vehicle documents are private: the parking garage is the manager level's alone.
+    {"parking space", "parking_spaces", "id=eq.{space}",
+     R"({"organization_id":"{org}","building_id":"{b1}","label":"P{n}"})", "label", R"("L{n}")", ManagerOnly},
+    {"parking assignment", "parking_assignments", "id=eq.{parking}",
+     R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}","resident_id":"{res}"})",
+     "vehicle_plate", R"("P{n}")", ManagerOnly},
+    {"vehicle document", "parking_documents", "id=eq.{vehicle_doc}",
+     R"({"organization_id":"{org}","building_id":"{b1}","parking_space_id":"{space}","assignment_id":"{parking}",
+         "document_type":"registration","file_path":"{org}/{b1}/{parking}/r{n}.pdf"})",
+     "file_name", R"("f{n}.pdf")", ManagerOnly},
+    {"garage layout", "parking_garage_layouts?on_conflict=organization_id,building_id", "id=eq.{layout}",
+     R"({"organization_id":"{org}","building_id":"{b1}","layout_path":"{org}/{b1}/garage-plan-{n}.png"})",
+     "file_name", R"("g{n}.png")", ManagerOnly},
 };
 
 struct ObjectCase {
@@ -398,6 +421,7 @@ const ObjectCase ObjectCases[] = {
     {"staff picture",
      "organization-assets/{org}/staff-avatars/{roster}.png",
      {"----", "r---", "r---", "riud", "----"}},
+    {"vehicle document file", "parking-private/{org}/{b1}/{parking}/insurance-1.pdf", ManagerOnly},
 };
 
 // A function call: "x" where the level may call it to effect, "-" where it is refused.

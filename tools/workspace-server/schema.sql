@@ -2306,4 +2306,128 @@ CREATE POLICY organization_vendors_delete ON public.organization_vendors FOR DEL
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.organization_vendors TO authenticated, service_role;
 
 
+-- Parking garage: each building's spaces (with where their labels sit on the garage drawing),
+-- the assignment of a space to a resident and vehicle (active while ended_at is null, never
+-- deleted), the dated vehicle documents of an assignment (never changed: a newer upload of a
+-- type supersedes the older) and one garage drawing per building. The files live in the private
+-- bucket "parking-private" under "<org>/<building>/...". Vehicle documents are private: only the
+-- organization's manager level reads or writes any of it; every other level reads nothing.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE public.parking_spaces (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid NOT NULL REFERENCES public.buildings (id) ON DELETE CASCADE,
+    label text NOT NULL DEFAULT '',
+    is_accessible boolean NOT NULL DEFAULT false,
+    near_entrance boolean NOT NULL DEFAULT false,
+    plan_x double precision CHECK (plan_x IS NULL OR (plan_x >= 0 AND plan_x <= 1)),
+    plan_y double precision CHECK (plan_y IS NULL OR (plan_y >= 0 AND plan_y <= 1)),
+    plan_label_locked boolean NOT NULL DEFAULT false,
+    display_order integer NOT NULL DEFAULT 0,
+    is_active boolean NOT NULL DEFAULT true,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX parking_spaces_building_idx
+    ON public.parking_spaces (organization_id, building_id, display_order DESC);
+
+CREATE TABLE public.parking_assignments (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid NOT NULL REFERENCES public.buildings (id) ON DELETE CASCADE,
+    parking_space_id uuid NOT NULL REFERENCES public.parking_spaces (id) ON DELETE CASCADE,
+    resident_id uuid REFERENCES public.residents (id) ON DELETE SET NULL,
+    apartment_id uuid REFERENCES public.apartments (id) ON DELETE SET NULL,
+    needs_accessible_space boolean NOT NULL DEFAULT false,
+    needs_near_entrance boolean NOT NULL DEFAULT false,
+    accommodation_notes text NOT NULL DEFAULT '',
+    vehicle_model text NOT NULL DEFAULT '',
+    vehicle_plate text NOT NULL DEFAULT '',
+    vehicle_color text NOT NULL DEFAULT '',
+    assigned_by uuid,
+    ended_at timestamptz,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX parking_assignments_active_idx
+    ON public.parking_assignments (organization_id, building_id) WHERE ended_at IS NULL;
+
+CREATE TABLE public.parking_documents (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid NOT NULL REFERENCES public.buildings (id) ON DELETE CASCADE,
+    parking_space_id uuid REFERENCES public.parking_spaces (id) ON DELETE SET NULL,
+    assignment_id uuid NOT NULL REFERENCES public.parking_assignments (id) ON DELETE CASCADE,
+    document_type text NOT NULL CHECK (document_type IN ('driver_license', 'registration', 'insurance')),
+    file_path text NOT NULL,
+    file_name text,
+    expires_on date,
+    uploaded_at timestamptz NOT NULL DEFAULT now(),
+    uploaded_by uuid
+);
+CREATE INDEX parking_documents_assignment_idx
+    ON public.parking_documents (organization_id, assignment_id, uploaded_at DESC);
+
+CREATE TABLE public.parking_garage_layouts (
+    id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+    organization_id uuid NOT NULL REFERENCES public.organizations (id) ON DELETE CASCADE,
+    building_id uuid NOT NULL REFERENCES public.buildings (id) ON DELETE CASCADE,
+    layout_path text,
+    file_name text,
+    updated_by uuid,
+    updated_at timestamptz NOT NULL DEFAULT now(),
+    CONSTRAINT parking_garage_layouts_organization_id_building_id_key UNIQUE (organization_id, building_id)
+);
+
+INSERT INTO storage.buckets (id, name, public) VALUES ('parking-private', 'parking-private', false);
+
+-- Whether the building belongs to the organization, and the space or assignment to that building.
+CREATE FUNCTION internal.is_org_building(org uuid, building uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.buildings b WHERE b.id = building AND b.organization_id = org)
+$$;
+CREATE FUNCTION internal.is_building_parking_space(org uuid, building uuid, space uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT space IS NULL OR EXISTS (SELECT 1 FROM public.parking_spaces s
+                                    WHERE s.id = space AND s.organization_id = org AND s.building_id = building)
+$$;
+CREATE FUNCTION internal.is_building_parking_assignment(org uuid, building uuid, assignment uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.parking_assignments a
+                   WHERE a.id = assignment AND a.organization_id = org AND a.building_id = building)
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_org_building(uuid, uuid),
+    internal.is_building_parking_space(uuid, uuid, uuid),
+    internal.is_building_parking_assignment(uuid, uuid, uuid) TO authenticated, service_role;
+
+ALTER TABLE public.parking_spaces ENABLE ROW LEVEL SECURITY;
+CREATE POLICY parking_spaces_manager ON public.parking_spaces FOR ALL TO authenticated
+    USING (internal.is_org_manager(organization_id))
+    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_building(organization_id, building_id));
+
+ALTER TABLE public.parking_assignments ENABLE ROW LEVEL SECURITY;
+CREATE POLICY parking_assignments_manager ON public.parking_assignments FOR ALL TO authenticated
+    USING (internal.is_org_manager(organization_id))
+    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_building(organization_id, building_id)
+                AND internal.is_building_parking_space(organization_id, building_id, parking_space_id));
+
+ALTER TABLE public.parking_documents ENABLE ROW LEVEL SECURITY;
+CREATE POLICY parking_documents_manager ON public.parking_documents FOR ALL TO authenticated
+    USING (internal.is_org_manager(organization_id))
+    WITH CHECK (internal.is_org_manager(organization_id)
+                AND internal.is_building_parking_assignment(organization_id, building_id, assignment_id)
+                AND internal.is_building_parking_space(organization_id, building_id, parking_space_id)
+                AND starts_with(file_path, organization_id::text || '/' || building_id::text || '/'));
+
+ALTER TABLE public.parking_garage_layouts ENABLE ROW LEVEL SECURITY;
+CREATE POLICY parking_garage_layouts_manager ON public.parking_garage_layouts FOR ALL TO authenticated
+    USING (internal.is_org_manager(organization_id))
+    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_building(organization_id, building_id));
+
+CREATE POLICY objects_parking_managers ON storage.objects FOR ALL TO authenticated
+    USING (bucket_id = 'parking-private' AND internal.is_org_manager_path(name))
+    WITH CHECK (bucket_id = 'parking-private' AND internal.is_org_manager_path(name));
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON public.parking_spaces, public.parking_assignments,
+    public.parking_documents, public.parking_garage_layouts TO authenticated, service_role;
+
 RESET ROLE;

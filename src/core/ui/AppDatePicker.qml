@@ -71,6 +71,7 @@ Popup {
             color: AppPalette.slate
             font.pixelSize: 13
             font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
         }
 
         RowLayout {

@@ -9,6 +9,7 @@ import Korvalinde.Ui
 // The application's drop-down field, its label above (" *" when required) or, with `labelAbove`
 // off, on the border of a taller field. Items are texts or {value, label} maps; the current value
 // is shown only when it is among them, else the hint. Disabled, it changes nothing and turns grey.
+// Items with a `swatch` colour show a small dot of it before their text, in the list and the field.
 ColumnLayout {
     id: root
 
@@ -30,6 +31,10 @@ ColumnLayout {
     signal chosen(string value)
 
     function valueOf(item) { return typeof item === "string" ? item : item.value }
+    function swatchAt(i) {
+        const item = i >= 0 && i < items.length ? items[i] : null
+        return item !== null && typeof item !== "string" && item.swatch !== undefined ? item.swatch : null
+    }
     // Values compare as text, as `chosen` gives them: a number 2 is the value "2".
     function indexOfValue(v) {
         for (let i = 0; i < items.length; ++i) {
@@ -82,6 +87,17 @@ ColumnLayout {
                 color: box.currentIndex === row.index ? AppPalette.brandBlue : AppPalette.ink
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
+                leftPadding: root.swatchAt(row.index) !== null ? 24 : 0
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.swatchAt(row.index) !== null
+                    width: 14
+                    height: 14
+                    radius: 7
+                    color: root.swatchAt(row.index) ?? "transparent"
+                    border.width: 1
+                    border.color: AppPalette.line
+                }
             }
         }
 
@@ -120,6 +136,17 @@ ColumnLayout {
             font: box.font
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
+            leftPadding: root.swatchAt(box.currentIndex) !== null ? 24 : 0
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.swatchAt(box.currentIndex) !== null
+                width: 14
+                height: 14
+                radius: 7
+                color: root.swatchAt(box.currentIndex) ?? "transparent"
+                border.width: 1
+                border.color: AppPalette.line
+            }
         }
     }
 }

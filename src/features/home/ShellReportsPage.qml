@@ -1,8 +1,10 @@
 import QtQuick
 import Korvalinde.Reports
+import Korvalinde.WorkOrders
 import Korvalinde.Home
 
-// The reports module as the shell opens it: managers reach the parking garage from here.
+// The reports module as the shell opens it: managers reach the parking garage from here; the
+// work orders and analytics come from their own module.
 ReportsPage {
     id: page
 
@@ -10,4 +12,6 @@ ReportsPage {
 
     isManager: page.shell.isManager
     onOpenParking: page.shell.openParking()
+    workOrdersPage: Component { WorkOrdersPage {} }
+    analyticsPage: Component { ServiceRequestAnalyticsPage {} }
 }

@@ -187,7 +187,7 @@ TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)
 {
     openShell(QSize(1440, 900), 7);
     ASSERT_TRUE(showsOnly(QStringLiteral("reportsPage")));
-    ASSERT_TRUE(qml->click(QStringLiteral("openParkingButton")));
+    ASSERT_TRUE(qml->click(QStringLiteral("reportCard_parking")));
     ASSERT_TRUE(showsOnly(QStringLiteral("parkingGarageManagerPage")));
     EXPECT_EQ(text("topBarTitle"), QStringLiteral("Parking Garage Manager"));
     EXPECT_EQ(qml->find("topBarTile")->property("icon").toString(), QStringLiteral("local_parking_rounded"));
@@ -195,7 +195,7 @@ TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)
     ASSERT_TRUE(qml->click(QStringLiteral("backToReportsButton")));
     EXPECT_TRUE(showsOnly(QStringLiteral("reportsPage")));
 
-    ASSERT_TRUE(qml->click(QStringLiteral("openParkingButton")));
+    ASSERT_TRUE(qml->click(QStringLiteral("reportCard_parking")));
     ASSERT_TRUE(showsOnly(QStringLiteral("parkingGarageManagerPage")));
     ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-7")));
     EXPECT_TRUE(showsOnly(QStringLiteral("reportsPage")));

@@ -207,8 +207,8 @@ TEST_F(HomeShellE2eTest, VendorContactsShowForStaffReadOnlyAndNotForResidentsNor
                 auto* state = shell->property("shellState").value<HomePageState*>();
                 state->select(7);
                 if (state->index() == 7) {
-                    ASSERT_TRUE(qml.waitFor([&] { return qml.find("openParkingButton") != nullptr; }));
-                    EXPECT_EQ(qml.find("openParkingButton")->isVisible(), c.canManage);
+                    ASSERT_TRUE(qml.waitFor([&] { return qml.find("reportCard_workOrders") != nullptr; }));
+                    EXPECT_EQ(qml.find("reportCard_parking") != nullptr, c.canManage);
                 }
             } else {
                 QObject* drawer = qml.findObject(QStringLiteral("navigationDrawer"));

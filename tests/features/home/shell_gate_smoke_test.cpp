@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <algorithm>
+
 // The root window's screens in local mode: however the gates and module pages switch, there
 // is at most one shell, and each request for the shell opens a new one at its module.
 struct ShellGateSmokeTest : SaasFixture {};
@@ -60,6 +62,16 @@ TEST_F(ShellGateSmokeTest, TheReportCentersNewRequestReplacesTheShellWithOneAtTh
     root->showShell(7);
     ASSERT_TRUE(qml.waitFor([&] { return qml.find("newRequestButton") != nullptr; }));
     QPointer<QObject> reports = qml.findObject(QStringLiteral("homeShell"));
+    // The tip sits below the cards: scrolled into view first.
+    QQuickItem* hub = qml.find("reportsHub");
+    QQuickItem* tip = qml.find("newRequestButton");
+    ASSERT_TRUE(hub && tip);
+    ASSERT_TRUE(qml.waitFor([&] {
+        hub->setProperty("contentY",
+                         std::max<qreal>(0, hub->property("contentHeight").toReal() - hub->height()));
+        qml.settle(); // the page may still be laying itself out, which puts the view back at its top
+        return tip->mapToScene(QPointF(0, tip->height())).y() <= 900;
+    }));
 
     ASSERT_TRUE(qml.click(QStringLiteral("newRequestButton")));
     ASSERT_TRUE(qml.waitFor([&] { return reports.isNull() && qml.find("workOrdersPage") != nullptr; }));

@@ -1,0 +1,153 @@
+#include "core/parking/parking_rules.h"
+
+#include "core/localization/app_strings.h"
+#include "core/store/json_text.h"
+
+#include <QRegularExpression>
+
+namespace ParkingRules {
+
+const QList<DocumentType>& documentTypes()
+{
+    static const QList<DocumentType> types{
+        {QStringLiteral("driver_license"), &AppStrings::parkDocDriverLicense},
+        {QStringLiteral("registration"), &AppStrings::parkDocRegistration},
+        {QStringLiteral("insurance"), &AppStrings::parkDocInsurance},
+    };
+    return types;
+}
+
+const QList<VehicleColor>& vehicleColors()
+{
+    static const QList<VehicleColor> colors{
+        {QStringLiteral("Black"), QColor(0x25, 0x2A, 0x31)},
+        {QStringLiteral("White"), QColor(0xF4, 0xF6, 0xF8)},
+        {QStringLiteral("Silver"), QColor(0xAE, 0xB8, 0xC2)},
+        {QStringLiteral("Gray"), QColor(0x62, 0x6D, 0x78)},
+        {QStringLiteral("Red"), QColor(0xC7, 0x39, 0x3F)},
+        {QStringLiteral("Blue"), QColor(0x24, 0x74, 0xC8)},
+        {QStringLiteral("Green"), QColor(0x32, 0x84, 0x5B)},
+        {QStringLiteral("Tan"), QColor(0xB9, 0x9A, 0x68)},
+        {QStringLiteral("Other"), QColor(0x80, 0x56, 0xB3)},
+    };
+    return colors;
+}
+
+QColor swatchOf(const QString& colorName)
+{
+    for (const VehicleColor& c : vehicleColors()) {
+        if (c.name == colorName)
+            return c.swatch;
+    }
+    return UnknownVehicleColor;
+}
+
+bool isVehicleColor(const QString& colorName)
+{
+    for (const VehicleColor& c : vehicleColors()) {
+        if (c.name == colorName)
+            return true;
+    }
+    return false;
+}
+
+DocStatus docStatus(const std::optional<QJsonObject>& document, const QDate& today)
+{
+    if (!document)
+        return DocStatus::Missing;
+    const QString expires = jsonText(document->value(QStringLiteral("expires_on")));
+    if (expires.isEmpty())
+        return DocStatus::MissingExpiry;
+    return expires < dateOnly(today) ? DocStatus::Expired : DocStatus::Current;
+}
+
+QString statusLabel(DocStatus status)
+{
+    const AppStrings s = stringsOf();
+    switch (status) {
+    case DocStatus::Missing:
+        return s.parkDocMissing();
+    case DocStatus::MissingExpiry:
+        return s.parkDocMissingExpiry();
+    case DocStatus::Expired:
+        return s.parkDocExpired();
+    case DocStatus::Current:
+        break;
+    }
+    return s.parkDocCurrent();
+}
+
+QColor statusColor(DocStatus status)
+{
+    switch (status) {
+    case DocStatus::Current:
+        return AvailableColor;
+    case DocStatus::Expired:
+        return AlertColor;
+    case DocStatus::Missing:
+    case DocStatus::MissingExpiry:
+        break;
+    }
+    return AttentionColor;
+}
+
+QString extension(const QString& fileName, const QString& fallback)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0 || dot == fileName.size() - 1)
+        return fallback;
+    const QString ext = fileName.mid(dot + 1).toLower();
+    static const QStringList known{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
+                                   QStringLiteral("jpeg")};
+    return known.contains(ext) ? ext : fallback;
+}
+
+QString mime(const QString& extension)
+{
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")
+               ? QStringLiteral("image/jpeg")
+               : QStringLiteral("image/png");
+}
+
+QString documentContentType(const QString& extension)
+{
+    return extension == QLatin1String("pdf") ? QStringLiteral("application/pdf") : mime(extension);
+}
+
+QString dateOnly(const QDate& date)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString documentPath(const QString& organizationId, const QString& buildingId, const QString& assignmentId,
+                     const QString& typeKey, qint64 epochMs, const QString& extension)
+{
+    return QStringList{organizationId, buildingId, assignmentId,
+                       typeKey + QLatin1Char('-') + QString::number(epochMs) + QLatin1Char('.') + extension}
+        .join(u'/');
+}
+
+QString photoName(const QString& typeKey, qint64 epochMs)
+{
+    return typeKey + QLatin1Char('_') + QString::number(epochMs) + QStringLiteral(".jpg");
+}
+
+QString suggestedName(const QString& storedFileName)
+{
+    // Both separators: a name written on another system may carry either.
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QString name = storedFileName.split(separators).last().trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("vehicle_document.pdf");
+    return name;
+}
+
+bool isTrue(const QJsonObject& row, const QString& column)
+{
+    return row.value(column).toBool(false);
+}
+
+} // namespace ParkingRules

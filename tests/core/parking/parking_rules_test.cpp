@@ -1,0 +1,108 @@
+#include "core/parking/parking_rules.h"
+
+#include "support/test_env.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ParkingRules::DocStatus;
+
+// The language in use is the default English one.
+struct ParkingRulesTest : ::testing::Test {
+    TestEnv env;
+};
+
+std::optional<QJsonObject> expiring(const QJsonValue& expiresOn)
+{
+    return QJsonObject{{"id", "d1"}, {"expires_on", expiresOn}};
+}
+
+} // namespace
+
+// Compared as text with the local day: a document expiring today is still current.
+TEST_F(ParkingRulesTest, ADocumentsStatusFollowsItsExpiryAgainstToday)
+{
+    const QDate today(2027, 3, 1);
+    const struct {
+        const char* what;
+        std::optional<QJsonObject> document;
+        DocStatus status;
+        const char* label;
+    } cases[] = {
+        {"expires today", expiring("2027-03-01"), DocStatus::Current, "Current"},
+        {"expires tomorrow", expiring("2027-03-02"), DocStatus::Current, "Current"},
+        {"expired yesterday", expiring("2027-02-28"), DocStatus::Expired, "Expired"},
+        {"empty expiry", expiring(""), DocStatus::MissingExpiry, "Missing expiry"},
+        {"null expiry", expiring(QJsonValue::Null), DocStatus::MissingExpiry, "Missing expiry"},
+        {"no document", std::nullopt, DocStatus::Missing, "Missing"},
+    };
+    for (const auto& c : cases) {
+        const DocStatus status = ParkingRules::docStatus(c.document, today);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(ParkingRules::statusLabel(status), QString::fromUtf8(c.label)) << c.what;
+    }
+    EXPECT_EQ(ParkingRules::statusColor(DocStatus::Current), QColor("#00A896"));
+    EXPECT_EQ(ParkingRules::statusColor(DocStatus::Expired), QColor("#D64550"));
+    EXPECT_EQ(ParkingRules::statusColor(DocStatus::Missing), QColor("#F08A24"));
+    EXPECT_EQ(ParkingRules::statusColor(DocStatus::MissingExpiry), QColor("#F08A24"));
+}
+
+TEST_F(ParkingRulesTest, AnUploadsExtensionAndTypeComeFromItsNameOrTheFallback)
+{
+    const struct {
+        const char* name;
+        const char* fallback;
+        const char* extension;
+        const char* type;
+    } cases[] = {
+        {"Registration.PDF", "pdf", "pdf", "application/pdf"},
+        {"insurance", "pdf", "pdf", "application/pdf"},
+        {"scan.", "pdf", "pdf", "application/pdf"},
+        {"license.docx", "pdf", "pdf", "application/pdf"},
+        {"card.JPEG", "pdf", "jpeg", "image/jpeg"},
+        {"card.Png", "pdf", "png", "image/png"},
+        {"archive.tar.jpg", "pdf", "jpg", "image/jpeg"},
+        {"driver_license_1790000000000.jpg", "jpg", "jpg", "image/jpeg"},
+        {"photo", "jpg", "jpg", "image/jpeg"},
+    };
+    for (const auto& c : cases) {
+        const QString ext = ParkingRules::extension(QString::fromUtf8(c.name), QString::fromUtf8(c.fallback));
+        EXPECT_EQ(ext, QString::fromUtf8(c.extension)) << c.name;
+        EXPECT_EQ(ParkingRules::documentContentType(ext), QString::fromUtf8(c.type)) << c.name;
+    }
+    // The drawing's picture type: PNG for anything but JPEG.
+    EXPECT_EQ(ParkingRules::mime(QStringLiteral("pdf")), QStringLiteral("image/png"));
+}
+
+TEST_F(ParkingRulesTest, ADownloadSuggestsTheStoredNameWithoutAnyFolder)
+{
+    const struct {
+        const char* stored;
+        const char* suggested;
+    } cases[] = {
+        {"insurance.pdf", "insurance.pdf"},  {"../../x.pdf", "x.pdf"},
+        {"/etc/passwd", "passwd"},           {"C:\\Users\\ana\\plate.jpg", "plate.jpg"},
+        {"folder/", "vehicle_document.pdf"}, {"..", "vehicle_document.pdf"},
+        {"", "vehicle_document.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParkingRules::suggestedName(QString::fromUtf8(c.stored)), QString::fromUtf8(c.suggested))
+            << c.stored;
+}
+
+TEST_F(ParkingRulesTest, PathsNamesAndDaysHaveTheirStoredForms)
+{
+    EXPECT_EQ(ParkingRules::documentPath("org", "bld", "asg", "insurance", 1790000000123, "pdf"),
+              QStringLiteral("org/bld/asg/insurance-1790000000123.pdf"));
+    EXPECT_EQ(ParkingRules::photoName("registration", 1790000000123),
+              QStringLiteral("registration_1790000000123.jpg"));
+    EXPECT_EQ(ParkingRules::dateOnly(QDate(987, 2, 3)), QStringLiteral("0987-02-03"));
+    EXPECT_EQ(ParkingRules::dateOnly(QDate(2036, 12, 31)), QStringLiteral("2036-12-31"));
+    EXPECT_EQ(ParkingRules::swatchOf(QStringLiteral("Tan")), QColor("#B99A68"));
+    EXPECT_EQ(ParkingRules::swatchOf(QStringLiteral("Purple")), QColor("#64748B"));
+    EXPECT_EQ(ParkingRules::swatchOf(QString()), QColor("#64748B"));
+    EXPECT_EQ(ParkingRules::vehicleColors().size(), 9);
+}

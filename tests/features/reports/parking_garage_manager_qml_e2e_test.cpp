@@ -1,0 +1,166 @@
+#include "features/reports/parking_garage_manager_page_state.h"
+
+#include "core/saas/data/data_e2e_fixture.h"
+#include "support/local_zone.h"
+#include "support/qml_page_test.h"
+
+#include <QQuickItem>
+
+namespace {
+
+QString parkingScreenRowId(const QJsonArray& rows)
+{
+    return rows.at(0).toObject().value(QStringLiteral("id")).toString();
+}
+
+// A manager's garage on screen: an accessible space with a resident whose documents are partly
+// current, one whose access preference the space misses, and a free space.
+struct ParkingScreenE2eTest : DataE2eFixture, QmlPageTest {
+    LocalZone zone{"America/New_York"};
+    QString org;
+    QString building;
+    QString ana;
+
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        org = workspace.organizationId;
+        env.clock().set(QDateTime(QDate(2027, 3, 1), QTime(17, 0), Qt::UTC));
+        signIn(workspace.manager);
+        building = insert("buildings", {{"name", "Harbor View Tower"}});
+        const QString apt = insert("apartments", {{"building_id", building}, {"apartment_number", "12A"}});
+        ana =
+            insert("residents", {{"building_id", building}, {"name", "Ana Morales"}, {"apartment_id", apt}});
+        const QString bo = insert("residents", {{"building_id", building}, {"name", "Bo Chen"}});
+        const QString p1 = insert(
+            "parking_spaces",
+            {{"building_id", building}, {"label", "P-01"}, {"display_order", 3}, {"is_accessible", true}});
+        const QString p2 =
+            insert("parking_spaces", {{"building_id", building}, {"label", "P-02"}, {"display_order", 2}});
+        insert("parking_spaces",
+               {{"building_id", building}, {"label", "P-03"}, {"display_order", 1}, {"near_entrance", true}});
+        const QString a1 = insert("parking_assignments", {{"building_id", building},
+                                                          {"parking_space_id", p1},
+                                                          {"resident_id", ana},
+                                                          {"apartment_id", apt},
+                                                          {"vehicle_model", "Toyota Camry"},
+                                                          {"vehicle_plate", "KLM 4412"},
+                                                          {"vehicle_color", "Silver"},
+                                                          {"needs_accessible_space", true},
+                                                          {"accommodation_notes", "Wheelchair van"}});
+        insert("parking_assignments", {{"building_id", building},
+                                       {"parking_space_id", p2},
+                                       {"resident_id", bo},
+                                       {"needs_near_entrance", true}});
+        insert("parking_documents", {{"building_id", building},
+                                     {"assignment_id", a1},
+                                     {"parking_space_id", p1},
+                                     {"document_type", "driver_license"},
+                                     {"file_path", org + "/x/1.pdf"},
+                                     {"expires_on", "2029-05-01"}});
+        insert("parking_documents", {{"building_id", building},
+                                     {"assignment_id", a1},
+                                     {"parking_space_id", p1},
+                                     {"document_type", "insurance"},
+                                     {"file_path", org + "/x/2.pdf"},
+                                     {"expires_on", "2027-01-31"}});
+    }
+    QString insert(const QString& table, QJsonObject row)
+    {
+        row.insert("organization_id", org);
+        return parkingScreenRowId(ws.serviceInsert(table, row));
+    }
+    ParkingGarageManagerPageState* open(QSize size)
+    {
+        qml = std::make_unique<QmlHarness>(size);
+        QObject* root = qml->load(QStringLiteral("ParkingGarageManagerPage"),
+                                  {{"width", size.width()}, {"height", size.height()}, {"canManage", true}});
+        EXPECT_NE(root, nullptr);
+        auto* state = root->property("pageState").value<ParkingGarageManagerPageState*>();
+        EXPECT_TRUE(qml->waitFor([&] { return !state->loading() && state->spaceCards().size() == 3; }));
+        qml->settle();
+        return state;
+    }
+    // Scrolls the page so that the named card's top shows.
+    void reveal(const QString& card)
+    {
+        auto* flick = qml->find("parkingScroller");
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal y = qml->find(card)->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(y - 16, 0, most));
+        qml->settle();
+    }
+    QQuickItem* inside(const QString& card, const QString& name) const
+    {
+        for (QQuickItem* child : qml->find(card)->findChildren<QQuickItem*>()) {
+            if (child->objectName() == name)
+                return child;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(ParkingScreenE2eTest, TheGarageShowsItsSpacesAtBothSizes)
+{
+    for (const QSize size : {QSize(1440, 900), QSize(800, 900)}) {
+        open(size);
+        EXPECT_EQ(text("spacesLine"), QStringLiteral("3 parking spaces"));
+        EXPECT_EQ(inside("spaceCard_P-01", "spaceStatus")->property("text").toString(),
+                  QStringLiteral("Assigned · documents need attention"));
+        EXPECT_FALSE(inside("spaceCard_P-01", "mismatchLine")->isVisible());
+        EXPECT_TRUE(inside("spaceCard_P-02", "mismatchLine")->isVisible());
+        EXPECT_TRUE(inside("spaceCard_P-03", "assignButton")->isVisible());
+        EXPECT_TRUE(inside("spaceCard_P-03", "nearPill")->isVisible());
+        shoot(QStringLiteral("parking_page_%1.png").arg(sizeName(size)));
+        reveal(QStringLiteral("spaceCard_P-02"));
+        shoot(QStringLiteral("parking_page_cards_%1.png").arg(sizeName(size)));
+    }
+}
+
+TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWaitsForAChange)
+{
+    ParkingGarageManagerPageState* state = open(QSize(1440, 900));
+    reveal(QStringLiteral("spaceCard_P-03"));
+    ASSERT_TRUE(qml->click(inside("spaceCard_P-03", "assignButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("assignSpaceDialog"); }));
+    ASSERT_NE(qml->find("assignConfirm"), nullptr);
+    EXPECT_FALSE(qml->find("assignConfirm")->isEnabled());
+    qml->findObject("assignSpaceDialog")->setProperty("residentId", ana);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("assignConfirm")->isEnabled(); }));
+    shoot(QStringLiteral("parking_assign_dialog_1440x900.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("assignCancel")));
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("assignSpaceDialog"); }));
+
+    // A change held at the server: every control that starts one waits; the building choice does not.
+    FaultRule slow;
+    slow.method = QStringLiteral("POST");
+    slow.pathPrefix = QStringLiteral("/rest/v1/parking_spaces");
+    slow.match = org;
+    slow.delayMs = 1500;
+    ws.addFault(slow); // taken by that one request
+    state->addSpace(QStringLiteral("P-04"), false, false);
+    ASSERT_TRUE(state->busy());
+    qml->settle();
+    for (const char* name : {"renameBuildingButton", "refreshButton", "addSpaceButton", "savePdfButton"}) {
+        ASSERT_NE(qml->find(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_FALSE(qml->find(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    EXPECT_FALSE(inside("spaceCard_P-03", "assignButton")->isEnabled());
+    for (const char* name : {"editVehicleButton", "endAssignmentButton"})
+        EXPECT_FALSE(inside("spaceCard_P-01", QString::fromLatin1(name))->isEnabled()) << name;
+    // Every document row's buttons, on both assigned cards.
+    for (const char* name : {"downloadButton", "uploadButton", "photoButton"}) {
+        const QList<QObject*> buttons = qml->findAll(QString::fromLatin1(name));
+        EXPECT_GE(buttons.size(), 2) << name;
+        for (QObject* b : buttons)
+            EXPECT_FALSE(qobject_cast<QQuickItem*>(b)->isEnabled()) << name;
+    }
+    ASSERT_NE(qml->find("buildingChoiceBox"), nullptr);
+    EXPECT_TRUE(qml->find("buildingChoiceBox")->isEnabled());
+    ASSERT_TRUE(qml->waitFor([&] { return !state->busy(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return state->spaceCards().size() == 4; }));
+    EXPECT_TRUE(qml->find("addSpaceButton")->isEnabled());
+}
