@@ -12,19 +12,14 @@ QString dateText(const QDateTime& time)
     return time.toString(QStringLiteral("M/d/yyyy"));
 }
 
-QString timeText(const QDateTime& time, const QLocale& locale)
+QString timeText(const QDateTime& time, const AppStrings& strings)
 {
-    return locale.toString(time.time(), QLocale::ShortFormat);
+    return strings.timeOfDay(time.time());
 }
 
-bool uses24Hour(const QLocale& locale)
+QString whenText(const QDateTime& time, const AppStrings& strings)
 {
-    return !locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
-}
-
-QString whenText(const QDateTime& time, const QLocale& locale)
-{
-    return dateText(time) + QStringLiteral(" • ") + timeText(time, locale);
+    return dateText(time) + QStringLiteral(" • ") + timeText(time, strings);
 }
 
 QString statusKind(const QString& status)
@@ -49,9 +44,8 @@ bool isPdf(const QString& entry)
 QString notSharedSentence(const IncidentReport& report, const QString& reason, const AppStrings& strings)
 {
     const QString type = report.type.trimmed().isEmpty() ? report.id : report.type;
-    const QString name =
-        QStringLiteral("\"%1\" (%2, %3)")
-            .arg(type, dateText(report.dateTime), timeText(report.dateTime, strings.locale()));
+    const QString name = QStringLiteral("\"%1\" (%2, %3)")
+                             .arg(type, dateText(report.dateTime), timeText(report.dateTime, strings));
     return strings.incidentNotShared().arg(name, reason);
 }
 

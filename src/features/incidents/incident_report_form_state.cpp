@@ -107,12 +107,12 @@ QString IncidentReportFormState::title() const
 
 QString IncidentReportFormState::dateTimeText() const
 {
-    return IncidentPresentation::whenText(m_dateTime, stringsOf().locale());
+    return IncidentPresentation::whenText(m_dateTime, stringsOf());
 }
 
 bool IncidentReportFormState::use24Hour() const
 {
-    return IncidentPresentation::uses24Hour(stringsOf().locale());
+    return stringsOf().uses24HourClock();
 }
 
 QVariantList IncidentReportFormState::attachmentRows() const

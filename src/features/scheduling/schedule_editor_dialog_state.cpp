@@ -1,6 +1,7 @@
 #include "features/scheduling/schedule_editor_dialog_state.h"
 
 #include "core/localization/app_strings.h"
+#include "core/scheduling/schedule_terms.h"
 #include "features/scheduling/maintenance_schedule_page_state.h"
 
 namespace {
@@ -48,6 +49,21 @@ QStringList ScheduleEditorDialogState::statuses()
 {
     return {QStringLiteral("Scheduled"), QStringLiteral("Confirmed"), QStringLiteral("Completed"),
             QStringLiteral("Cancelled")};
+}
+
+QVariantList ScheduleEditorDialogState::positionItems() const
+{
+    return ScheduleTerms::items(positions(), stringsOf());
+}
+
+QVariantList ScheduleEditorDialogState::typeItems() const
+{
+    return ScheduleTerms::items(types(), stringsOf());
+}
+
+QVariantList ScheduleEditorDialogState::statusItems() const
+{
+    return ScheduleTerms::items(statuses(), stringsOf());
 }
 
 QString ScheduleEditorDialogState::scheduleKeyFromExisting(const Row& entry)
@@ -139,12 +155,14 @@ QString ScheduleEditorDialogState::title() const
 
 QVariantList ScheduleEditorDialogState::staffItems() const
 {
+    const AppStrings s = stringsOf();
     QVariantList items;
     for (const Row& row : m_staff) {
         items.append(QVariantMap{
             {QStringLiteral("value"), editorCell(row, "_key")},
             {QStringLiteral("label"),
-             stringsOf().twoPartLine().arg(editorCell(row, "_name"), editorCell(row, "_position"))},
+             s.twoPartLine().arg(editorCell(row, "_name"),
+                                 ScheduleTerms::shown(editorCell(row, "_position"), s))},
         });
     }
     return items;
