@@ -31,6 +31,7 @@ ALLOWED = {
     ("apartmentOpenWorkOrders", "dashOpenWorkOrdersMetric"): "a button that opens them against a count of open ones",
     ("invAddItemCaps", "piAddItem"): "an inventory article against a checklist element of an inspection",
     ("schedStatusCompleted", "srStatusCompleted"): "a shift (masculine) against a request (feminine)",
+    ("incidentStatusOpen", "srStatusOpen"): "an incident (masculine) against a request (feminine)",
 }
 
 NAME = r"([A-Za-z][A-Za-z0-9]*)"

@@ -3,7 +3,6 @@
 #include "core/localization/app_strings.h"
 
 #include <QHash>
-#include <QVariantMap>
 
 namespace ScheduleTerms {
 namespace {
@@ -44,16 +43,6 @@ QString shown(const QString& stored, const AppStrings& strings)
 {
     const auto text = scheduleTexts().constFind(stored);
     return text == scheduleTexts().constEnd() ? stored : (strings.*(*text))();
-}
-
-QVariantList items(const QStringList& stored, const AppStrings& strings)
-{
-    QVariantList list;
-    list.reserve(stored.size());
-    for (const QString& value : stored)
-        list.append(
-            QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), shown(value, strings)}});
-    return list;
 }
 
 } // namespace ScheduleTerms

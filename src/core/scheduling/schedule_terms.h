@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <QVariantList>
 
 class AppStrings;
 
@@ -11,6 +9,4 @@ class AppStrings;
 // shows them in its own language; a word not among them is shown as stored.
 namespace ScheduleTerms {
 QString shown(const QString& stored, const AppStrings& strings);
-// The stored words as a drop-down's items: [{value: stored, label: shown}].
-QVariantList items(const QStringList& stored, const AppStrings& strings);
 } // namespace ScheduleTerms

@@ -17,6 +17,9 @@ QString dateText(const QDateTime& time);
 QString timeText(const QDateTime& time, const AppStrings& strings);
 // "<date> • <time>".
 QString whenText(const QDateTime& time, const AppStrings& strings);
+// A stored incident type or status as the language of the strings names it; others (a type
+// another copy stored) as stored.
+QString termShown(const QString& stored, const AppStrings& strings);
 // "closed", "review" or "open": which of the three status colours a status takes.
 QString statusKind(const QString& status);
 // The attachment's file name: the last segment, backslashes read as separators.

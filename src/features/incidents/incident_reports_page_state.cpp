@@ -55,11 +55,11 @@ QVariantList IncidentReportsPageState::reportRows() const
     for (const IncidentReport& r : m_reports) {
         rows.append(QVariantMap{
             {QStringLiteral("id"), r.id},
-            {QStringLiteral("type"), r.type},
+            {QStringLiteral("type"), IncidentPresentation::termShown(r.type, strings)},
             {QStringLiteral("when"), IncidentPresentation::whenText(r.dateTime, strings)},
             {QStringLiteral("location"), r.location},
             {QStringLiteral("description"), r.description},
-            {QStringLiteral("status"), r.status},
+            {QStringLiteral("status"), IncidentPresentation::termShown(r.status, strings)},
             {QStringLiteral("statusKind"), IncidentPresentation::statusKind(r.status)},
         });
     }
@@ -182,7 +182,7 @@ QVariantMap IncidentReportsPageState::detailsAt(int position) const
             {QStringLiteral("missing"), !QFileInfo(entry).isFile()},
         });
     }
-    return QVariantMap{{QStringLiteral("type"), r.type},
+    return QVariantMap{{QStringLiteral("type"), IncidentPresentation::termShown(r.type, s)},
                        {QStringLiteral("lines"), lines},
                        {QStringLiteral("sections"), sections},
                        {QStringLiteral("attachments"), attachments}};

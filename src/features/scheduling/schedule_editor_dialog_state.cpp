@@ -1,6 +1,7 @@
 #include "features/scheduling/schedule_editor_dialog_state.h"
 
 #include "core/localization/app_strings.h"
+#include "core/localization/choice_items.h"
 #include "core/scheduling/schedule_terms.h"
 #include "features/scheduling/maintenance_schedule_page_state.h"
 
@@ -51,19 +52,27 @@ QStringList ScheduleEditorDialogState::statuses()
             QStringLiteral("Cancelled")};
 }
 
+namespace {
+QVariantList scheduleChoices(const QStringList& stored)
+{
+    const AppStrings s = stringsOf();
+    return choiceItems(stored, [&s](const QString& value) { return ScheduleTerms::shown(value, s); });
+}
+} // namespace
+
 QVariantList ScheduleEditorDialogState::positionItems() const
 {
-    return ScheduleTerms::items(positions(), stringsOf());
+    return scheduleChoices(positions());
 }
 
 QVariantList ScheduleEditorDialogState::typeItems() const
 {
-    return ScheduleTerms::items(types(), stringsOf());
+    return scheduleChoices(types());
 }
 
 QVariantList ScheduleEditorDialogState::statusItems() const
 {
-    return ScheduleTerms::items(statuses(), stringsOf());
+    return scheduleChoices(statuses());
 }
 
 QString ScheduleEditorDialogState::scheduleKeyFromExisting(const Row& entry)
