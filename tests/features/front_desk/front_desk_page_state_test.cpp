@@ -137,7 +137,7 @@ TEST_F(FrontDeskPageStateTest, RowsShowReceiptSignatureAndPickUp)
     EXPECT_EQ(at(0, ParcelListModel::TitleRole).toString(), QStringLiteral("UPS • Paquete"));
     EXPECT_EQ(at(0, ParcelListModel::ResidentLineRole).toString(), QStringLiteral("Apto 101 • Ana Ruiz"));
     EXPECT_EQ(at(1, ParcelListModel::DetailLineRole).toString(),
-              QStringLiteral("Sin código • Recibido el 3/3/2026 9:05 AM"));
+              QStringLiteral("Sin código • Recibido el 3/3/2026 9:05"));
     EXPECT_EQ(at(0, ParcelListModel::StatusRole).toString(), QStringLiteral("Recibido"));
     EXPECT_EQ(at(2, ParcelListModel::StatusRole).toString(), QStringLiteral("Retirado"));
     const QString notice = at(0, ParcelListModel::NotificationStatusRole).toString();

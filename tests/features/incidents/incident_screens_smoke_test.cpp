@@ -315,7 +315,7 @@ TEST_F(IncidentScreensSmokeTest, TheListDetailsAndFormSpeakSpanish)
     seed();
     open(QSize(1280, 800));
     const QStringList typed{"Kitchen",
-                            "Ana Ruiz, resident",
+                            "Personas involucradas: Ana Ruiz, resident", // "resident" reads as "%1 resident"
                             "Doorman Luis",
                             "FDNY-2231",
                             "4B",
