@@ -16,6 +16,7 @@
 #include "core/inventory/inventory_excel_export_service.h"
 #include "core/inventory/inventory_export.h"
 #include "core/inventory/inventory_pdf_export_service.h"
+#include "core/localization/app_strings.h"
 #include "core/pdf/pdf_fonts.h"
 #include "pdf_reference.h"
 
@@ -134,7 +135,8 @@ void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
             return bench::elapsedMs(
                 [&] {
                     const QByteArray pdf =
-                        InventoryPdfExportService::write(f.items, InventoryItem::CleaningSupplies, builtAt);
+                        InventoryPdfExportService::write(f.items, InventoryItem::CleaningSupplies, builtAt,
+                                                         AppStrings(QLocale(QLocale::English)));
                     bytes = pdf.size();
                     if (pages.lines.isEmpty()) {
                         pages.pages = bench::pdfPageCount(pdf);

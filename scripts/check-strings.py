@@ -8,6 +8,10 @@ A row is read when QML names it (`AppText.<name>`) or C++ calls it on the texts 
 `-><name>(`, `&AppStrings::<name>`) in a source that reads the texts. Names are never built at run
 time, so no other use can exist.
 
+A row named fail<Something> holds a failure sentence a service raises in English (screens show it through
+AppStrings::failure, which looks the English up): it is read when its English is written whole as a
+QStringLiteral in a source of the application, so rewording the sentence there without the row fails here.
+
     check-strings.py [<checkout>]
 """
 import pathlib
@@ -26,12 +30,16 @@ ALLOWED = {
     ("completedInspectionChip", "completedCountCaps"): "one inspection's chip against a count of many",
     ("apartmentOpenWorkOrders", "dashOpenWorkOrdersMetric"): "a button that opens them against a count of open ones",
     ("invAddItemCaps", "piAddItem"): "an inventory article against a checklist element of an inspection",
+    ("schedStatusCompleted", "srStatusCompleted"): "a shift (masculine) against a request (feminine)",
+    ("incidentStatusOpen", "srStatusOpen"): "an incident (masculine) against a request (feminine)",
 }
 
 NAME = r"([A-Za-z][A-Za-z0-9]*)"
 QML_USE = re.compile(r"\bAppText\s*\.\s*" + NAME)
 CPP_USE = re.compile(r"(?:\.|->)\s*" + NAME + r"\s*\(|&\s*AppStrings::" + NAME + r"\b")
 CPP_READS_TEXTS = re.compile(r"\b(AppStrings|AppText|stringsOf)\b")
+LITERAL = re.compile(r'QStringLiteral\(\s*"((?:[^"\\]|\\.)*)"\s*\)')
+FAILURE_ROW = re.compile(r"^fail[A-Z]")
 
 
 def read_table(root):
@@ -45,22 +53,27 @@ def read_table(root):
     return rows
 
 
-def used_names(root):
+def used_names(root, rows=()):
     used = set()
+    literals = set()
     for path in (root / "src").rglob("*"):
         if path.suffix == ".qml":
             used.update(m.group(1) for m in QML_USE.finditer(path.read_text(encoding="utf-8")))
         elif path.suffix in (".cpp", ".h"):
             text = path.read_text(encoding="utf-8")
+            literals.update(m.group(1) for m in LITERAL.finditer(text))
             if CPP_READS_TEXTS.search(text):
                 used.update(m.group(1) or m.group(2) for m in CPP_USE.finditer(text))
+    for name, english, *_ in rows:
+        if FAILURE_ROW.match(name) and english.replace("\\", "\\\\").replace('"', '\\"') in literals:
+            used.add(name)
     return used
 
 
 def problems(root):
     rows = read_table(root)
     found = []
-    used = used_names(root)
+    used = used_names(root, rows)
     for name, english, _, number in rows:
         if name not in used:
             found.append(f"{TABLE}:{number}: {name} is not used; remove the row")

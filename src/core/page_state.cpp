@@ -48,10 +48,16 @@ void PageState::setUnsavedInput(bool unsaved)
 
 void PageState::setError(const QString& error)
 {
-    if (m_error == error)
+    const QString shown = shownFailure(error);
+    if (m_error == shown)
         return;
-    m_error = error;
+    m_error = shown;
     emit errorChanged();
+}
+
+QString PageState::shownFailure(const QString& text)
+{
+    return stringsOf().failure(text);
 }
 
 void PageState::showNotice(const QString& text, int ms)

@@ -71,6 +71,7 @@ signals:
 
 protected:
     void setUnsavedInput(bool unsaved);
+    // A failure's English (a service's sentence) shows in the language in use.
     void setError(const QString& error);
     void clearError() { setError(QString()); }
     void showNotice(const QString& text, int ms = NoticeMs);
@@ -120,7 +121,9 @@ protected:
             how.ended(!failure);
         if (!failure)
             co_return true;
-        const QString sentence = how.failure.isEmpty() ? *failure : how.failure.arg(*failure);
+        // The log above keeps the English; the page shows the failure in its language.
+        const QString shown = shownFailure(*failure);
+        const QString sentence = how.failure.isEmpty() ? shown : how.failure.arg(shown);
         if (how.asNotice)
             showNotice(sentence);
         else
@@ -202,6 +205,7 @@ private:
     void stopRunning();
     void keepRunningAsHeld();
     static void logFailure(const char* page, const QString& text);
+    static QString shownFailure(const QString& text);
 
     int m_running = 0;
     bool m_held = false;

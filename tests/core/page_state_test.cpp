@@ -1,5 +1,9 @@
 #include "core/page_state.h"
 
+#include "core/app_context.h"
+#include "core/front_desk/parcel_handover_service.h"
+#include "core/localization/app_locale_controller.h"
+
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
 #include "support/test_env.h"
@@ -59,6 +63,7 @@ public:
             {.title = u"Save report"_qs, .suggestedName = u"Report.pdf"_qs, .failedAsError = true}, build);
     }
     void release() { releaseBusy(); }
+    void showError(const QString& text) { setError(text); }
     template <typename Fn> QCoro::Task<std::optional<int>> read(const Fn& fn, bool busy)
     {
         co_return co_await readOr(-1, fn, busy);
@@ -280,6 +285,45 @@ TEST(PageState, EveryFailureIsLogged)
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith(u"korvalinde.page: "_qs)) << logged[0].toStdString();
     EXPECT_TRUE(logged[0].endsWith(u"database busy"_qs)) << logged[0].toStdString();
+}
+
+// With Spanish chosen a service's English failure shows in Spanish wherever the page shows it (its
+// error text, a notice inside the page's own sentence, a dialog setting its error itself), while the
+// log keeps the English.
+TEST(PageState, AFailureShowsInTheLanguageInUseAndIsLoggedInEnglish)
+{
+    TestEnv env;
+    runTask(AppContext::current().locale().setLanguage(u"es"_qs));
+    static QStringList logged;
+    logged.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    Seen seen;
+    Page page(seen);
+    runTask(page.run([]() -> QCoro::Task<void> {
+        throw AppError::state(ParcelHandoverService::NotConnectedMessage);
+        co_return;
+    }));
+    const PageWork asNotice{.busy = false, .asNotice = true, .failure = u"No se pudo guardar: %1"_qs};
+    runTask(page.run(
+        []() -> QCoro::Task<void> {
+            throw AppError::generic(u"Resident record was not found."_qs);
+            co_return;
+        },
+        asNotice));
+    qInstallMessageHandler(previous);
+    page.showError(AppError::state(u"Please sign on the Topaz pad first."_qs).text());
+
+    const QString receipt =
+        u"Estado no válido: Conéctese a la cuenta en la nube de su empresa para guardar un recibo firmado."_qs;
+    EXPECT_EQ(seen.errors, (QStringList{receipt, u"Estado no válido: Firme primero en el panel Topaz."_qs}));
+    EXPECT_EQ(seen.notices, QStringList{u"No se pudo guardar: No se encontró el registro del residente."_qs});
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0].endsWith(u"Bad state: "_qs + ParcelHandoverService::NotConnectedMessage))
+        << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].endsWith(u"Exception: Resident record was not found."_qs))
+        << logged[1].toStdString();
+    runTask(AppContext::current().locale().setLanguage(u"en"_qs));
 }
 
 // ---- reads with a stand-in ----

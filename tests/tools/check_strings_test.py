@@ -52,6 +52,34 @@ class UsedRows(unittest.TestCase):
                     self.assertIn("close is not used", found[0])
 
 
+class FailureRows(unittest.TestCase):
+    """A failure sentence's row is read where a source raises its English word for word."""
+
+    CASES = [
+        # (what, the row's name, the source, used)
+        ("raised whole", "failClosed", 'throw AppError::state(QStringLiteral("The pad was closed."));', True),
+        ("a constant over two lines", "failClosed",
+         'static inline const QString Closed =\n    QStringLiteral("The pad was closed.");', True),
+        ("reworded in the source", "failClosed", 'throw AppError::state(QStringLiteral("The pad closed."));', False),
+        ("part of a longer sentence", "failClosed",
+         'throw AppError::state(QStringLiteral("The pad was closed. Try again."));', False),
+        ("a row not named fail…", "closed", 'throw AppError::state(QStringLiteral("The pad was closed."));', False),
+        ("only in a test", "failClosed", None, False),
+    ]
+
+    def test_a_failure_row_is_used_by_the_sentence_a_source_raises(self):
+        for what, name, source, used in self.CASES:
+            with self.subTest(what):
+                files = {TSV: table((name, "The pad was closed.", "El panel se cerró."))}
+                if source is None:
+                    files["tests/a_test.cpp"] = 'EXPECT_EQ(x, QStringLiteral("The pad was closed."));'
+                else:
+                    files["src/pad.cpp"] = source
+                with mock.patch.dict(check.ALLOWED, {}, clear=True):
+                    found = check.problems(checkout(files))
+                self.assertEqual(found == [], used, found)
+
+
 class RepeatedTexts(unittest.TestCase):
     def problems(self, rows, allowed):
         uses = "\n".join(f"AppText.{r[0]}" for r in rows)

@@ -1,6 +1,7 @@
 #include "core/inventory/inventory_pdf_export_service.h"
 
 #include "core/inventory/inventory_export.h"
+#include "core/localization/app_strings.h"
 #include "core/pdf/pdf_canvas.h"
 #include "core/pdf/pdf_flow.h"
 #include "core/pdf/pdf_fonts.h"
@@ -13,6 +14,7 @@
 #include "platform/environment.h"
 
 #include <QPageSize>
+#include <QPainter>
 
 #include <algorithm>
 #include <functional>
@@ -40,18 +42,18 @@ struct InventoryFact {
     QString value;
 };
 
-QList<InventoryFact> cardFacts(const InventoryItem& item)
+QList<InventoryFact> cardFacts(const InventoryItem& item, const AppStrings& s)
 {
     const QList<InventoryFact> all{
-        {QStringLiteral("Category"), item.category},
-        {QStringLiteral("Quantity"), InventoryExport::quantityText(item.quantity) + u' ' + item.unit},
-        {QStringLiteral("Brand"), item.brand},
-        {QStringLiteral("Barcode"), item.scannedText},
-        {QStringLiteral("Location"), item.location},
-        {QStringLiteral("Status"), item.status},
-        {QStringLiteral("Model"), item.model},
-        {QStringLiteral("Serial Number"), item.serialNumber},
-        {QStringLiteral("Asset Tag / ID"), item.assetTag},
+        {s.ownRequestCategory(), item.category},
+        {s.invPdfQuantity(), InventoryExport::quantityText(item.quantity) + u' ' + item.unit},
+        {s.invPdfBrand(), item.brand},
+        {s.invPdfBarcode(), item.scannedText},
+        {s.incidentLocationLabel(), item.location},
+        {s.statusLabel(), item.status},
+        {s.invPdfModel(), item.model},
+        {s.invPdfSerialNumber(), item.serialNumber},
+        {s.invPdfAssetTag(), item.assetTag},
     };
     QList<InventoryFact> shown;
     for (const InventoryFact& fact : all) {
@@ -120,21 +122,26 @@ FactLayout layoutFacts(const PdfCanvas& c, const QList<InventoryFact>& facts, do
     return out;
 }
 
-QString cardName(const InventoryItem& item)
+QString cardName(const InventoryItem& item, const AppStrings& s)
 {
-    return item.name.isEmpty() ? QStringLiteral("Unnamed item") : item.name;
+    return item.name.isEmpty() ? s.invUnnamedItem() : item.name;
 }
 
-double detailsHeight(const PdfCanvas& c, const InventoryItem& item, double width)
+QString notesLine(const InventoryItem& item, const AppStrings& s)
 {
-    double h = c.textHeight(cardName(item), c.font(13, true), width);
+    return s.notes() + QStringLiteral(": ") + item.notes;
+}
+
+double detailsHeight(const PdfCanvas& c, const InventoryItem& item, const AppStrings& s, double width)
+{
+    double h = c.textHeight(cardName(item, s), c.font(13, true), width);
     const QString description = item.description.trimmed();
     if (!description.isEmpty())
         h += 4 + c.textHeight(item.description, c.font(8.5), width);
     h += 6;
-    h += layoutFacts(c, cardFacts(item), width).height;
+    h += layoutFacts(c, cardFacts(item, s), width).height;
     if (!item.notes.trimmed().isEmpty())
-        h += 5 + c.textHeight(QStringLiteral("Notes: ") + item.notes, c.font(FactPoints), width);
+        h += 5 + c.textHeight(notesLine(item, s), c.font(FactPoints), width);
     return h;
 }
 
@@ -144,58 +151,97 @@ double detailsWidth(double cardWidth)
                     cardWidth - 2 * CardInset - InventoryPdfExportService::PictureSide - CardPictureGap);
 }
 
-void inventoryCard(PdfFlow& flow, const PdfInventoryItem& entry)
+// The card's box and content inside `card` (its gap below not included).
+void paintCard(const PdfCanvas& c, const QRectF& card, const PdfInventoryItem& entry, const AppStrings& s)
 {
-    const InventoryItem item = entry.item;
-    const QImage image = entry.image;
-    auto bodyHeight = [item](const PdfCanvas& c, double width) {
-        return std::max(InventoryPdfExportService::PictureSide, detailsHeight(c, item, detailsWidth(width)));
-    };
-    flow.block(
-        [bodyHeight](const PdfCanvas& c, double width) {
-            return bodyHeight(c, width) + 2 * CardInset + CardGapBelow;
-        },
-        [item, image](const PdfCanvas& c, const QRectF& r) {
-            const QRectF card(r.left(), r.top(), r.width(), r.height() - CardGapBelow);
-            c.box(card, PdfPalette::White, 7, PdfPalette::Rule, 1);
-            const double side = InventoryPdfExportService::PictureSide;
-            const QRectF picture(card.left() + CardInset, card.top() + CardInset, side, side);
-            c.box(picture, PdfPalette::PanelFill, 5, PdfPalette::Rule, 1);
-            if (!image.isNull())
-                c.image(picture.adjusted(1, 1, -1, -1), image);
-            else
-                c.text(picture, QStringLiteral("No picture"), c.font(8), PdfPalette::MutedGrey,
-                       Qt::AlignCenter);
+    const InventoryItem& item = entry.item;
+    c.box(card, PdfPalette::White, 7, PdfPalette::Rule, 1);
+    const double side = InventoryPdfExportService::PictureSide;
+    const QRectF picture(card.left() + CardInset, card.top() + CardInset, side, side);
+    c.box(picture, PdfPalette::PanelFill, 5, PdfPalette::Rule, 1);
+    if (!entry.image.isNull())
+        c.image(picture.adjusted(1, 1, -1, -1), entry.image);
+    else
+        c.text(picture, s.invPdfNoPicture(), c.font(8), PdfPalette::MutedGrey, Qt::AlignCenter);
 
-            const double width = detailsWidth(r.width());
-            const double x = picture.right() + CardPictureGap;
-            double y = picture.top();
-            y += c.paragraph(QRectF(x, y, width, 0), cardName(item), c.font(13, true), PdfPalette::Navy);
-            if (!item.description.trimmed().isEmpty()) {
-                y += 4;
-                y += c.paragraph(QRectF(x, y, width, 0), item.description, c.font(8.5), PdfPalette::DarkGrey);
-            }
-            y += 6;
-            const FactLayout facts = layoutFacts(c, cardFacts(item), width);
-            const QFont labelFont = c.font(FactPoints, true);
-            const QFont valueFont = c.font(FactPoints);
-            for (const PlacedFactText& piece : facts.pieces) {
-                const QFont& font = piece.label ? labelFont : valueFont;
-                const QRectF at(x + piece.at.x(), y + piece.at.y(), width - piece.at.x(), c.lineHeight(font));
-                c.text(at, piece.text, font, piece.label ? PdfPalette::Grey : PdfPalette::Ink);
-            }
-            y += facts.height;
-            if (!item.notes.trimmed().isEmpty()) {
-                y += 5;
-                c.paragraph(QRectF(x, y, width, 0), QStringLiteral("Notes: ") + item.notes,
-                            c.font(FactPoints), PdfPalette::Grey);
-            }
-        });
+    const double width = detailsWidth(card.width());
+    const double x = picture.right() + CardPictureGap;
+    double y = picture.top();
+    y += c.paragraph(QRectF(x, y, width, 0), cardName(item, s), c.font(13, true), PdfPalette::Navy);
+    if (!item.description.trimmed().isEmpty()) {
+        y += 4;
+        y += c.paragraph(QRectF(x, y, width, 0), item.description, c.font(8.5), PdfPalette::DarkGrey);
+    }
+    y += 6;
+    const FactLayout facts = layoutFacts(c, cardFacts(item, s), width);
+    const QFont labelFont = c.font(FactPoints, true);
+    const QFont valueFont = c.font(FactPoints);
+    for (const PlacedFactText& piece : facts.pieces) {
+        const QFont& font = piece.label ? labelFont : valueFont;
+        const QRectF at(x + piece.at.x(), y + piece.at.y(), width - piece.at.x(), c.lineHeight(font));
+        c.text(at, piece.text, font, piece.label ? PdfPalette::Grey : PdfPalette::Ink);
+    }
+    y += facts.height;
+    if (!item.notes.trimmed().isEmpty()) {
+        y += 5;
+        c.paragraph(QRectF(x, y, width, 0), notesLine(item, s), c.font(FactPoints), PdfPalette::Grey);
+    }
 }
 
-void emptyInventoryBox(PdfFlow& flow)
+// How a card taller than a page's body is made to fit it: laid out on a wider virtual width, so
+// its text takes fewer lines, and drawn scaled down by `scale`. 1 for a card that fits as it is.
+struct CardFit {
+    double scale = 1;
+    double width = 0;  // the virtual width the card is laid out on
+    double height = 0; // the card's height as drawn, without its gap below
+};
+
+CardFit fitCard(const PdfCanvas& c, const InventoryItem& item, const AppStrings& s, double width, double room)
 {
-    const QString text = QStringLiteral("No inventory items.");
+    const auto natural = [&](double w) {
+        return std::max(InventoryPdfExportService::PictureSide, detailsHeight(c, item, s, detailsWidth(w))) +
+               2 * CardInset;
+    };
+    const double whole = natural(width);
+    if (whole <= room)
+        return {1, width, whole};
+    // Wider and smaller in steps down to half size; past that the half-size layout shrinks to fit.
+    constexpr double SmallestWidening = 0.5;
+    for (double scale = 0.95; scale >= SmallestWidening - 1e-9; scale -= 0.05) {
+        const double h = natural(width / scale);
+        if (h * scale <= room)
+            return {scale, width / scale, h * scale};
+    }
+    const double wide = width / SmallestWidening;
+    return {room / natural(wide), wide, room};
+}
+
+void inventoryCard(PdfFlow& flow, const PdfInventoryItem& entry, const AppStrings& s)
+{
+    // The flow outlives its pieces: it draws them.
+    const PdfFlow* const pages = &flow;
+    const auto fit = [pages, item = entry.item, s](const PdfCanvas& c, double width) {
+        return fitCard(c, item, s, width, pages->bodyHeight(c) - CardGapBelow);
+    };
+    flow.block([fit](const PdfCanvas& c, double width) { return fit(c, width).height + CardGapBelow; },
+               [fit, entry, s](const PdfCanvas& c, const QRectF& r) {
+                   const CardFit f = fit(c, r.width());
+                   if (f.scale >= 1 || !c.painter()) {
+                       paintCard(c, QRectF(r.left(), r.top(), r.width(), f.height), entry, s);
+                       return;
+                   }
+                   QPainter& painter = *c.painter();
+                   painter.save();
+                   painter.translate(r.left() * c.scale(), r.top() * c.scale());
+                   painter.scale(f.scale, f.scale);
+                   paintCard(c, QRectF(0, 0, f.width, f.height / f.scale), entry, s);
+                   painter.restore();
+               });
+}
+
+void emptyInventoryBox(PdfFlow& flow, const AppStrings& s)
+{
+    const QString text = s.invPdfNoItems();
     flow.block([](const PdfCanvas& c, double) { return 2 * 18 + c.lineHeight(c.font(10)); },
                [text](const PdfCanvas& c, const QRectF& r) {
                    c.box(r, PdfPalette::PanelFill, 6);
@@ -222,14 +268,24 @@ QString InventoryPdfExportService::dateTime(const QDateTime& at)
         .arg(twoDigits(t.hour()), twoDigits(t.minute()));
 }
 
+QString InventoryPdfExportService::typeTitle(const QString& inventoryType, const AppStrings& strings)
+{
+    if (inventoryType == InventoryItem::CleaningSupplies)
+        return strings.invCleaningSupplies();
+    if (inventoryType == InventoryItem::MaintenanceTools)
+        return strings.invMaintenanceToolsEquipment();
+    return inventoryType;
+}
+
 QCoro::Task<QByteArray> InventoryPdfExportService::build(QList<InventoryItem> items,
                                                          QString inventoryType) const
 {
     const QDateTime builtAt = Environment::current().clock().now().toLocalTime();
+    const AppStrings strings = stringsOf();
     // Faces are registered where the application's fonts are: on its own thread.
     PdfFonts::ensureLoaded();
-    std::function<QByteArray()> work = [items = std::move(items), inventoryType, builtAt] {
-        return write(items, inventoryType, builtAt);
+    std::function<QByteArray()> work = [items = std::move(items), inventoryType, builtAt, strings] {
+        return write(items, inventoryType, builtAt, strings);
     };
     co_return co_await runDocumentWork<QByteArray>(std::move(work));
 }
@@ -257,18 +313,16 @@ QList<PdfInventoryItem> InventoryPdfExportService::withImages(const QList<Invent
 }
 
 void InventoryPdfExportService::compose(const QList<PdfInventoryItem>& items, const QString& inventoryType,
-                                        const QDateTime& builtAt, PdfFlow& flow)
+                                        const QDateTime& builtAt, const AppStrings& strings, PdfFlow& flow)
 {
     const qsizetype count = items.size();
+    const QString countText = (count == 1 ? strings.invOneItem() : strings.invItems()).arg(count);
     PdfLetterhead head;
     head.logo.size = 0;
     head.column = {
         {Brand, 10, true, PdfPalette::Blue},
-        {inventoryType.toUpper(), 18, true, PdfPalette::Navy, 2},
-        {QStringLiteral("Inventory report | ") + dateTime(builtAt) + QStringLiteral(" | ") +
-             QString::number(count) + QStringLiteral(" item") +
-             (count == 1 ? QString() : QStringLiteral("s")),
-         8.5, false, PdfPalette::Grey, 3},
+        {typeTitle(inventoryType, strings).toUpper(), 18, true, PdfPalette::Navy, 2},
+        {strings.invPdfReportLine().arg(dateTime(builtAt), countText), 8.5, false, PdfPalette::Grey, 3},
     };
     head.ruleGap = 8;
     head.ruleWidth = 1.5;
@@ -279,21 +333,23 @@ void InventoryPdfExportService::compose(const QList<PdfInventoryItem>& items, co
     footer.spaceAbove = 4;
     footer.points = 7;
     footer.colour = PdfPalette::MutedGrey;
+    footer.strings = strings;
     footer.install(flow);
 
     if (items.isEmpty()) {
-        emptyInventoryBox(flow);
+        emptyInventoryBox(flow, strings);
         return;
     }
     for (const PdfInventoryItem& entry : items)
-        inventoryCard(flow, entry);
+        inventoryCard(flow, entry, strings);
 }
 
 QByteArray InventoryPdfExportService::write(const QList<InventoryItem>& items, const QString& inventoryType,
-                                            const QDateTime& builtAt)
+                                            const QDateTime& builtAt, const AppStrings& strings)
 {
     PdfFlow flow(QPageSize(QPageSize::Letter), QMarginsF(InventoryMarginSide, InventoryMarginTop,
                                                          InventoryMarginSide, InventoryMarginBottom));
-    compose(withImages(items), inventoryType, builtAt, flow);
-    return flow.toPdf({inventoryType + QStringLiteral(" Inventory"), Author, Subject});
+    compose(withImages(items), inventoryType, builtAt, strings, flow);
+    return flow.toPdf({strings.invPdfDocumentTitle().arg(typeTitle(inventoryType, strings)), Author,
+                       strings.invPdfSubject()});
 }

@@ -84,6 +84,15 @@ void PdfFlow::paragraph(const QString& text, double points, bool bold, const QCo
     m_pieces.push_back(std::move(p));
 }
 
+double PdfFlow::bodyHeight(const PdfCanvas& canvas) const
+{
+    const QSizeF page = m_pageSize.size(QPageSize::Point);
+    const double width = page.width() - m_margins.left() - m_margins.right();
+    const double header = m_headerMeasure ? m_headerMeasure(canvas, width) + m_headerGap : 0;
+    const double footer = m_footerMeasure ? m_footerMeasure(canvas, width) : 0;
+    return page.height() - m_margins.top() - m_margins.bottom() - header - footer;
+}
+
 std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
 {
     const QSizeF page = m_pageSize.size(QPageSize::Point);

@@ -64,6 +64,9 @@ public:
     QByteArray toPdf(const Metadata& metadata, int resolution = 1200);
 
     QPageSize pageSize() const { return m_pageSize; }
+    // The height a page leaves its content, between the header (with its gap) and the footer: the
+    // tallest block that is drawn whole above the footer.
+    double bodyHeight(const PdfCanvas& canvas) const;
 
 private:
     enum class Kind { Run, KeepSpace, Gap, Spacer, Block, Paragraph };

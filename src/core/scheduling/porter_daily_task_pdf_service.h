@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/property_settings.h"
+#include "core/localization/app_strings.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -26,18 +27,19 @@ struct PorterWeekPlan {
     int porterNumber = 1;
     QList<QList<QVariantMap>> days; // seven: Monday to Sunday
     QDate printed;
+    // The language the document's own texts are in.
+    AppStrings strings{QLocale(QLocale::English)};
 
     // "<porter name> · Porter <n> Weekly Task Plan".
     QString title() const;
 };
 
 // The porter weekly task plan: a US Letter PDF of one porter's recurring placements, on the
-// property's letterhead. Keeps no state: every build reads the property settings again.
+// property's letterhead, in the language in use (task names and instructions print as typed).
+// Keeps no state: every build reads the property settings again.
 class PorterDailyTaskPdfService {
 public:
     static inline const QString DefaultCompany = QStringLiteral("Korvalinde");
-    static inline const QString DefaultProperty = QStringLiteral("Property");
-    static inline const QString Subject = QStringLiteral("Recurring weekly maintenance task plan");
 
     // The document's bytes. A porter number outside 1 to 6 is an argument error before the
     // settings are read; drawing runs on a worker.
@@ -46,7 +48,8 @@ public:
 
     // The plan of those rows under those settings, printed on that date.
     static PorterWeekPlan plan(const PropertySettings& settings, const QString& porterName, int porterNumber,
-                               const QList<QVariantMap>& rows, const QDate& printed);
+                               const QList<QVariantMap>& rows, const QDate& printed,
+                               const AppStrings& strings);
     static void compose(const PorterWeekPlan& plan, PdfFlow& flow);
     static QByteArray writePdf(const PorterWeekPlan& plan);
 
@@ -55,8 +58,8 @@ public:
     static int minutesOf(const QVariantMap& row);
     static int porterOf(const QVariantMap& row);
     static std::optional<QVariantMap> templateOf(const QVariantMap& row);
-    // "6:30 AM", "12:00 PM", "12:30 AM".
-    static QString timeText(int minuteOfDay);
+    // The time of day in the language's form: "6:30 AM", "12:30 AM"; "6:30", "0:30".
+    static QString timeText(int minuteOfDay, const AppStrings& strings);
     // "3/7/2026".
     static QString dateText(const QDate& date);
 };

@@ -146,7 +146,8 @@ QCoro::Task<void> LiveBarcodeScannerDialogState::initialize()
             m_decoder.stop();
             if (!m_closed) {
                 m_initializing = false;
-                setStatus(stringsOf().scanCameraError() + currentErrorText());
+                const AppStrings s = stringsOf();
+                setStatus(s.scanCameraError() + s.failure(currentErrorText()));
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "front_desk_presentation.h"
 
+#include "core/localization/app_strings.h"
+
 namespace FrontDeskPresentation {
 
 QColor notificationColor(const QString& status)
@@ -44,18 +46,14 @@ QString parcelIconText(const QString& carrier)
     return upper.size() > 7 ? upper.left(7) + QChar(0x2026) : upper;
 }
 
-QString formatDate(const QDateTime& time)
+QString formatDate(const QDateTime& time, const AppStrings& strings)
 {
     const QDateTime local = time.toLocalTime();
-    const int hour = local.time().hour();
-    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
-    return QStringLiteral("%1/%2/%3 %4:%5 %6")
-        .arg(local.date().month())
-        .arg(local.date().day())
-        .arg(local.date().year(), 4, 10, QLatin1Char('0'))
-        .arg(twelve)
-        .arg(local.time().minute(), 2, 10, QLatin1Char('0'))
-        .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    return QStringLiteral("%1/%2/%3 ")
+               .arg(local.date().month())
+               .arg(local.date().day())
+               .arg(local.date().year(), 4, 10, QLatin1Char('0')) +
+           strings.timeOfDay(local.time());
 }
 
 } // namespace FrontDeskPresentation

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+class AppStrings;
+
 // How the front desk shows a parcel's state: the colours that carry meaning and the date text.
 namespace FrontDeskPresentation {
 
@@ -15,7 +17,8 @@ QColor carrierAccent(const QString& carrier);
 QColor filterColor(const QString& filter);
 // The carrier in upper case, cut to its first seven characters and "…" when longer.
 QString parcelIconText(const QString& carrier);
-// Month/day/year and the 12-hour clock time in local time, e.g. "3/7/2026 9:05 PM".
-QString formatDate(const QDateTime& time);
+// Month/day/year and the time of day in the language's form, in local time: "3/7/2026 9:05 PM",
+// "3/7/2026 21:05".
+QString formatDate(const QDateTime& time, const AppStrings& strings);
 
 } // namespace FrontDeskPresentation

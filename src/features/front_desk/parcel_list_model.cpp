@@ -45,7 +45,7 @@ QVariant ParcelListModel::data(const QModelIndex& index, int role) const
         return s.fdApt() + p.apartmentNumber + QStringLiteral(" • ") + p.residentName;
     case DetailLineRole:
         return (p.barcode.isEmpty() ? s.fdNoBarcode() : p.barcode) + s.fdReceivedOn() +
-               FrontDeskPresentation::formatDate(p.receivedAt);
+               FrontDeskPresentation::formatDate(p.receivedAt, s);
     case StatusRole:
         return shownValue(p.status, {{PackageRecord::Received, s.parcelReceived()},
                                      {PackageRecord::PickedUp, s.fdPickedUp()},

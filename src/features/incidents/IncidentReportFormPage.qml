@@ -85,7 +85,7 @@ Page {
                     Layout.fillWidth: true
                     label: AppText.incidentTypeLabel
                     icon: "report_problem"
-                    items: form.types
+                    items: form.typeItems
                     value: form.incidentType
                     onChosen: (value) => form.incidentType = value
                 }
@@ -172,7 +172,7 @@ Page {
                     Layout.fillWidth: true
                     label: AppText.statusLabel
                     icon: "flag"
-                    items: form.statuses
+                    items: form.statusItems
                     value: form.status
                     onChosen: (value) => form.status = value
                 }

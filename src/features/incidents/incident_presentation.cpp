@@ -3,6 +3,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_media_storage.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 namespace IncidentPresentation {
@@ -12,19 +13,34 @@ QString dateText(const QDateTime& time)
     return time.toString(QStringLiteral("M/d/yyyy"));
 }
 
-QString timeText(const QDateTime& time, const QLocale& locale)
+QString timeText(const QDateTime& time, const AppStrings& strings)
 {
-    return locale.toString(time.time(), QLocale::ShortFormat);
+    return strings.timeOfDay(time.time());
 }
 
-bool uses24Hour(const QLocale& locale)
+QString whenText(const QDateTime& time, const AppStrings& strings)
 {
-    return !locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    return dateText(time) + QStringLiteral(" • ") + timeText(time, strings);
 }
 
-QString whenText(const QDateTime& time, const QLocale& locale)
+QString termShown(const QString& stored, const AppStrings& strings)
 {
-    return dateText(time) + QStringLiteral(" • ") + timeText(time, locale);
+    using Text = QString (AppStrings::*)() const;
+    static const QHash<QString, Text> texts{
+        {QStringLiteral("Resident / Safety Incident"), &AppStrings::incidentTypeResidentSafety},
+        {QStringLiteral("Property Damage"), &AppStrings::incidentTypePropertyDamage},
+        {QStringLiteral("Water Leak / Flood"), &AppStrings::incidentTypeWaterLeak},
+        {QStringLiteral("Fire / Smoke"), &AppStrings::incidentTypeFireSmoke},
+        {QStringLiteral("Security Incident"), &AppStrings::incidentTypeSecurity},
+        {QStringLiteral("Noise / Disturbance"), &AppStrings::incidentTypeNoise},
+        {QStringLiteral("Medical Emergency"), &AppStrings::incidentTypeMedical},
+        {QStringLiteral("Other"), &AppStrings::unitTypeOther},
+        {IncidentReport::Open, &AppStrings::incidentStatusOpen},
+        {IncidentReport::UnderReview, &AppStrings::incidentStatusUnderReview},
+        {IncidentReport::Closed, &AppStrings::incidentStatusClosed},
+    };
+    const auto text = texts.constFind(stored);
+    return text == texts.constEnd() ? stored : (strings.*(*text))();
 }
 
 QString statusKind(const QString& status)
@@ -48,10 +64,9 @@ bool isPdf(const QString& entry)
 
 QString notSharedSentence(const IncidentReport& report, const QString& reason, const AppStrings& strings)
 {
-    const QString type = report.type.trimmed().isEmpty() ? report.id : report.type;
-    const QString name =
-        QStringLiteral("\"%1\" (%2, %3)")
-            .arg(type, dateText(report.dateTime), timeText(report.dateTime, strings.locale()));
+    const QString type = report.type.trimmed().isEmpty() ? report.id : termShown(report.type, strings);
+    const QString name = QStringLiteral("\"%1\" (%2, %3)")
+                             .arg(type, dateText(report.dateTime), timeText(report.dateTime, strings));
     return strings.incidentNotShared().arg(name, reason);
 }
 

@@ -3,7 +3,6 @@
 #include "core/incidents/incident_report.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QString>
 #include <QVariantMap>
 
@@ -15,11 +14,12 @@ namespace IncidentPresentation {
 // Month, day and year without leading zeros: "3/7/2026".
 QString dateText(const QDateTime& time);
 // Hour and minute in the time-of-day form of the language ("8:05 AM", "8:05").
-QString timeText(const QDateTime& time, const QLocale& locale);
-// True when the language writes times of day on a 24-hour clock.
-bool uses24Hour(const QLocale& locale);
+QString timeText(const QDateTime& time, const AppStrings& strings);
 // "<date> • <time>".
-QString whenText(const QDateTime& time, const QLocale& locale);
+QString whenText(const QDateTime& time, const AppStrings& strings);
+// A stored incident type or status as the language of the strings names it; others (a type
+// another copy stored) as stored.
+QString termShown(const QString& stored, const AppStrings& strings);
 // "closed", "review" or "open": which of the three status colours a status takes.
 QString statusKind(const QString& status);
 // The attachment's file name: the last segment, backslashes read as separators.

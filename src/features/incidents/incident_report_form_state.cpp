@@ -1,6 +1,7 @@
 #include "features/incidents/incident_report_form_state.h"
 
 #include "core/localization/app_strings.h"
+#include "core/localization/choice_items.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/store/record_id.h"
 #include "features/incidents/incident_presentation.h"
@@ -74,9 +75,28 @@ const QStringList IncidentReportFormState::Types{
 const QStringList IncidentReportFormState::Statuses{IncidentReport::Open, IncidentReport::UnderReview,
                                                     IncidentReport::Closed};
 
+namespace {
+QVariantList incidentChoices(const QStringList& stored)
+{
+    const AppStrings s = stringsOf();
+    return choiceItems(stored,
+                       [&s](const QString& value) { return IncidentPresentation::termShown(value, s); });
+}
+} // namespace
+
+QVariantList IncidentReportFormState::typeItems() const
+{
+    return incidentChoices(Types);
+}
+
+QVariantList IncidentReportFormState::statusItems() const
+{
+    return incidentChoices(Statuses);
+}
+
 IncidentReportFormState::IncidentReportFormState(QObject* parent)
     : PageState(parent), m_type(Types.first()), m_status(IncidentReport::Open),
-      m_location(QStringLiteral("Apartment"))
+      m_location(stringsOf().apartmentLabel())
 {
     m_reportId = newRecordId();
     m_dateTime = Environment::current().clock().now().toLocalTime();
@@ -107,12 +127,12 @@ QString IncidentReportFormState::title() const
 
 QString IncidentReportFormState::dateTimeText() const
 {
-    return IncidentPresentation::whenText(m_dateTime, stringsOf().locale());
+    return IncidentPresentation::whenText(m_dateTime, stringsOf());
 }
 
 bool IncidentReportFormState::use24Hour() const
 {
-    return IncidentPresentation::uses24Hour(stringsOf().locale());
+    return stringsOf().uses24HourClock();
 }
 
 QVariantList IncidentReportFormState::attachmentRows() const

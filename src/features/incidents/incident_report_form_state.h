@@ -25,6 +25,9 @@ class IncidentReportFormState : public PageState {
     Q_PROPERTY(QString reportId READ reportId CONSTANT)
     Q_PROPERTY(QStringList types READ types CONSTANT)
     Q_PROPERTY(QStringList statuses READ statuses CONSTANT)
+    // The drop-downs' items: [{value: stored English, label: in the language in use}].
+    Q_PROPERTY(QVariantList typeItems READ typeItems CONSTANT)
+    Q_PROPERTY(QVariantList statusItems READ statusItems CONSTANT)
     Q_PROPERTY(QString incidentType MEMBER m_type NOTIFY fieldsChanged)
     Q_PROPERTY(QString status MEMBER m_status NOTIFY fieldsChanged)
     Q_PROPERTY(bool securityInvolved MEMBER m_securityInvolved NOTIFY fieldsChanged)
@@ -65,6 +68,8 @@ public:
     QString discardQuestion() const override;
     QStringList types() const { return Types; }
     QStringList statuses() const { return Statuses; }
+    QVariantList typeItems() const;
+    QVariantList statusItems() const;
     QDateTime dateTime() const { return m_dateTime; }
     QString dateTimeText() const;
     int hour() const { return m_dateTime.time().hour(); }

@@ -49,17 +49,17 @@ QString IncidentReportsPageState::sharingProblem() const
 
 QVariantList IncidentReportsPageState::reportRows() const
 {
-    const QLocale locale = stringsOf().locale();
+    const AppStrings strings = stringsOf();
     QVariantList rows;
     rows.reserve(m_reports.size());
     for (const IncidentReport& r : m_reports) {
         rows.append(QVariantMap{
             {QStringLiteral("id"), r.id},
-            {QStringLiteral("type"), r.type},
-            {QStringLiteral("when"), IncidentPresentation::whenText(r.dateTime, locale)},
+            {QStringLiteral("type"), IncidentPresentation::termShown(r.type, strings)},
+            {QStringLiteral("when"), IncidentPresentation::whenText(r.dateTime, strings)},
             {QStringLiteral("location"), r.location},
             {QStringLiteral("description"), r.description},
-            {QStringLiteral("status"), r.status},
+            {QStringLiteral("status"), IncidentPresentation::termShown(r.status, strings)},
             {QStringLiteral("statusKind"), IncidentPresentation::statusKind(r.status)},
         });
     }
@@ -155,7 +155,7 @@ QVariantMap IncidentReportsPageState::detailsAt(int position) const
     const auto line = [&](const QString& label, const QString& value) {
         lines.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}});
     };
-    line(s.incidentDetailDateTime(), IncidentPresentation::whenText(r.dateTime, s.locale()));
+    line(s.incidentDetailDateTime(), IncidentPresentation::whenText(r.dateTime, s));
     line(s.incidentDetailLocation(), r.location);
     line(s.incidentDetailPeople(), r.peopleInvolved);
     if (!r.witnesses.isEmpty())
@@ -182,7 +182,7 @@ QVariantMap IncidentReportsPageState::detailsAt(int position) const
             {QStringLiteral("missing"), !QFileInfo(entry).isFile()},
         });
     }
-    return QVariantMap{{QStringLiteral("type"), r.type},
+    return QVariantMap{{QStringLiteral("type"), IncidentPresentation::termShown(r.type, s)},
                        {QStringLiteral("lines"), lines},
                        {QStringLiteral("sections"), sections},
                        {QStringLiteral("attachments"), attachments}};

@@ -15,12 +15,7 @@ QString formatDate(const QDateTime& local)
 
 QString formatTime(const QDateTime& local)
 {
-    const QTime t = local.time();
-    const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    return QStringLiteral("%1:%2 %3")
-        .arg(hour)
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    return stringsOf().timeOfDay(local.time());
 }
 
 std::optional<QDateTime> localInstant(const QJsonValue& value)
@@ -68,6 +63,7 @@ QList<QPair<QString, QString>> residentLabels(const QJsonArray& residents, const
         numbers.insert(jsonText(a.value(QStringLiteral("id"))),
                        jsonText(a.value(QStringLiteral("apartment_number"))));
     }
+    const QString apt = QStringLiteral(" · ") + stringsOf().fdApt();
     QList<QPair<QString, QString>> labels;
     for (const QJsonValue& v : residents) {
         if (!v.isObject())
@@ -79,7 +75,7 @@ QList<QPair<QString, QString>> residentLabels(const QJsonArray& residents, const
         QString label = jsonText(r.value(QStringLiteral("name"))).trimmed();
         const QString apartment = numbers.value(jsonText(r.value(QStringLiteral("apartment_id")))).trimmed();
         if (!apartment.isEmpty())
-            label += QStringLiteral(" · Apt ") + apartment;
+            label += apt + apartment;
         // A second row with the same id replaces the label in place, as a map would.
         bool replaced = false;
         for (auto& entry : labels) {

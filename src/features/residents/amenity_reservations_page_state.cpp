@@ -184,10 +184,7 @@ QVariantList AmenityReservationsPageState::durationChoices() const
 
 bool AmenityReservationsPageState::use24Hour() const
 {
-    return !stringsOf()
-                .locale()
-                .timeFormat(QLocale::ShortFormat)
-                .contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    return stringsOf().uses24HourClock();
 }
 
 QString AmenityReservationsPageState::dateText(int year, int month, int day) const
@@ -197,7 +194,7 @@ QString AmenityReservationsPageState::dateText(int year, int month, int day) con
 
 QString AmenityReservationsPageState::timeText(int hour, int minute) const
 {
-    return stringsOf().locale().toString(QTime(hour, minute), QLocale::ShortFormat);
+    return stringsOf().timeOfDay(QTime(hour, minute));
 }
 
 void AmenityReservationsPageState::start()

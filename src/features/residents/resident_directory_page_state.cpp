@@ -203,7 +203,7 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
     } else {
         show(merged, import->sheetName, std::move(read.marks.pending), read.marks.refused);
         if (!cloudError.isEmpty())
-            setError(s.savedNotShared() + cloudError);
+            setError(s.savedNotShared() + s.failure(cloudError));
     }
     QString message = s.importedPrefix() + QString::number(import->residents.size()) +
                       s.importedResidentsIn() + QString::number(import->apartmentCount()) +

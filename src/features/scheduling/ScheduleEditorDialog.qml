@@ -77,7 +77,7 @@ AppDialog {
                     labelColor: AppPalette.slate
                     labelWeight: Font.DemiBold
                     icon: "badge"
-                    items: form.positions
+                    items: form.positionItems
                     value: form.position
                     enabledField: !form.busy
                     onChosen: (value) => form.position = value
@@ -122,7 +122,7 @@ AppDialog {
                     labelColor: AppPalette.slate
                     labelWeight: Font.DemiBold
                     icon: "event_note"
-                    items: form.types
+                    items: form.typeItems
                     value: form.type
                     enabledField: !form.busy
                     onChosen: (value) => form.type = value
@@ -134,7 +134,7 @@ AppDialog {
                     labelColor: AppPalette.slate
                     labelWeight: Font.DemiBold
                     icon: "flag"
-                    items: form.statuses
+                    items: form.statusItems
                     value: form.status
                     enabledField: !form.busy
                     onChosen: (value) => form.status = value

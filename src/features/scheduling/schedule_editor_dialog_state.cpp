@@ -1,6 +1,8 @@
 #include "features/scheduling/schedule_editor_dialog_state.h"
 
 #include "core/localization/app_strings.h"
+#include "core/localization/choice_items.h"
+#include "core/scheduling/schedule_terms.h"
 #include "features/scheduling/maintenance_schedule_page_state.h"
 
 namespace {
@@ -48,6 +50,29 @@ QStringList ScheduleEditorDialogState::statuses()
 {
     return {QStringLiteral("Scheduled"), QStringLiteral("Confirmed"), QStringLiteral("Completed"),
             QStringLiteral("Cancelled")};
+}
+
+namespace {
+QVariantList scheduleChoices(const QStringList& stored)
+{
+    const AppStrings s = stringsOf();
+    return choiceItems(stored, [&s](const QString& value) { return ScheduleTerms::shown(value, s); });
+}
+} // namespace
+
+QVariantList ScheduleEditorDialogState::positionItems() const
+{
+    return scheduleChoices(positions());
+}
+
+QVariantList ScheduleEditorDialogState::typeItems() const
+{
+    return scheduleChoices(types());
+}
+
+QVariantList ScheduleEditorDialogState::statusItems() const
+{
+    return scheduleChoices(statuses());
 }
 
 QString ScheduleEditorDialogState::scheduleKeyFromExisting(const Row& entry)
@@ -139,12 +164,14 @@ QString ScheduleEditorDialogState::title() const
 
 QVariantList ScheduleEditorDialogState::staffItems() const
 {
+    const AppStrings s = stringsOf();
     QVariantList items;
     for (const Row& row : m_staff) {
         items.append(QVariantMap{
             {QStringLiteral("value"), editorCell(row, "_key")},
             {QStringLiteral("label"),
-             stringsOf().twoPartLine().arg(editorCell(row, "_name"), editorCell(row, "_position"))},
+             s.twoPartLine().arg(editorCell(row, "_name"),
+                                 ScheduleTerms::shown(editorCell(row, "_position"), s))},
         });
     }
     return items;

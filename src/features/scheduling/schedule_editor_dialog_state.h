@@ -31,9 +31,10 @@ class ScheduleEditorDialogState : public PageState {
     Q_PROPERTY(QString title READ title NOTIFY opened)
     // [{value: staff key, label: "name • position"}]
     Q_PROPERTY(QVariantList staffItems READ staffItems NOTIFY opened)
-    Q_PROPERTY(QStringList positions READ positions CONSTANT)
-    Q_PROPERTY(QStringList types READ types CONSTANT)
-    Q_PROPERTY(QStringList statuses READ statuses CONSTANT)
+    // The drop-downs' items, [{value: stored English, label: in the language in use}].
+    Q_PROPERTY(QVariantList positionItems READ positionItems NOTIFY opened)
+    Q_PROPERTY(QVariantList typeItems READ typeItems NOTIFY opened)
+    Q_PROPERTY(QVariantList statusItems READ statusItems NOTIFY opened)
     Q_PROPERTY(QString staffKey READ staffKey WRITE setStaffKey NOTIFY valuesChanged)
     Q_PROPERTY(QString position READ position WRITE setPosition NOTIFY valuesChanged)
     Q_PROPERTY(QString type READ type WRITE setType NOTIFY valuesChanged)
@@ -65,6 +66,9 @@ public:
     static QStringList positions();
     static QStringList types();
     static QStringList statuses();
+    QVariantList positionItems() const;
+    QVariantList typeItems() const;
+    QVariantList statusItems() const;
 
     // "roster:" + roster_staff_id, else "user:" + staff_user_id, else "".
     static QString scheduleKeyFromExisting(const Row& entry);

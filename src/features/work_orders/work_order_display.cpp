@@ -27,9 +27,7 @@ QString WorkOrderDisplay::formatDateTime(const QDateTime& time, const QLocale& l
     const bool spanish = locale.language() == QLocale::Spanish;
     const QString date = locale.toString(local.date(), spanish ? QStringLiteral("ddd d MMM yyyy")
                                                                : QStringLiteral("ddd, MMM d, yyyy"));
-    const QString clock =
-        locale.toString(local.time(), spanish ? QStringLiteral("H:mm") : QStringLiteral("h:mm AP"));
-    return date + QStringLiteral(" • ") + clock;
+    return date + QStringLiteral(" • ") + AppStrings(locale).timeOfDay(local.time());
 }
 
 QColor WorkOrderDisplay::statusColor(const QString& status)

@@ -1,6 +1,8 @@
+#include "core/app_context.h"
 #include "core/inventory/inventory_excel_export_service.h"
 #include "core/inventory/inventory_export.h"
 #include "core/inventory/inventory_pdf_export_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "support/coro.h"
 #include "support/pdf_text.h"
@@ -362,6 +364,91 @@ TEST_F(InventoryExportsTest, ManyItemsFlowOverPagesWithHeaderAndFooterOnEachAndN
         cards += names;
     }
     EXPECT_EQ(cards, 40);
+}
+
+// With Spanish chosen the document's own words are Spanish; what the item holds prints as stored.
+TEST_F(InventoryExportsTest, WithSpanishChosenThePdfSpeaksSpanish)
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    env.clock().set(QDateTime(QDate(2026, 3, 7), QTime(9, 5)));
+    InventoryItem unnamed = full("INV-1", QString());
+    const InventoryPdf one(
+        runTask(InventoryPdfExportService::instance().build({unnamed}, InventoryItem::MaintenanceTools)));
+    const InventoryPdf none(
+        runTask(InventoryPdfExportService::instance().build({}, InventoryItem::CleaningSupplies)));
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+    const QString text = one.layout().simplified() + u' ' + none.layout().simplified();
+    const char* spanish[] = {
+        "HERRAMIENTAS Y EQUIPOS DE MANTENIMIENTO",
+        "Informe de inventario | 3/7/2026 09:05 | 1 artículo",
+        "Artículo sin nombre",
+        "Categoría: Disinfectant",
+        "Cantidad: 12 each",
+        "Marca: Clorox",
+        "Código de barras: 0044600012345",
+        "Ubicación: Basement B2",
+        "Estado: In Stock",
+        "Modelo: CX-9",
+        "Número de serie: SN-77",
+        "Etiqueta de activo / ID: AT-5",
+        "Notas: Reorder in March",
+        "Sin imagen",
+        "Página 1",
+        "PRODUCTOS DE LIMPIEZA",
+        "Informe de inventario | 3/7/2026 09:05 | 0 artículos",
+        "No hay artículos en el inventario.",
+    };
+    for (const char* line : spanish)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    for (const char* english : {"Inventory report", "Unnamed item", "Quantity:", "Serial Number",
+                                "No picture", "Page 1", "No inventory items", "CLEANING SUPPLIES"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(english))) << english;
+    const QString info = pdf_text::info(none.path);
+    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Inventario de Productos de Limpieza\\n")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Subject:\\s+Informe de inventario\\n")))
+        << info.toStdString();
+}
+
+// A card taller than a page (notes of many lines) is drawn smaller on one page: nothing of it lies
+// on the footer or below, none of its text is lost, and the cards around it are whole.
+TEST_F(InventoryExportsTest, ACardTallerThanAPageIsDrawnAboveTheFooter)
+{
+    InventoryItem tall = full("INV-2", "Tall card");
+    QStringList notes;
+    for (int i = 1; i <= 150; ++i)
+        notes.append(QStringLiteral("Line %1 of the notes.").arg(i));
+    notes.append(QStringLiteral("LastNotesWord"));
+    tall.notes = notes.join(u'\n');
+    const InventoryPdf pdf(runTask(InventoryPdfExportService::instance().build(
+        {full("INV-1", "Before card"), tall, full("INV-3", "After card")}, InventoryItem::CleaningSupplies)));
+    const QRegularExpression word(
+        R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+    QString all;
+    for (int page = 1; page <= pdf.pages(); ++page) {
+        all += pdf.text(page);
+        double footerTop = 0;
+        QList<std::pair<double, QString>> bottoms;
+        for (const auto& m : word.globalMatch(pdf_text::wordBoxes(pdf.path, page))) {
+            if (m.captured(3) == QStringLiteral("Page"))
+                footerTop = m.captured(1).toDouble();
+            else
+                bottoms.append({m.captured(2).toDouble(), m.captured(3)});
+        }
+        ASSERT_GT(footerTop, 700) << page;
+        for (const auto& [bottom, text] : bottoms) {
+            if (text != QString::number(page))
+                EXPECT_LT(bottom, footerTop - 2) << "page " << page << ": " << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(all.contains("LastNotesWord"));
+    EXPECT_TRUE(all.contains("Line 1 of the notes."));
+    EXPECT_TRUE(all.contains("Before card"));
+    EXPECT_TRUE(all.contains("After card"));
+    // The tall card sits on a page of its own, between the other two.
+    EXPECT_EQ(pdf.pages(), 3);
+    EXPECT_TRUE(pdf.text(2).contains("LastNotesWord"));
+    EXPECT_TRUE(pdf.text(2).contains("Tall card"));
 }
 
 TEST(InventoryExportText, QuantitiesAndFileNames)

@@ -1,4 +1,5 @@
 #include "core/localization/app_locale_controller.h"
+#include "core/localization/app_strings.h"
 #include "features/front_desk/front_desk_presentation.h"
 #include "features/front_desk/front_desk_test_support.h"
 #include "support/fake_camera.h"
@@ -92,11 +93,22 @@ TEST_F(FrontDeskPageStateTest, CountersAndColours)
     EXPECT_EQ(carrierAccent("AMAZON"), QColor(0xFF, 0x99, 0x00));
     EXPECT_EQ(parcelIconText("LaserShip"), QStringLiteral("LASERSH…"));
     EXPECT_EQ(parcelIconText("UPS"), QStringLiteral("UPS"));
-    EXPECT_EQ(formatDate(QDateTime(QDate(2026, 3, 7), QTime(0, 5))), QStringLiteral("3/7/2026 12:05 AM"));
-    EXPECT_EQ(formatDate(QDateTime(QDate(2026, 12, 25), QTime(12, 0))),
-              QStringLiteral("12/25/2026 12:00 PM"));
-    EXPECT_EQ(formatDate(QDateTime(QDate(2026, 3, 5), QTime(2, 30), Qt::UTC)),
-              QStringLiteral("3/4/2026 9:30 PM"));
+    // The clock follows the language: 12 hours in English, 24 in Spanish.
+    const AppStrings english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const AppStrings spanish(QLocale(QStringLiteral("es")));
+    const struct {
+        QDateTime time;
+        const char* english;
+        const char* spanish;
+    } dates[] = {
+        {QDateTime(QDate(2026, 3, 7), QTime(0, 5)), "3/7/2026 12:05 AM", "3/7/2026 0:05"},
+        {QDateTime(QDate(2026, 12, 25), QTime(12, 0)), "12/25/2026 12:00 PM", "12/25/2026 12:00"},
+        {QDateTime(QDate(2026, 3, 5), QTime(2, 30), Qt::UTC), "3/4/2026 9:30 PM", "3/4/2026 21:30"},
+    };
+    for (const auto& d : dates) {
+        EXPECT_EQ(formatDate(d.time, english), QString::fromUtf8(d.english));
+        EXPECT_EQ(formatDate(d.time, spanish), QString::fromUtf8(d.spanish));
+    }
 }
 
 TEST_F(FrontDeskPageStateTest, RowsShowReceiptSignatureAndPickUp)
@@ -125,7 +137,7 @@ TEST_F(FrontDeskPageStateTest, RowsShowReceiptSignatureAndPickUp)
     EXPECT_EQ(at(0, ParcelListModel::TitleRole).toString(), QStringLiteral("UPS • Paquete"));
     EXPECT_EQ(at(0, ParcelListModel::ResidentLineRole).toString(), QStringLiteral("Apto 101 • Ana Ruiz"));
     EXPECT_EQ(at(1, ParcelListModel::DetailLineRole).toString(),
-              QStringLiteral("Sin código • Recibido el 3/3/2026 9:05 AM"));
+              QStringLiteral("Sin código • Recibido el 3/3/2026 9:05"));
     EXPECT_EQ(at(0, ParcelListModel::StatusRole).toString(), QStringLiteral("Recibido"));
     EXPECT_EQ(at(2, ParcelListModel::StatusRole).toString(), QStringLiteral("Retirado"));
     const QString notice = at(0, ParcelListModel::NotificationStatusRole).toString();

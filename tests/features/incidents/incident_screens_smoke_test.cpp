@@ -7,6 +7,7 @@
 #include "support/fake_file_picker.h"
 #include "support/local_zone.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QColor>
 #include <QDir>
@@ -280,9 +281,9 @@ TEST_F(IncidentScreensSmokeTest, AReportTheCloudRefusedIsNamedAboveTheCards)
         {"en",
          "Incident \"Water Leak / Flood\" (2/20/2026, 6:45 PM) could not be shared with the cloud: Cloud "
          "attachments must be JPG, PNG, WebP, or PDF. It stays on this computer."},
-        {"es",
-         "El incidente \"Water Leak / Flood\" (2/20/2026, 18:45) no se pudo compartir con la nube: Cloud "
-         "attachments must be JPG, PNG, WebP, or PDF. Se conserva en este equipo."},
+        {"es", "El incidente \"Fuga de Agua / Inundación\" (2/20/2026, 18:45) no se pudo compartir con la "
+               "nube: Cloud "
+               "attachments must be JPG, PNG, WebP, or PDF. Se conserva en este equipo."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language.toStdString());
@@ -304,4 +305,56 @@ TEST_F(IncidentScreensSmokeTest, AReportTheCloudRefusedIsNamedAboveTheCards)
                       QStringLiteral("{}"));
     open();
     EXPECT_FALSE(shown("sharingProblem"));
+}
+
+// With Spanish chosen the list, a report's details and the new-report form show no English of the
+// application's own (stored types and statuses included) and no Spanish text cut short, at 1280×800.
+TEST_F(IncidentScreensSmokeTest, TheListDetailsAndFormSpeakSpanish)
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    seed();
+    open(QSize(1280, 800));
+    const QStringList typed{"Kitchen",
+                            "Personas involucradas: Ana Ruiz, resident", // "resident" reads as "%1 resident"
+                            "Doorman Luis",
+                            "FDNY-2231",
+                            "4B",
+                            "Insurance claim to be filed by Friday.",
+                            "Power to the kitchen circuit switched off; plumber called."};
+    const auto english = [&] { return englishTextsShown(qml->window(), typed).join(QStringLiteral(" | ")); };
+    const auto cut = [&] { return textsCutShown(qml->window()).join(QStringLiteral(" | ")); };
+    EXPECT_EQ(english().toStdString(), "");
+    EXPECT_EQ(cut().toStdString(), "");
+    shoot(QStringLiteral("incident_list_es_1280x800.png"));
+
+    ASSERT_TRUE(qml->click(qml->find("incidentCard-0")->findChild<QQuickItem*>("incidentCardTouch")));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("incidentDetailsDialog"); }));
+    qml->settle();
+    EXPECT_EQ(english().toStdString(), "");
+    shoot(QStringLiteral("incident_details_es_1280x800.png"));
+    ASSERT_TRUE(qml->click("incidentDetailsClose"));
+    ASSERT_TRUE(qml->waitFor([&] { return !opened("incidentDetailsDialog"); }));
+
+    ASSERT_TRUE(qml->click("newIncidentButton"));
+    ASSERT_TRUE(topIs(QStringLiteral("incidentReportFormPage")));
+    qml->settle();
+    EXPECT_EQ(text("incidentDateTimeField"), QStringLiteral("3/7/2026 • 8:05"));
+    EXPECT_EQ(english().toStdString(), "");
+    EXPECT_EQ(cut().toStdString(), "");
+    shoot(QStringLiteral("incident_form_es_1280x800.png"));
+    for (const char* box : {"incidentTypeFieldBox", "incidentStatusFieldBox"}) {
+        SCOPED_TRACE(box);
+        QQuickItem* dropDown = qml->find(QString::fromUtf8(box));
+        ASSERT_NE(dropDown, nullptr);
+        reveal(QString::fromUtf8(box));
+        QObject* popup = dropDown->property("popup").value<QObject*>();
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(qml->waitFor([&] { return popup->property("opened").toBool(); }));
+        qml->settle();
+        EXPECT_EQ(english().toStdString(), "");
+        shoot(QStringLiteral("incident_form_es_%1.png").arg(QString::fromUtf8(box)));
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(qml->waitFor([&] { return !popup->property("visible").toBool(); }));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

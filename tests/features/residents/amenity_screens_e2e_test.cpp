@@ -1,8 +1,11 @@
 #include "features/residents/amenity_reservations_page_state.h"
 
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/local_zone.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QQuickItem>
 
@@ -263,4 +266,35 @@ TEST_F(AmenityScreensE2eTest, AnUnlinkedResidentIsToldToAskTheManager)
     }));
     EXPECT_FALSE(qml->findObject("amenityBookingDialog")->property("opened").toBool());
     shoot("amenities_resident_unlinked.png");
+}
+
+// With Spanish chosen the manager's page and its booking dialog show no English of the application's
+// own and no Spanish text cut short; the booking's times follow the language's 24-hour clock.
+TEST_F(AmenityScreensE2eTest, TheManagersPageAndBookingSpeakSpanish)
+{
+    signIn(workspace.manager);
+    seed();
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    AmenityReservationsPageState* page = open(true, true, QSize(1280, 800));
+    const QStringList typed{"Fitness Center",
+                            "Rooftop Pool",
+                            "Party Lounge",
+                            "Ana Ruiz",
+                            "Ben Okafor",
+                            "Chloe Park",
+                            "Treadmills, weights and a yoga corner.",
+                            "Birthday swim for six guests"};
+    EXPECT_TRUE(page->use24Hour());
+    EXPECT_EQ(englishTextsShown(qml->window(), typed).join(QStringLiteral(" | ")).toStdString(), "");
+    EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+    shoot("amenities_manager_es_1280x800.png");
+
+    ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->findObject("amenityBookingDialog")->property("opened").toBool(); }));
+    qml->settle();
+    EXPECT_EQ(englishTextsShown(qml->window(), typed).join(QStringLiteral(" | ")).toStdString(), "");
+    EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+    shoot("amenities_manager_booking_es_1280x800.png");
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -1,7 +1,10 @@
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "features/scheduling/schedule_editor_dialog_state.h"
 #include "features/scheduling/schedule_page_fixture.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include "core/ui/round_picture.h"
 #include "support/coro.h"
@@ -292,4 +295,36 @@ TEST_F(ScheduleScreensE2eTest, ACardOpensItsEntryAndCancelChangesNothing)
     qml->settle();
     EXPECT_EQ(state->loadsApplied(), loads);
     EXPECT_FALSE(shown("scheduleNotice"));
+}
+
+// With Spanish chosen the shift editor names its choices in Spanish, its drop-downs' lists too, and
+// nothing of it is cut.
+TEST_F(ScheduleScreensE2eTest, TheShiftEditorSpeaksSpanish)
+{
+    roster("Ana Ruiz", "Maintenance Supervisor");
+    signIn(workspace.manager);
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    open(QSize(1280, 800));
+    ASSERT_TRUE(qml->click("addShiftButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("scheduleEditorDialog"); }));
+    qml->settle();
+    const QStringList typed{QStringLiteral("Ana Ruiz")};
+    EXPECT_EQ(qml->find("editorTypeBox")->property("displayText").toString(),
+              QStringLiteral("Turno Regular"));
+    EXPECT_EQ(englishTextsShown(qml->window(), typed).join(QStringLiteral(" | ")).toStdString(), "");
+    EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+    shoot("schedule_editor_es_1280x800.png");
+    for (const char* box : {"editorPositionBox", "editorTypeBox", "editorStatusBox"}) {
+        SCOPED_TRACE(box);
+        QObject* popup = qml->find(box)->property("popup").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(qml->waitFor([&] { return popup->property("opened").toBool(); }));
+        qml->settle();
+        EXPECT_EQ(englishTextsShown(qml->window(), typed).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("schedule_editor_es_%1.png").arg(QString::fromUtf8(box)));
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(qml->waitFor([&] { return !popup->property("visible").toBool(); }));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -1,3 +1,5 @@
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "features/scheduling/schedule_editor_dialog_state.h"
 #include "features/scheduling/schedule_page_fixture.h"
@@ -105,6 +107,59 @@ TEST_F(ScheduleEditorE2eTest, ANewOvernightShiftIsWrittenWithItsTimesAsChosen)
     EXPECT_TRUE(r.value("staff_user_id").isNull());
     EXPECT_EQ(r.value("position").toString(), "Porter");
     EXPECT_EQ(r.value("notes").toString(), "Lobby desk");
+}
+
+// With Spanish chosen the drop-downs name the positions, types and statuses in Spanish, as does
+// the staff list's position, while the entry keeps and writes the English values.
+TEST_F(ScheduleEditorE2eTest, WithSpanishChosenTheChoicesReadSpanishAndStayEnglishInTheStore)
+{
+    const QString ana = roster("Ana", "Maintenance Supervisor");
+    loadPage();
+    runTask(AppContext::current().locale().setLanguage("es"));
+    openNew(QDate(2025, 3, 12), "roster:" + ana);
+    const auto labels = [](const QVariantList& items) {
+        QMap<QString, QString> out;
+        for (const QVariant& item : items)
+            out.insert(item.toMap().value("value").toString(), item.toMap().value("label").toString());
+        return out;
+    };
+    const QMap<QString, QString> positions = labels(editor.positionItems());
+    const QMap<QString, QString> types = labels(editor.typeItems());
+    const QMap<QString, QString> statuses = labels(editor.statusItems());
+    EXPECT_EQ(positions.keys().size(), ScheduleEditorDialogState::positions().size());
+    EXPECT_EQ(types.keys().size(), ScheduleEditorDialogState::types().size());
+    EXPECT_EQ(statuses.keys().size(), ScheduleEditorDialogState::statuses().size());
+    const struct {
+        const QMap<QString, QString>& list;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {positions, "Porter", "Portero"},      {positions, "Maintenance Staff", "Personal de Mantenimiento"},
+        {positions, "Other", "Otro"},          {types, "Regular Shift", "Turno Regular"},
+        {types, "Day Off", "Día Libre"},       {types, "Vacation", "Vacaciones"},
+        {statuses, "Scheduled", "Programado"}, {statuses, "Completed", "Completado"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.list.value(c.stored), QString::fromUtf8(c.shown)) << c.stored;
+    // Every choice reads Spanish: none shows its English.
+    for (const QMap<QString, QString>* list : {&positions, &types, &statuses}) {
+        for (auto it = list->begin(); it != list->end(); ++it)
+            EXPECT_NE(it.key(), it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(editor.staffItems().first().toMap().value("label").toString(),
+              "Ana • Supervisor de Mantenimiento");
+
+    editor.setPosition("Concierge");
+    editor.setType("Vacation");
+    editor.setStatus("Confirmed");
+    runTask(editor.runSave());
+    runTask(AppContext::current().locale().setLanguage("en"));
+    EXPECT_EQ(editor.error(), QString());
+    const QJsonArray rows = allRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().toObject().value("position").toString(), "Concierge");
+    EXPECT_EQ(rows.first().toObject().value("schedule_type").toString(), "Vacation");
+    EXPECT_EQ(rows.first().toObject().value("status").toString(), "Confirmed");
 }
 
 TEST_F(ScheduleEditorE2eTest, EqualTimesAreRefusedUnlessTheEntryIsADayOff)
