@@ -17,7 +17,7 @@ const QHash<QString, ScheduleText>& scheduleTexts()
         {QStringLiteral("Handyman"), &AppStrings::schedPositionHandyman},
         {QStringLiteral("Concierge"), &AppStrings::schedPositionConcierge},
         {QStringLiteral("Maintenance Staff"), &AppStrings::levelMaintenanceStaff},
-        {QStringLiteral("Maintenance"), &AppStrings::schedPositionMaintenance},
+        {QStringLiteral("Maintenance"), &AppStrings::maintenance},
         {QStringLiteral("Maintenance Supervisor"), &AppStrings::schedPositionSupervisor},
         {QStringLiteral("Other"), &AppStrings::unitTypeOther},
         {QStringLiteral("Regular Shift"), &AppStrings::schedTypeRegular},

@@ -48,7 +48,7 @@ AppDialog {
                 objectName: "vendorRemoveConfirm"
                 dense: true
                 brand: AppPalette.failureRed
-                text: AppText.vdRemoveCaps
+                text: AppText.removeCaps
                 onClicked: {
                     const row = root.vendor
                     root.close()

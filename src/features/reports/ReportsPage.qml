@@ -30,7 +30,7 @@ Item {
             { key: "parking", eyebrow: AppText.centerParkingCategory, title: AppText.centerParkingTitle,
               description: AppText.centerParkingDescription, icon: "local_parking_rounded",
               color: "#146CBE", action: AppText.openParkingManagerCaps },
-            { key: "workOrders", eyebrow: AppText.centerWorkOrdersCategory, title: AppText.centerWorkOrdersTitle,
+            { key: "workOrders", eyebrow: AppText.maintenance, title: AppText.centerWorkOrdersTitle,
               description: AppText.centerWorkOrdersDescription, icon: "assignment_rounded",
               color: "#2474C8", action: AppText.apartmentOpenWorkOrders },
             { key: "analytics", eyebrow: AppText.centerAnalyticsCategory, title: AppText.analyticsTitle,

@@ -191,7 +191,7 @@ AppDialog {
                 dense: true
                 kind: "text"
                 brand: AppPalette.emergencyRed
-                text: AppText.rosterRemoveCaps
+                text: AppText.removeCaps
                 onClicked: {
                     removeDialog.close()
                     form.confirmRemove(removeDialog.staffId)
