@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "platform/environment.h"
+#include "next_turn.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -16,7 +17,7 @@ StillCamera::~StillCamera()
 {
     if (m_session) {
         m_session->disconnect(this);
-        emit finished(QString());
+        cancel();
     }
 }
 
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
     }
     if (none || failure) {
         m_busy = false;
-        notice(none ? words.noCamera : words.openFailed.arg(*failure));
+        notice(none ? words.noCamera : words.openFailed.arg(withoutExceptionWord(*failure)));
         co_return std::nullopt;
     }
     if (!stillWanted()) {
@@ -69,7 +70,10 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
     if (m_sink)
         m_session->setPreviewSink(qobject_cast<QVideoSink*>(m_sink.data()));
     emit changed();
-    const QString path = co_await qCoro(this, &StillCamera::finished);
+    m_waiting = true;
+    auto answer = qCoro(this, &StillCamera::finished);
+    const QString path = co_await answer;
+    co_await NextTurn{};
     if (!self)
         co_return std::nullopt;
     std::unique_ptr<CameraSession> closing = std::move(m_session);
@@ -80,8 +84,11 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
         closing->setPreviewSink(nullptr);
     }
     emit changed();
-    if (closing)
+    if (closing) {
         co_await closing->release();
+        // Not deleted here: this may run inside the session's own call that gave the picture.
+        closing.release()->deleteLater();
+    }
     if (path.isEmpty())
         co_return std::nullopt;
     co_return path;
@@ -89,7 +96,7 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
 
 void StillCamera::capture()
 {
-    if (m_session && !m_session->isTakingPicture())
+    if (m_session && m_waiting && !m_session->isTakingPicture())
         runCapture();
 }
 
@@ -109,16 +116,21 @@ QCoro::Task<void> StillCamera::runCapture()
         co_return;
     if (failure) {
         if (m_notice)
-            m_notice(m_words.pictureFailed.arg(*failure));
+            m_notice(m_words.pictureFailed.arg(withoutExceptionWord(*failure)));
         co_return;
     }
-    emit finished(picture);
+    if (m_waiting) {
+        m_waiting = false;
+        emit finished(picture);
+    }
 }
 
 void StillCamera::cancel()
 {
-    if (m_session)
+    if (m_session && m_waiting) {
+        m_waiting = false;
         emit finished(QString());
+    }
 }
 
 void StillCamera::dismiss()

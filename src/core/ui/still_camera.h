@@ -73,6 +73,7 @@ private:
     std::unique_ptr<CameraSession> m_session;
     QPointer<QObject> m_sink;
     bool m_busy = false;
+    bool m_waiting = false; // the dialog shows; its outcome is told once
     Words m_words;
     Notice m_notice;
 };

@@ -140,7 +140,7 @@ InventoryCenterPageState::~InventoryCenterPageState()
 {
     // A scan still running stops at its next step.
     m_shown = false;
-    emit scannerFinished(QString());
+    scannerClosed(QString());
     m_productDialog.reset();
     m_productCamera.dismiss();
     if (m_watch)

@@ -3,6 +3,7 @@
 #include "core/inventory/inventory_service.h"
 #include "core/inventory/label_ocr_service.h"
 #include "core/localization/app_strings.h"
+#include "core/ui/next_turn.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -153,7 +155,10 @@ QCoro::Task<void> InventoryEditorDialogState::runAddPhoto(bool scan)
 {
     QPointer<InventoryEditorDialogState> self(this);
     askEditorLater(this, [this] { emit photoSourceRequested(); });
-    const QString source = co_await qCoro(this, &InventoryEditorDialogState::photoSourceChosen);
+    m_askingSource = true;
+    auto answer = qCoro(this, &InventoryEditorDialogState::photoSourceChosen);
+    const QString source = co_await answer;
+    co_await NextTurn{};
     if (!self || !m_shown)
         co_return;
     std::optional<QString> path;
@@ -198,6 +203,7 @@ QCoro::Task<std::optional<QString>> InventoryEditorDialogState::pickImage()
     const AppStrings strings = stringsOf();
     OpenFileRequest request{.title = strings.invChoosePhoto(),
                             .nameFilters = {strings.invImageFilter()},
+                            .folder = {},
                             .startIn = OpenFileRequest::Start::Pictures};
     const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
     if (!path || path->isEmpty())
@@ -240,10 +246,16 @@ QCoro::Task<void> InventoryEditorDialogState::runOcr(QString path)
         emit changed();
         if (!text.isEmpty()) {
             askEditorLater(this, [this, text] { emit ocrResultRequested(text); });
-            co_await qCoro(this, &InventoryEditorDialogState::ocrResultClosed);
+            m_offeringResult = true;
+            auto closed = qCoro(this, &InventoryEditorDialogState::ocrResultClosed);
+            co_await closed;
+            co_await NextTurn{};
         } else {
             askEditorLater(this, [this] { emit ocrSetupRequested(); });
-            co_await qCoro(this, &InventoryEditorDialogState::ocrSetupClosed);
+            m_offeringSetup = true;
+            auto closed = qCoro(this, &InventoryEditorDialogState::ocrSetupClosed);
+            co_await closed;
+            co_await NextTurn{};
         }
     } catch (const std::exception& error) {
         failure = withoutExceptionWord(errorText(error));
@@ -257,11 +269,15 @@ QCoro::Task<void> InventoryEditorDialogState::runOcr(QString path)
 
 void InventoryEditorDialogState::choosePhotoSource(const QString& source)
 {
+    if (!std::exchange(m_askingSource, false))
+        return;
     emit photoSourceChosen(source);
 }
 
 void InventoryEditorDialogState::closeOcrResult(bool use)
 {
+    if (!std::exchange(m_offeringResult, false))
+        return;
     if (use && m_shown)
         useInItem(m_scannedText);
     emit ocrResultClosed();
@@ -269,6 +285,8 @@ void InventoryEditorDialogState::closeOcrResult(bool use)
 
 void InventoryEditorDialogState::closeOcrSetup(bool enterManually)
 {
+    if (!std::exchange(m_offeringSetup, false))
+        return;
     emit ocrSetupClosed();
     if (enterManually && m_shown)
         askEditorLater(this, [this] { emit manualTextRequested(m_scannedText); });
@@ -353,8 +371,8 @@ void InventoryEditorDialogState::close()
         return;
     m_shown = false;
     // Waits still running end here and change nothing.
-    emit photoSourceChosen(QString());
-    emit ocrResultClosed();
-    emit ocrSetupClosed();
+    choosePhotoSource(QString());
+    closeOcrResult(false);
+    closeOcrSetup(false);
     m_camera.dismiss();
 }

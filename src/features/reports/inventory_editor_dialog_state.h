@@ -156,6 +156,10 @@ private:
     QStringList m_photos;
     bool m_scanning = false;
     bool m_shown = true;
+    // The dialogs awaited now; each answer is told once (a wait on a signal must not get two).
+    bool m_askingSource = false;
+    bool m_offeringResult = false;
+    bool m_offeringSetup = false;
     std::optional<InventoryItem> m_result;
     StillCamera m_camera;
 };

@@ -6,6 +6,7 @@
 #include "core/inventory/inventory_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
+#include "core/ui/next_turn.h"
 #include "features/reports/inventory_center_page_state.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
@@ -132,7 +133,10 @@ QCoro::Task<std::optional<QString>> InventoryCenterPageState::scanBarcodeLive()
     QPointer<InventoryCenterPageState> self(this);
     // The dialog opens on the next turn of the event loop, once the wait for its result is set.
     QTimer::singleShot(0, this, [this, camera] { emit scannerRequested(camera.id, camera.name); });
-    const QString code = co_await qCoro(this, &InventoryCenterPageState::scannerFinished);
+    m_awaitingScanner = true;
+    auto answer = qCoro(this, &InventoryCenterPageState::scannerFinished);
+    const QString code = co_await answer;
+    co_await NextTurn{};
     if (!self || !m_shown || code.trimmed().isEmpty())
         co_return std::nullopt;
     co_return code.trimmed();
@@ -140,6 +144,8 @@ QCoro::Task<std::optional<QString>> InventoryCenterPageState::scanBarcodeLive()
 
 void InventoryCenterPageState::scannerClosed(const QString& code)
 {
+    if (!std::exchange(m_awaitingScanner, false))
+        return;
     emit scannerFinished(code);
 }
 
@@ -168,7 +174,9 @@ QCoro::Task<std::optional<ScannedInventoryDraft>> InventoryCenterPageState::show
     m_productDialog = std::make_unique<BarcodeProductDialogState>(std::move(result), std::move(code), std::move(photo));
     BarcodeProductDialogState* const dialog = m_productDialog.get();
     emit productDialogChanged();
-    const bool confirmed = co_await qCoro(dialog, &BarcodeProductDialogState::finished);
+    auto answer = qCoro(dialog, &BarcodeProductDialogState::finished);
+    const bool confirmed = co_await answer;
+    co_await NextTurn{};
     if (!self || !m_shown)
         co_return std::nullopt;
     const std::optional<ScannedInventoryDraft> draft = confirmed ? dialog->result() : std::nullopt;
