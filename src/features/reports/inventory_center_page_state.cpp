@@ -141,6 +141,7 @@ InventoryCenterPageState::~InventoryCenterPageState()
     // A scan still running stops at its next step.
     m_shown = false;
     scannerClosed(QString());
+    deleteTemporaryPhoto(m_pendingPhoto);
     m_productDialog.reset();
     m_productCamera.dismiss();
     if (m_watch)

@@ -223,6 +223,7 @@ private:
     QStringList m_searchable; // per item: its searched fields joined, lower-cased
     InventoryItemListModel m_list;
     bool m_shown = true;
+    std::optional<QString> m_pendingPhoto; // the product photo's copy while its item is not stored
     bool m_awaitingScanner = false; // the scanner's outcome is told once
     StillCamera m_productCamera;
     std::unique_ptr<BarcodeProductDialogState> m_productDialog;

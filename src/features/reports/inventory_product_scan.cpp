@@ -51,9 +51,13 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
                 co_return;
             if (taken)
                 photo = co_await InventoryService::instance().copyPhoto(id, *taken);
+            if (self)
+                m_pendingPhoto = photo;
         }
         const std::optional<ScannedInventoryDraft> draft = co_await showBarcodeProductDialog(result, code, photo);
         if (!draft) {
+            if (self)
+                m_pendingPhoto.reset();
             deleteTemporaryPhoto(photo);
             co_return;
         }
@@ -85,6 +89,8 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
         item.updatedAt = now;
         const bool synced = co_await InventoryService::instance().save(item);
         stored = true;
+        if (self)
+            m_pendingPhoto.reset();
         if (m_afterScanSave && self)
             m_afterScanSave();
         if (!self)
