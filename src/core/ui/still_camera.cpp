@@ -1,8 +1,8 @@
 #include "still_camera.h"
 
+#include "next_turn.h"
 #include "platform/app_error.h"
 #include "platform/environment.h"
-#include "next_turn.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -148,5 +148,6 @@ void StillCamera::setPreviewSink(QObject* sink)
 QSizeF StillCamera::previewSize(qreal width, qreal height, qreal maxWidth, qreal heightShare, qreal minHeight,
                                 qreal maxHeight)
 {
-    return {std::clamp<qreal>(width - 48, 280, maxWidth), std::clamp<qreal>(height * heightShare, minHeight, maxHeight)};
+    return {std::clamp<qreal>(width - 48, 280, maxWidth),
+            std::clamp<qreal>(height * heightShare, minHeight, maxHeight)};
 }

@@ -28,8 +28,8 @@ class StillCamera : public QObject {
     Q_PROPERTY(bool capturing READ capturing NOTIFY changed)
 public:
     struct Words {
-        QString noCamera;    // no camera listed
-        QString openFailed;  // "%1": the failure's text
+        QString noCamera;      // no camera listed
+        QString openFailed;    // "%1": the failure's text
         QString pictureFailed; // "%1": the failure's text; the dialog stays
     };
     using Notice = std::function<void(const QString& text)>;

@@ -51,12 +51,14 @@ QString BarcodeProductDialogState::barcodeLine() const
 
 QString BarcodeProductDialogState::brandLine() const
 {
-    return m_result && !m_result->brand.isEmpty() ? stringsOf().invBrandLine().arg(m_result->brand) : QString();
+    return m_result && !m_result->brand.isEmpty() ? stringsOf().invBrandLine().arg(m_result->brand)
+                                                  : QString();
 }
 
 QString BarcodeProductDialogState::sourceLine() const
 {
-    return m_result && !m_result->source.isEmpty() ? stringsOf().invSourceLine().arg(m_result->source) : QString();
+    return m_result && !m_result->source.isEmpty() ? stringsOf().invSourceLine().arg(m_result->source)
+                                                   : QString();
 }
 
 QString BarcodeProductDialogState::photoPicture() const

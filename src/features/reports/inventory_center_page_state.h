@@ -11,8 +11,8 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
-#include <QSizeF>
 #include <QQmlParserStatus>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -130,7 +130,8 @@ public:
     Q_INVOKABLE void addItemManually();
     Q_INVOKABLE void editItem(const QString& id);
     // Sets an editor up for the item of that id, or for a new item of the type when id is empty.
-    Q_INVOKABLE void prepareEditor(InventoryEditorDialogState* form, const QString& id, const QString& type) const;
+    Q_INVOKABLE void prepareEditor(InventoryEditorDialogState* form, const QString& id,
+                                   const QString& type) const;
     // The editor's "SAVE ITEM": its item is stored as edited or added.
     Q_INVOKABLE void editorSaved(InventoryEditorDialogState* form);
     // What the editor returned: a new item is saved as of the open tab's type, an edited one
@@ -164,8 +165,9 @@ public:
     Q_INVOKABLE QSizeF productPreviewSize(qreal width, qreal height) const;
     // "Barcode Scanned" for the lookup's result, the code and the product photo; the confirmed
     // values, or none when cancelled or the page went.
-    QCoro::Task<std::optional<ScannedInventoryDraft>> showBarcodeProductDialog(
-        std::optional<BarcodeProductResult> result, QString code, std::optional<QString> photo);
+    QCoro::Task<std::optional<ScannedInventoryDraft>>
+    showBarcodeProductDialog(std::optional<BarcodeProductResult> result, QString code,
+                             std::optional<QString> photo);
     BarcodeProductDialogState* productDialog() const { return m_productDialog.get(); }
     StillCamera* productCamera() { return &m_productCamera; }
     // Deletes the product photo's copy when there is one; every error is ignored.
@@ -224,7 +226,7 @@ private:
     InventoryItemListModel m_list;
     bool m_shown = true;
     std::optional<QString> m_pendingPhoto; // the product photo's copy while its item is not stored
-    bool m_awaitingScanner = false; // the scanner's outcome is told once
+    bool m_awaitingScanner = false;        // the scanner's outcome is told once
     StillCamera m_productCamera;
     std::unique_ptr<BarcodeProductDialogState> m_productDialog;
     std::function<void()> m_afterScanSave;

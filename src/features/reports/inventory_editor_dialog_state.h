@@ -55,7 +55,8 @@ class InventoryEditorDialogState : public PageState {
     Q_PROPERTY(StillCamera* camera READ camera CONSTANT)
 
 public:
-    static inline const QStringList ToolStatuses{QStringLiteral("Operational"), QStringLiteral("Needs Repair"),
+    static inline const QStringList ToolStatuses{QStringLiteral("Operational"),
+                                                 QStringLiteral("Needs Repair"),
                                                  QStringLiteral("Out of Service"), QStringLiteral("N/A")};
     static inline const QStringList SupplyStatuses{QStringLiteral("In Stock"), QStringLiteral("Low Stock"),
                                                    QStringLiteral("Out of Stock"), QStringLiteral("N/A")};

@@ -41,7 +41,8 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
     std::optional<QString> failure;
     try {
         showNotice(strings.invLookingUpProduct());
-        const std::optional<BarcodeProductResult> result = co_await BarcodeProductService::instance().lookup(code);
+        const std::optional<BarcodeProductResult> result =
+            co_await BarcodeProductService::instance().lookup(code);
         if (!self || !m_shown)
             co_return;
         const std::optional<QString> pictureUrl = result ? result->imageUrl : std::nullopt;
@@ -54,7 +55,8 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
             if (self)
                 m_pendingPhoto = photo;
         }
-        const std::optional<ScannedInventoryDraft> draft = co_await showBarcodeProductDialog(result, code, photo);
+        const std::optional<ScannedInventoryDraft> draft =
+            co_await showBarcodeProductDialog(result, code, photo);
         if (!draft) {
             if (self)
                 m_pendingPhoto.reset();
@@ -127,7 +129,9 @@ QCoro::Task<std::optional<QString>> InventoryCenterPageState::scanBarcodeLive()
     const AppStrings strings = stringsOf();
     QList<CameraInfo> cameras;
     const PageWork how{.busy = false, .asNotice = true, .failure = strings.invScannerFailed()};
-    const auto list = [&]() -> QCoro::Task<void> { cameras = co_await Environment::current().camera().listCameras(); };
+    const auto list = [&]() -> QCoro::Task<void> {
+        cameras = co_await Environment::current().camera().listCameras();
+    };
     if (!co_await work(list, how) || !m_shown)
         co_return std::nullopt;
     if (cameras.isEmpty()) {
@@ -171,13 +175,15 @@ QSizeF InventoryCenterPageState::productPreviewSize(qreal width, qreal height) c
     return StillCamera::previewSize(width, height, 760, 0.52, 300, 480);
 }
 
-QCoro::Task<std::optional<ScannedInventoryDraft>> InventoryCenterPageState::showBarcodeProductDialog(
-    std::optional<BarcodeProductResult> result, QString code, std::optional<QString> photo)
+QCoro::Task<std::optional<ScannedInventoryDraft>>
+InventoryCenterPageState::showBarcodeProductDialog(std::optional<BarcodeProductResult> result, QString code,
+                                                   std::optional<QString> photo)
 {
     if (!m_shown)
         co_return std::nullopt;
     QPointer<InventoryCenterPageState> self(this);
-    m_productDialog = std::make_unique<BarcodeProductDialogState>(std::move(result), std::move(code), std::move(photo));
+    m_productDialog =
+        std::make_unique<BarcodeProductDialogState>(std::move(result), std::move(code), std::move(photo));
     BarcodeProductDialogState* const dialog = m_productDialog.get();
     emit productDialogChanged();
     auto answer = qCoro(dialog, &BarcodeProductDialogState::finished);
@@ -203,8 +209,10 @@ void InventoryCenterPageState::deleteTemporaryPhoto(const std::optional<QString>
 
 QString InventoryCenterPageState::automaticExportPath()
 {
-    const QDir folder(QDir(Environment::current().documentsDir()).filePath(QStringLiteral("Vantorel/inventory_exports")));
-    return folder.filePath(InventoryExport::fileName(InventoryItem::CleaningSupplies, QStringLiteral("xlsx")));
+    const QDir folder(
+        QDir(Environment::current().documentsDir()).filePath(QStringLiteral("Vantorel/inventory_exports")));
+    return folder.filePath(
+        InventoryExport::fileName(InventoryItem::CleaningSupplies, QStringLiteral("xlsx")));
 }
 
 QCoro::Task<std::optional<QString>> InventoryCenterPageState::createAutomaticExcelExport()
@@ -226,7 +234,8 @@ QCoro::Task<std::optional<QString>> InventoryCenterPageState::createAutomaticExc
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             co_return std::nullopt;
     } catch (const std::exception& error) {
-        qCWarning(lcPageWork).noquote() << "The automatic inventory workbook was not written:" << errorText(error);
+        qCWarning(lcPageWork).noquote()
+            << "The automatic inventory workbook was not written:" << errorText(error);
         co_return std::nullopt;
     }
     co_return path;

@@ -169,7 +169,8 @@ TEST_F(InventoryCenterQmlSmokeTest, ExportingAnEmptyTabSaysSoAndTheAddActionsOpe
     open(InventoryWide);
     // Without a camera the scan only says so.
     ASSERT_TRUE(qml->click("inventoryAddButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return text("inventoryNoticeText") == "No camera was detected on this computer."; }));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return text("inventoryNoticeText") == "No camera was detected on this computer."; }));
     ASSERT_TRUE(qml->click("inventoryAddManually"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryEditorDialog"); }));
     EXPECT_FALSE(shown("inventoryEditorScanLabel")); // a supply

@@ -81,14 +81,16 @@ struct InventoryEditorTest : SaasFixture {
     void open(std::optional<InventoryItem> item, const QString& type = {})
     {
         form = std::make_unique<InventoryEditorDialogState>();
-        QObject::connect(form.get(), &PageState::notice, [this](const QString& text, int) { notices.append(text); });
+        QObject::connect(form.get(), &PageState::notice,
+                         [this](const QString& text, int) { notices.append(text); });
         QObject::connect(form.get(), &InventoryEditorDialogState::photoSourceRequested,
                          [this] { form->choosePhotoSource(source); });
-        QObject::connect(form.get(), &InventoryEditorDialogState::ocrResultRequested, [this](const QString& text) {
-            offered.append(text);
-            scanningWhenOffered = form->scanning();
-            form->closeOcrResult(useOffered);
-        });
+        QObject::connect(form.get(), &InventoryEditorDialogState::ocrResultRequested,
+                         [this](const QString& text) {
+                             offered.append(text);
+                             scanningWhenOffered = form->scanning();
+                             form->closeOcrResult(useOffered);
+                         });
         QObject::connect(form.get(), &InventoryEditorDialogState::ocrSetupRequested, [this] {
             ++setupShown;
             form->closeOcrSetup(false);
@@ -162,7 +164,8 @@ TEST_F(InventoryEditorTest, AnEditedItemShowsItsValuesAndKeepsAStatusOutsideTheC
     form->pickStatus(QString()); // a pick without a value
     EXPECT_EQ(form->build().status, QStringLiteral("Operational"));
 
-    const QList<std::pair<double, QString>> quantities{{3, "3"}, {0, "0"}, {0.1, "0.1"}, {-2, "-2"}, {1e-7, "1e-07"}};
+    const QList<std::pair<double, QString>> quantities{
+        {3, "3"}, {0, "0"}, {0.1, "0.1"}, {-2, "-2"}, {1e-7, "1e-07"}};
     for (const auto& [quantity, text] : quantities)
         EXPECT_EQ(InventoryEditorDialogState::quantityText(quantity), text);
 }
@@ -283,7 +286,8 @@ TEST_F(InventoryEditorTest, NoTextReadOffersTypingItAndTypedTextChangesNeitherNa
     QObject::connect(form.get(), &InventoryEditorDialogState::manualTextRequested,
                      [&](const QString& text) { prefilled.append(text); });
     QObject::disconnect(form.get(), &InventoryEditorDialogState::ocrSetupRequested, nullptr, nullptr);
-    QObject::connect(form.get(), &InventoryEditorDialogState::ocrSetupRequested, [&] { form->closeOcrSetup(true); });
+    QObject::connect(form.get(), &InventoryEditorDialogState::ocrSetupRequested,
+                     [&] { form->closeOcrSetup(true); });
     runTask(form->runAddPhoto(true));
     ASSERT_TRUE(waitUntil([&] { return !prefilled.isEmpty(); }));
     EXPECT_EQ(prefilled, QStringList{QString()}); // the text read (none) replaced the old one
@@ -307,8 +311,9 @@ TEST_F(InventoryEditorTest, AFailedReadingIsANoticeWithoutItsExceptionWordAndKee
     tool.photos = {file("Pictures/a.jpg")};
     open(tool);
     runTask(form->runScanExistingPhoto());
-    EXPECT_EQ(notices, QStringList{"Tesseract OCR is not installed on this Windows computer. Install Tesseract "
-                                   "OCR, then try Scan Label / Text again."});
+    EXPECT_EQ(notices,
+              QStringList{"Tesseract OCR is not installed on this Windows computer. Install Tesseract "
+                          "OCR, then try Scan Label / Text again."});
     EXPECT_EQ(form->scannedText(), QStringLiteral("kept"));
     EXPECT_FALSE(form->scanning());
     EXPECT_TRUE(offered.isEmpty());
@@ -322,9 +327,10 @@ TEST_F(InventoryEditorTest, AnEditorClosedDuringTheReadingChangesNothing)
     QDir().mkpath(bin);
     QFile script(QDir(bin).filePath(QStringLiteral("tesseract")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\nwhile [ ! -f '%2' ]; do sleep 0.02; done\necho LATE TEXT\n")
-                     .arg(path("started"), path("gate"))
-                     .toUtf8());
+    script.write(
+        QStringLiteral("#!/bin/sh\ntouch '%1'\nwhile [ ! -f '%2' ]; do sleep 0.02; done\necho LATE TEXT\n")
+            .arg(path("started"), path("gate"))
+            .toUtf8());
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     LabelOcrService::Options standIn;
@@ -383,7 +389,8 @@ TEST_F(InventoryEditorTest, PhotosAreCopiedWhenAddedAndRemovingOneKeepsItsFile)
     runTask(form->runAddPhoto(false));
     ASSERT_EQ(form->photos().size(), 1);
     EXPECT_TRUE(QFileInfo(form->photos()[0]).absolutePath().startsWith(root.absolutePath() + u'/'));
-    EXPECT_EQ(QFileInfo(form->photos()[0]).dir().dirName(), InventoryService::photoFolder(cloud.id).value().section(u'/', -1));
+    EXPECT_EQ(QFileInfo(form->photos()[0]).dir().dirName(),
+              InventoryService::photoFolder(cloud.id).value().section(u'/', -1));
 
     // A dismissed sheet and a cancelled file dialog add nothing.
     pick(std::nullopt);
@@ -409,12 +416,14 @@ TEST_F(InventoryEditorTest, TheCameraGivesAPhotoOrTellsWhyNot)
 
     // CANCEL gives nothing; CAPTURE a photo copied into the item's folder. The camera is let go.
     for (const bool capture : {false, true}) {
-        QMetaObject::Connection answer = QObject::connect(form->camera(), &StillCamera::changed, [&, capture] {
-            if (!form->camera()->isOpen() || form->camera()->capturing())
-                return;
-            StillCamera* camera = form->camera();
-            QTimer::singleShot(0, camera, [camera, capture] { capture ? camera->capture() : camera->cancel(); });
-        });
+        QMetaObject::Connection answer =
+            QObject::connect(form->camera(), &StillCamera::changed, [&, capture] {
+                if (!form->camera()->isOpen() || form->camera()->capturing())
+                    return;
+                StillCamera* camera = form->camera();
+                QTimer::singleShot(0, camera,
+                                   [camera, capture] { capture ? camera->capture() : camera->cancel(); });
+            });
         runTask(form->runAddPhoto(false));
         QObject::disconnect(answer);
         EXPECT_FALSE(form->camera()->isOpen());

@@ -2,8 +2,8 @@
 
 #include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_service.h"
-#include "platform/app_error.h"
 #include "features/reports/inventory_center_page_state.h"
+#include "platform/app_error.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "support/coro.h"
@@ -27,7 +27,8 @@ const QString ProductPath = QStringLiteral("/api/v2/product/0123456789012.json")
 
 QByteArray scanProductAnswer(const QJsonObject& product)
 {
-    return QJsonDocument(QJsonObject{{"code", Code}, {"status", 1}, {"product", product}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"code", Code}, {"status", 1}, {"product", product}})
+        .toJson(QJsonDocument::Compact);
 }
 
 // The inventory page in local mode with a camera, the two product databases as local servers,
@@ -71,7 +72,8 @@ struct ProductScanTest : SaasFixture {
         page = std::make_unique<InventoryCenterPageState>();
         InventoryCenterPageState* p = page.get();
         QObject::connect(p, &PageState::notice, [this](const QString& text, int) { notices.append(text); });
-        QObject::connect(p, &InventoryCenterPageState::scanFailed, [this](const QString& text) { failures.append(text); });
+        QObject::connect(p, &InventoryCenterPageState::scanFailed,
+                         [this](const QString& text) { failures.append(text); });
         QObject::connect(p, &InventoryCenterPageState::scannerRequested, [this, p] {
             p->scannerClosed(scannerCodes.isEmpty() ? QString() : scannerCodes.takeFirst());
         });
@@ -80,7 +82,8 @@ struct ProductScanTest : SaasFixture {
             if (!camera->isOpen() || camera->capturing())
                 return;
             ++photoDialogs;
-            QTimer::singleShot(0, camera, [this, camera] { takePicture ? camera->capture() : camera->cancel(); });
+            QTimer::singleShot(0, camera,
+                               [this, camera] { takePicture ? camera->capture() : camera->cancel(); });
         });
         QObject::connect(p, &InventoryCenterPageState::productDialogChanged, [this, p] {
             BarcodeProductDialogState* form = p->productDialog();
@@ -106,10 +109,11 @@ struct ProductScanTest : SaasFixture {
     QList<InventoryItem> stored() { return runTask(InventoryService::instance().all()); }
     void productWithPicture()
     {
-        products.setReply(ProductPath, {200, scanProductAnswer({{"product_name", "Windex Original"},
-                                                                 {"brands", "Windex"},
-                                                                 {"categories", "Glass cleaners"},
-                                                                 {"image_front_url", products.origin() + "/front.png"}})});
+        products.setReply(ProductPath,
+                          {200, scanProductAnswer({{"product_name", "Windex Original"},
+                                                   {"brands", "Windex"},
+                                                   {"categories", "Glass cleaners"},
+                                                   {"image_front_url", products.origin() + "/front.png"}})});
         QImage picture(30, 20, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         LocalHttpsServer::Reply png(200, pngBytes(picture));
@@ -187,8 +191,9 @@ TEST_F(ProductScanTest, AProductWithAPictureIsAddedWithItAndEveryScanAddsAnItem)
     EXPECT_EQ(pictureRequests(), 1);
     EXPECT_EQ(photoDialogs, 0);
     EXPECT_TRUE(cameras->opened().isEmpty());
-    EXPECT_EQ(notices, (QStringList{"Barcode detected. Looking up product information...",
-                                    "Added “Windex Original”. Excel inventory file was also created automatically."}));
+    EXPECT_EQ(notices,
+              (QStringList{"Barcode detected. Looking up product information...",
+                           "Added “Windex Original”. Excel inventory file was also created automatically."}));
     const QDateTime firstWrite = QFileInfo(InventoryCenterPageState::automaticExportPath()).lastModified();
     EXPECT_EQ(workbookNames(), QStringList{"Windex Original"});
 
@@ -211,7 +216,8 @@ TEST_F(ProductScanTest, AProductWithAPictureIsAddedWithItAndEveryScanAddsAnItem)
     EXPECT_EQ(workbookNames(), (QStringList{"Windex Original", "Windex Original"}));
     EXPECT_GE(QFileInfo(InventoryCenterPageState::automaticExportPath()).lastModified(), firstWrite);
     EXPECT_EQ(InventoryCenterPageState::automaticExportPath(),
-              QDir(env.env().documentsDir()).filePath("Vantorel/inventory_exports/Cleaning_Supplies_Inventory.xlsx"));
+              QDir(env.env().documentsDir())
+                  .filePath("Vantorel/inventory_exports/Cleaning_Supplies_Inventory.xlsx"));
 }
 
 // Not found (or found without a picture): "Take Product Photo" opens; a picture taken is the
@@ -271,11 +277,10 @@ TEST_F(ProductScanTest, BarcodeScannedChecksTheNameBeforeTheQuantity)
         QString quantity;
         QString notice; // "" when it closes
     };
-    const QList<Case> cases{{"  ", "abc", "Enter the product name."}, {"Soap", "0", "Enter the quantity to add."},
-                            {"Soap", "-1", "Enter the quantity to add."},
-                            {"Soap", "many", "Enter the quantity to add."},
-                            {"Soap", "", "Enter the quantity to add."},
-                            {" Soap ", " 2.5 ", ""}};
+    const QList<Case> cases{
+        {"  ", "abc", "Enter the product name."},     {"Soap", "0", "Enter the quantity to add."},
+        {"Soap", "-1", "Enter the quantity to add."}, {"Soap", "many", "Enter the quantity to add."},
+        {"Soap", "", "Enter the quantity to add."},   {" Soap ", " 2.5 ", ""}};
     for (const Case& c : cases) {
         BarcodeProductDialogState form(std::nullopt, Code, std::nullopt);
         QStringList said;
@@ -344,7 +349,8 @@ TEST_F(ProductScanTest, AnUnwritableWorkbookGivesTheQuantityMessage)
     blocker.close();
     takePicture = false;
     scan();
-    EXPECT_EQ(notices.last(), QStringLiteral("Added “Glass Cleaner” — quantity 2 each.")) << notices.last().toStdString();
+    EXPECT_EQ(notices.last(), QStringLiteral("Added “Glass Cleaner” — quantity 2 each."))
+        << notices.last().toStdString();
 }
 
 // Failures after the scan offer adding by hand; the product photo's copy goes only when the
@@ -360,11 +366,12 @@ TEST_F(ProductScanTest, AFailureAfterTheScanOffersAddingByHandAndKeepsAStoredIte
     EXPECT_TRUE(QFile::exists(items[0].photos[0]));
 
     int editors = 0;
-    QObject::connect(page.get(), &InventoryCenterPageState::editorRequested, [&](const QString& id, const QString& type) {
-        ++editors;
-        EXPECT_TRUE(id.isEmpty());
-        EXPECT_EQ(type, InventoryItem::CleaningSupplies);
-    });
+    QObject::connect(page.get(), &InventoryCenterPageState::editorRequested,
+                     [&](const QString& id, const QString& type) {
+                         ++editors;
+                         EXPECT_TRUE(id.isEmpty());
+                         EXPECT_EQ(type, InventoryItem::CleaningSupplies);
+                     });
     page->addItemManually(); // "ADD MANUALLY"
     EXPECT_EQ(editors, 1);
 }
@@ -399,7 +406,8 @@ TEST_F(ProductScanTest, ClosingThePageStopsTheScan)
             return false;
         });
         ASSERT_TRUE(reached);
-        const QString copy = p->productDialog() ? QUrl(p->productDialog()->picture()).toLocalFile() : QString();
+        const QString copy =
+            p->productDialog() ? QUrl(p->productDialog()->picture()).toLocalFile() : QString();
         page.reset();
         EXPECT_TRUE(stored().isEmpty());
         if (!copy.isEmpty())
