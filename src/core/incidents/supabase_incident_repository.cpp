@@ -1,6 +1,7 @@
 #include "core/incidents/supabase_incident_repository.h"
 
 #include "core/app_error.h"
+#include "core/saas/data/cloud_photo_rows.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
 #include "core/store/json_text.h"
@@ -9,10 +10,8 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QSet>
 
 namespace {
 
@@ -22,18 +21,6 @@ QJsonValue idOrNull(const std::optional<QJsonObject>& row)
         return QJsonValue();
     const QString id = jsonText(row->value(QLatin1String("id")));
     return id.isEmpty() ? QJsonValue() : QJsonValue(id);
-}
-
-// A local file entry whose file is gone: the write then keeps every stored attachment.
-bool namesMissingLocalFile(const QStringList& attachments)
-{
-    for (const QString& entry : attachments) {
-        const QString trimmed = entry.trimmed();
-        if (!trimmed.isEmpty() && !OrganizationMediaStorage::isCloudReference(trimmed) &&
-            !QFileInfo(trimmed).isFile())
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -183,55 +170,12 @@ QCoro::Task<void> SupabaseIncidentRepository::write(IncidentReport report, QStri
     if (incidentId.isEmpty())
         throw AppError::state(QStringLiteral("The incident row was not written."));
 
-    // Looked at before the upload, which drops entries whose file is gone.
-    const bool keepStored = namesMissingLocalFile(report.attachments);
-    const QStringList uploaded = co_await OrganizationMediaStorage::uploadPhotoList(
-        OrganizationMediaStorage::IncidentsModule, organizationId, report.attachments, report.id);
-    QStringList desired;
-    for (const QString& reference : uploaded) {
-        const std::optional<QString> path = OrganizationMediaStorage::objectPathFromReference(reference);
-        if (path && !desired.contains(*path))
-            desired.append(*path);
-    }
-
-    const QJsonArray photoRows = co_await client->from(PhotosTable)
-                                     .select(QStringLiteral("id,storage_path"))
-                                     .eq(QStringLiteral("organization_id"), organizationId)
-                                     .eq(QStringLiteral("incident_id"), incidentId)
-                                     .execute();
-    QSet<QString> existingPaths;
-    QList<QJsonObject> stale;
-    for (const QJsonValue& value : photoRows) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject photo = value.toObject();
-        const QString path = jsonText(photo.value(QLatin1String("storage_path")));
-        if (!path.isEmpty())
-            existingPaths.insert(path);
-        if (!desired.contains(path))
-            stale.append(photo);
-    }
-    for (const QString& path : desired) {
-        if (existingPaths.contains(path))
-            continue;
-        const QJsonObject photo{
-            {QStringLiteral("organization_id"), organizationId},
-            {QStringLiteral("incident_id"), incidentId},
-            {QStringLiteral("storage_path"), path},
-            {QStringLiteral("caption"), path.section(QLatin1Char('/'), -1)},
-        };
-        co_await client->from(PhotosTable).insert(photo);
-    }
-    if (stale.isEmpty() || keepStored)
-        co_return;
-    QStringList stalePaths;
-    for (const QJsonObject& photo : stale)
-        stalePaths.append(jsonText(photo.value(QLatin1String("storage_path"))));
-    co_await OrganizationMediaStorage::removeObjectPaths(stalePaths, organizationId);
-    for (const QJsonObject& photo : stale) {
-        co_await client->from(PhotosTable)
-            .eq(QStringLiteral("organization_id"), organizationId)
-            .eq(QStringLiteral("id"), photo.value(QLatin1String("id")))
-            .remove();
-    }
+    const CloudPhotoRows photoRows{
+        .table = PhotosTable,
+        .ownerColumn = QStringLiteral("incident_id"),
+        .extraColumns = [](const QString& path) {
+            return QJsonObject{{QStringLiteral("caption"), path.section(QLatin1Char('/'), -1)}};
+        }};
+    co_await photoRows.sync(OrganizationMediaStorage::IncidentsModule, organizationId, report.id,
+                            report.attachments, incidentId, NotSignedIn);
 }

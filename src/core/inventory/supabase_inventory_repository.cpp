@@ -1,6 +1,7 @@
 #include "core/inventory/supabase_inventory_repository.h"
 
 #include "core/app_error.h"
+#include "core/saas/data/cloud_photo_rows.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
 #include "core/store/json_text.h"
@@ -9,10 +10,8 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QSet>
 
 namespace {
 
@@ -27,19 +26,6 @@ QDateTime localInventoryTime(const QJsonValue& value)
 {
     const QDateTime parsed = value.isString() ? WorkOrder::parseIso(value.toString()) : QDateTime();
     return parsed.isValid() ? parsed.toLocalTime() : Environment::current().clock().now();
-}
-
-// A local photo entry whose file is gone: the write then removes no stored photo, as that file
-// may be one of them seen through a copy this computer lost.
-bool namesMissingInventoryFile(const QStringList& photos)
-{
-    for (const QString& entry : photos) {
-        const QString trimmed = entry.trimmed();
-        if (!trimmed.isEmpty() && !OrganizationMediaStorage::isCloudReference(trimmed) &&
-            !QFileInfo(trimmed).isFile())
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -161,57 +147,8 @@ QCoro::Task<void> SupabaseInventoryRepository::write(InventoryItem item, QString
     if (rowId.isEmpty())
         throw AppError::state(QStringLiteral("The inventory row was not written."));
 
-    // Looked at before the upload, which drops entries whose file is gone.
-    const bool keepStored = namesMissingInventoryFile(item.photos);
-    const QStringList uploaded = co_await OrganizationMediaStorage::uploadPhotoList(
-        InventoryModule, organizationId, item.photos, item.id);
-    QStringList desired;
-    for (const QString& reference : uploaded) {
-        const std::optional<QString> path = OrganizationMediaStorage::objectPathFromReference(reference);
-        if (path && !desired.contains(*path))
-            desired.append(*path);
-    }
-
-    client = SaasRuntime::client(); // the runtime may have stopped while the photos went up
-    if (!client)
-        throw AppError::state(NotConnected);
-    const QJsonArray photoRows = co_await client->from(PhotosTable)
-                                     .select(QStringLiteral("id,storage_path"))
-                                     .eq(QStringLiteral("organization_id"), organizationId)
-                                     .eq(QStringLiteral("inventory_item_id"), rowId)
-                                     .execute();
-    QSet<QString> existing;
-    QList<QJsonObject> stale;
-    for (const QJsonValue& value : photoRows) {
-        const QJsonObject photo = value.toObject();
-        const QString path = jsonText(photo.value(QLatin1String("storage_path")));
-        if (!path.isEmpty())
-            existing.insert(path);
-        if (!desired.contains(path))
-            stale.append(photo);
-    }
-    for (const QString& path : std::as_const(desired)) {
-        if (existing.contains(path))
-            continue;
-        const QJsonObject photo{
-            {QStringLiteral("organization_id"), organizationId},
-            {QStringLiteral("inventory_item_id"), rowId},
-            {QStringLiteral("storage_path"), path},
-        };
-        co_await client->from(PhotosTable).insert(photo);
-    }
-    if (stale.isEmpty() || keepStored)
-        co_return;
-    QStringList stalePaths;
-    for (const QJsonObject& photo : std::as_const(stale))
-        stalePaths.append(jsonText(photo.value(QLatin1String("storage_path"))));
-    co_await OrganizationMediaStorage::removeObjectPaths(stalePaths, organizationId);
-    for (const QJsonObject& photo : std::as_const(stale)) {
-        co_await client->from(PhotosTable)
-            .eq(QStringLiteral("organization_id"), organizationId)
-            .eq(QStringLiteral("id"), photo.value(QLatin1String("id")))
-            .remove();
-    }
+    const CloudPhotoRows photoRows{.table = PhotosTable, .ownerColumn = QStringLiteral("inventory_item_id")};
+    co_await photoRows.sync(InventoryModule, organizationId, item.id, item.photos, rowId, NotConnected);
 }
 
 QCoro::Task<void> SupabaseInventoryRepository::remove(QString itemId, QString organizationId)

@@ -21,8 +21,15 @@ Item {
         id: page
         inventoryType: root.inventoryType
         onNotice: (text, ms) => notice.show(text, ms)
-        onScanRequested: scanPlaceholder.open()
-        onEditorRequested: (id, type) => editorPlaceholder.open()
+        onEditorRequested: (id, type) => {
+            const editor = editorComponent.createObject(root)
+            page.prepareEditor(editor.form, id, type)
+            editor.open()
+        }
+        onScannerRequested: (cameraId, cameraName) => scannerComponent.createObject(root, {
+            cameraId: cameraId, cameraName: cameraName
+        })
+        onScanFailed: (text) => scanFailed.ask(text)
     }
 
     Rectangle {
@@ -212,25 +219,79 @@ Item {
         onConfirmed: (id) => page.remove(id)
     }
 
+    // Unqualified inside: components made here are not bound to this file's ids.
+    // qmllint disable unqualified
+    Component {
+        id: editorComponent
+        InventoryEditorDialog {
+            onSaved: (form) => page.editorSaved(form)
+            onClosed: destroy()
+        }
+    }
+
+    Component {
+        id: scannerComponent
+        LiveBarcodeScannerDialog {
+            id: scanner
+            onScanned: (code) => page.scannerClosed(code)
+            onDismissed: page.scannerClosed("")
+            Component.onCompleted: scanner.openFor(scanner.cameraId, scanner.cameraName)
+            onClosed: scanner.destroy()
+        }
+    }
+    // qmllint enable unqualified
+
+    Loader {
+        active: page.productDialog !== null
+        sourceComponent: BarcodeProductDialog {
+            form: page.productDialog
+        }
+    }
+
+    StillCameraDialog {
+        objectName: "productPhotoCamera"
+        camera: page.productCamera
+        title: AppText.invTakeProductPhoto
+        titleIcon: "photo_camera"
+        cancelText: AppText.invSkipPhotoCaps
+        captureText: AppText.invTakePictureCaps
+        previewSize: page.productPreviewSize(root.width, root.height)
+    }
+
     AppDialog {
-        id: editorPlaceholder
-        objectName: "inventoryEditorPlaceholder"
-        contentItem: Text {
-            text: AppText.invEditorPlaceholder
+        id: scanFailed
+        objectName: "inventoryScanFailed"
+        property string text
+        function ask(text) {
+            scanFailed.text = text
+            open()
+        }
+        header: InventoryDialogTitle { text: AppText.invScanFailedTitle; iconName: "" }
+        contentItem: DataText {
+            objectName: "inventoryScanFailedText"
+            text: scanFailed.text
             color: AppPalette.ink
             font.pixelSize: 15
             wrapMode: Text.Wrap
         }
-    }
-
-    AppDialog {
-        id: scanPlaceholder
-        objectName: "inventoryScanPlaceholder"
-        contentItem: Text {
-            text: AppText.invScanPlaceholder
-            color: AppPalette.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
+        footer: InventoryDialogButtons {
+            AppButton {
+                objectName: "inventoryScanFailedClose"
+                kind: "text"
+                dense: true
+                text: AppText.closeCaps
+                onClicked: scanFailed.close()
+            }
+            AppButton {
+                objectName: "inventoryScanFailedAddManually"
+                kind: "text"
+                dense: true
+                text: AppText.invAddManuallyCaps
+                onClicked: {
+                    scanFailed.close()
+                    page.addItemManually()
+                }
+            }
         }
     }
 

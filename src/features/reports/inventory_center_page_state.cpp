@@ -7,6 +7,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "features/reports/inventory_editor_dialog_state.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
@@ -137,6 +138,12 @@ InventoryCenterPageState::InventoryCenterPageState(QObject* parent) : PageState(
 
 InventoryCenterPageState::~InventoryCenterPageState()
 {
+    // A scan still running stops at its next step.
+    m_shown = false;
+    scannerClosed(QString());
+    deleteTemporaryPhoto(m_pendingPhoto);
+    m_productDialog.reset();
+    m_productCamera.dismiss();
     if (m_watch)
         m_watch->dispose();
 }
@@ -272,9 +279,10 @@ const InventoryItem* InventoryCenterPageState::find(const QString& id) const
 
 void InventoryCenterPageState::addItem()
 {
-    if (currentType() == InventoryItem::CleaningSupplies)
+    if (currentType() == InventoryItem::CleaningSupplies) {
         emit scanRequested();
-    else
+        scanProduct();
+    } else
         addItemManually();
 }
 
@@ -287,6 +295,26 @@ void InventoryCenterPageState::editItem(const QString& id)
 {
     if (const InventoryItem* item = find(id))
         emit editorRequested(id, item->inventoryType);
+}
+
+void InventoryCenterPageState::prepareEditor(InventoryEditorDialogState* form, const QString& id,
+                                             const QString& type) const
+{
+    if (!form)
+        return;
+    const InventoryItem* item = id.isEmpty() ? nullptr : find(id);
+    form->open(item ? std::optional<InventoryItem>(*item) : std::nullopt, type);
+}
+
+void InventoryCenterPageState::editorSaved(InventoryEditorDialogState* form)
+{
+    if (!form || !form->result())
+        return;
+    const InventoryItem item = *form->result();
+    if (form->editing())
+        saveEdited(item.id, item);
+    else
+        saveAdded(item);
 }
 
 QCoro::Task<void> InventoryCenterPageState::saveAdded(InventoryItem item)

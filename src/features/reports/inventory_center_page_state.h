@@ -1,13 +1,18 @@
 #pragma once
 
+#include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_item.h"
 #include "core/page_state.h"
+#include "core/ui/still_camera.h"
+#include "features/reports/barcode_product_dialog_state.h"
+#include "features/reports/inventory_editor_dialog_state.h"
 
 #include <QAbstractListModel>
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -78,6 +83,10 @@ class InventoryCenterPageState : public PageState, public QQmlParserStatus {
     Q_PROPERTY(int shownCount READ shownCount NOTIFY listChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY listChanged)
     Q_PROPERTY(InventoryItemListModel* items READ items CONSTANT)
+    // "Barcode Scanned" while it is shown, else null.
+    Q_PROPERTY(BarcodeProductDialogState* productDialog READ productDialog NOTIFY productDialogChanged)
+    // The product photo's camera ("Take Product Photo").
+    Q_PROPERTY(StillCamera* productCamera READ productCamera CONSTANT)
 public:
     static inline const QStringList Types{InventoryItem::CleaningSupplies, InventoryItem::MaintenanceTools};
     static inline const QStringList WatchedTables{QStringLiteral("inventory_items")};
@@ -120,6 +129,11 @@ public:
     Q_INVOKABLE void addItem();
     Q_INVOKABLE void addItemManually();
     Q_INVOKABLE void editItem(const QString& id);
+    // Sets an editor up for the item of that id, or for a new item of the type when id is empty.
+    Q_INVOKABLE void prepareEditor(InventoryEditorDialogState* form, const QString& id,
+                                   const QString& type) const;
+    // The editor's "SAVE ITEM": its item is stored as edited or added.
+    Q_INVOKABLE void editorSaved(InventoryEditorDialogState* form);
     // What the editor returned: a new item is saved as of the open tab's type, an edited one
     // keeps its item's type and is stamped now; then the page reloads and warns when the cloud
     // did not take the change.
@@ -137,6 +151,35 @@ public:
     QCoro::Task<void> runExcelExport();
     QCoro::Task<void> runPdfExport();
 
+    // The product scan: a barcode read with the camera, looked up in the product databases,
+    // completed in "Barcode Scanned" and added as a new cleaning supply (every scan a new item),
+    // then the automatic cleaning-supplies workbook rewritten. Stops when the page goes.
+    Q_INVOKABLE void scanProduct();
+    QCoro::Task<void> scanAndAddCleaningProduct();
+    // The barcode read by the scanner dialog, or none (no camera, cancelled, blank).
+    QCoro::Task<std::optional<QString>> scanBarcodeLive();
+    // The scanner dialog closed with a code ("" when cancelled).
+    Q_INVOKABLE void scannerClosed(const QString& code);
+    // "Take Product Photo": the picture's file, or none (skipped, no camera).
+    QCoro::Task<std::optional<QString>> captureCleaningProductPhoto();
+    Q_INVOKABLE QSizeF productPreviewSize(qreal width, qreal height) const;
+    // "Barcode Scanned" for the lookup's result, the code and the product photo; the confirmed
+    // values, or none when cancelled or the page went.
+    QCoro::Task<std::optional<ScannedInventoryDraft>>
+    showBarcodeProductDialog(std::optional<BarcodeProductResult> result, QString code,
+                             std::optional<QString> photo);
+    BarcodeProductDialogState* productDialog() const { return m_productDialog.get(); }
+    StillCamera* productCamera() { return &m_productCamera; }
+    // Deletes the product photo's copy when there is one; every error is ignored.
+    static void deleteTemporaryPhoto(const std::optional<QString>& path);
+    // Writes every cleaning supply of the page's list as the automatic workbook; its path, or
+    // none (no such item, or it could not be written; the previous workbook then stays).
+    QCoro::Task<std::optional<QString>> createAutomaticExcelExport();
+    // Documents/Vantorel/inventory_exports/Cleaning_Supplies_Inventory.xlsx
+    static QString automaticExportPath();
+    // Runs right after a scanned item is stored; tests make the steps after it fail there.
+    void setAfterScanSave(std::function<void()> step) { m_afterScanSave = std::move(step); }
+
     static QColor statusColor(const QString& status);
     static QColor accentColor(const QString& inventoryType);
 
@@ -153,6 +196,12 @@ signals:
     void scanRequested();
     // The item editor was asked for: for a new item of the open tab's type when id is empty.
     void editorRequested(const QString& id, const QString& inventoryType);
+    // The camera scanner dialog is to open for that camera.
+    void scannerRequested(const QString& cameraId, const QString& cameraName);
+    void scannerFinished(const QString& code);
+    void productDialogChanged();
+    // "Barcode scan failed" with the failure's text.
+    void scanFailed(const QString& text);
 
 private:
     using StoreWrite = std::function<QCoro::Task<bool>()>;
@@ -175,4 +224,10 @@ private:
     QList<InventoryItem> m_items;
     QStringList m_searchable; // per item: its searched fields joined, lower-cased
     InventoryItemListModel m_list;
+    bool m_shown = true;
+    std::optional<QString> m_pendingPhoto; // the product photo's copy while its item is not stored
+    bool m_awaitingScanner = false;        // the scanner's outcome is told once
+    StillCamera m_productCamera;
+    std::unique_ptr<BarcodeProductDialogState> m_productDialog;
+    std::function<void()> m_afterScanSave;
 };

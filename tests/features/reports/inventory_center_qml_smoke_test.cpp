@@ -126,7 +126,14 @@ TEST_F(InventoryCenterQmlSmokeTest, ASearchThatFindsNothingShowsTheEmptyCardWhos
     EXPECT_EQ(text("inventoryEmptyTitle"), QStringLiteral("No inventory items yet"));
     shoot(QStringLiteral("inventory_empty_%1.png").arg(sizeName(InventoryWide)));
     ASSERT_TRUE(qml->click("inventoryAddFirst"));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryEditorPlaceholder"); }));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryEditorDialog"); }));
+    EXPECT_TRUE(shown("inventoryEditorScanLabel")); // a tool
+    shoot(QStringLiteral("inventory_editor_tool.png"));
+    // CANCEL gives nothing: nothing is stored.
+    const qsizetype before = runTask(InventoryService::instance().all()).size();
+    ASSERT_TRUE(qml->click("inventoryEditorCancel"));
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("inventoryEditorDialog"); }));
+    EXPECT_EQ(runTask(InventoryService::instance().all()).size(), before);
 }
 
 TEST_F(InventoryCenterQmlSmokeTest, DeletingAsksAndADismissedQuestionDeletesNothing)
@@ -157,17 +164,19 @@ TEST_F(InventoryCenterQmlSmokeTest, DeletingAsksAndADismissedQuestionDeletesNoth
     EXPECT_EQ(runTask(InventoryService::instance().all()).size(), 3);
 }
 
-TEST_F(InventoryCenterQmlSmokeTest, ExportingAnEmptyTabSaysSoAndTheAddActionsOpenTheirPlaceholders)
+TEST_F(InventoryCenterQmlSmokeTest, ExportingAnEmptyTabSaysSoAndTheAddActionsOpenTheScanAndTheEditor)
 {
     open(InventoryWide);
+    // Without a camera the scan only says so.
     ASSERT_TRUE(qml->click("inventoryAddButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryScanPlaceholder"); }));
-    qml->find<QObject>("inventoryScanPlaceholder")->setProperty("visible", false);
-    ASSERT_TRUE(qml->waitFor([&] { return !shown("inventoryScanPlaceholder"); }));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return text("inventoryNoticeText") == "No camera was detected on this computer."; }));
     ASSERT_TRUE(qml->click("inventoryAddManually"));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryEditorPlaceholder"); }));
-    qml->find<QObject>("inventoryEditorPlaceholder")->setProperty("visible", false);
-    ASSERT_TRUE(qml->waitFor([&] { return !shown("inventoryEditorPlaceholder"); }));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryEditorDialog"); }));
+    EXPECT_FALSE(shown("inventoryEditorScanLabel")); // a supply
+    shoot(QStringLiteral("inventory_editor_supply.png"));
+    ASSERT_TRUE(qml->click("inventoryEditorCancel"));
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("inventoryEditorDialog"); }));
 
     runTask(InventoryService::instance().remove(QStringLiteral("INV-4")));
     ASSERT_TRUE(qml->click("inventoryTab1"));

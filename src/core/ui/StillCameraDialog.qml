@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import QtMultimedia
+import Korvalinde.Ui
+
+// A camera's live picture with a cancel and a capture button, shown while its StillCamera holds
+// a camera; a tap outside does not close it.
+AppDialog {
+    id: root
+
+    required property StillCamera camera
+    property string titleIcon
+    property string cancelText
+    property string captureText
+    property size previewSize: Qt.size(640, 410)
+
+    width: implicitWidth
+    maxWidth: previewSize.width + 48
+    closePolicy: Popup.NoAutoClose
+    padding: 18
+    visible: root.camera.open
+    onOpened: root.camera.setPreviewSink(preview.videoSink)
+
+    header: RowLayout {
+        spacing: 10
+        Item { Layout.preferredWidth: 14 }
+        MaterialIcon {
+            visible: root.titleIcon !== ""
+            name: root.titleIcon
+            size: 22
+            color: AppPalette.brandBlue
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 18
+            text: root.title
+            color: AppPalette.ink
+            font.pixelSize: 20
+            font.weight: Font.Bold
+        }
+    }
+
+    // The ids inside make this assignment immediate; the style has no content item to defer to.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 14
+        Rectangle {
+            Layout.preferredWidth: root.previewSize.width
+            Layout.preferredHeight: root.previewSize.height
+            color: "black"
+            radius: 8
+            VideoOutput {
+                id: preview
+                objectName: root.objectName + "Preview"
+                anchors.fill: parent
+                fillMode: VideoOutput.PreserveAspectFit
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: root.objectName + "Cancel"
+                dense: true
+                kind: "text"
+                text: root.cancelText
+                onClicked: root.camera.cancel()
+            }
+            AppButton {
+                objectName: root.objectName + "Capture"
+                dense: true
+                iconName: "photo_camera"
+                text: root.captureText
+                enabled: !root.camera.capturing
+                busy: root.camera.capturing
+                onClicked: root.camera.capture()
+            }
+        }
+    }
+}
