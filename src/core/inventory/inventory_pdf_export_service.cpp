@@ -46,14 +46,14 @@ QList<InventoryFact> cardFacts(const InventoryItem& item, const AppStrings& s)
 {
     const QList<InventoryFact> all{
         {s.ownRequestCategory(), item.category},
-        {s.invPdfQuantity(), InventoryExport::quantityText(item.quantity) + u' ' + item.unit},
-        {s.invPdfBrand(), item.brand},
+        {s.invQuantity(), InventoryExport::quantityText(item.quantity) + u' ' + item.unit},
+        {s.invBrand(), item.brand},
         {s.invPdfBarcode(), item.scannedText},
         {s.incidentLocationLabel(), item.location},
         {s.statusLabel(), item.status},
-        {s.invPdfModel(), item.model},
-        {s.invPdfSerialNumber(), item.serialNumber},
-        {s.invPdfAssetTag(), item.assetTag},
+        {s.invModel(), item.model},
+        {s.invSerialNumber(), item.serialNumber},
+        {s.invAssetTag(), item.assetTag},
     };
     QList<InventoryFact> shown;
     for (const InventoryFact& fact : all) {

@@ -145,7 +145,7 @@ AppDialog {
                 }
                 InventoryEditorField {
                     objectName: "barcodeProductBrand"
-                    label: AppText.invBrandLabel
+                    label: AppText.invBrand
                     value: dialog.form.brand
                     onEdited: (text) => dialog.form.brand = text
                 }

@@ -96,7 +96,7 @@ AppDialog {
                 }
                 InventoryEditorField {
                     objectName: "inventoryEditorModel"
-                    label: AppText.invModelLabel
+                    label: AppText.invModel
                     value: form.model
                     onEdited: (text) => form.model = text
                 }
@@ -106,13 +106,13 @@ AppDialog {
                 spacing: 12
                 InventoryEditorField {
                     objectName: "inventoryEditorSerial"
-                    label: AppText.invSerialLabel
+                    label: AppText.invSerialNumber
                     value: form.serial
                     onEdited: (text) => form.serial = text
                 }
                 InventoryEditorField {
                     objectName: "inventoryEditorAssetTag"
-                    label: AppText.invAssetTagLabel
+                    label: AppText.invAssetTag
                     value: form.assetTag
                     onEdited: (text) => form.assetTag = text
                 }
@@ -122,7 +122,7 @@ AppDialog {
                 spacing: 12
                 InventoryEditorField {
                     objectName: "inventoryEditorQuantity"
-                    label: AppText.invQuantityLabel
+                    label: AppText.invQuantity
                     decimal: true
                     value: form.quantity
                     onEdited: (text) => form.quantity = text
