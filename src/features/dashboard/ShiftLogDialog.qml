@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Dashboard
-import Korvalinde.Residents
 
 // Logging or updating one activity entry: its date, the instruction switch (for those who may
 // write instructions), the shift and the text. The primary button checks both texts and hands
@@ -161,7 +160,7 @@ AppDialog {
                 font.pixelSize: 14
                 font.weight: Font.Bold
             }
-            AmenityLimitedField {
+            LimitedTextArea {
                 id: entryField
                 objectName: "entryField"
                 Layout.fillWidth: true

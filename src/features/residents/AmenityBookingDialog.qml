@@ -112,7 +112,7 @@ AppDialog {
                 value: String(root.hours)
                 onChosen: (value) => root.hours = Number(value)
             }
-            AmenityLimitedField {
+            LimitedTextArea {
                 id: notesField
                 objectName: "bookingNotes"
                 Layout.fillWidth: true

@@ -51,7 +51,7 @@ AppDialog {
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
 
-        AmenityLimitedField {
+        LimitedTextArea {
             id: nameField
             objectName: "amenityName"
             Layout.fillWidth: true
@@ -66,7 +66,7 @@ AppDialog {
             color: AppPalette.danger
             font.pixelSize: 13
         }
-        AmenityLimitedField {
+        LimitedTextArea {
             id: descriptionField
             objectName: "amenityDescription"
             Layout.fillWidth: true

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Korvalinde.Ui
 
-// A directory text field holding at most `limit` characters, with its counter below.
+// A text area holding at most `limit` characters, with its counter below.
 ColumnLayout {
     id: root
 
