@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Korvalinde.Ui
 
 // A text area holding at most `limit` characters, with its counter below.
 ColumnLayout {
