@@ -6,13 +6,14 @@
 #
 # DEPENDS names the module libraries whose QML types or C++ headers this folder uses; linking
 # them also builds their type information before this module is compiled and linted. SOURCES
-# adds generated C++ files.
+# adds generated C++ files. QML_DEPENDS names the modules (by URI) whose C++ types this folder's
+# C++ properties hand out, so the linter can resolve those property types.
 # korvalinde_qml_plugin_imports() writes the header that imports every module's plugin.
 
 set(KORVALINDE_QML_DIR ${CMAKE_BINARY_DIR}/qml)
 
 function(korvalinde_qml_module target uri)
-  cmake_parse_arguments(arg "" "" "DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(arg "" "" "DEPENDS;SOURCES;QML_DEPENDS" ${ARGN})
   file(GLOB qml_files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
   file(GLOB cpp_files CONFIGURE_DEPENDS
@@ -25,7 +26,7 @@ function(korvalinde_qml_module target uri)
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
     # C++ types here use QtQuick's value types (color and so on) in their properties.
-    DEPENDENCIES QtQuick
+    DEPENDENCIES QtQuick ${arg_QML_DEPENDS}
     QML_FILES ${qml_files}
     SOURCES ${cpp_files} ${arg_SOURCES}
     OUTPUT_DIRECTORY ${KORVALINDE_QML_DIR}/${target_path}

@@ -239,13 +239,18 @@ Item {
             onClosed: scanner.destroy()
         }
     }
+
+    Component {
+        id: productComponent
+        BarcodeProductDialog {
+            form: page.productDialog
+        }
+    }
     // qmllint enable unqualified
 
     Loader {
         active: page.productDialog !== null
-        sourceComponent: BarcodeProductDialog {
-            form: page.productDialog
-        }
+        sourceComponent: productComponent
     }
 
     StillCameraDialog {

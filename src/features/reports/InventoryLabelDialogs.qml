@@ -36,7 +36,8 @@ Item {
         maxWidth: 680
         onClosed: root.form.closeOcrResult(used)
         header: InventoryDialogTitle { text: AppText.invScannedLabelTitle }
-        contentItem: ScrollView {
+        // The ids inside make this assignment immediate; the dialog has no content item to defer to.
+        contentItem: ScrollView { // qmllint disable deferred-property-id
             implicitWidth: 620
             implicitHeight: Math.min(360, resultText.implicitHeight)
             clip: true
@@ -115,7 +116,8 @@ Item {
         maxWidth: 680
         onClosed: root.form.closeManualText(used, manualField.text)
         header: InventoryDialogTitle { text: AppText.invEnterLabelTitle; iconName: "" }
-        contentItem: AppTextArea {
+        // The ids inside make this assignment immediate; the dialog has no content item to defer to.
+        contentItem: AppTextArea { // qmllint disable deferred-property-id
             id: manualField
             objectName: "inventoryManualTextField"
             implicitWidth: 620

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -36,7 +38,8 @@ Popup {
         radius: 12
     }
 
-    contentItem: ColumnLayout {
+    // The ids inside make this assignment immediate; the dialog has no content item to defer to.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 0
         Repeater {
             model: [
