@@ -92,6 +92,19 @@ Item {
 
                 // Laid out again whenever the width changes.
                 readonly property real cardWidth: width >= 1100 ? 360 : 340
+                // One height for every card, grown to the tallest card's content, so a longer
+                // description never pushes its button over the card's edge.
+                property real cardHeight: 260
+
+                function fitCards() {
+                    let tallest = 260
+                    for (let i = 0; i < cardRepeater.count; ++i) {
+                        const card = cardRepeater.itemAt(i)
+                        if (card)
+                            tallest = Math.max(tallest, card.implicitHeight)
+                    }
+                    cardHeight = Math.ceil(tallest)
+                }
 
                 AppPageHeader {
                     Layout.fillWidth: true
@@ -107,12 +120,15 @@ Item {
                     // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
                     // qmllint disable unqualified
                     Repeater {
+                        id: cardRepeater
                         model: root.cards
                         FeatureCard {
                             required property var modelData
                             objectName: "reportCard_" + modelData.key
                             width: column.cardWidth
-                            height: 260
+                            height: column.cardHeight
+                            onImplicitHeightChanged: column.fitCards()
+                            Component.onCompleted: column.fitCards()
                             eyebrow: modelData.eyebrow
                             title: modelData.title
                             description: modelData.description
