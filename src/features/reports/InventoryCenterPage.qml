@@ -239,7 +239,6 @@ Item {
             onClosed: scanner.destroy()
         }
     }
-    // qmllint enable unqualified
 
     Loader {
         active: page.productDialog !== null
@@ -247,6 +246,7 @@ Item {
             form: page.productDialog
         }
     }
+    // qmllint enable unqualified
 
     StillCameraDialog {
         objectName: "productPhotoCamera"

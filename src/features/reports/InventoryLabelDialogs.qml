@@ -36,7 +36,7 @@ Item {
         maxWidth: 680
         onClosed: root.form.closeOcrResult(used)
         header: InventoryDialogTitle { text: AppText.invScannedLabelTitle }
-        contentItem: ScrollView {
+        contentItem: ScrollView { // qmllint disable deferred-property-id
             implicitWidth: 620
             implicitHeight: Math.min(360, resultText.implicitHeight)
             clip: true
@@ -115,7 +115,7 @@ Item {
         maxWidth: 680
         onClosed: root.form.closeManualText(used, manualField.text)
         header: InventoryDialogTitle { text: AppText.invEnterLabelTitle; iconName: "" }
-        contentItem: AppTextArea {
+        contentItem: AppTextArea { // qmllint disable deferred-property-id
             id: manualField
             objectName: "inventoryManualTextField"
             implicitWidth: 620

@@ -36,7 +36,7 @@ Popup {
         radius: 12
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 0
         Repeater {
             model: [
@@ -50,7 +50,7 @@ Popup {
                 objectName: "inventoryPhotoSource" + index
                 Layout.fillWidth: true
                 implicitHeight: 56
-                onClicked: sheet.pick(entry.modelData.source)
+                onClicked: sheet.pick(entry.modelData.source) // qmllint disable unqualified
                 contentItem: RowLayout {
                     spacing: 24
                     MaterialIcon {

@@ -294,6 +294,13 @@ TEST_F(InventoryScanQmlSmokeTest, AnUnknownProductAsksForAPhotoAndStoresWhatIsTy
     ASSERT_TRUE(qml->click("barcodeProductAdd"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("barcodeProductNotice"); }));
     EXPECT_TRUE(dialogOpen());
+    // The notice leaves both buttons uncovered.
+    const auto sceneRect = [&](const QString& name) {
+        QQuickItem* item = qml->find(name);
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const QString button : {"barcodeProductCancel", "barcodeProductAdd"})
+        EXPECT_FALSE(sceneRect("barcodeProductNotice").intersects(sceneRect(button))) << button.toStdString();
     shoot(QStringLiteral("inventory_barcode_needs_name.png"));
     ASSERT_TRUE(qml->setText("barcodeProductNameInput", QStringLiteral("Floor soap")));
     ASSERT_TRUE(qml->setText("barcodeProductQuantityInput", QStringLiteral("3")));
