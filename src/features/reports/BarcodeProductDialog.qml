@@ -204,7 +204,9 @@ AppDialog {
         AppNoticeBar {
             id: notice
             objectName: "barcodeProductNotice"
-            anchors.bottomMargin: 12
+            // Above the footer, so the buttons stay in reach while it shows.
+            anchors.bottom: parent.top
+            anchors.bottomMargin: 8
         }
         Connections {
             target: dialog.form

@@ -246,7 +246,7 @@ AppDialog {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: form.removePhoto(tile.index)
+                            onClicked: dialog.form.removePhoto(tile.index) // qmllint disable unqualified
                         }
                     }
                 }
@@ -319,7 +319,9 @@ AppDialog {
         AppNoticeBar {
             id: notice
             objectName: "inventoryEditorNotice"
-            anchors.bottomMargin: 12
+            // Above the footer, so the buttons stay in reach while it shows.
+            anchors.bottom: parent.top
+            anchors.bottomMargin: 8
         }
         RowLayout {
             id: buttons

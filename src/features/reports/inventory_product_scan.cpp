@@ -107,7 +107,7 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
                                 : strings.invAddedQuantity().arg(
                                       item.name, InventoryExport::quantityText(item.quantity), item.unit);
         if (SaasRuntime::cloudReady() && !synced)
-            text += strings.invCloudRetrySuffix();
+            text += QLatin1Char(' ') + strings.invCloudRetrySuffix(); // the table keeps no edge spaces
         showNotice(text);
     } catch (const std::exception& error) {
         failure = withoutExceptionWord(errorText(error));

@@ -1,6 +1,7 @@
 #include "core/saas/data/data_e2e_fixture.h"
 
 #include "core/app_context.h"
+#include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_service.h"
 #include "core/inventory/supabase_inventory_repository.h"
 #include "core/saas/data/organization_realtime_watch.h"
@@ -9,7 +10,14 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
+#include "platform/prefs/preferences_store.h"
 #include "support/event_wait.h"
+#include "support/fake_camera.h"
+#include "support/local_https_server.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QTimer>
 
 namespace {
 
@@ -100,4 +108,72 @@ TEST_F(InventoryCenterE2eTest, AChangeFromAnotherWorkstationReloadsThePageOnce)
                                  {"name", "Also from another desk"}});
     ASSERT_TRUE(waitUntil([&] { return page->shownCount() == 2; }, 15000));
     EXPECT_EQ(loads, 2);
+}
+
+namespace {
+
+// The product scan on the cloud page: a camera, a product database that knows the code (no
+// picture, so the photo is skipped), and "Barcode Scanned" filled and confirmed.
+struct InventoryScanE2eTest : InventoryCenterE2eTest {
+    LocalHttpsServer products;
+    LocalHttpsServer food;
+    std::unique_ptr<FakeCameraService> cameras;
+
+    void SetUp() override
+    {
+        InventoryCenterE2eTest::SetUp();
+        prefs().setString(BarcodeProductService::ProductsOriginKey, products.origin());
+        prefs().setString(BarcodeProductService::FoodOriginKey, food.origin());
+        products.setReply(
+            QStringLiteral("/api/v2/product/4006381333931.json"),
+            {200, QJsonDocument(QJsonObject{{"code", "4006381333931"},
+                                            {"status", 1},
+                                            {"product", QJsonObject{{"product_name", "Glass Cleaner"}}}})
+                      .toJson(QJsonDocument::Compact)});
+        cameras = std::make_unique<FakeCameraService>(QDir(env.dir()).filePath("camera"));
+        QImage shot(64, 48, QImage::Format_RGB32);
+        shot.fill(Qt::green);
+        shot.save(QDir(env.dir()).filePath("shot.png"));
+        cameras->addCamera(QStringLiteral("back"), QDir(env.dir()).filePath("shot.png"));
+        env.env().setCamera(cameras->share());
+        open();
+        InventoryCenterPageState* p = page.get();
+        QObject::connect(p, &InventoryCenterPageState::scannerRequested,
+                         [p] { p->scannerClosed(QStringLiteral("4006381333931")); });
+        QObject::connect(p->productCamera(), &StillCamera::changed, [p] {
+            StillCamera* camera = p->productCamera();
+            if (camera->isOpen() && !camera->capturing())
+                QTimer::singleShot(0, camera, [camera] { camera->cancel(); });
+        });
+        QObject::connect(p, &InventoryCenterPageState::productDialogChanged, [p] {
+            BarcodeProductDialogState* form = p->productDialog();
+            if (!form)
+                return;
+            QTimer::singleShot(0, form, [form] {
+                form->setProperty("quantity", QStringLiteral("2"));
+                form->confirm();
+            });
+        });
+    }
+};
+
+} // namespace
+
+// The success message tells of a write the cloud refused, and only then.
+TEST_F(InventoryScanE2eTest, TheSuccessMessageSaysWhenCloudSyncWillRetry)
+{
+    const QString suffix = QStringLiteral(" Cloud sync will retry when online.");
+    runTask(page->scanAndAddCleaningProduct());
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_TRUE(notices.last().startsWith(QStringLiteral("Added “Glass Cleaner”")))
+        << notices.last().toStdString();
+    EXPECT_FALSE(notices.last().contains(QStringLiteral("Cloud sync"))) << notices.last().toStdString();
+
+    faults.failRequests("POST", "/rest/v1/" + SupabaseInventoryRepository::Table, org);
+    runTask(page->scanAndAddCleaningProduct());
+    EXPECT_TRUE(notices.last().startsWith(QStringLiteral("Added “Glass Cleaner”")))
+        << notices.last().toStdString();
+    EXPECT_TRUE(notices.last().endsWith(suffix)) << notices.last().toStdString();
+    EXPECT_EQ(notices.last().count(QStringLiteral("Cloud sync")), 1);
+    EXPECT_EQ(page->shownCount(), 2); // the refused item is kept here
 }

@@ -1,9 +1,18 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_service.h"
 #include "features/reports/inventory_center_page_state.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/barcode_images.h"
+#include "support/fake_camera.h"
+#include "support/local_https_server.h"
+#include "support/png_bytes.h"
 #include "support/qml_page_test.h"
 #include "support/test_images.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QQuickItem>
@@ -186,4 +195,124 @@ TEST_F(InventoryCenterQmlSmokeTest, ExportingAnEmptyTabSaysSoAndTheAddActionsOpe
     ASSERT_TRUE(qml->click("inventorySavePdf"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryNotice"); }));
     EXPECT_EQ(text("inventoryNoticeText"), QStringLiteral("There are no inventory items to export."));
+}
+
+namespace {
+
+const QString ShelfCode = QStringLiteral("4006381333931");
+
+// The page with a camera and the product database as a local server: a product is scanned
+// through the real scanner dialog.
+struct InventoryScanQmlSmokeTest : InventoryCenterQmlSmokeTest {
+    LocalHttpsServer products;
+    LocalHttpsServer food;
+    std::unique_ptr<FakeCameraService> cameras;
+
+    void SetUp() override
+    {
+        InventoryCenterQmlSmokeTest::SetUp();
+        prefs().setString(BarcodeProductService::ProductsOriginKey, products.origin());
+        prefs().setString(BarcodeProductService::FoodOriginKey, food.origin());
+        cameras = std::make_unique<FakeCameraService>(QDir(env.dir()).filePath("pictures"));
+        QImage shot(640, 480, QImage::Format_RGB32);
+        shot.fill(QColor(0x8D, 0x6E, 0x63));
+        shot.save(QDir(env.dir()).filePath("shot.png"));
+        cameras->addCamera(QStringLiteral("back"), QDir(env.dir()).filePath("shot.png"));
+        env.env().setCamera(cameras->share());
+    }
+    void scanShelfCode()
+    {
+        ASSERT_TRUE(qml->click("inventoryAddButton"));
+        ASSERT_TRUE(qml->waitFor([&] {
+            QObject* scanner = qml->findObject(QStringLiteral("liveBarcodeScanner"));
+            return scanner && scanner->property("opened").toBool() && cameras->streamingSessions() == 1;
+        }));
+        const QImage frame =
+            pictureWith(QSize(1280, 720), barcodeImage(TestBarcode::Ean13, ShelfCode, 3, 120));
+        for (int i = 0; i < 3; ++i)
+            cameras->deliverImage(frame, CameraPixelFormat::NV12);
+    }
+    bool dialogOpen() const
+    {
+        QObject* dialog = qml->findObject(QStringLiteral("barcodeProductDialog"));
+        return dialog && dialog->property("opened").toBool();
+    }
+};
+
+} // namespace
+
+// A product the database knows: its picture and name in the header, no "not found" card;
+// CANCEL closes it and stores nothing.
+TEST_F(InventoryScanQmlSmokeTest, AKnownProductShowsItsPictureAndCancelAddsNothing)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0x1E, 0x88, 0xE5));
+    LocalHttpsServer::Reply png(200, pngBytes(picture));
+    png.contentType = "image/png";
+    products.setReply(QStringLiteral("/front.png"), png);
+    const QJsonObject product{{"product_name", "Windex Original"},
+                              {"brands", "Windex"},
+                              {"categories", "Glass cleaners"},
+                              {"image_front_url", products.origin() + "/front.png"}};
+    products.setReply(
+        QStringLiteral("/api/v2/product/%1.json").arg(ShelfCode),
+        {200, QJsonDocument(QJsonObject{{"code", ShelfCode}, {"status", 1}, {"product", product}})
+                  .toJson(QJsonDocument::Compact)});
+    open(InventoryWide);
+    scanShelfCode();
+    ASSERT_TRUE(qml->waitFor([&] { return dialogOpen(); }));
+    EXPECT_FALSE(shown("productPhotoCamera")); // the database's picture stands for a photo
+    auto* image = qml->find("barcodeProductPicture");
+    ASSERT_TRUE(qml->waitFor([&] { return image->property("status").toInt() == 1; })); // Image.Ready
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_FALSE(shown("barcodeProductNoPicture"));
+    EXPECT_EQ(text("barcodeProductHeaderName"), QStringLiteral("Windex Original"));
+    EXPECT_FALSE(shown("barcodeProductNotFound"));
+    EXPECT_EQ(text("barcodeProductNameInput"), QStringLiteral("Windex Original"));
+    shoot(QStringLiteral("inventory_barcode_found.png"));
+    ASSERT_TRUE(qml->click("barcodeProductCancel"));
+    ASSERT_TRUE(qml->waitFor([&] { return !qml->findObject(QStringLiteral("barcodeProductDialog")); }));
+    EXPECT_EQ(runTask(InventoryService::instance().all()).size(), 4);
+}
+
+// An unknown code asks for a photo, then shows the "not found" card; what is typed in the
+// fields is what is stored.
+TEST_F(InventoryScanQmlSmokeTest, AnUnknownProductAsksForAPhotoAndStoresWhatIsTyped)
+{
+    open(InventoryWide);
+    scanShelfCode();
+    ASSERT_TRUE(qml->waitFor([&] { return shown("productPhotoCamera"); }));
+    shoot(QStringLiteral("inventory_product_photo.png"));
+    ASSERT_TRUE(qml->click("productPhotoCameraCapture"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogOpen(); }));
+    EXPECT_TRUE(shown("barcodeProductNotFound"));
+    EXPECT_EQ(text("barcodeProductHeaderName"), QStringLiteral("Barcode not found in product catalog"));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->find("barcodeProductPicture")->property("status").toInt() == 1; }));
+    shoot(QStringLiteral("inventory_barcode_not_found.png"));
+    // An empty name is refused inside the dialog.
+    ASSERT_TRUE(qml->click("barcodeProductAdd"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("barcodeProductNotice"); }));
+    EXPECT_TRUE(dialogOpen());
+    // The notice leaves both buttons uncovered.
+    const auto sceneRect = [&](const QString& name) {
+        QQuickItem* item = qml->find(name);
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const QString button : {"barcodeProductCancel", "barcodeProductAdd"})
+        EXPECT_FALSE(sceneRect("barcodeProductNotice").intersects(sceneRect(button))) << button.toStdString();
+    shoot(QStringLiteral("inventory_barcode_needs_name.png"));
+    ASSERT_TRUE(qml->setText("barcodeProductNameInput", QStringLiteral("Floor soap")));
+    ASSERT_TRUE(qml->setText("barcodeProductQuantityInput", QStringLiteral("3")));
+    ASSERT_TRUE(qml->click("barcodeProductAdd"));
+    ASSERT_TRUE(qml->waitFor([&] { return state()->shownCount() == 4; }));
+    EXPECT_FALSE(qml->findObject(QStringLiteral("barcodeProductDialog")));
+    const QList<InventoryItem> all = runTask(InventoryService::instance().all());
+    const auto added = std::find_if(all.begin(), all.end(), [](const InventoryItem& i) {
+        return i.name == QStringLiteral("Floor soap");
+    });
+    ASSERT_NE(added, all.end());
+    EXPECT_EQ(added->quantity, 3);
+    EXPECT_EQ(added->photos.size(), 1);
+    EXPECT_EQ(added->inventoryType, InventoryItem::CleaningSupplies);
 }
