@@ -268,7 +268,8 @@ TEST_F(RosterDialogsE2eTest, AFailedRemovalStaysOpenWithTheStoreText)
     ManageStaffDialogState dialog;
     QObject::connect(&dialog, &ManageStaffDialogState::finished, [this](bool c) { manageResults.append(c); });
     dialog.open(MaintenanceScheduleService(), runTask(MaintenanceScheduleService().listRoster()));
-    faults.failRequests("PATCH", "/rest/v1/maintenance_staff_roster", "");
+    // Only this test's row: other tests change the roster on the same server meanwhile.
+    faults.failRequests("PATCH", "/rest/v1/maintenance_staff_roster", ana);
     runTask(dialog.runRemove(ana));
     EXPECT_EQ(dialog.error(), "Service unavailable");
     EXPECT_FALSE(dialog.busy());

@@ -102,12 +102,15 @@ TEST_F(ScheduleManagerActionsE2eTest, ACopyFailingHalfWayShowsTheErrorAndLosesNo
 {
     const QString ana = roster("Ana", "Porter");
     entry(ana, "2025-03-03", "08:00:00", "16:00:00");
-    entry(ana, "2025-03-05", "08:00:00", "16:00:00");
+    // The fault names this test's own row (its notes travel with the copy): tests run side by side
+    // on one server, and a rule matching only a date would fail their copies too.
+    const QString failing = "copy fails for " + ana;
+    entry(ana, "2025-03-05", "08:00:00", "16:00:00", "Regular Shift", failing);
     entry(ana, "2025-03-07", "08:00:00", "16:00:00");
     loadAs(workspace.manager);
     const int loads = page->loadsApplied();
     // Newest first: Friday is copied, Wednesday fails.
-    faults.failRequests("POST", "/rest/v1/maintenance_schedules", "2025-03-12");
+    faults.failRequests("POST", "/rest/v1/maintenance_schedules", failing);
     runTask(page->runCopyWeek());
     EXPECT_TRUE(page->error().contains("Service unavailable")) << page->error().toStdString();
     EXPECT_TRUE(notices.isEmpty());
@@ -195,10 +198,12 @@ TEST_F(ScheduleManagerActionsE2eTest, CoverageTwiceLeavesOneShiftPerSlotAndSpare
 TEST_F(ScheduleManagerActionsE2eTest, CoverageFailingHalfWayNeverRemovesAShiftWithoutItsReplacement)
 {
     const QStringList ids = concierges(3);
-    entry(ids.at(2), "2025-03-10", "06:00:00", "14:00:00"); // C2 takes Monday's first shift
+    // C2 takes Monday's first shift.
+    const QString replaced = entry(ids.at(2), "2025-03-10", "06:00:00", "14:00:00");
     loadAs(workspace.manager);
     const int loads = page->loadsApplied();
-    faults.failRequests("DELETE", "/rest/v1/maintenance_schedules", "");
+    // Only this test's row: other tests delete from the same table on the same server meanwhile.
+    faults.failRequests("DELETE", "/rest/v1/maintenance_schedules", replaced);
     runTask(page->runCoverage());
     EXPECT_TRUE(page->error().contains("Service unavailable")) << page->error().toStdString();
     EXPECT_TRUE(notices.isEmpty());

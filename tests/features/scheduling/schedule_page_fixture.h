@@ -35,17 +35,15 @@ struct SchedulePageFixture : DataE2eFixture {
         return firstIdOf(ws.serviceInsert(MaintenanceScheduleService::RosterTable, row));
     }
     QString entry(const QString& rosterId, const QString& date, const QString& start, const QString& end,
-                  const QString& type = QStringLiteral("Regular Shift"))
+                  const QString& type = QStringLiteral("Regular Shift"), const QString& notes = {})
     {
-        return firstIdOf(ws.serviceInsert(MaintenanceScheduleService::SchedulesTable,
-                                          QJsonObject{{"organization_id", org},
-                                                      {"roster_staff_id", rosterId},
-                                                      {"schedule_date", date},
-                                                      {"start_time", start},
-                                                      {"end_time", end},
-                                                      {"schedule_type", type},
-                                                      {"status", "Scheduled"},
-                                                      {"position", "Porter"}}));
+        QJsonObject row{{"organization_id", org}, {"roster_staff_id", rosterId},
+                        {"schedule_date", date},  {"start_time", start},
+                        {"end_time", end},        {"schedule_type", type},
+                        {"status", "Scheduled"},  {"position", "Porter"}};
+        if (!notes.isEmpty())
+            row.insert("notes", notes);
+        return firstIdOf(ws.serviceInsert(MaintenanceScheduleService::SchedulesTable, row));
     }
     QJsonArray entries() const
     {
