@@ -163,7 +163,8 @@ TEST_F(DetailQmlSmokeTest, AnApartmentRequestAtBothSizes)
         EXPECT_EQ(text("detailTopTitle"), QStringLiteral("Service Request • Apartment 101"));
         EXPECT_EQ(text("detailCompanyName"), QStringLiteral("Harbor Living"));
         EXPECT_EQ(text("detailBuildingName"), QStringLiteral("North Tower"));
-        EXPECT_TRUE(shown("detailLogoImage"));
+        // The logo shows once its picture has loaded, which may take a moment on a busy machine.
+        EXPECT_TRUE(qml->waitFor([&] { return shown("detailLogoImage"); }));
         EXPECT_EQ(text("notificationHeading"), QStringLiteral("Resident email · Pending"));
         EXPECT_EQ(text("notificationButton"), QStringLiteral("SEND EMAIL"));
         EXPECT_EQ(text("detailCategoryTagText"), QStringLiteral("Plumbing"));
