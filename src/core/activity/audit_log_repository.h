@@ -1,18 +1,13 @@
 #pragma once
 
-#include <QJsonArray>
+#include "core/activity/activity_table.h"
+
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
-#include <optional>
-
-class BackendClient;
 
 // The organization's audit events, cloud table "audit_logs", which only the workspace writes:
 // the newest events with the names of the user who acted and of the user acted upon. Rows are
 // objects keyed by column name; the backend's errors pass to the caller.
-class AuditLogRepository {
+class AuditLogRepository : public ActivityTable<AuditLogRepository> {
 public:
     static inline const QString Table = QStringLiteral("audit_logs");
     static inline const QString Columns =
@@ -21,13 +16,5 @@ public:
                        "target:profiles!audit_logs_target_user_id_profiles_fkey(full_name)");
     static constexpr int NewestLimit = 15;
 
-    explicit AuditLogRepository(BackendClient& client);
-    // Over the process's backend client; none without a ready cloud.
-    static std::optional<AuditLogRepository> current();
-
-    // The newest events (rows without a time last), at most `limit`.
-    QCoro::Task<QJsonArray> newest(QString organizationId, int limit = NewestLimit) const;
-
-private:
-    BackendClient* m_client;
+    using ActivityTable::ActivityTable;
 };

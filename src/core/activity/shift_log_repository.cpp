@@ -1,7 +1,6 @@
 #include "core/activity/shift_log_repository.h"
 
 #include "core/app_error.h"
-#include "core/saas/saas_runtime.h"
 #include "platform/backend/backend_client.h"
 
 QJsonObject ShiftLogValues::columns() const
@@ -12,26 +11,6 @@ QJsonObject ShiftLogValues::columns() const
     row.insert(QStringLiteral("entry"), entry);
     row.insert(QStringLiteral("entry_type"), managerInstruction ? ManagerInstruction : Activity);
     return row;
-}
-
-ShiftLogRepository::ShiftLogRepository(BackendClient& client) : m_client(&client) {}
-
-std::optional<ShiftLogRepository> ShiftLogRepository::current()
-{
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        return std::nullopt;
-    return ShiftLogRepository(*client);
-}
-
-QCoro::Task<QJsonArray> ShiftLogRepository::newest(QString organizationId, int limit) const
-{
-    co_return co_await m_client->from(Table)
-        .select(Columns)
-        .eq(QStringLiteral("organization_id"), organizationId)
-        .order(QStringLiteral("created_at"))
-        .limit(limit)
-        .execute();
 }
 
 QCoro::Task<void> ShiftLogRepository::add(QString organizationId, QString authorUserId,

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "core/activity/activity_table.h"
+
 #include <QDate>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
-#include <optional>
-
-class BackendClient;
 
 // The four values of an activity entry a writer chooses; the rest is the server's or fixed at
 // insertion.
@@ -31,7 +26,7 @@ struct ShiftLogValues {
 // objects keyed by column name. The caller gives the organization; every query is filtered by
 // it. An update the row rules hide (no row changed) is a failure; the backend's errors pass to
 // the caller. A value over the backend client.
-class ShiftLogRepository {
+class ShiftLogRepository : public ActivityTable<ShiftLogRepository> {
 public:
     static inline const QString Table = QStringLiteral("shift_log_entries");
     static inline const QString NothingChanged = QStringLiteral("No row was changed.");
@@ -41,18 +36,11 @@ public:
         "editor:profiles!shift_log_entries_updated_by_profiles_fkey(full_name)");
     static constexpr int NewestLimit = 20;
 
-    explicit ShiftLogRepository(BackendClient& client);
-    // Over the process's backend client; none without a ready cloud.
-    static std::optional<ShiftLogRepository> current();
+    using ActivityTable::ActivityTable;
 
-    // The newest entries by creation (rows without a time last), at most `limit`.
-    QCoro::Task<QJsonArray> newest(QString organizationId, int limit = NewestLimit) const;
     // A new entry written by `authorUserId` (who must be the signed-in user).
     QCoro::Task<void> add(QString organizationId, QString authorUserId, ShiftLogValues values) const;
     // Changes the four values of the organization's entry `id`; author and organization stay.
     // Throws NothingChanged (state) when the rules let no row change.
     QCoro::Task<void> update(QString organizationId, QString id, ShiftLogValues values) const;
-
-private:
-    BackendClient* m_client;
 };

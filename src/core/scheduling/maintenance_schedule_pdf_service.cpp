@@ -9,6 +9,7 @@
 #include "core/pdf/pdf_page_footer.h"
 #include "core/pdf/pdf_palette.h"
 #include "core/pdf/pdf_worker.h"
+#include "core/scheduling/schedule_week.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
@@ -280,19 +281,10 @@ QString MaintenanceSchedulePdfService::keyForSchedule(const Row& entry)
 
 std::optional<int> MaintenanceSchedulePdfService::minutes(const QVariant& time)
 {
-    const QString text = time.isNull() ? QString() : time.toString();
-    if (text.size() < 5)
+    const std::optional<std::pair<int, int>> clock = ScheduleWeek::clockTime(time);
+    if (!clock)
         return std::nullopt;
-    const QStringList parts = text.left(5).split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool hourOk = false;
-    bool minuteOk = false;
-    const int hour = parts.at(0).toInt(&hourOk);
-    const int minute = parts.at(1).toInt(&minuteOk);
-    if (!hourOk || !minuteOk)
-        return std::nullopt;
-    return hour * 60 + minute;
+    return clock->first * 60 + clock->second;
 }
 
 QString MaintenanceSchedulePdfService::timeText(const QVariant& time)

@@ -3,7 +3,6 @@
 #include "core/activity/activity_text.h"
 #include "core/activity/audit_log_repository.h"
 #include "core/app_context.h"
-#include "core/app_error.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
@@ -25,10 +24,7 @@ QCoro::Task<CloudCardState::CardRead> OrganizationActivityCardState::read(QPoint
     }
     read.organizationId = co_await activeOrganization();
     follow(self, read.organizationId);
-    const std::optional<AuditLogRepository> repository = AuditLogRepository::current();
-    if (!repository)
-        throw AppError::state(QStringLiteral("The cloud is not ready"));
-    read.rows = co_await repository->newest(read.organizationId);
+    read.rows = co_await AuditLogRepository::newestOfCloud(read.organizationId);
     co_return read;
 }
 

@@ -57,10 +57,7 @@ QCoro::Task<CloudCardState::CardRead> ShiftLogCardState::read(QPointer<CloudCard
     read.membership = co_await AppContext::current().tenantSession().currentMembership();
     read.organizationId = co_await activeOrganization();
     follow(self, read.organizationId);
-    const std::optional<ShiftLogRepository> repository = ShiftLogRepository::current();
-    if (!repository)
-        throw AppError::state(QStringLiteral("The cloud is not ready"));
-    read.rows = co_await repository->newest(read.organizationId);
+    read.rows = co_await ShiftLogRepository::newestOfCloud(read.organizationId);
     read.userId = signedInUserId();
     co_return read;
 }

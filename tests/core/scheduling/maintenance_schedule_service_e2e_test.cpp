@@ -1,6 +1,6 @@
 #include "core/scheduling/maintenance_schedule_service.h"
 
-#include "core/saas/data/data_e2e_fixture.h"
+#include "core/scheduling/schedule_store_fixture.h"
 #include "platform/backend/backend_error.h"
 
 #include <QJsonArray>
@@ -26,22 +26,7 @@ template <typename Fn> QString failureOf(Fn&& fn)
     return {};
 }
 
-struct ScheduleStoreE2eTest : DataE2eFixture {
-    Service store;
-    QString org;
-
-    void SetUp() override
-    {
-        DataE2eFixture::SetUp();
-        org = workspace.organizationId;
-        signIn(workspace.manager);
-    }
-
-    QJsonArray rows(const QString& table, const QString& filter = {}) const
-    {
-        return ws.serviceSelect(table, QStringLiteral("select=*&order=created_at.asc&organization_id=eq.") +
-                                           org + filter);
-    }
+struct ScheduleStoreE2eTest : ScheduleStoreFixture<Service> {
     QString rosterRow(const QString& name, const QString& position, bool active = true,
                       const QString& color = QStringLiteral("#123456"))
     {

@@ -1,6 +1,7 @@
 #include "core/scheduling/porter_daily_task_service.h"
 
-#include "core/saas/data/data_e2e_fixture.h"
+#include "core/scheduling/porter_task_rows.h"
+#include "core/scheduling/schedule_store_fixture.h"
 #include "core/scheduling/supabase_porter_task_repository.h"
 #include "platform/backend/backend_error.h"
 
@@ -26,48 +27,8 @@ template <typename Task> QString porterFailure(Task&& task)
 const QString HalfHourFailure = "Exception: " + Porters::HalfHour;
 const QString PorterFailure = "Exception: " + Porters::PorterRange;
 
-struct PorterStoreE2eTest : DataE2eFixture {
-    Porters store;
-    QString org;
-
-    void SetUp() override
-    {
-        DataE2eFixture::SetUp();
-        org = workspace.organizationId;
-        signIn(workspace.manager);
-    }
-
-    QJsonArray rows(const QString& table, const QString& filter = {}) const
-    {
-        return ws.serviceSelect(table, "select=*&order=created_at.asc&organization_id=eq." + org + filter);
-    }
-    QString taskTemplate(const QString& title, const QString& details = {}, const QString& organization = {})
-    {
-        return ws
-            .serviceInsert(PorterTables::TemplatesTable,
-                           QJsonObject{{"organization_id", organization.isEmpty() ? org : organization},
-                                       {"title", title},
-                                       {"details", details}})
-            .at(0)
-            .toObject()
-            .value("id")
-            .toString();
-    }
-    QString placement(const QString& templateId, int weekday, const QString& time, int sortOrder = 0,
-                      int porter = 2)
-    {
-        return ws
-            .serviceInsert(PorterTables::PlacementsTable, QJsonObject{{"organization_id", org},
-                                                                      {"task_template_id", templateId},
-                                                                      {"weekday", weekday},
-                                                                      {"porter_number", porter},
-                                                                      {"task_time", time},
-                                                                      {"sort_order", sortOrder}})
-            .at(0)
-            .toObject()
-            .value("id")
-            .toString();
-    }
+struct PorterStoreE2eTest : ScheduleStoreFixture<Porters> {
+    PorterTaskRows porterRows() const { return PorterTaskRows{ws, org}; }
     void storedNames(const QJsonArray& names)
     {
         ws.serviceInsert(PorterTables::NamesTable,
@@ -126,7 +87,7 @@ TEST(PorterStoreOffline, SentencesAndArgumentErrors)
 
 TEST_F(PorterStoreE2eTest, StartTimesMustBeHalfHoursFromSixToTen)
 {
-    const QString mop = taskTemplate("Mop stairs");
+    const QString mop = porterRows().libraryTask("Mop stairs");
     for (const int minute : {360, 1290, 1320, 390})
         EXPECT_EQ(porterFailure(store.placeTask(3, mop, minute, 2)), "") << minute;
     for (const int minute : {330, 1350, 375, 1321})
@@ -231,19 +192,19 @@ TEST_F(PorterStoreE2eTest, StoredNameListsOfOtherShapesReadAsDefaults)
 
 TEST_F(PorterStoreE2eTest, ReadsComeInTheStoresOrder)
 {
-    const QString alpha = taskTemplate("Alpha");
-    taskTemplate("Zeta");
-    taskTemplate("Mid");
+    const QString alpha = porterRows().libraryTask("Alpha");
+    porterRows().libraryTask("Zeta");
+    porterRows().libraryTask("Mid");
     QStringList titles;
     for (const QVariantMap& row : runTask(store.listTaskTemplates()))
         titles.append(row.value("title").toString());
     EXPECT_EQ(titles, (QStringList{"Zeta", "Mid", "Alpha"}));
 
-    const QString mondayEarly = placement(alpha, 1, "06:00:00");
-    const QString mondayLate = placement(alpha, 1, "21:00:00");
-    const QString sundayLow = placement(alpha, 7, "08:00:00", 1);
-    const QString sundayHigh = placement(alpha, 7, "08:00:00", 5);
-    placement(alpha, 3, "08:00:00", 0, 4); // another porter's
+    const QString mondayEarly = porterRows().placement(alpha, 2, 1, "06:00:00");
+    const QString mondayLate = porterRows().placement(alpha, 2, 1, "21:00:00");
+    const QString sundayLow = porterRows().placement(alpha, 2, 7, "08:00:00", 1);
+    const QString sundayHigh = porterRows().placement(alpha, 2, 7, "08:00:00", 5);
+    porterRows().placement(alpha, 4, 3, "08:00:00"); // another porter's
     QStringList ids;
     const auto week = runTask(store.listForPorterWeek(2));
     for (const QVariantMap& row : week)
@@ -258,7 +219,7 @@ TEST_F(PorterStoreE2eTest, ReadsComeInTheStoresOrder)
 
 TEST_F(PorterStoreE2eTest, ArchivingKeepsPlacementsAndRemovingLeavesTheTemplate)
 {
-    const QString mop = taskTemplate("Mop stairs", "Wet-floor signs first");
+    const QString mop = porterRows().libraryTask("Mop stairs", "Wet-floor signs first");
     runTask(store.placeTask(2, mop, 390, 1));
     runTask(store.setTemplateActive(mop, false));
     const auto week = runTask(store.listForPorterWeek(2));
@@ -285,7 +246,7 @@ TEST_F(PorterStoreE2eTest, ChangesToMissingOrForeignRowsAreRefused)
     EXPECT_EQ(porterFailure(store.removeTaskPlacement(missing)), refused);
 
     const TestWorkspace foreign = ws.createWorkspace();
-    const QString theirs = taskTemplate("Theirs", "", foreign.organizationId);
+    const QString theirs = PorterTaskRows{ws, foreign.organizationId}.libraryTask("Theirs");
     EXPECT_EQ(porterFailure(store.setTemplateActive(theirs, false)), refused);
     // Their task cannot be placed in our plan.
     EXPECT_THROW(runTask(store.placeTask(1, theirs, 360, 1)), BackendError);
@@ -311,8 +272,8 @@ TEST_F(PorterStoreE2eTest, WithoutAnOrganizationTheSentenceSaysSo)
 // resident account reads nothing.
 TEST_F(PorterStoreE2eTest, OnlyManagersWriteThePlan)
 {
-    const QString mop = taskTemplate("Mop stairs");
-    const QString placed = placement(mop, 1, "06:00:00");
+    const QString mop = porterRows().libraryTask("Mop stairs");
+    const QString placed = porterRows().placement(mop, 2, 1, "06:00:00");
     storedNames(QJsonArray{"Ana", "Ben", "Cy", "Dev", "Eve", "Fay"});
 
     const auto member = ws.addMember(workspace, "maintenance_staff", "active", "Mia Maintenance");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/saas/data/data_e2e_fixture.h"
-#include "core/scheduling/supabase_porter_task_repository.h"
+#include "core/scheduling/porter_task_rows.h"
 #include "features/scheduling/porter_daily_tasks_section_state.h"
 
 #include <QJsonArray>
@@ -19,33 +19,16 @@ struct PorterSectionFixture : DataE2eFixture {
         org = workspace.organizationId;
     }
 
-    QString libraryTask(const QString& title, const QString& details = {}, bool active = true)
+    QString libraryTask(const QString& title, const QString& details = {}, bool active = true) const
     {
-        return ws
-            .serviceInsert(Tables::TemplatesTable, QJsonObject{{"organization_id", org},
-                                                               {"title", title},
-                                                               {"details", details},
-                                                               {"is_active", active}})
-            .at(0)
-            .toObject()
-            .value("id")
-            .toString();
+        return porterRows().libraryTask(title, details, active);
     }
     QString placement(const QString& templateId, int porter, int weekday, const QString& time,
-                      int sortOrder = 0)
+                      int sortOrder = 0) const
     {
-        return ws
-            .serviceInsert(Tables::PlacementsTable, QJsonObject{{"organization_id", org},
-                                                                {"task_template_id", templateId},
-                                                                {"porter_number", porter},
-                                                                {"weekday", weekday},
-                                                                {"task_time", time},
-                                                                {"sort_order", sortOrder}})
-            .at(0)
-            .toObject()
-            .value("id")
-            .toString();
+        return porterRows().placement(templateId, porter, weekday, time, sortOrder);
     }
+    PorterTaskRows porterRows() const { return PorterTaskRows{ws, org}; }
     QJsonObject stored(const QString& table, const QString& id) const
     {
         return ws.serviceSelect(table, "select=*&id=eq." + id).at(0).toObject();
