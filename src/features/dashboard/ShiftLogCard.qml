@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -128,8 +130,8 @@ KitCard {
                 required property var modelData
                 Layout.fillWidth: true
                 tile: modelData
-                saving: log.saving // qmllint disable unqualified
-                onUpdateRequested: root.openDialog(entryTile.modelData.row) // qmllint disable unqualified
+                saving: log.saving
+                onUpdateRequested: root.openDialog(entryTile.modelData.row)
             }
         }
     }

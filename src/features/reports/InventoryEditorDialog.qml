@@ -246,7 +246,7 @@ AppDialog {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: dialog.form.removePhoto(tile.index) // qmllint disable unqualified
+                            onClicked: dialog.form.removePhoto(tile.index)
                         }
                     }
                 }

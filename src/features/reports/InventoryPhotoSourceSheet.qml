@@ -53,7 +53,7 @@ Popup {
                 objectName: "inventoryPhotoSource" + index
                 Layout.fillWidth: true
                 implicitHeight: 56
-                onClicked: sheet.pick(entry.modelData.source) // qmllint disable unqualified
+                onClicked: sheet.pick(entry.modelData.source)
                 contentItem: RowLayout {
                     spacing: 24
                     MaterialIcon {
