@@ -83,6 +83,10 @@ BarcodeRead readView(const ZXing::ImageView& view, const BarcodeCrop& crop)
         ZXing::ReadBarcode(view.cropped(crop.left, crop.top, crop.side, crop.side), hints);
     if (!result.isValid())
         return {};
+    // The reader calls an EAN-13 that starts with 0 a UPC-A and drops that 0; the code printed
+    // under it, and the one the product databases file it under, has 13 digits.
+    if (result.format() == ZXing::BarcodeFormat::UPCA)
+        return {true, QLatin1Char('0') + QString::fromStdString(result.text())};
     return {true, QString::fromStdString(result.text())};
 }
 

@@ -22,7 +22,7 @@ struct BarcodeCrop {
 BarcodeCrop centredBarcodeCrop(QSize frame);
 
 // What one read found. The text is the code's content as written, untrimmed; empty when the
-// code had none.
+// code had none. A 12-digit UPC-A is given in its EAN-13 form, with the leading 0.
 struct BarcodeRead {
     bool valid = false;
     QString text;

@@ -72,6 +72,8 @@ struct Symbol {
 
 const Symbol symbols[] = {
     {TestBarcode::Ean13, QStringLiteral("5901234123457")},
+    // Read as a UPC-A by the reader, which would drop the leading 0.
+    {TestBarcode::Ean13, QStringLiteral("0036000291452")},
     {TestBarcode::Code128, QStringLiteral("1Z999AA10123456784")},
     {TestBarcode::Qr, QStringLiteral("PKG-1765761600000000 parcel")},
 };
