@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -59,6 +61,9 @@ Item {
                 font.pixelSize: 12
                 font.weight: Font.Black
                 font.letterSpacing: 0.4
+                // Two lines beside the buttons: the title is long in every language.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
 
@@ -150,9 +155,9 @@ Item {
                         width: ListView.view.width
                         vendor: modelData
                         divider: index > 0
-                        canManage: root.canManage // qmllint disable unqualified
-                        onEditRequested: vendorDialog.openFor(vendorLine.modelData) // qmllint disable unqualified
-                        onRemoveRequested: removeDialog.openFor(vendorLine.modelData) // qmllint disable unqualified
+                        canManage: root.canManage
+                        onEditRequested: vendorDialog.openFor(vendorLine.modelData)
+                        onRemoveRequested: removeDialog.openFor(vendorLine.modelData)
                     }
                 }
             }

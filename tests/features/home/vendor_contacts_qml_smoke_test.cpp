@@ -1,7 +1,10 @@
 #include "features/home/vendor_contacts_state.h"
 
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/saas_test_support.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QQuickItem>
 
@@ -14,9 +17,10 @@ struct VendorContactsQmlSmokeTest : SaasFixture, QmlPageTest {
     void open(bool expanded)
     {
         qml = std::make_unique<QmlHarness>(QSize(260, 400));
+        // The expanded sidebar's width inside its margins.
         panel = qobject_cast<QQuickItem*>(qml->load(
             QStringLiteral("VendorContactsSidebar"),
-            {{"canManage", true}, {"expanded", expanded}, {"width", 240}, {"height", expanded ? 162 : 38}}));
+            {{"canManage", true}, {"expanded", expanded}, {"width", 220}, {"height", expanded ? 162 : 38}}));
         ASSERT_NE(panel, nullptr);
         qml->settle();
     }
@@ -83,4 +87,34 @@ TEST_F(VendorContactsQmlSmokeTest, TheCollapsedHeaderKeepsAddVendor)
     ASSERT_TRUE(qml->click(QStringLiteral("addVendorButton")));
     QObject* dialog = qml->findObject(QStringLiteral("vendorDialog"));
     EXPECT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+}
+
+// The title stands whole beside the add and show / hide buttons, on two lines where it must, in
+// both languages and whether the list shows or not.
+TEST_F(VendorContactsQmlSmokeTest, TheTitleShowsWholeBesideItsButtons)
+{
+    const struct {
+        const char* language;
+        const char* title;
+    } cases[] = {{"en", "VENDORS & CONTACTS"}, {"es", "PROVEEDORES Y CONTACTOS"}};
+    for (const auto& c : cases) {
+        runTask(AppContext::current().locale().setLanguage(QString::fromUtf8(c.language)));
+        for (const bool expanded : {false, true}) {
+            open(expanded);
+            QQuickItem* title = qml->find(QStringLiteral("vendorTitle"));
+            EXPECT_EQ(title->property("text").toString(), QString::fromUtf8(c.title));
+            EXPECT_FALSE(title->property("truncated").toBool()) << c.language;
+            EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+            // Inside the header, clear of the buttons.
+            const QRectF shown = title->mapRectToItem(panel, title->boundingRect());
+            const QRectF add =
+                qml->find(QStringLiteral("addVendorButton"))->mapRectToItem(panel, QRectF(0, 0, 30, 30));
+            EXPECT_GE(shown.top(), 0);
+            EXPECT_LE(shown.bottom(), 38) << c.language;
+            EXPECT_LE(shown.left() + title->property("contentWidth").toReal(), add.left()) << c.language;
+            if (!expanded)
+                shoot(QStringLiteral("vendor_title_%1.png").arg(QString::fromUtf8(c.language)));
+        }
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
