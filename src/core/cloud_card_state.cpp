@@ -47,10 +47,34 @@ void CloudCardState::follow(const QPointer<CloudCardState>& self, const QString&
         return;
     CloudCardState* card = self.data();
     card->m_organizationId = organizationId;
-    card->m_channel.follow(organizationId, QString::number(reinterpret_cast<quintptr>(card)), [self]() {
-        if (self)
-            self->load(false);
-    });
+    card->m_channel.follow(
+        organizationId, QString::number(reinterpret_cast<quintptr>(card)),
+        [self]() {
+            if (self)
+                self->load(false);
+        },
+        [self](const QJsonObject& oldKey) {
+            if (self)
+                self->rowDeleted(oldKey);
+        });
+}
+
+void CloudCardState::rowDeleted(const QJsonObject& oldKey)
+{
+    const QJsonValue id = oldKey.value(QStringLiteral("id"));
+    if (id.isUndefined() || id.isNull())
+        return;
+    QJsonArray kept;
+    for (const QJsonValue& row : std::as_const(m_rows)) {
+        if (row.toObject().value(QStringLiteral("id")) != id)
+            kept.append(row);
+    }
+    // Another organization's delete, or one a reload already showed.
+    if (kept.size() == m_rows.size())
+        return;
+    m_rows = kept;
+    emit rowsChanged();
+    load(false);
 }
 
 QCoro::Task<QString> CloudCardState::activeOrganization()

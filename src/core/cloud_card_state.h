@@ -18,7 +18,9 @@
 // change event reloads at once without the spinner. Loads are not serialised: whichever reply
 // arrives last sets the rows. A failed load keeps the rows and shows the card's fixed sentence
 // (the page's error text); a successful one clears it. Closing the card leaves the channel, and
-// a read that ends after the card closed applies nothing. Without a ready cloud nothing is read.
+// a read that ends after the card closed applies nothing. A row the card holds that is deleted
+// (here or on another workstation) leaves at once, and the card reloads to fill its place.
+// Without a ready cloud nothing is read.
 class CloudCardState : public PageState {
     Q_OBJECT
     Q_PROPERTY(bool cloudReady READ cloudReady CONSTANT)
@@ -84,6 +86,9 @@ protected:
     void setOrganizationId(const QString& organizationId) { m_organizationId = organizationId; }
 
 private:
+    // A deleted row's key: drops the held row with that id, if any, and reloads.
+    void rowDeleted(const QJsonObject& oldKey);
+
     bool m_cloudReady;
     bool m_loading = true;
     QString m_loadFailure;

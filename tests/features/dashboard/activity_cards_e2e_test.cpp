@@ -378,3 +378,34 @@ TEST_F(ActivityCardsE2eTest, AFailedFirstVendorReadIsReplacedByTheListAtTheNextE
     EXPECT_EQ(vendors->message(), QString());
     EXPECT_EQ(vendors->rows().size(), 1);
 }
+
+// A vendor removed on another workstation leaves the panel without a reload of its own; the
+// next vendor by name takes the freed place. Another organization's removal changes nothing.
+TEST_F(ActivityCardsE2eTest, AVendorRemovedElsewhereLeavesThePanel)
+{
+    signIn(workspace.manager);
+    QJsonArray many;
+    for (int i = 1; i <= VendorRepository::ListLimit + 1; ++i)
+        many.append(QJsonObject{{"organization_id", org},
+                                {"name", QStringLiteral("Vendor %1").arg(i, 2, 10, QLatin1Char('0'))},
+                                {"phone", "555"}});
+    ws.serviceInsert(VendorRepository::Table, many);
+    const TestWorkspace other = alsoMemberOf(QStringLiteral("manager"));
+    const QString theirs = idOf(ws.serviceInsert(
+        VendorRepository::Table,
+        QJsonObject{{"organization_id", other.organizationId}, {"name", "Theirs"}, {"phone", "555"}}));
+    auto vendors = open<VendorContactsState>();
+    ASSERT_TRUE(joined(*vendors));
+    ASSERT_EQ(vendors->rows().size(), VendorRepository::ListLimit);
+    const QString first = vendors->rowObjects().first().toObject().value("id").toString();
+
+    const auto removeRow = [&](const QString& id) {
+        EXPECT_EQ(serviceRequest("DELETE", "/rest/v1/organization_vendors?id=eq." + id).status, 204);
+    };
+    removeRow(theirs);
+    removeRow(first);
+    ASSERT_TRUE(waitUntil([&] { return shownRow(*vendors, first).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return vendors->rows().size() == VendorRepository::ListLimit; }));
+    EXPECT_EQ(vendors->rows().first().toMap().value("name").toString(), QStringLiteral("Vendor 50"));
+    EXPECT_EQ(vendors->rows().last().toMap().value("name").toString(), QStringLiteral("Vendor 01"));
+}

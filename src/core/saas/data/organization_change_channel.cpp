@@ -49,7 +49,8 @@ QString OrganizationChangeChannel::channelName() const
 }
 
 void OrganizationChangeChannel::follow(const QString& organizationId, const QString& identity,
-                                       std::function<void()> onChange)
+                                       std::function<void()> onChange,
+                                       std::function<void(const QJsonObject& oldKey)> onDelete)
 {
     if (organizationId == m_organizationId && m_channel)
         return;
@@ -66,6 +67,10 @@ void OrganizationChangeChannel::follow(const QString& organizationId, const QStr
                                        if (onChange)
                                            onChange();
                                    });
+        if (onDelete)
+            channel->onPostgresChanges(
+                PostgresChangeEvent::Delete, QStringLiteral("public"), table, QString(),
+                [onDelete](const PostgresChangePayload& change) { onDelete(change.oldRecord); });
     }
     m_channel = channel;
     joinChangeChannel(channel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,12 @@ public:
     OrganizationChangeChannel& operator=(const OrganizationChangeChannel&) = delete;
 
     // Follows the organization: nothing when it already does, else leaves the open channel and
-    // opens the organization's; joining is asked, not awaited.
-    void follow(const QString& organizationId, const QString& identity, std::function<void()> onChange);
+    // opens the organization's; joining is asked, not awaited. With onDelete, each table's
+    // deletes are followed too, through a subscription without a filter (the service filters no
+    // deletes): it hears the primary key of every deleted row the user may know of, of any
+    // organization, so the caller matches the key against the rows it holds.
+    void follow(const QString& organizationId, const QString& identity, std::function<void()> onChange,
+                std::function<void(const QJsonObject& oldKey)> onDelete = {});
     // Leaves the channel (not awaited) while the cloud is ready.
     void close();
 
