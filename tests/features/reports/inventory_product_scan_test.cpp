@@ -376,28 +376,31 @@ TEST_F(ProductScanTest, AFailureAfterTheScanOffersAddingByHandAndKeepsAStoredIte
     EXPECT_EQ(editors, 1);
 }
 
-// The page closed at any step: the flow stops, stores nothing and leaves no photo copy.
+// The page closed at any step: the flow stops, stores nothing, leaves no photo copy and opens
+// nothing for the closed page, also when the step it waited on ends after it closed.
 TEST_F(ProductScanTest, ClosingThePageStopsTheScan)
 {
     enum class At { Scanner, Lookup, PhotoCamera, Dialog };
-    for (const At at : {At::Scanner, At::Dialog}) {
+    for (const At at : {At::Scanner, At::Lookup, At::PhotoCamera, At::Dialog}) {
+        SCOPED_TRACE(int(at));
+        scannerCodes = {Code};
         products.setHoldReplies(at == At::Lookup);
         food.setHoldReplies(at == At::Lookup);
         openPage();
         InventoryCenterPageState* p = page.get();
-        if (at == At::Scanner) {
+        if (at == At::Scanner)
             QObject::disconnect(p, &InventoryCenterPageState::scannerRequested, nullptr, nullptr);
-        }
         if (at == At::PhotoCamera)
             QObject::disconnect(p->productCamera(), &StillCamera::changed, nullptr, nullptr);
         onProductDialog = at == At::Dialog ? [] {} : std::function<void()>();
+        const int camerasBefore = int(cameras->opened().size());
         p->scanProduct();
         const bool reached = waitUntil([&] {
             switch (at) {
             case At::Scanner:
                 return true;
             case At::Lookup:
-                return products.heldCount() > 0;
+                return products.heldCount() > 0 && food.heldCount() > 0;
             case At::PhotoCamera:
                 return p->productCamera()->isOpen();
             case At::Dialog:
@@ -409,9 +412,19 @@ TEST_F(ProductScanTest, ClosingThePageStopsTheScan)
         const QString copy =
             p->productDialog() ? QUrl(p->productDialog()->picture()).toLocalFile() : QString();
         page.reset();
+        if (at == At::Lookup) {
+            // The answers come after the page closed; a lookup behind them ends after them.
+            products.setHoldReplies(false);
+            food.setHoldReplies(false);
+            products.releaseHeld();
+            food.releaseHeld();
+            runTask(BarcodeProductService::instance().lookup(Code));
+            EXPECT_EQ(int(cameras->opened().size()), camerasBefore) << "a photo asked for a closed page";
+        }
         EXPECT_TRUE(stored().isEmpty());
-        if (!copy.isEmpty())
+        if (!copy.isEmpty()) {
             EXPECT_FALSE(QFile::exists(copy));
+        }
         EXPECT_EQ(cameras->liveSessions(), 0);
         EXPECT_TRUE(failures.isEmpty());
     }
