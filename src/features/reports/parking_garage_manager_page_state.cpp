@@ -908,23 +908,24 @@ QVariantMap ParkingGarageManagerPageState::planChip(const QJsonObject& space) co
                      {QStringLiteral("accessible"), isTrue(space, QStringLiteral("is_accessible"))},
                      {QStringLiteral("locked"), locked},
                      {QStringLiteral("lockTip"), locked ? s.parkUnlockLabelTip() : s.parkLockLabelTip()}};
+    // The vehicle's keys are there for every space, so that a label's two looks always bind.
+    chip.insert(QStringLiteral("spaceLine"), s.parkPlanSpaceLine().arg(label));
+    chip.insert(QStringLiteral("vehicleLockTip"), locked ? s.parkUnlockVehicleTip() : s.parkLockVehicleTip());
     const std::optional<QJsonObject> assignment = assignmentOf(spaceId);
     chip.insert(QStringLiteral("assigned"), assignment.has_value());
+    const QJsonObject a = assignment.value_or(QJsonObject());
+    const QColor swatch = planSwatchOf(jsonText(a.value(QStringLiteral("vehicle_color"))));
+    const QString plate = jsonText(a.value(QStringLiteral("vehicle_plate"))).trimmed();
+    chip.insert(QStringLiteral("swatch"), swatch);
+    chip.insert(QStringLiteral("darkIcon"), wantsDarkIcon(swatch));
+    chip.insert(QStringLiteral("plateLine"), plate.isEmpty() ? s.parkNoPlate() : plate);
     if (!assignment) {
         chip.insert(QStringLiteral("color"), AvailableColor);
         chip.insert(QStringLiteral("availableSuffix"), s.parkChipAvailable());
         return chip;
     }
     chip.insert(QStringLiteral("availableSuffix"), QString());
-    chip.insert(QStringLiteral("color"),
-                documentsCurrent(parkingId(*assignment)) ? CurrentColor : AttentionColor);
-    const QColor swatch = planSwatchOf(jsonText(assignment->value(QStringLiteral("vehicle_color"))));
-    const QString plate = jsonText(assignment->value(QStringLiteral("vehicle_plate"))).trimmed();
-    chip.insert(QStringLiteral("swatch"), swatch);
-    chip.insert(QStringLiteral("darkIcon"), wantsDarkIcon(swatch));
-    chip.insert(QStringLiteral("spaceLine"), s.parkPlanSpaceLine().arg(label));
-    chip.insert(QStringLiteral("plateLine"), plate.isEmpty() ? s.parkNoPlate() : plate);
-    chip.insert(QStringLiteral("vehicleLockTip"), locked ? s.parkUnlockVehicleTip() : s.parkLockVehicleTip());
+    chip.insert(QStringLiteral("color"), documentsCurrent(parkingId(a)) ? CurrentColor : AttentionColor);
     return chip;
 }
 

@@ -206,8 +206,9 @@ private:
     std::optional<QJsonObject> latestDoc(const QString& assignmentId, const QString& typeKey) const;
     QString apartmentNumber(const QJsonValue& apartmentId) const;
     QVariantMap spaceCard(const QJsonObject& space) const;
-    // id, label, accessible, assigned, locked, color (the status colour), lockTip, and for an
-    // assigned space plateLine, spaceLine ("P " and the label), swatch and darkIcon.
+    // id, label, accessible, assigned, locked, color (the status colour), lockTip,
+    // availableSuffix, and the vehicle label's spaceLine ("P " and the label), plateLine, swatch,
+    // darkIcon and vehicleLockTip.
     QVariantMap planChip(const QJsonObject& space) const;
     // Whether the assignment's three documents are current today.
     bool documentsCurrent(const QString& assignmentId) const;
