@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
@@ -173,6 +172,8 @@ KitCard {
                                                                             canvas.height)
                 }
 
+                // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
+                // qmllint disable unqualified
                 Repeater {
                     model: root.pageState.planLabels
                     Item {
@@ -228,6 +229,7 @@ KitCard {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -236,6 +238,7 @@ KitCard {
             Layout.fillWidth: true
             visible: !root.pageState.showsCanvas
             spacing: 10
+            // qmllint disable unqualified
             Repeater {
                 model: root.pageState.planChips
                 ParkingPlanChip {
@@ -247,6 +250,7 @@ KitCard {
                     onLockToggled: root.pageState.toggleLabelLock(modelData.id)
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,9 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
 
 // A space's status chip: filled with the status colour, white-bordered, with the space's label
 // and its lock toggle; " · AVAILABLE" on a free space unless compact.

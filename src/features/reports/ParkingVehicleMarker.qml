@@ -1,9 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
 
 // An assigned space's label on the drawing: the vehicle's colour with a car, the space and the
 // plate, bordered in the status colour, with its lock toggle.

@@ -4,12 +4,12 @@
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QQuickItem>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointingDevice>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 namespace {
