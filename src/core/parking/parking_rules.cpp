@@ -3,7 +3,12 @@
 #include "core/localization/app_strings.h"
 #include "core/store/json_text.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace ParkingRules {
 
@@ -148,6 +153,54 @@ QString suggestedName(const QString& storedFileName)
 bool isTrue(const QJsonObject& row, const QString& column)
 {
     return row.value(column).toBool(false);
+}
+
+QString planPath(const QString& organizationId, const QString& buildingId, qint64 epochMs,
+                 const QString& extension)
+{
+    return QStringList{organizationId, buildingId,
+                       QStringLiteral("garage-plan-") + QString::number(epochMs) + QLatin1Char('.') +
+                           extension}
+        .join(u'/');
+}
+
+std::optional<double> planFraction(const QJsonObject& space, const QString& column)
+{
+    const QJsonValue v = space.value(column);
+    if (!v.isDouble())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<double> planAspectRatio(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage first = reader.read();
+    if (first.isNull() || first.height() <= 0)
+        return std::nullopt;
+    return double(first.width()) / double(first.height());
+}
+
+QColor planSwatchOf(const QString& colorName)
+{
+    return isVehicleColor(colorName) ? swatchOf(colorName) : PlanUnknownVehicleColor;
+}
+
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+bool wantsDarkIcon(const QColor& color)
+{
+    return relativeLuminance(color) > 0.62;
 }
 
 } // namespace ParkingRules

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QDate>
 #include <QJsonObject>
@@ -70,5 +71,25 @@ QString suggestedName(const QString& storedFileName);
 
 // A stored boolean counts only when it is true.
 bool isTrue(const QJsonObject& row, const QString& column);
+
+// "<org>/<building>/garage-plan-<ms>.<ext>": a new name for every drawing, so an earlier one
+// is never overwritten.
+QString planPath(const QString& organizationId, const QString& buildingId, qint64 epochMs,
+                 const QString& extension);
+// A stored plan fraction: a number, else none (null, missing or text).
+std::optional<double> planFraction(const QJsonObject& space, const QString& column);
+// The drawing's width over its height, from its first frame; none when it does not decode.
+std::optional<double> planAspectRatio(const QByteArray& bytes);
+
+// The plan's own colours: the canvas behind the drawing and a vehicle of no known colour.
+inline const QColor PlanFillColor = QColor(0xE9, 0xEF, 0xF6);
+inline const QColor PlanUnknownVehicleColor = QColor(0x7C, 0x87, 0x93);
+inline const QColor PlanDarkIconColor = QColor(0x13, 0x24, 0x3A);
+// The swatch of a vehicle on the plan: the colour's, else the plan's grey.
+QColor planSwatchOf(const QString& colorName);
+// Relative luminance as accessibility guidelines define it (0 black, 1 white).
+double relativeLuminance(const QColor& color);
+// Whether an icon on this colour is drawn dark rather than white.
+bool wantsDarkIcon(const QColor& color);
 
 } // namespace ParkingRules

@@ -214,3 +214,32 @@ QCoro::Task<void> SupabaseParkingRepository::addDocument(QString organizationId,
     const QJsonValue rows = row;
     co_await m_client->from(Documents).insert(rows);
 }
+
+QCoro::Task<void> SupabaseParkingRepository::upsertLayout(QString organizationId, QString buildingId,
+                                                          QString layoutPath, QString fileName,
+                                                          QJsonValue updatedBy) const
+{
+    QJsonObject row;
+    row.insert(OrgColumn, organizationId);
+    row.insert(BuildingColumn, buildingId);
+    row.insert(QStringLiteral("layout_path"), layoutPath);
+    row.insert(QStringLiteral("file_name"), fileName);
+    row.insert(QStringLiteral("updated_by"), updatedBy);
+    const QJsonValue rows = row;
+    co_await m_client->from(Layouts).upsert(rows, QStringLiteral("organization_id,building_id"));
+}
+
+QCoro::Task<void> SupabaseParkingRepository::placeSpaceLabel(QString spaceId, double x, double y) const
+{
+    QJsonObject values;
+    values.insert(QStringLiteral("plan_x"), x);
+    values.insert(QStringLiteral("plan_y"), y);
+    co_await m_client->from(Spaces).eq(QStringLiteral("id"), spaceId).update(values);
+}
+
+QCoro::Task<void> SupabaseParkingRepository::lockSpaceLabel(QString spaceId, bool locked) const
+{
+    QJsonObject values;
+    values.insert(QStringLiteral("plan_label_locked"), locked);
+    co_await m_client->from(Spaces).eq(QStringLiteral("id"), spaceId).update(values);
+}

@@ -86,6 +86,14 @@ public:
     QCoro::Task<void> addDocument(QString organizationId, QString buildingId, NewParkingDocument document,
                                   QJsonValue uploadedBy) const;
 
+    // The building's current drawing, one row per organization and building; an earlier
+    // drawing's object stays in the bucket.
+    QCoro::Task<void> upsertLayout(QString organizationId, QString buildingId, QString layoutPath,
+                                   QString fileName, QJsonValue updatedBy) const;
+    // The point a space's label is centred on, as fractions of the drawing.
+    QCoro::Task<void> placeSpaceLabel(QString spaceId, double x, double y) const;
+    QCoro::Task<void> lockSpaceLabel(QString spaceId, bool locked) const;
+
     static QJsonObject assignmentRow(const QString& organizationId, const QString& buildingId,
                                      const NewParkingAssignment& assignment, const QJsonValue& assignedBy);
 

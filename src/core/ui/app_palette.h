@@ -75,6 +75,12 @@ class AppPalette : public QObject {
     Q_PROPERTY(QColor coveredGreen MEMBER m_coveredGreen CONSTANT)
     Q_PROPERTY(QColor coveredFill MEMBER m_coveredFill CONSTANT)
     Q_PROPERTY(QColor gapFill MEMBER m_gapFill CONSTANT)
+    // The garage plan: the canvas behind the drawing and a vehicle of no known colour (the
+    // parking status colours are teal, brandBlue, amber, danger and violet above).
+    Q_PROPERTY(QColor planFill MEMBER m_planFill CONSTANT)
+    Q_PROPERTY(QColor vehicleGrey MEMBER m_vehicleGrey CONSTANT)
+    // The report center's service request reports.
+    Q_PROPERTY(QColor reportBlue MEMBER m_reportBlue CONSTANT)
 public:
     using QObject::QObject;
 
@@ -140,4 +146,7 @@ private:
     QColor m_coveredGreen{0x18, 0x86, 0x4B};
     QColor m_coveredFill{0xE9, 0xF8, 0xF2};
     QColor m_gapFill{0xFF, 0xF5, 0xE8};
+    QColor m_planFill{0xE9, 0xEF, 0xF6};
+    QColor m_vehicleGrey{0x7C, 0x87, 0x93};
+    QColor m_reportBlue{0x24, 0x74, 0xC8};
 };

@@ -82,7 +82,7 @@ Item {
                 title: AppText.centerParkingTitle
                 subtitle: AppText.parkSubtitle
                 icon: "local_parking_rounded"
-                color: "#146CBE"
+                color: AppPalette.brandBlue
             }
 
             KitCard {
@@ -130,14 +130,14 @@ Item {
                 visible: page.error !== ""
                 implicitHeight: errorText.implicitHeight + 28
                 radius: 14
-                color: Qt.rgba(0xD6 / 255, 0x45 / 255, 0x50 / 255, 0.1)
+                color: AppPalette.alpha(AppPalette.danger, 0.1)
                 DataText {
                     id: errorText
                     objectName: "parkingError"
                     anchors.fill: parent
                     anchors.margins: 14
                     text: page.error
-                    color: "#D64550"
+                    color: AppPalette.danger
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }
@@ -199,7 +199,7 @@ Item {
                                 objectName: "availablePill"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.availableLine
-                                tone: "#00A896"
+                                tone: AppPalette.teal
                             }
                         }
                         Item {
@@ -210,7 +210,7 @@ Item {
                                 objectName: "assignedPill"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.assignedLine
-                                tone: "#146CBE"
+                                tone: AppPalette.brandBlue
                             }
                         }
                         AppButton {
@@ -233,39 +233,9 @@ Item {
                     }
                 }
 
-                // The garage plan's place; the drawing and its labels come later.
-                KitCard {
-                    objectName: "garagePlanCard"
+                ParkingGaragePlanCard {
                     Layout.fillWidth: true
-                    implicitHeight: planColumn.implicitHeight + 32
-                    ColumnLayout {
-                        id: planColumn
-                        x: 16
-                        y: 16
-                        width: parent.width - 32
-                        spacing: 6
-                        RowLayout {
-                            spacing: 12
-                            IconTile {
-                                icon: "local_parking_rounded"
-                                accent: "#146CBE"
-                                tileSize: 40
-                            }
-                            Text {
-                                text: AppText.parkPlanTitle.arg(page.availableCount)
-                                color: AppPalette.ink
-                                font.pixelSize: 16
-                                font.weight: Font.Black
-                            }
-                        }
-                        Text {
-                            Layout.fillWidth: true
-                            text: AppText.parkPlanLater
-                            color: AppPalette.slate
-                            font.pixelSize: 13
-                            wrapMode: Text.Wrap
-                        }
-                    }
+                    pageState: page
                 }
 
                 Text {

@@ -35,7 +35,7 @@ KitCard {
             MaterialIcon {
                 name: "local_parking_rounded"
                 size: 24
-                color: "#146CBE"
+                color: AppPalette.brandBlue
             }
             DataText {
                 objectName: "spaceLabel"
@@ -60,13 +60,13 @@ KitCard {
                 objectName: "accessiblePill"
                 visible: root.card.accessible
                 text: AppText.parkAccessiblePill
-                tone: "#6C63FF"
+                tone: AppPalette.violet
             }
             ParkingPill {
                 objectName: "nearPill"
                 visible: root.card.nearEntrance
                 text: AppText.parkNearPill
-                tone: "#00A896"
+                tone: AppPalette.teal
             }
         }
 
@@ -110,7 +110,7 @@ KitCard {
                     objectName: "vehicleIcon"
                     name: "directions_car_rounded"
                     size: 26
-                    color: root.card.vehicleSwatch || "#64748B"
+                    color: root.card.vehicleSwatch || AppPalette.slate
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -159,7 +159,7 @@ KitCard {
                 Layout.fillWidth: true
                 visible: root.card.mismatch === true
                 text: AppText.parkMismatch
-                color: "#D64550"
+                color: AppPalette.danger
                 font.pixelSize: 13
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
@@ -240,7 +240,7 @@ KitCard {
                 kind: "text"
                 dense: true
                 enabled: !root.busy
-                brand: "#D64550"
+                brand: AppPalette.danger
                 iconName: "person_remove_rounded"
                 text: AppText.parkEndCaps
                 onClicked: root.endRequested(root.card.assignmentId)

@@ -29,19 +29,19 @@ Item {
         const all = [
             { key: "parking", eyebrow: AppText.centerParkingCategory, title: AppText.centerParkingTitle,
               description: AppText.centerParkingDescription, icon: "local_parking_rounded",
-              color: "#146CBE", action: AppText.openParkingManagerCaps },
+              color: AppPalette.brandBlue, action: AppText.openParkingManagerCaps },
             { key: "workOrders", eyebrow: AppText.maintenance, title: AppText.centerWorkOrdersTitle,
               description: AppText.centerWorkOrdersDescription, icon: "assignment_rounded",
-              color: "#2474C8", action: AppText.apartmentOpenWorkOrders },
+              color: AppPalette.reportBlue, action: AppText.apartmentOpenWorkOrders },
             { key: "analytics", eyebrow: AppText.centerAnalyticsCategory, title: AppText.analyticsTitle,
               description: AppText.centerAnalyticsDescription, icon: "insights_rounded",
-              color: "#6C63FF", action: AppText.centerAnalyticsAction },
+              color: AppPalette.violet, action: AppText.centerAnalyticsAction },
             { key: "cleaning", eyebrow: AppText.centerCleaningCategory, title: AppText.invCleaningSupplies,
               description: AppText.centerCleaningDescription, icon: "cleaning_services",
-              color: "#00A896", action: AppText.centerCleaningAction },
+              color: AppPalette.teal, action: AppText.centerCleaningAction },
             { key: "equipment", eyebrow: AppText.centerEquipmentCategory, title: AppText.centerEquipmentTitle,
               description: AppText.centerEquipmentDescription, icon: "handyman",
-              color: "#F08A24", action: AppText.centerEquipmentAction }
+              color: AppPalette.amber, action: AppText.centerEquipmentAction }
         ]
         return root.isManager ? all : all.slice(1)
     }

@@ -17,16 +17,33 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
+#include <QFuture>
+#include <QMimeDatabase>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVideoSink>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
 // A vehicle document is a scan or a phone photo; anything larger is no document.
 constexpr qint64 MaxParkingDocumentBytes = 50LL * 1024 * 1024;
+// A garage drawing is held in memory whole; a larger file is no drawing.
+constexpr qint64 MaxGaragePlanBytes = 100LL * 1024 * 1024;
+constexpr double MinPlanRatio = 0.2;
+constexpr double MaxPlanRatio = 5.0;
+
+double planUnit(double fraction)
+{
+    return std::clamp(fraction, 0.0, 1.0);
+}
 
 QString parkingId(const QJsonObject& row)
 {
@@ -67,7 +84,14 @@ struct ParkingGarageManagerPageState::BuildingContent {
     std::optional<double> planAspectRatio;
 };
 
-ParkingGarageManagerPageState::ParkingGarageManagerPageState(QObject* parent) : PageState(parent) {}
+ParkingGarageManagerPageState::ParkingGarageManagerPageState(QObject* parent) : PageState(parent)
+{
+    // The plan shows the spaces: every change of the lists is one of the plan's too.
+    connect(this, &ParkingGarageManagerPageState::listsChanged, this,
+            &ParkingGarageManagerPageState::planChanged);
+    connect(this, &ParkingGarageManagerPageState::listsChanged, this,
+            &ParkingGarageManagerPageState::labelPointsChanged);
+}
 
 ParkingGarageManagerPageState::~ParkingGarageManagerPageState() = default;
 
@@ -308,10 +332,10 @@ ParkingGarageManagerPageState::readBuilding(SupabaseParkingRepository cloud, QSt
         // A drawing that cannot be read is simply not shown.
         try {
             const QByteArray bytes = co_await cloud.download(*content.rows.layoutPath);
-            const QImage image = QImage::fromData(bytes);
-            if (!image.isNull() && image.height() > 0) {
+            const std::optional<double> ratio = co_await readPlanAspectRatio(bytes);
+            if (ratio) {
                 content.planBytes = bytes;
-                content.planAspectRatio = double(image.width()) / double(image.height());
+                content.planAspectRatio = ratio;
             }
         } catch (const std::exception&) {
             content.planBytes.clear();
@@ -332,8 +356,21 @@ void ParkingGarageManagerPageState::showBuilding(BuildingContent content)
     m_spaces = parkingObjects(content.rows.spaces);
     m_assignments = parkingObjects(content.rows.assignments);
     m_documents = parkingObjects(content.documents);
+    // The same drawing read again keeps its encoded form.
+    if (content.planBytes.isEmpty())
+        m_planSource.clear();
+    else if (m_planSource.isEmpty() || content.planBytes != m_planBytes)
+        m_planSource = QStringLiteral("data:%1;base64,%2")
+                           .arg(QMimeDatabase().mimeTypeForData(content.planBytes).name(),
+                                QString::fromLatin1(content.planBytes.toBase64()));
     m_planBytes = content.planBytes;
     m_planAspectRatio = content.planAspectRatio;
+    m_pendingLabelPositions.clear();
+    if (m_selectedSpaceId) {
+        const auto selected = rowById(m_spaces, *m_selectedSpaceId);
+        if (!selected || ParkingRules::isTrue(*selected, QStringLiteral("plan_label_locked")))
+            m_selectedSpaceId.reset();
+    }
     emit listsChanged();
 }
 
@@ -346,6 +383,9 @@ void ParkingGarageManagerPageState::clearBuilding()
     m_documents = {};
     m_planBytes.clear();
     m_planAspectRatio.reset();
+    m_planSource.clear();
+    m_pendingLabelPositions.clear();
+    m_selectedSpaceId.reset();
     emit listsChanged();
 }
 
@@ -784,4 +824,332 @@ QCoro::Task<void> ParkingGarageManagerPageState::runDownload(QString documentId)
     };
     if (co_await change(step) && saved)
         showNotice(stringsOf().parkDocumentSaved());
+}
+
+// ---- The garage plan ----
+
+QCoro::Task<std::optional<double>> ParkingGarageManagerPageState::readPlanAspectRatio(QByteArray bytes)
+{
+    auto promise = std::make_shared<QPromise<std::optional<double>>>();
+    QFuture<std::optional<double>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes] {
+        promise->addResult(ParkingRules::planAspectRatio(bytes));
+        promise->finish();
+    });
+    co_await future;
+    co_return future.result();
+}
+
+double ParkingGarageManagerPageState::planRatio() const
+{
+    return std::clamp(m_planAspectRatio.value_or(1.0), MinPlanRatio, MaxPlanRatio);
+}
+
+QSizeF ParkingGarageManagerPageState::planCanvasSize(double availableWidth) const
+{
+    const double r = planRatio();
+    const double w = std::max(0.0, std::min({availableWidth, 680.0 * r, 1320.0}));
+    return {w, w / r};
+}
+
+QRectF ParkingGarageManagerPageState::planLabelBox(double x, double y, double w, double h, double canvasWidth,
+                                                   double canvasHeight)
+{
+    const double left = std::clamp(x * canvasWidth - w / 2, 0.0, std::max(canvasWidth - w, 0.0));
+    const double top = std::clamp(y * canvasHeight - h / 2, 0.0, std::max(canvasHeight - h, 0.0));
+    return {left, top, w, h};
+}
+
+QString ParkingGarageManagerPageState::planHint() const
+{
+    const AppStrings s = stringsOf();
+    if (!m_selectedSpaceId)
+        return s.parkPlanHint();
+    const auto row = rowById(m_spaces, *m_selectedSpaceId);
+    return s.parkPlanSelected().arg(row ? jsonText(row->value(QStringLiteral("label")))
+                                        : s.parkPlanSpaceWord());
+}
+
+QVariantList ParkingGarageManagerPageState::placementChoices() const
+{
+    QVariantList choices;
+    for (const QJsonValue& v : m_spaces) {
+        const QJsonObject space = v.toObject();
+        if (ParkingRules::isTrue(space, QStringLiteral("plan_label_locked")))
+            continue;
+        choices.append(
+            QVariantMap{{QStringLiteral("value"), parkingId(space)},
+                        {QStringLiteral("label"), jsonText(space.value(QStringLiteral("label")))}});
+    }
+    return choices;
+}
+
+bool ParkingGarageManagerPageState::documentsCurrent(const QString& assignmentId) const
+{
+    const QDate day = today();
+    for (const ParkingRules::DocumentType& type : ParkingRules::documentTypes()) {
+        if (ParkingRules::docStatus(latestDoc(assignmentId, type.key), day) !=
+            ParkingRules::DocStatus::Current)
+            return false;
+    }
+    return true;
+}
+
+QVariantMap ParkingGarageManagerPageState::planChip(const QJsonObject& space) const
+{
+    using namespace ParkingRules;
+    const AppStrings s = stringsOf();
+    const QString spaceId = parkingId(space);
+    const QString label = jsonText(space.value(QStringLiteral("label")));
+    const bool locked = isTrue(space, QStringLiteral("plan_label_locked"));
+    QVariantMap chip{{QStringLiteral("id"), spaceId},
+                     {QStringLiteral("label"), label},
+                     {QStringLiteral("accessible"), isTrue(space, QStringLiteral("is_accessible"))},
+                     {QStringLiteral("locked"), locked},
+                     {QStringLiteral("lockTip"), locked ? s.parkUnlockLabelTip() : s.parkLockLabelTip()}};
+    // The vehicle's keys are there for every space, so that a label's two looks always bind.
+    chip.insert(QStringLiteral("spaceLine"), s.parkPlanSpaceLine().arg(label));
+    chip.insert(QStringLiteral("vehicleLockTip"), locked ? s.parkUnlockVehicleTip() : s.parkLockVehicleTip());
+    const std::optional<QJsonObject> assignment = assignmentOf(spaceId);
+    chip.insert(QStringLiteral("assigned"), assignment.has_value());
+    const QJsonObject a = assignment.value_or(QJsonObject());
+    const QColor swatch = planSwatchOf(jsonText(a.value(QStringLiteral("vehicle_color"))));
+    const QString plate = jsonText(a.value(QStringLiteral("vehicle_plate"))).trimmed();
+    chip.insert(QStringLiteral("swatch"), swatch);
+    chip.insert(QStringLiteral("darkIcon"), wantsDarkIcon(swatch));
+    chip.insert(QStringLiteral("plateLine"), plate.isEmpty() ? s.parkNoPlate() : plate);
+    if (!assignment) {
+        chip.insert(QStringLiteral("color"), AvailableColor);
+        chip.insert(QStringLiteral("availableSuffix"), s.parkChipAvailable());
+        return chip;
+    }
+    chip.insert(QStringLiteral("availableSuffix"), QString());
+    chip.insert(QStringLiteral("color"), documentsCurrent(parkingId(a)) ? CurrentColor : AttentionColor);
+    return chip;
+}
+
+QVariantList ParkingGarageManagerPageState::planChips() const
+{
+    QVariantList chips;
+    for (const QJsonValue& v : m_spaces)
+        chips.append(planChip(v.toObject()));
+    return chips;
+}
+
+std::optional<QPointF> ParkingGarageManagerPageState::pendingLabelPosition(const QString& spaceId) const
+{
+    const auto found = m_pendingLabelPositions.constFind(spaceId);
+    if (found == m_pendingLabelPositions.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QVariantList ParkingGarageManagerPageState::planLabels() const
+{
+    QVariantList labels;
+    for (const QJsonValue& v : m_spaces) {
+        const QJsonObject space = v.toObject();
+        const std::optional<double> x = ParkingRules::planFraction(space, QStringLiteral("plan_x"));
+        const std::optional<double> y = ParkingRules::planFraction(space, QStringLiteral("plan_y"));
+        if (!x || !y)
+            continue;
+        QVariantMap label = planChip(space);
+        const QPointF point = pendingLabelPosition(parkingId(space)).value_or(QPointF(*x, *y));
+        label.insert(QStringLiteral("x"), point.x());
+        label.insert(QStringLiteral("y"), point.y());
+        labels.append(label);
+    }
+    return labels;
+}
+
+QVariantMap ParkingGarageManagerPageState::labelPoints() const
+{
+    QVariantMap points;
+    for (const QJsonValue& v : m_spaces) {
+        const QJsonObject space = v.toObject();
+        const std::optional<double> x = ParkingRules::planFraction(space, QStringLiteral("plan_x"));
+        const std::optional<double> y = ParkingRules::planFraction(space, QStringLiteral("plan_y"));
+        if (x && y)
+            points.insert(parkingId(space), pendingLabelPosition(parkingId(space)).value_or(QPointF(*x, *y)));
+    }
+    return points;
+}
+
+void ParkingGarageManagerPageState::selectSpace(const QString& spaceId)
+{
+    std::optional<QString> chosen;
+    if (!spaceId.isEmpty())
+        chosen = spaceId;
+    if (chosen == m_selectedSpaceId)
+        return;
+    m_selectedSpaceId = chosen;
+    emit planChanged();
+}
+
+template <typename Fn> QCoro::Task<bool> ParkingGarageManagerPageState::planChange(const Fn& write)
+{
+    const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
+    if (!cloud || !m_organizationId || !m_selectedBuildingId)
+        co_return false;
+    const QString org = *m_organizationId;
+    const QString building = *m_selectedBuildingId;
+    BuildingContent content;
+    const auto step = [&]() -> QCoro::Task<void> {
+        co_await write(*cloud, org, building);
+        content = co_await readBuilding(*cloud, org, building);
+    };
+    const bool done = co_await change(step);
+    if (!done)
+        co_return false;
+    showBuilding(std::move(content));
+    co_return true;
+}
+
+void ParkingGarageManagerPageState::uploadPlan()
+{
+    runUploadPlan();
+}
+
+QCoro::Task<void> ParkingGarageManagerPageState::runUploadPlan()
+{
+    QPointer<ParkingGarageManagerPageState> self(this);
+    if (!SupabaseParkingRepository::current() || !m_organizationId || !m_selectedBuildingId)
+        co_return;
+    const AppStrings s = stringsOf();
+    const OpenFileRequest request{
+        s.parkPlanPickTitle(), {s.parkPlanPickFilter()}, {}, OpenFileRequest::Start::Pictures};
+    const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
+    if (!self || !path || path->isEmpty())
+        co_return;
+    const QString from = *path;
+    const QString fileName = QFileInfo(from).fileName();
+    QByteArray bytes;
+    const auto reading = [&]() -> QCoro::Task<void> {
+        bytes = co_await readFileInBackground(from, MaxGaragePlanBytes);
+    };
+    const PageWork how{.busy = false, .failure = s.parkUpdateFailed()};
+    const bool read = co_await work(reading, how);
+    if (!read || bytes.isEmpty())
+        co_return;
+    const QString ext = ParkingRules::extension(fileName, QStringLiteral("png"));
+    const QString contentType = ParkingRules::mime(ext);
+    // The one id generator's clock: two uploads never share a path.
+    const qint64 ms = nextRecordMicros() / 1000;
+    const QJsonValue by = signedInUserId();
+    const auto write = [&](const SupabaseParkingRepository& cloud, const QString& org,
+                           const QString& building) -> QCoro::Task<void> {
+        const QString objectPath = ParkingRules::planPath(org, building, ms, ext);
+        co_await cloud.upload(objectPath, bytes, contentType);
+        co_await cloud.upsertLayout(org, building, objectPath, fileName, by);
+    };
+    co_await planChange(write);
+}
+
+void ParkingGarageManagerPageState::placeSelectedLabel(double px, double py, double canvasWidth,
+                                                       double canvasHeight)
+{
+    if (!m_selectedSpaceId || canvasWidth <= 0 || canvasHeight <= 0 || !SupabaseParkingRepository::current())
+        return;
+    const auto space = rowById(m_spaces, *m_selectedSpaceId);
+    if (!space)
+        return;
+    if (ParkingRules::isTrue(*space, QStringLiteral("plan_label_locked"))) {
+        showNotice(stringsOf().parkUnlockFirst());
+        return;
+    }
+    runPlaceLabel(*m_selectedSpaceId, planUnit(px / canvasWidth), planUnit(py / canvasHeight));
+}
+
+QCoro::Task<void> ParkingGarageManagerPageState::runPlaceLabel(QString spaceId, double x, double y)
+{
+    const auto write = [&](const SupabaseParkingRepository& cloud, const QString&,
+                           const QString&) -> QCoro::Task<void> {
+        co_await cloud.placeSpaceLabel(spaceId, x, y);
+    };
+    const bool placed = co_await planChange(write);
+    if (!placed)
+        co_return;
+    m_selectedSpaceId.reset();
+    emit planChanged();
+}
+
+void ParkingGarageManagerPageState::updateDraggedLabel(const QString& spaceId, double dx, double dy,
+                                                       double canvasWidth, double canvasHeight)
+{
+    if (busy() || canvasWidth <= 0 || canvasHeight <= 0 || (dx == 0 && dy == 0))
+        return;
+    const auto space = rowById(m_spaces, spaceId);
+    if (!space || ParkingRules::isTrue(*space, QStringLiteral("plan_label_locked")))
+        return;
+    std::optional<QPointF> from = pendingLabelPosition(spaceId);
+    if (!from) {
+        const std::optional<double> x = ParkingRules::planFraction(*space, QStringLiteral("plan_x"));
+        const std::optional<double> y = ParkingRules::planFraction(*space, QStringLiteral("plan_y"));
+        if (!x || !y)
+            return;
+        from = QPointF(*x, *y);
+    }
+    m_pendingLabelPositions.insert(
+        spaceId, QPointF(planUnit(from->x() + dx / canvasWidth), planUnit(from->y() + dy / canvasHeight)));
+    emit labelPointsChanged();
+}
+
+void ParkingGarageManagerPageState::cancelDraggedLabel(const QString& spaceId)
+{
+    if (m_pendingLabelPositions.remove(spaceId) > 0)
+        emit labelPointsChanged();
+}
+
+void ParkingGarageManagerPageState::saveDraggedLabel(const QString& spaceId)
+{
+    const std::optional<QPointF> point = pendingLabelPosition(spaceId);
+    if (!point)
+        return;
+    const auto space = rowById(m_spaces, spaceId);
+    // A release that cannot be saved (a change running, the label locked meanwhile, the space
+    // gone) puts the label back rather than leaving it where nothing stores it.
+    const bool storable = !busy() && space && SupabaseParkingRepository::current() &&
+                          !ParkingRules::isTrue(*space, QStringLiteral("plan_label_locked"));
+    // A drag back to where it started is no move: its fractions differ only by rounding.
+    const auto differs = [&](const QString& column, double now) {
+        const std::optional<double> stored = ParkingRules::planFraction(*space, column);
+        return !stored || std::abs(*stored - now) > 1e-9;
+    };
+    const bool moved = space && (differs(QStringLiteral("plan_x"), point->x()) ||
+                                 differs(QStringLiteral("plan_y"), point->y()));
+    if (!storable || !moved) {
+        cancelDraggedLabel(spaceId);
+        return;
+    }
+    runSaveDraggedLabel(spaceId, *point);
+}
+
+QCoro::Task<void> ParkingGarageManagerPageState::runSaveDraggedLabel(QString spaceId, QPointF point)
+{
+    QPointer<ParkingGarageManagerPageState> self(this);
+    const auto write = [&](const SupabaseParkingRepository& cloud, const QString&,
+                           const QString&) -> QCoro::Task<void> {
+        co_await cloud.placeSpaceLabel(spaceId, point.x(), point.y());
+    };
+    const bool saved = co_await planChange(write);
+    if (!saved && self)
+        cancelDraggedLabel(spaceId);
+}
+
+void ParkingGarageManagerPageState::toggleLabelLock(const QString& spaceId)
+{
+    const auto space = rowById(m_spaces, spaceId);
+    if (!space || !SupabaseParkingRepository::current())
+        return;
+    runToggleLabelLock(spaceId, !ParkingRules::isTrue(*space, QStringLiteral("plan_label_locked")));
+}
+
+QCoro::Task<void> ParkingGarageManagerPageState::runToggleLabelLock(QString spaceId, bool locked)
+{
+    const auto write = [&](const SupabaseParkingRepository& cloud, const QString&,
+                           const QString&) -> QCoro::Task<void> {
+        co_await cloud.lockSpaceLabel(spaceId, locked);
+    };
+    co_await planChange(write);
 }

@@ -4,10 +4,14 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -45,6 +49,27 @@ class ParkingGarageManagerPageState : public PageState {
     Q_PROPERTY(QVariantList residentChoices READ residentChoices NOTIFY listsChanged)
     // The nine colours in order: value, label (the name), swatch.
     Q_PROPERTY(QVariantList vehicleColors READ vehicleColors CONSTANT)
+
+    // The garage plan card. What a building load brings notifies with the lists; the selection
+    // with planChanged; a dragged label's point with labelPointsChanged alone, so that a drag
+    // moves one item and rebuilds nothing.
+    Q_PROPERTY(bool hasPlan READ hasPlan NOTIFY listsChanged)
+    // The drawing as a data URL for the Image ("" without one); encoded once per load.
+    Q_PROPERTY(QString planSource READ planSource NOTIFY listsChanged)
+    // The drawing's ratio held between 0.2 and 5 (1 without a drawing).
+    Q_PROPERTY(double planRatio READ planRatio NOTIFY listsChanged)
+    // A drawing and at least one space: the placement panel and the canvas; else the chips.
+    Q_PROPERTY(bool showsCanvas READ showsCanvas NOTIFY listsChanged)
+    // One chip per space, in the page's order (see planChip()).
+    Q_PROPERTY(QVariantList planChips READ planChips NOTIFY listsChanged)
+    // One label per space with both fractions, in the page's order (see planChip()), with x, y.
+    Q_PROPERTY(QVariantList planLabels READ planLabels NOTIFY listsChanged)
+    // Space id to the point its label is centred on: the dragged one, else the stored one.
+    Q_PROPERTY(QVariantMap labelPoints READ labelPoints NOTIFY labelPointsChanged)
+    Q_PROPERTY(QString planHint READ planHint NOTIFY planChanged)
+    Q_PROPERTY(QString selectedSpaceId READ selectedSpaceId NOTIFY planChanged)
+    // The spaces whose label is not locked, in the page's order: value (id), label.
+    Q_PROPERTY(QVariantList placementChoices READ placementChoices NOTIFY planChanged)
 public:
     explicit ParkingGarageManagerPageState(QObject* parent = nullptr);
     ~ParkingGarageManagerPageState() override;
@@ -62,6 +87,43 @@ public:
     QVariantList spaceCards() const;
     QVariantList residentChoices() const;
     QVariantList vehicleColors() const;
+
+    bool hasPlan() const { return m_planAspectRatio.has_value(); }
+    QString planSource() const { return m_planSource; }
+    double planRatio() const;
+    bool showsCanvas() const { return hasPlan() && !m_spaces.isEmpty(); }
+    QString planHint() const;
+    QString selectedSpaceId() const { return m_selectedSpaceId.value_or(QString()); }
+    QVariantList placementChoices() const;
+    QVariantList planChips() const;
+    QVariantList planLabels() const;
+    QVariantMap labelPoints() const;
+    // A space's label point while it is dragged; none otherwise.
+    std::optional<QPointF> pendingLabelPosition(const QString& spaceId) const;
+
+    // The canvas for the width available: W the smallest of that width, 680 × ratio and 1320;
+    // H = W / ratio.
+    Q_INVOKABLE QSizeF planCanvasSize(double availableWidth) const;
+    // Where a label of w × h sits on a W × H canvas: centred on its point, pushed inward so that
+    // it stays wholly on the canvas.
+    Q_INVOKABLE static QRectF planLabelBox(double x, double y, double w, double h, double canvasWidth,
+                                           double canvasHeight);
+    // The drawing's width over its height; none when the bytes do not decode. Decoded on a worker.
+    static QCoro::Task<std::optional<double>> readPlanAspectRatio(QByteArray bytes);
+
+    // "ADD GARAGE DRAWING" / "REPLACE DRAWING".
+    Q_INVOKABLE void uploadPlan();
+    // The placement drop-down's choice.
+    Q_INVOKABLE void selectSpace(const QString& spaceId);
+    // A click on the bare drawing at (px, py) of a W × H canvas.
+    Q_INVOKABLE void placeSelectedLabel(double px, double py, double canvasWidth, double canvasHeight);
+    // A drag movement of (dx, dy) logical pixels since the previous one.
+    Q_INVOKABLE void updateDraggedLabel(const QString& spaceId, double dx, double dy, double canvasWidth,
+                                        double canvasHeight);
+    // The drag's release.
+    Q_INVOKABLE void saveDraggedLabel(const QString& spaceId);
+    Q_INVOKABLE void cancelDraggedLabel(const QString& spaceId);
+    Q_INVOKABLE void toggleLabelLock(const QString& spaceId);
 
     const QJsonArray& spaces() const { return m_spaces; }
     const QJsonArray& assignments() const { return m_assignments; }
@@ -108,11 +170,17 @@ public:
     // A still from the computer's camera through the photo dialog; none when there is no camera,
     // it fails, or the dialog is cancelled. The camera is released on every way out.
     QCoro::Task<std::optional<QByteArray>> cameraPhoto();
+    QCoro::Task<void> runUploadPlan();
+    QCoro::Task<void> runPlaceLabel(QString spaceId, double x, double y);
+    QCoro::Task<void> runSaveDraggedLabel(QString spaceId, QPointF point);
+    QCoro::Task<void> runToggleLabelLock(QString spaceId, bool locked);
 
 signals:
     void canManageChanged();
     void loadingChanged();
     void listsChanged();
+    void planChanged();
+    void labelPointsChanged();
     // The expiry picker is to open: firstDate, lastDate, initialDate (local dates, as year,
     // month 1-12, day maps).
     void expiryRequested(const QVariantMap& range);
@@ -138,6 +206,14 @@ private:
     std::optional<QJsonObject> latestDoc(const QString& assignmentId, const QString& typeKey) const;
     QString apartmentNumber(const QJsonValue& apartmentId) const;
     QVariantMap spaceCard(const QJsonObject& space) const;
+    // id, label, accessible, assigned, locked, color (the status colour), lockTip,
+    // availableSuffix, and the vehicle label's spaceLine ("P " and the label), plateLine, swatch,
+    // darkIcon and vehicleLockTip.
+    QVariantMap planChip(const QJsonObject& space) const;
+    // Whether the assignment's three documents are current today.
+    bool documentsCurrent(const QString& assignmentId) const;
+    // The building's rows read again after a plan change, shown when it succeeded.
+    template <typename Fn> QCoro::Task<bool> planChange(const Fn& write);
 
     bool m_canManage = false;
     bool m_started = false;
@@ -152,6 +228,9 @@ private:
     QJsonArray m_documents;
     QByteArray m_planBytes;
     std::optional<double> m_planAspectRatio;
+    QString m_planSource;
+    std::optional<QString> m_selectedSpaceId;
+    QHash<QString, QPointF> m_pendingLabelPositions;
     CameraSession* m_photoSession = nullptr; // while the photo dialog is open
     QPointer<QObject> m_previewSink;
 };

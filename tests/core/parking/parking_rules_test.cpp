@@ -1,5 +1,6 @@
 #include "core/parking/parking_rules.h"
 
+#include "support/png_bytes.h"
 #include "support/test_env.h"
 
 #include <QJsonObject>
@@ -105,4 +106,43 @@ TEST_F(ParkingRulesTest, PathsNamesAndDaysHaveTheirStoredForms)
     EXPECT_EQ(ParkingRules::swatchOf(QStringLiteral("Purple")), QColor("#64748B"));
     EXPECT_EQ(ParkingRules::swatchOf(QString()), QColor("#64748B"));
     EXPECT_EQ(ParkingRules::vehicleColors().size(), 9);
+}
+
+TEST_F(ParkingRulesTest, OnlyTheWhiteCarOfTheNineGetsADarkIconOnThePlan)
+{
+    QStringList dark;
+    for (const ParkingRules::VehicleColor& c : ParkingRules::vehicleColors()) {
+        if (ParkingRules::wantsDarkIcon(ParkingRules::planSwatchOf(c.name)))
+            dark.append(c.name);
+    }
+    EXPECT_EQ(dark, QStringList{QStringLiteral("White")});
+    // An unknown or empty colour is the plan's own grey, which keeps a white icon.
+    for (const QString& name : {QString(), QStringLiteral("white"), QStringLiteral("Purple")})
+        EXPECT_EQ(ParkingRules::planSwatchOf(name), QColor(0x7C, 0x87, 0x93)) << name.toStdString();
+    EXPECT_FALSE(ParkingRules::wantsDarkIcon(QColor(0x7C, 0x87, 0x93)));
+    // The threshold sits above 0.62: white is 1, black 0.
+    EXPECT_DOUBLE_EQ(ParkingRules::relativeLuminance(Qt::white), 1.0);
+    EXPECT_DOUBLE_EQ(ParkingRules::relativeLuminance(Qt::black), 0.0);
+}
+
+TEST_F(ParkingRulesTest, APlansFractionsAreNumbersOnlyAndItsRatioComesFromTheDecodedPicture)
+{
+    const QJsonObject space{{"plan_x", 0.25}, {"plan_y", QJsonValue()}, {"plan_label_locked", "0.5"}};
+    EXPECT_EQ(ParkingRules::planFraction(space, "plan_x"), 0.25);
+    EXPECT_EQ(ParkingRules::planFraction(space, "plan_y"), std::nullopt);
+    EXPECT_EQ(ParkingRules::planFraction(space, "plan_label_locked"), std::nullopt) << "text is no fraction";
+    EXPECT_EQ(ParkingRules::planFraction(space, "missing"), std::nullopt);
+
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    EXPECT_EQ(ParkingRules::planAspectRatio(pngBytes(wide)), 3.0);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(40, 160, QImage::Format_RGB32).save(&buffer, "JPG");
+    EXPECT_EQ(ParkingRules::planAspectRatio(jpeg), 0.25);
+    EXPECT_EQ(ParkingRules::planAspectRatio(QByteArray("not a picture")), std::nullopt);
+    EXPECT_EQ(ParkingRules::planAspectRatio(pngBytes(wide).left(20)), std::nullopt) << "a cut file";
+    EXPECT_EQ(ParkingRules::planPath("o1", "b2", 1789000000123, "jpeg"),
+              "o1/b2/garage-plan-1789000000123.jpeg");
 }
