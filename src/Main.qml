@@ -23,6 +23,45 @@ ApplicationWindow {
     Material.accent: AppPalette.brandBlue
     Material.primary: AppPalette.brandBlue
 
+    // While a sign-in is checked, the shell's two pictures and an opaque fill are drawn under the
+    // sign-in page, which hides them behind its opaque background: a software renderer builds
+    // their pipelines (mipmapped pictures, fills without blending) and the pictures are decoded
+    // then, not in the shell's first frame.
+    Loader {
+        id: shellLook
+        anchors.centerIn: parent
+        active: false
+        sourceComponent: Item {
+            width: 48
+            height: 48
+            clip: true
+
+            Rectangle {
+                width: 8
+                height: 8
+                color: AppPalette.line
+            }
+            Image {
+                x: 8
+                width: 40
+                height: 20
+                source: "qrc:/assets/branding/korvalinde_logo.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
+            }
+            Image {
+                y: 20
+                width: 24
+                height: 24
+                source: "qrc:/assets/branding/korvalinde_app_icon.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
+            }
+        }
+    }
+
     Loader {
         id: screenLoader
         objectName: "screenLoader"
@@ -52,6 +91,7 @@ ApplicationWindow {
                 prepared = [Qt.createComponent(Qt.resolvedUrl("Home/HomePage.qml"), Component.Asynchronous),
                             Qt.createComponent(Qt.resolvedUrl("Home/ShellDashboardPage.qml"),
                                                Component.Asynchronous)]
+            shellLook.active = true
         }
 
         function open() {
@@ -61,9 +101,16 @@ ApplicationWindow {
                 source = ""
             // Held no longer than needed: the shell trims the compiled pages it has left.
             prepared = []
+            shellLook.active = false
         }
 
         Component.onCompleted: open()
+        // A sign-in is being checked on the sign-in page.
+        Connections {
+            target: screenLoader.item
+            ignoreUnknownSignals: true
+            function onCheckStarted() { shellLoader.prepare() }
+        }
         Connections {
             target: RootApp
             function onScreenChanged() { shellLoader.open() }
@@ -101,7 +148,6 @@ ApplicationWindow {
             onSignedIn: if (RootApp.screen !== "shell") RootApp.showShell(0)
             // The set-up opened from here chose a mode: the gate decides afresh.
             onSetupFinished: RootApp.requestAuthGate()
-            onCheckStarted: shellLoader.prepare() // qmllint disable unqualified
         }
     }
 }

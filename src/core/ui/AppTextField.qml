@@ -45,6 +45,46 @@ TextField {
             nextField.forceActiveFocus()
     }
 
+    // The style's blinking cursor, kept on whole pixels and drawn antialiased: it looks the same
+    // and shares the rounded frames' pipeline instead of needing one for opaque fills.
+    // Unqualified below: the text input makes the delegate in this file's context, and this Qt's
+    // delegates refuse bound components, so it reaches the field by its id.
+    // qmllint disable unqualified
+    cursorDelegate: Item {
+        id: cursor
+        width: 2
+        visible: field.activeFocus && !field.readOnly && field.selectionStart === field.selectionEnd
+
+        Rectangle {
+            x: Math.round(cursor.x) - cursor.x
+            width: 2
+            height: parent.height
+            antialiasing: true
+            color: field.Material.accentColor
+        }
+
+        Connections {
+            target: field
+            function onCursorPositionChanged() {
+                // A moving cursor stays in view.
+                cursor.opacity = 1
+                blink.restart()
+            }
+        }
+
+        Timer {
+            id: blink
+            running: field.activeFocus && !field.readOnly && interval !== 0
+            repeat: true
+            // (This Qt's linter knows the style hints only as an object.)
+            interval: Qt.styleHints.cursorFlashTime / 2 // qmllint disable type
+            onTriggered: cursor.opacity = cursor.opacity === 0 ? 1 : 0
+            // Shown at once when the field gains focus.
+            onRunningChanged: cursor.opacity = 1
+        }
+    }
+    // qmllint enable unqualified
+
     background: FieldFrame {
         implicitHeight: field.frameHeight
         focused: field.activeFocus

@@ -55,8 +55,11 @@ Item {
     Rectangle {
         x: decor.raised ? 12 : decor.textLeft - 4
         y: decor.raised ? -height / 2 : (decor.multiLine ? 17 : (decor.height - height) / 2)
-        width: borderText.implicitWidth + 8
+        // Whole pixels, drawn antialiased: it looks as a plain rectangle would and shares the
+        // rounded frames' pipeline instead of needing one for opaque fills.
+        width: Math.ceil(borderText.implicitWidth) + 8
         height: borderText.implicitHeight
+        antialiasing: true
         color: decor.raised ? "white" : "transparent"
         visible: !decor.above && decor.label !== ""
         Behavior on y { NumberAnimation { duration: 120 } }

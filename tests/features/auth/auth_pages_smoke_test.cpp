@@ -422,6 +422,12 @@ TEST_F(AuthPagesSmokeTest, MainWindowLeadsFromTheSetUpPageToTheSignInPageAndOnTo
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
     EXPECT_EQ(root->screen(), RootApp::SignInScreen);
+    // The check had the shell's files prepared; nothing of the shell is made before a sign-in
+    // is accepted.
+    QObject* shellLoader = qml.findObject(QStringLiteral("shellLoader"));
+    ASSERT_NE(shellLoader, nullptr);
+    EXPECT_EQ(shellLoader->property("prepared").toList().size(), 2);
+    EXPECT_EQ(shellLoader->property("item").value<QObject*>(), nullptr);
 
     ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("Right-pass-1")));
     ASSERT_TRUE(qml.click("signInButton"));
