@@ -108,6 +108,10 @@ public:
     // A still from the computer's camera through the photo dialog; none when there is no camera,
     // it fails, or the dialog is cancelled. The camera is released on every way out.
     QCoro::Task<std::optional<QByteArray>> cameraPhoto();
+    // "SAVE REPORT TO PDF": the report of the rows loaded (no read of its own), saved where the
+    // user chooses; a failure is told in one sentence and leaves no file.
+    Q_INVOKABLE void savePdf();
+    QCoro::Task<void> runSavePdf();
 
 signals:
     void canManageChanged();
