@@ -260,8 +260,8 @@ ReportFirstPage reportFirstPage(const ParkingReportInput& in, const AppStrings& 
         const QString plate = jsonText(a->value(QStringLiteral("vehicle_plate"))).trimmed();
         const bool light = colorName == QLatin1String("White") || colorName == QLatin1String("Silver");
         page.markers.push_back({x.toDouble(), y.toDouble(),
-                                s.parkReportSpaceTag().arg(jsonText(space.value(QStringLiteral("label")))),
-                                plate.isEmpty() ? s.parkReportNoPlate() : plate,
+                                s.parkPlanSpaceLine().arg(jsonText(space.value(QStringLiteral("label")))),
+                                plate.isEmpty() ? s.parkNoPlate() : plate,
                                 ParkingReportPdf::vehicleColor(colorName),
                                 light ? PdfPalette::Black : PdfPalette::White});
     }
@@ -310,7 +310,7 @@ void reportTables(const ParkingReportInput& in, const AppStrings& s, ReportTable
                                QStringLiteral("insurance")};
     for (const QJsonValue& v : in.spaces) {
         const QJsonObject space = v.toObject();
-        const QString tag = s.parkReportSpaceTag().arg(jsonText(space.value(QStringLiteral("label"))));
+        const QString tag = s.parkPlanSpaceLine().arg(jsonText(space.value(QStringLiteral("label"))));
         const std::optional<QJsonObject> a = ParkingRules::assignmentOf(in.assignments, reportSpaceId(space));
         QString who = s.srNotAssigned();
         QString colorName;
@@ -327,7 +327,7 @@ void reportTables(const ParkingReportInput& in, const AppStrings& s, ReportTable
         const QJsonValue none;
         spaces.rows.push_back({
             {tag},
-            {a ? s.parkReportAssigned() : s.parkStatusAvailable()},
+            {a ? s.parkLegendAssigned() : s.parkStatusAvailable()},
             {who},
             {ParkingReportPdf::reportText(a ? a->value(QStringLiteral("vehicle_model")) : none, s)},
             {ParkingReportPdf::reportText(a ? a->value(QStringLiteral("vehicle_plate")) : none, s)},

@@ -145,11 +145,6 @@ QString suggestedName(const QString& storedFileName)
     return name;
 }
 
-bool isTrue(const QJsonObject& row, const QString& column)
-{
-    return row.value(column).toBool(false);
-}
-
 namespace {
 
 std::optional<QJsonObject> parkingFirstRow(const QJsonArray& rows, const QString& column,
@@ -189,6 +184,11 @@ QString apartmentNumber(const QJsonArray& apartments, const QJsonValue& apartmen
         return {};
     const auto row = rowById(apartments, id);
     return row ? jsonText(row->value(QStringLiteral("apartment_number"))) : QString();
+}
+
+bool isTrue(const QJsonObject& row, const QString& column)
+{
+    return row.value(column).toBool(false);
 }
 
 } // namespace ParkingRules

@@ -69,9 +69,6 @@ QString photoName(const QString& typeKey, qint64 epochMs);
 // "vehicle_document.pdf" when nothing is left.
 QString suggestedName(const QString& storedFileName);
 
-// A stored boolean counts only when it is true.
-bool isTrue(const QJsonObject& row, const QString& column);
-
 // Lookups on the rows a page read. The first row whose `id` is `id`.
 std::optional<QJsonObject> rowById(const QJsonArray& rows, const QString& id);
 // The space's active assignment: the first of the assignments naming the space; none when it is
@@ -83,5 +80,8 @@ std::optional<QJsonObject> latestDoc(const QJsonArray& documents, const QString&
                                      const QString& typeKey);
 // The apartment's number as text; "" when it is not among the apartments or has none.
 QString apartmentNumber(const QJsonArray& apartments, const QJsonValue& apartmentId);
+
+// A stored boolean counts only when it is true.
+bool isTrue(const QJsonObject& row, const QString& column);
 
 } // namespace ParkingRules

@@ -264,6 +264,32 @@ QVariantList ParkingGarageManagerPageState::vehicleColors() const
     return colors;
 }
 
+void ParkingGarageManagerPageState::savePdf()
+{
+    if (!busy())
+        runSavePdf();
+}
+
+QCoro::Task<void> ParkingGarageManagerPageState::runSavePdf()
+{
+    const AppStrings s = stringsOf();
+    ParkingReportInput input{m_buildings,       m_selectedBuildingId,
+                             m_spaces,          m_assignments,
+                             m_apartments,      m_residents,
+                             m_documents,       m_planBytes,
+                             m_planAspectRatio, Environment::current().clock().now().toLocalTime()};
+    const PdfSave words{.title = s.parkReportSaveTitle(),
+                        .suggestedName = ParkingReportPdf::FileName,
+                        .failed = s.parkReportFailed()};
+    const auto building = [&]() -> QCoro::Task<QByteArray> {
+        co_return co_await ParkingReportPdf::build(std::move(input));
+    };
+    const std::optional<QString> written = co_await saveDocument(words, building);
+    // A value means the page is still there; none was written when the dialog was cancelled.
+    if (written)
+        showNotice(s.parkReportSaved());
+}
+
 void ParkingGarageManagerPageState::start()
 {
     if (m_started)
@@ -765,30 +791,4 @@ QCoro::Task<void> ParkingGarageManagerPageState::runDownload(QString documentId)
     };
     if (co_await change(step) && saved)
         showNotice(stringsOf().parkDocumentSaved());
-}
-
-void ParkingGarageManagerPageState::savePdf()
-{
-    if (!busy())
-        runSavePdf();
-}
-
-QCoro::Task<void> ParkingGarageManagerPageState::runSavePdf()
-{
-    const AppStrings s = stringsOf();
-    ParkingReportInput input{m_buildings,       m_selectedBuildingId,
-                             m_spaces,          m_assignments,
-                             m_apartments,      m_residents,
-                             m_documents,       m_planBytes,
-                             m_planAspectRatio, Environment::current().clock().now().toLocalTime()};
-    const PdfSave words{.title = s.parkReportSaveTitle(),
-                        .suggestedName = ParkingReportPdf::FileName,
-                        .failed = s.parkReportFailed()};
-    const auto building = [&]() -> QCoro::Task<QByteArray> {
-        co_return co_await ParkingReportPdf::build(std::move(input));
-    };
-    const std::optional<QString> written = co_await saveDocument(words, building);
-    // A value means the page is still there; none was written when the dialog was cancelled.
-    if (written)
-        showNotice(s.parkReportSaved());
 }

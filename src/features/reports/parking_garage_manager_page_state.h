@@ -89,6 +89,10 @@ public:
     Q_INVOKABLE void endAssignment(const QString& assignmentId);
     Q_INVOKABLE void uploadDocument(const QString& assignmentId, const QString& typeKey, bool capture);
     Q_INVOKABLE void downloadDocument(const QString& documentId);
+    // "SAVE REPORT TO PDF": the report of the rows loaded (no read of its own), saved where the
+    // user chooses; a failure is told in one sentence and leaves no file.
+    Q_INVOKABLE void savePdf();
+    QCoro::Task<void> runSavePdf();
     // The expiry picker's answer (month 1-12); cancelled when chosen is false.
     Q_INVOKABLE void answerExpiry(bool chosen, int year, int month, int day);
     // The photo dialog's answer: take the picture or cancel.
@@ -108,10 +112,6 @@ public:
     // A still from the computer's camera through the photo dialog; none when there is no camera,
     // it fails, or the dialog is cancelled. The camera is released on every way out.
     QCoro::Task<std::optional<QByteArray>> cameraPhoto();
-    // "SAVE REPORT TO PDF": the report of the rows loaded (no read of its own), saved where the
-    // user chooses; a failure is told in one sentence and leaves no file.
-    Q_INVOKABLE void savePdf();
-    QCoro::Task<void> runSavePdf();
 
 signals:
     void canManageChanged();
