@@ -65,6 +65,20 @@ QString info(const QString& path)
     return run(QStringLiteral("pdfinfo"), {path});
 }
 
+QStringList pageSizes(const QString& path)
+{
+    const int pages = pageCount(path);
+    static const QRegularExpression size(QStringLiteral(R"re(^Page\s+\d+ size:\s+([\d.]+ x [\d.]+) pts)re"),
+                                         QRegularExpression::MultilineOption);
+    QStringList sizes;
+    const QString listed =
+        run(QStringLiteral("pdfinfo"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(pages), path});
+    for (const auto& m : size.globalMatch(listed))
+        sizes.append(m.captured(1));
+    return sizes;
+}
+
 int pageCount(const QString& path)
 {
     const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info(path));
@@ -86,6 +100,19 @@ QString wordBoxes(const QString& path, int page)
 {
     return run(QStringLiteral("pdftotext"),
                QStringList{QStringLiteral("-bbox")} << pageRange(page) << path << QStringLiteral("-"));
+}
+
+QList<Word> words(const QString& path, int page)
+{
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Word> found;
+    for (const auto& m : word.globalMatch(wordBoxes(path, page))) {
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        found.append({m.captured(5), QRectF(from, to)});
+    }
+    return found;
 }
 
 QStringList imageSizes(const QString& path)
@@ -119,6 +146,38 @@ QImage renderPage(const QString& path, int page, int dpi)
 {
     const QStringList files = renderPages(path, dpi);
     return page >= 1 && page <= files.size() ? QImage(files[page - 1]) : QImage();
+}
+
+} // namespace pdf_text
+
+namespace pdf_text {
+
+std::optional<QRectF> colourArea(const QImage& rendered, const QColor& colour, int dpi, const QRectF& within)
+{
+    const QImage page = rendered.convertToFormat(QImage::Format_RGB32);
+    const double perPoint = dpi / 72.0;
+    QRect area = page.rect();
+    if (!within.isEmpty())
+        area = QRectF(within.topLeft() * perPoint, within.bottomRight() * perPoint).toAlignedRect() &
+               page.rect();
+    int left = page.width(), top = page.height(), right = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (std::abs(qRed(line[x]) - colour.red()) <= 3 &&
+                std::abs(qGreen(line[x]) - colour.green()) <= 3 &&
+                std::abs(qBlue(line[x]) - colour.blue()) <= 3) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return std::nullopt;
+    return QRectF(left / perPoint, top / perPoint, (right - left + 1) / perPoint,
+                  (bottom - top + 1) / perPoint);
 }
 
 } // namespace pdf_text

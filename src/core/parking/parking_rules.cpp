@@ -150,6 +150,47 @@ QString suggestedName(const QString& storedFileName)
     return name;
 }
 
+namespace {
+
+std::optional<QJsonObject> parkingFirstRow(const QJsonArray& rows, const QString& column,
+                                           const QString& value, const QString& typeKey = {})
+{
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        if (jsonText(row.value(column)) == value &&
+            (typeKey.isNull() || jsonText(row.value(QStringLiteral("document_type"))) == typeKey))
+            return row;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QJsonObject> rowById(const QJsonArray& rows, const QString& id)
+{
+    return parkingFirstRow(rows, QStringLiteral("id"), id);
+}
+
+std::optional<QJsonObject> assignmentOf(const QJsonArray& assignments, const QString& spaceId)
+{
+    return parkingFirstRow(assignments, QStringLiteral("parking_space_id"), spaceId);
+}
+
+std::optional<QJsonObject> latestDoc(const QJsonArray& documents, const QString& assignmentId,
+                                     const QString& typeKey)
+{
+    return parkingFirstRow(documents, QStringLiteral("assignment_id"), assignmentId, typeKey);
+}
+
+QString apartmentNumber(const QJsonArray& apartments, const QJsonValue& apartmentId)
+{
+    const QString id = jsonText(apartmentId);
+    if (id.isEmpty())
+        return {};
+    const auto row = rowById(apartments, id);
+    return row ? jsonText(row->value(QStringLiteral("apartment_number"))) : QString();
+}
+
 bool isTrue(const QJsonObject& row, const QString& column)
 {
     return row.value(column).toBool(false);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -68,6 +69,18 @@ QString photoName(const QString& typeKey, qint64 epochMs);
 // The name a download suggests: the stored file name without any folder part, or
 // "vehicle_document.pdf" when nothing is left.
 QString suggestedName(const QString& storedFileName);
+
+// Lookups on the rows a page read. The first row whose `id` is `id`.
+std::optional<QJsonObject> rowById(const QJsonArray& rows, const QString& id);
+// The space's active assignment: the first of the assignments naming the space; none when it is
+// available.
+std::optional<QJsonObject> assignmentOf(const QJsonArray& assignments, const QString& spaceId);
+// The newest document of an assignment and a type: the first such row, documents being read
+// newest upload first.
+std::optional<QJsonObject> latestDoc(const QJsonArray& documents, const QString& assignmentId,
+                                     const QString& typeKey);
+// The apartment's number as text; "" when it is not among the apartments or has none.
+QString apartmentNumber(const QJsonArray& apartments, const QJsonValue& apartmentId);
 
 // A stored boolean counts only when it is true.
 bool isTrue(const QJsonObject& row, const QString& column);

@@ -188,3 +188,31 @@ void PdfCanvas::image(const QRectF& rect, const QImage& image) const
     m_painter->drawImage(device(target), image);
     m_painter->restore();
 }
+
+void PdfCanvas::imageFilled(const QRectF& rect, const QImage& image, double radius) const
+{
+    if (!m_painter || image.isNull() || rect.isEmpty())
+        return;
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target = device(rect);
+    if (radius > 0) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(target, radius * m_scale, radius * m_scale);
+        m_painter->setClipPath(rounded, Qt::IntersectClip);
+    }
+    m_painter->drawImage(target, image);
+    m_painter->restore();
+}
+
+void PdfCanvas::clipped(const QRectF& rect, const std::function<void()>& draw) const
+{
+    if (!m_painter) {
+        draw();
+        return;
+    }
+    m_painter->save();
+    m_painter->setClipRect(device(rect), Qt::IntersectClip);
+    draw();
+    m_painter->restore();
+}

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QPainter;
 class QPaintDevice;
 
@@ -51,6 +53,10 @@ public:
                      Qt::Alignment alignment = Qt::AlignLeft) const;
     // The image scaled to fit inside the rectangle, centred, aspect kept.
     void image(const QRectF& rect, const QImage& image) const;
+    // The image stretched over the whole rectangle, clipped to its rounded corners.
+    void imageFilled(const QRectF& rect, const QImage& image, double radius = 0) const;
+    // What `draw` draws, cut at the rectangle (within any cut already made).
+    void clipped(const QRectF& rect, const std::function<void()>& draw) const;
     // The same, or where there is no image, the sentence saying why in its place.
     void image(const QRectF& rect, const QImage& image, const QString& unreadable) const;
 

@@ -13,8 +13,20 @@ PdfFlow::Piece PdfFlow::piece(Kind kind, double amount)
     return p;
 }
 
-PdfFlow::PdfFlow(QPageSize pageSize, QMarginsF margins) : m_pageSize(std::move(pageSize)), m_margins(margins)
+PdfFlow::PdfFlow(QPageSize pageSize, QMarginsF margins)
+    : m_formats{Format{std::move(pageSize), QPageLayout::Portrait, margins}}
 {
+}
+
+QSizeF PdfFlow::Format::size() const
+{
+    const QSizeF points = pageSize.size(QPageSize::Point);
+    return orientation == QPageLayout::Landscape ? points.transposed() : points;
+}
+
+QPageLayout PdfFlow::Format::layout() const
+{
+    return QPageLayout(pageSize, orientation, QMarginsF(), QPageLayout::Point);
 }
 
 void PdfFlow::setHeader(Measure measure, Paint paint, double gapBelow)
@@ -33,6 +45,14 @@ void PdfFlow::setFooter(Measure measure, PaintFooter paint)
 void PdfFlow::beginRun()
 {
     m_pieces.push_back(piece(Kind::Run));
+}
+
+void PdfFlow::beginRun(const QPageSize& pageSize, QPageLayout::Orientation orientation, QMarginsF margins)
+{
+    Piece p = piece(Kind::Run);
+    p.format = int(m_formats.size());
+    m_formats.push_back(Format{pageSize, orientation, margins});
+    m_pieces.push_back(std::move(p));
 }
 
 void PdfFlow::keepSpace(double points)
@@ -86,27 +106,45 @@ void PdfFlow::paragraph(const QString& text, double points, bool bold, const QCo
 
 double PdfFlow::bodyHeight(const PdfCanvas& canvas) const
 {
-    const QSizeF page = m_pageSize.size(QPageSize::Point);
-    const double width = page.width() - m_margins.left() - m_margins.right();
+    return bodyHeight(canvas, m_formats.front());
+}
+
+double PdfFlow::bodyHeight(const PdfCanvas& canvas, const Format& format) const
+{
+    const QSizeF page = format.size();
+    const QMarginsF& margins = format.margins;
+    const double width = page.width() - margins.left() - margins.right();
     const double header = m_headerMeasure ? m_headerMeasure(canvas, width) + m_headerGap : 0;
     const double footer = m_footerMeasure ? m_footerMeasure(canvas, width) : 0;
-    return page.height() - m_margins.top() - m_margins.bottom() - header - footer;
+    return page.height() - margins.top() - margins.bottom() - header - footer;
 }
 
 std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
 {
-    const QSizeF page = m_pageSize.size(QPageSize::Point);
-    const double width = page.width() - m_margins.left() - m_margins.right();
-    const double header = m_headerMeasure ? m_headerMeasure(canvas, width) + m_headerGap : 0;
-    const double footer = m_footerMeasure ? m_footerMeasure(canvas, width) : 0;
-    const double top = m_margins.top() + header;
-    const double bottom = page.height() - m_margins.bottom() - footer;
+    // The geometry of the current format's pages.
+    int format = 0;
+    double left = 0;
+    double width = 0;
+    double top = 0;
+    double bottom = 0;
+    auto useFormat = [&](int index) {
+        format = index;
+        const Format& f = m_formats[size_t(index)];
+        const QSizeF page = f.size();
+        left = f.margins.left();
+        width = page.width() - f.margins.left() - f.margins.right();
+        const double header = m_headerMeasure ? m_headerMeasure(canvas, width) + m_headerGap : 0;
+        const double footer = m_footerMeasure ? m_footerMeasure(canvas, width) : 0;
+        top = f.margins.top() + header;
+        bottom = page.height() - f.margins.bottom() - footer;
+    };
+    useFormat(0);
 
     std::vector<Page> pages;
     double y = top;
     bool broken = false; // the current page was opened by a break, not by a run
     auto newPage = [&] {
-        pages.emplace_back();
+        pages.push_back(Page{format, {}});
         y = top;
         broken = false;
     };
@@ -124,6 +162,8 @@ std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
             newPage();
         switch (piece.kind) {
         case Kind::Run:
+            if (piece.format >= 0)
+                useFormat(piece.format);
             newPage();
             break;
         case Kind::KeepSpace:
@@ -146,7 +186,7 @@ std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
             const double needed = height + (piece.keepWithNext ? followingHeight(canvas, i, width) : 0);
             if (!fits(needed))
                 breakPage();
-            pages.back().push_back({int(i), QRectF(m_margins.left(), y, width, height), {}});
+            pages.back().placed.push_back({int(i), QRectF(left, y, width, height), {}});
             y += height;
             break;
         }
@@ -157,8 +197,8 @@ std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
             for (const QString& line : canvas.wrap(piece.text, font, lineWidth)) {
                 if (!fits(lineHeight))
                     breakPage();
-                pages.back().push_back(
-                    {int(i), QRectF(m_margins.left() + piece.indent, y, lineWidth, lineHeight), line});
+                pages.back().placed.push_back(
+                    {int(i), QRectF(left + piece.indent, y, lineWidth, lineHeight), line});
                 y += lineHeight;
             }
             break;
@@ -172,31 +212,36 @@ std::vector<PdfFlow::Page> PdfFlow::layout(const PdfCanvas& canvas) const
 
 int PdfFlow::pageCount(QPagedPaintDevice& device)
 {
-    device.setPageSize(m_pageSize);
-    device.setPageMargins(QMarginsF(), QPageLayout::Point);
+    device.setPageLayout(m_formats.front().layout());
     return int(layout(PdfCanvas(&device)).size());
 }
 
 void PdfFlow::draw(QPagedPaintDevice& device)
 {
-    device.setPageSize(m_pageSize);
-    device.setPageMargins(QMarginsF(), QPageLayout::Point);
+    device.setPageLayout(m_formats.front().layout());
     // First pass: where everything goes, and so how many pages there are.
     const std::vector<Page> pages = layout(PdfCanvas(&device));
+    if (pages.front().format != 0)
+        device.setPageLayout(m_formats[size_t(pages.front().format)].layout());
 
     QPainter painter(&device);
     const PdfCanvas canvas(&device, &painter);
-    const QSizeF page = m_pageSize.size(QPageSize::Point);
-    const double width = page.width() - m_margins.left() - m_margins.right();
-    const double header = m_headerMeasure ? m_headerMeasure(canvas, width) : 0;
-    const double footer = m_footerMeasure ? m_footerMeasure(canvas, width) : 0;
     const int count = int(pages.size());
     for (int n = 0; n < count; ++n) {
-        if (n > 0)
+        const Format& format = m_formats[size_t(pages[size_t(n)].format)];
+        if (n > 0) {
+            // Each page takes its layout as it opens: the device turns it from the next page on.
+            device.setPageLayout(format.layout());
             device.newPage();
+        }
+        const QSizeF page = format.size();
+        const QMarginsF& margins = format.margins;
+        const double width = page.width() - margins.left() - margins.right();
+        const double header = m_headerMeasure ? m_headerMeasure(canvas, width) : 0;
+        const double footer = m_footerMeasure ? m_footerMeasure(canvas, width) : 0;
         if (m_headerPaint)
-            m_headerPaint(canvas, QRectF(m_margins.left(), m_margins.top(), width, header));
-        for (const Placed& placed : pages[size_t(n)]) {
+            m_headerPaint(canvas, QRectF(margins.left(), margins.top(), width, header));
+        for (const Placed& placed : pages[size_t(n)].placed) {
             const Piece& piece = m_pieces[size_t(placed.piece)];
             if (piece.kind == Kind::Paragraph)
                 canvas.text(placed.rect, placed.line, canvas.font(piece.points, piece.bold), piece.colour);
@@ -204,9 +249,9 @@ void PdfFlow::draw(QPagedPaintDevice& device)
                 piece.paint(canvas, placed.rect);
         }
         if (m_footerPaint)
-            m_footerPaint(
-                canvas, QRectF(m_margins.left(), page.height() - m_margins.bottom() - footer, width, footer),
-                n + 1, count);
+            m_footerPaint(canvas,
+                          QRectF(margins.left(), page.height() - margins.bottom() - footer, width, footer),
+                          n + 1, count);
     }
     painter.end();
 }

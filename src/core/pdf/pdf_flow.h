@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QList>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -20,6 +22,9 @@ class QPagedPaintDevice;
 // new page, under one page header and above one footer. Distances are in points. Content is
 // a sequence of pieces: fixed blocks (kept whole), paragraphs (broken between lines), gaps
 // and keep-space markers (a new page when less room than the marker's amount is left).
+//
+// A run may name a page format of its own (size, orientation, margins); its pages and those of
+// the runs after it that name none take that format, the first ones the flow's own.
 //
 // Drawing is done in two passes over the same device: the first lays every page out, so the
 // footer knows the number of pages ("Page n of m"), the second draws.
@@ -44,6 +49,8 @@ public:
 
     // Starts a run on a new page; content added before the first call opens the first run.
     void beginRun();
+    // The same, on pages of this format from here on.
+    void beginRun(const QPageSize& pageSize, QPageLayout::Orientation orientation, QMarginsF margins);
     void keepSpace(double points);
     void gap(double points);
     // A gap that is dropped at the top of a page that a break opened, and ends a page it does
@@ -63,13 +70,22 @@ public:
     // The document as PDF file bytes, at `resolution` device units per inch.
     QByteArray toPdf(const Metadata& metadata, int resolution = 1200);
 
-    QPageSize pageSize() const { return m_pageSize; }
-    // The height a page leaves its content, between the header (with its gap) and the footer: the
-    // tallest block that is drawn whole above the footer.
+    QPageSize pageSize() const { return m_formats.front().pageSize; }
+    // The height a page of the flow's own format leaves its content, between the header (with
+    // its gap) and the footer: the tallest block that is drawn whole above the footer.
     double bodyHeight(const PdfCanvas& canvas) const;
 
 private:
     enum class Kind { Run, KeepSpace, Gap, Spacer, Block, Paragraph };
+    struct Format {
+        QPageSize pageSize;
+        QPageLayout::Orientation orientation = QPageLayout::Portrait;
+        QMarginsF margins;
+        // The page in points, turned as the orientation says.
+        QSizeF size() const;
+        // The device's layout for it: the flow draws in the whole page.
+        QPageLayout layout() const;
+    };
     struct Piece {
         Kind kind = Kind::Gap;
         double amount = 0;
@@ -81,22 +97,26 @@ private:
         QColor colour;
         double indent = 0;
         bool keepWithNext = false;
+        int format = -1; // a run's own page format, an index of m_formats; -1: the one before
     };
     struct Placed {
         int piece = 0;
         QRectF rect;
         QString line; // a paragraph's line
     };
-    using Page = std::vector<Placed>;
+    struct Page {
+        int format = 0;
+        std::vector<Placed> placed;
+    };
 
     static Piece piece(Kind kind, double amount = 0);
     std::vector<Page> layout(const PdfCanvas& canvas) const;
     // The height of what piece `after` must keep with: the next block, or the next paragraph's
     // first line; 0 when a run or nothing follows.
     double followingHeight(const PdfCanvas& canvas, size_t after, double width) const;
+    double bodyHeight(const PdfCanvas& canvas, const Format& format) const;
 
-    QPageSize m_pageSize;
-    QMarginsF m_margins;
+    std::vector<Format> m_formats; // the flow's own first
     Measure m_headerMeasure;
     Paint m_headerPaint;
     double m_headerGap = 0;

@@ -55,6 +55,28 @@ QImage PdfImages::loadForPrint(const QString& path, QSizeF printedPoints, double
     return image;
 }
 
+QImage PdfImages::decodeStretched(const QByteArray& bytes, QSizeF printedPoints, double dpi)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const QSize wanted(std::max(1, int(std::lround(printedPoints.width() / 72.0 * dpi))),
+                       std::max(1, int(std::lround(printedPoints.height() / 72.0 * dpi))));
+    // Decoding at the printed size skips most of a large picture's work (JPEG scales as it decodes).
+    if (size.isValid() && (size.width() > wanted.width() || size.height() > wanted.height()))
+        reader.setScaledSize(size.boundedTo(wanted));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw AppError::generic(
+            QStringLiteral("The picture could not be read: %1").arg(reader.errorString()));
+    const QSize bounded = image.size().boundedTo(wanted);
+    if (bounded != image.size())
+        image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 QList<PdfImages::Printable> PdfImages::loadAllForPrint(const QStringList& paths, QSizeF printedPoints,
                                                        double dpi)
 {

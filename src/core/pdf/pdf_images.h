@@ -23,6 +23,10 @@ public:
     // Reads the picture file, turned upright after its orientation tag and reduced to fit the
     // printed size. Throws AppError when the file cannot be read or is no picture.
     static QImage loadForPrint(const QString& path, QSizeF printedPoints, double dpi = PrintDpi);
+    // A picture given as bytes (a download) that prints stretched over the whole of
+    // `printedPoints`, whatever its own shape: decoded at that shape with each side at `dpi`
+    // at most, never larger than the picture. Throws AppError when the bytes are no picture.
+    static QImage decodeStretched(const QByteArray& bytes, QSizeF printedPoints, double dpi = PrintDpi);
     // A picture read for a document, or why it could not be: one unreadable photo is named in
     // its place rather than failing the whole document.
     struct Printable {

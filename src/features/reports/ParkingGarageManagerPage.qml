@@ -228,7 +228,7 @@ Item {
                             enabled: !page.busy
                             iconName: "picture_as_pdf_rounded"
                             text: AppText.parkSavePdfCaps
-                            onClicked: notice.show(AppText.parkPdfLater, 4000)
+                            onClicked: page.savePdf()
                         }
                     }
                 }

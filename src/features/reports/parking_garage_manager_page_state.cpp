@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/directory/property_settings_service.h"
 #include "core/localization/app_strings.h"
+#include "core/parking/parking_report_pdf.h"
 #include "core/parking/parking_rules.h"
 #include "core/parking/supabase_parking_repository.h"
 #include "core/pdf/document_file_writer.h"
@@ -119,43 +120,23 @@ QDate ParkingGarageManagerPageState::today() const
 std::optional<QJsonObject> ParkingGarageManagerPageState::rowById(const QJsonArray& rows,
                                                                   const QString& id) const
 {
-    for (const QJsonValue& v : rows) {
-        const QJsonObject row = v.toObject();
-        if (parkingId(row) == id)
-            return row;
-    }
-    return std::nullopt;
+    return ParkingRules::rowById(rows, id);
 }
 
 std::optional<QJsonObject> ParkingGarageManagerPageState::assignmentOf(const QString& spaceId) const
 {
-    for (const QJsonValue& v : m_assignments) {
-        const QJsonObject row = v.toObject();
-        if (jsonText(row.value(QStringLiteral("parking_space_id"))) == spaceId)
-            return row;
-    }
-    return std::nullopt;
+    return ParkingRules::assignmentOf(m_assignments, spaceId);
 }
 
 std::optional<QJsonObject> ParkingGarageManagerPageState::latestDoc(const QString& assignmentId,
                                                                     const QString& typeKey) const
 {
-    for (const QJsonValue& v : m_documents) {
-        const QJsonObject row = v.toObject();
-        if (jsonText(row.value(QStringLiteral("assignment_id"))) == assignmentId &&
-            jsonText(row.value(QStringLiteral("document_type"))) == typeKey)
-            return row;
-    }
-    return std::nullopt;
+    return ParkingRules::latestDoc(m_documents, assignmentId, typeKey);
 }
 
 QString ParkingGarageManagerPageState::apartmentNumber(const QJsonValue& apartmentId) const
 {
-    const QString id = jsonText(apartmentId);
-    if (id.isEmpty())
-        return {};
-    const auto row = rowById(m_apartments, id);
-    return row ? jsonText(row->value(QStringLiteral("apartment_number"))) : QString();
+    return ParkingRules::apartmentNumber(m_apartments, apartmentId);
 }
 
 QVariantList ParkingGarageManagerPageState::buildingChoices() const
@@ -305,6 +286,32 @@ QVariantList ParkingGarageManagerPageState::vehicleColors() const
                                   {QStringLiteral("label"), c.name},
                                   {QStringLiteral("swatch"), c.swatch}});
     return colors;
+}
+
+void ParkingGarageManagerPageState::savePdf()
+{
+    if (!busy())
+        runSavePdf();
+}
+
+QCoro::Task<void> ParkingGarageManagerPageState::runSavePdf()
+{
+    const AppStrings s = stringsOf();
+    ParkingReportInput input{m_buildings,       m_selectedBuildingId,
+                             m_spaces,          m_assignments,
+                             m_apartments,      m_residents,
+                             m_documents,       m_planBytes,
+                             m_planAspectRatio, Environment::current().clock().now().toLocalTime()};
+    const PdfSave words{.title = s.parkReportSaveTitle(),
+                        .suggestedName = ParkingReportPdf::FileName,
+                        .failed = s.parkReportFailed()};
+    const auto building = [&]() -> QCoro::Task<QByteArray> {
+        co_return co_await ParkingReportPdf::build(std::move(input));
+    };
+    const std::optional<QString> written = co_await saveDocument(words, building);
+    // A value means the page is still there; none was written when the dialog was cancelled.
+    if (written)
+        showNotice(s.parkReportSaved());
 }
 
 void ParkingGarageManagerPageState::start()

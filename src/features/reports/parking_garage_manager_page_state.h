@@ -151,6 +151,10 @@ public:
     Q_INVOKABLE void endAssignment(const QString& assignmentId);
     Q_INVOKABLE void uploadDocument(const QString& assignmentId, const QString& typeKey, bool capture);
     Q_INVOKABLE void downloadDocument(const QString& documentId);
+    // "SAVE REPORT TO PDF": the report of the rows loaded (no read of its own), saved where the
+    // user chooses; a failure is told in one sentence and leaves no file.
+    Q_INVOKABLE void savePdf();
+    QCoro::Task<void> runSavePdf();
     // The expiry picker's answer (month 1-12); cancelled when chosen is false.
     Q_INVOKABLE void answerExpiry(bool chosen, int year, int month, int day);
     // The photo dialog's answer: take the picture or cancel.
