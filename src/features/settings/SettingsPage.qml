@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Settings
 

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace {
 
 // The settings page as the shell opens it, in local mode at 1440 × 900.
@@ -35,6 +37,12 @@ struct SettingsPageQmlSmokeTest : SaasFixture, QmlPageTest {
     {
         return qml->findObject(QString::fromLatin1(name))->property("label").toString();
     }
+    void scrollToEnd()
+    {
+        QQuickItem* list = qml->find(QStringLiteral("settingsList"));
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        qml->settle();
+    }
     void choose(const char* language)
     {
         QObject* list = qml->findObject(QStringLiteral("languageChoice"));
@@ -50,14 +58,11 @@ struct SettingsPageQmlSmokeTest : SaasFixture, QmlPageTest {
 TEST_F(SettingsPageQmlSmokeTest, TheCardsTheWebSiteAndALocalSave)
 {
     open();
-    QStringList order;
+    QList<qreal> tops;
     for (const char* name :
          {"saasBootstrapCard", "accessManagementPage", "languageCard", "companyPropertyCard", "aboutCard"})
-        order.append(QString::number(qml->find(QString::fromLatin1(name))->mapToItem(page, 0, 0).y()));
-    QStringList sorted = order;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
-    EXPECT_EQ(order, sorted);
+        tops.append(qml->find(QString::fromLatin1(name))->mapToItem(page, QPointF()).y());
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end())) << "the cards are out of order";
     EXPECT_FALSE(shown("cloudDirectorySyncCard")) << "the sync card takes no room without a cloud";
     EXPECT_EQ(text("languageTitle"), QStringLiteral("Language"));
     EXPECT_EQ(label("languageChoice"), QStringLiteral("Language"));
@@ -72,6 +77,8 @@ TEST_F(SettingsPageQmlSmokeTest, TheCardsTheWebSiteAndALocalSave)
     ASSERT_TRUE(qml->setText(QStringLiteral("addressField"), QStringLiteral(" 1 Main St ")));
     shoot(QStringLiteral("settings_page_en_1440x900.png"));
 
+    scrollToEnd();
+    shoot(QStringLiteral("settings_page_en_1440x900_end.png"));
     ASSERT_TRUE(qml->click(QStringLiteral("saveSettingsButton")));
     ASSERT_TRUE(qml->waitFor([&] { return text("settingsNoticeText") != QString(); }));
     EXPECT_EQ(text("settingsNoticeText"), QStringLiteral("Company settings saved locally."));
@@ -118,6 +125,12 @@ TEST_F(SettingsPageQmlSmokeTest, EspanolSwitchesEveryTextAtOnce)
     EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
     shoot(QStringLiteral("settings_page_es_1440x900.png"));
 
+    scrollToEnd();
+    EXPECT_EQ(englishTextsShown(qml->window(), {QStringLiteral("Vantorel")})
+                  .join(QStringLiteral(" | "))
+                  .toStdString(),
+              "");
+    shoot(QStringLiteral("settings_page_es_1440x900_end.png"));
     ASSERT_TRUE(qml->click(QStringLiteral("saveSettingsButton")));
     ASSERT_TRUE(qml->waitFor([&] { return text("settingsNoticeText") != QString(); }));
     EXPECT_EQ(text("settingsNoticeText"), QStringLiteral("Configuración de la empresa guardada localmente."));
