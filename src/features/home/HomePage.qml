@@ -168,7 +168,7 @@ Rectangle {
             "front-desk": ["../FrontDesk/FrontDeskPage.qml", {}],
             "reports": ["ShellReportsPage.qml", shell],
             "parking-manager": ["ShellParkingPage.qml", shell],
-            "settings": ["../Settings/SettingsPage.qml", {}],
+            "settings": ["ShellSettingsPage.qml", {}],
             "resident-portal": ["../Residents/ResidentPortalPage.qml", {}],
             "module-10": ["../Reports/InventoryCenterPage.qml", { inventoryType: "Cleaning Supplies" }],
             "module-11": ["../Reports/InventoryCenterPage.qml", { inventoryType: "Maintenance Tools & Equipment" }],

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The user access card's place on the settings page.
+Item {
+    objectName: "accessManagementPage"
+}
