@@ -162,9 +162,12 @@ TEST_F(RosterScreensE2eTest, CoverageIsAskedOnScreenThenCreated)
 TEST_F(RosterScreensE2eTest, TheCoverageStripAndTheManagerDialogsSpeakSpanish)
 {
     seedWeek();
+    for (const char* name : {"Ada", "Bea"})
+        roster(QString::fromLatin1(name), "Concierge");
     const SpanishChosen spanish;
     openPage(QSize(1280, 800));
-    const QStringList typed{"Ana Ruiz", "Ben Okafor", "Cora Lind", "Tom Hale", "Mia Maintenance"};
+    const QStringList typed{"Ana Ruiz",        "Ben Okafor", "Cora Lind", "Tom Hale",
+                            "Mia Maintenance", "Ada",        "Bea"};
     revealIn("scheduleScroller", "coverageStrip", 16);
     EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
     shoot("schedule_coverage_strip_es_1280x800.png");
