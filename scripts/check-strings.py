@@ -11,6 +11,8 @@ time, so no other use can exist.
 A row named fail<Something> holds a failure sentence a service raises in English (screens show it through
 AppStrings::failure, which looks the English up): it is read when its English is written whole as a
 QStringLiteral in a source of the application, so rewording the sentence there without the row fails here.
+The workspace server's own refusals count too: a QStringLiteral in its sources, or a quoted string of its
+schema ('…' with '' for a quote, "%" where the row has "%1").
 
     check-strings.py [<checkout>]
 """
@@ -19,6 +21,7 @@ import re
 import sys
 
 TABLE = pathlib.Path("src/core/localization/app_strings.tsv")
+SERVER = pathlib.Path("tools/workspace-server")
 
 # Rows that share their English but need different Spanish: the words agree with different nouns.
 ALLOWED = {
@@ -39,6 +42,9 @@ QML_USE = re.compile(r"\bAppText\s*\.\s*" + NAME)
 CPP_USE = re.compile(r"(?:\.|->)\s*" + NAME + r"\s*\(|&\s*AppStrings::" + NAME + r"\b")
 CPP_READS_TEXTS = re.compile(r"\b(AppStrings|AppText|stringsOf)\b")
 LITERAL = re.compile(r'QStringLiteral\(\s*"((?:[^"\\]|\\.)*)"\s*\)')
+# A quoted string or a comment, in the order met: an apostrophe inside a comment opens no string.
+SQL_TOKEN = re.compile(r"--[^\n]*|'((?:[^']|'')*)'")
+VALUE = re.compile(r"%[1-9]")
 FAILURE_ROW = re.compile(r"^fail[A-Z]")
 
 
@@ -64,8 +70,19 @@ def used_names(root, rows=()):
             literals.update(m.group(1) for m in LITERAL.finditer(text))
             if CPP_READS_TEXTS.search(text):
                 used.update(m.group(1) or m.group(2) for m in CPP_USE.finditer(text))
+    server_sql = set()
+    server = root / SERVER
+    if server.is_dir():
+        for path in server.rglob("*"):
+            if path.suffix in (".cpp", ".h"):
+                literals.update(m.group(1) for m in LITERAL.finditer(path.read_text(encoding="utf-8")))
+            elif path.suffix == ".sql":
+                sql = path.read_text(encoding="utf-8")
+                server_sql.update(m.group(1).replace("''", "'") for m in SQL_TOKEN.finditer(sql) if m.group(1))
     for name, english, *_ in rows:
-        if FAILURE_ROW.match(name) and english.replace("\\", "\\\\").replace('"', '\\"') in literals:
+        if not FAILURE_ROW.match(name):
+            continue
+        if english.replace("\\", "\\\\").replace('"', '\\"') in literals or VALUE.sub("%", english) in server_sql:
             used.add(name)
     return used
 

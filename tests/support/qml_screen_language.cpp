@@ -1,5 +1,8 @@
 #include "support/qml_screen_language.h"
 
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
+#include "support/coro.h"
 #include "support/test_paths.h"
 
 #include <QFile>
@@ -127,4 +130,20 @@ QStringList textsCutShown(QQuickWindow* window)
             found << text + QStringLiteral(" (past the edge)");
     });
     return found;
+}
+
+std::string spanishScreenFaults(QQuickWindow* window, const QStringList& asTyped)
+{
+    const QStringList faults = englishTextsShown(window, asTyped) + textsCutShown(window);
+    return faults.join(QStringLiteral(" | ")).toStdString();
+}
+
+SpanishChosen::SpanishChosen()
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+}
+
+SpanishChosen::~SpanishChosen()
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class QQuickWindow;
 
 // What a screen in Spanish still shows in English, read from the items on screen (dialogs and menus
@@ -14,3 +16,14 @@ QStringList englishTextsShown(QQuickWindow* window, const QStringList& asTyped =
 // The visible text items whose text is cut short (elided, or wrapped text past its last line) or runs past
 // the window's right edge, as "<text> (cut)" or "<text> (past the edge)".
 QStringList textsCutShown(QQuickWindow* window);
+
+// Both of the above as one line for an EXPECT_EQ against "": the English shown, then the texts cut.
+std::string spanishScreenFaults(QQuickWindow* window, const QStringList& asTyped = {});
+
+// Spanish chosen for the application while it lives, English again after (also when a test stops early).
+struct SpanishChosen {
+    SpanishChosen();
+    ~SpanishChosen();
+    SpanishChosen(const SpanishChosen&) = delete;
+    SpanishChosen& operator=(const SpanishChosen&) = delete;
+};

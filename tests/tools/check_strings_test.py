@@ -80,6 +80,34 @@ class FailureRows(unittest.TestCase):
                 self.assertEqual(found == [], used, found)
 
 
+class ServerRefusalRows(unittest.TestCase):
+    """The workspace server's own refusals are failure sentences too: its schema's strings and its sources."""
+
+    SCHEMA = "tools/workspace-server/schema.sql"
+    CASES = [
+        # (what, the row's English, the server file, its text, used)
+        ("raised by the schema", "The pad was closed.", SCHEMA,
+         "BEGIN\n    RAISE EXCEPTION 'The pad was closed.' USING ERRCODE = '42501';\nEND", True),
+        ("a value inside", 'Unknown pad "%1"', SCHEMA, "RAISE EXCEPTION 'Unknown pad \"%\"', requested;", True),
+        ("a doubled quote", "The pad's owner left.", SCHEMA, "PERFORM internal.refuse('The pad''s owner left.');", True),
+        ("after a comment with an apostrophe", "The pad was closed.", SCHEMA,
+         "-- the caller's pad\nRAISE EXCEPTION 'The pad was closed.';", True),
+        ("only in a comment", "The pad was closed.", SCHEMA, "-- The pad was closed.\nSELECT 1;", False),
+        ("part of a longer string", "The pad was closed.", SCHEMA, "RAISE EXCEPTION 'The pad was closed. Retry.';",
+         False),
+        ("raised by the server's sources", "The pad was closed.", "tools/workspace-server/pad.cpp",
+         'return refusal(QStringLiteral("The pad was closed."));', True),
+    ]
+
+    def test_a_failure_row_is_used_by_the_servers_own_refusal(self):
+        for what, english, path, text, used in self.CASES:
+            with self.subTest(what):
+                files = {TSV: table(("failPad", english, "El panel.")), path: text}
+                with mock.patch.dict(check.ALLOWED, {}, clear=True):
+                    found = check.problems(checkout(files))
+                self.assertEqual(found == [], used, found)
+
+
 class RepeatedTexts(unittest.TestCase):
     def problems(self, rows, allowed):
         uses = "\n".join(f"AppText.{r[0]}" for r in rows)

@@ -70,60 +70,67 @@ QString metadataText(const QJsonObject& metadata, const char* key)
 } // namespace
 
 QString auditActivitySentence(const QString& action, const QJsonValue& metadataValue,
-                              const std::optional<QString>& targetName)
+                              const std::optional<QString>& targetName, const AppStrings& strings)
 {
     const QJsonObject metadata = metadataValue.isObject() ? metadataValue.toObject() : QJsonObject();
-    const QString target = targetName.value_or(QStringLiteral("a company member"));
+    const QString target = targetName.value_or(strings.oaCompanyMember());
     const QString staffName = metadataText(metadata, "staff_name").trimmed();
     const QString staffSuffix = staffName.isEmpty() ? QString() : QStringLiteral(": ") + staffName;
     QString dateSuffix;
     if (metadata.contains(QStringLiteral("schedule_date")))
-        dateSuffix = QStringLiteral(" on ") + metadataText(metadata, "schedule_date");
+        dateSuffix = strings.oaOnDate().arg(metadataText(metadata, "schedule_date"));
     else if (metadata.contains(QStringLiteral("shift_date")))
-        dateSuffix = QStringLiteral(" on ") + metadataText(metadata, "shift_date");
-    const auto buildingActivity = [&](const QString& verb) {
+        dateSuffix = strings.oaOnDate().arg(metadataText(metadata, "shift_date"));
+    const auto buildingActivity = [&](const QString& logged) {
         const QString label = metadataText(metadata, "shift_label").trimmed();
-        return verb + QStringLiteral(" building activity") +
-               (label.isEmpty() ? QString() : QStringLiteral(" during ") + label) + dateSuffix;
+        return logged + (label.isEmpty() ? QString() : strings.oaDuringShift().arg(label)) + dateSuffix;
     };
 
     if (action == QLatin1String("access_suspended"))
-        return QStringLiteral("Suspended access for ") + target;
+        return strings.oaSuspendedAccess().arg(target);
     if (action == QLatin1String("access_restored"))
-        return QStringLiteral("Restored access for ") + target;
+        return strings.oaRestoredAccess().arg(target);
     if (action == QLatin1String("member_invited"))
-        return QStringLiteral("Invited ") + target;
+        return strings.oaInvitedMember().arg(target);
     if (action == QLatin1String("member_added"))
-        return QStringLiteral("Added ") + target;
+        return strings.oaAddedMember().arg(target);
     if (action == QLatin1String("member_removed"))
-        return QStringLiteral("Removed ") + target;
+        return strings.oaRemovedMember().arg(target);
     if (action == QLatin1String("member_role_changed")) {
         const QString from = metadataText(metadata, "role_from");
         const QString to = metadataText(metadata, "role_to");
-        QString sentence = QStringLiteral("Changed ") + target + QStringLiteral(" access");
         if (!from.isEmpty() && !to.isEmpty())
-            sentence += QStringLiteral(" from ") + from + QStringLiteral(" to ") + to;
-        return sentence;
+            return strings.oaChangedAccessFromTo().arg(target, from, to);
+        return strings.oaChangedAccess().arg(target);
     }
-    static const QHash<QString, QString> staffVerbs{
-        {QStringLiteral("maintenance_staff_added"), QStringLiteral("Added maintenance staff")},
-        {QStringLiteral("maintenance_staff_updated"), QStringLiteral("Updated maintenance staff")},
-        {QStringLiteral("maintenance_staff_deactivated"), QStringLiteral("Deactivated maintenance staff")},
-        {QStringLiteral("maintenance_staff_deleted"), QStringLiteral("Removed maintenance staff")},
+    if (action == QLatin1String("member_status_changed")) {
+        const QString from = metadataText(metadata, "status_from");
+        const QString to = metadataText(metadata, "status_to");
+        if (!from.isEmpty() && !to.isEmpty())
+            return strings.oaChangedStatusFromTo().arg(target, from, to);
+        return strings.oaChangedStatus().arg(target);
+    }
+    using Words = QString (AppStrings::*)() const;
+    static const QHash<QString, Words> staffVerbs{
+        {QStringLiteral("maintenance_staff_added"), &AppStrings::oaStaffAdded},
+        {QStringLiteral("maintenance_staff_updated"), &AppStrings::oaStaffUpdated},
+        {QStringLiteral("maintenance_staff_deactivated"), &AppStrings::oaStaffDeactivated},
+        {QStringLiteral("maintenance_staff_deleted"), &AppStrings::oaStaffRemoved},
     };
     if (const auto staff = staffVerbs.constFind(action); staff != staffVerbs.constEnd())
-        return *staff + staffSuffix;
-    static const QHash<QString, QString> scheduleVerbs{
-        {QStringLiteral("maintenance_schedule_created"), QStringLiteral("Created a maintenance schedule")},
-        {QStringLiteral("maintenance_schedule_updated"), QStringLiteral("Updated a maintenance schedule")},
-        {QStringLiteral("maintenance_schedule_deleted"), QStringLiteral("Deleted a maintenance schedule")},
+        return (strings.**staff)() + staffSuffix;
+    static const QHash<QString, Words> scheduleVerbs{
+        {QStringLiteral("maintenance_schedule_created"), &AppStrings::oaScheduleCreated},
+        {QStringLiteral("maintenance_schedule_updated"), &AppStrings::oaScheduleUpdated},
+        {QStringLiteral("maintenance_schedule_deleted"), &AppStrings::oaScheduleDeleted},
     };
     if (const auto schedule = scheduleVerbs.constFind(action); schedule != scheduleVerbs.constEnd())
-        return *schedule + dateSuffix;
+        return (strings.**schedule)() + dateSuffix;
     if (action == QLatin1String("shift_log_added"))
-        return buildingActivity(QStringLiteral("Logged"));
+        return buildingActivity(strings.oaActivityLogged());
     if (action == QLatin1String("shift_log_updated"))
-        return buildingActivity(QStringLiteral("Updated"));
+        return buildingActivity(strings.oaActivityUpdated());
+    // An action this build does not know: its own words, as stored.
     const QString words = QString(action).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
-    return words.isEmpty() ? QStringLiteral("Organization updated") : words;
+    return words.isEmpty() ? strings.oaOrganizationUpdated() : words;
 }

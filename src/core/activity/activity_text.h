@@ -26,6 +26,7 @@ std::optional<QString> activityProfileName(const QJsonValue& profile);
 QString activityTimestamp(const QString& isoText, const AppStrings& strings);
 
 // The sentence of an audit event: its action (empty when missing), its metadata (an object, else
-// taken as empty) and the name of the member acted upon (none: "a company member").
+// taken as empty) and the name of the member acted upon (none: "a company member"), in the
+// language of `strings`. An action this build does not know reads as its own words.
 QString auditActivitySentence(const QString& action, const QJsonValue& metadata,
-                              const std::optional<QString>& targetName);
+                              const std::optional<QString>& targetName, const AppStrings& strings);

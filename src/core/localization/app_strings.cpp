@@ -8,6 +8,10 @@
 #include "app_strings_table.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 // QLocale maps deprecated language subtags to their current codes when it parses a name,
 // so comparing the language enum is enough.
@@ -72,6 +76,127 @@ const QHash<QString, QString>& spanishByEnglish()
     return table;
 }
 
+// A row with values inside ("Could not read %1."): its English taken apart at each "%n" into fixed
+// pieces, and a pattern that captures each value. Only rows whose ends hold the value in place are
+// patterns: one that begins with a value ("%1 residents") or ends with one after a mere word
+// ("Version %1") would take any sentence ending or beginning alike and translate half of it. A
+// value that ends the row after ": " or ". " is a detail, as in "Unable to save PDF: %1".
+struct ValueRow {
+    QStringList pieces; // fixed text around the values: one more than the values
+    QList<int> numbers; // the "%n" of each value, in the English order
+    QRegularExpression pattern;
+    QString spanish;
+    qsizetype fixedLength = 0;
+};
+
+QList<ValueRow> valueRowsOf(const QString& english, const QString& spanish)
+{
+    ValueRow row;
+    row.spanish = spanish;
+    QString piece;
+    for (qsizetype i = 0; i < english.size(); ++i) {
+        if (english.at(i) == u'%' && i + 1 < english.size() && english.at(i + 1) >= u'1' &&
+            english.at(i + 1) <= u'9') {
+            row.pieces.append(piece);
+            row.numbers.append(english.at(i + 1).unicode() - u'0');
+            piece.clear();
+            ++i;
+        } else {
+            piece.append(english.at(i));
+        }
+    }
+    row.pieces.append(piece);
+    if (row.numbers.isEmpty())
+        return {};
+    const QString& head = row.pieces.first();
+    const QString& beforeLast = row.pieces.at(row.pieces.size() - 2);
+    if (std::none_of(head.cbegin(), head.cend(), [](QChar c) { return c.isLetter(); }) ||
+        (row.pieces.last().isEmpty() && !beforeLast.endsWith(QLatin1String(": ")) &&
+         !beforeLast.endsWith(QLatin1String(". "))))
+        return {};
+    row.fixedLength = row.pieces.join(QString()).size();
+    // A value repeated in the English must be the same text each time.
+    QString expression = u'^' + QRegularExpression::escape(row.pieces.first());
+    QList<int> firstGroup(10, 0);
+    int groups = 0;
+    for (qsizetype v = 0; v < row.numbers.size(); ++v) {
+        int& group = firstGroup[row.numbers.at(v)];
+        if (group == 0) {
+            group = ++groups;
+            expression += QStringLiteral("(.*?)");
+        } else {
+            expression += QStringLiteral("\\%1").arg(group);
+        }
+        expression += QRegularExpression::escape(row.pieces.at(v + 1));
+    }
+    expression += u'$';
+    row.pattern = QRegularExpression(expression, QRegularExpression::DotMatchesEverythingOption);
+    row.pattern.optimize();
+    // Keep each value's group: the numbers list is rewritten to group order below.
+    QList<int> numbers;
+    for (const int n : row.numbers)
+        if (!numbers.contains(n))
+            numbers.append(n);
+    row.numbers = numbers;
+    return {row};
+}
+
+// The rows with values, the most fixed text first: where two rows match one text, the more
+// particular one wins. Built once.
+const QList<ValueRow>& valueRows()
+{
+    static const QList<ValueRow> rows = [] {
+        QList<ValueRow> all;
+        QSet<QString> seen;
+#define KORVALINDE_TEXT_VALUES(name, english, spanish)                                                       \
+    if (const QString e = QString::fromUtf16(english); e.contains(u'%') && !seen.contains(e)) {              \
+        seen.insert(e);                                                                                      \
+        all.append(valueRowsOf(e, QString::fromUtf16(spanish)));                                             \
+    }
+        KORVALINDE_APP_STRINGS(KORVALINDE_TEXT_VALUES)
+#undef KORVALINDE_TEXT_VALUES
+        std::stable_sort(all.begin(), all.end(),
+                         [](const ValueRow& a, const ValueRow& b) { return a.fixedLength > b.fixedLength; });
+        return all;
+    }();
+    return rows;
+}
+
+// Whether the fixed pieces stand in the text in order: cheap, and most rows fail it at once.
+bool piecesFit(const ValueRow& row, const QString& text)
+{
+    if (text.size() < row.fixedLength || !text.startsWith(row.pieces.first()) ||
+        !text.endsWith(row.pieces.last()))
+        return false;
+    qsizetype at = row.pieces.first().size();
+    for (qsizetype p = 1; p + 1 < row.pieces.size(); ++p) {
+        at = text.indexOf(row.pieces.at(p), at);
+        if (at < 0)
+            return false;
+        at += row.pieces.at(p).size();
+    }
+    return at + row.pieces.last().size() <= text.size();
+}
+
+// The Spanish with each "%n" replaced in one pass, so that a value holding "%2" stays as it is.
+QString filled(const QString& spanish, const QList<int>& numbers, const QStringList& values)
+{
+    QString out;
+    out.reserve(spanish.size() + 32);
+    for (qsizetype i = 0; i < spanish.size(); ++i) {
+        if (spanish.at(i) == u'%' && i + 1 < spanish.size()) {
+            const int number = spanish.at(i + 1).unicode() - u'0';
+            if (const qsizetype v = numbers.indexOf(number); v >= 0) {
+                out += values.at(v);
+                ++i;
+                continue;
+            }
+        }
+        out += spanish.at(i);
+    }
+    return out;
+}
+
 QString spanishFailure(const QString& text, const QString& badState)
 {
     const QHash<QString, QString>& table = spanishByEnglish();
@@ -85,14 +210,21 @@ QString spanishFailure(const QString& text, const QString& badState)
     const QString statePrefix = AppError::prefixOf(AppError::Kind::State);
     if (text.startsWith(statePrefix))
         return badState + QStringLiteral(": ") + spanishFailure(text.mid(statePrefix.size()), badState);
+    for (const ValueRow& row : valueRows()) {
+        if (!piecesFit(row, text))
+            continue;
+        const QRegularExpressionMatch match = row.pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        QStringList values;
+        for (qsizetype v = 0; v < row.numbers.size(); ++v)
+            values.append(spanishFailure(match.captured(int(v) + 1), badState));
+        return filled(row.spanish, row.numbers, values);
+    }
     const QString separator = QStringLiteral(": ");
     for (qsizetype at = text.indexOf(separator); at > 0; at = text.indexOf(separator, at + 1)) {
-        const QString fixed = text.left(at);
-        const QString detail = text.mid(at + separator.size());
-        if (const auto alone = table.constFind(fixed); alone != table.constEnd())
-            return *alone + separator + spanishFailure(detail, badState);
-        if (const auto pattern = table.constFind(fixed + QStringLiteral(": %1")); pattern != table.constEnd())
-            return pattern->arg(spanishFailure(detail, badState));
+        if (const auto alone = table.constFind(text.left(at)); alone != table.constEnd())
+            return *alone + separator + spanishFailure(text.mid(at + separator.size()), badState);
     }
     return text;
 }

@@ -37,8 +37,9 @@ public:
     // A failure's text as a screen shows it in this language. Services raise their sentences in
     // English (and logs keep them so); in Spanish a sentence that is the English of a table row reads
     // as its Spanish, the kind words "Exception: " and "FormatException: " are dropped, "Bad state: "
-    // is translated, and "<fixed text>: <detail>" is taken apart where the fixed text is a row
-    // (alone or as "<fixed text>: %1"), its detail read the same way. Anything else stays as it is.
+    // is translated, a sentence that fits a row with values ("Could not read %1.") reads as that
+    // row's Spanish with each value read the same way, and "<fixed text>: <detail>" is taken apart
+    // where the fixed text is a row, its detail read the same way. Anything else stays as it is.
     QString failure(const QString& text) const;
 
 private:

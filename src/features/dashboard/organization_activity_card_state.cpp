@@ -55,7 +55,7 @@ QVariantMap OrganizationActivityCardState::present(const QJsonObject& row) const
         {QStringLiteral("sentence"),
          auditActivitySentence(jsonText(row.value(QStringLiteral("action"))),
                                row.value(QStringLiteral("metadata")),
-                               activityProfileName(row.value(QStringLiteral("target"))))},
+                               activityProfileName(row.value(QStringLiteral("target"))), s)},
         {QStringLiteral("actorLine"),
          actor + QStringLiteral(" • ") +
              activityTimestamp(jsonText(row.value(QStringLiteral("created_at"))), s)},

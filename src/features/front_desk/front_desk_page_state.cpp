@@ -177,7 +177,7 @@ QString FrontDeskPageState::sharingProblemOf(const QList<PackageRecord>& package
         const QString name = QStringLiteral("\"%1\" (%2%3, %4)")
                                  .arg(p.barcode.trimmed().isEmpty() ? p.id : p.barcode, s.fdApt(),
                                       p.apartmentNumber, p.residentName);
-        return s.fdNotShared().arg(name, reason);
+        return s.fdNotShared().arg(name, s.failure(reason));
     });
 }
 

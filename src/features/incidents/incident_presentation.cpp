@@ -67,7 +67,7 @@ QString notSharedSentence(const IncidentReport& report, const QString& reason, c
     const QString type = report.type.trimmed().isEmpty() ? report.id : termShown(report.type, strings);
     const QString name = QStringLiteral("\"%1\" (%2, %3)")
                              .arg(type, dateText(report.dateTime), timeText(report.dateTime, strings));
-    return strings.incidentNotShared().arg(name, reason);
+    return strings.incidentNotShared().arg(name, strings.failure(reason));
 }
 
 QVariantMap toMap(const IncidentReport& report)

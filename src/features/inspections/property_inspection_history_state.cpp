@@ -123,7 +123,8 @@ QString PropertyInspectionHistoryState::notSharedSentence(const PropertyInspecti
     const QString name =
         QStringLiteral("\"%1\" (%2)")
             .arg(record.propertyName.trimmed().isEmpty() ? record.id : record.propertyName, dateText(record));
-    return stringsOf().piNotShared().arg(name, reason);
+    const AppStrings strings = stringsOf();
+    return strings.piNotShared().arg(name, strings.failure(reason));
 }
 
 int PropertyInspectionHistoryState::moduleOfDestination(int position) const

@@ -40,7 +40,7 @@ QString notSharedSentence(const QString& apartmentNumber, InspectionDateTime::In
     // The time tells apart two inspections of one apartment on one day.
     const QString when = fullDate(inspectedAt, strings) + QStringLiteral(", ") +
                          InspectionDateTime::formatEasternTime(inspectedAt);
-    return strings.inspectionNotShared().arg(apartmentNumber, when, reason);
+    return strings.inspectionNotShared().arg(apartmentNumber, when, strings.failure(reason));
 }
 
 QString sharingProblem(const QList<InspectionRecord>& records, const QMap<QString, QString>& parked,

@@ -25,7 +25,8 @@ BarcodeProductDialogState::BarcodeProductDialogState(std::optional<BarcodeProduc
     if (m_category.isEmpty())
         m_category = InventoryItem::CleaningSupplies;
     m_unit = QStringLiteral("each");
-    m_notes = QStringLiteral("Barcode: ") + m_code;
+    // A note the dialog fills in for the user: in the language in use, as if typed.
+    m_notes = stringsOf().invBarcodeLine().arg(m_code);
     if (m_result && !m_result->source.isEmpty())
         m_notes += QStringLiteral("\nProduct source: ") + m_result->source;
     m_picture = photoPicture();

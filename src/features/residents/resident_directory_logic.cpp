@@ -126,7 +126,7 @@ QString residentsNotShared(const QList<Resident>& residents, const QMap<QString,
         if (reason == refused.constEnd())
             continue;
         const QString name = r.name.trimmed().isEmpty() ? r.id : r.name.trimmed();
-        sentences.append(s.residentNotShared().arg(QStringLiteral("\"%1\"").arg(name), *reason));
+        sentences.append(s.residentNotShared().arg(QStringLiteral("\"%1\"").arg(name), s.failure(*reason)));
     }
     return sentences.join(u' ');
 }

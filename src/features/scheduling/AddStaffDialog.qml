@@ -121,7 +121,7 @@ AppDialog {
                         labelColor: AppPalette.slate
                         labelWeight: Font.DemiBold
                         icon: "badge"
-                        items: form.positions
+                        items: form.positionItems
                         value: form.position
                         enabledField: !form.busy
                         onChosen: (value) => form.position = value

@@ -1,6 +1,8 @@
 #include "features/scheduling/roster_dialog_states.h"
 
 #include "core/localization/app_strings.h"
+#include "core/localization/choice_items.h"
+#include "core/scheduling/schedule_terms.h"
 #include "features/scheduling/maintenance_schedule_page_state.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -42,9 +44,16 @@ QVariantList AddStaffDialogState::groups() const
         for (const auto& person : MaintenanceScheduleService::standardStaff())
             count += person.first == position ? 1 : 0;
         out.append(QVariantMap{{QStringLiteral("position"), position},
-                               {QStringLiteral("label"), s.rosterGroupButton().arg(position).arg(count)}});
+                               {QStringLiteral("label"),
+                                s.rosterGroupButton().arg(ScheduleTerms::shown(position, s)).arg(count)}});
     }
     return out;
+}
+
+QVariantList AddStaffDialogState::positionItems() const
+{
+    const AppStrings s = stringsOf();
+    return choiceItems(positions(), [&s](const QString& value) { return ScheduleTerms::shown(value, s); });
 }
 
 void AddStaffDialogState::setPosition(const QString& position)
@@ -194,8 +203,9 @@ QString ManageStaffDialogState::detailLine(const Row& row)
 {
     const QString separator = QStringLiteral("  •  ");
     const QString phone = rosterCell(row, "phone");
-    return rosterCell(row, "position") + separator +
-           (phone.trimmed().isEmpty() ? stringsOf().rosterPhoneNotSet() : phone) + separator +
+    const AppStrings s = stringsOf();
+    return ScheduleTerms::shown(rosterCell(row, "position"), s) + separator +
+           (phone.trimmed().isEmpty() ? s.rosterPhoneNotSet() : phone) + separator +
            birthdayShort(row.value(QStringLiteral("birthday")));
 }
 

@@ -25,9 +25,11 @@ class MaintenanceSchedulePageState;
 class AddStaffDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
-    // [{position, label: "Porter (6)"}], the standard groups in order.
+    // [{position, label: "Porter (6)"}], the standard groups in order, the positions named in the
+    // language in use.
     Q_PROPERTY(QVariantList groups READ groups CONSTANT)
-    Q_PROPERTY(QStringList positions READ positions CONSTANT)
+    // The positions as drop-down items {value, label}: stored in English, shown translated.
+    Q_PROPERTY(QVariantList positionItems READ positionItems CONSTANT)
     Q_PROPERTY(QString position READ position WRITE setPosition NOTIFY valuesChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY valuesChanged)
     Q_PROPERTY(int added READ added NOTIFY valuesChanged)
@@ -37,6 +39,7 @@ public:
 
     static QStringList positions();
     QVariantList groups() const;
+    QVariantList positionItems() const;
     QString position() const { return m_position; }
     void setPosition(const QString& position);
     QString name() const { return m_name; }

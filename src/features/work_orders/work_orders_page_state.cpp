@@ -274,7 +274,7 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
                                                                                 w.requestType, stringsOf()));
             if (!w.requestNumber.isEmpty())
                 name = w.requestNumber + u' ' + name;
-            return stringsOf().srNotShared().arg(name, reason);
+            return stringsOf().srNotShared().arg(name, stringsOf().failure(reason));
         });
     m_openCount = 0;
     m_highCount = 0;

@@ -75,6 +75,7 @@ TEST(ActivityTextTest, TimestampsAreLocalInEnglishAndSpanish)
 
 TEST(ActivityTextTest, EveryAuditActionReadsAsItsSentence)
 {
+    const AppStrings en(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::optional<QString> ana = QStringLiteral("Ana Ruiz");
     const std::optional<QString> nobody;
     const struct {
@@ -91,6 +92,9 @@ TEST(ActivityTextTest, EveryAuditActionReadsAsItsSentence)
         {"member_role_changed", R"({"role_from":"front_desk","role_to":"manager"})", false,
          "Changed a company member access from front_desk to manager"},
         {"member_role_changed", R"({"role_from":"front_desk"})", true, "Changed Ana Ruiz access"},
+        {"member_status_changed", R"({"status_from":"active","status_to":"removed"})", true,
+         "Changed Ana Ruiz status from active to removed"},
+        {"member_status_changed", "{}", false, "Changed a company member status"},
         {"member_role_changed", R"({"role_from":"front_desk","role_to":""})", true,
          "Changed Ana Ruiz access"},
         {"maintenance_staff_added", R"({"staff_name":" Bo Chen "})", false,
@@ -120,10 +124,45 @@ TEST(ActivityTextTest, EveryAuditActionReadsAsItsSentence)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(
-            auditActivitySentence(QString::fromUtf8(c.action), json(c.metadata), c.named ? ana : nobody),
+            auditActivitySentence(QString::fromUtf8(c.action), json(c.metadata), c.named ? ana : nobody, en),
             QString::fromUtf8(c.sentence))
             << c.action << " " << c.metadata;
     }
-    EXPECT_EQ(auditActivitySentence(QStringLiteral("member_added"), QJsonValue(QStringLiteral("text")), ana),
-              QStringLiteral("Added Ana Ruiz"));
+    EXPECT_EQ(
+        auditActivitySentence(QStringLiteral("member_added"), QJsonValue(QStringLiteral("text")), ana, en),
+        QStringLiteral("Added Ana Ruiz"));
+}
+
+// In Spanish the sentence is Spanish whole: the verb, "a company member", the shift and the date
+// around the stored values; an action this build does not know keeps its own words.
+TEST(ActivityTextTest, AuditSentencesReadInSpanish)
+{
+    const AppStrings es(QLocale(QLocale::Spanish, QLocale::Spain));
+    const std::optional<QString> ana = QStringLiteral("Ana Ruiz");
+    const struct {
+        const char* action;
+        const char* metadata;
+        bool named;
+        const char* sentence;
+    } cases[] = {
+        {"access_suspended", "{}", true, "Suspendió el acceso de Ana Ruiz"},
+        {"member_invited", "{}", false, "Invitó a un miembro de la empresa"},
+        {"member_role_changed", R"({"role_from":"front_desk","role_to":"manager"})", true,
+         "Cambió el acceso de Ana Ruiz de front_desk a manager"},
+        {"member_status_changed", R"({"status_from":"active","status_to":"removed"})", true,
+         "Cambió el estado de Ana Ruiz de active a removed"},
+        {"maintenance_staff_deleted", R"({"staff_name":"Bo"})", false, "Quitó personal de mantenimiento: Bo"},
+        {"maintenance_schedule_created", R"({"schedule_date":"2026-03-09"})", false,
+         "Creó un horario de mantenimiento el 2026-03-09"},
+        {"shift_log_added", R"({"shift_label":"Evening","shift_date":"2026-03-07"})", false,
+         "Registró actividad del edificio durante Evening el 2026-03-07"},
+        {"vendor_contact_added", "{}", false, "vendor contact added"},
+        {"", "{}", false, "Organización actualizada"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(auditActivitySentence(QString::fromUtf8(c.action), json(c.metadata),
+                                        c.named ? ana : std::nullopt, es),
+                  QString::fromUtf8(c.sentence))
+            << c.action;
+    }
 }

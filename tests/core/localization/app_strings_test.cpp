@@ -34,6 +34,55 @@ TEST(AppStringsLocaleTest, TextsFollowTheLanguageOnly)
     }
 }
 
+// A sentence with values inside reads as its row's Spanish, each value read on its own (a value
+// that is itself a sentence of the table is translated, a path or a name is kept). The workspace's
+// own refusals read the same way. Only rows whose ends pin the value are patterns: "Version %1" or
+// "%1 residents" would translate half of any sentence beginning or ending alike.
+TEST(AppStringsFailureTest, SentencesWithValuesReadInSpanishWithTheirValues)
+{
+    const struct {
+        QString english;
+        QString spanish;
+    } cases[] = {
+        {u"Could not read /tmp/a b.png."_qs, u"No se pudo leer /tmp/a b.png."_qs},
+        {AppError::generic(u"Could not copy the photo to C:\\Fotos\\4B.jpg."_qs).text(),
+         u"No se pudo copiar la foto a C:\\Fotos\\4B.jpg."_qs},
+        // Two values, the second a sentence of the table with its kind word.
+        {u"Could not start xdg-open: Exception: Cloud workspace is not connected."_qs,
+         u"No se pudo iniciar xdg-open: El espacio de trabajo en la nube no está conectado."_qs},
+        // A value that is itself a sentence with a value.
+        {u"The photo a.jpg could not be read: Could not read a.jpg."_qs,
+         u"No se pudo leer la foto a.jpg: No se pudo leer a.jpg."_qs},
+        // A stored word as a value reads as its row.
+        {u"More than one roster row is named Ana in Porter."_qs,
+         u"Hay más de una fila de personal llamada Ana en Portero."_qs},
+        // A value holding "%2" is put in as it is.
+        {u"Could not start %2: disk"_qs, u"No se pudo iniciar %2: disk"_qs},
+        // A wrapper with a detail after ": ", and one whose detail is not in the table.
+        {u"Unable to save PDF: Could not write /x.pdf."_qs,
+         u"No se pudo guardar el PDF: No se pudo escribir /x.pdf."_qs},
+        {u"Unable to save PDF: disk full"_qs, u"No se pudo guardar el PDF: disk full"_qs},
+        // The workspace's own refusals, one with a value, one under "Bad state: ".
+        {u"Unknown notification channel \"fax\""_qs, u"Canal de notificación desconocido \"fax\""_qs},
+        {u"Bad state: Only front desk staff of this organization can hand over parcels."_qs,
+         u"Estado no válido: Solo el personal de recepción de esta organización puede entregar paquetes."_qs},
+        {u"This parcel was already handed over."_qs, u"Este paquete ya se entregó."_qs},
+        // Near misses stay as they are.
+        {u"Could not read a.png"_qs, u"Could not read a.png"_qs},
+        {u"Could not reada.png."_qs, u"Could not reada.png."_qs},
+        {u"Version 2 is not supported."_qs, u"Version 2 is not supported."_qs},
+        {u"Could not load residents"_qs, u"Could not load residents"_qs},
+        {u"Apartment 4B was removed by another user."_qs, u"Apartment 4B was removed by another user."_qs},
+    };
+    const AppStrings spanish(QLocale(QStringLiteral("es")));
+    const AppStrings english(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english.toStdString());
+        EXPECT_EQ(spanish.failure(c.english), c.spanish);
+        EXPECT_EQ(english.failure(c.english), c.english);
+    }
+}
+
 // A failure a service raises in English reads in Spanish with Spanish chosen: a whole sentence of
 // the table, its kind word dropped or translated, and "<fixed text>: <detail>" piece by piece. What
 // the table does not hold stays as it is, and in English nothing changes.

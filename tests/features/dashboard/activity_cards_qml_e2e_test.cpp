@@ -8,6 +8,7 @@
 #include "core/vendors/vendor_repository.h"
 #include "support/local_zone.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QQuickItem>
 
@@ -146,4 +147,62 @@ TEST_F(ActivityCardsScreensE2eTest, TheSidebarListsTheVendors)
     EXPECT_EQ(text("vendorName"), QStringLiteral("Zeta Locksmiths"));
     EXPECT_TRUE(shown("addVendorButton"));
     shoot(QStringLiteral("vendor_sidebar.png"));
+}
+
+// With Spanish chosen the activity log and organization activity cards, the log's dialog and the
+// vendor contacts panel show no English of the application's own and nothing cut, at 1280×800; the
+// audit sentences are Spanish around the stored names.
+TEST_F(ActivityCardsScreensE2eTest, TheCardsTheirDialogAndTheVendorPanelSpeakSpanish)
+{
+    seed();
+    signIn(workspace.manager);
+    const SpanishChosen spanish;
+    const QStringList typed{"Evening",
+                            "All shifts",
+                            "Water leak reported in 4B; plumber called, follow up at 8 AM.",
+                            "Keep the garage gate closed after 10 PM this week.",
+                            "Dee Desk",
+                            "Acme Plumbing",
+                            "Brightline Electric",
+                            "City Elevators",
+                            "Zeta Locksmiths"};
+    qml = std::make_unique<QmlHarness>(QSize(1280, 800));
+    ASSERT_NE(qml->loadQml(CardsQml, {{"width", 1280}, {"height", 800}}), nullptr);
+    auto* log = stateOf<ShiftLogCardState>("shiftLogCard", "cardState");
+    auto* activity = stateOf<OrganizationActivityCardState>("organizationActivityCard", "cardState");
+    ASSERT_TRUE(qml->waitFor([&] { return !log->loading() && activity->shown() && !activity->loading(); }));
+    qml->settle();
+    QStringList sentences;
+    for (QObject* line : qml->findAll(QStringLiteral("organizationActivitySentence")))
+        sentences.append(line->property("text").toString());
+    EXPECT_TRUE(sentences.contains(QStringLiteral("Suspendió el acceso de Dee Desk")))
+        << sentences.join('|').toStdString();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot(QStringLiteral("activity_cards_es_1280x800.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("logActivityButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("shiftLogDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    qml->settle();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot(QStringLiteral("activity_dialog_es_1280x800.png"));
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }));
+
+    qml = std::make_unique<QmlHarness>(QSize(1280, 800));
+    ASSERT_NE(qml->load(QStringLiteral("HomePage"), {{"width", 1280}, {"height", 800}}), nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("vendorContactsSidebar") != nullptr; }));
+    auto* panel = qml->find("vendorContactsSidebar");
+    auto* vendors = panel->property("panelState").value<VendorContactsState*>();
+    if (!panel->property("expanded").toBool())
+        ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && vendors->rows().size() == 4; }));
+    qml->settle();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot(QStringLiteral("vendor_sidebar_es_1280x800.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("addVendorButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("vendorDialog"); }));
+    qml->settle();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot(QStringLiteral("vendor_dialog_es_1280x800.png"));
 }

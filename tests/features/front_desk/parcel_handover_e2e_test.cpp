@@ -1,4 +1,5 @@
 #include "core/front_desk/parcel_handover_service.h"
+#include "core/localization/app_strings.h"
 #include "features/front_desk/front_desk_page_state.h"
 #include "features/front_desk/parcel_handover_test_support.h"
 #include "platform/prefs/preferences_store.h"
@@ -76,6 +77,35 @@ TEST_F(ParcelHandoverE2eTest, TheReplysErrorDecides)
     const QString notObject = failureOf(service.call(action, payload));
     EXPECT_FALSE(notObject.isEmpty());
     EXPECT_FALSE(notObject.startsWith("Bad state: "));
+}
+
+// The server's own refusals, from its schema and from its handover code, read in Spanish where the
+// application shows them.
+TEST_F(ParcelHandoverE2eTest, TheServersRefusalsReadInSpanish)
+{
+    ParcelHandoverService service;
+    const AppStrings spanish(QLocale(QStringLiteral("es")));
+    const QJsonObject created =
+        runTask(service.call(QStringLiteral("create"), QJsonObject{{"package_id", parcelId}}));
+    const QString token = created.value("token").toString();
+    const auto shown = [&](const QString& action, const QJsonObject& payload) {
+        return spanish.failure(failureOf(service.call(action, payload)));
+    };
+    const auto submit = [&](const QString& name, const QByteArray& png) {
+        return shown("submit", {{"token", token},
+                                {"recipient_name", name},
+                                {"signature_png", QString::fromLatin1(png.toBase64())},
+                                {"acknowledged", true},
+                                {"input_method", "touch"}});
+    };
+    EXPECT_EQ(shown("finalize", {{"session_id", created.value("id").toString()}}),
+              u"Estado no válido: El destinatario aún no ha firmado."_qs);
+    EXPECT_EQ(shown("create", {{"package_id", "PKG-not-here"}}),
+              u"Estado no válido: Este paquete aún no está en la nube."_qs);
+    EXPECT_EQ(submit("A", tabletPng()),
+              u"Estado no válido: Ingrese el nombre completo del destinatario (de 2 a 120 caracteres)."_qs);
+    EXPECT_EQ(submit("Ana Ruiz", QByteArray("GIF89a not a png")),
+              u"Estado no válido: La firma debe ser una imagen PNG."_qs);
 }
 
 // What the server refuses, each as {"error": sentence}.

@@ -268,7 +268,7 @@ TEST_F(IncidentScreensSmokeTest, TheListInSpanish)
 }
 
 // A report the cloud refused for good is named above the cards with the reason, in plain text, in
-// either language; the others are not.
+// either language (the reason too, being one of the application's own sentences); the others are not.
 TEST_F(IncidentScreensSmokeTest, AReportTheCloudRefusedIsNamedAboveTheCards)
 {
     seed();
@@ -282,8 +282,7 @@ TEST_F(IncidentScreensSmokeTest, AReportTheCloudRefusedIsNamedAboveTheCards)
          "Incident \"Water Leak / Flood\" (2/20/2026, 6:45 PM) could not be shared with the cloud: Cloud "
          "attachments must be JPG, PNG, WebP, or PDF. It stays on this computer."},
         {"es", "El incidente \"Fuga de Agua / Inundación\" (2/20/2026, 18:45) no se pudo compartir con la "
-               "nube: Cloud "
-               "attachments must be JPG, PNG, WebP, or PDF. Se conserva en este equipo."},
+               "nube: Los adjuntos en la nube deben ser JPG, PNG, WebP o PDF. Se conserva en este equipo."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language.toStdString());

@@ -466,8 +466,9 @@ TEST_F(HubQmlTest, AnInspectionTheCloudRefusedIsNamedAboveTheHistory)
     } cases[] = {
         {"en", "Inspection \"North <b>Tower</b>\" (3/7/2025) could not be shared with the cloud: Cloud "
                "attachments must be JPG, PNG, WebP, or PDF. Save it again to retry."},
-        {"es", "La inspección \"North <b>Tower</b>\" (3/7/2025) no se pudo compartir con la nube: Cloud "
-               "attachments must be JPG, PNG, WebP, or PDF. Guárdela de nuevo para reintentarlo."},
+        // The reason is one of the application's own sentences: it reads in the chosen language too.
+        {"es", "La inspección \"North <b>Tower</b>\" (3/7/2025) no se pudo compartir con la nube: Los "
+               "adjuntos en la nube deben ser JPG, PNG, WebP o PDF. Guárdela de nuevo para reintentarlo."},
     };
     for (const auto& c : cases) {
         runTask(AppContext::current().locale().setLanguage(c.language));
@@ -521,9 +522,8 @@ TEST_F(HubQmlTest, TheHubAndTheCompletedListNameTheInspectionsTheCloudRefused)
          "no se pudo compartir con la nube: The object exceeded the maximum allowed size. Se conserva en "
          "este "
          "equipo.",
-         "La inspección \"North Tower\" (3/7/2025) no se pudo compartir con la nube: Cloud attachments must "
-         "be "
-         "JPG, PNG, WebP, or PDF. Guárdela de nuevo para reintentarlo."},
+         "La inspección \"North Tower\" (3/7/2025) no se pudo compartir con la nube: Los adjuntos en la nube "
+         "deben ser JPG, PNG, WebP o PDF. Guárdela de nuevo para reintentarlo."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language.toStdString());

@@ -9,6 +9,7 @@
 #include "support/local_https_server.h"
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 #include "support/test_images.h"
 
 #include <QJsonDocument>
@@ -315,4 +316,50 @@ TEST_F(InventoryScanQmlSmokeTest, AnUnknownProductAsksForAPhotoAndStoresWhatIsTy
     EXPECT_EQ(added->quantity, 3);
     EXPECT_EQ(added->photos.size(), 1);
     EXPECT_EQ(added->inventoryType, InventoryItem::CleaningSupplies);
+}
+
+// With Spanish chosen the page, the item editor (of a stored item and of a new one), the product
+// photo sheet and the barcode dialog of an unknown product show no English of the application's
+// own and nothing cut, at 1280×800.
+TEST_F(InventoryScanQmlSmokeTest, ThePageTheEditorAndTheBarcodeDialogSpeakSpanish)
+{
+    const SpanishChosen spanish;
+    open(QSize(1280, 800));
+    const QStringList typed{"Bleach",         "Disinfectant", "Clorox", "Basement B2",
+                            "Nitrile gloves", "gal",          "box",    "0044600012345"};
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot(QStringLiteral("inventory_supplies_es_1280x800.png"));
+
+    for (const QString opener : {"inventoryCard-INV-1", "inventoryAddManually"}) {
+        SCOPED_TRACE(opener.toStdString());
+        QQuickItem* button = qml->find(opener);
+        ASSERT_NE(button, nullptr);
+        if (opener.startsWith(QLatin1String("inventoryCard")))
+            button = inside(button, QStringLiteral("inventoryCardTouch"));
+        ASSERT_TRUE(qml->click(button));
+        ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryEditorDialog"); }));
+        qml->settle();
+        EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+        shoot(QStringLiteral("inventory_editor_%1_es_1280x800.png").arg(opener));
+        ASSERT_TRUE(qml->click("inventoryEditorCancel"));
+        ASSERT_TRUE(qml->waitFor([&] { return !shown("inventoryEditorDialog"); }));
+    }
+
+    scanShelfCode();
+    ASSERT_TRUE(qml->waitFor([&] { return shown("productPhotoCamera"); }));
+    qml->settle();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot(QStringLiteral("inventory_product_photo_es_1280x800.png"));
+    ASSERT_TRUE(qml->click("productPhotoCameraCapture"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogOpen(); }));
+    ASSERT_TRUE(
+        qml->waitFor([&] { return qml->find("barcodeProductPicture")->property("status").toInt() == 1; }));
+    qml->settle();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed + QStringList{ShelfCode}), "");
+    shoot(QStringLiteral("inventory_barcode_not_found_es_1280x800.png"));
+    ASSERT_TRUE(qml->click("barcodeProductAdd"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("barcodeProductNotice"); }));
+    qml->settle();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed + QStringList{ShelfCode}), "");
+    shoot(QStringLiteral("inventory_barcode_needs_name_es_1280x800.png"));
 }

@@ -3,6 +3,7 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/local_zone.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QQuickItem>
 
@@ -163,4 +164,42 @@ TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWa
     ASSERT_TRUE(qml->waitFor([&] { return !state->busy(); }));
     ASSERT_TRUE(qml->waitFor([&] { return state->spaceCards().size() == 4; }));
     EXPECT_TRUE(qml->find("addSpaceButton")->isEnabled());
+}
+
+// With Spanish chosen the garage page, its space cards and its dialogs show no English of the
+// application's own and nothing cut, at 1280×800.
+TEST_F(ParkingScreenE2eTest, TheGarageAndItsDialogsSpeakSpanish)
+{
+    const SpanishChosen spanish;
+    open(QSize(1280, 800));
+    const QStringList typed{
+        "Harbor View Tower", "Ana Morales", "Bo Chen",       "P-01", "P-02", "P-03", "12A",
+        "Toyota Camry",      "KLM 4412",    "Wheelchair van"};
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot(QStringLiteral("parking_page_es_1280x800.png"));
+    for (const QString card : {"spaceCard_P-01", "spaceCard_P-02", "spaceCard_P-03"}) {
+        SCOPED_TRACE(card.toStdString());
+        reveal(card);
+        EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+        shoot(QStringLiteral("parking_%1_es_1280x800.png").arg(card));
+    }
+
+    const auto walk = [&](QQuickItem* button, const QString& dialog) {
+        SCOPED_TRACE(dialog.toStdString());
+        ASSERT_TRUE(qml->click(button));
+        ASSERT_TRUE(qml->waitFor([&] { return shown(dialog); }));
+        qml->settle();
+        EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+        shoot(QStringLiteral("parking_%1_es_1280x800.png").arg(dialog));
+        QMetaObject::invokeMethod(qml->findObject(dialog), "close");
+        ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog); }));
+    };
+    reveal(QStringLiteral("spaceCard_P-01"));
+    walk(inside("spaceCard_P-01", "editVehicleButton"), QStringLiteral("vehicleDialog"));
+    reveal(QStringLiteral("spaceCard_P-03"));
+    walk(inside("spaceCard_P-03", "assignButton"), QStringLiteral("assignSpaceDialog"));
+    reveal(QStringLiteral("summaryCard"));
+    walk(qml->find("addSpaceButton"), QStringLiteral("addSpaceDialog"));
+    reveal(QStringLiteral("buildingCard"));
+    walk(qml->find("renameBuildingButton"), QStringLiteral("renameBuildingDialog"));
 }

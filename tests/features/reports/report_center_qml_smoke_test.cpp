@@ -3,6 +3,7 @@
 #include "app/root_app.h"
 #include "features/reports/parking_garage_manager_page_state.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QQuickItem>
 
@@ -153,4 +154,17 @@ TEST_F(ParkingPageQmlSmokeTest, ANonManagerSeesOnlyTheSentenceAndNoCloudAsksToCo
     EXPECT_FALSE(qml->find("renameBuildingButton")->isEnabled());
     EXPECT_TRUE(qml->find("refreshButton")->isEnabled());
     shoot(QStringLiteral("parking_no_cloud_1440x900.png"));
+}
+
+// With Spanish chosen the report center's cards show no English of the application's own and
+// nothing cut, for a manager and for maintenance, at 1280×800.
+TEST_F(ReportCenterQmlSmokeTest, TheCardsSpeakSpanish)
+{
+    const SpanishChosen spanish;
+    for (const bool manager : {true, false}) {
+        SCOPED_TRACE(manager);
+        open(QSize(1280, 800), manager);
+        EXPECT_EQ(spanishScreenFaults(qml->window()), "");
+        shoot(QStringLiteral("report_center_%1_es_1280x800.png").arg(manager ? "manager" : "maintenance"));
+    }
 }

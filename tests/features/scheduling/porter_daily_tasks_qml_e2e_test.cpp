@@ -1,5 +1,6 @@
 #include "features/scheduling/porter_section_fixture.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -163,4 +164,38 @@ TEST_F(PorterSectionQmlTest, ReadOnlyUsersSeeNoEditingControls)
     EXPECT_FALSE(shown("porterChangeTime"));
     shoot("porter_planner_details_read_only.png");
     qml->checkNoWarnings();
+}
+
+// With Spanish chosen the planner (library, week board, porter chips) and its dialogs show no English
+// of the application's own and nothing cut, 1280 wide (tall enough for the whole section).
+TEST_F(PorterSectionQmlTest, ThePlannerAndItsDialogsSpeakSpanish)
+{
+    libraryTask("Mop lobby", "Use the yellow bucket.");
+    const QString windows = libraryTask("Lobby windows", "Inside and out.");
+    placement(windows, 1, 1, "07:00:00");
+    const SpanishChosen spanish;
+    open(QSize(1280, 1700), true);
+    const QStringList typed{"Mop lobby", "Use the yellow bucket.", "Lobby windows", "Inside and out."};
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot("porter_planner_es_1280.png");
+
+    const struct {
+        QQuickItem* opener;
+        const char* dialog;
+    } dialogs[] = {{firstNamed("porterPlacementCard", "Lobby windows"), "porterPlacementDialog"},
+                   {item("porterAddToLibrary"), "taskTemplateDialog"},
+                   {item("porterEditName-1"), "porterNameDialog"},
+                   {item("porterAddTask-2"), "chooseTaskDialog"}};
+    for (const auto& d : dialogs) {
+        const QString dialog = QString::fromLatin1(d.dialog);
+        SCOPED_TRACE(d.dialog);
+        ASSERT_NE(d.opener, nullptr);
+        ASSERT_TRUE(qml->click(d.opener));
+        ASSERT_TRUE(qml->waitFor([&] { return shown(dialog); }));
+        qml->settle();
+        EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+        shoot(QStringLiteral("porter_%1_es.png").arg(dialog));
+        QMetaObject::invokeMethod(qml->findObject(dialog), "close");
+        ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog); }));
+    }
 }

@@ -1,6 +1,7 @@
 #include "features/scheduling/roster_dialog_states.h"
 #include "features/scheduling/schedule_page_fixture.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QQuickItem>
 
@@ -16,11 +17,11 @@ MaintenanceSchedulePage {}
 struct RosterScreensE2eTest : SchedulePageFixture, QmlPageTest {
     MaintenanceSchedulePageState* state = nullptr;
 
-    void openPage()
+    void openPage(QSize size = QSize(1440, 1000))
     {
         signIn(workspace.manager);
-        qml = std::make_unique<QmlHarness>(QSize(1440, 1000));
-        QObject* root = qml->loadQml(RosterPageQml, {{"width", 1440}, {"height", 1000}});
+        qml = std::make_unique<QmlHarness>(size);
+        QObject* root = qml->loadQml(RosterPageQml, {{"width", size.width()}, {"height", size.height()}});
         ASSERT_NE(root, nullptr);
         state = root->property("pageState").value<MaintenanceSchedulePageState*>();
         ASSERT_TRUE(qml->waitFor([&] { return state->loadsApplied() > 0 && !state->loading(); }));
@@ -153,4 +154,46 @@ TEST_F(RosterScreensE2eTest, CoverageIsAskedOnScreenThenCreated)
     ASSERT_TRUE(qml->waitFor([&] { return notice() == "21 Concierge coverage shifts created."; }));
     EXPECT_EQ(entries().size(), 21);
     EXPECT_TRUE(enabled("coverageButton"));
+}
+
+// With Spanish chosen the board's coverage strip and the manager's dialogs (add, manage, the editor
+// inside it and the coverage question) show no English of the application's own and nothing cut, at
+// 1280×800.
+TEST_F(RosterScreensE2eTest, TheCoverageStripAndTheManagerDialogsSpeakSpanish)
+{
+    seedWeek();
+    for (const char* name : {"Ada", "Bea"})
+        roster(QString::fromLatin1(name), "Concierge");
+    const SpanishChosen spanish;
+    openPage(QSize(1280, 800));
+    const QStringList typed{"Ana Ruiz",        "Ben Okafor", "Cora Lind", "Tom Hale",
+                            "Mia Maintenance", "Ada",        "Bea"};
+    revealIn("scheduleScroller", "coverageStrip", 16);
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot("schedule_coverage_strip_es_1280x800.png");
+
+    revealIn("scheduleScroller", "managerTools", 200);
+    const struct {
+        const char* button;
+        const char* dialog;
+    } dialogs[] = {{"addStaffButton", "addStaffDialog"},
+                   {"coverageButton", "scheduleCoverageDialog"},
+                   {"manageStaffButton", "manageStaffDialog"}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.dialog);
+        ASSERT_TRUE(qml->click(QString::fromLatin1(d.button)));
+        ASSERT_TRUE(qml->waitFor([&] { return shown(QString::fromLatin1(d.dialog)); }));
+        qml->settle();
+        EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+        shoot(QStringLiteral("%1_es_1280x800.png").arg(QString::fromLatin1(d.dialog)));
+        if (QLatin1String(d.dialog) == QLatin1String("manageStaffDialog"))
+            break;
+        QMetaObject::invokeMethod(qml->findObject(QString::fromLatin1(d.dialog)), "close");
+        ASSERT_TRUE(qml->waitFor([&] { return !shown(QString::fromLatin1(d.dialog)); }));
+    }
+    ASSERT_TRUE(qml->click(qobject_cast<QQuickItem*>(qml->findAll("manageStaffEdit").at(0))));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("editRosterStaffDialog"); }));
+    qml->settle();
+    EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    shoot("editRosterStaffDialog_es_1280x800.png");
 }
