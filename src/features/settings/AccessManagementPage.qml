@@ -94,29 +94,40 @@ KitCard {
             spacing: 12
             readonly property int perRow: width >= 4 * 220 + 36 ? 4 : width >= 2 * 220 + 12 ? 2 : 1
             readonly property real chipWidth: (width - (perRow - 1) * spacing) / perRow
+            // One height for the four, the tallest's.
+            readonly property real chipHeight: Math.max(managerChip.implicitHeight, maintenanceChip.implicitHeight,
+                                                        deskChip.implicitHeight, residentChip.implicitHeight)
             AccessRoleChip {
+                id: managerChip
                 width: roles.chipWidth
+                height: roles.chipHeight
                 icon: "business_center"
                 name: AppText.levelManager
                 description: AppText.uaManagerDescription
                 accent: AppPalette.brandBlue
             }
             AccessRoleChip {
+                id: maintenanceChip
                 width: roles.chipWidth
+                height: roles.chipHeight
                 icon: "engineering"
                 name: AppText.levelMaintenanceStaff
                 description: AppText.uaMaintenanceDescription
                 accent: AppPalette.steelBlue
             }
             AccessRoleChip {
+                id: deskChip
                 width: roles.chipWidth
+                height: roles.chipHeight
                 icon: "support_agent"
                 name: AppText.frontDesk
                 description: AppText.uaFrontDeskDescription
                 accent: AppPalette.violet
             }
             AccessRoleChip {
+                id: residentChip
                 width: roles.chipWidth
+                height: roles.chipHeight
                 icon: "home"
                 name: AppText.residentPortal
                 description: AppText.uaResidentDescription
