@@ -86,6 +86,26 @@ struct AccessCardE2eTest : DataE2eFixture {
 
 } // namespace
 
+// A card closed while its reads and its invitation are on the way is left alone by their ends.
+TEST_F(AccessCardE2eTest, ClosingBeforeTheWorkEndsIsSafe)
+{
+    signIn(workspace.manager);
+    auto card = std::make_unique<AccessManagementPageState>();
+    card->setTimers(&timers);
+    card->open();
+    card.reset();
+    ASSERT_TRUE(waitUntil([&] { return network->allAnswered(); }, 15000));
+
+    card = openCard();
+    card->setEmail(WorkspaceServer::uniqueEmail(workspace.domain, "late"));
+    card->chooseInviteRole("front_desk");
+    card->invite();
+    card.reset();
+    ASSERT_TRUE(waitUntil([&] { return network->allAnswered(); }, 15000));
+    timers.advance(30s);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
 // A manager is offered every level but Manager and the choice moves on at the first load; an
 // administrator has no menu on the owner, another administrator or their own line, and one
 // offering Manager on a manager; a technician reads Maintenance Staff and both may change it.
