@@ -47,6 +47,9 @@ public:
     Q_INVOKABLE void refresh();
     QCoro::Task<void> load(bool spinner = true);
 
+    // The user signed in to the backend client; empty without one.
+    static QString signedInUserId();
+
 signals:
     void loadingChanged();
     void rowsChanged();
@@ -76,9 +79,8 @@ protected:
 
     // Opens or keeps the channel for the organization; a no-op once the card is gone.
     static void follow(const QPointer<CloudCardState>& self, const QString& organizationId);
-    // The active organization or a failure; the signed-in user's id (empty without one).
+    // The active organization or a failure.
     static QCoro::Task<QString> activeOrganization();
-    static QString signedInUserId();
 
     void setLoading(bool loading);
     // The rows' presentation changed (a role read anew).

@@ -29,6 +29,26 @@ HttpResponse echo(FunctionCall& call)
                          {QStringLiteral("user_id"), call.caller.userId}});
 }
 
+// Runs one of the schema's internal functions for the caller with the server's rights and
+// answers its JSON result, or its error with the status the error's code stands for.
+HttpResponse runInternal(FunctionCall& call, const QString& sql, const QVariantList& params)
+{
+    Transaction tx(call.db, DbRole::Owner, QJsonObject{});
+    const SqlResult r = tx.exec(sql, params);
+    PgError error = r.error;
+    if (r.ok)
+        tx.commit(&error);
+    if (error.isSet()) {
+        const int status = error.isUnavailable()                        ? 503
+                           : error.code == QLatin1String("42501")       ? 403
+                           : error.code == QLatin1String("23505")       ? 409
+                           : error.code.startsWith(QLatin1String("22")) ? 400
+                                                                        : 500;
+        return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), error.message}});
+    }
+    return HttpResponse::json(200, QJsonDocument::fromJson(r.text().toUtf8()).object());
+}
+
 // Service requests: the resident's confirmation e-mail of one request, sent at most once. The
 // caller must be a signed-in member of the organization; a request not in the cloud yet (or one
 // the caller cannot see) answers "Pending", one already confirmed "Sent" without a second e-mail.
@@ -46,21 +66,9 @@ HttpResponse notifyServiceRequest(FunctionCall& call)
         return HttpResponse::json(
             400, QJsonObject{{QStringLiteral("error"),
                               QStringLiteral("work_order_id and organization_id are required.")}});
-    Transaction tx(call.db, DbRole::Owner, QJsonObject{});
-    const SqlResult r =
-        tx.exec(QStringLiteral("SELECT internal.notify_service_request(?::uuid, ?::uuid, ?)::text"),
-                {call.caller.userId, organization, record});
-    PgError error = r.error;
-    if (r.ok)
-        tx.commit(&error);
-    if (error.isSet()) {
-        const int status = error.isUnavailable()                        ? 503
-                           : error.code == QLatin1String("42501")       ? 403
-                           : error.code.startsWith(QLatin1String("22")) ? 400
-                                                                        : 500;
-        return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), error.message}});
-    }
-    return HttpResponse::json(200, QJsonDocument::fromJson(r.text().toUtf8()).object());
+    return runInternal(call,
+                       QStringLiteral("SELECT internal.notify_service_request(?::uuid, ?::uuid, ?)::text"),
+                       {call.caller.userId, organization, record});
 }
 
 // Front desk: the resident's arrival notification of one parcel (see internal.notify_package_arrival
@@ -82,22 +90,32 @@ HttpResponse notifyPackageArrival(FunctionCall& call)
     if (!channel.isUndefined() && !channel.isNull() && !channel.isString())
         return HttpResponse::json(
             400, QJsonObject{{QStringLiteral("error"), QStringLiteral("channel must be text.")}});
-    Transaction tx(call.db, DbRole::Owner, QJsonObject{});
-    const SqlResult r =
-        tx.exec(QStringLiteral("SELECT internal.notify_package_arrival(?::uuid, ?::uuid, ?, ?)::text"),
-                {call.caller.userId, organization, parcel,
-                 channel.isString() ? QVariant(channel.toString()) : QVariant(QStringLiteral("auto"))});
-    PgError error = r.error;
-    if (r.ok)
-        tx.commit(&error);
-    if (error.isSet()) {
-        const int status = error.isUnavailable()                        ? 503
-                           : error.code == QLatin1String("42501")       ? 403
-                           : error.code.startsWith(QLatin1String("22")) ? 400
-                                                                        : 500;
-        return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), error.message}});
-    }
-    return HttpResponse::json(200, QJsonDocument::fromJson(r.text().toUtf8()).object());
+    return runInternal(
+        call, QStringLiteral("SELECT internal.notify_package_arrival(?::uuid, ?::uuid, ?, ?)::text"),
+        {call.caller.userId, organization, parcel,
+         channel.isString() ? QVariant(channel.toString()) : QVariant(QStringLiteral("auto"))});
+}
+
+// Staff access: invites an e-mail address to the organization with a role (see
+// internal.invite_staff in schema.sql). The caller must be allowed to give that role; the
+// invitation e-mail is recorded in the outbox, its link leading back to this server.
+HttpResponse inviteStaff(FunctionCall& call, const QString& origin)
+{
+    if (call.caller.userId.isEmpty())
+        return HttpResponse::json(401,
+                                  QJsonObject{{QStringLiteral("error"), QStringLiteral("Sign in first.")}});
+    const QJsonObject body = call.body.toObject();
+    const QJsonValue email = body.value(QStringLiteral("email"));
+    const QJsonValue organization = body.value(QStringLiteral("organization_id"));
+    const QJsonValue role = body.value(QStringLiteral("role"));
+    if (!email.isString() || !organization.isString() || organization.toString().isEmpty() ||
+        !role.isString())
+        return HttpResponse::json(
+            400, QJsonObject{{QStringLiteral("error"),
+                              QStringLiteral("email, organization_id and role are required.")}});
+    return runInternal(
+        call, QStringLiteral("SELECT internal.invite_staff(?::uuid, ?::uuid, ?, ?, ?)::text"),
+        {call.caller.userId, organization.toString(), email.toString(), role.toString(), origin});
 }
 
 HttpResponse relayError(int status, const QString& message)
@@ -113,6 +131,7 @@ FunctionsService::FunctionsService(Database& db, const KeyRing& keys) : m_db(db)
     add(QStringLiteral("echo"), echo);
     add(QStringLiteral("notify_service_request"), notifyServiceRequest);
     add(QStringLiteral("notify_package_arrival"), notifyPackageArrival);
+    add(QStringLiteral("invite_staff"), [this](FunctionCall& call) { return inviteStaff(call, m_origin); });
     add(QStringLiteral("parcel_handover"), [this](FunctionCall& call) {
         return parcel_handover::function(call, m_origin + QStringLiteral("/handover/"));
     });

@@ -2306,6 +2306,156 @@ CREATE POLICY organization_vendors_delete ON public.organization_vendors FOR DEL
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.organization_vendors TO authenticated, service_role;
 
 
+------------------------------------------------------------------------------------------------
+-- Staff access: invitations (server function invite_staff, functions_service.cpp), suspending
+-- and restoring members (set_organization_member_status) and role changes, by the same rules
+-- wherever they come from. Roles are compared as stored. Owner and admin may give manager,
+-- maintenance_staff, front_desk and resident_portal; a manager all of them but manager. Nobody
+-- changes themselves or the owner; an admin changes manager, maintenance_staff, front_desk,
+-- resident_portal, inspector, technician and viewer members; a manager the same less manager;
+-- the owner anybody else. A refused role or status change by a client's own update changes no
+-- row (the update returns none); a refused call of the function or the procedure is an error.
+------------------------------------------------------------------------------------------------
+
+-- The user's role, as stored, in the organization's active membership; NULL without one.
+CREATE FUNCTION internal.member_role_of(org uuid, uid uuid) RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.role FROM public.organization_members m
+    WHERE m.organization_id = org AND m.user_id = uid AND m.status = 'active'
+    LIMIT 1
+$$;
+
+CREATE FUNCTION internal.may_give_role(org uuid, uid uuid, new_role text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT coalesce(CASE internal.member_role_of(org, uid)
+                        WHEN 'owner' THEN new_role IN ('manager', 'maintenance_staff', 'front_desk',
+                                                       'resident_portal')
+                        WHEN 'admin' THEN new_role IN ('manager', 'maintenance_staff', 'front_desk',
+                                                       'resident_portal')
+                        WHEN 'manager' THEN new_role IN ('maintenance_staff', 'front_desk', 'resident_portal')
+                    END, false)
+$$;
+
+CREATE FUNCTION internal.may_change_member(org uuid, uid uuid, member uuid, member_role text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT coalesce(member IS NOT NULL AND member <> uid AND member_role IS DISTINCT FROM 'owner'
+                    AND CASE internal.member_role_of(org, uid)
+                            WHEN 'owner' THEN true
+                            WHEN 'admin' THEN member_role IN ('manager', 'maintenance_staff', 'front_desk',
+                                                              'resident_portal', 'inspector', 'technician',
+                                                              'viewer')
+                            WHEN 'manager' THEN member_role IN ('maintenance_staff', 'front_desk',
+                                                                'resident_portal', 'inspector', 'technician',
+                                                                'viewer')
+                        END, false)
+$$;
+GRANT EXECUTE ON FUNCTION internal.member_role_of(uuid, uuid), internal.may_give_role(uuid, uuid, text),
+    internal.may_change_member(uuid, uuid, uuid, text) TO authenticated, service_role;
+
+-- A client's own update of a member's role or status (the procedures of this schema and the
+-- server itself pass): a row the caller may not change, or a role the caller may not give,
+-- is skipped, so the update returns no row.
+CREATE FUNCTION internal.guard_member_access() RETURNS trigger
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+    IF current_user <> 'authenticated' THEN
+        RETURN NEW;
+    END IF;
+    IF NOT internal.may_change_member(OLD.organization_id, auth.uid(), OLD.user_id, OLD.role) THEN
+        RETURN NULL;
+    END IF;
+    IF TG_ARGV[0] = 'role' AND NOT internal.may_give_role(OLD.organization_id, auth.uid(), NEW.role) THEN
+        RETURN NULL;
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER guard_member_role BEFORE UPDATE OF role ON public.organization_members
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_access('role');
+CREATE TRIGGER guard_member_status BEFORE UPDATE OF status ON public.organization_members
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_access('status');
+
+-- A membership added by a client's own insert is one its writer could change afterwards.
+CREATE POLICY members_insert_changeable ON public.organization_members AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (internal.may_change_member(organization_id, auth.uid(), user_id, role));
+
+-- Run by invite_staff with the server's rights for a signed-in caller. The address is trimmed and
+-- lower-cased. A new address gets an account of its own, not yet confirmed, marked as a staff
+-- invitation; the membership waits as "invited" until the invited user accepts it at sign-in. The
+-- invitation e-mail (with a link that confirms the account and signs it in) is recorded in the
+-- outbox instead of being sent.
+CREATE FUNCTION internal.invite_staff(caller uuid, org uuid, address text, new_role text, origin text)
+RETURNS jsonb
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+DECLARE
+    invitee_email text := lower(btrim(coalesce(address, '')));
+    invitee uuid;
+    membership uuid;
+    token text := encode(extensions.gen_random_bytes(28), 'hex');
+    link text;
+    company text;
+BEGIN
+    IF invitee_email = '' OR position('@' IN invitee_email) = 0 THEN
+        RAISE EXCEPTION 'Enter a valid employee email address.' USING ERRCODE = '22023';
+    END IF;
+    IF NOT internal.may_give_role(org, caller, new_role) THEN
+        RAISE EXCEPTION 'Your access level cannot invite that role.' USING ERRCODE = '42501';
+    END IF;
+    SELECT u.id INTO invitee FROM auth.users u WHERE lower(u.email) = invitee_email;
+    IF invitee IS NULL THEN
+        INSERT INTO auth.users (email, invited_at, raw_user_meta_data)
+        VALUES (invitee_email, now(), '{"is_staff_invite": true}'::jsonb)
+        RETURNING id INTO invitee;
+    ELSE
+        IF EXISTS (SELECT 1 FROM public.organization_members m
+                   WHERE m.organization_id = org AND m.user_id = invitee) THEN
+            RAISE EXCEPTION 'This person is already a member of this company.' USING ERRCODE = '23505';
+        END IF;
+        UPDATE auth.users
+        SET raw_user_meta_data = raw_user_meta_data || '{"is_staff_invite": true}'::jsonb, invited_at = now()
+        WHERE id = invitee;
+    END IF;
+    INSERT INTO public.organization_members (organization_id, user_id, role, status, invited_email, invited_by)
+    VALUES (org, invitee, new_role, 'invited', invitee_email, caller)
+    RETURNING id INTO membership;
+    INSERT INTO auth.one_time_tokens (user_id, token_type, token_hash)
+    VALUES (invitee, 'invite', encode(extensions.digest(token, 'sha256'), 'hex'));
+    link := origin || '/auth/v1/verify?token=' || token || '&type=invite';
+    SELECT o.name INTO company FROM public.organizations o WHERE o.id = org;
+    INSERT INTO internal.outbox (channel, recipient, kind, subject, body, link)
+    VALUES ('email', invitee_email, 'invite', 'You have been invited to ' || coalesce(company, 'a company'),
+            'You have been invited to join ' || coalesce(company, 'a company')
+                || '. Follow this link to accept the invitation:' || chr(10) || link,
+            link);
+    RETURN jsonb_build_object('membership_id', membership, 'user_id', invitee, 'email', invitee_email,
+                              'role', new_role, 'status', 'invited');
+END $$;
+
+CREATE FUNCTION public.set_organization_member_status(p_organization_id uuid, p_member_user_id uuid,
+                                                      p_new_status text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    member public.organization_members%ROWTYPE;
+BEGIN
+    IF auth.uid() IS NULL THEN
+        RAISE EXCEPTION 'Not signed in' USING ERRCODE = '42501';
+    END IF;
+    IF p_new_status IS NULL OR p_new_status NOT IN ('active', 'suspended') THEN
+        RAISE EXCEPTION 'The new status must be active or suspended.' USING ERRCODE = '22023';
+    END IF;
+    SELECT * INTO member FROM public.organization_members m
+    WHERE m.organization_id = p_organization_id AND m.user_id = p_member_user_id;
+    IF NOT FOUND OR NOT internal.may_change_member(p_organization_id, auth.uid(), member.user_id, member.role) THEN
+        RAISE EXCEPTION 'You do not have permission to change this member.' USING ERRCODE = '42501';
+    END IF;
+    -- Restoring gives back the access a member had; an invitation is accepted by the invitee.
+    IF p_new_status = 'active' AND member.status NOT IN ('active', 'suspended') THEN
+        RAISE EXCEPTION 'Only a suspended member can be restored.' USING ERRCODE = '22023';
+    END IF;
+    UPDATE public.organization_members SET status = p_new_status WHERE id = member.id;
+END $$;
+GRANT EXECUTE ON FUNCTION public.set_organization_member_status(uuid, uuid, text) TO authenticated, service_role;
+
+
 -- Parking garage: each building's spaces (with where their labels sit on the garage drawing),
 -- the assignment of a space to a resident and vehicle (active while ended_at is null, never
 -- deleted), the dated vehicle documents of an assignment (never changed: a newer upload of a

@@ -253,20 +253,7 @@ int HomePageState::allowedRow() const
 
 QString HomePageState::levelLabel() const
 {
-    if (!m_level)
-        return {};
-    const AppStrings strings = stringsOf();
-    switch (*m_level) {
-    case AppAccessLevel::manager:
-        return strings.levelManager();
-    case AppAccessLevel::maintenanceStaff:
-        return strings.levelMaintenanceStaff();
-    case AppAccessLevel::frontDesk:
-        return strings.frontDesk();
-    case AppAccessLevel::residentPortal:
-        break;
-    }
-    return strings.residentPortal();
+    return m_level ? AccessControl::shownLabelOf(*m_level) : QString();
 }
 
 QString HomePageState::companyName() const

@@ -69,6 +69,7 @@ Rectangle {
 
             AccessManagementPage {
                 Layout.fillWidth: true
+                onNotice: (text, ms) => settingsNotice.show(text, ms)
             }
 
             SettingsLanguageCard {

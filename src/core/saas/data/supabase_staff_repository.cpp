@@ -173,3 +173,47 @@ SupabaseStaffRepository::listCurrentlyOnlineStaff(QString organizationId)
                                 .execute();
     co_return mapRows(rows);
 }
+
+namespace {
+
+BackendClient& writingClient()
+{
+    BackendClient* client = SaasRuntime::client();
+    if (!client)
+        throw AppError::state(QStringLiteral("The cloud workspace is not connected."));
+    return *client;
+}
+
+} // namespace
+
+QCoro::Task<void> SupabaseStaffRepository::inviteStaff(QString email, QString organizationId, QString role)
+{
+    BackendClient& client = writingClient();
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("organization_id"), organizationId},
+                           {QStringLiteral("role"), role}};
+    co_await client.functions().invoke(QStringLiteral("invite_staff"), body);
+}
+
+QCoro::Task<bool> SupabaseStaffRepository::changeMemberRole(QString memberId, QString organizationId,
+                                                            QString role)
+{
+    BackendClient& client = writingClient();
+    const QJsonObject values{{QStringLiteral("role"), role}};
+    const QJsonArray changed = co_await client.from(MembersTable)
+                                   .select(QStringLiteral("id"))
+                                   .eq(QStringLiteral("id"), memberId)
+                                   .eq(QStringLiteral("organization_id"), organizationId)
+                                   .update(values, true);
+    co_return !changed.isEmpty();
+}
+
+QCoro::Task<void> SupabaseStaffRepository::setMemberStatus(QString organizationId, QString memberUserId,
+                                                           QString status)
+{
+    BackendClient& client = writingClient();
+    const QJsonObject args{{QStringLiteral("p_organization_id"), organizationId},
+                           {QStringLiteral("p_member_user_id"), memberUserId},
+                           {QStringLiteral("p_new_status"), status}};
+    co_await client.rpc(QStringLiteral("set_organization_member_status"), args);
+}

@@ -8,11 +8,12 @@
 
 #include <functional>
 
-// Reads the company's people: members with their profile names and photos, the members work
+// The company's people: reads the members with their profile names and photos, the members work
 // can be assigned to, the maintenance staff, the member list with invitation e-mails and the
-// members online in the last 90 seconds. Rows are maps keyed by column name; the member's
-// profile is the nested map "profiles". Every read gives the empty list without a ready
-// cloud; query errors pass to the caller. Holds no state.
+// members online in the last 90 seconds; invites staff and changes a member's role or access.
+// Rows are maps keyed by column name; the member's profile is the nested map "profiles". Every
+// read gives the empty list without a ready cloud, every change fails; the server's errors pass
+// to the caller. Holds no state.
 class SupabaseStaffRepository {
 public:
     using Row = QVariantMap;
@@ -35,6 +36,15 @@ public:
     QCoro::Task<QList<Row>> listCurrentCompanyStaffWithInviteEmails(QString organizationId);
     // "user_id" and "last_seen_at" of the presence rows of the last 90 seconds, newest first.
     QCoro::Task<QList<Row>> listCurrentlyOnlineStaff(QString organizationId);
+
+    // Invites the address with the role through the server function "invite_staff", which
+    // refuses (an error) a role the caller may not give.
+    QCoro::Task<void> inviteStaff(QString email, QString organizationId, QString role);
+    // Gives the organization's membership `memberId` the role; false when the server changed no
+    // row (its rules refused the change).
+    QCoro::Task<bool> changeMemberRole(QString memberId, QString organizationId, QString role);
+    // "suspended" or "active" for the member's access to the organization.
+    QCoro::Task<void> setMemberStatus(QString organizationId, QString memberUserId, QString status);
 
     // The name a request keeps for the member it is assigned to: the profile's full name, else
     // "Company member (" and the first 8 characters of the user id ")". One form whatever the

@@ -1,6 +1,7 @@
 #include "core/saas/tenant/access_control.h"
 
 #include "core/app_context.h"
+#include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 
@@ -58,4 +59,20 @@ QString AccessControl::labelOf(AppAccessLevel level)
 QString AccessControl::labelFor(const QString& role)
 {
     return labelOf(normalize(role));
+}
+
+QString AccessControl::shownLabelOf(AppAccessLevel level)
+{
+    const AppStrings strings = stringsOf();
+    switch (level) {
+    case AppAccessLevel::manager:
+        return strings.levelManager();
+    case AppAccessLevel::maintenanceStaff:
+        return strings.levelMaintenanceStaff();
+    case AppAccessLevel::frontDesk:
+        return strings.frontDesk();
+    case AppAccessLevel::residentPortal:
+        break;
+    }
+    return strings.residentPortal();
 }

@@ -19,6 +19,9 @@ public:
     static AppAccessLevel normalize(const QString& role);
     static QString labelFor(const QString& role);
     static QString labelOf(AppAccessLevel level);
+    // The same labels in the language shown.
+    static QString shownLabelOf(AppAccessLevel level);
+    static QString shownLabelFor(const QString& role) { return shownLabelOf(normalize(role)); }
 
 private:
     friend class AppContext;
