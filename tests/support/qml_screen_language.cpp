@@ -51,10 +51,13 @@ const EnglishRows& englishRows()
                 out.whole.insert(english);
                 continue;
             }
-            // A pattern of little more than its placeholders would match anything.
+            // A pattern of little more than its placeholders would match anything, and so would one
+            // whose fixed words sit between two values ("%1 through %2" in any free text).
+            static const QRegularExpression infixOnly(QStringLiteral(R"(^%\d.*%\d$)"),
+                                                      QRegularExpression::DotMatchesEverythingOption);
             QString rest = english;
             rest.remove(placeholder);
-            if (rest.count(letters) >= 4)
+            if (rest.count(letters) >= 4 && !infixOnly.match(english).hasMatch())
                 out.patterns.append({wholePattern(english), wholePattern(columns[2])});
         }
         return out;
