@@ -21,7 +21,10 @@ AppDialog {
     closePolicy: Popup.NoAutoClose
     padding: 18
     visible: root.camera.open
-    onOpened: root.camera.setPreviewSink(preview.videoSink)
+    // The live picture's sink loads the media backend and its libraries, which then stay for the
+    // process: the picture is made when the dialog first shows, not with the page that holds it.
+    onAboutToShow: preview.active = true
+    onOpened: root.camera.setPreviewSink((preview.item as VideoOutput).videoSink)
 
     header: RowLayout {
         spacing: 10
@@ -50,11 +53,14 @@ AppDialog {
             Layout.preferredHeight: root.previewSize.height
             color: "black"
             radius: 8
-            VideoOutput {
+            Loader {
                 id: preview
-                objectName: root.objectName + "Preview"
                 anchors.fill: parent
-                fillMode: VideoOutput.PreserveAspectFit
+                active: false
+                sourceComponent: VideoOutput {
+                    fillMode: VideoOutput.PreserveAspectFit
+                }
+                onLoaded: item.objectName = root.objectName + "Preview"
             }
         }
         RowLayout {

@@ -21,7 +21,9 @@ AppDialog {
     padding: 18
     visible: root.pageState.cameraOpen
     Material.accent: AppPalette.steelBlue
-    onOpened: root.pageState.setPreviewSink(preview.videoSink)
+    // The media backend comes with the live picture's sink: made when the dialog first shows.
+    onAboutToShow: preview.active = true
+    onOpened: root.pageState.setPreviewSink((preview.item as VideoOutput).videoSink)
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
@@ -31,11 +33,14 @@ AppDialog {
             Layout.preferredHeight: Math.min(430, (root.parent ? root.parent.height : 600) - 200)
             color: "black"
             radius: 8
-            VideoOutput {
+            Loader {
                 id: preview
-                objectName: "propertyCameraPreview"
                 anchors.fill: parent
-                fillMode: VideoOutput.PreserveAspectFit
+                active: false
+                sourceComponent: VideoOutput {
+                    objectName: "propertyCameraPreview"
+                    fillMode: VideoOutput.PreserveAspectFit
+                }
             }
         }
         RowLayout {

@@ -25,7 +25,7 @@ Item {
         canManage: root.canManage
         onNotice: (text, ms) => notice.show(text, ms)
         onExpiryRequested: (range) => expiryPicker.ask(range)
-        onPhotoRequested: photoDialog.ask()
+        onPhotoRequested: photoLoader.ask()
     }
 
     Component.onCompleted: {
@@ -316,11 +316,29 @@ Item {
         onSaved: (id, model, plate, color) => page.saveVehicle(id, model, plate, color)
     }
 
-    ParkingPhotoDialog {
-        id: photoDialog
-        pageState: page
-        onPreviewSinkChanged: page.setPreviewSink(photoDialog.previewSink)
-        Component.onCompleted: page.setPreviewSink(photoDialog.previewSink)
+    // The live picture's sink loads the media backend and its libraries, which then stay for the
+    // process: the dialog is made only when a photo is first asked for. Unqualified inside: a
+    // component made here is not bound to this file's ids.
+    // qmllint disable unqualified
+    Component {
+        id: photoComponent
+        ParkingPhotoDialog {
+            id: photoDialog
+            pageState: page
+            onPreviewSinkChanged: page.setPreviewSink(photoDialog.previewSink)
+            Component.onCompleted: page.setPreviewSink(photoDialog.previewSink)
+        }
+    }
+    // qmllint enable unqualified
+    Loader {
+        id: photoLoader
+        active: false
+        sourceComponent: photoComponent
+
+        function ask() {
+            active = true
+            (item as ParkingPhotoDialog).ask()
+        }
     }
 
     AppDatePicker {

@@ -281,8 +281,14 @@ TEST_F(InventoryScanQmlSmokeTest, AKnownProductShowsItsPictureAndCancelAddsNothi
 TEST_F(InventoryScanQmlSmokeTest, AnUnknownProductAsksForAPhotoAndStoresWhatIsTyped)
 {
     open(InventoryWide);
+    // The live picture, and with it the media backend, is made only when the camera shows.
+    EXPECT_EQ(qml->findObject(QStringLiteral("productPhotoCameraPreview")), nullptr);
     scanShelfCode();
     ASSERT_TRUE(qml->waitFor([&] { return shown("productPhotoCamera"); }));
+    ASSERT_TRUE(qml->waitFor([&] {
+        QObject* preview = qml->findObject(QStringLiteral("productPhotoCameraPreview"));
+        return preview && !preview->property("sourceRect").toRectF().isEmpty(); // the camera's frame
+    }));
     shoot(QStringLiteral("inventory_product_photo.png"));
     ASSERT_TRUE(qml->click("productPhotoCameraCapture"));
     ASSERT_TRUE(qml->waitFor([&] { return dialogOpen(); }));
