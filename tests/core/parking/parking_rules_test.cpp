@@ -1,5 +1,7 @@
 #include "core/parking/parking_rules.h"
 
+#include "core/localization/app_strings.h"
+
 #include "support/test_env.h"
 
 #include <QJsonObject>
@@ -105,4 +107,16 @@ TEST_F(ParkingRulesTest, PathsNamesAndDaysHaveTheirStoredForms)
     EXPECT_EQ(ParkingRules::swatchOf(QStringLiteral("Purple")), QColor("#64748B"));
     EXPECT_EQ(ParkingRules::swatchOf(QString()), QColor("#64748B"));
     EXPECT_EQ(ParkingRules::vehicleColors().size(), 9);
+}
+
+// A stored colour reads in the language in use; an unknown stored name reads as stored.
+TEST_F(ParkingRulesTest, AVehicleColourReadsInTheLanguageAndStaysEnglishInTheStore)
+{
+    const AppStrings spanish(QLocale(QStringLiteral("es")));
+    const AppStrings english(QLocale(QLocale::English));
+    for (const auto& [stored, shown] : {std::pair{"Silver", "Plateado"}, std::pair{"Tan", "Beige"},
+                                        std::pair{"Other", "Otro"}, std::pair{"Purple", "Purple"}}) {
+        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), spanish), QString::fromUtf8(shown));
+        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), english), QString::fromUtf8(stored));
+    }
 }
