@@ -29,10 +29,10 @@ KitCard {
             objectName: "saasBootstrapText"
             Layout.fillWidth: true
             text: root.ready
-                  ? AppText.saasCloudConnected
+                  ? "Cloud workspace connected. Authentication, tenant isolation, database and storage are ready for SaaS data."
                   : CloudStatus.configured
-                    ? AppText.saasCloudInitFailed
-                    : AppText.saasLocalMode
+                    ? "Cloud configuration was supplied but initialization failed. Check the Supabase URL and publishable key."
+                    : "Local mode is active. Configure SUPABASE_URL and SUPABASE_PUBLISHABLE_KEY to enable the multi-company cloud workspace."
             color: root.tone
             font.pixelSize: 14
             font.weight: Font.Bold

@@ -172,7 +172,7 @@ TEST(InventoryTermsTest, StoredTermsShowInTheLanguageAndTypedTermsStoreInEnglish
     };
     for (const Case& c : {Case{"In Stock", "En existencia"}, Case{"Low Stock", "Pocas existencias"},
                           Case{"Out of Stock", "Agotado"}, Case{"Needs Repair", "Necesita reparación"},
-                          Case{"Out of Service", "Fuera de servicio"}, Case{"each", "unidad"},
+                          Case{"Out of Service", "Fuera de servicio"}, Case{"each", "unid."},
                           Case{"Cleaning Supplies", "Productos de Limpieza"}, Case{"box", "box"}}) {
         SCOPED_TRACE(c.stored);
         const QString stored = QString::fromUtf8(c.stored);
@@ -181,7 +181,7 @@ TEST(InventoryTermsTest, StoredTermsShowInTheLanguageAndTypedTermsStoreInEnglish
         EXPECT_EQ(InventoryTerms::stored(InventoryTerms::shown(stored, spanish), spanish), stored);
         EXPECT_EQ(InventoryTerms::stored(stored, english), stored);
     }
-    EXPECT_EQ(InventoryTerms::stored(QStringLiteral("  Unidad "), spanish), QStringLiteral("each"));
+    EXPECT_EQ(InventoryTerms::stored(QStringLiteral("  UNID. "), spanish), QStringLiteral("each"));
     // An English term typed with Spanish chosen is kept as typed, which is already the stored form.
     EXPECT_EQ(InventoryTerms::stored(QStringLiteral("each"), spanish), QStringLiteral("each"));
     EXPECT_EQ(InventoryTerms::stored(QStringLiteral("Floor care"), spanish), QStringLiteral("Floor care"));
