@@ -25,15 +25,15 @@ const QList<DocumentType>& documentTypes()
 const QList<VehicleColor>& vehicleColors()
 {
     static const QList<VehicleColor> colors{
-        {QStringLiteral("Black"), QColor(0x25, 0x2A, 0x31)},
-        {QStringLiteral("White"), QColor(0xF4, 0xF6, 0xF8)},
-        {QStringLiteral("Silver"), QColor(0xAE, 0xB8, 0xC2)},
-        {QStringLiteral("Gray"), QColor(0x62, 0x6D, 0x78)},
-        {QStringLiteral("Red"), QColor(0xC7, 0x39, 0x3F)},
-        {QStringLiteral("Blue"), QColor(0x24, 0x74, 0xC8)},
-        {QStringLiteral("Green"), QColor(0x32, 0x84, 0x5B)},
-        {QStringLiteral("Tan"), QColor(0xB9, 0x9A, 0x68)},
-        {QStringLiteral("Other"), QColor(0x80, 0x56, 0xB3)},
+        {QStringLiteral("Black"), QColor(0x25, 0x2A, 0x31), &AppStrings::parkColorBlack},
+        {QStringLiteral("White"), QColor(0xF4, 0xF6, 0xF8), &AppStrings::parkColorWhite},
+        {QStringLiteral("Silver"), QColor(0xAE, 0xB8, 0xC2), &AppStrings::parkColorSilver},
+        {QStringLiteral("Gray"), QColor(0x62, 0x6D, 0x78), &AppStrings::parkColorGray},
+        {QStringLiteral("Red"), QColor(0xC7, 0x39, 0x3F), &AppStrings::parkColorRed},
+        {QStringLiteral("Blue"), QColor(0x24, 0x74, 0xC8), &AppStrings::parkColorBlue},
+        {QStringLiteral("Green"), QColor(0x32, 0x84, 0x5B), &AppStrings::parkColorGreen},
+        {QStringLiteral("Tan"), QColor(0xB9, 0x9A, 0x68), &AppStrings::parkColorTan},
+        {QStringLiteral("Other"), QColor(0x80, 0x56, 0xB3), &AppStrings::unitTypeOther},
     };
     return colors;
 }
@@ -54,6 +54,15 @@ bool isVehicleColor(const QString& colorName)
             return true;
     }
     return false;
+}
+
+QString vehicleColorShown(const QString& colorName, const AppStrings& strings)
+{
+    for (const VehicleColor& c : vehicleColors()) {
+        if (c.name == colorName)
+            return (strings.*c.label)();
+    }
+    return colorName;
 }
 
 DocStatus docStatus(const std::optional<QJsonObject>& document, const QDate& today)

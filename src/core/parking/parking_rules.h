@@ -27,14 +27,17 @@ struct DocumentType {
 const QList<DocumentType>& documentTypes();
 
 struct VehicleColor {
-    QString name;
+    QString name; // stored in English in every language
     QColor swatch;
+    QString (AppStrings::*label)() const;
 };
 // In the order of the colour choice.
 const QList<VehicleColor>& vehicleColors();
 // The swatch of a colour name; the neutral grey for "" or any name not in the list.
 QColor swatchOf(const QString& colorName);
 bool isVehicleColor(const QString& colorName);
+// A stored colour name in the given texts' language; a name not in the list as stored.
+QString vehicleColorShown(const QString& colorName, const AppStrings& strings);
 
 inline const QColor AvailableColor = QColor(0x00, 0xA8, 0x96);
 inline const QColor CurrentColor = QColor(0x14, 0x6C, 0xBE);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Korvalinde.Ui
 import Korvalinde.Auth
+import Korvalinde.App
 
 // The settings page's card on the cloud workspace state.
 KitCard {
@@ -29,10 +30,10 @@ KitCard {
             objectName: "saasBootstrapText"
             Layout.fillWidth: true
             text: root.ready
-                  ? "Cloud workspace connected. Authentication, tenant isolation, database and storage are ready for SaaS data."
+                  ? AppText.saasCloudConnected
                   : CloudStatus.configured
-                    ? "Cloud configuration was supplied but initialization failed. Check the Supabase URL and publishable key."
-                    : "Local mode is active. Configure SUPABASE_URL and SUPABASE_PUBLISHABLE_KEY to enable the multi-company cloud workspace."
+                    ? AppText.saasCloudInitFailed
+                    : AppText.saasLocalMode
             color: root.tone
             font.pixelSize: 14
             font.weight: Font.Bold

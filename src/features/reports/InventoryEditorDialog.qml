@@ -146,7 +146,7 @@ AppDialog {
                 objectName: "inventoryEditorStatus"
                 Layout.fillWidth: true
                 label: form.statusLabel
-                items: form.statusChoices
+                items: form.statusItems
                 value: form.shownStatus
                 onChosen: (value) => form.pickStatus(value)
             }

@@ -125,25 +125,29 @@ AppDialog {
                 label: AppText.parkNoteField
                 lines: 2
             }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                Item { Layout.fillWidth: true }
-                AppButton {
-                    objectName: "assignCancel"
-                    dense: true
-                    kind: "text"
-                    text: AppText.cancelLabel
-                    onClicked: root.close()
-                }
-                AppButton {
-                    objectName: "assignConfirm"
-                    dense: true
-                    enabled: root.residentId !== ""
-                    text: AppText.parkAssignButton
-                    onClicked: root.assign()
-                }
-            }
+        }
+    }
+
+    // Below the scrolling form, so that a short window never hides the buttons.
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "assignCancel"
+            Layout.bottomMargin: 16
+            dense: true
+            kind: "text"
+            text: AppText.cancelLabel
+            onClicked: root.close()
+        }
+        AppButton {
+            objectName: "assignConfirm"
+            Layout.rightMargin: 22
+            Layout.bottomMargin: 16
+            dense: true
+            enabled: root.residentId !== ""
+            text: AppText.parkAssignButton
+            onClicked: root.assign()
         }
     }
 }

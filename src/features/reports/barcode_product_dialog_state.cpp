@@ -1,6 +1,7 @@
 #include "barcode_product_dialog_state.h"
 
 #include "core/inventory/inventory_item.h"
+#include "core/inventory/inventory_terms.h"
 #include "core/localization/app_strings.h"
 #include "core/network/timed_get.h"
 
@@ -22,13 +23,15 @@ BarcodeProductDialogState::BarcodeProductDialogState(std::optional<BarcodeProduc
         m_description = m_result->description;
         m_category = m_result->category;
     }
-    if (m_category.isEmpty())
-        m_category = InventoryItem::CleaningSupplies;
-    m_unit = QStringLiteral("each");
+    // The defaults read in the language in use; the draft stores them as their English terms.
+    const AppStrings strings = stringsOf();
+    m_category =
+        InventoryTerms::shown(m_category.isEmpty() ? InventoryItem::CleaningSupplies : m_category, strings);
+    m_unit = InventoryTerms::shown(QStringLiteral("each"), strings);
     // A note the dialog fills in for the user: in the language in use, as if typed.
-    m_notes = stringsOf().invBarcodeLine().arg(m_code);
+    m_notes = strings.invBarcodeLine().arg(m_code);
     if (m_result && !m_result->source.isEmpty())
-        m_notes += QStringLiteral("\nProduct source: ") + m_result->source;
+        m_notes += u'\n' + strings.invProductSourceLine().arg(m_result->source);
     m_picture = photoPicture();
 }
 
@@ -117,9 +120,9 @@ bool BarcodeProductDialogState::confirm()
     m_draft = ScannedInventoryDraft{.name = m_name.trimmed(),
                                     .brand = m_brand.trimmed(),
                                     .description = m_description.trimmed(),
-                                    .category = m_category.trimmed(),
+                                    .category = InventoryTerms::stored(m_category, strings),
                                     .quantity = quantity,
-                                    .unit = m_unit.trimmed(),
+                                    .unit = InventoryTerms::stored(m_unit, strings),
                                     .location = m_location.trimmed(),
                                     .notes = m_notes.trimmed()};
     m_finished = true;

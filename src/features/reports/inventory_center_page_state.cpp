@@ -4,6 +4,7 @@
 #include "core/inventory/inventory_export.h"
 #include "core/inventory/inventory_pdf_export_service.h"
 #include "core/inventory/inventory_service.h"
+#include "core/inventory/inventory_terms.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
@@ -62,7 +63,7 @@ QVariant InventoryItemListModel::data(const QModelIndex& index, int role) const
     case NameRole:
         return item.name.isEmpty() ? stringsOf().invUnnamedItem() : item.name;
     case StatusRole:
-        return item.status;
+        return InventoryTerms::shown(item.status, stringsOf());
     case StatusColorRole:
         return InventoryCenterPageState::statusColor(item.status);
     case AccentColorRole:
@@ -118,11 +119,13 @@ void InventoryItemListModel::reset(const QList<InventoryItem>* items, QList<int>
 
 QVariantList InventoryItemListModel::facts(const InventoryItem& item)
 {
+    const AppStrings strings = stringsOf();
     QVariantList list;
     if (!item.category.isEmpty())
-        list.append(inventoryFact(QStringLiteral("category"), item.category));
-    list.append(inventoryFact(QStringLiteral("inventory_2"),
-                              InventoryExport::quantityText(item.quantity) + u' ' + item.unit));
+        list.append(inventoryFact(QStringLiteral("category"), InventoryTerms::shown(item.category, strings)));
+    list.append(inventoryFact(QStringLiteral("inventory_2"), InventoryExport::quantityText(item.quantity) +
+                                                                 u' ' +
+                                                                 InventoryTerms::shown(item.unit, strings)));
     if (!item.location.isEmpty())
         list.append(inventoryFact(QStringLiteral("place"), item.location));
     if (!item.brand.isEmpty())

@@ -1,8 +1,10 @@
 #include "inventory_editor_dialog_state.h"
 
 #include "core/inventory/inventory_service.h"
+#include "core/inventory/inventory_terms.h"
 #include "core/inventory/label_ocr_service.h"
 #include "core/localization/app_strings.h"
+#include "core/localization/choice_items.h"
 #include "core/ui/next_turn.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
@@ -41,17 +43,19 @@ void InventoryEditorDialogState::open(std::optional<InventoryItem> item, const Q
 {
     m_item = std::move(item);
     m_type = inventoryType.isEmpty() ? InventoryItem::CleaningSupplies : inventoryType;
+    const AppStrings strings = stringsOf();
+    m_unit = InventoryTerms::shown(QStringLiteral("each"), strings);
     if (m_item) {
         const InventoryItem& i = *m_item;
         m_name = i.name;
         m_description = i.description;
-        m_category = i.category;
+        m_category = InventoryTerms::shown(i.category, strings);
         m_brand = i.brand;
         m_model = i.model;
         m_serial = i.serialNumber;
         m_assetTag = i.assetTag;
         m_quantity = quantityText(i.quantity);
-        m_unit = i.unit;
+        m_unit = InventoryTerms::shown(i.unit, strings);
         m_location = i.location;
         m_notes = i.notes;
         m_status = i.status;
@@ -99,6 +103,13 @@ QString InventoryEditorDialogState::shownStatus() const
 {
     const QStringList choices = statusChoices();
     return choices.contains(m_status) ? m_status : choices.first();
+}
+
+QVariantList InventoryEditorDialogState::statusItems() const
+{
+    const AppStrings strings = stringsOf();
+    return choiceItems(statusChoices(),
+                       [&strings](const QString& value) { return InventoryTerms::shown(value, strings); });
 }
 
 QString InventoryEditorDialogState::statusLabel() const
@@ -337,7 +348,8 @@ InventoryItem InventoryEditorDialogState::build() const
     item.inventoryType = inventoryType();
     item.name = m_name.trimmed();
     item.description = m_description.trimmed();
-    item.category = m_category.trimmed();
+    const AppStrings strings = stringsOf();
+    item.category = InventoryTerms::stored(m_category, strings);
     item.brand = m_brand.trimmed();
     item.model = m_model.trimmed();
     item.serialNumber = m_serial.trimmed();
@@ -345,7 +357,7 @@ InventoryItem InventoryEditorDialogState::build() const
     bool ok = false;
     const double quantity = m_quantity.trimmed().toDouble(&ok);
     item.quantity = ok && std::isfinite(quantity) ? quantity : 0;
-    const QString unit = m_unit.trimmed();
+    const QString unit = InventoryTerms::stored(m_unit, strings);
     item.unit = unit.isEmpty() ? QStringLiteral("each") : unit;
     item.location = m_location.trimmed();
     item.notes = m_notes.trimmed();

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -42,6 +43,8 @@ class InventoryEditorDialogState : public PageState {
     Q_PROPERTY(QString notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QStringList statusChoices READ statusChoices NOTIFY changed)
+    // The choices as drop-down items: the stored status and its name in the language in use.
+    Q_PROPERTY(QVariantList statusItems READ statusItems NOTIFY changed)
     // The choice the drop-down shows: the status when it is a choice, else the first.
     Q_PROPERTY(QString shownStatus READ shownStatus NOTIFY changed)
     Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
@@ -81,6 +84,7 @@ public:
     void setNotes(const QString& text);
     QString status() const { return m_status; }
     QStringList statusChoices() const { return isTool() ? ToolStatuses : SupplyStatuses; }
+    QVariantList statusItems() const;
     QString shownStatus() const;
     QString statusLabel() const;
     QString scannedText() const { return m_scannedText; }

@@ -246,7 +246,7 @@ QVariantMap ParkingGarageManagerPageState::spaceCard(const QJsonObject& space) c
     card.insert(QStringLiteral("vehicleEntered"), !model.isEmpty());
     card.insert(QStringLiteral("plateLine"),
                 s.parkPlateLine().arg(plate.isEmpty() ? s.parkNotEntered() : plate,
-                                      color.isEmpty() ? s.parkNotEntered() : color));
+                                      color.isEmpty() ? s.parkNotEntered() : vehicleColorShown(color, s)));
 
     const bool needsAccessible = isTrue(a, QStringLiteral("needs_accessible_space"));
     const bool needsNear = isTrue(a, QStringLiteral("needs_near_entrance"));
@@ -280,10 +280,11 @@ QVariantList ParkingGarageManagerPageState::residentChoices() const
 
 QVariantList ParkingGarageManagerPageState::vehicleColors() const
 {
+    const AppStrings s = stringsOf();
     QVariantList colors;
     for (const ParkingRules::VehicleColor& c : ParkingRules::vehicleColors())
         colors.append(QVariantMap{{QStringLiteral("value"), c.name},
-                                  {QStringLiteral("label"), c.name},
+                                  {QStringLiteral("label"), (s.*c.label)()},
                                   {QStringLiteral("swatch"), c.swatch}});
     return colors;
 }

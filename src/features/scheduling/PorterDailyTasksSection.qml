@@ -170,7 +170,7 @@ KitCard {
 
         Text {
             Layout.fillWidth: true
-            text: AppText.plannerHelp
+            text: planner.helpText
             color: AppPalette.slate
             font.pixelSize: 13
             wrapMode: Text.Wrap

@@ -115,6 +115,14 @@ QString PorterDailyTasksSectionState::boardCount() const
     return stringsOf().plannerTaskCount().arg(m_placements.size());
 }
 
+QString PorterDailyTasksSectionState::helpText() const
+{
+    const AppStrings s = stringsOf();
+    const auto at = [](int minute) { return QTime(minute / 60, minute % 60); };
+    return s.plannerHelp().arg(s.timeOfDay(at(PorterDailyTaskService::FirstMinute)),
+                               s.timeOfDay(at(PorterDailyTaskService::LastMinute)));
+}
+
 QVariantList PorterDailyTasksSectionState::days() const
 {
     QVariantList columns;

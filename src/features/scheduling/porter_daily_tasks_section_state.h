@@ -42,6 +42,8 @@ class PorterDailyTasksSectionState : public PageState {
     Q_PROPERTY(QVariantList porterChips READ porterChips NOTIFY changed)
     Q_PROPERTY(QString boardTitle READ boardTitle NOTIFY changed)
     Q_PROPERTY(QString boardCount READ boardCount NOTIFY changed)
+    // The planner's help, its time window on the language's clock.
+    Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
     // Monday to Sunday: weekday, name (upper case), color, count, cards [title, details, time,
     // tooltip, row, payload].
     Q_PROPERTY(QVariantList days READ days NOTIFY changed)
@@ -70,6 +72,7 @@ public:
     QVariantList porterChips() const;
     QString boardTitle() const;
     QString boardCount() const;
+    QString helpText() const;
     QVariantList days() const;
     QVariantList library() const;
     int libraryCount() const;

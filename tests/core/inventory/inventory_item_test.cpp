@@ -1,5 +1,7 @@
 #include "core/inventory/inventory_item.h"
+#include "core/inventory/inventory_terms.h"
 #include "core/inventory/supabase_inventory_repository.h"
+#include "core/localization/app_strings.h"
 
 #include "core/app_error.h"
 #include "support/local_zone.h"
@@ -156,4 +158,31 @@ TEST_F(InventoryItemTest, CloudRowsMapTheTypeTimesAndDefaults)
               InventoryItem::CleaningSupplies);
     EXPECT_EQ(SupabaseInventoryRepository::fromRow({{"inventory_type", "Garden"}}).inventoryType,
               QStringLiteral("Garden"));
+}
+
+// The stored English terms read in the language in use, and what a field shows comes back as the
+// stored term (any case, around spaces); other words pass as they are.
+TEST(InventoryTermsTest, StoredTermsShowInTheLanguageAndTypedTermsStoreInEnglish)
+{
+    const AppStrings spanish(QLocale(QStringLiteral("es")));
+    const AppStrings english(QLocale(QLocale::English));
+    struct Case {
+        const char* stored;
+        const char* spanish;
+    };
+    for (const Case& c : {Case{"In Stock", "En existencia"}, Case{"Low Stock", "Pocas existencias"},
+                          Case{"Out of Stock", "Agotado"}, Case{"Needs Repair", "Necesita reparación"},
+                          Case{"Out of Service", "Fuera de servicio"}, Case{"each", "unid."},
+                          Case{"Cleaning Supplies", "Productos de Limpieza"}, Case{"box", "box"}}) {
+        SCOPED_TRACE(c.stored);
+        const QString stored = QString::fromUtf8(c.stored);
+        EXPECT_EQ(InventoryTerms::shown(stored, spanish), QString::fromUtf8(c.spanish));
+        EXPECT_EQ(InventoryTerms::shown(stored, english), stored);
+        EXPECT_EQ(InventoryTerms::stored(InventoryTerms::shown(stored, spanish), spanish), stored);
+        EXPECT_EQ(InventoryTerms::stored(stored, english), stored);
+    }
+    EXPECT_EQ(InventoryTerms::stored(QStringLiteral("  UNID. "), spanish), QStringLiteral("each"));
+    // An English term typed with Spanish chosen is kept as typed, which is already the stored form.
+    EXPECT_EQ(InventoryTerms::stored(QStringLiteral("each"), spanish), QStringLiteral("each"));
+    EXPECT_EQ(InventoryTerms::stored(QStringLiteral("Floor care"), spanish), QStringLiteral("Floor care"));
 }

@@ -1,5 +1,6 @@
 #include "core/parking/parking_rules.h"
 
+#include "core/localization/app_strings.h"
 #include "support/png_bytes.h"
 #include "support/test_env.h"
 
@@ -145,4 +146,18 @@ TEST_F(ParkingRulesTest, APlansFractionsAreNumbersOnlyAndItsRatioComesFromTheDec
     EXPECT_EQ(ParkingRules::planAspectRatio(pngBytes(wide).left(20)), std::nullopt) << "a cut file";
     EXPECT_EQ(ParkingRules::planPath("o1", "b2", 1789000000123, "jpeg"),
               "o1/b2/garage-plan-1789000000123.jpeg");
+}
+
+// A stored colour reads in the language in use; an unknown stored name reads as stored.
+TEST_F(ParkingRulesTest, AVehicleColourReadsInTheLanguageAndStaysEnglishInTheStore)
+{
+    const AppStrings spanish(QLocale(QStringLiteral("es")));
+    const AppStrings english(QLocale(QLocale::English));
+    for (const auto& [stored, shown] : {std::pair{"Silver", "Plateado"}, std::pair{"Tan", "Beige"},
+                                        std::pair{"Other", "Otro"}, std::pair{"Purple", "Purple"}}) {
+        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), spanish),
+                  QString::fromUtf8(shown));
+        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), english),
+                  QString::fromUtf8(stored));
+    }
 }

@@ -368,4 +368,17 @@ TEST_F(InventoryScanQmlSmokeTest, ThePageTheEditorAndTheBarcodeDialogSpeakSpanis
     qml->settle();
     EXPECT_EQ(spanishScreenFaults(qml->window(), typed + QStringList{ShelfCode}), "");
     shoot(QStringLiteral("inventory_barcode_needs_name_es_1280x800.png"));
+
+    // The prefilled category and unit read in Spanish and are stored as their English terms.
+    ASSERT_TRUE(qml->setText("barcodeProductNameInput", QStringLiteral("Floor soap")));
+    ASSERT_TRUE(qml->setText("barcodeProductQuantityInput", QStringLiteral("3")));
+    ASSERT_TRUE(qml->click("barcodeProductAdd"));
+    ASSERT_TRUE(qml->waitFor([&] { return state()->shownCount() == 4; }));
+    const QList<InventoryItem> all = runTask(InventoryService::instance().all());
+    const auto added = std::find_if(all.begin(), all.end(), [](const InventoryItem& i) {
+        return i.name == QStringLiteral("Floor soap");
+    });
+    ASSERT_NE(added, all.end());
+    EXPECT_EQ(added->category, InventoryItem::CleaningSupplies);
+    EXPECT_EQ(added->unit, QStringLiteral("each"));
 }

@@ -171,11 +171,13 @@ TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWa
 TEST_F(ParkingScreenE2eTest, TheGarageAndItsDialogsSpeakSpanish)
 {
     const SpanishChosen spanish;
-    open(QSize(1280, 800));
+    ParkingGarageManagerPageState* state = open(QSize(1280, 800));
     const QStringList typed{
         "Harbor View Tower", "Ana Morales", "Bo Chen",       "P-01", "P-02", "P-03", "12A",
         "Toyota Camry",      "KLM 4412",    "Wheelchair van"};
     EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+    // A count reads the same for one space and for many.
+    EXPECT_EQ(state->availableLine(), QStringLiteral("Disponibles: %1").arg(state->availableCount()));
     shoot(QStringLiteral("parking_page_es_1280x800.png"));
     for (const QString card : {"spaceCard_P-01", "spaceCard_P-02", "spaceCard_P-03"}) {
         SCOPED_TRACE(card.toStdString());
@@ -190,6 +192,14 @@ TEST_F(ParkingScreenE2eTest, TheGarageAndItsDialogsSpeakSpanish)
         ASSERT_TRUE(qml->waitFor([&] { return shown(dialog); }));
         qml->settle();
         EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+        // Every button of the dialog lies whole inside the window.
+        const QRectF window(QPointF(0, 0), QSizeF(qml->window()->size()));
+        for (QQuickItem* item : qml->findObject(dialog)->findChildren<QQuickItem*>()) {
+            if (item->inherits("QQuickAbstractButton") && item->isVisible() && !item->objectName().isEmpty())
+                EXPECT_TRUE(
+                    window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))))
+                    << item->objectName().toStdString();
+        }
         shoot(QStringLiteral("parking_%1_es_1280x800.png").arg(dialog));
         QMetaObject::invokeMethod(qml->findObject(dialog), "close");
         ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog); }));
