@@ -3,7 +3,9 @@
 #include "features/home/vendor_contacts_state.h"
 
 #include "core/activity/shift_log_repository.h"
+#include "core/app_context.h"
 #include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/tenant/tenant_session.h"
 #include "core/vendors/vendor_repository.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"
@@ -394,6 +396,8 @@ TEST_F(ActivityCardsE2eTest, AVendorRemovedElsewhereLeavesThePanel)
     const QString theirs = idOf(ws.serviceInsert(
         VendorRepository::Table,
         QJsonObject{{"organization_id", other.organizationId}, {"name", "Theirs"}, {"phone", "555"}}));
+    // With two memberships the first listed would be chosen; the panel under test is this organization's.
+    runTask(AppContext::current().tenantSession().setActiveOrganization(org));
     auto vendors = open<VendorContactsState>();
     ASSERT_TRUE(joined(*vendors));
     ASSERT_EQ(vendors->rows().size(), VendorRepository::ListLimit);
