@@ -25,7 +25,8 @@ BarcodeProductDialogState::BarcodeProductDialogState(std::optional<BarcodeProduc
     }
     // The defaults read in the language in use; the draft stores them as their English terms.
     const AppStrings strings = stringsOf();
-    m_category = InventoryTerms::shown(m_category.isEmpty() ? InventoryItem::CleaningSupplies : m_category, strings);
+    m_category =
+        InventoryTerms::shown(m_category.isEmpty() ? InventoryItem::CleaningSupplies : m_category, strings);
     m_unit = InventoryTerms::shown(QStringLiteral("each"), strings);
     // A note the dialog fills in for the user: in the language in use, as if typed.
     m_notes = strings.invBarcodeLine().arg(m_code);

@@ -123,7 +123,8 @@ QVariantList InventoryItemListModel::facts(const InventoryItem& item)
     QVariantList list;
     if (!item.category.isEmpty())
         list.append(inventoryFact(QStringLiteral("category"), InventoryTerms::shown(item.category, strings)));
-    list.append(inventoryFact(QStringLiteral("inventory_2"), InventoryExport::quantityText(item.quantity) + u' ' +
+    list.append(inventoryFact(QStringLiteral("inventory_2"), InventoryExport::quantityText(item.quantity) +
+                                                                 u' ' +
                                                                  InventoryTerms::shown(item.unit, strings)));
     if (!item.location.isEmpty())
         list.append(inventoryFact(QStringLiteral("place"), item.location));

@@ -108,7 +108,8 @@ QString InventoryEditorDialogState::shownStatus() const
 QVariantList InventoryEditorDialogState::statusItems() const
 {
     const AppStrings strings = stringsOf();
-    return choiceItems(statusChoices(), [&strings](const QString& value) { return InventoryTerms::shown(value, strings); });
+    return choiceItems(statusChoices(),
+                       [&strings](const QString& value) { return InventoryTerms::shown(value, strings); });
 }
 
 QString InventoryEditorDialogState::statusLabel() const

@@ -1,7 +1,7 @@
 #include "core/inventory/inventory_item.h"
 #include "core/inventory/inventory_terms.h"
-#include "core/localization/app_strings.h"
 #include "core/inventory/supabase_inventory_repository.h"
+#include "core/localization/app_strings.h"
 
 #include "core/app_error.h"
 #include "support/local_zone.h"

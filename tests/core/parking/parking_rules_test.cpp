@@ -116,7 +116,9 @@ TEST_F(ParkingRulesTest, AVehicleColourReadsInTheLanguageAndStaysEnglishInTheSto
     const AppStrings english(QLocale(QLocale::English));
     for (const auto& [stored, shown] : {std::pair{"Silver", "Plateado"}, std::pair{"Tan", "Beige"},
                                         std::pair{"Other", "Otro"}, std::pair{"Purple", "Purple"}}) {
-        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), spanish), QString::fromUtf8(shown));
-        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), english), QString::fromUtf8(stored));
+        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), spanish),
+                  QString::fromUtf8(shown));
+        EXPECT_EQ(ParkingRules::vehicleColorShown(QString::fromUtf8(stored), english),
+                  QString::fromUtf8(stored));
     }
 }

@@ -196,7 +196,8 @@ TEST_F(ParkingScreenE2eTest, TheGarageAndItsDialogsSpeakSpanish)
         const QRectF window(QPointF(0, 0), QSizeF(qml->window()->size()));
         for (QQuickItem* item : qml->findObject(dialog)->findChildren<QQuickItem*>()) {
             if (item->inherits("QQuickAbstractButton") && item->isVisible() && !item->objectName().isEmpty())
-                EXPECT_TRUE(window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))))
+                EXPECT_TRUE(
+                    window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))))
                     << item->objectName().toStdString();
         }
         shoot(QStringLiteral("parking_%1_es_1280x800.png").arg(dialog));

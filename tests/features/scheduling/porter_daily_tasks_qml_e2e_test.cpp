@@ -178,7 +178,8 @@ TEST_F(PorterSectionQmlTest, ThePlannerAndItsDialogsSpeakSpanish)
     const QStringList typed{"Mop lobby", "Use the yellow bucket.", "Lobby windows", "Inside and out."};
     EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
     // The time window on the 24-hour clock; counts that read the same for one task and for many.
-    EXPECT_TRUE(section->helpText().contains(QStringLiteral("de 6:00 a 22:00 en pasos"))) << section->helpText().toStdString();
+    EXPECT_TRUE(section->helpText().contains(QStringLiteral("de 6:00 a 22:00 en pasos")))
+        << section->helpText().toStdString();
     EXPECT_EQ(section->boardCount(), QStringLiteral("Tareas: 1"));
     EXPECT_TRUE(section->summaryText().startsWith(QStringLiteral("Tareas: 1 · Días de trabajo: 1 ·")))
         << section->summaryText().toStdString();
