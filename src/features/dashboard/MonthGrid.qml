@@ -11,7 +11,7 @@ Grid {
     property int days: 30
     property int today: 1
     // One letter a weekday from Sunday, in the language in use.
-    property list<string> letters: ["S", "M", "T", "W", "T", "F", "S"]
+    property var letters: ["S", "M", "T", "W", "T", "F", "S"]
 
     readonly property real cellWidth: width / 7
     readonly property real cellHeight: cellWidth / 1.65
