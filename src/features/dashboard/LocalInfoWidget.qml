@@ -242,6 +242,7 @@ Flow {
             blanks: info.leadingBlanks
             days: info.daysInMonth
             today: info.today
+            letters: info.weekdayLetters
         }
     }
 }

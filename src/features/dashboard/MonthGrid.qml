@@ -10,6 +10,8 @@ Grid {
     property int blanks: 0
     property int days: 30
     property int today: 1
+    // One letter a weekday from Sunday, in the language in use.
+    property var letters: ["S", "M", "T", "W", "T", "F", "S"]
 
     readonly property real cellWidth: width / 7
     readonly property real cellHeight: cellWidth / 1.65
@@ -20,7 +22,7 @@ Grid {
     // would make that qualified, break this Qt's views.
     // qmllint disable unqualified
     Repeater {
-        model: ["S", "M", "T", "W", "T", "F", "S"]
+        model: root.letters
         delegate: Text {
             required property string modelData
             width: root.cellWidth

@@ -86,12 +86,6 @@ QCoro::Task<void> LocalInfoWidgetState::loadWeather()
         setWeather(std::move(reading), false, false);
 }
 
-QString LocalInfoWidgetState::monthName() const
-{
-    return QLocale(QLocale::English)
-        .standaloneMonthName(m_now.toLocalTime().date().month(), QLocale::LongFormat);
-}
-
 QString LocalInfoWidgetState::locationLabel() const
 {
     return m_reading ? m_reading->locationLabel : stringsOf().weatherPropertyLocation();
@@ -126,41 +120,45 @@ QString LocalInfoWidgetState::detailsLine() const
 
 QString LocalInfoWidgetState::updatedLine() const
 {
-    return m_reading ? stringsOf().weatherUpdated().arg(formatUpdated(m_reading->updatedAt)) : QString();
+    return m_reading ? stringsOf().weatherUpdated().arg(formatUpdated(m_reading->updatedAt, stringsOf()))
+                     : QString();
 }
 
-namespace {
-
-QString twelveHourClock(const QDateTime& at, bool seconds)
+QString LocalInfoWidgetState::formatTime(const QDateTime& at, const AppStrings& strings)
 {
-    const QTime t = at.toLocalTime().time();
-    const int hour = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    QString text = QString::number(hour) + QLatin1Char(':') +
-                   QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
-    if (seconds)
-        text += QLatin1Char(':') + QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0'));
-    return text + (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    // The clock reads like every other time of day in the language, with its seconds added.
+    const QLocale locale = strings.locale();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return locale.toString(at.toLocalTime().time(), format);
 }
 
-} // namespace
-
-QString LocalInfoWidgetState::formatTime(const QDateTime& at)
+QString LocalInfoWidgetState::formatUpdated(const QDateTime& at, const AppStrings& strings)
 {
-    return twelveHourClock(at, true);
+    return strings.timeOfDay(at.toLocalTime().time());
 }
 
-QString LocalInfoWidgetState::formatUpdated(const QDateTime& at)
+QString LocalInfoWidgetState::formatDate(const QDateTime& at, const AppStrings& strings)
 {
-    return twelveHourClock(at, false);
+    return strings.locale().toString(at.toLocalTime().date(), QLocale::LongFormat);
 }
 
-QString LocalInfoWidgetState::formatDate(const QDateTime& at)
+QString LocalInfoWidgetState::monthTitle(int month, const AppStrings& strings)
 {
-    const QDate d = at.toLocalTime().date();
-    const QLocale english(QLocale::English);
-    return english.standaloneDayName(d.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ") +
-           english.standaloneMonthName(d.month(), QLocale::LongFormat) + QLatin1Char(' ') +
-           QString::number(d.day()) + QStringLiteral(", ") + QString::number(d.year());
+    // A title: Spanish writes its month names in lower case.
+    QString name = strings.locale().standaloneMonthName(month, QLocale::LongFormat);
+    if (!name.isEmpty())
+        name[0] = name.at(0).toUpper();
+    return name;
+}
+
+QStringList LocalInfoWidgetState::weekdayLettersOf(const AppStrings& strings)
+{
+    const QLocale locale = strings.locale();
+    QStringList letters{locale.standaloneDayName(7, QLocale::NarrowFormat)};
+    for (int day = 1; day <= 6; ++day)
+        letters.append(locale.standaloneDayName(day, QLocale::NarrowFormat));
+    return letters;
 }
 
 int LocalInfoWidgetState::monthLength(int year, int month)

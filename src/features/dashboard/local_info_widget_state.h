@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/app_strings.h"
 #include "core/page_state.h"
 #include "core/weather/open_meteo_service.h"
 #include "core/weather/weather_snapshot.h"
@@ -7,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -30,6 +32,7 @@ class LocalInfoWidgetState : public PageState {
     Q_PROPERTY(QString clockText READ clockText NOTIFY nowChanged)
     Q_PROPERTY(QString dateText READ dateText NOTIFY nowChanged)
     Q_PROPERTY(QString monthName READ monthName NOTIFY nowChanged)
+    Q_PROPERTY(QStringList weekdayLetters READ weekdayLetters NOTIFY nowChanged)
     Q_PROPERTY(int leadingBlanks READ leadingBlanks NOTIFY nowChanged)
     Q_PROPERTY(int daysInMonth READ daysInMonth NOTIFY nowChanged)
     Q_PROPERTY(int today READ today NOTIFY nowChanged)
@@ -65,9 +68,10 @@ public:
     QCoro::Task<void> loadWeather();
 
     QDateTime now() const { return m_now; }
-    QString clockText() const { return formatTime(m_now); }
-    QString dateText() const { return formatDate(m_now); }
-    QString monthName() const;
+    QString clockText() const { return formatTime(m_now, stringsOf()); }
+    QString dateText() const { return formatDate(m_now, stringsOf()); }
+    QString monthName() const { return monthTitle(m_now.date().month(), stringsOf()); }
+    QStringList weekdayLetters() const { return weekdayLettersOf(stringsOf()); }
     int leadingBlanks() const { return leadingBlanksOf(m_now.date()); }
     int daysInMonth() const { return monthLength(m_now.date().year(), m_now.date().month()); }
     int today() const { return m_now.date().day(); }
@@ -85,10 +89,15 @@ public:
     // Weather loads that ended with the card still there.
     int loadsEnded() const { return m_loadsEnded; }
 
-    // "1:07:03 PM", "1:07 PM", "Monday, March 4, 2026" (English names, local time).
-    static QString formatTime(const QDateTime& at);
-    static QString formatUpdated(const QDateTime& at);
-    static QString formatDate(const QDateTime& at);
+    // In the language's own forms, local time: "1:07:03 PM", "1:07 PM", "Wednesday, March 4, 2026",
+    // "March" and S M T W T F S in English; "13:07:03", "13:07", "miércoles, 4 de marzo de 2026",
+    // "Marzo" and D L M X J V S in Spanish.
+    static QString formatTime(const QDateTime& at, const AppStrings& strings);
+    static QString formatUpdated(const QDateTime& at, const AppStrings& strings);
+    static QString formatDate(const QDateTime& at, const AppStrings& strings);
+    static QString monthTitle(int month, const AppStrings& strings);
+    // One letter a weekday, from Sunday.
+    static QStringList weekdayLettersOf(const AppStrings& strings);
     // Gregorian month length; empty cells before the 1st in a week starting on Sunday.
     static int monthLength(int year, int month);
     static int leadingBlanksOf(const QDate& day);

@@ -332,5 +332,10 @@ TEST_F(DashboardQmlSmokeTest, SpanishScreen)
     qml->settle();
     EXPECT_EQ(metric("metricOccupied", "detail"), QStringLiteral("60% de ocupación"));
     EXPECT_EQ(text("overviewCaption"), QStringLiteral("RESUMEN DE OPERACIONES"));
+    EXPECT_EQ(text("clockText"), QStringLiteral("10:00:00"));
+    EXPECT_EQ(text("dateText"), QStringLiteral("miércoles, 4 de marzo de 2026"));
+    EXPECT_EQ(text("calendarMonth"), QStringLiteral("Marzo"));
+    EXPECT_EQ(qml->findObject("monthGrid")->property("letters").toStringList(),
+              (QStringList{"D", "L", "M", "X", "J", "V", "S"}));
     shoot(QStringLiteral("dashboard_property_es_%1.png").arg(sizeName(Wide)));
 }

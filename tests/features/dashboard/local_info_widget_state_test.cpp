@@ -160,21 +160,55 @@ TEST(WeatherRounding, HalvesGoAwayFromZero)
     EXPECT_EQ(roundHalfAway(71.49), 71);
 }
 
-TEST(LocalInfoFormats, ClockAndDate)
+// The clock, date, month and weekday letters follow the language: 12 hours in English, 24 in Spanish.
+TEST(LocalInfoFormats, ClockAndDateInEachLanguage)
 {
+    const AppStrings english(QLocale(QLocale::English));
+    const AppStrings spanish(QLocale(QLocale::Spanish));
     const QDate day(2026, 3, 4);
-    EXPECT_EQ(LocalInfoWidgetState::formatTime(QDateTime(day, QTime(0, 5, 9))),
-              QStringLiteral("12:05:09 AM"));
-    EXPECT_EQ(LocalInfoWidgetState::formatTime(QDateTime(day, QTime(12, 0, 0))),
-              QStringLiteral("12:00:00 PM"));
-    EXPECT_EQ(LocalInfoWidgetState::formatTime(QDateTime(day, QTime(13, 7, 3))),
-              QStringLiteral("1:07:03 PM"));
-    EXPECT_EQ(LocalInfoWidgetState::formatTime(QDateTime(day, QTime(11, 59, 59))),
-              QStringLiteral("11:59:59 AM"));
-    EXPECT_EQ(LocalInfoWidgetState::formatUpdated(QDateTime(day, QTime(13, 7, 3))),
+    const struct {
+        QTime time;
+        const char* english;
+        const char* spanish;
+    } clocks[] = {
+        {QTime(0, 5, 9), "12:05:09 AM", "0:05:09"},  {QTime(12, 0, 0), "12:00:00 PM", "12:00:00"},
+        {QTime(13, 7, 3), "1:07:03 PM", "13:07:03"}, {QTime(11, 59, 59), "11:59:59 AM", "11:59:59"},
+        {QTime(21, 0, 0), "9:00:00 PM", "21:00:00"},
+    };
+    for (const auto& c : clocks) {
+        EXPECT_EQ(LocalInfoWidgetState::formatTime(QDateTime(day, c.time), english), c.english);
+        EXPECT_EQ(LocalInfoWidgetState::formatTime(QDateTime(day, c.time), spanish), c.spanish);
+    }
+    EXPECT_EQ(LocalInfoWidgetState::formatUpdated(QDateTime(day, QTime(13, 7, 3)), english),
               QStringLiteral("1:07 PM"));
-    EXPECT_EQ(LocalInfoWidgetState::formatDate(QDateTime(day, QTime(9, 0))),
-              QStringLiteral("Wednesday, March 4, 2026"));
+    EXPECT_EQ(LocalInfoWidgetState::formatUpdated(QDateTime(day, QTime(13, 7, 3)), spanish),
+              QStringLiteral("13:07"));
+
+    const struct {
+        QDate date;
+        const char* english;
+        const char* spanish;
+        const char* englishMonth;
+        const char* spanishMonth;
+    } dates[] = {
+        {day, "Wednesday, March 4, 2026", "miércoles, 4 de marzo de 2026", "March", "Marzo"},
+        {QDate(2026, 3, 7), "Saturday, March 7, 2026", "sábado, 7 de marzo de 2026", "March", "Marzo"},
+        {QDate(2027, 1, 31), "Sunday, January 31, 2027", "domingo, 31 de enero de 2027", "January", "Enero"},
+        {QDate(2026, 8, 10), "Monday, August 10, 2026", "lunes, 10 de agosto de 2026", "August", "Agosto"},
+    };
+    for (const auto& d : dates) {
+        const QDateTime at(d.date, QTime(9, 0));
+        EXPECT_EQ(LocalInfoWidgetState::formatDate(at, english), QString::fromUtf8(d.english));
+        EXPECT_EQ(LocalInfoWidgetState::formatDate(at, spanish), QString::fromUtf8(d.spanish));
+        EXPECT_EQ(LocalInfoWidgetState::monthTitle(d.date.month(), english),
+                  QString::fromUtf8(d.englishMonth));
+        EXPECT_EQ(LocalInfoWidgetState::monthTitle(d.date.month(), spanish),
+                  QString::fromUtf8(d.spanishMonth));
+    }
+    EXPECT_EQ(LocalInfoWidgetState::weekdayLettersOf(english),
+              (QStringList{"S", "M", "T", "W", "T", "F", "S"}));
+    EXPECT_EQ(LocalInfoWidgetState::weekdayLettersOf(spanish),
+              (QStringList{"D", "L", "M", "X", "J", "V", "S"}));
 }
 
 TEST(LocalInfoFormats, CalendarMonths)
@@ -433,14 +467,17 @@ TEST_F(WeatherFixture, AfterClosingTimersStopAndLateRepliesApplyNothing)
     EXPECT_TRUE(watched.isNull());
 }
 
-// The weather words follow the language; the clock and calendar keep English names.
+// The weather words, the clock and the calendar follow the language in use.
 TEST_F(WeatherFixture, SpanishWords)
 {
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
     LocalInfoWidgetState& c = open("");
     EXPECT_EQ(c.error(), QStringLiteral("Agregue la dirección de la propiedad en Configuración."));
     EXPECT_EQ(WeatherSnapshot::description(61), QStringLiteral("Lluvia"));
-    EXPECT_EQ(c.dateText(), QStringLiteral("Wednesday, March 4, 2026"));
+    EXPECT_EQ(c.dateText(), QStringLiteral("miércoles, 4 de marzo de 2026"));
+    EXPECT_EQ(c.clockText(), QStringLiteral("13:07:03"));
+    EXPECT_EQ(c.monthName(), QStringLiteral("Marzo"));
+    EXPECT_EQ(c.weekdayLetters(), (QStringList{"D", "L", "M", "X", "J", "V", "S"}));
 }
 
 // Only https reaches the services: an address of the settings that is not is refused unasked.
