@@ -22,11 +22,23 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
+#ifdef KORVALINDE_HAS_DBUS
+#include <QDBusConnection>
+#endif
 
 Q_LOGGING_CATEGORY(lcStartup, "korvalinde.startup")
+
+namespace {
+
+const QUrl RootWindowUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"));
+
+} // namespace
 
 AppStartup::AppStartup() = default;
 AppStartup::~AppStartup() = default;
@@ -55,7 +67,14 @@ bool AppStartup::prepare(QGuiApplication& app)
     app.setOrganizationName(QStringLiteral("Korvalinde"));
     app.setApplicationName(QStringLiteral("Korvalinde"));
     app.setApplicationVersion(QStringLiteral(KORVALINDE_VERSION));
-    app.setWindowIcon(QIcon(QStringLiteral(":/assets/branding/korvalinde_app_icon.png")));
+    // Read as PNG outright: an icon made from a bare path has every image format plugin loaded to
+    // guess the file's format.
+    app.setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/branding/korvalinde_app_icon.png"), "PNG")));
+#ifdef KORVALINDE_HAS_DBUS
+    // The first page's controls switch the accessibility bridge on, which connects to the session
+    // bus and waits for it on this thread; connected here on a worker, the bridge finds it made.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+#endif
     if (!AppContext::isInstalled())
         AppContext::install(AppContext::createDefault());
     AppFonts::load();
@@ -75,8 +94,8 @@ void AppStartup::prepareEngine(QQmlEngine& engine)
 
 bool AppStartup::openRootWindow()
 {
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    prepareEngine(*m_engine);
+    if (!m_engine)
+        prepareRootWindow();
     m_engine->setUiLanguage(AppContext::current().locale().languageCode());
     bool failed = false;
     // The handler points at a local: it must not outlive this load.
@@ -86,8 +105,9 @@ bool AppStartup::openRootWindow()
         // The window is created and shown within the load: from its map it shows its own colour
         // (the boot screen's) where it would stay black until the first frame.
         NativeWindowBackgroundWatch background;
-        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml")));
+        m_engine->load(RootWindowUrl);
     }
+    m_rootComponent.reset();
     QObject::disconnect(watch);
     if (failed || m_engine->rootObjects().isEmpty())
         return false;
@@ -99,10 +119,23 @@ bool AppStartup::openRootWindow()
     return true;
 }
 
+void AppStartup::prepareRootWindow()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    prepareEngine(*m_engine);
+    // The window's modules are imported and its files compiled on the engine's loader thread,
+    // while this thread loads the graphics driver: a window made here (never shown) sets up the
+    // render loop, which probes the driver once for the process.
+    m_rootComponent =
+        std::make_unique<QQmlComponent>(m_engine.get(), RootWindowUrl, QQmlComponent::Asynchronous);
+    QQuickWindow renderLoopProbe;
+}
+
 QCoro::Task<void> AppStartup::runSteps()
 {
     // The cameras of the inspection, front desk and inventory screens.
     Environment::current().setCamera(std::make_unique<QtCameraService>());
+    prepareRootWindow();
 
     // The language first: the boot screen already shows a translated line.
     auto& locale = AppContext::current().locale();

@@ -10,6 +10,7 @@
 
 class QGuiApplication;
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QQmlEngine;
 class ToolkitTranslation;
 #include "app/root_app.h"
@@ -40,11 +41,15 @@ public:
 
 private:
     QCoro::Task<void> runSteps();
+    // The engine, the window's types started compiling, the render loop made.
+    void prepareRootWindow();
     bool openRootWindow();
     // Default locale, toolkit translations and the engine's UI language follow the chosen language.
     void applyLanguage();
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // Holds the window's compile in progress until the window is loaded from it.
+    std::unique_ptr<QQmlComponent> m_rootComponent;
     QPointer<RootApp> m_root;
     std::unique_ptr<ToolkitTranslation> m_toolkitTexts;
 };

@@ -36,17 +36,10 @@ Item {
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.18)
 
-            Image {
+            AppIconMark {
                 anchors.centerIn: parent
                 width: 58
                 height: 58
-                source: "qrc:/assets/branding/korvalinde_app_icon.png"
-                // Decoded at twice the shown size, sharp on high-density screens.
-                sourceSize.width: 116
-                sourceSize.height: 116
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-                mipmap: true
             }
         }
         Text {
