@@ -62,6 +62,11 @@ ApplicationWindow {
         }
     }
 
+    // The boot screen is built once the event loop turns: a start whose gate decides at once
+    // (local mode) goes straight to its page without building a screen nobody sees.
+    property bool bootScreenDue: false
+    Component.onCompleted: Qt.callLater(() => window.bootScreenDue = true)
+
     Loader {
         id: screenLoader
         objectName: "screenLoader"
@@ -71,7 +76,7 @@ ApplicationWindow {
             switch (RootApp.screen) {
             case "setup": return setupPage
             case "signIn": return signInPage
-            default: return bootScreen
+            default: return window.bootScreenDue ? bootScreen : null
             }
         }
     }

@@ -17,8 +17,8 @@ TEST(BootScreenSmokeTest, MainWindowStartsOnTheBootScreenWithMarkTitleProgressAn
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
     ASSERT_NE(qml.window(), nullptr);
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("bootScreen") != nullptr; }));
     auto* boot = qml.find("bootScreen");
-    ASSERT_NE(boot, nullptr);
     EXPECT_TRUE(boot->isVisible());
     EXPECT_GT(boot->width(), 0);
 
@@ -40,7 +40,7 @@ TEST(BootScreenSmokeTest, TheLineFollowsTheStoredLanguage)
     runTask(locale.initialize());
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
-    ASSERT_NE(qml.find("bootLine"), nullptr);
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("bootLine") != nullptr; }));
     EXPECT_EQ(qml.findObject("bootLine")->property("text").toString(),
               QStringLiteral("Preparando su espacio de trabajo…"));
     runTask(locale.setLanguage(QStringLiteral("en")));

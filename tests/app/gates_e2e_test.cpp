@@ -197,7 +197,7 @@ TEST_F(GatesE2ETest, ScreenshotOfTheShellAKeptSessionOpens)
 
     QmlHarness qml(QSize(1280, 800));
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
-    ASSERT_NE(qml.find("bootScreen"), nullptr);
+    ASSERT_TRUE(qml.waitFor([&] { return qml.find("bootScreen") != nullptr; }));
     StartupGate gate(root);
     startApplication(gate);
     ASSERT_TRUE(qml.waitFor([&] { return qml.find("homeShell") != nullptr; }));
