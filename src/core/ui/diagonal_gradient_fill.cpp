@@ -2,7 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
+#include <QtQuick/private/qsgdefaultinternalrectanglenode_p.h>
 
 #include <cmath>
 #include <numbers>
@@ -48,12 +48,41 @@ QList<QPointF> clipped(const QList<QPointF>& polygon, const QSizeF& size, qreal 
     return out;
 }
 
-void setVertex(QSGGeometry::ColoredPoint2D& v, const QPointF& p, const QColor& c)
+// The vertices of the material antialiased rectangles use: a position, a premultiplied colour
+// and an offset the shader would push the vertex out by (none here: the fill makes its own rim).
+// Drawn with that material, the fill adds no pipeline of its own to a frame with rounded frames
+// in it, which a software renderer would compile before the first frame.
+struct SmoothVertex {
+    float x, y;
+    uchar r, g, b, a;
+    float dx, dy;
+};
+
+const QSGGeometry::AttributeSet& smoothAttributes()
+{
+    static const QSGGeometry::Attribute data[] = {
+        QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType,
+                                                        QSGGeometry::PositionAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(1, 4, QSGGeometry::UnsignedByteType,
+                                                        QSGGeometry::ColorAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(2, 2, QSGGeometry::FloatType,
+                                                        QSGGeometry::TexCoordAttribute)};
+    static const QSGGeometry::AttributeSet set{3, sizeof(SmoothVertex), data};
+    return set;
+}
+
+void setVertex(SmoothVertex& v, const QPointF& p, const QColor& c)
 {
     // The material takes premultiplied colours.
     const qreal a = c.alphaF();
-    v.set(float(p.x()), float(p.y()), uchar(std::lround(c.red() * a)), uchar(std::lround(c.green() * a)),
-          uchar(std::lround(c.blue() * a)), uchar(std::lround(a * 255)));
+    v = {float(p.x()),
+         float(p.y()),
+         uchar(std::lround(c.red() * a)),
+         uchar(std::lround(c.green() * a)),
+         uchar(std::lround(c.blue() * a)),
+         uchar(std::lround(a * 255)),
+         0.0f,
+         0.0f};
 }
 
 } // namespace
@@ -120,7 +149,7 @@ QSGNode* DiagonalGradientFill::updatePaintNode(QSGNode* old, UpdatePaintNodeData
     auto* node = static_cast<QSGGeometryNode*>(old);
     if (!node) {
         node = new QSGGeometryNode;
-        node->setMaterial(new QSGVertexColorMaterial);
+        node->setMaterial(new QSGSmoothColorMaterial);
         node->setFlag(QSGNode::OwnsMaterial);
         node->setFlag(QSGNode::OwnsGeometry);
     }
@@ -149,9 +178,9 @@ QSGNode* DiagonalGradientFill::updatePaintNode(QSGNode* old, UpdatePaintNodeData
     for (const auto& half : halves)
         count += half.size() >= 3 ? 3 * (half.size() - 2) : 0;
 
-    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), int(count));
+    auto* geometry = new QSGGeometry(smoothAttributes(), int(count));
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    QSGGeometry::ColoredPoint2D* v = geometry->vertexDataAsColoredPoint2D();
+    auto* v = static_cast<SmoothVertex*>(geometry->vertexData());
     const auto put = [&](const QPointF& p, const QColor& c) { setVertex(*v++, p, c); };
     for (const auto& half : halves) {
         for (qsizetype i = 1; i + 1 < half.size(); ++i) {
