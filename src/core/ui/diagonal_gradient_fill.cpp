@@ -5,6 +5,7 @@
 #include <QtQuick/private/qsgdefaultinternalrectanglenode_p.h>
 
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 namespace {
@@ -174,14 +175,9 @@ QSGNode* DiagonalGradientFill::updatePaintNode(QSGNode* old, UpdatePaintNodeData
     // spread linearly over each triangle are the gradient's.
     const std::array<QList<QPointF>, 2> halves{clipped(inner, size, 0.5, true),
                                                clipped(inner, size, 0.5, false)};
-    qsizetype count = 6 * n;
-    for (const auto& half : halves)
-        count += half.size() >= 3 ? 3 * (half.size() - 2) : 0;
-
-    auto* geometry = new QSGGeometry(smoothAttributes(), int(count));
-    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    auto* v = static_cast<SmoothVertex*>(geometry->vertexData());
-    const auto put = [&](const QPointF& p, const QColor& c) { setVertex(*v++, p, c); };
+    std::vector<SmoothVertex> triangles;
+    triangles.reserve(6 * n + 6 * inner.size());
+    const auto put = [&](const QPointF& p, const QColor& c) { setVertex(triangles.emplace_back(), p, c); };
     for (const auto& half : halves) {
         for (qsizetype i = 1; i + 1 < half.size(); ++i) {
             put(half[0], colorAt(half[0], size, m_colors));
@@ -200,6 +196,19 @@ QSGNode* DiagonalGradientFill::updatePaintNode(QSGNode* old, UpdatePaintNodeData
         put(inner[j], cj);
         put(outer[i], clear);
         put(outer[j], clear);
+    }
+    // One strip, as rectangles are drawn, so the fill shares their pipeline: each triangle with
+    // its first and last corners repeated, which joins it to the next by empty triangles.
+    const auto count = qsizetype(triangles.size() / 3 * 5);
+    auto* geometry = new QSGGeometry(smoothAttributes(), int(count));
+    geometry->setDrawingMode(QSGGeometry::DrawTriangleStrip);
+    auto* v = static_cast<SmoothVertex*>(geometry->vertexData());
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        *v++ = triangles[t];
+        *v++ = triangles[t];
+        *v++ = triangles[t + 1];
+        *v++ = triangles[t + 2];
+        *v++ = triangles[t + 2];
     }
     node->setGeometry(geometry);
     node->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
