@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
@@ -28,6 +29,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThreadPool>
+
+#include <future>
 #ifdef KORVALINDE_HAS_DBUS
 #include <QDBusConnection>
 #endif
@@ -67,9 +70,15 @@ bool AppStartup::prepare(QGuiApplication& app)
     app.setOrganizationName(QStringLiteral("Korvalinde"));
     app.setApplicationName(QStringLiteral("Korvalinde"));
     app.setApplicationVersion(QStringLiteral(KORVALINDE_VERSION));
-    // Read as PNG outright: an icon made from a bare path has every image format plugin loaded to
-    // guess the file's format.
-    app.setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/branding/korvalinde_app_icon.png"), "PNG")));
+    // The faces are registered and the window's icon decoded on a worker while this thread makes
+    // the engine and loads the graphics driver; both are in place before the window is made.
+    m_assets = std::async(std::launch::async, [] {
+        AppFonts::registerFaces();
+        // Read as PNG outright: a bare path has every image format plugin loaded to guess the
+        // format. The window system is handed 256 pixels, not the file's 512 (a megabyte).
+        return QImage(QStringLiteral(":/assets/branding/korvalinde_app_icon.png"), "PNG")
+            .scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    });
 #ifdef KORVALINDE_HAS_DBUS
     // The first page's controls switch the accessibility bridge on, which connects to the session
     // bus and waits for it on this thread; connected here on a worker, the bridge finds it made.
@@ -77,7 +86,7 @@ bool AppStartup::prepare(QGuiApplication& app)
 #endif
     if (!AppContext::isInstalled())
         AppContext::install(AppContext::createDefault());
-    AppFonts::load();
+    QGuiApplication::setFont(QFont(QStringLiteral("Roboto")));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     return true;
 }
@@ -96,6 +105,8 @@ bool AppStartup::openRootWindow()
 {
     if (!m_engine)
         prepareRootWindow();
+    if (m_assets.valid())
+        qApp->setWindowIcon(QIcon(QPixmap::fromImage(m_assets.get())));
     m_engine->setUiLanguage(AppContext::current().locale().languageCode());
     bool failed = false;
     // The handler points at a local: it must not outlive this load.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QGuiApplication;
@@ -50,6 +52,8 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     // Holds the window's compile in progress until the window is loaded from it.
     std::unique_ptr<QQmlComponent> m_rootComponent;
+    // The registered faces and the decoded window icon, from a worker.
+    std::future<QImage> m_assets;
     QPointer<RootApp> m_root;
     std::unique_ptr<ToolkitTranslation> m_toolkitTexts;
 };

@@ -5,8 +5,8 @@
 #include <QtQuick/private/qsgdefaultinternalrectanglenode_p.h>
 
 #include <cmath>
-#include <vector>
 #include <numbers>
+#include <vector>
 
 namespace {
 
