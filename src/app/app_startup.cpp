@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
@@ -76,8 +77,10 @@ bool AppStartup::prepare(QGuiApplication& app)
         AppFonts::registerFaces();
         // Read as PNG outright: a bare path has every image format plugin loaded to guess the
         // format. The window system is handed 256 pixels, not the file's 512 (a megabyte).
-        return QImage(QStringLiteral(":/assets/branding/korvalinde_app_icon.png"), "PNG")
-            .scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImageReader reader(QStringLiteral(":/assets/branding/korvalinde_app_icon.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        reader.setScaledSize(QSize(256, 256));
+        return reader.read();
     });
 #ifdef KORVALINDE_HAS_DBUS
     // The first page's controls switch the accessibility bridge on, which connects to the session
