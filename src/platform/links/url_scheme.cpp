@@ -1,6 +1,7 @@
 #include "platform/links/url_scheme.h"
 
 #include "platform/app_error.h"
+#include "platform/run_on_worker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,12 +70,17 @@ QCoro::Task<void> registerOnWindows(QString executablePath)
 QCoro::Task<void> registerOnLinux(QString executablePath)
 {
     const QString path = UrlScheme::linuxDesktopFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw AppError::generic(QStringLiteral("Could not create the applications folder."));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(UrlScheme::linuxDesktopEntry(executablePath).toUtf8()) < 0 || !file.commit())
-        throw AppError::generic(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    const QByteArray entry = UrlScheme::linuxDesktopEntry(executablePath).toUtf8();
+    // Written on a worker: the durable save waits for the disk, which at start-up on a busy
+    // machine can take long enough to hold the first window back.
+    co_await runOnWorker<bool>([path, entry] {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw AppError::generic(QStringLiteral("Could not create the applications folder."));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
+            throw AppError::generic(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+        return true;
+    });
     const QStringList arguments{QStringLiteral("default"), UrlScheme::DesktopFileName,
                                 QStringLiteral("x-scheme-handler/") + UrlScheme::Scheme};
     co_await runProgram(QStringLiteral("xdg-mime"), arguments);
