@@ -73,14 +73,15 @@ QCoro::Task<void> registerOnLinux(QString executablePath)
     const QByteArray entry = UrlScheme::linuxDesktopEntry(executablePath).toUtf8();
     // Written on a worker: the durable save waits for the disk, which at start-up on a busy
     // machine can take long enough to hold the first window back.
-    co_await runOnWorker<bool>([path, entry] {
+    std::function<bool()> write = [path, entry] {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             throw AppError::generic(QStringLiteral("Could not create the applications folder."));
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
             throw AppError::generic(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
         return true;
-    });
+    };
+    co_await runOnWorker<bool>(std::move(write));
     const QStringList arguments{QStringLiteral("default"), UrlScheme::DesktopFileName,
                                 QStringLiteral("x-scheme-handler/") + UrlScheme::Scheme};
     co_await runProgram(QStringLiteral("xdg-mime"), arguments);
