@@ -65,7 +65,11 @@ ApplicationWindow {
     // The boot screen is built once the event loop turns: a start whose gate decides at once
     // (local mode) goes straight to its page without building a screen nobody sees.
     property bool bootScreenDue: false
-    Component.onCompleted: Qt.callLater(() => window.bootScreenDue = true)
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: window.bootScreenDue = true
+    }
 
     Loader {
         id: screenLoader

@@ -41,15 +41,20 @@ Button {
             anchors.centerIn: parent
             spacing: 8
 
-            BusyIndicator {
-                objectName: "buttonRing"
-                visible: control.busy
-                running: control.busy
+            // Made only while busy: most buttons never show it.
+            Loader {
+                active: control.busy
+                visible: active
                 width: 20
                 height: 20
-                padding: 0
                 anchors.verticalCenter: parent.verticalCenter
+                // The ring takes its colour from here.
                 Material.accent: control.kind === "filled" ? "white" : control.brand
+                sourceComponent: BusyIndicator {
+                    objectName: "buttonRing"
+                    running: true
+                    padding: 0
+                }
             }
             MaterialIcon {
                 visible: !control.busy && control.iconName !== ""
