@@ -12,6 +12,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The shell in local mode (a manager) in a window of the given size.
@@ -181,6 +184,39 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
     expectTipBeside(qml->find("sidebarItem-12"), "sidebarItemTip");
     qml->screenshot(QStringLiteral("home_es_collapsed_tooltip_1280x800.png"));
     runTask(language.setLanguage(QStringLiteral("en")));
+}
+
+// The page left goes at once and the new one is drawn opaque under a cover of the shell's colour
+// that fades off: a page faded by its own opacity is drawn translucent, item by item, for the
+// whole fade. The cover ends clear, or every page would stay hidden under it.
+TEST_F(HomePageSmokeTest, ANewModulePageIsOpaqueFromTheStartAndItsCoverFadesOffItAll)
+{
+    openShell(QSize(1440, 900));
+    ASSERT_TRUE(showsOnly(QStringLiteral("dashboardPage")));
+    auto* cover = qml->find("shellPageCover");
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->opacity(), 0.0);
+
+    state()->select(4);
+    auto* host = qml->find("shellPageHost");
+    auto* page = qml->find("workOrdersPage");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(host->property("busy").toBool());
+    auto* left = qml->find("dashboardPage");
+    EXPECT_TRUE(!left || !left->isVisible());
+    EXPECT_EQ(page->opacity(), 1.0);
+    EXPECT_GT(cover->opacity(), 0.5);
+    std::vector<qreal> seen;
+    const auto watch = QObject::connect(cover, &QQuickItem::opacityChanged, cover, [&] {
+        seen.push_back(cover->opacity());
+        EXPECT_EQ(page->opacity(), 1.0);
+    });
+
+    ASSERT_TRUE(qml->waitFor([&] { return !host->property("busy").toBool(); }));
+    QObject::disconnect(watch);
+    EXPECT_EQ(cover->opacity(), 0.0);
+    EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend()));
+    EXPECT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
 }
 
 TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)
