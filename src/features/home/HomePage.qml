@@ -38,8 +38,8 @@ Rectangle {
         sourceComponent: root.wide ? wideFrame : narrowFrame
     }
 
-    // The module page, which fades in from the shell's colour when the module changes. The frame
-    // shown takes it into its page area.
+    // The module page, which cross-fades when the module changes. The frame shown takes it into
+    // its page area.
     StackView {
         id: modulePages
         objectName: "shellPageHost"
@@ -49,28 +49,15 @@ Rectangle {
 
         property string key
 
-        // A cover of the shell's colour fades off the new page, and the page left goes at once.
-        // Fading the pages themselves would have the renderer batch them again as translucent, and
-        // it keeps the buffers of the most batches it ever drew for the rest of the process.
-        replaceEnter: Transition {
-            NumberAnimation {
-                target: pageCover
-                property: "opacity"
-                from: 1
-                to: 0
-                duration: 180
-                easing.type: Easing.OutCubic
+        // The new page is drawn opaque at once, under the page left, which fades out over it.
+        // Only one page is translucent during the fade: the renderer batches a translucent page
+        // item by item, and it keeps the buffers of the most batches it ever drew.
+        replaceEnter: Transition {}
+        replaceExit: Transition {
+            SequentialAnimation {
+                PropertyAction { property: "z"; value: 1 }
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180; easing.type: Easing.OutCubic }
             }
-        }
-        replaceExit: Transition {}
-
-        Rectangle {
-            id: pageCover
-            objectName: "shellPageCover"
-            anchors.fill: parent
-            z: 100
-            color: root.color
-            opacity: 0
         }
 
         function show() {

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -186,35 +187,32 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
     runTask(language.setLanguage(QStringLiteral("en")));
 }
 
-// The page left goes at once and the new one is drawn opaque under a cover of the shell's colour
-// that fades off: a page faded by its own opacity is drawn translucent, item by item, for the
-// whole fade. The cover ends clear, or every page would stay hidden under it.
-TEST_F(HomePageSmokeTest, ANewModulePageIsOpaqueFromTheStartAndItsCoverFadesOffItAll)
+// A change of module cross-fades: the new page is drawn opaque from the start, under the page
+// left, which fades out over it and is gone at the end. Only one page is drawn translucent.
+TEST_F(HomePageSmokeTest, AChangeOfModuleFadesThePageLeftOutOverTheOpaqueNewPage)
 {
     openShell(QSize(1440, 900));
     ASSERT_TRUE(showsOnly(QStringLiteral("dashboardPage")));
-    auto* cover = qml->find("shellPageCover");
-    ASSERT_NE(cover, nullptr);
-    EXPECT_EQ(cover->opacity(), 0.0);
+    QPointer<QQuickItem> left = qml->find("dashboardPage");
+    ASSERT_NE(left, nullptr);
 
     state()->select(4);
     auto* host = qml->find("shellPageHost");
     auto* page = qml->find("workOrdersPage");
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(host->property("busy").toBool());
-    auto* left = qml->find("dashboardPage");
-    EXPECT_TRUE(!left || !left->isVisible());
-    EXPECT_EQ(page->opacity(), 1.0);
-    EXPECT_GT(cover->opacity(), 0.5);
+    ASSERT_TRUE(qml->waitFor([&] { return left && left->opacity() < 1.0; }));
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_GT(left->z(), page->z());
     std::vector<qreal> seen;
-    const auto watch = QObject::connect(cover, &QQuickItem::opacityChanged, cover, [&] {
-        seen.push_back(cover->opacity());
+    const auto watch = QObject::connect(left, &QQuickItem::opacityChanged, left, [&] {
+        seen.push_back(left->opacity());
         EXPECT_EQ(page->opacity(), 1.0);
     });
 
     ASSERT_TRUE(qml->waitFor([&] { return !host->property("busy").toBool(); }));
     QObject::disconnect(watch);
-    EXPECT_EQ(cover->opacity(), 0.0);
+    EXPECT_EQ(page->opacity(), 1.0);
     EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend()));
     EXPECT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
 }
