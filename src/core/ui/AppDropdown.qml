@@ -73,6 +73,15 @@ ColumnLayout {
         Material.accent: AppPalette.brandBlue
         onActivated: (index) => root.chosen(root.valueOf(root.items[index]))
 
+        // The style's arrow is a small picture. Drawn without mipmaps it goes into the scene graph's
+        // shared atlas, a window-sized texture (8 MB in software rendering) kept for the process,
+        // which no other picture on the screens needs.
+        Binding {
+            target: box.indicator
+            property: "mipmap"
+            value: true
+        }
+
         // The rows draw their texts as typed: names come from people and files.
         delegate: MenuItem {
             id: row

@@ -49,11 +49,15 @@ Rectangle {
 
         property string key
 
-        replaceEnter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
-        }
+        // The new page is drawn opaque at once, under the page left, which fades out over it.
+        // Only one page is translucent during the fade: the renderer batches a translucent page
+        // item by item, and it keeps the buffers of the most batches it ever drew.
+        replaceEnter: Transition {}
         replaceExit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180; easing.type: Easing.OutCubic }
+            SequentialAnimation {
+                PropertyAction { property: "z"; value: 1 }
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180; easing.type: Easing.OutCubic }
+            }
         }
 
         function show() {

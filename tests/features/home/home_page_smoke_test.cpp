@@ -9,8 +9,12 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -181,6 +185,36 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
     expectTipBeside(qml->find("sidebarItem-12"), "sidebarItemTip");
     qml->screenshot(QStringLiteral("home_es_collapsed_tooltip_1280x800.png"));
     runTask(language.setLanguage(QStringLiteral("en")));
+}
+
+// A change of module cross-fades: the new page is drawn opaque from the start, under the page
+// left, which fades out over it and is gone at the end. Only one page is drawn translucent.
+TEST_F(HomePageSmokeTest, AChangeOfModuleFadesThePageLeftOutOverTheOpaqueNewPage)
+{
+    openShell(QSize(1440, 900));
+    ASSERT_TRUE(showsOnly(QStringLiteral("dashboardPage")));
+    QPointer<QQuickItem> left = qml->find("dashboardPage");
+    ASSERT_NE(left, nullptr);
+
+    state()->select(4);
+    auto* host = qml->find("shellPageHost");
+    auto* page = qml->find("workOrdersPage");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(host->property("busy").toBool());
+    ASSERT_TRUE(qml->waitFor([&] { return left && left->opacity() < 1.0; }));
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_GT(left->z(), page->z());
+    std::vector<qreal> seen;
+    const auto watch = QObject::connect(left, &QQuickItem::opacityChanged, left, [&] {
+        seen.push_back(left->opacity());
+        EXPECT_EQ(page->opacity(), 1.0);
+    });
+
+    ASSERT_TRUE(qml->waitFor([&] { return !host->property("busy").toBool(); }));
+    QObject::disconnect(watch);
+    EXPECT_EQ(page->opacity(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend()));
+    EXPECT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
 }
 
 TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)
