@@ -471,6 +471,7 @@ TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWh
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor(builtAhead));
     EXPECT_TRUE(shown(qml, "signInPage"));
+    shoot(qml, QStringLiteral("sign_in_checking_over_shell_%1.png").arg(sizeName(AuthWide)));
     EXPECT_LT(qobject_cast<QQuickItem*>(shellLoader)->z(), qml.find("screenLoader")->z());
     // A click where the shell has a module tile reaches neither the tile nor the shell.
     const QList<QObject*> tiles = qml.findAll(QStringLiteral("sidebarTile"));
@@ -493,6 +494,7 @@ TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWh
     EXPECT_EQ(qobject_cast<QQuickItem*>(shellLoader)->z(), 0);
     EXPECT_FALSE(qml.find("shellAheadBlocker")->isVisible());
     EXPECT_EQ(shellState()->property("index").toInt(), 0);
+    shoot(qml, QStringLiteral("shell_after_local_sign_in_%1.png").arg(sizeName(AuthWide)));
 }
 
 } // namespace
