@@ -108,7 +108,7 @@ ApplicationWindow {
         // look is not held up.
         function buildAhead() {
             aheadWanted = false
-            const page = screenLoader.item
+            const page = screenLoader.item as SignInPage
             if (RootApp.screen !== "signIn" || item !== null || !page || !page.signIn.busy)
                 return
             ahead = true
@@ -127,7 +127,8 @@ ApplicationWindow {
         function open() {
             if (RootApp.screen !== "shell")
                 source = ""
-            else if (!ahead || item === null || item.initialIndex !== RootApp.shellModule)
+            // The shell built ahead is at the dashboard, where a sign-in opens it.
+            else if (!ahead || item === null || RootApp.shellModule !== 0)
                 setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: RootApp.shellModule })
             ahead = false
             aheadWanted = false
@@ -148,9 +149,14 @@ ApplicationWindow {
             function onAfterSynchronizing() { shellLoader.buildAhead() }
         }
         Connections {
-            target: shellLoader.ahead && screenLoader.item ? screenLoader.item.signIn : null
+            target: shellLoader.ahead ? (screenLoader.item as SignInPage)?.signIn ?? null : null
             // An accepted check opens the shell right after its busy state ends.
-            function onBusyChanged() { Qt.callLater(shellLoader.checkEnded) }
+            function onBusyChanged() { checkEnd.restart() }
+        }
+        Timer {
+            id: checkEnd
+            interval: 0
+            onTriggered: shellLoader.checkEnded()
         }
         Connections {
             target: RootApp
