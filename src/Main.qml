@@ -91,23 +91,56 @@ ApplicationWindow {
         id: shellLoader
         objectName: "shellLoader"
         anchors.fill: parent
+        // A shell built ahead lies under the sign-in page until the check is answered.
+        z: ahead ? -1 : 0
 
         // The shell's files and its first page, compiled off this thread while a sign-in is
         // checked: the shell then opens on types that are ready.
         property var prepared: []
+        // The shell is being built, or was built, for a local check that has not been answered.
+        property bool ahead: false
+        property bool aheadWanted: false
+
         function prepare() {
             if (prepared.length === 0)
                 prepared = [Qt.createComponent(Qt.resolvedUrl("Home/HomePage.qml"), Component.Asynchronous),
                             Qt.createComponent(Qt.resolvedUrl("Home/ShellDashboardPage.qml"),
                                                Component.Asynchronous)]
             shellLook.active = true
+            // A local sign-in's answer comes after a fixed pause and opens the shell on this
+            // device's own records at the dashboard: the shell is made during the pause. A cloud
+            // sign-in's shell depends on the membership it returns, so it waits.
+            aheadWanted = !CloudStatus.cloudReady && item === null
+        }
+
+        // Once the frame that shows the check has been handed to the renderer: the page's busy
+        // look is not held up.
+        function buildAhead() {
+            aheadWanted = false
+            const page = screenLoader.item as SignInPage
+            if (RootApp.screen !== "signIn" || item !== null || !page || !page.signIn.busy)
+                return
+            ahead = true
+            setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: 0 })
+        }
+
+        // The check is over; a refused one leaves nothing of the shell.
+        function checkEnded() {
+            aheadWanted = false
+            if (ahead && RootApp.screen !== "shell") {
+                ahead = false
+                source = ""
+            }
         }
 
         function open() {
-            if (RootApp.screen === "shell")
-                setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: RootApp.shellModule })
-            else
+            if (RootApp.screen !== "shell")
                 source = ""
+            // The shell built ahead is at the dashboard, where a sign-in opens it.
+            else if (!ahead || item === null || RootApp.shellModule !== 0)
+                setSource(Qt.resolvedUrl("Home/HomePage.qml"), { initialIndex: RootApp.shellModule })
+            ahead = false
+            aheadWanted = false
             // Held no longer than needed: the shell trims the compiled pages it has left.
             prepared = []
             shellLook.active = false
@@ -121,6 +154,20 @@ ApplicationWindow {
             function onCheckStarted() { shellLoader.prepare() }
         }
         Connections {
+            target: shellLoader.aheadWanted ? window : null
+            function onAfterSynchronizing() { shellLoader.buildAhead() }
+        }
+        Connections {
+            target: shellLoader.ahead ? (screenLoader.item as SignInPage)?.signIn ?? null : null
+            // An accepted check opens the shell right after its busy state ends.
+            function onBusyChanged() { checkEnd.restart() }
+        }
+        Timer {
+            id: checkEnd
+            interval: 0
+            onTriggered: shellLoader.checkEnded()
+        }
+        Connections {
             target: RootApp
             function onScreenChanged() { shellLoader.open() }
             // A module page that leads to another module replaces the shell with a new one there.
@@ -129,6 +176,17 @@ ApplicationWindow {
                 shellLoader.open()
             }
         }
+    }
+
+    // Nothing of a shell built ahead takes a click, a wheel turn or a hover before it is opened.
+    MouseArea {
+        objectName: "shellAheadBlocker"
+        anchors.fill: parent
+        z: -0.5
+        visible: shellLoader.ahead
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onWheel: (wheel) => { wheel.accepted = true }
     }
 
     Component {

@@ -15,9 +15,12 @@
 #include "support/qml_harness.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -422,17 +425,76 @@ TEST_F(AuthPagesSmokeTest, MainWindowLeadsFromTheSetUpPageToTheSignInPageAndOnTo
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
     EXPECT_EQ(root->screen(), RootApp::SignInScreen);
-    // The check had the shell's files prepared; nothing of the shell is made before a sign-in
-    // is accepted.
+    // The check had the shell's files prepared; a refused check leaves no shell.
     QObject* shellLoader = qml.findObject(QStringLiteral("shellLoader"));
     ASSERT_NE(shellLoader, nullptr);
     EXPECT_EQ(shellLoader->property("prepared").toList().size(), 2);
-    EXPECT_EQ(shellLoader->property("item").value<QObject*>(), nullptr);
+    EXPECT_TRUE(qml.waitFor([&] { return shellLoader->property("item").value<QObject*>() == nullptr; }));
 
     ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("Right-pass-1")));
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor([&] { return root->screen() == RootApp::ShellScreen; }));
     EXPECT_EQ(root->shellModule(), 0);
+}
+
+// A local check's pause is spent building the shell under the sign-in page: a refusal drops it,
+// an acceptance shows that same shell. Until then it takes no click.
+TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWhenAccepted)
+{
+    ASSERT_TRUE(LocalAdministrator::setCredentials(QStringLiteral("admin@korvalinde.local"),
+                                                   QStringLiteral("Right-pass-1")));
+    // The pause lasts until the test names the gate.
+    QObject gate;
+    AuthWait::setWait([&gate](std::chrono::milliseconds) -> QCoro::Task<void> {
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+    });
+    QmlHarness qml;
+    ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
+    RootApp* root = RootApp::current();
+    root->showSignIn();
+    ASSERT_TRUE(
+        qml.waitFor([&] { return root->screen() == RootApp::SignInScreen && shown(qml, "signInPage"); }));
+    QObject* shellLoader = qml.findObject(QStringLiteral("shellLoader"));
+    ASSERT_NE(shellLoader, nullptr);
+    const auto shell = [&] { return shellLoader->property("item").value<QObject*>(); };
+    const auto shellState = [&] { return shell()->property("shellState").value<QObject*>(); };
+    // Built and drawn, with its first page's reads done, while the check is still running.
+    const auto builtAhead = [&] {
+        QObject* made = shell();
+        auto* pages = qml.find("shellPageHost");
+        return made && made->property("shellState").value<QObject*>()->property("ready").toBool() && pages &&
+               pages->property("currentItem").value<QQuickItem*>() != nullptr;
+    };
+
+    ASSERT_TRUE(qml.setText("emailField", QStringLiteral("admin@korvalinde.local")));
+    ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("wrong")));
+    ASSERT_TRUE(qml.click("signInButton"));
+    ASSERT_TRUE(qml.waitFor(builtAhead));
+    EXPECT_TRUE(shown(qml, "signInPage"));
+    shoot(qml, QStringLiteral("sign_in_checking_over_shell_%1.png").arg(sizeName(AuthWide)));
+    EXPECT_LT(qobject_cast<QQuickItem*>(shellLoader)->z(), qml.find("screenLoader")->z());
+    // A click where the shell has a module tile reaches neither the tile nor the shell.
+    const QList<QObject*> tiles = qml.findAll(QStringLiteral("sidebarTile"));
+    ASSERT_GT(tiles.size(), 1);
+    ASSERT_TRUE(qml.click(qobject_cast<QQuickItem*>(tiles.at(1))));
+    EXPECT_EQ(shellState()->property("index").toInt(), 0);
+    gate.setObjectName(QStringLiteral("refused"));
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
+    ASSERT_TRUE(qml.waitFor([&] { return shell() == nullptr; }));
+    EXPECT_EQ(root->screen(), RootApp::SignInScreen);
+
+    ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("Right-pass-1")));
+    ASSERT_TRUE(qml.click("signInButton"));
+    ASSERT_TRUE(qml.waitFor(builtAhead));
+    const QPointer<QObject> ahead = shell();
+    gate.setObjectName(QStringLiteral("accepted"));
+    ASSERT_TRUE(qml.waitFor([&] { return root->screen() == RootApp::ShellScreen; }));
+    qml.settle();
+    EXPECT_EQ(shell(), ahead.data());
+    EXPECT_EQ(qobject_cast<QQuickItem*>(shellLoader)->z(), 0);
+    EXPECT_FALSE(qml.find("shellAheadBlocker")->isVisible());
+    EXPECT_EQ(shellState()->property("index").toInt(), 0);
+    shoot(qml, QStringLiteral("shell_after_local_sign_in_%1.png").arg(sizeName(AuthWide)));
 }
 
 } // namespace
