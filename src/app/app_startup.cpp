@@ -149,7 +149,6 @@ QCoro::Task<void> AppStartup::runSteps()
 {
     // The cameras of the inspection, front desk and inventory screens.
     Environment::current().setCamera(std::make_unique<QtCameraService>());
-    prepareRootWindow();
 
     // The language first: the boot screen already shows a translated line.
     auto& locale = AppContext::current().locale();
