@@ -1,9 +1,16 @@
+#include "core/ui/diagonal_gradient_fill.h"
 #include "core/ui/image_data.h"
 #include "support/qml_harness.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGGeometryNode>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -407,4 +414,99 @@ TEST(VisualKitPreview, Screenshot)
               nullptr);
     const QString path = qml.screenshot(QStringLiteral("visual_kit.png"));
     EXPECT_FALSE(path.isEmpty());
+}
+
+// The fill is one triangle strip whose pieces are joined by empty triangles: its triangles cover
+// the rounded outline once (no piece lost, no stray triangle across a join), plus a rim of about
+// a pixel, and their corners carry the gradient's colours.
+TEST(DiagonalGradientFillTest, TheStripCoversTheOutlineOnceWithTheGradientsColours)
+{
+    struct Probe : DiagonalGradientFill {
+        using DiagonalGradientFill::updatePaintNode;
+    };
+    Probe fill;
+    fill.setSize(QSizeF(300, 200));
+    fill.setStartColor(QColor("#ff0000"));
+    fill.setMiddleColor(QColor("#00ff00"));
+    fill.setEndColor(QColor("#0000ff"));
+    fill.setTopLeftRadius(40);
+    fill.setBottomRightRadius(40);
+    std::unique_ptr<QSGNode> node(fill.updatePaintNode(nullptr, nullptr));
+    auto* geometry = static_cast<QSGGeometryNode*>(node.get())->geometry();
+    ASSERT_EQ(geometry->drawingMode(), QSGGeometry::DrawTriangleStrip);
+    ASSERT_EQ(geometry->sizeOfVertex(), 20); // position, colour, offset
+    struct Vertex {
+        float x, y;
+        uchar r, g, b, a;
+        float dx, dy;
+    };
+    const auto* v = static_cast<const Vertex*>(geometry->vertexData());
+    double area = 0;
+    for (int i = 0; i + 2 < geometry->vertexCount(); ++i) {
+        const double cross =
+            (v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y);
+        area += std::abs(cross) / 2;
+    }
+    const QList<QPointF> outline = DiagonalGradientFill::outline(QSizeF(300, 200), {40, 0, 40, 0});
+    double outlineArea = 0, perimeter = 0;
+    for (qsizetype i = 0; i < outline.size(); ++i) {
+        const QPointF& a = outline[i];
+        const QPointF& b = outline[(i + 1) % outline.size()];
+        outlineArea += (a.x() * b.y() - b.x() * a.y()) / 2;
+        perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
+    }
+    // The inside is drawn half a pixel in from the outline and the rim a pixel wide across it.
+    EXPECT_NEAR(area, std::abs(outlineArea) + perimeter / 2, perimeter * 0.05);
+    for (int i = 0; i < geometry->vertexCount(); ++i) {
+        EXPECT_EQ(v[i].dx, 0.0f);
+        EXPECT_EQ(v[i].dy, 0.0f);
+        if (v[i].a == 0)
+            continue;
+        const QColor want =
+            DiagonalGradientFill::colorAt(QPointF(v[i].x, v[i].y), QSizeF(300, 200),
+                                          {QColor("#ff0000"), QColor("#00ff00"), QColor("#0000ff")});
+        EXPECT_NEAR(v[i].r, want.red(), 3);
+        EXPECT_NEAR(v[i].g, want.green(), 3);
+        EXPECT_NEAR(v[i].b, want.blue(), 3);
+    }
+}
+
+// The icon drawn with shapes matches the icon's picture drawn at the same size.
+TEST(AppIconMarkTest, LooksLikeTheIconPicture)
+{
+    QmlHarness qml(QSize(260, 130));
+    ASSERT_NE(qml.loadQml(R"(
+import QtQuick
+import Korvalinde.Ui
+Rectangle {
+    width: 260; height: 130; color: "white"
+    AppIconMark { x: 0; y: 0; width: 128; height: 128 }
+    Image {
+        x: 130; y: 0; width: 128; height: 128
+        source: "qrc:/assets/branding/korvalinde_app_icon.png"
+        sourceSize: Qt.size(128, 128)
+        smooth: true
+    }
+})"),
+              nullptr);
+    qml.settle();
+    const QImage shown = qml.window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    // Compared block by block (16 pixels square): edges differ a little; a shape missing or out of
+    // place changes a block's average by much more.
+    for (int by = 0; by < 128; by += 16) {
+        for (int bx = 0; bx < 128; bx += 16) {
+            std::array<double, 3> a{}, b{};
+            for (int y = by; y < by + 16; ++y) {
+                for (int x = bx; x < bx + 16; ++x) {
+                    const QColor p = shown.pixelColor(x, y);
+                    const QColor q = shown.pixelColor(130 + x, y);
+                    a[0] += p.red(), a[1] += p.green(), a[2] += p.blue();
+                    b[0] += q.red(), b[1] += q.green(), b[2] += q.blue();
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(a[c] / 256, b[c] / 256, 24) << bx << "," << by;
+        }
+    }
 }
