@@ -470,7 +470,7 @@ QCoro::Task<void> AccessManagementPageState::applyRole(Row row, QString role)
         co_return;
     }
     const QString id = textOf(row, "id");
-    if (!SaasRuntime::client() || id.isEmpty())
+    if (!SaasRuntime::cloudReady() || id.isEmpty())
         co_return;
     QPointer<AccessManagementPageState> self(this);
     const std::optional<QString> organization =
@@ -510,7 +510,7 @@ QCoro::Task<void> AccessManagementPageState::askMemberStatus(Row row, QString st
     QPointer<AccessManagementPageState> self(this);
     const std::optional<QString> organization =
         co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!self || member.isEmpty() || !organization || organization->isEmpty() || !SaasRuntime::client())
+    if (!self || member.isEmpty() || !organization || organization->isEmpty() || !SaasRuntime::cloudReady())
         co_return;
     const AppStrings s = stringsOf();
     const bool suspending = status == QLatin1String("suspended");
