@@ -3,65 +3,58 @@ import QtQuick
 // The application icon (assets/branding/korvalinde_app_icon.png) drawn with rounded rectangles,
 // for the sign-in page: a picture there would need a texture pipeline and its mipmaps built for
 // the window's first frame, which a software renderer compiles at start. The shapes are measured
-// on the icon's 512-pixel grid and scaled to the item; keep the two alike when the icon changes.
+// on the icon's 512-pixel grid; keep the two alike when the icon changes. (Placed at the item's
+// size rather than scaled: a scaled subtree is drawn with a pipeline of its own.)
 Item {
     id: root
+
+    readonly property real unit: Math.min(width, height) / 512
+    readonly property real originX: (width - 512 * unit) / 2
+    readonly property real originY: (height - 512 * unit) / 2
+
+    // Each shape over the tile: x, y, width, height and radius in the item's pixels, and colour.
+    readonly property var shapes: {
+        const wall = "white"
+        const pane = "#146CBE"
+        // In icon pixels.
+        const list = [[186, 104, 140, 300, 8, wall], [110, 214, 292, 190, 8, wall],
+                      [89, 392, 334, 21, 10.5, wall]]
+        for (let row = 0; row < 4; ++row)
+            list.push([214, 136 + 50 * row, 28, 28, 5, pane], [270, 136 + 50 * row, 28, 28, 5, pane])
+        for (let row = 0; row < 3; ++row)
+            list.push([136, 244 + 44 * row, 28, 24, 5, pane], [348, 244 + 44 * row, 28, 24, 5, pane])
+        list.push([234, 340, 44, 60, 6, pane])
+        return list.map(s => [originX + s[0] * unit, originY + s[1] * unit, s[2] * unit, s[3] * unit,
+                              s[4] * unit, s[5]])
+    }
 
     implicitWidth: 48
     implicitHeight: 48
 
-    component Pane: Rectangle {
-        width: 28
-        height: 28
-        radius: 5
-        color: "#146CBE"
+    Rectangle {
+        x: root.originX
+        y: root.originY
+        width: 512 * root.unit
+        height: 512 * root.unit
+        radius: 112 * root.unit
         antialiasing: true
-    }
-    component Wall: Rectangle {
-        radius: 8
-        color: "white"
-        antialiasing: true
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#1F7DD2" }
+            GradientStop { position: 1; color: "#146CBE" }
+        }
     }
 
-    Item {
-        x: (root.width - width * scale) / 2
-        y: (root.height - height * scale) / 2
-        width: 512
-        height: 512
-        scale: Math.min(root.width, root.height) / 512
-        transformOrigin: Item.TopLeft
-
+    Repeater {
+        model: root.shapes
         Rectangle {
-            anchors.fill: parent
-            radius: 112
+            required property var modelData
+            x: modelData[0]
+            y: modelData[1]
+            width: modelData[2]
+            height: modelData[3]
+            radius: modelData[4]
+            color: modelData[5]
             antialiasing: true
-            gradient: Gradient {
-                GradientStop { position: 0; color: "#1F7DD2" }
-                GradientStop { position: 1; color: "#146CBE" }
-            }
         }
-
-        Wall { x: 186; y: 104; width: 140; height: 300 }
-        Wall { x: 110; y: 214; width: 292; height: 190 }
-        Wall { x: 89; y: 392; width: 334; height: 21; radius: 10.5 }
-
-        Repeater {
-            model: 8
-            Pane {
-                required property int index
-                x: index % 2 === 0 ? 214 : 270
-                y: 136 + 50 * Math.floor(index / 2)
-            }
-        }
-        Repeater {
-            model: 6
-            Pane {
-                required property int index
-                x: index % 2 === 0 ? 136 : 348
-                y: 244 + 44 * Math.floor(index / 2)
-                height: 24
-            }
-        }
-        Pane { x: 234; y: 340; width: 44; height: 60; radius: 6 }
     }
 }
