@@ -1,4 +1,5 @@
 import QtQuick
+import Korvalinde.Ui
 
 // The application icon (assets/branding/korvalinde_app_icon.png) drawn with rounded rectangles,
 // for the sign-in page: a picture there would need a texture pipeline and its mipmaps built for
@@ -15,7 +16,7 @@ Item {
     // Each shape over the tile: x, y, width, height and radius in the item's pixels, and colour.
     readonly property var shapes: {
         const wall = "white"
-        const pane = "#146CBE"
+        const pane = AppPalette.brandBlue
         // In icon pixels.
         const list = [[186, 104, 140, 300, 8, wall], [110, 214, 292, 190, 8, wall],
                       [89, 392, 334, 21, 10.5, wall]]
@@ -39,8 +40,8 @@ Item {
         radius: 112 * root.unit
         antialiasing: true
         gradient: Gradient {
-            GradientStop { position: 0; color: "#1F7DD2" }
-            GradientStop { position: 1; color: "#146CBE" }
+            GradientStop { position: 0; color: AppPalette.iconTop }
+            GradientStop { position: 1; color: AppPalette.brandBlue }
         }
     }
 

@@ -12,6 +12,8 @@ class AppPalette : public QObject {
     QML_SINGLETON
     // Blues: the brand, the deep end of the brand gradient, texts on that gradient.
     Q_PROPERTY(QColor brandBlue MEMBER m_brandBlue CONSTANT)
+    // The top of the application icon's tile, which shades down to brandBlue.
+    Q_PROPERTY(QColor iconTop MEMBER m_iconTop CONSTANT)
     Q_PROPERTY(QColor deepBlue MEMBER m_deepBlue CONSTANT)
     Q_PROPERTY(QColor skyText MEMBER m_skyText CONSTANT)
     Q_PROPERTY(QColor frostText MEMBER m_frostText CONSTANT)
@@ -93,6 +95,7 @@ public:
 
 private:
     QColor m_brandBlue{0x14, 0x6C, 0xBE};
+    QColor m_iconTop{0x1F, 0x7D, 0xD2};
     QColor m_deepBlue{0x0D, 0x4F, 0x8C};
     QColor m_skyText{0xB9, 0xD7, 0xF5};
     QColor m_frostText{0xD8, 0xE7, 0xF8};

@@ -230,14 +230,18 @@ KitCard {
             spacing: 0
             Repeater {
                 model: access.members
+                // Unqualified below: a delegate reaches the card's state by its id, since this Qt's
+                // delegates refuse bound components.
+                // qmllint disable unqualified
                 delegate: AccessMemberLine {
                     required property var modelData
                     Layout.fillWidth: true
                     line: modelData
-                    offerManager: access.ownRole !== "manager" // qmllint disable unqualified
-                    onRoleChosen: (row, role) => access.changeRole(row, role) // qmllint disable unqualified
-                    onStatusChosen: (row, status) => access.changeMemberStatus(row, status) // qmllint disable unqualified
+                    offerManager: access.ownRole !== "manager"
+                    onRoleChosen: (row, role) => access.changeRole(row, role)
+                    onStatusChosen: (row, status) => access.changeMemberStatus(row, status)
                 }
+                // qmllint enable unqualified
             }
         }
     }
