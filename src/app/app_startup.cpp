@@ -106,8 +106,7 @@ void AppStartup::prepareEngine(QQmlEngine& engine)
 
 bool AppStartup::openRootWindow()
 {
-    if (!m_engine)
-        prepareRootWindow();
+    prepareRootWindow();
     if (m_assets.valid())
         qApp->setWindowIcon(QIcon(QPixmap::fromImage(m_assets.get())));
     m_engine->setUiLanguage(AppContext::current().locale().languageCode());
