@@ -287,6 +287,8 @@ Rectangle {
 
             PorterDailyTasksSection {
                 Layout.fillWidth: true
+                viewTop: scroller.contentY - column.y - y
+                viewBottom: viewTop + scroller.height
                 canEdit: schedule.isManager
                 onNotice: (text, ms) => notice.show(text, ms)
             }

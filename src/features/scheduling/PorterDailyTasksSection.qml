@@ -14,6 +14,9 @@ KitCard {
     objectName: "porterDailyTasksSection"
 
     property bool canEdit: false
+    // The part of the section in view, in its own coordinates, where a page scrolls it.
+    property real viewTop: -Infinity
+    property real viewBottom: Infinity
     readonly property alias sectionState: planner
     readonly property real contentWidth: width - 40
     readonly property bool sideBySide: contentWidth >= 1450
@@ -225,6 +228,11 @@ KitCard {
         GridLayout {
             objectName: "porterContent"
             Layout.fillWidth: true
+            // Drawn only while part of it is in view. The scene graph batches what is scrolled
+            // out of view as well, and the renderer keeps the buffers of the most it ever drew;
+            // the library and the week are most of the schedule page. Opacity, unlike
+            // visibility, keeps their place in the layout.
+            opacity: layout.y + y < root.viewBottom && layout.y + y + height > root.viewTop ? 1 : 0
             // A reload from elsewhere does not pull the board from under a drag.
             visible: !planner.loading || dragGhost.dragging
             columns: root.sideBySide ? 2 : 1

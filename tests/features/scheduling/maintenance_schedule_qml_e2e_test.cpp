@@ -136,6 +136,30 @@ TEST_F(ScheduleScreensE2eTest, MaintenanceStaffSeeTheWeekWithoutChangeControls)
     EXPECT_FALSE(shown("scheduleEditorDialog"));
 }
 
+// The porters' planner below the fold is drawn only once scrolled to, and keeps its place in the
+// page meanwhile.
+TEST_F(ScheduleScreensE2eTest, ThePlannerBelowTheFoldIsDrawnOnceScrolledTo)
+{
+    seedWeek();
+    signIn(workspace.manager);
+    open(QSize(1280, 700));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("porterContent"); }));
+    qml->settle();
+    QQuickItem* content = qml->find("porterContent");
+    QQuickItem* scroller = qml->find("scheduleScroller");
+    EXPECT_GT(content->height(), 0);
+    EXPECT_EQ(content->opacity(), 0);
+    const qreal contentHeight = scroller->property("contentHeight").toReal();
+    scroller->setProperty("contentY", contentHeight - scroller->height());
+    qml->settle();
+    EXPECT_EQ(content->opacity(), 1);
+    EXPECT_EQ(scroller->property("contentHeight").toReal(), contentHeight);
+    shoot("schedule_planner_scrolled_to.png");
+    scroller->setProperty("contentY", 0);
+    qml->settle();
+    EXPECT_EQ(content->opacity(), 0);
+}
+
 TEST_F(ScheduleScreensE2eTest, ADeleteAskedFromTheCardMenuRemovesTheEntry)
 {
     const QString ana = roster("Ana", "Porter");
