@@ -3,7 +3,7 @@
 #include "core/pdf/pdf_flow.h"
 #include "core/pdf/pdf_fonts.h"
 #include "core/pdf/pdf_palette.h"
-#include "core/pdf/pdf_worker.h"
+#include "platform/run_on_worker.h"
 
 #include <QPageSize>
 
@@ -21,7 +21,7 @@ QCoro::Task<QByteArray> ParcelReceiptPdfService::build(ParcelReceipt receipt)
     PdfFonts::ensureLoaded();
     const AppStrings strings = stringsOf();
     std::function<QByteArray()> work = [receipt, strings] { return render(receipt, strings); };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    co_return co_await runOnWorker<QByteArray>(std::move(work));
 }
 
 QByteArray ParcelReceiptPdfService::render(const ParcelReceipt& receipt, const AppStrings& s)

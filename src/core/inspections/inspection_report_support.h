@@ -5,7 +5,7 @@
 #include "core/inspections/inspection_date_time.h"
 #include "core/pdf/pdf_fonts.h"
 #include "core/pdf/pdf_images.h"
-#include "core/pdf/pdf_worker.h"
+#include "platform/run_on_worker.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -70,7 +70,7 @@ QCoro::Task<Result> onWorker(std::function<Report(const PropertySettings&)> cont
         report->loadPhotos();
         return work(report);
     };
-    co_return co_await runDocumentWork<Result>(std::move(job));
+    co_return co_await runOnWorker<Result>(std::move(job));
 }
 
 } // namespace InspectionReportSupport

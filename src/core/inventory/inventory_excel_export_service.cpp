@@ -1,8 +1,8 @@
 #include "core/inventory/inventory_excel_export_service.h"
 
 #include "core/inventory/inventory_export.h"
-#include "core/pdf/pdf_worker.h"
 #include "platform/app_error.h"
+#include "platform/run_on_worker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,7 +109,7 @@ void InventoryExcelExportService::setWriterProgram(const QString& path)
 QCoro::Task<QByteArray> InventoryExcelExportService::build(QList<InventoryItem> items) const
 {
     std::function<QByteArray()> work = [items = std::move(items)] { return write(items); };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    co_return co_await runOnWorker<QByteArray>(std::move(work));
 }
 
 QByteArray InventoryExcelExportService::write(const QList<InventoryItem>& items)

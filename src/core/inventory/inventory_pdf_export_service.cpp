@@ -9,9 +9,9 @@
 #include "core/pdf/pdf_letterhead.h"
 #include "core/pdf/pdf_page_footer.h"
 #include "core/pdf/pdf_palette.h"
-#include "core/pdf/pdf_worker.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/run_on_worker.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -287,7 +287,7 @@ QCoro::Task<QByteArray> InventoryPdfExportService::build(QList<InventoryItem> it
     std::function<QByteArray()> work = [items = std::move(items), inventoryType, builtAt, strings] {
         return write(items, inventoryType, builtAt, strings);
     };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    co_return co_await runOnWorker<QByteArray>(std::move(work));
 }
 
 QList<PdfInventoryItem> InventoryPdfExportService::withImages(const QList<InventoryItem>& items)

@@ -7,8 +7,8 @@
 #include "core/pdf/pdf_fonts.h"
 #include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_palette.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/store/json_text.h"
+#include "platform/run_on_worker.h"
 
 #include <QImage>
 #include <QPageSize>
@@ -407,7 +407,7 @@ QCoro::Task<QByteArray> ParkingReportPdf::build(ParkingReportInput input)
     // Faces are registered where the application's fonts are: on its own thread.
     PdfFonts::ensureLoaded();
     std::function<QByteArray()> work = [input = std::move(input), strings] { return write(input, strings); };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    co_return co_await runOnWorker<QByteArray>(std::move(work));
 }
 
 QByteArray ParkingReportPdf::write(const ParkingReportInput& input, const AppStrings& strings)

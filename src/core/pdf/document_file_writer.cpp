@@ -1,6 +1,6 @@
 #include "core/pdf/document_file_writer.h"
 
-#include "core/pdf/pdf_worker.h"
+#include "platform/run_on_worker.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -49,5 +49,5 @@ QCoro::Task<QString> writeDocumentFileInBackground(QString path, QByteArray byte
     std::function<QString()> work = [path, bytes] {
         return DocumentFileWriter::writeWithSecondAttempt(path, bytes);
     };
-    co_return co_await runDocumentWork<QString>(std::move(work));
+    co_return co_await runOnWorker<QString>(std::move(work));
 }

@@ -8,10 +8,10 @@
 #include "core/pdf/pdf_letterhead.h"
 #include "core/pdf/pdf_page_footer.h"
 #include "core/pdf/pdf_palette.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/scheduling/schedule_week.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/run_on_worker.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -422,5 +422,5 @@ QCoro::Task<QByteArray> MaintenanceSchedulePdfService::buildPdf(QList<Row> entri
     std::function<QByteArray()> job = [head, entries = std::move(entries), staff = std::move(staff), monday] {
         return writePdf(*head, entries, staff, monday);
     };
-    co_return co_await runDocumentWork<QByteArray>(std::move(job));
+    co_return co_await runOnWorker<QByteArray>(std::move(job));
 }

@@ -10,10 +10,10 @@
 #include "core/pdf/pdf_letterhead.h"
 #include "core/pdf/pdf_page_footer.h"
 #include "core/pdf/pdf_palette.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/scheduling/porter_daily_task_service.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/run_on_worker.h"
 
 #include <QLocale>
 
@@ -311,5 +311,5 @@ QCoro::Task<QByteArray> PorterDailyTaskPdfService::buildWeekPdf(QString porterNa
     auto content =
         std::make_shared<PorterWeekPlan>(plan(settings, porterName, porterNumber, rows, today, stringsOf()));
     std::function<QByteArray()> job = [content] { return writePdf(*content); };
-    co_return co_await runDocumentWork<QByteArray>(std::move(job));
+    co_return co_await runOnWorker<QByteArray>(std::move(job));
 }

@@ -6,12 +6,12 @@
 #include "core/pdf/pdf_letterhead.h"
 #include "core/pdf/pdf_page_footer.h"
 #include "core/pdf/pdf_palette.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/work_orders/service_request_analytics.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/work_order_presentation.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/run_on_worker.h"
 
 #include <QPageSize>
 
@@ -58,7 +58,7 @@ QCoro::Task<QByteArray> ServiceRequestAnalyticsPdfService::buildPdf(QList<WorkOr
     std::function<QByteArray()> work = [orders, letterhead, generated, strings] {
         return render(orders, letterhead, generated, strings);
     };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    co_return co_await runOnWorker<QByteArray>(std::move(work));
 }
 
 ServiceRequestAnalyticsPdfService::Letterhead

@@ -10,8 +10,8 @@
 #include "core/pdf/pdf_letterhead.h"
 #include "core/pdf/pdf_page_footer.h"
 #include "core/pdf/pdf_palette.h"
-#include "core/pdf/pdf_worker.h"
 #include "core/work_orders/work_order_presentation.h"
+#include "platform/run_on_worker.h"
 
 #include <QBuffer>
 #include <QPdfWriter>
@@ -514,5 +514,5 @@ QCoro::Task<QByteArray> WorkOrderPdfService::buildPdf(WorkOrder order)
     std::function<QByteArray()> work = [order, settings, strings] {
         return render(order, settings, strings);
     };
-    co_return co_await runDocumentWork<QByteArray>(std::move(work));
+    co_return co_await runOnWorker<QByteArray>(std::move(work));
 }
