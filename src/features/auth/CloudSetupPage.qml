@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material.impl
@@ -35,7 +36,7 @@ FocusScope {
             input.forceActiveFocus()
             input.cursorPosition = input.text.length
         }
-        onCloudConnected: connectedDialog.open()
+        onCloudConnected: connectedDialogSlot.dialog().open()
         onFinished: page.finished()
     }
 
@@ -99,15 +100,20 @@ FocusScope {
         }
     }
 
-    AuthDialog {
-        id: connectedDialog
-        objectName: "connectedDialog"
-        iconName: "cloud_done"
-        iconColor: AppPalette.teal
-        heading: "Cloud connected"
-        message: "Your SaaS workspace is configured. You can now sign in or create a company account."
-        buttonText: "CONTINUE"
-        onClosed: pageState.connectedDialogClosed()
+    DialogSlot {
+        id: connectedDialogSlot
+        sourceComponent: Component {
+            AuthDialog {
+                id: connectedDialog
+                objectName: "connectedDialog"
+                iconName: "cloud_done"
+                iconColor: AppPalette.teal
+                heading: "Cloud connected"
+                message: "Your SaaS workspace is configured. You can now sign in or create a company account."
+                buttonText: "CONTINUE"
+                onClosed: pageState.connectedDialogClosed()
+            }
+        }
     }
 
     // The page opens ready for typing the address, once it is in place.

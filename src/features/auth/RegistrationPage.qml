@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvalinde.Ui
@@ -17,7 +18,7 @@ FocusScope {
 
     RegistrationPageState {
         id: pageState
-        onAccountCreated: checkEmailDialog.open()
+        onAccountCreated: checkEmailDialogSlot.dialog().open()
         onNotice: (text, ms) => page.notice(text, ms)
         onFinished: page.finished()
     }
@@ -73,14 +74,19 @@ FocusScope {
         }
     }
 
-    AuthDialog {
-        id: checkEmailDialog
-        objectName: "checkEmailDialog"
-        iconName: "mark_email_read"
-        iconColor: AppPalette.brandBlue
-        heading: "Check your email"
-        message: "Your company account was created. Open the confirmation email and click the verification button. Korvalinde will reopen automatically on supported devices; then sign in to continue."
-        buttonText: "BACK TO SIGN IN"
-        onClosed: pageState.confirmationDialogClosed()
+    DialogSlot {
+        id: checkEmailDialogSlot
+        sourceComponent: Component {
+            AuthDialog {
+                id: checkEmailDialog
+                objectName: "checkEmailDialog"
+                iconName: "mark_email_read"
+                iconColor: AppPalette.brandBlue
+                heading: "Check your email"
+                message: "Your company account was created. Open the confirmation email and click the verification button. Korvalinde will reopen automatically on supported devices; then sign in to continue."
+                buttonText: "BACK TO SIGN IN"
+                onClosed: pageState.confirmationDialogClosed()
+            }
+        }
     }
 }

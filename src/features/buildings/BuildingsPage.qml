@@ -44,11 +44,11 @@ Item {
 
     function editApartment(number) {
         const start = buildings.detailsOf(number)
-        detailsDialog.openFor(number, start.type, start.squareFootage)
+        detailsDialogSlot.dialog().openFor(number, start.type, start.squareFootage)
     }
 
     function addApartment() {
-        addDialog.openFor(buildings.apartments)
+        addDialogSlot.dialog().openFor(buildings.apartments)
     }
 
     // A profile's link: the shell's page when it gave one, else the placeholder.
@@ -139,17 +139,25 @@ Item {
         LinkPlaceholderPage {}
     }
 
-    ApartmentDetailsDialog {
-        id: detailsDialog
-        types: buildings.unitTypes
-        onSaved: (number, type, squareFootage) => buildings.saveDetails(number, type, squareFootage)
+    DialogSlot {
+        id: detailsDialogSlot
+        sourceComponent: Component {
+            ApartmentDetailsDialog {
+                types: buildings.unitTypes
+                onSaved: (number, type, squareFootage) => buildings.saveDetails(number, type, squareFootage)
+            }
+        }
     }
 
-    AddApartmentDialog {
-        id: addDialog
-        page: buildings
-        types: buildings.unitTypes
-        onFinished: (added) => { if (added) buildings.apartmentAdded() }
+    DialogSlot {
+        id: addDialogSlot
+        sourceComponent: Component {
+            AddApartmentDialog {
+                page: buildings
+                types: buildings.unitTypes
+                onFinished: (added) => { if (added) buildings.apartmentAdded() }
+            }
+        }
     }
 
     AppNoticeBar {

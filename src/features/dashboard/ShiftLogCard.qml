@@ -27,7 +27,7 @@ KitCard {
     Component.onCompleted: log.start()
 
     function openDialog(row) {
-        dialog.openFor(row)
+        dialogSlot.dialog().openFor(row)
     }
 
     Text {
@@ -136,8 +136,12 @@ KitCard {
         }
     }
 
-    ShiftLogDialog {
-        id: dialog
-        cardState: log
+    DialogSlot {
+        id: dialogSlot
+        sourceComponent: Component {
+            ShiftLogDialog {
+                cardState: log
+            }
+        }
     }
 }

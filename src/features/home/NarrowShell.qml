@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -85,21 +86,26 @@ Item {
         shell: root.shell
         width: root.width * 0.86
         height: root.height
-        onVendorsRequested: vendorsDialog.open()
+        onVendorsRequested: vendorsDialogSlot.dialog().open()
     }
 
-    AppDialog {
-        id: vendorsDialog
-        objectName: "vendorsDialog"
-        maxWidth: 380
-        height: 330
-        padding: 16
+    DialogSlot {
+        id: vendorsDialogSlot
+        sourceComponent: Component {
+            AppDialog {
+                id: vendorsDialog
+                objectName: "vendorsDialog"
+                maxWidth: 380
+                height: 330
+                padding: 16
 
-        VendorContactsSidebar {
-            anchors.fill: parent
-            canManage: root.shell.isManager
-            expanded: true
-            onToggle: vendorsDialog.close()
+                VendorContactsSidebar {
+                    anchors.fill: parent
+                    canManage: root.shell.isManager
+                    expanded: true
+                    onToggle: vendorsDialog.close()
+                }
+            }
         }
     }
 }

@@ -75,7 +75,7 @@ Item {
                 iconName: "add"
                 iconColor: AppPalette.brandBlue
                 tip: AppText.vdAddTip
-                onClicked: vendorDialog.openFor(({}))
+                onClicked: vendorDialogSlot.dialog().openFor(({}))
             }
 
             AppIconButton {
@@ -156,21 +156,29 @@ Item {
                         vendor: modelData
                         divider: index > 0
                         canManage: root.canManage
-                        onEditRequested: vendorDialog.openFor(vendorLine.modelData)
-                        onRemoveRequested: removeDialog.openFor(vendorLine.modelData)
+                        onEditRequested: vendorDialogSlot.dialog().openFor(vendorLine.modelData)
+                        onRemoveRequested: removeDialogSlot.dialog().openFor(vendorLine.modelData)
                     }
                 }
             }
         }
     }
 
-    VendorDialog {
-        id: vendorDialog
-        panelState: vendors
+    DialogSlot {
+        id: vendorDialogSlot
+        sourceComponent: Component {
+            VendorDialog {
+                panelState: vendors
+            }
+        }
     }
 
-    VendorRemoveDialog {
-        id: removeDialog
-        panelState: vendors
+    DialogSlot {
+        id: removeDialogSlot
+        sourceComponent: Component {
+            VendorRemoveDialog {
+                panelState: vendors
+            }
+        }
     }
 }

@@ -151,7 +151,7 @@ Page {
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
                     report: modelData
-                    onOpened: details.openWith(reports.detailsAt(index))
+                    onOpened: detailsSlot.dialog().openWith(reports.detailsAt(index))
                 }
             }
 
@@ -159,8 +159,12 @@ Page {
         }
     }
 
-    IncidentDetailsDialog {
-        id: details
+    DialogSlot {
+        id: detailsSlot
+        sourceComponent: Component {
+            IncidentDetailsDialog {
+            }
+        }
     }
 
     AppNoticeBar {

@@ -86,13 +86,17 @@ Page {
             width: ListView.view.width
             card: modelData
             onOpened: root.openDetail(modelData.record)
-            onDeleteRequested: deleteDialog.ask(modelData.id)
+            onDeleteRequested: deleteDialogSlot.dialog().ask(modelData.id)
         }
     }
 
-    DeleteInspectionDialog {
-        id: deleteDialog
-        onConfirmed: (id) => history.deleteInspection(id)
+    DialogSlot {
+        id: deleteDialogSlot
+        sourceComponent: Component {
+            DeleteInspectionDialog {
+                onConfirmed: (id) => history.deleteInspection(id)
+            }
+        }
     }
 
     Component {

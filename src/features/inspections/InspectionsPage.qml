@@ -19,7 +19,7 @@ Item {
 
     InspectionsPageState {
         id: hub
-        onApartmentsOffered: (apartments) => picker.choose(apartments)
+        onApartmentsOffered: (apartments) => pickerSlot.dialog().choose(apartments)
         onNotice: (text, ms) => notice.show(text, ms)
     }
 
@@ -50,7 +50,7 @@ Item {
             onPropertyInspectionRequested: root.startPropertyInspection()
             onApartmentHistoryRequested: root.openHistory(completedComponent)
             onPropertyHistoryRequested: root.openHistory(propertyHistoryComponent)
-            onScheduleRequested: scheduleDialog.openFor(hub.scheduleEnabled, hub.scheduleDay, hub.scheduleReminder)
+            onScheduleRequested: scheduleDialogSlot.dialog().openFor(hub.scheduleEnabled, hub.scheduleDay, hub.scheduleReminder)
         }
     }
 
@@ -86,14 +86,22 @@ Item {
         })
     }
 
-    ApartmentInspectionPicker {
-        id: picker
-        onFinished: (result) => { if (result) root.startApartmentInspection(result.apartment, result.type) }
+    DialogSlot {
+        id: pickerSlot
+        sourceComponent: Component {
+            ApartmentInspectionPicker {
+                onFinished: (result) => { if (result) root.startApartmentInspection(result.apartment, result.type) }
+            }
+        }
     }
 
-    ScheduleDialog {
-        id: scheduleDialog
-        hubState: hub
+    DialogSlot {
+        id: scheduleDialogSlot
+        sourceComponent: Component {
+            ScheduleDialog {
+                hubState: hub
+            }
+        }
     }
 
     AppNoticeBar {

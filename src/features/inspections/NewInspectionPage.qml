@@ -26,7 +26,7 @@ Page {
         residentName: root.residentName
         inspectionType: root.inspectionType
         onNotice: (text, ms) => notice.show(text, ms)
-        onConfirmationNeeded: (text) => confirmDialog.ask(text)
+        onConfirmationNeeded: (text) => confirmDialogSlot.dialog().ask(text)
         onFinished: (saved) => root.leave(saved, saved ? notice.message : "")
     }
 
@@ -133,9 +133,13 @@ Page {
         }
     }
 
-    IncompleteInspectionDialog {
-        id: confirmDialog
-        onAnswered: (saveAnyway) => { if (saveAnyway) inspection.save() }
+    DialogSlot {
+        id: confirmDialogSlot
+        sourceComponent: Component {
+            IncompleteInspectionDialog {
+                onAnswered: (saveAnyway) => { if (saveAnyway) inspection.save() }
+            }
+        }
     }
 
     Component {

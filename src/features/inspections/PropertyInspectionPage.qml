@@ -21,7 +21,7 @@ Page {
     PropertyInspectionPageState {
         id: inspection
         onNotice: (text, ms) => notice.show(text, ms)
-        onCompleted: completedDialog.open()
+        onCompleted: completedDialogSlot.dialog().open()
         onFinished: (saved) => root.leave(saved)
     }
 
@@ -110,25 +110,33 @@ Page {
                     Layout.rightMargin: 16
                     pageState: inspection
                     area: modelData
-                    onAddItemRequested: (area) => addItemDialog.ask(area, inspection.areaTitle(area))
+                    onAddItemRequested: (area) => addItemDialogSlot.dialog().ask(area, inspection.areaTitle(area))
                 }
             }
             Item { implicitHeight: 16 }
         }
     }
 
-    PropertyAddItemDialog {
-        id: addItemDialog
-        onAdded: (area, name) => inspection.addItem(area, name)
+    DialogSlot {
+        id: addItemDialogSlot
+        sourceComponent: Component {
+            PropertyAddItemDialog {
+                onAdded: (area, name) => inspection.addItem(area, name)
+            }
+        }
     }
 
     PropertyCameraDialog {
         pageState: inspection
     }
 
-    PropertyCompletedDialog {
-        id: completedDialog
-        pageState: inspection
+    DialogSlot {
+        id: completedDialogSlot
+        sourceComponent: Component {
+            PropertyCompletedDialog {
+                pageState: inspection
+            }
+        }
     }
 
     AppNoticeBar {

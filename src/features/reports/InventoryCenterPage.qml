@@ -29,7 +29,7 @@ Item {
         onScannerRequested: (cameraId, cameraName) => scannerComponent.createObject(root, {
             cameraId: cameraId, cameraName: cameraName
         })
-        onScanFailed: (text) => scanFailed.ask(text)
+        onScanFailed: (text) => scanFailedSlot.dialog().ask(text)
     }
 
     Rectangle {
@@ -145,7 +145,7 @@ Item {
                     x: (list.width - width) / 2
                     width: list.cardWidth
                     onEditRequested: (id) => page.editItem(id)
-                    onDeleteRequested: (id) => deleteDialog.ask(id)
+                    onDeleteRequested: (id) => deleteDialogSlot.dialog().ask(id)
                 }
 
                 footer: Item {
@@ -213,14 +213,18 @@ Item {
         }
     }
 
-    InventoryDeleteDialog {
-        id: deleteDialog
-        pageState: page
-        onConfirmed: (id) => page.remove(id)
-    }
-
     // Unqualified inside: components made here are not bound to this file's ids.
     // qmllint disable unqualified
+    DialogSlot {
+        id: deleteDialogSlot
+        sourceComponent: Component {
+            InventoryDeleteDialog {
+                pageState: page
+                onConfirmed: (id) => page.remove(id)
+            }
+        }
+    }
+
     Component {
         id: editorComponent
         InventoryEditorDialog {
@@ -263,42 +267,50 @@ Item {
         previewSize: page.productPreviewSize(root.width, root.height)
     }
 
-    AppDialog {
-        id: scanFailed
-        objectName: "inventoryScanFailed"
-        property string text
-        function ask(text) {
-            scanFailed.text = text
-            open()
-        }
-        header: InventoryDialogTitle { text: AppText.invScanFailedTitle; iconName: "" }
-        contentItem: DataText {
-            objectName: "inventoryScanFailedText"
-            text: scanFailed.text
-            color: AppPalette.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-        }
-        footer: InventoryDialogButtons {
-            AppButton {
-                objectName: "inventoryScanFailedClose"
-                kind: "text"
-                dense: true
-                text: AppText.closeCaps
-                onClicked: scanFailed.close()
-            }
-            AppButton {
-                objectName: "inventoryScanFailedAddManually"
-                kind: "text"
-                dense: true
-                text: AppText.invAddManuallyCaps
-                onClicked: {
-                    scanFailed.close()
-                    page.addItemManually()
+    // Unqualified inside: a component made here is not bound to this file's ids.
+    // qmllint disable unqualified
+    DialogSlot {
+        id: scanFailedSlot
+        sourceComponent: Component {
+            AppDialog {
+                id: scanFailed
+                objectName: "inventoryScanFailed"
+                property string text
+                function ask(text) {
+                    scanFailed.text = text
+                    open()
+                }
+                header: InventoryDialogTitle { text: AppText.invScanFailedTitle; iconName: "" }
+                contentItem: DataText {
+                    objectName: "inventoryScanFailedText"
+                    text: scanFailed.text
+                    color: AppPalette.ink
+                    font.pixelSize: 15
+                    wrapMode: Text.Wrap
+                }
+                footer: InventoryDialogButtons {
+                    AppButton {
+                        objectName: "inventoryScanFailedClose"
+                        kind: "text"
+                        dense: true
+                        text: AppText.closeCaps
+                        onClicked: scanFailed.close()
+                    }
+                    AppButton {
+                        objectName: "inventoryScanFailedAddManually"
+                        kind: "text"
+                        dense: true
+                        text: AppText.invAddManuallyCaps
+                        onClicked: {
+                            scanFailed.close()
+                            page.addItemManually()
+                        }
+                    }
                 }
             }
         }
     }
+    // qmllint enable unqualified
 
     AppNoticeBar {
         id: notice

@@ -24,7 +24,7 @@ Item {
         id: page
         canManage: root.canManage
         onNotice: (text, ms) => notice.show(text, ms)
-        onExpiryRequested: (range) => expiryPicker.ask(range)
+        onExpiryRequested: (range) => expiryPickerSlot.dialog().ask(range)
         onPhotoRequested: photoLoader.ask()
     }
 
@@ -109,7 +109,7 @@ Item {
                         enabled: !page.loading && !page.busy && page.selectedBuildingId !== ""
                         iconName: "edit_rounded"
                         tip: AppText.parkRenameTip
-                        onClicked: renameDialog.openWith(page.selectedBuildingName())
+                        onClicked: renameDialogSlot.dialog().openWith(page.selectedBuildingName())
                     }
                     AppButton {
                         objectName: "refreshButton"
@@ -219,7 +219,7 @@ Item {
                             enabled: !page.busy
                             iconName: "add_rounded"
                             text: AppText.parkAddSpaceCaps
-                            onClicked: addSpaceDialog.openNew()
+                            onClicked: addSpaceDialogSlot.dialog().openNew()
                         }
                         AppButton {
                             objectName: "savePdfButton"
@@ -272,8 +272,8 @@ Item {
                         Layout.fillWidth: true
                         card: modelData
                         busy: page.busy
-                        onAssignRequested: (spaceId) => assignDialog.openFor(spaceId, modelData.label)
-                        onVehicleRequested: (id) => vehicleDialog.openWith(id, page.vehicleFields(id))
+                        onAssignRequested: (spaceId) => assignDialogSlot.dialog().openFor(spaceId, modelData.label)
+                        onVehicleRequested: (id) => vehicleDialogSlot.dialog().openWith(id, page.vehicleFields(id))
                         onEndRequested: (id) => page.endAssignment(id)
                         onDownloadRequested: (id) => page.downloadDocument(id)
                         onUploadRequested: (id, type, capture) => page.uploadDocument(id, type, capture)
@@ -293,28 +293,47 @@ Item {
         }
     }
 
-    ParkingAddSpaceDialog {
-        id: addSpaceDialog
-        onAdded: (label, accessible, near) => page.addSpace(label, accessible, near)
+    // Unqualified inside: components made here are not bound to this file's ids.
+    // qmllint disable unqualified
+    DialogSlot {
+        id: addSpaceDialogSlot
+        sourceComponent: Component {
+            ParkingAddSpaceDialog {
+                onAdded: (label, accessible, near) => page.addSpace(label, accessible, near)
+            }
+        }
     }
 
-    ParkingRenameDialog {
-        id: renameDialog
-        onSaved: (name) => page.renameBuilding(name)
+    DialogSlot {
+        id: renameDialogSlot
+        sourceComponent: Component {
+            ParkingRenameDialog {
+                onSaved: (name) => page.renameBuilding(name)
+            }
+        }
     }
 
-    ParkingAssignDialog {
-        id: assignDialog
-        residents: page.residentChoices
-        colors: page.vehicleColors
-        onAssigned: (spaceId, draft) => page.assignSpace(spaceId, draft)
+    DialogSlot {
+        id: assignDialogSlot
+        sourceComponent: Component {
+            ParkingAssignDialog {
+                residents: page.residentChoices
+                colors: page.vehicleColors
+                onAssigned: (spaceId, draft) => page.assignSpace(spaceId, draft)
+            }
+        }
     }
 
-    ParkingVehicleDialog {
-        id: vehicleDialog
-        colors: page.vehicleColors
-        onSaved: (id, model, plate, color) => page.saveVehicle(id, model, plate, color)
+    DialogSlot {
+        id: vehicleDialogSlot
+        sourceComponent: Component {
+            ParkingVehicleDialog {
+                colors: page.vehicleColors
+                onSaved: (id, model, plate, color) => page.saveVehicle(id, model, plate, color)
+            }
+        }
     }
+    // qmllint enable unqualified
 
     // The live picture's sink loads the media backend and its libraries, which then stay for the
     // process: the dialog is made only when a photo is first asked for. Unqualified inside: a
@@ -341,33 +360,41 @@ Item {
         }
     }
 
-    AppDatePicker {
-        id: expiryPicker
-        objectName: "expiryPicker"
-        languageCode: AppText.languageCode
-        helpText: AppText.parkExpiryHelp
+    // Unqualified inside: a component made here is not bound to this file's ids.
+    // qmllint disable unqualified
+    DialogSlot {
+        id: expiryPickerSlot
+        sourceComponent: Component {
+            AppDatePicker {
+                id: expiryPicker
+                objectName: "expiryPicker"
+                languageCode: AppText.languageCode
+                helpText: AppText.parkExpiryHelp
 
-        property bool answered: true
+                property bool answered: true
 
-        function ask(range) {
-            firstDate = new Date(range.firstDate.year, range.firstDate.month - 1, range.firstDate.day)
-            lastDate = new Date(range.lastDate.year, range.lastDate.month - 1, range.lastDate.day)
-            answered = false
-            openAt(new Date(range.initialDate.year, range.initialDate.month - 1, range.initialDate.day))
-        }
-        onPicked: (year, month, day) => {
-            if (answered)
-                return
-            answered = true
-            page.answerExpiry(true, year, month, day)
-        }
-        onClosed: {
-            if (answered)
-                return
-            answered = true
-            page.answerExpiry(false, 0, 0, 0)
+                function ask(range) {
+                    firstDate = new Date(range.firstDate.year, range.firstDate.month - 1, range.firstDate.day)
+                    lastDate = new Date(range.lastDate.year, range.lastDate.month - 1, range.lastDate.day)
+                    answered = false
+                    openAt(new Date(range.initialDate.year, range.initialDate.month - 1, range.initialDate.day))
+                }
+                onPicked: (year, month, day) => {
+                    if (answered)
+                        return
+                    answered = true
+                    page.answerExpiry(true, year, month, day)
+                }
+                onClosed: {
+                    if (answered)
+                        return
+                    answered = true
+                    page.answerExpiry(false, 0, 0, 0)
+                }
+            }
         }
     }
+    // qmllint enable unqualified
 
     AppNoticeBar {
         id: notice

@@ -33,7 +33,7 @@ Rectangle {
         // An empty answer: no dialog (the page said why, if there was a reason).
         const choices = amenities.bookingChoices(amenityId)
         if (Object.keys(choices).length > 0)
-            bookingDialog.openWith(choices)
+            bookingDialogSlot.dialog().openWith(choices)
     }
 
     Flickable {
@@ -58,7 +58,7 @@ Rectangle {
                 Layout.fillWidth: true
                 canManage: amenities.canManageAmenities
                 busy: amenities.busy
-                onAddRequested: editDialog.openFor("")
+                onAddRequested: editDialogSlot.dialog().openFor("")
             }
             AmenityMessageCard {
                 objectName: "amenityErrorCard"
@@ -101,7 +101,7 @@ Rectangle {
                     canManage: amenities.canManageAmenities
                     busy: amenities.busy
                     onReserveRequested: (id) => page.openBooking(id)
-                    onEditRequested: (id) => editDialog.openFor(id)
+                    onEditRequested: (id) => editDialogSlot.dialog().openFor(id)
                     onToggleRequested: (id) => amenities.toggleAmenity(id)
                 }
             }
@@ -117,7 +117,7 @@ Rectangle {
                     Layout.fillWidth: true
                     reservation: modelData
                     busy: amenities.busy
-                    onCancelRequested: (id) => cancelDialog.ask(id)
+                    onCancelRequested: (id) => cancelDialogSlot.dialog().ask(id)
                 }
             }
             AmenityMessageCard {
@@ -145,19 +145,31 @@ Rectangle {
         onRefreshRequested: amenities.refresh()
     }
 
-    AmenityBookingDialog {
-        id: bookingDialog
-        pageState: amenities
+    DialogSlot {
+        id: bookingDialogSlot
+        sourceComponent: Component {
+            AmenityBookingDialog {
+                pageState: amenities
+            }
+        }
     }
 
-    AmenityEditDialog {
-        id: editDialog
-        pageState: amenities
+    DialogSlot {
+        id: editDialogSlot
+        sourceComponent: Component {
+            AmenityEditDialog {
+                pageState: amenities
+            }
+        }
     }
 
-    AmenityCancelDialog {
-        id: cancelDialog
-        onConfirmed: (id) => amenities.cancelReservation(id)
+    DialogSlot {
+        id: cancelDialogSlot
+        sourceComponent: Component {
+            AmenityCancelDialog {
+                onConfirmed: (id) => amenities.cancelReservation(id)
+            }
+        }
     }
 
     AppNoticeBar {

@@ -33,12 +33,16 @@ Rectangle {
     function openEditor() {
         if (profile.busy)
             return
-        editor.open(profile.resident)
+        editorSlot.dialog().open(profile.resident)
     }
 
-    ResidentEditDialog {
-        id: editor
-        onSaved: (edited) => profile.saveEdit(edited)
+    DialogSlot {
+        id: editorSlot
+        sourceComponent: Component {
+            ResidentEditDialog {
+                onSaved: (edited) => profile.saveEdit(edited)
+            }
+        }
     }
 
     ColumnLayout {

@@ -18,7 +18,6 @@ Item {
     signal closeRequested()
 
     readonly property alias pageState: page
-    readonly property alias dialog: requestDialog
 
     ResidentServiceRequestsPageState {
         id: page
@@ -106,7 +105,7 @@ Item {
                         Layout.alignment: Qt.AlignVCenter
                         iconName: "add"
                         text: AppText.ownRequestsNewButton
-                        onClicked: requestDialog.begin()
+                        onClicked: requestDialogSlot.dialog().begin()
                     }
                 }
             }
@@ -120,7 +119,7 @@ Item {
                     WorkOrdersPage {
                         apartmentNumber: page.apartmentNumber
                         residentMode: true
-                        onNewRequestRequested: requestDialog.begin()
+                        onNewRequestRequested: requestDialogSlot.dialog().begin()
                         onCloseRequested: root.closeRequested()
                     }
                 }
@@ -128,9 +127,13 @@ Item {
         }
     }
 
-    ResidentRequestDialog {
-        id: requestDialog
-        onSubmitted: (form) => page.submitRequest(form)
+    DialogSlot {
+        id: requestDialogSlot
+        sourceComponent: Component {
+            ResidentRequestDialog {
+                onSubmitted: (form) => page.submitRequest(form)
+            }
+        }
     }
 
     AppNoticeBar {

@@ -21,11 +21,11 @@ Rectangle {
         id: schedule
         boardWidth: column.width
         onNotice: (text, ms) => notice.show(text, ms)
-        onEditorRequested: (date, entry, staffKey) => editor.openFor(date, entry, staffKey)
-        onDeleteQuestion: (entryId) => deleteDialog.ask(entryId)
-        onCoverageQuestion: coverageDialog.open()
-        onAddStaffRequested: addStaffDialog.openFor()
-        onManageStaffRequested: manageStaffDialog.openFor()
+        onEditorRequested: (date, entry, staffKey) => editorSlot.dialog().openFor(date, entry, staffKey)
+        onDeleteQuestion: (entryId) => deleteDialogSlot.dialog().ask(entryId)
+        onCoverageQuestion: coverageDialogSlot.dialog().open()
+        onAddStaffRequested: addStaffDialogSlot.dialog().openFor()
+        onManageStaffRequested: manageStaffDialogSlot.dialog().openFor()
     }
 
     Component.onCompleted: schedule.start()
@@ -295,29 +295,49 @@ Rectangle {
         }
     }
 
-    ScheduleDeleteDialog {
-        id: deleteDialog
-        onConfirmed: (entryId) => schedule.confirmDelete(entryId)
+    DialogSlot {
+        id: deleteDialogSlot
+        sourceComponent: Component {
+            ScheduleDeleteDialog {
+                onConfirmed: (entryId) => schedule.confirmDelete(entryId)
+            }
+        }
     }
 
-    ScheduleEditorDialog {
-        id: editor
-        page: schedule
+    DialogSlot {
+        id: editorSlot
+        sourceComponent: Component {
+            ScheduleEditorDialog {
+                page: schedule
+            }
+        }
     }
 
-    ScheduleCoverageDialog {
-        id: coverageDialog
-        onConfirmed: schedule.confirmCoverage()
+    DialogSlot {
+        id: coverageDialogSlot
+        sourceComponent: Component {
+            ScheduleCoverageDialog {
+                onConfirmed: schedule.confirmCoverage()
+            }
+        }
     }
 
-    AddStaffDialog {
-        id: addStaffDialog
-        page: schedule
+    DialogSlot {
+        id: addStaffDialogSlot
+        sourceComponent: Component {
+            AddStaffDialog {
+                page: schedule
+            }
+        }
     }
 
-    ManageStaffDialog {
-        id: manageStaffDialog
-        page: schedule
+    DialogSlot {
+        id: manageStaffDialogSlot
+        sourceComponent: Component {
+            ManageStaffDialog {
+                page: schedule
+            }
+        }
     }
 
     AppNoticeBar {

@@ -30,8 +30,8 @@ AppDialog {
     ManageStaffDialogState {
         id: form
         onFinished: (changed) => root.finish(changed)
-        onRemoveQuestion: (id, text) => removeDialog.ask(id, text)
-        onEditRequested: (row) => editor.openFor(form, row)
+        onRemoveQuestion: (id, text) => removeDialogSlot.dialog().ask(id, text)
+        onEditRequested: (row) => editorSlot.dialog().openFor(form, row)
     }
 
     maxWidth: 728
@@ -152,56 +152,65 @@ AppDialog {
         }
     }
 
-    AppDialog {
-        id: removeDialog
-        objectName: "removeStaffDialog"
+    DialogSlot {
+        id: removeDialogSlot
+        sourceComponent: Component {
+            AppDialog {
+                id: removeDialog
+                objectName: "removeStaffDialog"
 
-        property string staffId
-        property string question
+                property string staffId
+                property string question
 
-        function ask(id, text) {
-            staffId = id
-            question = text
-            open()
-        }
+                function ask(id, text) {
+                    staffId = id
+                    question = text
+                    open()
+                }
 
-        title: AppText.rosterRemoveTitle
-        contentItem: Text {
-            objectName: "removeStaffText"
-            text: removeDialog.question
-            color: AppPalette.slate
-            font.pixelSize: 14
-            wrapMode: Text.Wrap
-        }
-        footer: RowLayout {
-            spacing: 10
-            Item { Layout.fillWidth: true }
-            AppButton {
-                objectName: "removeStaffCancel"
-                Layout.bottomMargin: 12
-                dense: true
-                kind: "text"
-                text: AppText.cancelCaps
-                onClicked: removeDialog.close()
-            }
-            AppButton {
-                objectName: "removeStaffConfirm"
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 12
-                dense: true
-                kind: "text"
-                brand: AppPalette.emergencyRed
-                text: AppText.removeCaps
-                onClicked: {
-                    removeDialog.close()
-                    form.confirmRemove(removeDialog.staffId)
+                title: AppText.rosterRemoveTitle
+                contentItem: Text {
+                    objectName: "removeStaffText"
+                    text: removeDialog.question
+                    color: AppPalette.slate
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                }
+                footer: RowLayout {
+                    spacing: 10
+                    Item { Layout.fillWidth: true }
+                    AppButton {
+                        objectName: "removeStaffCancel"
+                        Layout.bottomMargin: 12
+                        dense: true
+                        kind: "text"
+                        text: AppText.cancelCaps
+                        onClicked: removeDialog.close()
+                    }
+                    AppButton {
+                        objectName: "removeStaffConfirm"
+                        Layout.rightMargin: 16
+                        Layout.bottomMargin: 12
+                        dense: true
+                        kind: "text"
+                        brand: AppPalette.emergencyRed
+                        text: AppText.removeCaps
+                        onClicked: {
+                            removeDialog.close()
+                            form.confirmRemove(removeDialog.staffId)
+                        }
+                    }
                 }
             }
         }
     }
 
-    EditRosterStaffDialog {
-        id: editor
-        onAnswered: (saved) => form.editorClosed(saved)
+    DialogSlot {
+        id: editorSlot
+        sourceComponent: Component {
+            EditRosterStaffDialog {
+                onAnswered: (saved) => form.editorClosed(saved)
+            }
+        }
     }
 }

@@ -32,11 +32,11 @@ KitCard {
         id: planner
         canEdit: root.canEdit
         onNotice: (text, ms) => root.notice(text, ms)
-        onTimeRequested: (minute) => timeDialog.openAt(minute)
-        onChooseTaskRequested: (templates) => chooseDialog.openWith(templates)
-        onTemplateRequested: (row) => templateDialog.openWith(row)
-        onPorterNameRequested: (porter, name) => nameDialog.openFor(porter, name)
-        onArchiveQuestion: (title, text) => archiveDialog.ask(title, text)
+        onTimeRequested: (minute) => timeDialogSlot.dialog().openAt(minute)
+        onChooseTaskRequested: (templates) => chooseDialogSlot.dialog().openWith(templates)
+        onTemplateRequested: (row) => templateDialogSlot.dialog().openWith(row)
+        onPorterNameRequested: (porter, name) => nameDialogSlot.dialog().openFor(porter, name)
+        onArchiveQuestion: (title, text) => archiveDialogSlot.dialog().ask(title, text)
     }
 
     Component.onCompleted: planner.start()
@@ -250,35 +250,59 @@ KitCard {
                 Layout.alignment: Qt.AlignTop
                 section: planner
                 ghost: dragGhost
-                onPlacementTapped: (row) => placementDialog.showFor(row)
+                onPlacementTapped: (row) => placementDialogSlot.dialog().showFor(row)
             }
         }
     }
 
     PorterDragGhost { id: dragGhost }
 
-    TaskTimeDialog {
-        id: timeDialog
-        onFinished: (minute) => planner.answerTime(minute)
+    DialogSlot {
+        id: timeDialogSlot
+        sourceComponent: Component {
+            TaskTimeDialog {
+                onFinished: (minute) => planner.answerTime(minute)
+            }
+        }
     }
-    ChooseTaskDialog {
-        id: chooseDialog
-        onFinished: (row) => planner.answerTask(row)
+    DialogSlot {
+        id: chooseDialogSlot
+        sourceComponent: Component {
+            ChooseTaskDialog {
+                onFinished: (row) => planner.answerTask(row)
+            }
+        }
     }
-    TaskTemplateDialog {
-        id: templateDialog
-        onFinished: (draft) => planner.answerTemplate(draft)
+    DialogSlot {
+        id: templateDialogSlot
+        sourceComponent: Component {
+            TaskTemplateDialog {
+                onFinished: (draft) => planner.answerTemplate(draft)
+            }
+        }
     }
-    PorterNameDialog {
-        id: nameDialog
-        onFinished: (name) => planner.answerPorterName(name)
+    DialogSlot {
+        id: nameDialogSlot
+        sourceComponent: Component {
+            PorterNameDialog {
+                onFinished: (name) => planner.answerPorterName(name)
+            }
+        }
     }
-    PorterArchiveDialog {
-        id: archiveDialog
-        onAnswered: (archive) => planner.answerArchive(archive)
+    DialogSlot {
+        id: archiveDialogSlot
+        sourceComponent: Component {
+            PorterArchiveDialog {
+                onAnswered: (archive) => planner.answerArchive(archive)
+            }
+        }
     }
-    PorterPlacementDialog {
-        id: placementDialog
-        section: planner
+    DialogSlot {
+        id: placementDialogSlot
+        sourceComponent: Component {
+            PorterPlacementDialog {
+                section: planner
+            }
+        }
     }
 }

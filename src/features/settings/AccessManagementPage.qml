@@ -21,7 +21,7 @@ KitCard {
     AccessManagementPageState {
         id: access
         onNotice: (text, ms) => root.notice(text, ms)
-        onStatusQuestion: (title, text, yes) => statusDialog.ask(title, text, yes)
+        onStatusQuestion: (title, text, yes) => statusDialogSlot.dialog().ask(title, text, yes)
     }
 
     Component.onCompleted: access.open()
@@ -246,8 +246,15 @@ KitCard {
         }
     }
 
-    AccessStatusDialog {
-        id: statusDialog
-        cardState: access
+    // Unqualified inside: a component made here is not bound to this file's ids.
+    // qmllint disable unqualified
+    DialogSlot {
+        id: statusDialogSlot
+        sourceComponent: Component {
+            AccessStatusDialog {
+                cardState: access
+            }
+        }
     }
+    // qmllint enable unqualified
 }

@@ -22,7 +22,6 @@ Item {
     signal newRequestRequested()
 
     readonly property alias pageState: page
-    readonly property alias editor: editorDialog
     readonly property alias stack: stack
 
     WorkOrdersPageState {
@@ -38,7 +37,7 @@ Item {
             root.newRequestRequested()
             return
         }
-        editorDialog.openNew()
+        editorDialogSlot.dialog().openNew()
     }
 
     StackView {
@@ -57,8 +56,8 @@ Item {
                 pageState: page
                 onAnalyticsRequested: stack.push(analyticsPage)
                 onNewRequested: root.newRequest()
-                onEditRequested: (id) => editorDialog.openEdit(id)
-                onDeleteRequested: (id) => deleteDialog.ask(id)
+                onEditRequested: (id) => editorDialogSlot.dialog().openEdit(id)
+                onDeleteRequested: (id) => deleteDialogSlot.dialog().ask(id)
                 onCloseRequested: root.closeRequested()
             }
             ComponentSlot {
@@ -80,15 +79,23 @@ Item {
         ServiceRequestAnalyticsPage {}
     }
 
-    WorkOrderDialog {
-        id: editorDialog
-        pageState: page
+    DialogSlot {
+        id: editorDialogSlot
+        sourceComponent: Component {
+            WorkOrderDialog {
+                pageState: page
+            }
+        }
     }
 
-    DeleteRequestDialog {
-        id: deleteDialog
-        pageState: page
-        onConfirmed: (id) => page.remove(id)
+    DialogSlot {
+        id: deleteDialogSlot
+        sourceComponent: Component {
+            DeleteRequestDialog {
+                pageState: page
+                onConfirmed: (id) => page.remove(id)
+            }
+        }
     }
 
     AppNoticeBar {

@@ -368,18 +368,21 @@ TEST_F(AuthPagesSmokeTest, DialogsOfThePages)
 {
     const struct {
         const char* page;
+        const char* state;
+        const char* signal; // the state's, which opens the dialog
         const char* dialog;
         const char* title;
     } cases[] = {
-        {"CloudSetupPage", "connectedDialog", "Cloud connected"},
-        {"RegistrationPage", "checkEmailDialog", "Check your email"},
+        {"CloudSetupPage", "setup", "cloudConnected", "connectedDialog", "Cloud connected"},
+        {"RegistrationPage", "registration", "accountCreated", "checkEmailDialog", "Check your email"},
     };
     for (const auto& c : cases) {
         QmlHarness qml(AuthWide);
-        ASSERT_NE(qml.load(QString::fromLatin1(c.page), filling(AuthWide)), nullptr);
+        QObject* page = qml.load(QString::fromLatin1(c.page), filling(AuthWide));
+        ASSERT_NE(page, nullptr);
+        QMetaObject::invokeMethod(page->property(c.state).value<QObject*>(), c.signal);
         QObject* dialog = qml.findObject(QString::fromLatin1(c.dialog));
         ASSERT_NE(dialog, nullptr);
-        QMetaObject::invokeMethod(dialog, "open");
         ASSERT_TRUE(qml.waitFor([&] { return dialog->property("opened").toBool(); }));
         EXPECT_EQ(textOf(qml, "dialogTitle"), QString::fromLatin1(c.title));
         shoot(qml, QStringLiteral("%1_%2.png").arg(QLatin1String(c.dialog), sizeName(AuthWide)));

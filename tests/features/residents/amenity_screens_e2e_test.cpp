@@ -110,6 +110,12 @@ struct AmenityScreensE2eTest : DataE2eFixture, QmlPageTest {
         }
         return items;
     }
+    // A page's dialog is made when first opened: none made yet is a closed one.
+    bool dialogIs(const char* name, const char* state) const
+    {
+        QObject* dialog = qml->findObject(QString::fromLatin1(name));
+        return dialog && dialog->property(state).toBool();
+    }
     QQuickItem* within(const QString& card, const QString& name) const
     {
         auto* parent = qml->find(card);
@@ -163,8 +169,7 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     ASSERT_TRUE(qml->waitFor([&] { return !page->busy() && visible("reserveButton").size() == 2; }, 15000));
 
     ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("amenityBookingDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogIs("amenityBookingDialog", "opened"); }));
     EXPECT_TRUE(shown("bookingResident"));
     EXPECT_EQ(qml->findObject("bookingResidentBox")->property("currentText").toString(),
               QStringLiteral("Chloe Park · Apt 7C"));
@@ -176,37 +181,31 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     EXPECT_TRUE(
         qml->waitFor([&] { return text("amenityNoticeText") == "Amenity reservation confirmed."; }, 15000));
     EXPECT_TRUE(qml->waitFor([&] { return page->reservations().size() == 5; }));
-    ASSERT_TRUE(qml->waitFor([&] {
-        return !qml->findObject("amenityBookingDialog")->property("visible").toBool() && !page->busy();
-    }));
+    ASSERT_TRUE(qml->waitFor([&] { return !dialogIs("amenityBookingDialog", "visible") && !page->busy(); }));
 
     // "KEEP" changes nothing; "CANCEL RESERVATION" cancels.
     const int cancelledBefore = visible("reservationCancelled").size();
     ASSERT_TRUE(qml->click(visible("cancelReservationButton").first()));
-    ASSERT_TRUE(qml->waitFor(
-        [&] { return qml->findObject("cancelReservationDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogIs("cancelReservationDialog", "opened"); }));
     ASSERT_TRUE(qml->click("keepReservationButton"));
-    ASSERT_TRUE(qml->waitFor(
-        [&] { return !qml->findObject("cancelReservationDialog")->property("visible").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return !dialogIs("cancelReservationDialog", "visible"); }));
     EXPECT_EQ(visible("reservationCancelled").size(), cancelledBefore);
     ASSERT_TRUE(qml->click(visible("cancelReservationButton").first()));
-    ASSERT_TRUE(qml->waitFor(
-        [&] { return qml->findObject("cancelReservationDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogIs("cancelReservationDialog", "opened"); }));
     ASSERT_TRUE(qml->click("confirmCancelReservationButton"));
     EXPECT_TRUE(
         qml->waitFor([&] { return visible("reservationCancelled").size() == cancelledBefore + 1; }, 15000));
 
     // The edit dialog refuses a name of two blanks and a letter and stays open.
-    QMetaObject::invokeMethod(qml->findObject("amenityEditDialog"), "openFor",
-                              Q_ARG(QVariant, QVariant(gym)));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("amenityEditDialog")->property("opened").toBool(); }));
+    // The card menu's "Edit" item asks for the dialog as below.
+    QMetaObject::invokeMethod(qml->find("amenityCard_Fitness Center"), "editRequested", Q_ARG(QString, gym));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogIs("amenityEditDialog", "opened"); }));
     EXPECT_EQ(text("amenityNameInput"), QStringLiteral("Fitness Center"));
     ASSERT_TRUE(qml->setText("amenityNameInput", "  a"));
     ASSERT_TRUE(qml->click("amenityEditSave"));
     qml->settle();
     EXPECT_EQ(text("amenityNameError"), QStringLiteral("Enter at least 2 characters."));
-    EXPECT_TRUE(qml->findObject("amenityEditDialog")->property("visible").toBool());
+    EXPECT_TRUE(dialogIs("amenityEditDialog", "visible"));
     shoot("amenities_manager_edit.png");
 }
 
@@ -241,8 +240,7 @@ TEST_F(AmenityScreensE2eTest, AResidentSeesItsOwnReservations)
         EXPECT_EQ(who->property("text").toString(), QStringLiteral("Your reservation"));
     shoot("amenities_resident.png");
     ASSERT_TRUE(qml->click(visible("reserveButton").first()));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("amenityBookingDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogIs("amenityBookingDialog", "opened"); }));
     EXPECT_FALSE(shown("bookingResident"));
     EXPECT_TRUE(qml->findObject("bookingReserve")->property("enabled").toBool());
     shoot("amenities_resident_booking.png");
@@ -264,7 +262,7 @@ TEST_F(AmenityScreensE2eTest, AnUnlinkedResidentIsToldToAskTheManager)
         return text("amenityNoticeText") ==
                "Your resident account is not linked to the directory. Ask the manager to link it.";
     }));
-    EXPECT_FALSE(qml->findObject("amenityBookingDialog")->property("opened").toBool());
+    EXPECT_FALSE(dialogIs("amenityBookingDialog", "opened"));
     shoot("amenities_resident_unlinked.png");
 }
 
@@ -290,8 +288,7 @@ TEST_F(AmenityScreensE2eTest, TheManagersPageAndBookingSpeakSpanish)
     shoot("amenities_manager_es_1280x800.png");
 
     ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("amenityBookingDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return dialogIs("amenityBookingDialog", "opened"); }));
     qml->settle();
     EXPECT_EQ(englishTextsShown(qml->window(), typed).join(QStringLiteral(" | ")).toStdString(), "");
     EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");

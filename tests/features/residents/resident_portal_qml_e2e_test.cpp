@@ -172,13 +172,17 @@ TEST_F(ResidentPortalQmlTest, TheOwnRequestsScreenFilesARequestAndReturns)
     ASSERT_TRUE(idle());
     qml->settle();
 
-    auto* dialog = qml->findObject(QStringLiteral("residentRequestDialog"));
-    auto* form = qvariant_cast<ResidentRequestDialogState*>(dialog->property("form"));
     // The embedded list's own button, once its first load is shown.
     ASSERT_TRUE(qml->waitFor([&] { return visible(QStringLiteral("newServiceRequestButton")); }, 10000));
     qml->settle();
     ASSERT_TRUE(qml->click(QStringLiteral("newServiceRequestButton")));
-    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    // The dialog is made when first asked for.
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(qml->waitFor([&] {
+        dialog = qml->findObject(QStringLiteral("residentRequestDialog"));
+        return dialog && dialog->property("opened").toBool();
+    }));
+    auto* form = qvariant_cast<ResidentRequestDialogState*>(dialog->property("form"));
     EXPECT_EQ(form->category(), QStringLiteral("Appliances"));
     EXPECT_EQ(form->requestType(), QStringLiteral("Stove"));
     EXPECT_EQ(form->priority(), QStringLiteral("Medium"));
