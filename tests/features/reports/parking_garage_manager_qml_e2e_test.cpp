@@ -213,3 +213,38 @@ TEST_F(ParkingScreenE2eTest, TheGarageAndItsDialogsSpeakSpanish)
     reveal(QStringLiteral("buildingCard"));
     walk(qml->find("renameBuildingButton"), QStringLiteral("renameBuildingDialog"));
 }
+
+// An upload's expiry question opens the date picker within the range asked; a day picked is the
+// answer, and a picker closed unpicked answers "no date", once.
+TEST_F(ParkingScreenE2eTest, TheExpiryPickerAnswersTheUploadsQuestion)
+{
+    ParkingGarageManagerPageState* page = open(QSize(1280, 800));
+    QList<QPair<bool, QDate>> answers;
+    QObject::connect(page, &ParkingGarageManagerPageState::expiryAnswered, page,
+                     [&](bool chosen, const QDate& day) {
+                         answers.append({chosen, day});
+                     });
+    const auto day = [](int y, int m, int d) { return QVariantMap{{"year", y}, {"month", m}, {"day", d}}; };
+    const QVariantMap range{
+        {"firstDate", day(2027, 1, 1)}, {"lastDate", day(2030, 12, 31)}, {"initialDate", day(2027, 6, 15)}};
+
+    emit page->expiryRequested(range);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("expiryPicker"); }));
+    QObject* picker = qml->findObject("expiryPicker");
+    EXPECT_EQ(picker->property("firstDate").toDate(), QDate(2027, 1, 1));
+    EXPECT_EQ(picker->property("lastDate").toDate(), QDate(2030, 12, 31));
+    shoot(QStringLiteral("parking_expiry_picker_1280x800.png"));
+    QMetaObject::invokeMethod(picker, "picked", Q_ARG(int, 2028), Q_ARG(int, 6), Q_ARG(int, 30));
+    QMetaObject::invokeMethod(picker, "close");
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("expiryPicker"); }));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.at(0), qMakePair(true, QDate(2028, 6, 30)));
+
+    emit page->expiryRequested(range);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("expiryPicker"); }));
+    EXPECT_EQ(qml->findObject("expiryPicker"), picker);
+    QMetaObject::invokeMethod(picker, "close");
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("expiryPicker"); }));
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers.at(1), qMakePair(false, QDate()));
+}
