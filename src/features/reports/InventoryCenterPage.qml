@@ -213,7 +213,8 @@ Item {
         }
     }
 
-    // Unqualified inside: components made here are not bound to this file's ids.
+    // Unqualified inside: this file's components stay unbound for its list's header, so the
+    // dialogs and scanner reach the page's ids by name.
     // qmllint disable unqualified
     DialogSlot {
         id: deleteDialogSlot
@@ -267,7 +268,8 @@ Item {
         previewSize: page.productPreviewSize(root.width, root.height)
     }
 
-    // Unqualified inside: a component made here is not bound to this file's ids.
+    // Unqualified inside: unbound as the components above, so the dialog reaches the page's ids
+    // by name.
     // qmllint disable unqualified
     DialogSlot {
         id: scanFailedSlot

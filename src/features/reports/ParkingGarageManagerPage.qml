@@ -293,7 +293,8 @@ Item {
         }
     }
 
-    // Unqualified inside: components made here are not bound to this file's ids.
+    // Unqualified inside: this file's components stay unbound for its delegates above, so the
+    // dialogs reach the page's ids by name.
     // qmllint disable unqualified
     DialogSlot {
         id: addSpaceDialogSlot
@@ -333,35 +334,7 @@ Item {
             }
         }
     }
-    // qmllint enable unqualified
 
-    // The live picture's sink loads the media backend and its libraries, which then stay for the
-    // process: the dialog is made only when a photo is first asked for. Unqualified inside: a
-    // component made here is not bound to this file's ids.
-    // qmllint disable unqualified
-    Component {
-        id: photoComponent
-        ParkingPhotoDialog {
-            id: photoDialog
-            pageState: page
-            onPreviewSinkChanged: page.setPreviewSink(photoDialog.previewSink)
-            Component.onCompleted: page.setPreviewSink(photoDialog.previewSink)
-        }
-    }
-    // qmllint enable unqualified
-    Loader {
-        id: photoLoader
-        active: false
-        sourceComponent: photoComponent
-
-        function ask() {
-            active = true
-            (item as ParkingPhotoDialog).ask()
-        }
-    }
-
-    // Unqualified inside: a component made here is not bound to this file's ids.
-    // qmllint disable unqualified
     DialogSlot {
         id: expiryPickerSlot
         sourceComponent: Component {
@@ -395,6 +368,31 @@ Item {
         }
     }
     // qmllint enable unqualified
+
+    // The live picture's sink loads the media backend and its libraries, which then stay for the
+    // process: the dialog is made only when a photo is first asked for. Unqualified inside: a
+    // component made here is not bound to this file's ids.
+    // qmllint disable unqualified
+    Component {
+        id: photoComponent
+        ParkingPhotoDialog {
+            id: photoDialog
+            pageState: page
+            onPreviewSinkChanged: page.setPreviewSink(photoDialog.previewSink)
+            Component.onCompleted: page.setPreviewSink(photoDialog.previewSink)
+        }
+    }
+    // qmllint enable unqualified
+    Loader {
+        id: photoLoader
+        active: false
+        sourceComponent: photoComponent
+
+        function ask() {
+            active = true
+            (item as ParkingPhotoDialog).ask()
+        }
+    }
 
     AppNoticeBar {
         id: notice

@@ -246,7 +246,8 @@ KitCard {
         }
     }
 
-    // Unqualified inside: a component made here is not bound to this file's ids.
+    // Unqualified inside: this file's components stay unbound for its delegate above, so the
+    // dialog reaches the card's state by its id.
     // qmllint disable unqualified
     DialogSlot {
         id: statusDialogSlot
