@@ -7,6 +7,7 @@
 #include "app/startup_gate.h"
 #include "app/startup_milestones.h"
 #include "app/toolkit_translation.h"
+#include "app/vertex_array_primer.h"
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/localization/app_locale_controller.h"
@@ -125,8 +126,10 @@ bool AppStartup::openRootWindow()
     if (failed || m_engine->rootObjects().isEmpty())
         return false;
     auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
-    if (window)
+    if (window) {
         new StartupMilestones(window, m_root, this);
+        new VertexArrayPrimer(window, this);
+    }
     Environment::current().setFilePicker(std::make_unique<QuickFilePicker>(m_engine.get(), window));
     Environment::current().setPrinter(std::make_unique<DialogDocumentPrinter>());
     return true;

@@ -1,6 +1,8 @@
 // The application's window as the X server shows it the moment it is mapped, before Qt Quick has
 // drawn anything: the boot screen's colours, never black. The application runs under an X server
 // of the test's own, with a fresh home; the test reads the window's pixels from the server.
+// Also under that server: the first frame drawn after the window's vertex arrays are primed is the
+// frame drawn without.
 
 #include <QColor>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -106,15 +109,24 @@ QImage grab(xcb_connection_t* connection, xcb_window_t window)
         .copy();
 }
 
-TEST(FirstFrame, TheWindowShowsTheBootScreensColoursFromItsMap)
-{
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    PrivateXServer server;
-    const QByteArray display = server.start(xvfb);
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+// Each test has an X server of its own.
+class FirstFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        display = server.start(xvfb);
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    }
 
+    PrivateXServer server;
+    QByteArray display;
+};
+
+TEST_F(FirstFrame, TheWindowShowsTheBootScreensColoursFromItsMap)
+{
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection{
         xcb_connect(display.constData(), nullptr), &xcb_disconnect};
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
@@ -163,11 +175,78 @@ TEST(FirstFrame, TheWindowShowsTheBootScreensColoursFromItsMap)
         << QColor(frame.pixel(frame.width() / 2, frame.height() / 2)).name().toStdString();
 }
 
+struct ProbeFrame {
+    QImage image; // null when the probe failed
+    QByteArray glVersion;
+    bool primed = false;
+};
+
+// One frame of the probe's scene, as drawn.
+ProbeFrame probeFrame(const QByteArray& display, bool prime)
+{
+    QTemporaryDir home;
+    QProcess probe;
+    probe.setProcessEnvironment(freshEnvironment(home.path(), display));
+    const QString out = home.filePath(QStringLiteral("frame.png"));
+    QStringList args{out};
+    if (prime)
+        args.prepend(QStringLiteral("--prime"));
+    probe.start(QStringLiteral(KORVALINDE_FIRST_FRAME_PROBE_PATH), args);
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return {};
+    ProbeFrame frame;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("gl: "))
+            frame.glVersion = line.mid(4);
+        frame.primed = frame.primed || line == "primed";
+    }
+    frame.image = QImage(out).convertToFormat(QImage::Format_RGB32);
+    return frame;
+}
+
+TEST_F(FirstFrame, PrimedVertexArraysLeaveTheFirstFrameAsDrawnWithout)
+{
+    const ProbeFrame first = probeFrame(display, false);
+    const ProbeFrame primedFirst = probeFrame(display, true);
+    ASSERT_FALSE(first.image.isNull()) << "the probe drew no frame";
+    ASSERT_FALSE(primedFirst.image.isNull()) << "the probe drew no frame with priming";
+    EXPECT_FALSE(first.primed);
+    if (!primedFirst.glVersion.contains("Mesa"))
+        GTEST_SKIP() << "the X server's OpenGL is not Mesa's: " << primedFirst.glVersion.toStdString();
+    EXPECT_TRUE(primedFirst.primed);
+    const QImage& plain = first.image;
+    const QImage& withPriming = primedFirst.image;
+
+    // The scene is there: its dark blue cards.
+    int blue = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            blue += plain.pixel(x, y) == qRgb(0x1e, 0x5a, 0xa8) ? 1 : 0;
+    EXPECT_GT(blue, 20000);
+    // The software renderer blends antialiased edges on several threads: the same frame drawn twice
+    // can differ by a step or two in a channel here and there, never by more.
+    ASSERT_EQ(withPriming.size(), plain.size());
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::max(
+            {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    int differing = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            differing += apart(plain.pixel(x, y), withPriming.pixel(x, y)) > 8 ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace
 
 #else
 
 TEST(FirstFrame, TheWindowShowsTheBootScreensColoursFromItsMap)
+{
+    GTEST_SKIP() << "built without the X C binding";
+}
+
+TEST(FirstFrame, PrimedVertexArraysLeaveTheFirstFrameAsDrawnWithout)
 {
     GTEST_SKIP() << "built without the X C binding";
 }
