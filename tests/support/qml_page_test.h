@@ -30,6 +30,12 @@ struct QmlPageTest {
             return item->isVisible();
         return o && o->property("visible").toBool();
     }
+    // A popup fully opened, its entry transition over; false while it is not made.
+    bool opened(const QString& name) const
+    {
+        QObject* o = qml->findObject(name);
+        return o && o->property("opened").toBool();
+    }
     // A screenshot for review; when screenshots are kept, transitions and images finish first.
     void shoot(const QString& fileName)
     {

@@ -335,12 +335,6 @@ struct UnsavedEditorTest : UnsavedInputTest {
         ASSERT_TRUE(qml->waitFor([&] { return opened("residentEditDialog"); }));
     }
     QList<Resident> storedResidents() const { return runTask(ResidentDirectoryService().loadSaved()); }
-    // A popup fully opened, its entry transition over.
-    bool opened(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o && o->property("opened").toBool();
-    }
 };
 
 } // namespace

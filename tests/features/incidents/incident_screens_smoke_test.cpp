@@ -82,11 +82,6 @@ struct IncidentScreensSmokeTest : SaasFixture, QmlPageTest {
         qml->settle();
         return state;
     }
-    bool opened(const QString& name) const
-    {
-        QObject* o = qml->findObject(name);
-        return o && o->property("opened").toBool();
-    }
     bool shown(const QString& name) const
     {
         auto* item = qml->find(name);

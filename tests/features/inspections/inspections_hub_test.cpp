@@ -395,8 +395,7 @@ TEST_F(HubQmlTest, CancellingThePickerOpensNothing)
     runTask(ResidentDirectoryService().save({r}));
     open(1000);
     ASSERT_TRUE(qml->click("apartmentModuleCardStart"));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("inspectionTypePicker")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("inspectionTypePicker"); }));
     ASSERT_TRUE(qml->click("pickerCancel"));
     ASSERT_TRUE(
         qml->waitFor([&] { return !qml->findObject("inspectionTypePicker")->property("visible").toBool(); }));
@@ -411,8 +410,8 @@ TEST_F(HubQmlTest, AReminderOutsideTheChoicesIsKept)
     open(1000);
     EXPECT_EQ(text("scheduleButton"), "EDIT SCHEDULE");
     ASSERT_TRUE(qml->click("scheduleButton"));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("scheduleDialog"); }));
     QObject* dialog = qml->findObject("scheduleDialog");
-    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
     EXPECT_EQ(qml->findObject("scheduleReminderBox")->property("currentIndex").toInt(), -1);
     ASSERT_TRUE(qml->click("scheduleSave"));
     ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }));
@@ -443,7 +442,7 @@ TEST_F(HubQmlTest, Screenshots)
     qml->waitFor([] { return false; }, 300);
     qml->screenshot(QStringLiteral("inspections_hub_narrow.png"));
     ASSERT_TRUE(qml->click("scheduleButton"));
-    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("scheduleDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("scheduleDialog"); }));
     qml->screenshot(QStringLiteral("inspections_schedule_dialog.png"));
 }
 

@@ -306,8 +306,7 @@ TEST_F(SavedInspectionHistoryQmlTest, DeletingAsksFirstThenRemovesTheInspection)
     ASSERT_TRUE(qml->waitFor(
         [&] { return qml->find("historyCardDelete") && qml->find("historyCardDelete")->isVisible(); }));
     ASSERT_TRUE(qml->click("historyCardDelete"));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("deleteInspectionDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("deleteInspectionDialog"); }));
     // Cancel keeps it.
     ASSERT_TRUE(qml->click("deleteInspectionCancel"));
     ASSERT_TRUE(qml->waitFor(
@@ -318,8 +317,7 @@ TEST_F(SavedInspectionHistoryQmlTest, DeletingAsksFirstThenRemovesTheInspection)
     ASSERT_TRUE(qml->waitFor(
         [&] { return qml->find("historyCardDelete") && qml->find("historyCardDelete")->isVisible(); }));
     ASSERT_TRUE(qml->click("historyCardDelete"));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("deleteInspectionDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("deleteInspectionDialog"); }));
     ASSERT_TRUE(qml->click("deleteInspectionConfirm"));
     ASSERT_TRUE(qml->waitFor([&] { return !history->busy() && history->cards().size() == 1; }));
     const QList<InspectionRecord> left = runTask(store.inspectionsForApartment("4B"));

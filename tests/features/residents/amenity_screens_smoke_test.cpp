@@ -69,8 +69,7 @@ TEST_F(AmenityScreensSmokeTest, AddingAnAmenityWithoutACloudSaysWhyAndKeepsTheIn
 {
     open(true, true);
     ASSERT_TRUE(qml->click("addAmenityButton"));
-    ASSERT_TRUE(
-        qml->waitFor([&] { return qml->findObject("amenityEditDialog")->property("opened").toBool(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("amenityEditDialog"); }));
     ASSERT_TRUE(qml->setText("amenityNameInput", "Rooftop Pool"));
     ASSERT_TRUE(qml->setText("amenityDescriptionInput", "Level 12"));
     ASSERT_TRUE(qml->click("amenityEditSave"));

@@ -100,8 +100,9 @@ TEST_F(AccessCardScreensE2eTest, AnAdministratorManagesTheCompanysAccess)
     EXPECT_TRUE(manageItem->isVisible());
     shoot("access_admin_menu.png");
     ASSERT_TRUE(qml->click(techLine->findChild<QQuickItem*>("accessStatusItem")));
+    // The question comes once the organisation is read, and its dialog is made then.
+    ASSERT_TRUE(qml->waitFor([&] { return opened("accessStatusDialog"); }));
     QObject* dialog = qml->findObject("accessStatusDialog");
-    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
     EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Suspend access?"));
     EXPECT_EQ(text("accessStatusYes"), QStringLiteral("Suspend"));
     shoot("access_suspend_question.png");
