@@ -9,10 +9,10 @@ class QQuickWindow;
 // Mesa's OpenGL turns a vertex array object dynamic once its layout has changed a fifth time,
 // and from then on hands vertex data to the driver in another layout. A software renderer
 // compiles a vertex shader for each layout, tens of milliseconds each: every shader drawn before
-// that fifth change is compiled a second time, in the window's first frame (the sign-in page's)
-// and in the first frames after it. Five empty draws at the start of the first frame make the
-// change before anything is drawn, so each shader is compiled once. Elsewhere (another driver,
-// another graphics API) nothing is done.
+// that fifth change is compiled a second time, in the window's first frame (at a local start, the
+// sign-in page's) and in the first frames after it. Five empty draws at the start of the first
+// frame make the change before anything is drawn, so each shader is compiled once. Elsewhere
+// (another driver, another graphics API) nothing is done.
 class VertexArrayPrimer : public QObject {
 public:
     // Watches the window until its first frame; made before that frame, with the window alive.
