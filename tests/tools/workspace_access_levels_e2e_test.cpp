@@ -206,15 +206,15 @@ const Expected NoOne{"----", "----", "----", "----", "----"};
 const Expected ManagerOnly{"----", "----", "----", "riud", "----"};
 
 // The rows a resident's screens read are its own resident row, apartment, building, requests,
-// notifications, amenities and bookings; the first case's delete runs last (a manager leaves).
+// notifications, amenities and bookings. Nobody changes or removes their own membership.
 const TableCase TableCases[] = {
     {"own membership",
      "organization_members",
      "id=eq.{caller_membership}",
      nullptr,
-     "invited_email",
-     R"("x{n}@example.test")",
-     {"r---", "r---", "r---", "r-ud", "----"}},
+     "status",
+     R"("suspended")",
+     {"r---", "r---", "r---", "r---", "----"}},
     {"organization",
      "organizations",
      "id=eq.{org}",
@@ -239,9 +239,9 @@ const TableCase TableCases[] = {
     {"colleague's membership",
      "organization_members",
      "id=eq.{leaver_membership}",
-     R"({"organization_id":"{org}","user_id":"{loner}","role":"technician"})",
-     "invited_email",
-     R"("x{n}@example.test")",
+     R"({"organization_id":"{org}","user_id":"{loner}","role":"maintenance_staff","status":"invited"})",
+     "status",
+     R"("suspended")",
      {"----", "r---", "r---", "riud", "----"}},
     {"presence (insert: its own)",
      "staff_presence",

@@ -425,16 +425,25 @@ BEGIN
     RETURN NEW;
 END $$;
 
--- Activates the memberships the signed-in user was invited to. Called at every sign-in of an
--- invited user, so it does nothing when there is nothing left to activate.
+-- Invitations of accounts that existed before them: signing in to such an account (which may well
+-- belong to another company) is no answer to the invitation, so it waits until the invitee follows
+-- the invitation's link. An account made by its invitation is reached through that link only.
+CREATE TABLE internal.invitations_awaiting_link (
+    membership_id uuid PRIMARY KEY,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- Activates the memberships the signed-in user was invited to and has answered. Called at every
+-- sign-in of an invited user, so it does nothing when there is nothing left to activate.
 CREATE FUNCTION public.accept_organization_invitation() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
     IF auth.uid() IS NULL THEN
         RAISE EXCEPTION 'Not signed in' USING ERRCODE = '42501';
     END IF;
-    UPDATE public.organization_members SET status = 'active'
-    WHERE user_id = auth.uid() AND status = 'invited';
+    UPDATE public.organization_members m SET status = 'active'
+    WHERE m.user_id = auth.uid() AND m.status = 'invited'
+      AND NOT EXISTS (SELECT 1 FROM internal.invitations_awaiting_link w WHERE w.membership_id = m.id);
 END $$;
 
 -- Members with the e-mail they were invited with (or sign in with); managers only.
@@ -2140,7 +2149,7 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON public.inventory_items, public.inventory
 -- Roles are compared as stored, as the dashboard compares them. Nobody deletes entries. The
 -- server stamps updated_at and updated_by; an entry keeps its organization and its author.
 -- audit_logs: what happened in the organization, written by this schema's triggers only (member
--- role and status changes, activity log entries); owner, admin and manager read it.
+-- role and status changes and removals, activity log entries); owner, admin and manager read it.
 -- organization_vendors: outside vendors with one contact number; staff read them, the manager
 -- level (owner, admin, manager) adds, edits and removes them.
 ------------------------------------------------------------------------------------------------
@@ -2236,13 +2245,24 @@ CREATE POLICY audit_logs_read ON public.audit_logs FOR SELECT TO authenticated
 GRANT SELECT ON public.audit_logs TO authenticated;
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.audit_logs TO service_role;
 
--- The acting user is the request's (none for the server itself, shown as "System").
+-- The acting user is the request's (none for the server itself, shown as "System"). A removal is
+-- recorded unless the organization itself is going; when the member's account is going, without
+-- the account.
 CREATE FUNCTION internal.audit_member_change() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     what text;
     details jsonb := '{}'::jsonb;
 BEGIN
+    IF TG_OP = 'DELETE' THEN
+        IF EXISTS (SELECT 1 FROM public.organizations o WHERE o.id = OLD.organization_id) THEN
+            INSERT INTO public.audit_logs (organization_id, user_id, target_user_id, action, metadata)
+            SELECT OLD.organization_id, (SELECT p.id FROM public.profiles p WHERE p.id = auth.uid()),
+                   (SELECT p.id FROM public.profiles p WHERE p.id = OLD.user_id), 'member_removed',
+                   jsonb_build_object('role', OLD.role, 'status', OLD.status);
+        END IF;
+        RETURN NULL;
+    END IF;
     IF NEW.role IS DISTINCT FROM OLD.role THEN
         INSERT INTO public.audit_logs (organization_id, user_id, target_user_id, action, metadata)
         VALUES (NEW.organization_id, auth.uid(), NEW.user_id, 'member_role_changed',
@@ -2263,7 +2283,7 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-CREATE TRIGGER audit_member_change AFTER UPDATE ON public.organization_members
+CREATE TRIGGER audit_member_change AFTER UPDATE OR DELETE ON public.organization_members
     FOR EACH ROW EXECUTE FUNCTION internal.audit_member_change();
 
 CREATE FUNCTION internal.audit_shift_log_entry() RETURNS trigger
@@ -2352,27 +2372,75 @@ $$;
 GRANT EXECUTE ON FUNCTION internal.member_role_of(uuid, uuid), internal.may_give_role(uuid, uuid, text),
     internal.may_change_member(uuid, uuid, uuid, text) TO authenticated, service_role;
 
--- A client's own update of a member's role or status (the procedures of this schema and the
--- server itself pass): a row the caller may not change, or a role the caller may not give,
--- is skipped, so the update returns no row.
-CREATE FUNCTION internal.guard_member_access() RETURNS trigger
+-- Every write of a membership by a client (the procedures of this schema and the server itself
+-- pass), whatever its columns. A client adds only an invitation, of a role it may give, as its
+-- inviter. It changes or removes only a row the access table lets it change (never its own, never
+-- the owner's), gives only a role it may give, moves the status only between active and suspended,
+-- and never moves a membership to another organization, account, invitation or inviter. A refused
+-- update or delete skips the row (the request returns none); a refused insert is an error. For
+-- every writer, an organization keeps an active owner, except while the organization or the
+-- owner's account is itself being removed.
+CREATE FUNCTION internal.guard_member_write() RETURNS trigger
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
+    IF TG_OP <> 'INSERT' AND OLD.role = 'owner' AND OLD.status = 'active'
+       AND (TG_OP = 'DELETE' OR NEW.role IS DISTINCT FROM 'owner' OR NEW.status IS DISTINCT FROM 'active'
+            OR NEW.organization_id IS DISTINCT FROM OLD.organization_id)
+       AND internal.is_last_active_owner(OLD.id, OLD.organization_id, OLD.user_id) THEN
+        RAISE EXCEPTION 'An organization keeps an active owner.' USING ERRCODE = '42501';
+    END IF;
     IF current_user <> 'authenticated' THEN
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+    END IF;
+    IF TG_OP = 'INSERT' THEN
+        IF NEW.status IS DISTINCT FROM 'invited'
+           OR NOT internal.may_give_role(NEW.organization_id, auth.uid(), NEW.role) THEN
+            RAISE EXCEPTION 'Your access level cannot invite that role.' USING ERRCODE = '42501';
+        END IF;
+        NEW.invited_by := auth.uid();
+        NEW.created_at := now();
+        PERFORM internal.hold_invitation(NEW.id);
         RETURN NEW;
     END IF;
     IF NOT internal.may_change_member(OLD.organization_id, auth.uid(), OLD.user_id, OLD.role) THEN
         RETURN NULL;
     END IF;
-    IF TG_ARGV[0] = 'role' AND NOT internal.may_give_role(OLD.organization_id, auth.uid(), NEW.role) THEN
+    IF TG_OP = 'DELETE' THEN
+        RETURN OLD;
+    END IF;
+    IF NEW.organization_id IS DISTINCT FROM OLD.organization_id OR NEW.user_id IS DISTINCT FROM OLD.user_id
+       OR NEW.invited_email IS DISTINCT FROM OLD.invited_email
+       OR NEW.invited_by IS DISTINCT FROM OLD.invited_by OR NEW.created_at IS DISTINCT FROM OLD.created_at
+       OR (NEW.role IS DISTINCT FROM OLD.role
+           AND NOT internal.may_give_role(OLD.organization_id, auth.uid(), NEW.role))
+       OR (NEW.status IS DISTINCT FROM OLD.status
+           AND NOT (OLD.status IN ('active', 'suspended') AND NEW.status IN ('active', 'suspended'))) THEN
         RETURN NULL;
     END IF;
     RETURN NEW;
 END $$;
-CREATE TRIGGER guard_member_role BEFORE UPDATE OF role ON public.organization_members
-    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_access('role');
-CREATE TRIGGER guard_member_status BEFORE UPDATE OF status ON public.organization_members
-    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_access('status');
+
+-- Whether the membership is its organization's only active owner, while neither the organization
+-- nor the member's account is being removed (their removal takes the membership with it).
+CREATE FUNCTION internal.is_last_active_owner(membership uuid, org uuid, member uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organizations o WHERE o.id = org)
+       AND EXISTS (SELECT 1 FROM public.profiles p WHERE p.id = member)
+       AND NOT EXISTS (SELECT 1 FROM public.organization_members m
+                       WHERE m.organization_id = org AND m.id <> membership AND m.role = 'owner'
+                         AND m.status = 'active')
+$$;
+
+CREATE FUNCTION internal.hold_invitation(membership uuid) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    INSERT INTO internal.invitations_awaiting_link (membership_id) VALUES (membership)
+    ON CONFLICT DO NOTHING
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_last_active_owner(uuid, uuid, uuid), internal.hold_invitation(uuid)
+    TO authenticated, service_role;
+
+CREATE TRIGGER guard_member_write BEFORE INSERT OR UPDATE OR DELETE ON public.organization_members
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_write();
 
 -- A membership added by a client's own insert is one its writer could change afterwards.
 CREATE POLICY members_insert_changeable ON public.organization_members AS RESTRICTIVE FOR INSERT TO authenticated
@@ -2393,6 +2461,7 @@ DECLARE
     token text := encode(extensions.gen_random_bytes(28), 'hex');
     link text;
     company text;
+    new_account boolean := false;
 BEGIN
     IF invitee_email = '' OR position('@' IN invitee_email) = 0 THEN
         RAISE EXCEPTION 'Enter a valid employee email address.' USING ERRCODE = '22023';
@@ -2405,6 +2474,7 @@ BEGIN
         INSERT INTO auth.users (email, invited_at, raw_user_meta_data)
         VALUES (invitee_email, now(), '{"is_staff_invite": true}'::jsonb)
         RETURNING id INTO invitee;
+        new_account := true;
     ELSE
         IF EXISTS (SELECT 1 FROM public.organization_members m
                    WHERE m.organization_id = org AND m.user_id = invitee) THEN
@@ -2417,6 +2487,9 @@ BEGIN
     INSERT INTO public.organization_members (organization_id, user_id, role, status, invited_email, invited_by)
     VALUES (org, invitee, new_role, 'invited', invitee_email, caller)
     RETURNING id INTO membership;
+    IF NOT new_account THEN
+        PERFORM internal.hold_invitation(membership);
+    END IF;
     INSERT INTO auth.one_time_tokens (user_id, token_type, token_hash)
     VALUES (invitee, 'invite', encode(extensions.digest(token, 'sha256'), 'hex'));
     link := origin || '/auth/v1/verify?token=' || token || '&type=invite';
@@ -2429,6 +2502,21 @@ BEGIN
     RETURN jsonb_build_object('membership_id', membership, 'user_id', invitee, 'email', invitee_email,
                               'role', new_role, 'status', 'invited');
 END $$;
+
+-- Following an invitation's link (its token is used up, within its day) answers the invitations
+-- made up to then; the next call of accept_organization_invitation activates them.
+CREATE FUNCTION internal.answer_invitations() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    IF OLD.created_at > now() - interval '1 day' THEN
+        DELETE FROM internal.invitations_awaiting_link w
+        USING public.organization_members m
+        WHERE w.membership_id = m.id AND m.user_id = OLD.user_id AND m.created_at <= OLD.created_at;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER answer_invitations AFTER DELETE ON auth.one_time_tokens
+    FOR EACH ROW WHEN (OLD.token_type = 'invite') EXECUTE FUNCTION internal.answer_invitations();
 
 CREATE FUNCTION public.set_organization_member_status(p_organization_id uuid, p_member_user_id uuid,
                                                       p_new_status text) RETURNS void
