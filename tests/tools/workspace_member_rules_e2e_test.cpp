@@ -176,7 +176,7 @@ TEST_F(MemberRulesTest, AClientAddsOnlyInvitationsItMayGive)
     EXPECT_EQ(membershipRow(id).value("status").toString(), QStringLiteral("invited"));
     // Its invitee's sign-in does not answer it either.
     EXPECT_EQ(ws.request("POST", QStringLiteral("/rest/v1/rpc/accept_organization_invitation"), {},
-                         other.accessToken)
+                         ws.signIn(other).accessToken)
                   .status,
               204);
     EXPECT_EQ(membershipRow(id).value("status").toString(), QStringLiteral("invited"));

@@ -2383,13 +2383,14 @@ GRANT EXECUTE ON FUNCTION internal.member_role_of(uuid, uuid), internal.may_give
 CREATE FUNCTION internal.guard_member_write() RETURNS trigger
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
-    IF TG_OP <> 'INSERT' AND OLD.role = 'owner' AND OLD.status = 'active'
-       AND (TG_OP = 'DELETE' OR NEW.role IS DISTINCT FROM 'owner' OR NEW.status IS DISTINCT FROM 'active'
-            OR NEW.organization_id IS DISTINCT FROM OLD.organization_id)
-       AND internal.is_last_active_owner(OLD.id, OLD.organization_id, OLD.user_id) THEN
-        RAISE EXCEPTION 'An organization keeps an active owner.' USING ERRCODE = '42501';
-    END IF;
     IF current_user <> 'authenticated' THEN
+        -- A client never reaches an owner's row; the server itself is stopped here.
+        IF TG_OP <> 'INSERT' AND OLD.role = 'owner' AND OLD.status = 'active'
+           AND (TG_OP = 'DELETE' OR NEW.role IS DISTINCT FROM 'owner' OR NEW.status IS DISTINCT FROM 'active'
+                OR NEW.organization_id IS DISTINCT FROM OLD.organization_id)
+           AND internal.is_last_active_owner(OLD.id, OLD.organization_id, OLD.user_id) THEN
+            RAISE EXCEPTION 'An organization keeps an active owner.' USING ERRCODE = '42501';
+        END IF;
         RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
     END IF;
     IF TG_OP = 'INSERT' THEN
