@@ -4,6 +4,8 @@
 
 #include "tools/workspace_e2e.h"
 
+#include <QTimeZone>
+
 namespace {
 
 // Two organizations, A and B, and one manager of both: every id of B is one the writer may know.
@@ -81,8 +83,8 @@ const ReferenceCase ReferenceCases[] = {
     {"parking_assignments",
      R"({"organization_id":"{org}","building_id":"{A.building}","parking_space_id":"{A.space}","assigned_by":"{ref}"})",
      "member"},
-    {"parking_garage_layouts",
-     R"({"organization_id":"{org}","building_id":"{A.building}","updated_by":"{ref}"})", "member"},
+    {"work_orders", R"({"organization_id":"{org}","client_record_id":"wo-{n}","created_by":"{ref}"})",
+     "member"},
     {"work_orders", R"({"organization_id":"{org}","client_record_id":"wo-{n}","assigned_to":"{ref}"})",
      "member"},
     {"work_orders", R"({"organization_id":"{org}","client_record_id":"wo-{n}","resident_id":"{ref}"})",
