@@ -2685,7 +2685,8 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON public.parking_spaces, public.parking_as
 -- is the foreign key's business, or a client's own identifier where there is none. An update
 -- checks only the references it changes, so a row naming a member who has since left can still
 -- be edited; AFTER, so that an upsert meeting its row checks the update alone. Requests of the
--- server itself (no user) keep what they send.
+-- server itself (no user) keep what they send. audit_logs is not listed: only this schema's
+-- triggers write it, and a removal's row names the member who has just left.
 ------------------------------------------------------------------------------------------------
 
 CREATE TABLE internal.organization_references (
@@ -2741,8 +2742,6 @@ INSERT INTO internal.organization_references (table_name, column_name, reference
     ('inventory_photos', 'inventory_item_id', 'inventory_items'),
     ('shift_log_entries', 'author_user_id', 'member'),
     ('shift_log_entries', 'updated_by', 'member'),
-    ('audit_logs', 'user_id', 'member'),
-    ('audit_logs', 'target_user_id', 'member'),
     ('organization_vendors', 'created_by', 'member'),
     ('parking_spaces', 'building_id', 'buildings'),
     ('parking_assignments', 'building_id', 'buildings'),
