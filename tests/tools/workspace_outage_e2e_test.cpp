@@ -350,6 +350,8 @@ TEST_P(WorkspaceRestartUnderLoad, EveryRequestSucceedsSoonAfterAndNoWriteIsLostO
     int lateOld = 0;
     int lateFresh = 0;
     QStringList lateFailures;
+    QStringList not503;
+    int unavailable = 0;
     QSet<QString> acknowledged;
     QSet<QString> sent;
     for (const InsertAndReadLoad::Outcome& o : load.outcomes()) {
@@ -358,18 +360,27 @@ TEST_P(WorkspaceRestartUnderLoad, EveryRequestSucceedsSoonAfterAndNoWriteIsLostO
             if (o.ok)
                 acknowledged.insert(o.key);
         }
+        const QString text = QStringLiteral("%1 %2 at %3 ms: %4 %5")
+                                 .arg(o.insert ? QStringLiteral("insert") : QStringLiteral("read"), o.key)
+                                 .arg(o.startedMs - back)
+                                 .arg(o.status)
+                                 .arg(QString::fromUtf8(o.body.left(200)));
+        // While the database is away or recovering, a request is answered 503 and nothing else.
+        if (!o.ok && o.status != 503 && not503.size() < 5)
+            not503.append(text);
+        unavailable += o.status == 503 ? 1 : 0;
         if (o.startedMs < back + kRecoveryMs)
             continue;
         ++(o.freshClient ? lateFresh : lateOld);
         if (!o.ok && lateFailures.size() < 5)
-            lateFailures.append(QStringLiteral("%1 %2 at +%3 ms: %4 %5")
-                                    .arg(o.insert ? QStringLiteral("insert") : QStringLiteral("read"), o.key)
-                                    .arg(o.startedMs - back)
-                                    .arg(o.status)
-                                    .arg(QString::fromUtf8(o.body.left(200))));
+            lateFailures.append(text);
     }
     EXPECT_TRUE(lateFailures.isEmpty()) << "requests sent 5 s after PostgreSQL was back failed:\n"
                                         << qPrintable(lateFailures.join(QLatin1Char('\n')));
+    EXPECT_TRUE(not503.isEmpty()) << "failed otherwise than with 503:\n"
+                                  << qPrintable(not503.join(QLatin1Char('\n')));
+    if (GetParam() == DatabaseRestart::StopAndStart)
+        EXPECT_GT(unavailable, 0) << "the load ran through the outage";
     EXPECT_GE(lateOld, 2 * kClients) << "connections opened before the restart were served after it";
     EXPECT_GE(lateFresh, 2 * kClients) << "connections opened after the restart were served";
 
