@@ -1,6 +1,8 @@
 // Workspace server through a PostgreSQL restart: answers 503 while the database is away (never
 // a definitive "not found" that would sign a user out) and resumes by itself, realtime included.
-// The test owns its whole workspace (PostgreSQL and server), as the shared one must never stop.
+// Under load too, through a restart and through a crash (one backend killed): old and new client
+// connections are all served again soon after, and no acknowledged write is lost or stored twice.
+// Each test owns its whole workspace (PostgreSQL and server), as the shared one must never stop.
 
 #include "support/test_paths.h"
 #include "tools/workspace_e2e.h"
@@ -308,6 +310,8 @@ void PrintTo(DatabaseRestart restart, std::ostream* out)
     *out << restartName(restart);
 }
 
+// Ten clients insert and read on connections kept open through the restart, ten more connect
+// after it; requests sent from 5 s after PostgreSQL is back must all succeed.
 class WorkspaceRestartUnderLoad : public ::testing::TestWithParam<DatabaseRestart> {};
 
 TEST_P(WorkspaceRestartUnderLoad, EveryRequestSucceedsSoonAfterAndNoWriteIsLostOrDoubled)
