@@ -458,6 +458,18 @@ void BM_Server_ReadOneRow(benchmark::State& state)
         });
 }
 
+// The same number of requests answered without the database (the REST root): what TLS, HTTP and
+// this client cost alone, the floor under the read's time.
+void BM_Server_NoDatabase(benchmark::State& state)
+{
+    measure(state, Side::Server, "no-database", kReads, [](int connections, int total) {
+        const Env& e = env();
+        return serverLoad(connections, total, [&](int client, int) {
+            return Request{"GET", QStringLiteral("/rest/v1/"), {}, e.users[client % 50].token};
+        });
+    });
+}
+
 void BM_Postgres_ReadOneRow(benchmark::State& state)
 {
     measure(state, Side::Postgres, "read", kReads, [](int connections, int total) {
@@ -644,6 +656,13 @@ void BM_Postgres_NotifyFanout(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Server_ReadOneRow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_NoDatabase)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
