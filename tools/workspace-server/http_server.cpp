@@ -116,6 +116,12 @@ WorkspaceHttpServer::~WorkspaceHttpServer()
     m_streams.wait();
 }
 
+void WorkspaceHttpServer::onEachLane(const std::function<void()>& work)
+{
+    for (HttpLane* lane : m_lanes)
+        QMetaObject::invokeMethod(lane, work, Qt::QueuedConnection);
+}
+
 quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port,
                                        const QSslConfiguration& tls)
 {
