@@ -383,8 +383,9 @@ TEST_P(WorkspaceRestartUnderLoad, EveryRequestSucceedsSoonAfterAndNoWriteIsLostO
                                         << qPrintable(lateFailures.join(QLatin1Char('\n')));
     EXPECT_TRUE(not503.isEmpty()) << "failed otherwise than with 503:\n"
                                   << qPrintable(not503.join(QLatin1Char('\n')));
-    if (GetParam() == DatabaseRestart::StopAndStart)
+    if (GetParam() == DatabaseRestart::StopAndStart) {
         EXPECT_GT(unavailable, 0) << "the load ran through the outage";
+    }
     EXPECT_GE(lateOld, 2 * kClients) << "connections opened before the restart were served after it";
     EXPECT_GE(lateFresh, 2 * kClients) << "connections opened after the restart were served";
 
