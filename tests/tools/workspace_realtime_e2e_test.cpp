@@ -130,6 +130,136 @@ TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToTheirOrganizationOnly)
     }
 }
 
+// A deleted row's key reaches only callers who could have read the row: a resident account hears
+// the deletion of its organization's building, never of a row of a staff table.
+TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToThoseWhoMayReadTheTable)
+{
+    const TestWorkspace a = ws.createWorkspace();
+    const TestWorkspace b = ws.createWorkspace();
+    const WorkspaceUser resident = ws.addMember(a, QStringLiteral("resident_portal"));
+    const WorkspaceUser technician = ws.addMember(a, QStringLiteral("technician"));
+    struct Listener {
+        const char* who;
+        QString token; // empty: the publishable key alone
+        bool hearsBuilding;
+        bool hearsStock;
+    };
+    const QList<Listener> listeners{{"a manager", a.manager.accessToken, true, true},
+                                    {"a technician", technician.accessToken, true, true},
+                                    {"a resident account", resident.accessToken, true, false},
+                                    {"another organization's manager", b.manager.accessToken, false, false},
+                                    {"an anonymous socket", {}, false, false}};
+    auto deletes = [](const QString& table) {
+        return QJsonObject{{QStringLiteral("event"), QStringLiteral("DELETE")},
+                           {QStringLiteral("schema"), QStringLiteral("public")},
+                           {QStringLiteral("table"), table}};
+    };
+    std::vector<std::unique_ptr<RealtimeProbe>> probes;
+    const QString topic = QStringLiteral("realtime:readers-") + a.organizationId;
+    for (const Listener& l : listeners) {
+        probes.push_back(std::make_unique<RealtimeProbe>(ws));
+        probes.back()->send(topic, QStringLiteral("phx_join"),
+                            joinPayload(l.token, {deletes(QStringLiteral("buildings")),
+                                                  deletes(QStringLiteral("inventory_items"))}));
+        const QJsonObject joined = probes.back()->next(
+            [&](const QJsonObject& m) { return m[QStringLiteral("event")] == "phx_reply"; });
+        ASSERT_EQ(joined[QStringLiteral("payload")][QStringLiteral("status")], QStringLiteral("ok")) << l.who;
+    }
+    const QString building = addBuilding(a, QStringLiteral("Doomed house"));
+    const WorkspaceReply stock = post(
+        QStringLiteral("/rest/v1/inventory_items?select=id"),
+        QJsonObject{{QStringLiteral("organization_id"), a.organizationId}, {QStringLiteral("name"), "Mops"}},
+        a.manager.accessToken, kRepresentation);
+    ASSERT_EQ(stock.status, 201) << stock.body.constData();
+    const QString item = stock.json()[0][QStringLiteral("id")].toString();
+    ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/inventory_items?id=eq.") + item, {},
+                         a.manager.accessToken)
+                  .status,
+              204);
+    ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/buildings?id=eq.") + building, {},
+                         a.manager.accessToken)
+                  .status,
+              204);
+    auto deleted = [](const QString& table, const QString& id) {
+        return [table, id](const QJsonObject& m) {
+            const QJsonValue data = m[QStringLiteral("payload")][QStringLiteral("data")];
+            return m[QStringLiteral("event")] == QStringLiteral("postgres_changes") &&
+                   data[QStringLiteral("table")] == table &&
+                   data[QStringLiteral("old_record")][QStringLiteral("id")] == id;
+        };
+    };
+    // The stock item went first: once the building's deletion arrives (or a heartbeat answered
+    // after it was sent), whatever the socket would hear of the item is there.
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Listener& l = listeners[int(i)];
+        if (l.hearsBuilding) {
+            EXPECT_FALSE(probes[i]->next(deleted(QStringLiteral("buildings"), building)).isEmpty()) << l.who;
+        } else {
+            probes[i]->send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+            ASSERT_FALSE(probes[i]
+                             ->next([](const QJsonObject& m) {
+                                 return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
+                             })
+                             .isEmpty())
+                << l.who;
+        }
+        const QList<QJsonObject> heard = probes[i]->received();
+        EXPECT_EQ(std::any_of(heard.begin(), heard.end(), deleted(QStringLiteral("inventory_items"), item)),
+                  l.hearsStock)
+            << l.who << " and the stock item's deletion";
+        EXPECT_FALSE(std::any_of(heard.begin(), heard.end(), deleted(QStringLiteral("buildings"), building)))
+            << l.who << " heard the building's deletion twice or without reading buildings";
+    }
+}
+
+// Once the join is answered, the subscription hears every change from then on: a client that
+// writes the moment it is subscribed must never miss one (both serializers, repeated).
+TEST_F(WorkspaceServerTest, RealtimeDeliversChangesMadeTheMomentTheJoinIsAnswered)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QString own = QStringLiteral("organization_id=eq.") + w.organizationId;
+    for (const QString vsn : {QStringLiteral("1.0.0"), QStringLiteral("2.0.0")}) {
+        for (int round = 0; round < 20; ++round) {
+            RealtimeProbe probe(ws, vsn);
+            const QString topic =
+                QStringLiteral("realtime:at-once-%1-%2-").arg(vsn).arg(round) + w.organizationId;
+            probe.send(topic, QStringLiteral("phx_join"),
+                       joinPayload(w.manager.accessToken, {change(QStringLiteral("INSERT"), own),
+                                                           change(QStringLiteral("UPDATE"), own),
+                                                           change(QStringLiteral("DELETE"), {})}));
+            const QJsonObject joined = probe.next([&](const QJsonObject& m) {
+                return m[QStringLiteral("topic")] == topic && m[QStringLiteral("event")] == "phx_reply";
+            });
+            ASSERT_EQ(joined[QStringLiteral("payload")][QStringLiteral("status")], QStringLiteral("ok"));
+            const QString id = addBuilding(w, QStringLiteral("At once %1").arg(round));
+            ASSERT_EQ(ws.request("PATCH", QStringLiteral("/rest/v1/buildings?id=eq.") + id,
+                                 toJson(QJsonObject{{QStringLiteral("name"), QStringLiteral("Renamed")}}),
+                                 w.manager.accessToken)
+                          .status,
+                      204);
+            ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/buildings?id=eq.") + id, {},
+                                 w.manager.accessToken)
+                          .status,
+                      204);
+            for (const QString type :
+                 {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+                const QJsonObject heard = probe.next(
+                    [&](const QJsonObject& m) {
+                        const QJsonValue data = m[QStringLiteral("payload")][QStringLiteral("data")];
+                        const QJsonValue row =
+                            data[type == QLatin1String("DELETE") ? QStringLiteral("old_record")
+                                                                 : QStringLiteral("record")];
+                        return m[QStringLiteral("event")] == QStringLiteral("postgres_changes") &&
+                               data[QStringLiteral("type")] == type && row[QStringLiteral("id")] == id;
+                    },
+                    3000);
+                EXPECT_FALSE(heard.isEmpty()) << "serializer " << vsn.toStdString() << ", round " << round
+                                              << ": no " << type.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(WorkspaceServerTest, RealtimeRefusesAnExpiredTokenAndAnswersHeartbeats)
 {
     const TestWorkspace w = ws.createWorkspace();

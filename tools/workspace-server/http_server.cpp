@@ -207,7 +207,9 @@ QByteArray WorkspaceHttpServer::refusal(int kind, const QByteArray& target) cons
 
 void WorkspaceHttpServer::nameCaller(HttpRequest& request) const
 {
-    if (m_config.callerHeader.isEmpty())
+    // Only a trusted proxy names the client: from anyone else the header is the client's own
+    // word, and a new address on each request would escape the sign-in limit.
+    if (m_config.callerHeader.isEmpty() || !m_config.isTrustedProxy(request.clientAddress))
         return;
     const QByteArray named = request.header(m_config.callerHeader).split(',').value(0).trimmed();
     if (!named.isEmpty())

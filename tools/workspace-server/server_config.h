@@ -47,8 +47,12 @@ struct ServerConfig {
     int realtimeIdleTimeoutMs = 60000;
     qint64 maxWebsocketMessageBytes = 1024 * 1024;
     // The header a trusted proxy in front names the client's address with (the first entry
-    // counts); empty: the peer address of the connection. Sign-in limits count per client.
+    // counts), and the proxies trusted to name it: addresses or subnets ("10.0.0.0/8"). The header
+    // counts only on a connection whose peer is one of them; otherwise, and by default, the
+    // client is the connection's peer, so that nobody picks a new address for each request.
+    // Sign-in limits count per client.
     QByteArray callerHeader;
+    QStringList trustedProxies;
     // Rows one table read returns at most, whatever limit it asks for (the hosted service's
     // default); 0: no cap.
     int maxRows = 1000;
@@ -57,6 +61,9 @@ struct ServerConfig {
     // and sets `error`.
     static std::optional<ServerConfig> fromArguments(const QStringList& args, QString* error);
     static QString usage();
+
+    // Whether a connection from `peer` may name the client's address (callerHeader).
+    bool isTrustedProxy(const QString& peer) const;
 
     int websocketCap() const
     {
