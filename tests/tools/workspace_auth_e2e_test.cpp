@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <optional>
+
 namespace {
 
 TEST_F(WorkspaceServerTest, SignUpNeedsTheEmailLinkWhichSignsTheUserIn)
@@ -275,13 +277,18 @@ TEST_F(WorkspaceServerTest, FailedSignInsLockOutThatClientForThatAddressOnly)
 // server trusts no proxy (the fixture's, as one that clients reach directly) or another address.
 TEST_F(WorkspaceServerTest, ForwardedAddressesFromAnUntrustedPeerDoNotEscapeTheSignInLimit)
 {
-    TunedWorkspaceServer elsewhere({QStringLiteral("--trusted-proxies"), QStringLiteral("192.0.2.7")});
-    ASSERT_TRUE(elsewhere.running());
+    std::optional<TunedWorkspaceServer> elsewhere;
     const struct {
         const char* server;
-        QUrl origin;
-    } cases[]{{"trusting no proxy", ws.origin()}, {"trusting another address", elsewhere.origin()}};
+        QStringList trustedProxies; // empty: the fixture's server
+    } cases[]{{"trusting no proxy", {}}, {"trusting another address", {QStringLiteral("192.0.2.7")}}};
     for (const auto& c : cases) {
+        QUrl origin = ws.origin();
+        if (!c.trustedProxies.isEmpty()) {
+            elsewhere.emplace(QStringList{QStringLiteral("--trusted-proxies"), c.trustedProxies.join(',')});
+            ASSERT_TRUE(elsewhere->running()) << c.server;
+            origin = elsewhere->origin();
+        }
         const WorkspaceUser user =
             ws.createUser(WorkspaceServer::uniqueEmail(WorkspaceServer::uniqueDomain()));
         int firstLimited = 0;
@@ -289,7 +296,7 @@ TEST_F(WorkspaceServerTest, ForwardedAddressesFromAnUntrustedPeerDoNotEscapeTheS
             const QByteArray client =
                 "198.18." + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250 + 1);
             const WorkspaceReply r = ws.requestAt(
-                c.origin, "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+                origin, "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
                 toJson(QJsonObject{{QStringLiteral("email"), user.email},
                                    {QStringLiteral("password"), QStringLiteral("wrong-%1").arg(i)}}),
                 {}, {{"X-Supabase-Api-Version", "2024-01-01"}, {"X-Forwarded-For", client}});

@@ -130,85 +130,93 @@ TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToTheirOrganizationOnly)
     }
 }
 
-// A deleted row's key reaches only callers who could have read the row: a resident account hears
-// the deletion of its organization's building, never of a row of a staff table.
+// A deleted row's key reaches only callers who could have read the row, by each table's own read
+// rules: staff tables (stock) and restrictive ones (a building a resident account does not live
+// in) are silent to a resident account, a table residents read (amenities) is not, and a table a
+// technician may not read stays silent to one.
 TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToThoseWhoMayReadTheTable)
 {
     const TestWorkspace a = ws.createWorkspace();
     const TestWorkspace b = ws.createWorkspace();
     const WorkspaceUser resident = ws.addMember(a, QStringLiteral("resident_portal"));
     const WorkspaceUser technician = ws.addMember(a, QStringLiteral("technician"));
+    const QStringList tables{QStringLiteral("inventory_items"), QStringLiteral("organization_amenities"),
+                             QStringLiteral("buildings")};
     struct Listener {
         const char* who;
-        QString token; // empty: the publishable key alone
-        bool hearsBuilding;
-        bool hearsStock;
+        QString token;     // empty: the publishable key alone
+        QStringList hears; // the tables whose deleted row reaches it
     };
-    const QList<Listener> listeners{{"a manager", a.manager.accessToken, true, true},
-                                    {"a technician", technician.accessToken, true, true},
-                                    {"a resident account", resident.accessToken, true, false},
-                                    {"another organization's manager", b.manager.accessToken, false, false},
-                                    {"an anonymous socket", {}, false, false}};
-    auto deletes = [](const QString& table) {
-        return QJsonObject{{QStringLiteral("event"), QStringLiteral("DELETE")},
-                           {QStringLiteral("schema"), QStringLiteral("public")},
-                           {QStringLiteral("table"), table}};
-    };
+    const QList<Listener> listeners{
+        {"a manager", a.manager.accessToken, tables},
+        {"a technician",
+         technician.accessToken,
+         {QStringLiteral("inventory_items"), QStringLiteral("buildings")}},
+        {"a resident account", resident.accessToken, {QStringLiteral("organization_amenities")}},
+        {"another organization's manager", b.manager.accessToken, {}},
+        {"an anonymous socket", {}, {}}};
+    QJsonArray deletes;
+    for (const QString& table : tables)
+        deletes.append(QJsonObject{{QStringLiteral("event"), QStringLiteral("DELETE")},
+                                   {QStringLiteral("schema"), QStringLiteral("public")},
+                                   {QStringLiteral("table"), table}});
     std::vector<std::unique_ptr<RealtimeProbe>> probes;
     const QString topic = QStringLiteral("realtime:readers-") + a.organizationId;
     for (const Listener& l : listeners) {
         probes.push_back(std::make_unique<RealtimeProbe>(ws));
-        probes.back()->send(topic, QStringLiteral("phx_join"),
-                            joinPayload(l.token, {deletes(QStringLiteral("buildings")),
-                                                  deletes(QStringLiteral("inventory_items"))}));
+        probes.back()->send(topic, QStringLiteral("phx_join"), joinPayload(l.token, deletes));
         const QJsonObject joined = probes.back()->next(
             [&](const QJsonObject& m) { return m[QStringLiteral("event")] == "phx_reply"; });
         ASSERT_EQ(joined[QStringLiteral("payload")][QStringLiteral("status")], QStringLiteral("ok")) << l.who;
     }
-    const QString building = addBuilding(a, QStringLiteral("Doomed house"));
-    const WorkspaceReply stock = post(
-        QStringLiteral("/rest/v1/inventory_items?select=id"),
-        QJsonObject{{QStringLiteral("organization_id"), a.organizationId}, {QStringLiteral("name"), "Mops"}},
-        a.manager.accessToken, kRepresentation);
-    ASSERT_EQ(stock.status, 201) << stock.body.constData();
-    const QString item = stock.json()[0][QStringLiteral("id")].toString();
-    ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/inventory_items?id=eq.") + item, {},
-                         a.manager.accessToken)
-                  .status,
-              204);
-    ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/buildings?id=eq.") + building, {},
-                         a.manager.accessToken)
-                  .status,
-              204);
-    auto deleted = [](const QString& table, const QString& id) {
-        return [table, id](const QJsonObject& m) {
+    QHash<QString, QString> ids;
+    for (const QString& table : tables) {
+        const QJsonObject row =
+            table == QLatin1String("inventory_items")
+                ? QJsonObject{{QStringLiteral("name"), QStringLiteral("Mops")}}
+                : QJsonObject{{QStringLiteral("name"), QStringLiteral("Doomed ") + table}};
+        QJsonObject values = row;
+        values.insert(QStringLiteral("organization_id"), a.organizationId);
+        const WorkspaceReply made = post(QStringLiteral("/rest/v1/%1?select=id").arg(table), values,
+                                         a.manager.accessToken, kRepresentation);
+        ASSERT_EQ(made.status, 201) << table.toStdString() << ": " << made.body.constData();
+        ids.insert(table, made.json()[0][QStringLiteral("id")].toString());
+    }
+    // In this order, the building last; with the service key, as nobody deletes amenities.
+    for (const QString& table : tables) {
+        const WorkspaceReply gone = ws.request(
+            "DELETE", QStringLiteral("/rest/v1/%1?id=eq.%2&select=id").arg(table, ids.value(table)), {}, {},
+            {{"apikey", ws.serviceKey().toUtf8()}, kRepresentation[0]});
+        ASSERT_EQ(gone.json().toArray().size(), 1) << table.toStdString() << ": " << gone.body.constData();
+    }
+    auto deleted = [&](const QString& table) {
+        return [table, id = ids.value(table)](const QJsonObject& m) {
             const QJsonValue data = m[QStringLiteral("payload")][QStringLiteral("data")];
             return m[QStringLiteral("event")] == QStringLiteral("postgres_changes") &&
                    data[QStringLiteral("table")] == table &&
                    data[QStringLiteral("old_record")][QStringLiteral("id")] == id;
         };
     };
-    // The stock item went first: once the building's deletion arrives (or a heartbeat answered
-    // after it was sent), whatever the socket would hear of the item is there.
+    // A change goes out to every socket at once: once the manager has the building's deletion,
+    // the answer to a heartbeat sent afterwards comes after whatever a socket would hear of all.
+    const QJsonObject last = probes[0]->next(deleted(QStringLiteral("buildings")));
+    ASSERT_FALSE(last.isEmpty());
     for (size_t i = 0; i < probes.size(); ++i) {
-        const Listener& l = listeners[int(i)];
-        if (l.hearsBuilding) {
-            EXPECT_FALSE(probes[i]->next(deleted(QStringLiteral("buildings"), building)).isEmpty()) << l.who;
-        } else {
-            probes[i]->send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
-            ASSERT_FALSE(probes[i]
-                             ->next([](const QJsonObject& m) {
-                                 return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
-                             })
-                             .isEmpty())
-                << l.who;
-        }
-        const QList<QJsonObject> heard = probes[i]->received();
-        EXPECT_EQ(std::any_of(heard.begin(), heard.end(), deleted(QStringLiteral("inventory_items"), item)),
-                  l.hearsStock)
-            << l.who << " and the stock item's deletion";
-        EXPECT_FALSE(std::any_of(heard.begin(), heard.end(), deleted(QStringLiteral("buildings"), building)))
-            << l.who << " heard the building's deletion twice or without reading buildings";
+        const Listener& l = listeners[qsizetype(i)];
+        probes[i]->send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+        ASSERT_FALSE(probes[i]
+                         ->next([](const QJsonObject& m) {
+                             return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
+                         })
+                         .isEmpty())
+            << l.who;
+        QList<QJsonObject> heard = probes[i]->received();
+        if (i == 0)
+            heard.append(last);
+        for (const QString& table : tables)
+            EXPECT_EQ(std::count_if(heard.begin(), heard.end(), deleted(table)),
+                      l.hears.contains(table) ? 1 : 0)
+                << l.who << " and the deletion from " << table.toStdString();
     }
 }
 
@@ -218,7 +226,7 @@ TEST_F(WorkspaceServerTest, RealtimeDeliversChangesMadeTheMomentTheJoinIsAnswere
 {
     const TestWorkspace w = ws.createWorkspace();
     const QString own = QStringLiteral("organization_id=eq.") + w.organizationId;
-    for (const QString vsn : {QStringLiteral("1.0.0"), QStringLiteral("2.0.0")}) {
+    for (const QString& vsn : {QStringLiteral("1.0.0"), QStringLiteral("2.0.0")}) {
         for (int round = 0; round < 20; ++round) {
             RealtimeProbe probe(ws, vsn);
             const QString topic =
@@ -241,7 +249,7 @@ TEST_F(WorkspaceServerTest, RealtimeDeliversChangesMadeTheMomentTheJoinIsAnswere
                                  w.manager.accessToken)
                           .status,
                       204);
-            for (const QString type :
+            for (const QString& type :
                  {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
                 const QJsonObject heard = probe.next(
                     [&](const QJsonObject& m) {

@@ -516,8 +516,11 @@ bool RealtimeService::visible(const Caller& caller, const TableInfo& table, cons
 QString RealtimeService::readRule(const TableInfo& table, DbRole role)
 {
     // The USING conditions of the policies that let `role` read the table, combined as
-    // PostgreSQL combines them: any permissive one, and every restrictive one. Empty when none
-    // applies, so that a table under row rules gives that role nothing.
+    // PostgreSQL combines them: any permissive one, and every restrictive one; a policy counts
+    // for PUBLIC or for a role whose privileges `role` has. Empty when none applies, so that a
+    // table under row rules gives that role nothing. Read for each change, never kept: a policy
+    // changed at run time counts from the next change on. A condition that holds the `?` operator
+    // would be taken for a placeholder and fail, which hides the change (none of ours does).
     const SqlResult r = m_db.exec(
         QStringLiteral(
             "SELECT c.relrowsecurity, "
@@ -527,7 +530,7 @@ QString RealtimeService::readRule(const TableInfo& table, DbRole role)
             "FILTER (WHERE NOT p.polpermissive) "
             "FROM pg_class c LEFT JOIN pg_policy p ON p.polrelid = c.oid AND p.polcmd IN ('r', '*') "
             "AND p.polqual IS NOT NULL AND (0 = ANY (p.polroles) OR EXISTS "
-            "(SELECT 1 FROM unnest(p.polroles) AS r(oid) WHERE pg_has_role(?::name, r.oid, 'MEMBER'))) "
+            "(SELECT 1 FROM unnest(p.polroles) AS r(oid) WHERE pg_has_role(?::name, r.oid, 'USAGE'))) "
             "WHERE c.oid = ?::regclass GROUP BY c.relrowsecurity"),
         {QString::fromLatin1(roleName(role)), qualified(table.name)});
     if (!r.ok || r.isEmpty())
