@@ -275,13 +275,18 @@ TEST_F(WorkspaceServerTest, FailedSignInsLockOutThatClientForThatAddressOnly)
 // From a peer that is no trusted proxy, X-Forwarded-For is the client's own word: a new address
 // in it on each failed sign-in must not escape the limit (default: 30 in 5 minutes), whether the
 // server trusts no proxy (the fixture's, as one that clients reach directly) or another address.
+// Behind a trusted proxy, which appends the address it saw, the entries to the left of it are the
+// client's word too.
 TEST_F(WorkspaceServerTest, ForwardedAddressesFromAnUntrustedPeerDoNotEscapeTheSignInLimit)
 {
     std::optional<TunedWorkspaceServer> elsewhere;
     const struct {
         const char* server;
         QStringList trustedProxies; // empty: the fixture's server
-    } cases[]{{"trusting no proxy", {}}, {"trusting another address", {QStringLiteral("192.0.2.7")}}};
+        QByteArray appended;        // what a trusted proxy adds after the client's own header
+    } cases[]{{"trusting no proxy", {}, {}},
+              {"trusting another address", {QStringLiteral("192.0.2.7")}, {}},
+              {"behind a trusted proxy", {QStringLiteral("127.0.0.0/8")}, ", 203.0.113.77"}};
     for (const auto& c : cases) {
         QUrl origin = ws.origin();
         if (!c.trustedProxies.isEmpty()) {
@@ -299,7 +304,7 @@ TEST_F(WorkspaceServerTest, ForwardedAddressesFromAnUntrustedPeerDoNotEscapeTheS
                 origin, "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
                 toJson(QJsonObject{{QStringLiteral("email"), user.email},
                                    {QStringLiteral("password"), QStringLiteral("wrong-%1").arg(i)}}),
-                {}, {{"X-Supabase-Api-Version", "2024-01-01"}, {"X-Forwarded-For", client}});
+                {}, {{"X-Supabase-Api-Version", "2024-01-01"}, {"X-Forwarded-For", client + c.appended}});
             if (r.status == 429)
                 firstLimited = i;
             else

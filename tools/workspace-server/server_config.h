@@ -46,11 +46,12 @@ struct ServerConfig {
     int maxWebsocketsPerAddress = 256;
     int realtimeIdleTimeoutMs = 60000;
     qint64 maxWebsocketMessageBytes = 1024 * 1024;
-    // The header a trusted proxy in front names the client's address with (the first entry
-    // counts), and the proxies trusted to name it: addresses or subnets ("10.0.0.0/8"). The header
-    // counts only on a connection whose peer is one of them; otherwise, and by default, the
-    // client is the connection's peer, so that nobody picks a new address for each request.
-    // Sign-in limits count per client.
+    // The header a trusted proxy in front names the client's address with, and the proxies
+    // trusted to name it: addresses or subnets ("10.0.0.0/8"). The header counts only on a
+    // connection whose peer is one of them, and then its last entry that is no trusted proxy
+    // (proxies append to what the client sent); otherwise, and by default, the client is the
+    // connection's peer, so that nobody picks a new address for each request. Sign-in limits
+    // count per client.
     QByteArray callerHeader;
     QStringList trustedProxies;
     // Rows one table read returns at most, whatever limit it asks for (the hosted service's
