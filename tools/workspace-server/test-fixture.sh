@@ -117,6 +117,9 @@ start_postgres() {
   }
 }
 
+# The server trusts no proxy here, as one that clients reach directly must: a client's own
+# X-Forwarded-For never names its address. A test of a proxied deployment starts a server of its
+# own with --trusted-proxies.
 write_config() {
   umask 077
   cat >"$dir/server.json" <<EOF
@@ -134,7 +137,8 @@ write_config() {
   "jwtSecret": "$(openssl rand -hex 32)",
   "publishableKey": "sb_publishable_$(openssl rand -hex 16)",
   "serviceKey": "sb_secret_$(openssl rand -hex 16)",
-  "callerHeader": "X-Forwarded-For"
+  "callerHeader": "X-Forwarded-For",
+  "trustedProxies": []
 }
 EOF
   umask 022
