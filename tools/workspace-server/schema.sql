@@ -2251,6 +2251,14 @@ CREATE POLICY audit_logs_read ON public.audit_logs FOR SELECT TO authenticated
     USING (internal.active_role(organization_id) IN ('owner', 'admin', 'manager'));
 GRANT SELECT ON public.audit_logs TO authenticated;
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.audit_logs TO service_role;
+CREATE INDEX audit_logs_target_user_idx ON public.audit_logs (target_user_id);
+CREATE INDEX audit_logs_user_idx ON public.audit_logs (user_id);
+
+-- Those who read an organization's audit rows read the names of the people they name, members who
+-- have since left too: a removal names its member after the membership is gone.
+CREATE POLICY profiles_read_audited ON public.profiles FOR SELECT TO authenticated
+    USING (EXISTS (SELECT 1 FROM public.audit_logs a WHERE a.target_user_id = profiles.id)
+           OR EXISTS (SELECT 1 FROM public.audit_logs a WHERE a.user_id = profiles.id));
 
 -- The acting user is the request's (none for the server itself, shown as "System"). A removal is
 -- recorded unless the organization itself is going; when the member's account is going, without

@@ -93,7 +93,7 @@ TEST_F(WorkOrderE2eTest, TheRowCarriesTheRequestAndReadsBack)
 {
     QString apartmentId, buildingId;
     insertApartment(QStringLiteral("101"), &apartmentId, &buildingId);
-    const QString staffId = QStringLiteral("8a0e7f2c-1b4d-4c3e-9f6a-2d5b7c8e9f01");
+    const QString staffId = workspace.manager.id; // a member: the server refuses anyone else
     WorkOrder w = withEmail(order());
     w.requestNumber = QStringLiteral("SR-000007");
     w.apartmentNumber = QStringLiteral(" 101 ");

@@ -54,8 +54,10 @@ TEST_F(WorkOrderOrganizationE2eTest, AReadThatLosesItsCompanyMidwayNeverWritesIn
         prefs().getStringList(keyA + WorkOrderService::PendingWritesSuffix).value_or(QStringList()).size(),
         5);
 
-    // The membership ends; the read's first look-up of the company cannot reach the list of
-    // memberships, so it starts in the remembered one, and every later look-up would name the other.
+    // The membership ends (another owner takes over: a company always keeps an active owner); the
+    // read's first look-up of the company cannot reach the list of memberships, so it starts in the
+    // remembered one, and every later look-up would name the other.
+    ws.addMember(workspace, QStringLiteral("owner"));
     ASSERT_EQ(serviceRequest("DELETE", QStringLiteral("/rest/v1/organization_members?organization_id=eq.") +
                                            workspace.organizationId + QStringLiteral("&user_id=eq.") +
                                            workspace.manager.id)
