@@ -223,6 +223,22 @@ await step('storage copy and move keep the bytes; the moved source is gone', asy
   assert.ok(clash.error, 'a copy onto an existing object fails');
 });
 
+// Subscribes the channel; settles once it is SUBSCRIBED, fails on an error or after 10 s.
+function subscribed(channel, label = '') {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${label}not subscribed within 10 s`)), 10000);
+    channel.subscribe((status, error) => {
+      if (status === 'SUBSCRIBED') {
+        clearTimeout(timer);
+        resolve();
+      } else if (status === 'CHANNEL_ERROR' || status === 'TIMED_OUT') {
+        clearTimeout(timer);
+        reject(new Error(`${label}${status}: ${error?.message ?? ''}`));
+      }
+    });
+  });
+}
+
 async function realtimeRoundTrip(label, options) {
   const rt = client(options);
   must(await rt.auth.signInWithPassword({ email, password }));
@@ -234,18 +250,7 @@ async function realtimeRoundTrip(label, options) {
       events.push(e),
     )
     .on('postgres_changes', { event: 'DELETE', schema: 'public', table: 'buildings' }, (e) => deletes.push(e));
-  await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('not subscribed within 10 s')), 10000);
-    channel.subscribe((status, error) => {
-      if (status === 'SUBSCRIBED') {
-        clearTimeout(timer);
-        resolve();
-      } else if (status === 'CHANNEL_ERROR' || status === 'TIMED_OUT') {
-        clearTimeout(timer);
-        reject(new Error(`${status}: ${error?.message ?? ''}`));
-      }
-    });
-  });
+  await subscribed(channel);
   try {
     const { id } = must(await rt.from('buildings').insert({ organization_id: organizationId, name: `rt ${label}` }).select('id').single());
     const inserted = await waitFor(events, (e) => e.eventType === 'INSERT' && e.new.id === id, 'INSERT');
@@ -286,18 +291,7 @@ async function subscribedThenWrittenAtOnce(label, options, rounds) {
         .on('postgres_changes', { event: 'DELETE', schema: 'public', table: 'buildings', filter: `organization_id=eq.${organizationId}` }, (e) =>
           events.push(e),
         );
-      await new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`round ${round}: not subscribed within 10 s`)), 10000);
-        channel.subscribe((status, error) => {
-          if (status === 'SUBSCRIBED') {
-            clearTimeout(timer);
-            resolve();
-          } else if (status === 'CHANNEL_ERROR' || status === 'TIMED_OUT') {
-            clearTimeout(timer);
-            reject(new Error(`round ${round}: ${status}: ${error?.message ?? ''}`));
-          }
-        });
-      });
+      await subscribed(channel, `round ${round}: `);
       const { id } = must(await rt.from('buildings').insert({ organization_id: organizationId, name: `at once ${round}` }).select('id').single());
       must(await rt.from('buildings').update({ name: `at once ${round} renamed` }).eq('id', id));
       must(await rt.from('buildings').delete().eq('id', id));

@@ -140,6 +140,8 @@ public:
                                                                       {QStringLiteral("ref"), ref},
                                                                       {QStringLiteral("join_ref"), ref}})));
     }
+    // Joins `topic` with these changes as `token`'s caller; the status of the join's reply.
+    QString join(const QString& topic, const QString& token, const QJsonArray& changes);
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     // Whether the server closed the socket within `ms`; its close code then.
     bool closedWithin(int ms)
@@ -195,6 +197,15 @@ inline QJsonObject joinPayload(const QString& token, const QJsonArray& changes)
 {
     return QJsonObject{{QStringLiteral("config"), QJsonObject{{QStringLiteral("postgres_changes"), changes}}},
                        {QStringLiteral("access_token"), token}};
+}
+
+inline QString RealtimeProbe::join(const QString& topic, const QString& token, const QJsonArray& changes)
+{
+    send(topic, QStringLiteral("phx_join"), joinPayload(token, changes));
+    return next([&](const QJsonObject& m) {
+               return m[QStringLiteral("topic")] == topic;
+           })[QStringLiteral("payload")][QStringLiteral("status")]
+        .toString();
 }
 
 inline QJsonObject change(const QString& event, const QString& filter)

@@ -86,16 +86,10 @@ TEST(WorkspaceOutage, AuthAndStorageAnswer503WhileTheDatabaseIsAwayAndEverything
 
     RealtimeProbe probe(ws);
     const QString topic = QStringLiteral("realtime:outage-") + w.organizationId;
-    probe.send(
-        topic, QStringLiteral("phx_join"),
-        joinPayload(w.manager.accessToken,
-                    {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + w.organizationId)}));
-    ASSERT_EQ(probe
-                  .next([&](const QJsonObject& m) {
-                      return m[QStringLiteral("topic")] == topic;
-                  })[QStringLiteral("payload")][QStringLiteral("status")]
-                  .toString(),
-              QStringLiteral("ok"));
+    ASSERT_EQ(
+        probe.join(topic, w.manager.accessToken,
+                   {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + w.organizationId)}),
+        QStringLiteral("ok"));
     auto insertBuilding = [&](const QString& name) {
         return ws.request("POST", QStringLiteral("/rest/v1/buildings"),
                           toJson(QJsonObject{{QStringLiteral("organization_id"), w.organizationId},
@@ -322,15 +316,9 @@ TEST_P(WorkspaceRestartUnderLoad, EveryRequestSucceedsSoonAfterAndNoWriteIsLostO
     const TestWorkspace listened = ws.createWorkspace();
     RealtimeProbe probe(ws);
     const QString topic = QStringLiteral("realtime:restart-") + listened.organizationId;
-    probe.send(topic, QStringLiteral("phx_join"),
-               joinPayload(listened.manager.accessToken,
-                           {change(QStringLiteral("INSERT"),
-                                   QStringLiteral("organization_id=eq.") + listened.organizationId)}));
-    ASSERT_EQ(probe
-                  .next([&](const QJsonObject& m) {
-                      return m[QStringLiteral("topic")] == topic;
-                  })[QStringLiteral("payload")][QStringLiteral("status")]
-                  .toString(),
+    ASSERT_EQ(probe.join(topic, listened.manager.accessToken,
+                         {change(QStringLiteral("INSERT"),
+                                 QStringLiteral("organization_id=eq.") + listened.organizationId)}),
               QStringLiteral("ok"));
 
     InsertAndReadLoad load(ws, w);

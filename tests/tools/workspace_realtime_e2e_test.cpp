@@ -343,16 +343,10 @@ TEST_F(WorkspaceServerTest, RealtimeFallsSilentWhenTheTokenExpiresUntilAFreshOne
     const WorkspaceUser shortLived = ws.signIn(w.manager);
     RealtimeProbe probe(ws);
     const QString topic = QStringLiteral("realtime:expiry-") + w.organizationId;
-    probe.send(
-        topic, QStringLiteral("phx_join"),
-        joinPayload(shortLived.accessToken,
-                    {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + w.organizationId)}));
-    ASSERT_EQ(probe
-                  .next([&](const QJsonObject& m) {
-                      return m[QStringLiteral("topic")] == topic;
-                  })[QStringLiteral("payload")][QStringLiteral("status")]
-                  .toString(),
-              QStringLiteral("ok"));
+    ASSERT_EQ(
+        probe.join(topic, shortLived.accessToken,
+                   {change(QStringLiteral("*"), QStringLiteral("organization_id=eq.") + w.organizationId)}),
+        QStringLiteral("ok"));
     auto change = [&](int ms = 10000) {
         return probe
             .next(
