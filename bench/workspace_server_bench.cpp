@@ -7,8 +7,9 @@
 // connections: `ratio` is the server's time over theirs, `throughput` its inverse (the server's
 // share of what PostgreSQL alone serves). The other loads straight against PostgreSQL (plain reads
 // and inserts, sign-ins, notify fan-out) print the server's time of the same load, measured before
-// them, and `ratio`: the server's over theirs. Load figures are timed from the moment every
-// connection (TLS, or PostgreSQL's) is open.
+// them, and `ratio`: the server's over theirs. Both sides drive each connection from a thread of
+// its own (a lean blocking TLS client here, libpq there), and load figures are timed from the
+// moment every connection (TLS, or PostgreSQL's) is open and warm.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
