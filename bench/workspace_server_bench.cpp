@@ -7,8 +7,9 @@
 // connections: `ratio` is the server's time over theirs, `throughput` its inverse (the server's
 // share of what PostgreSQL alone serves). The other loads straight against PostgreSQL (plain reads
 // and inserts, sign-ins, notify fan-out) print the server's time of the same load, measured before
-// them, and `ratio`: the server's over theirs. Load figures are timed from the moment every
-// connection (TLS, or PostgreSQL's) is open.
+// them, and `ratio`: the server's over theirs. Both sides drive each connection from a thread of
+// its own (a lean blocking TLS client here, libpq there), and load figures are timed from the
+// moment every connection (TLS, or PostgreSQL's) is open and warm.
 //
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
@@ -22,8 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSslCertificate>
 #include <QTimer>
 #include <QUuid>
@@ -31,6 +30,13 @@
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -173,59 +179,164 @@ struct Request {
     QString bearer;
 };
 
-// `total` requests over `connections` clients, each with one request in flight at a time.
-// Returns the seconds they took, counted once every client's connection is open.
+// One kept-alive HTTPS connection to the server, blocking, for one thread: the lean client beside
+// libpq on the reference side, so that a load's figure is the server's cost and not its client's.
+// The server's certificate is checked against the fixture's CA and the origin's host.
+class HttpsConnection {
+public:
+    HttpsConnection(const QUrl& origin, const QString& caFile, const QByteArray& publishableKey)
+        : m_host(origin.host().toUtf8()), m_key(publishableKey)
+    {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        if (!m_ctx || SSL_CTX_load_verify_locations(m_ctx, caFile.toLocal8Bit().constData(), nullptr) != 1)
+            throw std::runtime_error("cannot load the server's CA certificate");
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(m_host.constData(), QByteArray::number(origin.port()).constData(), &hints, &found) !=
+            0)
+            throw std::runtime_error("cannot resolve the server's host");
+        m_fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+        const bool connected = m_fd >= 0 && ::connect(m_fd, found->ai_addr, found->ai_addrlen) == 0;
+        freeaddrinfo(found);
+        if (!connected)
+            throw std::runtime_error("cannot connect to the server");
+        const int one = 1;
+        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_ssl = SSL_new(m_ctx);
+        SSL_set_fd(m_ssl, m_fd);
+        X509_VERIFY_PARAM* verify = SSL_get0_param(m_ssl);
+        if (X509_VERIFY_PARAM_set1_ip_asc(verify, m_host.constData()) != 1) {
+            SSL_set_tlsext_host_name(m_ssl, m_host.constData());
+            SSL_set1_host(m_ssl, m_host.constData());
+        }
+        if (SSL_connect(m_ssl) != 1)
+            throw std::runtime_error("the TLS handshake with the server failed");
+    }
+    ~HttpsConnection()
+    {
+        if (m_ssl) {
+            SSL_shutdown(m_ssl);
+            SSL_free(m_ssl);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+        SSL_CTX_free(m_ctx);
+    }
+    HttpsConnection(const HttpsConnection&) = delete;
+    HttpsConnection& operator=(const HttpsConnection&) = delete;
+
+    // Sends one request and reads its whole response; returns its status (0 when the
+    // connection failed).
+    int send(const QByteArray& method, const QByteArray& target, const QByteArray& body,
+             const QByteArray& bearer)
+    {
+        m_out.clear();
+        m_out += method + ' ' + target + " HTTP/1.1\r\nHost: " + m_host + "\r\napikey: " + m_key +
+                 "\r\nContent-Type: application/json\r\n";
+        if (!bearer.isEmpty())
+            m_out += "Authorization: Bearer " + bearer + "\r\n";
+        if (!body.isEmpty() || method != "GET")
+            m_out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        m_out += "\r\n" + body;
+        if (SSL_write(m_ssl, m_out.constData(), int(m_out.size())) != int(m_out.size()))
+            return 0;
+        // The head, then a body of Content-Length bytes or in chunks.
+        qsizetype headEnd = -1;
+        while ((headEnd = m_in.indexOf("\r\n\r\n")) < 0)
+            if (!fill())
+                return 0;
+        const QByteArray head = m_in.left(headEnd).toLower();
+        const int status = m_in.mid(9, 3).toInt();
+        m_in.remove(0, headEnd + 4);
+        if (head.contains("\r\ntransfer-encoding: chunked")) {
+            for (;;) {
+                qsizetype line = -1;
+                while ((line = m_in.indexOf("\r\n")) < 0)
+                    if (!fill())
+                        return 0;
+                const qsizetype size = m_in.left(line).toLongLong(nullptr, 16);
+                while (m_in.size() < line + 2 + size + 2)
+                    if (!fill())
+                        return 0;
+                m_in.remove(0, line + 2 + size + 2);
+                if (size == 0)
+                    return status;
+            }
+        }
+        const qsizetype at = head.indexOf("\r\ncontent-length:");
+        const qsizetype length =
+            at < 0 ? 0 : head.mid(at + 17, head.indexOf("\r\n", at + 2) - at - 17).trimmed().toLongLong();
+        while (m_in.size() < length)
+            if (!fill())
+                return 0;
+        m_in.remove(0, length);
+        return status;
+    }
+
+private:
+    bool fill()
+    {
+        char buffer[16384];
+        const int n = SSL_read(m_ssl, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        m_in.append(buffer, n);
+        return true;
+    }
+
+    QByteArray m_host;
+    QByteArray m_key;
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    int m_fd = -1;
+    QByteArray m_out;
+    QByteArray m_in;
+};
+
+// `total` requests over `connections` clients, one thread each with one request in flight at a
+// time, as the reference drives PostgreSQL. Returns the seconds they took, counted once every
+// client's connection is open and has carried one request (its TLS session set up, warm as
+// libpq's). This thread keeps its events turning meanwhile (realtime subscribers).
 double serverLoad(int connections, int total, const std::function<Request(int client, int n)>& make)
 {
     Env& e = env();
-    std::vector<std::unique_ptr<QNetworkAccessManager>> clients;
-    int started = 0;
-    int finished = 0;
-    int failed = 0;
-    QEventLoop loop;
-    std::function<void(int)> next = [&](int client) {
-        if (started >= total)
-            return;
-        const Request r = make(client, started++);
-        QNetworkRequest request(QUrl(e.origin.toString() + r.path));
-        request.setRawHeader("apikey", e.publishableKey.toUtf8());
-        request.setRawHeader("Content-Type", "application/json");
-        if (!r.bearer.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + r.bearer.toUtf8());
-        QNetworkReply* reply = clients[size_t(client)]->sendCustomRequest(request, r.method, r.body);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, client] {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            failed += status < 200 || status >= 300;
-            reply->deleteLater();
-            if (++finished == total)
-                loop.quit();
-            else
-                next(client);
-        });
-    };
-    for (int i = 0; i < connections; ++i)
-        clients.push_back(std::make_unique<QNetworkAccessManager>());
-    // Each client's connection (TLS included) is opened first and kept alive for the run.
-    int opened = 0;
+    const QString caFile = bench::workspaceServer(QStringLiteral("workspace-bench"))
+                               .state.value(QStringLiteral("caCert"))
+                               .toString();
+    const QByteArray key = e.publishableKey.toUtf8();
+    std::vector<std::unique_ptr<HttpsConnection>> clients;
     for (int i = 0; i < connections; ++i) {
-        QNetworkRequest request(QUrl(e.origin.toString() + QStringLiteral("/auth/v1/settings")));
-        request.setRawHeader("apikey", e.publishableKey.toUtf8());
-        QNetworkReply* reply = clients[size_t(i)]->get(request);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
-            reply->deleteLater();
-            if (++opened == connections)
-                loop.quit();
+        clients.push_back(std::make_unique<HttpsConnection>(e.origin, caFile, key));
+        if (clients.back()->send("GET", "/auth/v1/settings", {}, {}) != 200)
+            throw std::runtime_error("a connection's first request failed");
+    }
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> running{connections};
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < connections; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = next++; n < total; n = next++) {
+                const Request r = make(t, n);
+                const int status =
+                    clients[size_t(t)]->send(r.method, r.path.toUtf8(), r.body, r.bearer.toUtf8());
+                failed += status < 200 || status >= 300;
+            }
+            if (--running == 0)
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
     }
     loop.exec();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < connections; ++i)
-        next(i);
-    loop.exec();
+    for (auto& t : threads)
+        t.join();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (failed)
-        throw std::runtime_error(std::to_string(failed) + " requests failed");
+        throw std::runtime_error(std::to_string(failed.load()) + " requests failed");
     return seconds;
 }
 

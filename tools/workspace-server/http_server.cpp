@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -281,8 +283,11 @@ void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpRespo
 
 void WorkspaceHttpServer::log(const QByteArray& method, const QByteArray& path, int status, qint64 ms)
 {
-    std::fprintf(stderr, "%s %s -> %d (%lld ms)\n", method.constData(), loggedPath(path).constData(), status,
-                 static_cast<long long>(ms));
+    // One write of the whole line: lanes log at once, and stderr's own lock would have them wait
+    // for each other.
+    const QByteArray line = method + ' ' + loggedPath(path) + " -> " + QByteArray::number(status) + " (" +
+                            QByteArray::number(ms) + " ms)\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
 }
 
 HttpResponse WorkspaceHttpServer::serve(const HttpRequest& request)

@@ -8,6 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+class TlsListener::Watch : public QObject {
+public:
+    Watch(std::shared_ptr<Connection> connection, QObject* parent)
+        : QObject(parent), connection(std::move(connection))
+    {
+    }
+    const std::shared_ptr<Connection> connection;
+};
+
 HandIn::HandIn(QObject* parent) : QTcpServer(parent)
 {
     // Qt hands out pending connections only from a server it takes for listening: an unbound
@@ -22,6 +31,7 @@ TlsListener::TlsListener(const QSslConfiguration& tls, Limits limits, QObject* p
 {
     // Connections are handed on as soon as their handshake ends; the cap is ours (see makeRoom).
     setMaxPendingConnections(1 << 20);
+    m_laneConnections = std::make_unique<std::atomic<int>[]>(1);
     // A burst of clients beyond the kernel's queue (Qt's default is 50) would wait for their
     // handshake to be retried, seconds later; take them all at once and let the deadlines judge.
     setListenBacklogSize(1024);
@@ -37,11 +47,28 @@ void TlsListener::setLanes(std::vector<Lane> lanes, Lane home)
     m_home = home;
     if (m_lanes.empty())
         m_lanes.push_back(home);
+    m_laneConnections = std::make_unique<std::atomic<int>[]>(m_lanes.size() + 1);
+}
+
+std::shared_ptr<TlsListener::Connection> TlsListener::connectionOf(QTcpSocket* socket)
+{
+    for (QObject* child : socket->children())
+        if (auto* watch = dynamic_cast<Watch*>(child))
+            return watch->connection;
+    return nullptr;
+}
+
+TlsListener::Connections::iterator TlsListener::erase(Connections::iterator it)
+{
+    if (!it->second->upgraded)
+        --m_laneConnections[size_t(it->second->lane.load())];
+    return m_connections.erase(it);
 }
 
 const TlsListener::Lane& TlsListener::laneOf(const Connection& c) const
 {
-    return c.lane < int(m_lanes.size()) ? m_lanes[size_t(c.lane)] : m_home;
+    const int lane = c.lane;
+    return lane < int(m_lanes.size()) ? m_lanes[size_t(lane)] : m_home;
 }
 
 int TlsListener::leastLoadedLane() const
@@ -51,9 +78,10 @@ int TlsListener::leastLoadedLane() const
     std::vector<int> load(m_lanes.size(), 0);
     std::vector<bool> working(m_lanes.size(), false);
     for (const auto& [socket, c] : m_connections) {
-        if (c.lane < int(load.size())) {
-            load[size_t(c.lane)] += 2;
-            working[size_t(c.lane)] = working[size_t(c.lane)] || c.busy > 0;
+        const int lane = c->lane;
+        if (lane < int(load.size())) {
+            load[size_t(lane)] += 2;
+            working[size_t(lane)] = working[size_t(lane)] || c->busy > 0;
         }
     }
     for (size_t i = 0; i < load.size(); ++i)
@@ -79,50 +107,40 @@ void TlsListener::incomingConnection(qintptr descriptor)
     // its handshake started, on the lane, so no byte of it is ever read on this thread.
     auto* socket = new QSslSocket;
     socket->setSslConfiguration(m_tls);
-    Connection& c = m_connections[socket];
+    auto connection = std::make_shared<Connection>();
+    Connection& c = *connection;
     c.socket = socket;
-    c.watch = new QObject(socket);
     c.lane = leastLoadedLane();
-    c.openedAt = c.lastActivity = now();
-    QObject* watch = c.watch;
+    c.openedAt = now();
+    c.lastActivity = c.openedAt;
+    auto* watch = new Watch(connection, socket);
+    c.watch = watch;
+    m_connections.emplace(socket, connection);
+    ++m_laneConnections[size_t(c.lane.load())];
     // Direct: the entry goes while the socket still exists, on whichever thread deletes it.
     connect(
         socket, &QObject::destroyed, watch,
         [this, socket] {
             QMutexLocker lock(&m_lock);
-            m_connections.erase(socket);
+            if (auto it = m_connections.find(socket); it != m_connections.end())
+                erase(it);
         },
         Qt::DirectConnection);
-    // Connected before the HTTP layer's own handler, so a request is measured before it is read.
-    connect(socket, &QIODevice::readyRead, watch, [this, socket] {
-        QMutexLocker lock(&m_lock);
-        auto it = m_connections.find(socket);
-        if (it != m_connections.end())
-            scan(socket, it->second);
-    });
-    connect(socket, &QIODevice::bytesWritten, watch, [this, socket] {
-        QMutexLocker lock(&m_lock);
-        auto it = m_connections.find(socket);
-        if (it != m_connections.end())
-            it->second.lastActivity = now();
-    });
-    connect(socket, &QSslSocket::encrypted, watch, [this, socket] {
-        HandIn* handIn = nullptr;
-        {
-            QMutexLocker lock(&m_lock);
-            auto it = m_connections.find(socket);
-            if (it == m_connections.end())
-                return;
-            it->second.encrypted = true;
-            it->second.lastActivity = now();
-            handIn = laneOf(it->second).handIn;
-        }
-        handIn->hand(socket);
+    // The handlers below run on the connection's own thread and hold the connection itself: a
+    // request's bytes are checked without the shared lock. Connected before the HTTP layer's own
+    // handler, so a request is measured before it is read.
+    Connection* const own = &c; // lives as long as the watch, these handlers' context
+    connect(socket, &QIODevice::readyRead, watch, [this, socket, own] { scan(socket, *own); });
+    connect(socket, &QIODevice::bytesWritten, watch, [this, own] { own->lastActivity = now(); });
+    connect(socket, &QSslSocket::encrypted, watch, [this, socket, own] {
+        own->encrypted = true;
+        own->lastActivity = now();
+        laneOf(*own).handIn->hand(socket);
     });
     auto dropIfHandshaking = [this, socket] {
         QMutexLocker lock(&m_lock);
         auto it = m_connections.find(socket);
-        if (it != m_connections.end() && !it->second.encrypted)
+        if (it != m_connections.end() && !it->second->encrypted)
             socket->deleteLater();
     };
     connect(socket, &QAbstractSocket::errorOccurred, watch, dropIfHandshaking);
@@ -142,40 +160,37 @@ void TlsListener::incomingConnection(qintptr descriptor)
         Qt::QueuedConnection);
 }
 
+// Called on the socket's own thread, the only one that changes `busy` and the request's scan.
 bool TlsListener::requestStarted(QTcpSocket* socket)
 {
-    QMutexLocker lock(&m_lock);
-    auto it = m_connections.find(static_cast<QSslSocket*>(socket));
-    if (it == m_connections.end())
+    const std::shared_ptr<Connection> c = connectionOf(socket);
+    if (!c)
         return false;
-    Connection& c = it->second;
-    ++c.busy;
-    c.lastActivity = now();
-    c.inBody = false;
-    c.head.clear();
-    c.bodySeen = 0;
-    const int lane = c.lane;
-    return std::any_of(m_connections.begin(), m_connections.end(), [&](const auto& entry) {
-        return entry.first != it->first && entry.second.lane == lane && !entry.second.upgraded;
-    });
+    ++c->busy;
+    c->lastActivity = now();
+    c->inBody = false;
+    c->head.clear();
+    c->bodySeen = 0;
+    // Others on its lane: more than this one counted there.
+    return m_laneConnections[size_t(c->lane.load())] > (c->upgraded ? 0 : 1);
 }
 
 void TlsListener::requestAnswered(QTcpSocket* socket)
 {
-    QMutexLocker lock(&m_lock);
-    auto it = m_connections.find(static_cast<QSslSocket*>(socket));
-    if (it == m_connections.end())
+    const std::shared_ptr<Connection> c = connectionOf(socket);
+    if (!c)
         return;
-    it->second.busy = qMax(0, it->second.busy - 1);
-    it->second.lastActivity = now();
+    if (c->busy > 0)
+        --c->busy;
+    c->lastActivity = now();
 }
 
 void TlsListener::upgraded(QTcpSocket* socket)
 {
     QMutexLocker lock(&m_lock);
     auto it = m_connections.find(static_cast<QSslSocket*>(socket));
-    if (it != m_connections.end())
-        it->second.upgraded = true;
+    if (it != m_connections.end() && !it->second->upgraded.exchange(true))
+        --m_laneConnections[size_t(it->second->lane.load())];
 }
 
 void TlsListener::scan(QSslSocket* socket, Connection& c)
@@ -229,7 +244,7 @@ void TlsListener::scan(QSslSocket* socket, Connection& c)
             return moveHome(socket, c);
         if (declared > m_limits.streamThreshold && m_limits.takeOver &&
             (!m_limits.mayStream || m_limits.mayStream(method, c.target)))
-            return handOver(socket, head, declared);
+            return handOver(socket, c, head, declared);
     } else {
         c.bodySeen += fresh;
     }
@@ -249,17 +264,20 @@ void TlsListener::refuse(QSslSocket* socket, Connection& c, Refusal refusal)
     c.head.clear();
 }
 
-void TlsListener::handOver(QSslSocket* socket, const QByteArray& head, qint64 bodyLength)
+void TlsListener::handOver(QSslSocket* socket, Connection& c, const QByteArray& head, qint64 bodyLength)
 {
-    auto it = m_connections.find(socket);
-    QObject* httpLayer = laneOf(it->second).httpLayer;
+    QObject* httpLayer = laneOf(c).httpLayer;
     // Nothing here reads it any more; the HTTP layer's reading is cut off in this very signal.
     QObject::disconnect(socket, nullptr, httpLayer, nullptr);
-    QObject::disconnect(socket, nullptr, it->second.watch, nullptr);
+    QObject::disconnect(socket, nullptr, c.watch, nullptr);
     // The HTTP layer deletes a socket once it is disconnected; the new owner does that now.
     QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
-    m_connections.erase(it);
-    ++m_streaming;
+    {
+        QMutexLocker lock(&m_lock);
+        if (auto it = m_connections.find(socket); it != m_connections.end())
+            erase(it);
+        ++m_streaming;
+    }
     // Until its new owner reads it (two threads on, on a busy machine), the body waits in the
     // kernel rather than here.
     socket->setReadBufferSize(256 * 1024);
@@ -288,7 +306,14 @@ void TlsListener::moveHome(QSslSocket* socket, Connection& c)
     QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
     // Scanned again from the request's start at home; in progress until then, so that making
     // room never takes it half way.
-    c.lane = int(m_lanes.size());
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_connections.count(socket) && !c.upgraded) {
+            --m_laneConnections[size_t(c.lane.load())];
+            ++m_laneConnections[m_lanes.size()];
+        }
+        c.lane = int(m_lanes.size());
+    }
     ++c.busy;
     c.inBody = false;
     c.head.clear();
@@ -329,19 +354,20 @@ bool TlsListener::makeRoom()
     qint64 oldest = std::numeric_limits<qint64>::max();
     bool victimHandshaking = false;
     for (auto& [socket, c] : m_connections) {
-        if (c.busy > 0 || c.upgraded)
+        if (c->busy > 0 || c->upgraded)
             continue;
-        const bool handshaking = !c.encrypted;
+        const bool handshaking = !c->encrypted;
+        const qint64 lastActivity = c->lastActivity;
         if ((handshaking && !victimHandshaking) ||
-            (handshaking == victimHandshaking && c.lastActivity < oldest)) {
+            (handshaking == victimHandshaking && lastActivity < oldest)) {
             victim = socket;
-            oldest = c.lastActivity;
+            oldest = lastActivity;
             victimHandshaking = handshaking;
         }
     }
     if (!victim)
         return false;
-    m_connections.erase(victim);
+    erase(m_connections.find(victim));
     // On its own thread; it no longer counts from here.
     QMetaObject::invokeMethod(
         victim,
@@ -357,8 +383,8 @@ void TlsListener::forgetClosed()
 {
     // A websocket's socket may be deleted without telling us (its signals are taken over).
     for (auto it = m_connections.begin(); it != m_connections.end();) {
-        if (it->second.socket.isNull())
-            it = m_connections.erase(it);
+        if (it->second->socket.isNull())
+            it = erase(it);
         else
             ++it;
     }
@@ -371,17 +397,19 @@ void TlsListener::sweep()
     const qint64 t = now();
     QList<QSslSocket*> expired;
     for (auto& [socket, c] : m_connections) {
-        if (c.upgraded)
+        if (c->upgraded)
             continue;
-        if (c.refusedAt >= 0 ? t - c.refusedAt > 2000
-            : !c.encrypted   ? t - c.openedAt > m_limits.handshakeTimeoutMs
-                             : c.busy == 0 && t - c.lastActivity > m_limits.idleTimeoutMs)
+        const qint64 refusedAt = c->refusedAt;
+        if (refusedAt >= 0  ? t - refusedAt > 2000
+            : !c->encrypted ? t - c->openedAt > m_limits.handshakeTimeoutMs
+                            : c->busy == 0 && t - c->lastActivity > m_limits.idleTimeoutMs)
             expired.append(socket);
     }
     for (QSslSocket* socket : expired) {
-        const bool handshaking = !m_connections[socket].encrypted;
+        const auto it = m_connections.find(socket);
+        const bool handshaking = !it->second->encrypted;
         if (handshaking) {
-            m_connections.erase(socket);
+            erase(it);
             QMetaObject::invokeMethod(
                 socket,
                 [socket] {

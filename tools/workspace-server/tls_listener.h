@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QTcpSocket;
@@ -33,7 +34,9 @@ public:
 //
 // Accepting, the cap and the deadlines are this thread's; each connection lives on one of the
 // lanes (a thread with its own HTTP layer), where its handshake, its checks and its requests run.
-// The bookkeeping of all connections is shared under one lock.
+// The set of connections is shared under one lock, taken when a connection comes or goes (or
+// changes lane); what a lane notes per request (activity, requests in progress, the scan of the
+// request's bytes) is the connection's own, so lanes never wait for each other on a request.
 class TlsListener : public QTcpServer {
     Q_OBJECT
 public:
@@ -89,16 +92,18 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    // Fields read by this thread (deadlines, making room) are atomic; the scan of the current
+    // request is only ever touched on the connection's own thread.
     struct Connection {
         QPointer<QSslSocket> socket;
         QObject* watch = nullptr; // a child of the socket: the context of the handlers here
-        int lane = 0;             // index in m_lanes; m_lanes.size() is home
+        std::atomic<int> lane{0}; // index in m_lanes; m_lanes.size() is home
         qint64 openedAt = 0;
-        qint64 lastActivity = 0;
-        qint64 refusedAt = -1;
-        int busy = 0; // requests received and not answered yet
-        bool encrypted = false;
-        bool upgraded = false;
+        std::atomic<qint64> lastActivity{0};
+        std::atomic<qint64> refusedAt{-1};
+        std::atomic<int> busy{0}; // requests received and not answered yet
+        std::atomic<bool> encrypted{false};
+        std::atomic<bool> upgraded{false};
         // What has been seen of the current request.
         bool inBody = false;
         QByteArray head;
@@ -106,11 +111,16 @@ private:
         qint64 bodySeen = 0;
         qint64 bodyLimit = 0;
     };
+    using Connections = std::map<QSslSocket*, std::shared_ptr<Connection>>;
+    class Watch; // the connection's watch: holds it, found from its socket on the socket's thread
 
+    static std::shared_ptr<Connection> connectionOf(QTcpSocket* socket);
+    // Under m_lock: drops the entry and its place in its lane's count.
+    Connections::iterator erase(Connections::iterator it);
     const Lane& laneOf(const Connection& c) const;
     void scan(QSslSocket* socket, Connection& c);
     void refuse(QSslSocket* socket, Connection& c, Refusal refusal);
-    void handOver(QSslSocket* socket, const QByteArray& head, qint64 bodyLength);
+    void handOver(QSslSocket* socket, Connection& c, const QByteArray& head, qint64 bodyLength);
     void moveHome(QSslSocket* socket, Connection& c);
     void sweep();
     void forgetClosed();
@@ -124,7 +134,10 @@ private:
     Lane m_home;
     // Recursive: a socket's signals may come back into the bookkeeping while it is held.
     mutable QRecursiveMutex m_lock;
-    std::map<QSslSocket*, Connection> m_connections;
+    Connections m_connections;
+    // Per lane (home last): its connections in m_connections that are not websockets. Changed
+    // under m_lock, read by the lanes without it.
+    std::unique_ptr<std::atomic<int>[]> m_laneConnections;
     QElapsedTimer m_clock;
     QTimer m_sweep;
     std::atomic<int> m_streaming{0}; // connections handed over with their request (they count in the cap)
