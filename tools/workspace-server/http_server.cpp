@@ -15,6 +15,7 @@
 #include <QHttpServerRequest>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QSslSocket>
 #include <QTextStream>
 #include <QTimer>
 
@@ -279,6 +280,14 @@ void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpRespo
     if (status != 204 && status != 304)
         responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
     responder.writeBody(response.body);
+    // Out now: a TLS socket only queues what is written until its thread's loop comes round
+    // again, which would put the log line and another wait for events before every answer.
+    // (flush() is not virtual: QSslSocket's own encrypts what is queued.)
+    QTcpSocket* socket = responder.socket();
+    if (auto* tls = qobject_cast<QSslSocket*>(socket))
+        tls->flush();
+    else if (socket)
+        socket->flush();
 }
 
 void WorkspaceHttpServer::log(const QByteArray& method, const QByteArray& path, int status, qint64 ms)
