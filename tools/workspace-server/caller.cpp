@@ -24,21 +24,24 @@ KeyRing::KeyRing(const ServerConfig& config)
                                    {QStringLiteral("iat"), 1700000000},
                                    {QStringLiteral("exp"), 4102444800LL}},
                        m_secret);
+    m_publishableUtf8 = m_publishable.toUtf8();
+    m_anonUtf8 = m_anon.toUtf8();
+    m_serviceUtf8 = m_service.toUtf8();
 }
 
 bool KeyRing::isServiceKey(const QString& key) const
 {
-    return !key.isEmpty() && constantTimeEquals(key.toUtf8(), m_service.toUtf8());
+    return !key.isEmpty() && constantTimeEquals(key.toUtf8(), m_serviceUtf8);
 }
 
 bool KeyRing::knownApiKey(const QString& key, DbRole* role) const
 {
-    if (isServiceKey(key)) {
+    const QByteArray utf8 = key.toUtf8();
+    if (!utf8.isEmpty() && constantTimeEquals(utf8, m_serviceUtf8)) {
         *role = DbRole::Service;
         return true;
     }
-    if (constantTimeEquals(key.toUtf8(), m_publishable.toUtf8()) ||
-        constantTimeEquals(key.toUtf8(), m_anon.toUtf8())) {
+    if (constantTimeEquals(utf8, m_publishableUtf8) || constantTimeEquals(utf8, m_anonUtf8)) {
         *role = DbRole::Anon;
         return true;
     }

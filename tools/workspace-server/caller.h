@@ -68,6 +68,10 @@ private:
     QString m_publishable;
     QString m_anon;
     QString m_service;
+    // The same as UTF-8, as every request's key is compared with them.
+    QByteArray m_publishableUtf8;
+    QByteArray m_anonUtf8;
+    QByteArray m_serviceUtf8;
 };
 
 qint64 nowSeconds();

@@ -206,8 +206,17 @@ std::optional<SqlFragment> RestSqlBuilder::selectList(const TableInfo& table, co
                         : items;
     for (const SelectItem& item : effective) {
         if (item.kind == SelectItem::Kind::Star) {
-            for (const ColumnInfo& c : table.columns)
-                parts.append(SqlFragment(ref(alias, c.name)));
+            // Every read of a whole row lists all columns: one text, names quoted at load.
+            const QString prefix = quoteIdent(alias) + QLatin1Char('.');
+            QString list;
+            for (const ColumnInfo& c : table.columns) {
+                if (!list.isEmpty())
+                    list += QLatin1String(", ");
+                list += prefix;
+                list += c.quoted.isEmpty() ? quoteIdent(c.name) : c.quoted;
+            }
+            if (!list.isEmpty())
+                parts.append(SqlFragment(std::move(list)));
             continue;
         }
         if (item.kind == SelectItem::Kind::Column) {

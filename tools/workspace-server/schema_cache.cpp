@@ -69,7 +69,8 @@ bool SchemaCache::loadColumns(Database& db, QString* error)
         TableInfo& t = m_tables[row[0].toString()];
         t.name = row[0].toString();
         t.realtime = row[4].toBool();
-        t.columns.append({row[1].toString(), row[2].toString(), row[3].toString()});
+        t.columns.append(
+            {row[1].toString(), row[2].toString(), row[3].toString(), quoteIdent(row[1].toString())});
     }
     return true;
 }
@@ -153,13 +154,13 @@ bool SchemaCache::loadFunctions(Database& db, QString* error)
             if (p.size() < 4)
                 continue;
             if (p[1] == QLatin1String("o") || p[1] == QLatin1String("t")) {
-                f.resultColumns.append({p[0], p[2], p[3]});
+                f.resultColumns.append({p[0], p[2], p[3], quoteIdent(p[0])});
             } else {
                 f.argNames.append(p[0]);
                 f.argTypes.append(p[2]);
             }
             if (p[1] == QLatin1String("b"))
-                f.resultColumns.append({p[0], p[2], p[3]});
+                f.resultColumns.append({p[0], p[2], p[3], quoteIdent(p[0])});
         }
         const QString rowTable = row[8].toString();
         if (f.resultColumns.isEmpty() && m_tables.contains(rowTable))

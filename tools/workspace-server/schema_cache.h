@@ -14,6 +14,7 @@ struct ColumnInfo {
     QString name;
     QString type;     // format_type(), e.g. "timestamp with time zone", "text[]"
     QString typeName; // pg_type.typname, e.g. "timestamptz"
+    QString quoted;   // quoteIdent(name), made once when the catalogue is read
 };
 
 struct ForeignKey {
