@@ -275,15 +275,22 @@ void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpRespo
     if (!QMetaEnum::fromType<QHttpServerResponder::StatusCode>().valueToKey(status))
         status = 500;
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
+    // The headers and the blank line in one write, as the responder would write them piece by
+    // piece (each piece a pass through the TLS socket's buffering).
+    QByteArray head;
+    head.reserve(256);
     for (const auto& [name, value] : response.headers)
-        responder.writeHeader(withoutControlCharacters(name), withoutControlCharacters(value));
+        head += withoutControlCharacters(name) + ": " + withoutControlCharacters(value) + "\r\n";
     if (status != 204 && status != 304)
-        responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
-    responder.writeBody(response.body);
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "\r\n";
+    QTcpSocket* socket = responder.socket();
+    socket->write(head);
+    if (!response.body.isEmpty())
+        socket->write(response.body);
     // Out now: a TLS socket only queues what is written until its thread's loop comes round
     // again, which would put the log line and another wait for events before every answer.
     // (flush() is not virtual: QSslSocket's own encrypts what is queued.)
-    QTcpSocket* socket = responder.socket();
     if (auto* tls = qobject_cast<QSslSocket*>(socket))
         tls->flush();
     else if (socket)
