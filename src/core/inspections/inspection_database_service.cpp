@@ -10,6 +10,7 @@
 #include "core/store/record_id.h"
 #include "core/store/sql_worker.h"
 #include "platform/environment.h"
+#include "platform/files/record_file.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QDir>
@@ -49,6 +50,17 @@ QString inspectionRowId(const QVariantMap& row)
 
 // --- Worker side: these run on the store's SQL thread only. ---
 
+// The open files of this thread's connections, by connection name: an acknowledged write
+// flushes its file's log before it returns.
+thread_local QHash<QString, RecordFile> recordFiles;
+
+void flushLog(const QString& name)
+{
+    const auto file = recordFiles.find(name);
+    if (file == recordFiles.end() || !file->flushLog())
+        throw AppError::generic(QStringLiteral("The inspection database could not be written to the disk."));
+}
+
 QSqlDatabase connection(const QString& name)
 {
     QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -81,6 +93,14 @@ void openFile(const QString& name, const QString& path)
             QSqlDatabase::removeDatabase(name);
             throw AppError::generic(QStringLiteral("Could not open the inspection database: %1").arg(error));
         }
+        // A file of an older version, in the rollback journal, switches here (after recovering).
+        if (const QString error = RecordFile::useLog(db); !error.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw AppError::generic(QStringLiteral("Could not open the inspection database: %1").arg(error));
+        }
+        recordFiles.insert(name, RecordFile(path));
         QSqlQuery version(db);
         if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
             throw AppError::generic(
@@ -98,6 +118,7 @@ void openFile(const QString& name, const QString& path)
                     "CREATE INDEX IF NOT EXISTS idx_inspections_apartment ON inspections(apartment_number)"));
             exec(db, QStringLiteral("PRAGMA user_version = 1"));
             db.commit();
+            flushLog(name);
         }
     }
 }
@@ -110,6 +131,7 @@ void closeFile(const QString& name)
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    recordFiles.remove(name);
 }
 
 QVariantMap rowOf(const QSqlQuery& query)
@@ -178,6 +200,7 @@ void changeRows(const QString& name, const QList<QVariantMap>& upserts, const QS
     }
     if (!db.commit())
         throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+    flushLog(name);
 }
 
 // Whether the file's row holds what the row would write.

@@ -1,5 +1,7 @@
 #include "platform/prefs/preferences_store.h"
 
+#include "platform/files/record_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,13 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcPrefs, "korvalinde.prefs")
 
@@ -61,7 +56,7 @@ struct PreferencesStore::Statements {
 };
 
 PreferencesStore::PreferencesStore(const QString& filePath)
-    : m_filePath(filePath),
+    : m_filePath(filePath), m_file(filePath),
       m_connection(QStringLiteral("prefs-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
@@ -123,11 +118,8 @@ bool PreferencesStore::openFile()
         q.value(0).toString() != QLatin1String("ok"))
         return false;
     q.finish();
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+    if (!RecordFile::useLog(db).isEmpty())
         return false;
-    q.finish();
-    // Durable commits flush the log themselves (flushLog), the others need not wait for the disk.
-    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // One b-tree ordered by (store, position): a list reads in order, and a record's write
     // changes the page it is on.
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs ("
@@ -172,42 +164,6 @@ bool PreferencesStore::loadAll()
     return true;
 }
 
-bool PreferencesStore::flushLog()
-{
-    // The log of a WAL database is its only file a commit writes to; the first flush of this
-    // store also flushes the folder, which holds the log's name since the log was made.
-    const QString log = m_filePath + QStringLiteral("-wal");
-#ifdef Q_OS_WIN
-    QFile file(log);
-    bool ok = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && ::_commit(file.handle()) == 0;
-#else
-    const int fd = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        qCWarning(lcPrefs) << "Preferences log could not be opened to flush it:" << log;
-        return false;
-    }
-#ifdef Q_OS_LINUX
-    bool ok = ::fdatasync(fd) == 0;
-#else
-    bool ok = ::fsync(fd) == 0;
-#endif
-    ::close(fd);
-    if (ok && !m_logFlushed) {
-        const int dir =
-            ::open(QFile::encodeName(QFileInfo(m_filePath).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-        ok = dir >= 0 && ::fsync(dir) == 0;
-        if (dir >= 0)
-            ::close(dir);
-    }
-#endif
-    if (!ok) {
-        qCWarning(lcPrefs) << "Preferences log could not be flushed to the disk:" << log;
-        return false;
-    }
-    m_logFlushed = true;
-    return true;
-}
-
 template <typename Work> bool PreferencesStore::transact(Sync sync, const Work& work)
 {
     if (m_groupDepth > 0)
@@ -222,7 +178,7 @@ template <typename Work> bool PreferencesStore::transact(Sync sync, const Work& 
         m_sql->rollback.exec();
         return false;
     }
-    return sync == Sync::Normal || flushLog();
+    return sync == Sync::Normal || m_file.flushLog();
 }
 
 bool PreferencesStore::beginGroup()
@@ -249,7 +205,7 @@ bool PreferencesStore::endGroup()
     const bool began = m_groupTransaction;
     m_groupTransaction = false;
     // Committed but maybe not on the disk: reported as failed, as the save is not durable.
-    return ok && began && flushLog();
+    return ok && began && m_file.flushLog();
 }
 
 PreferencesStore::WriteGroup::WriteGroup(PreferencesStore& prefs) : m_prefs(&prefs)
@@ -362,7 +318,7 @@ bool PreferencesStore::write(const QString& key, Type type, const QVariant& valu
         // A lone statement commits by itself; a durable one is flushed after it.
         bool ok = upsert();
         if (ok && sync == Sync::Durable && m_groupDepth == 0)
-            ok = flushLog();
+            ok = m_file.flushLog();
         if (!ok)
             return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/record_file.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -31,11 +33,10 @@ struct StoredRowChange {
 // The same file keeps the local-first stores' records, one row per record (table store_rows:
 // store key, position, record id, JSON), read back in the order of their positions.
 //
-// Durability: every write survives a crash of the program once it returns. A write of rows, a
-// durable preference write and a write group also survive a power cut: after their commit the
-// log (the -wal file) is flushed to the disk, as synchronous=FULL would, while the connection
-// stays at synchronous=NORMAL so other preference writes need no flush. A power cut can undo those
-// made after the last durable commit, never one before it: each flush takes the whole log.
+// Durability: the file keeps the records' promise (RecordFile). A write of rows, a durable
+// preference write and a write group are acknowledged ones, flushed before they return; the
+// other preference writes skip the flush, surviving a crash of the program but maybe not a power
+// cut.
 class PreferencesStore {
 public:
     enum class Type { String = 1, StringList = 2, Bool = 3, Int = 4 };
@@ -112,14 +113,13 @@ private:
     template <typename Work> bool transact(Sync sync, const Work& work);
     bool beginGroup();
     bool endGroup();
-    // Flushes the log to the disk: every commit made so far survives a power cut.
-    bool flushLog();
     const Entry* find(const QString& key, Type type) const;
 
     // The statements of every write, prepared once (parsing them cost more than a row's write).
     struct Statements;
 
     QString m_filePath;
+    RecordFile m_file; // the durable writes flush its log
     QString m_connection;
     QString m_setAsidePath;
     bool m_open = false;
@@ -127,6 +127,5 @@ private:
     std::unique_ptr<Statements> m_sql;
     int m_groupDepth = 0;
     bool m_groupTransaction = false;
-    bool m_logFlushed = false; // the folder was flushed with the log once
     quint64 m_rowsGeneration = 0;
 };

@@ -1,6 +1,7 @@
 #include "core/inspections/inspection_database_service.h"
 
 #include "core/app_error.h"
+#include "platform/files/record_file.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
 #include "support/event_wait.h"
@@ -306,4 +307,116 @@ TEST_F(InspectionStoreTest, AHomeTornDownWithAReadInFlightIsNeverReachedByThatRe
     runTask(
         InspectionDatabaseService::shared().saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));
     EXPECT_EQ(ids(runTask(InspectionDatabaseService::shared().allInspections())), QStringList{"1_4B"});
+}
+
+namespace {
+
+QString journalModeOf(const QString& path)
+{
+    QString mode;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mode"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+                mode = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("mode"));
+    return mode;
+}
+
+QStringList idsInFile(const QString& path)
+{
+    QStringList ids;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT id FROM inspections ORDER BY id")))
+                while (q.next())
+                    ids << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+    return ids;
+}
+
+} // namespace
+
+// A power cut loses what the disk was not told to keep: the log's pages and the folder's new names
+// unless flushed. The test keeps, at each flush, a copy of the file and its log as the disk then
+// holds them; a save is acknowledged only once such a copy holds it, with the folder flushed after
+// the log first appeared and no rollback journal left to undo it.
+TEST_F(InspectionStoreTest, AnAcknowledgedSaveIsFlushedToTheDiskBeforeItReturns)
+{
+    const QString path = QDir(documents()).filePath(QStringLiteral("vantorel_local.db"));
+    const QString flushed = QDir(env.dir()).filePath(QStringLiteral("flushed/vantorel_local.db"));
+    QDir().mkpath(QFileInfo(flushed).absolutePath());
+    QStringList steps;
+    RecordFile::setFlushObserver([&](RecordFile::Flushed what, const QString& at) {
+        if (what == RecordFile::Flushed::Folder) {
+            steps << QStringLiteral("folder ") + QDir(at).dirName();
+            return;
+        }
+        steps << QStringLiteral("log ") + QFileInfo(at).fileName();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile::remove(flushed + suffix);
+            QFile::copy(path + suffix, flushed + suffix);
+        }
+    });
+    const bool saved = runTask(store.saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    RecordFile::setFlushObserver({});
+
+    ASSERT_TRUE(saved);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.mid(0, 2), (QStringList{QStringLiteral("log vantorel_local.db-wal"),
+                                            QStringLiteral("folder ") + QDir(documents()).dirName()}));
+    EXPECT_EQ(steps.count(QStringLiteral("folder ") + QDir(documents()).dirName()), 1);
+    EXPECT_EQ(idsInFile(flushed), QStringList{QStringLiteral("1_4B")});
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    EXPECT_EQ(journalModeOf(path), QStringLiteral("wal"));
+}
+
+// A file an older version left mid-write in the rollback journal: opened, the journal undoes the
+// unfinished write first, then the file moves to the log and keeps its rows.
+TEST_F(InspectionStoreTest, AnOlderFileWithAHotJournalIsRolledBackThenKeptInTheLog)
+{
+    const QString old = QDir(env.dir()).filePath(QStringLiteral("old/vantorel_local.db"));
+    const QString path = QDir(documents()).filePath(QStringLiteral("vantorel_local.db"));
+    QDir().mkpath(QFileInfo(old).absolutePath());
+    QDir().mkpath(documents());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(old);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE inspections (id TEXT PRIMARY KEY, apartment_number TEXT NOT NULL, "
+            "resident_name TEXT NOT NULL, inspector TEXT NOT NULL, inspected_at TEXT NOT NULL, "
+            "total INTEGER NOT NULL, satisfactory INTEGER NOT NULL, defects INTEGER NOT NULL, "
+            "na INTEGER NOT NULL, payload TEXT NOT NULL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO inspections VALUES ('1_4B', '4B', '', '', "
+                                          "'2025-01-10T15:00:00.000Z', 0, 0, 0, 0, '{}')")));
+        // A small cache spills the unfinished write into the file, its old pages into the journal.
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA cache_size = 8")));
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO inspections VALUES ('u%1', '5C', '', '', "
+                                              "'2025-01-11T15:00:00.000Z', 0, 0, 0, 0, '%2')")
+                                   .arg(i)
+                                   .arg(QString(2000, QLatin1Char('x')))));
+        ASSERT_TRUE(QFileInfo::exists(old + QStringLiteral("-journal")));
+        for (const QString& suffix : {QString(), QStringLiteral("-journal")})
+            ASSERT_TRUE(QFile::copy(old + suffix, path + suffix));
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    EXPECT_EQ(ids(runTask(store.allInspections())), QStringList{QStringLiteral("1_4B")});
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    EXPECT_EQ(journalModeOf(path), QStringLiteral("wal"));
 }

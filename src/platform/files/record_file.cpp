@@ -1,0 +1,103 @@
+#include "platform/files/record_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcRecordFile, "korvalinde.files.records")
+
+namespace {
+
+QMutex observerMutex;
+RecordFile::FlushObserver observer;
+std::atomic<bool> observed{false};
+
+void notify(RecordFile::Flushed what, const QString& path)
+{
+    if (!observed.load(std::memory_order_acquire))
+        return;
+    const QMutexLocker lock(&observerMutex);
+    if (observer)
+        observer(what, path);
+}
+
+} // namespace
+
+RecordFile::RecordFile(QString databasePath) : m_path(std::move(databasePath)) {}
+
+QString RecordFile::useLog(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    // The first read takes the file's shared lock, which rolls back a hot journal.
+    if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next())
+        return q.lastError().text();
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        return q.lastError().text();
+    q.finish();
+    // The flush after an acknowledged commit stands for synchronous=FULL's; the other commits
+    // need not wait for the disk.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return q.lastError().text();
+    return {};
+}
+
+bool RecordFile::flushLog()
+{
+    const QString log = m_path + QStringLiteral("-wal");
+#ifdef Q_OS_WIN
+    QFile file(log);
+    bool ok = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && ::_commit(file.handle()) == 0;
+    if (ok)
+        notify(Flushed::Log, log);
+#else
+    const int fd = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        qCWarning(lcRecordFile) << "The log could not be opened to flush it:" << log;
+        return false;
+    }
+#ifdef Q_OS_LINUX
+    bool ok = ::fdatasync(fd) == 0;
+#else
+    bool ok = ::fsync(fd) == 0;
+#endif
+    ::close(fd);
+    if (ok)
+        notify(Flushed::Log, log);
+    if (ok && !m_folderFlushed) {
+        const QString folder = QFileInfo(m_path).absolutePath();
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+        ok = dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0)
+            ::close(dir);
+        if (ok)
+            notify(Flushed::Folder, folder);
+    }
+#endif
+    if (!ok) {
+        qCWarning(lcRecordFile) << "The log could not be flushed to the disk:" << log;
+        return false;
+    }
+    m_folderFlushed = true;
+    return true;
+}
+
+void RecordFile::setFlushObserver(FlushObserver next)
+{
+    const QMutexLocker lock(&observerMutex);
+    observer = std::move(next);
+    observed.store(static_cast<bool>(observer), std::memory_order_release);
+}
