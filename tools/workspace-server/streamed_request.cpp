@@ -85,11 +85,21 @@ void StreamedRequest::read()
     if (m_served)
         return void(m_socket->readAll());
     m_idle.start(m_idleTimeoutMs);
+    // Read until a read comes back empty, not while bytesAvailable() says so: with its read buffer
+    // capped, the socket decrypts what waits below it only from a read that found its buffer
+    // empty. Stopping at an empty buffer left the rest of a body undecrypted, and once the client
+    // had sent it all, no new bytes ever woke the socket again.
     // The head comes first again: the HTTP layer gave back what it had read of it.
-    while (m_headLeft > 0 && m_socket->bytesAvailable() > 0)
-        m_headLeft -= m_socket->read(m_headLeft).size();
-    while (m_headLeft == 0 && m_bodyLeft > 0 && m_socket->bytesAvailable() > 0) {
+    while (m_headLeft > 0) {
+        const qint64 n = m_socket->read(m_headLeft).size();
+        if (n == 0)
+            break;
+        m_headLeft -= n;
+    }
+    while (m_headLeft == 0 && m_bodyLeft > 0) {
         const QByteArray chunk = m_socket->read(qMin<qint64>(m_bodyLeft, 256 * 1024));
+        if (chunk.isEmpty())
+            break;
         if (m_file->write(chunk) != chunk.size())
             return fail(500, "cannot keep the request body");
         m_bodyLeft -= chunk.size();

@@ -5,8 +5,20 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+// Bytes the kernel holds for the socket that nobody has read yet (0 when unknown).
+int unreadBytes(qintptr descriptor)
+{
+    int count = 0;
+    return ::ioctl(int(descriptor), FIONREAD, &count) == 0 ? count : 0;
+}
+
+} // namespace
 
 HandIn::HandIn(QObject* parent) : QTcpServer(parent)
 {
@@ -84,6 +96,7 @@ void TlsListener::incomingConnection(qintptr descriptor)
     c.watch = new QObject(socket);
     c.lane = leastLoadedLane();
     c.openedAt = c.lastActivity = now();
+    c.descriptor = descriptor;
     QObject* watch = c.watch;
     // Direct: the entry goes while the socket still exists, on whichever thread deletes it.
     connect(
@@ -131,13 +144,18 @@ void TlsListener::incomingConnection(qintptr descriptor)
     // Posted before anything that may abort it (making room, deadlines), so it runs first.
     QMetaObject::invokeMethod(
         socket,
-        [socket, descriptor] {
+        [this, socket, descriptor] {
             if (!socket->setSocketDescriptor(descriptor)) {
                 ::close(int(descriptor));
                 socket->deleteLater();
                 return;
             }
             socket->startServerEncryption();
+            // The deadline counts from here: until now the lane was busy, not the client slow.
+            QMutexLocker lock(&m_lock);
+            auto it = m_connections.find(socket);
+            if (it != m_connections.end())
+                it->second.handshakeFrom = now();
         },
         Qt::QueuedConnection);
 }
@@ -260,9 +278,9 @@ void TlsListener::handOver(QSslSocket* socket, const QByteArray& head, qint64 bo
     QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
     m_connections.erase(it);
     ++m_streaming;
-    // Until its new owner reads it (two threads on, on a busy machine), the body waits in the
-    // kernel rather than here.
-    socket->setReadBufferSize(256 * 1024);
+    // The socket's read buffer stays uncapped: a TLS socket with a capped buffer decrypts what
+    // waits below it only when read empty, and stalls for good once the client has sent all.
+    // Its new owner drains it on every signal, so it holds one signal's worth at most.
     // Handed on once the signal that brought the head has returned: the socket is still inside it.
     QMetaObject::invokeMethod(
         httpLayer,
@@ -373,10 +391,20 @@ void TlsListener::sweep()
     for (auto& [socket, c] : m_connections) {
         if (c.upgraded)
             continue;
-        if (c.refusedAt >= 0 ? t - c.refusedAt > 2000
-            : !c.encrypted   ? t - c.openedAt > m_limits.handshakeTimeoutMs
-                             : c.busy == 0 && t - c.lastActivity > m_limits.idleTimeoutMs)
+        if (!c.encrypted && c.refusedAt < 0) {
+            // A handshake's deadline counts the client's time only: not before its lane began
+            // it, and not while the client's next message waits unread for a busy lane.
+            if (c.handshakeFrom < 0 || t - c.handshakeFrom <= m_limits.handshakeTimeoutMs)
+                continue;
+            if (unreadBytes(c.descriptor) > 0) {
+                c.handshakeFrom = t;
+                continue;
+            }
             expired.append(socket);
+        } else if (c.refusedAt >= 0 ? t - c.refusedAt > 2000
+                                    : c.busy == 0 && t - c.lastActivity > m_limits.idleTimeoutMs) {
+            expired.append(socket);
+        }
     }
     for (QSslSocket* socket : expired) {
         const bool handshaking = !m_connections[socket].encrypted;

@@ -41,7 +41,7 @@ public:
 
     struct Limits {
         int maxConnections = 512;
-        int handshakeTimeoutMs = 5000;
+        int handshakeTimeoutMs = 30000;
         int idleTimeoutMs = 30000;
         qsizetype maxRequestLine = 16 * 1024;
         qsizetype maxHeaderBytes = 64 * 1024;
@@ -93,7 +93,9 @@ private:
         QPointer<QSslSocket> socket;
         QObject* watch = nullptr; // a child of the socket: the context of the handlers here
         int lane = 0;             // index in m_lanes; m_lanes.size() is home
+        qintptr descriptor = -1;
         qint64 openedAt = 0;
+        qint64 handshakeFrom = -1; // when its lane began the handshake
         qint64 lastActivity = 0;
         qint64 refusedAt = -1;
         int busy = 0; // requests received and not answered yet
