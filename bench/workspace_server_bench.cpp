@@ -2,7 +2,8 @@
 // PostgreSQL in the same run: one-row reads, one-row inserts and password sign-ins over 1, 10 and
 // 50 connections, and realtime fan-out of 100 inserts to 200 subscribers. Each server read and
 // insert run is followed by the same statements sent straight to PostgreSQL as the server sends
-// them (in a transaction with the caller's role and claims, under the row rules) over as many
+// them (in a transaction with the caller's role and the token's claims, under the row rules; a
+// request's statements in one round trip, each text prepared once per connection) over as many
 // connections: `ratio` is the server's time over theirs, `throughput` its inverse (the server's
 // share of what PostgreSQL alone serves). The other loads straight against PostgreSQL (plain reads
 // and inserts, sign-ins, notify fan-out) print the server's time of the same load, measured before
@@ -238,11 +239,57 @@ PGconn* connectPg()
     return c;
 }
 
+using Statements = std::vector<std::pair<QByteArray, std::vector<QByteArray>>>;
+
+// One list of statements in one round trip, as the server sends a request's: in a pipeline, each
+// text prepared on the connection the first time it is sent. Returns the statements that failed.
+int sendPipelined(PGconn* c, const Statements& statements, std::map<QByteArray, QByteArray>& prepared)
+{
+    if (!PQenterPipelineMode(c))
+        return int(statements.size());
+    int expected = 0;
+    for (const auto& [sql, params] : statements) {
+        std::vector<const char*> values;
+        for (const QByteArray& p : params)
+            values.push_back(p.constData());
+        auto name = prepared.find(sql);
+        if (name == prepared.end()) {
+            name = prepared.emplace(sql, "ref_" + QByteArray::number(qulonglong(prepared.size()))).first;
+            PQsendPrepare(c, name->second.constData(), sql.constData(), 0, nullptr);
+            ++expected;
+        }
+        PQsendQueryPrepared(c, name->second.constData(), int(values.size()), values.data(), nullptr, nullptr,
+                            0);
+        ++expected;
+    }
+    PQpipelineSync(c);
+    int failed = 0;
+    for (int i = 0; i < expected; ++i) {
+        PGresult* r = PQgetResult(c);
+        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        failed += s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK;
+        PQclear(r);
+        while (PGresult* extra = PQgetResult(c))
+            PQclear(extra);
+    }
+    while (PGresult* r = PQgetResult(c)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(c);
+    return failed;
+}
+
+// How a load sends each list of statements: one at a time, or all in one round trip as the server
+// sends a request's.
+enum class Send { EachAlone, Pipelined };
+
 // `total` statements (a list each) over `connections` connections, one thread each. Returns the
 // seconds they took, counted once every connection is open.
-double
-postgresLoad(int connections, int total,
-             const std::function<std::vector<std::pair<QByteArray, std::vector<QByteArray>>>(int, int)>& make)
+double postgresLoad(int connections, int total, const std::function<Statements(int, int)>& make,
+                    Send send = Send::EachAlone)
 {
     std::atomic<int> next{0};
     std::atomic<int> failed{0};
@@ -254,7 +301,12 @@ postgresLoad(int connections, int total,
     std::vector<std::thread> threads;
     for (int t = 0; t < connections; ++t) {
         threads.emplace_back([&, t] {
+            std::map<QByteArray, QByteArray> prepared;
             for (int n = next++; n < total; n = next++) {
+                if (send == Send::Pipelined) {
+                    failed += sendPipelined(conns[size_t(t)], make(t, n), prepared);
+                    continue;
+                }
                 for (const auto& [sql, params] : make(t, n)) {
                     std::vector<const char*> values;
                     for (const QByteArray& p : params)
@@ -333,16 +385,17 @@ constexpr int kSignIns = 300;
 
 // The statements the server sends for one request, straight to PostgreSQL: its transaction, the
 // caller's role and claims, the statement under the row rules.
-using Statements = std::vector<std::pair<QByteArray, std::vector<QByteArray>>>;
 Statements asCaller(const BenchUser& user, Statements body)
 {
-    const QByteArray claims = toJson(QJsonObject{{QStringLiteral("sub"), user.id},
-                                                 {QStringLiteral("role"), QStringLiteral("authenticated")}});
-    Statements out{
-        {"BEGIN", {}},
-        {"SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true), "
-         "set_config('statement_timeout', '15000', true)",
-         {claims}}};
+    // The claims are the token's own, as compact JSON: what the server sets for it.
+    const QByteArray claims = toJson(
+        QJsonDocument::fromJson(QByteArray::fromBase64(user.token.section(QLatin1Char('.'), 1, 1).toLatin1(),
+                                                       QByteArray::Base64UrlEncoding))
+            .object());
+    Statements out{{"BEGIN", {}},
+                   {"SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+                    "set_config('statement_timeout', '15000', true)",
+                    {"authenticated", claims}}};
     out.insert(out.end(), body.begin(), body.end());
     out.push_back({"COMMIT", {}});
     return out;
@@ -370,9 +423,11 @@ void againstPostgres(benchmark::State& state, const std::string& load, int total
                        serverLoad(connections, total, [&](int client, int) { return request(e, client); });
             },
             [&] {
-                return 1000 * postgresLoad(connections, total, [&](int client, int) {
-                           return asCaller(e.users[client % 50], statements(e));
-                       });
+                return 1000 *
+                       postgresLoad(
+                           connections, total,
+                           [&](int client, int) { return asCaller(e.users[client % 50], statements(e)); },
+                           Send::Pipelined);
             });
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -396,10 +451,23 @@ void BM_Server_ReadOneRow(benchmark::State& state)
                            e.users[client % 50].token};
         },
         [](const Env& e) {
+            // The server caps a read at its `maxRows` (1000).
             return Statements{{"SELECT coalesce(json_agg(_r), '[]'::json)::text FROM (SELECT t0.* FROM "
-                               "public.buildings AS t0 WHERE t0.id = $1) AS _r",
-                               {e.buildingId.toUtf8()}}};
+                               "public.buildings AS t0 WHERE t0.id = $1 LIMIT $2) AS _r",
+                               {e.buildingId.toUtf8(), "1000"}}};
         });
+}
+
+// The same number of requests answered without the database (the REST root): what TLS, HTTP and
+// this client cost alone, the floor under the read's time.
+void BM_Server_NoDatabase(benchmark::State& state)
+{
+    measure(state, Side::Server, "no-database", kReads, [](int connections, int total) {
+        const Env& e = env();
+        return serverLoad(connections, total, [&](int client, int) {
+            return Request{"GET", QStringLiteral("/rest/v1/"), {}, e.users[client % 50].token};
+        });
+    });
 }
 
 void BM_Postgres_ReadOneRow(benchmark::State& state)
@@ -588,6 +656,13 @@ void BM_Postgres_NotifyFanout(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Server_ReadOneRow)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_NoDatabase)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)

@@ -266,5 +266,58 @@ async function realtimeRoundTrip(label, options) {
 await step('realtime INSERT, UPDATE and DELETE (default serializer 2.0.0)', () => realtimeRoundTrip('v2', {}));
 await step('realtime INSERT, UPDATE and DELETE (serializer 1.0.0)', () => realtimeRoundTrip('v1', { vsn: '1.0.0' }));
 
+// SUBSCRIBED means that every change from then on arrives: a building made, renamed and deleted
+// the moment the channel is subscribed still shows its INSERT and UPDATE on a filtered channel
+// (deletions do not reach filtered subscriptions), round after round.
+async function subscribedThenWrittenAtOnce(label, options, rounds) {
+  const rt = client(options);
+  must(await rt.auth.signInWithPassword({ email, password }));
+  try {
+    for (let round = 0; round < rounds; round += 1) {
+      const events = [];
+      const channel = rt
+        .channel(`at-once-${label}-${round}-${organizationId}`)
+        .on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'buildings', filter: `organization_id=eq.${organizationId}` }, (e) =>
+          events.push(e),
+        )
+        .on('postgres_changes', { event: 'UPDATE', schema: 'public', table: 'buildings', filter: `organization_id=eq.${organizationId}` }, (e) =>
+          events.push(e),
+        )
+        .on('postgres_changes', { event: 'DELETE', schema: 'public', table: 'buildings', filter: `organization_id=eq.${organizationId}` }, (e) =>
+          events.push(e),
+        );
+      await new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`round ${round}: not subscribed within 10 s`)), 10000);
+        channel.subscribe((status, error) => {
+          if (status === 'SUBSCRIBED') {
+            clearTimeout(timer);
+            resolve();
+          } else if (status === 'CHANNEL_ERROR' || status === 'TIMED_OUT') {
+            clearTimeout(timer);
+            reject(new Error(`round ${round}: ${status}: ${error?.message ?? ''}`));
+          }
+        });
+      });
+      const { id } = must(await rt.from('buildings').insert({ organization_id: organizationId, name: `at once ${round}` }).select('id').single());
+      must(await rt.from('buildings').update({ name: `at once ${round} renamed` }).eq('id', id));
+      must(await rt.from('buildings').delete().eq('id', id));
+      await waitFor(events, (e) => e.eventType === 'INSERT' && e.new.id === id, `round ${round} INSERT`, 3000);
+      const updated = await waitFor(events, (e) => e.eventType === 'UPDATE' && e.new.id === id, `round ${round} UPDATE`, 3000);
+      assert.equal(updated.new.name, `at once ${round} renamed`);
+      await rt.removeChannel(channel);
+    }
+  } finally {
+    await rt.removeAllChannels();
+    rt.realtime.disconnect();
+  }
+}
+
+await step('realtime changes written the moment the channel is subscribed (2.0.0, 10 rounds)', () =>
+  subscribedThenWrittenAtOnce('v2', {}, 10),
+);
+await step('realtime changes written the moment the channel is subscribed (1.0.0, 10 rounds)', () =>
+  subscribedThenWrittenAtOnce('v1', { vsn: '1.0.0' }, 10),
+);
+
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

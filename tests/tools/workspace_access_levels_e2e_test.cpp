@@ -171,14 +171,15 @@ struct World {
                    "assignment_id":"{parking}","document_type":"insurance","file_path":"{org}/{b1}/{parking}/i.pdf"})");
         insert("layout", "parking_garage_layouts", R"({"organization_id":"{org}","building_id":"{b1}"})");
 
-        for (const QString path : {"organization-assets/{org}/buildings/{b1}/logo.png",
-                                   "organization-assets/{org}/buildings/{b2}/logo.png",
-                                   "organization-assets/{org}/residents/{res}.png",
-                                   "inspection-media/{org}/apartment-inspections/x/1.jpg",
-                                   "inspection-media/{org}/property-inspections/x/1.jpg",
-                                   "inspection-media/{org}/incidents/x/1.jpg",
-                                   "organization-assets/{org}/staff-avatars/{roster}.png",
-                                   "parking-private/{org}/{b1}/{parking}/insurance-1.pdf"}) {
+        for (const QString path :
+             {"organization-assets/{org}/buildings/{b1}/logo.png",
+              "organization-assets/{org}/buildings/{b2}/logo.png",
+              "organization-assets/{org}/residents/{res}.png",
+              "inspection-media/{org}/apartment-inspections/x/1.jpg",
+              "inspection-media/{org}/property-inspections/x/1.jpg",
+              "inspection-media/{org}/incidents/x/1.jpg", "inspection-media/{org}/inventory/x/1.jpg",
+              "organization-assets/{org}/staff-avatars/{roster}.png",
+              "parking-private/{org}/{b1}/{parking}/insurance-1.pdf"}) {
             const WorkspaceReply put = service("POST", QStringLiteral("/storage/v1/object/") + fill(path),
                                                "seeded", {{"Content-Type", "image/png"}});
             if (put.status != 200)
@@ -204,17 +205,18 @@ struct TableCase {
 const Expected NoneButStaff{"----", "riud", "riud", "riud", "----"};
 const Expected NoOne{"----", "----", "----", "----", "----"};
 const Expected ManagerOnly{"----", "----", "----", "riud", "----"};
+const Expected MaintenanceWrites{"----", "riud", "r---", "riud", "----"};
 
 // The rows a resident's screens read are its own resident row, apartment, building, requests,
-// notifications, amenities and bookings; the first case's delete runs last (a manager leaves).
+// notifications, amenities and bookings. Nobody changes or removes their own membership.
 const TableCase TableCases[] = {
     {"own membership",
      "organization_members",
      "id=eq.{caller_membership}",
      nullptr,
-     "invited_email",
-     R"("x{n}@example.test")",
-     {"r---", "r---", "r---", "r-ud", "----"}},
+     "status",
+     R"("suspended")",
+     {"r---", "r---", "r---", "r---", "----"}},
     {"organization",
      "organizations",
      "id=eq.{org}",
@@ -239,16 +241,16 @@ const TableCase TableCases[] = {
     {"colleague's membership",
      "organization_members",
      "id=eq.{leaver_membership}",
-     R"({"organization_id":"{org}","user_id":"{loner}","role":"technician"})",
-     "invited_email",
-     R"("x{n}@example.test")",
+     R"({"organization_id":"{org}","user_id":"{loner}","role":"maintenance_staff","status":"invited"})",
+     "status",
+     R"("suspended")",
      {"----", "r---", "r---", "riud", "----"}},
     {"presence (insert: its own)",
      "staff_presence",
      "user_id=eq.{bystander}&organization_id=eq.{org}",
      R"({"organization_id":"{org}","user_id":"{caller}"})",
      "last_seen_at",
-     R"("2031-01-01T00:00:00+00:00")",
+     R"("2026-01-01T00:00:00+00:00")",
      {"-i--", "ri--", "ri--", "ri--", "----"}},
     {"company settings",
      "organization_settings?on_conflict=organization_id",
@@ -410,14 +412,20 @@ struct ObjectCase {
 };
 
 const ObjectCase ObjectCases[] = {
+    // The company logo: the settings page writes it, the manager level's alone.
     {"own building's logo",
      "organization-assets/{org}/buildings/{b1}/logo.png",
-     {"r---", "riud", "riud", "riud", "----"}},
-    {"another building's logo", "organization-assets/{org}/buildings/{b2}/logo.png", NoneButStaff},
+     {"r---", "r---", "r---", "riud", "----"}},
+    {"another building's logo",
+     "organization-assets/{org}/buildings/{b2}/logo.png",
+     {"----", "r---", "r---", "riud", "----"}},
     {"resident photo", "organization-assets/{org}/residents/{res}.png", NoneButStaff},
-    {"apartment inspection photo", "inspection-media/{org}/apartment-inspections/x/1.jpg", NoneButStaff},
-    {"common-area inspection photo", "inspection-media/{org}/property-inspections/x/1.jpg", NoneButStaff},
-    {"incident attachment", "inspection-media/{org}/incidents/x/1.jpg", NoneButStaff},
+    // Written from the buildings, inspection and inventory screens, which front desk does not see.
+    {"apartment inspection photo", "inspection-media/{org}/apartment-inspections/x/1.jpg", MaintenanceWrites},
+    {"common-area inspection photo", "inspection-media/{org}/property-inspections/x/1.jpg",
+     MaintenanceWrites},
+    {"incident attachment", "inspection-media/{org}/incidents/x/1.jpg", MaintenanceWrites},
+    {"inventory photo", "inspection-media/{org}/inventory/x/1.jpg", MaintenanceWrites},
     {"staff picture",
      "organization-assets/{org}/staff-avatars/{roster}.png",
      {"----", "r---", "r---", "riud", "----"}},

@@ -1,8 +1,11 @@
 // Workspace server auth: sign-up, links, PKCE, per-domain rules, error bodies and refresh tokens.
 
 #include "tools/workspace_e2e.h"
+#include "tools/workspace_server_launch.h"
 
 #include <QRandomGenerator>
+
+#include <optional>
 
 namespace {
 
@@ -234,10 +237,12 @@ TEST_F(WorkspaceServerTest, ConcurrentRefreshesOfOneTokenBothSucceed)
 }
 
 // Failed sign-ins count per client and address: a stranger failing from elsewhere never locks
-// the password's owner out, and sign-ins that succeed do not count. The fixture's server takes
-// the client's address from X-Forwarded-For, as it would behind the hosted service's proxy.
+// the password's owner out, and sign-ins that succeed do not count. Behind a trusted proxy (here
+// the test, trusted as a server of its own), the client's address is what X-Forwarded-For names.
 TEST_F(WorkspaceServerTest, FailedSignInsLockOutThatClientForThatAddressOnly)
 {
+    TunedWorkspaceServer proxied({QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.0/8")});
+    ASSERT_TRUE(proxied.running());
     const QString domain = WorkspaceServer::uniqueDomain();
     ws.admin("POST", QStringLiteral("/__test/auth-rules"),
              QJsonObject{{QStringLiteral("domain"), domain},
@@ -249,9 +254,10 @@ TEST_F(WorkspaceServerTest, FailedSignInsLockOutThatClientForThatAddressOnly)
         "203.0.113." + QByteArray::number(QRandomGenerator::global()->bounded(1, 250));
     const QByteArray owner = "198.51.100." + QByteArray::number(QRandomGenerator::global()->bounded(1, 250));
     auto signIn = [&](const QByteArray& client, const WorkspaceUser& u, const QString& password) {
-        return post(QStringLiteral("/auth/v1/token?grant_type=password"),
-                    QJsonObject{{QStringLiteral("email"), u.email}, {QStringLiteral("password"), password}},
-                    {}, {{"X-Supabase-Api-Version", "2024-01-01"}, {"X-Forwarded-For", client}});
+        return ws.requestAt(
+            proxied.origin(), "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+            toJson(QJsonObject{{QStringLiteral("email"), u.email}, {QStringLiteral("password"), password}}),
+            {}, {{"X-Supabase-Api-Version", "2024-01-01"}, {"X-Forwarded-For", client}});
     };
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(signIn(stranger, user, QStringLiteral("wrong-%1").arg(i)).status, 400);
@@ -264,6 +270,48 @@ TEST_F(WorkspaceServerTest, FailedSignInsLockOutThatClientForThatAddressOnly)
         EXPECT_EQ(signIn(owner, user, user.password).status, 200) << "the owner is locked out, sign-in " << i;
     EXPECT_EQ(signIn(owner, user, QStringLiteral("typo")).status, 400);
     EXPECT_EQ(signIn(stranger, neighbour, neighbour.password).status, 200) << "the limit is per address";
+}
+
+// From a peer that is no trusted proxy, X-Forwarded-For is the client's own word: a new address
+// in it on each failed sign-in must not escape the limit (default: 30 in 5 minutes), whether the
+// server trusts no proxy (the fixture's, as one that clients reach directly) or another address.
+// Behind a trusted proxy, which appends the address it saw, the entries to the left of it are the
+// client's word too.
+TEST_F(WorkspaceServerTest, ForwardedAddressesFromAnUntrustedPeerDoNotEscapeTheSignInLimit)
+{
+    std::optional<TunedWorkspaceServer> elsewhere;
+    const struct {
+        const char* server;
+        QStringList trustedProxies; // empty: the fixture's server
+        QByteArray appended;        // what a trusted proxy adds after the client's own header
+    } cases[]{{"trusting no proxy", {}, {}},
+              {"trusting another address", {QStringLiteral("192.0.2.7")}, {}},
+              {"behind a trusted proxy", {QStringLiteral("127.0.0.0/8")}, ", 203.0.113.77"}};
+    for (const auto& c : cases) {
+        QUrl origin = ws.origin();
+        if (!c.trustedProxies.isEmpty()) {
+            elsewhere.emplace(QStringList{QStringLiteral("--trusted-proxies"), c.trustedProxies.join(',')});
+            ASSERT_TRUE(elsewhere->running()) << c.server;
+            origin = elsewhere->origin();
+        }
+        const WorkspaceUser user =
+            ws.createUser(WorkspaceServer::uniqueEmail(WorkspaceServer::uniqueDomain()));
+        int firstLimited = 0;
+        for (int i = 1; i <= 120 && firstLimited == 0; ++i) {
+            const QByteArray client =
+                "198.18." + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250 + 1);
+            const WorkspaceReply r = ws.requestAt(
+                origin, "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+                toJson(QJsonObject{{QStringLiteral("email"), user.email},
+                                   {QStringLiteral("password"), QStringLiteral("wrong-%1").arg(i)}}),
+                {}, {{"X-Supabase-Api-Version", "2024-01-01"}, {"X-Forwarded-For", client + c.appended}});
+            if (r.status == 429)
+                firstLimited = i;
+            else
+                ASSERT_EQ(r.status, 400) << c.server << ", attempt " << i << ": " << r.body.constData();
+        }
+        EXPECT_EQ(firstLimited, 31) << c.server << ": 120 wrong passwords, each from a new forwarded address";
+    }
 }
 
 } // namespace

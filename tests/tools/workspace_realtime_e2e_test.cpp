@@ -130,6 +130,144 @@ TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToTheirOrganizationOnly)
     }
 }
 
+// A deleted row's key reaches only callers who could have read the row, by each table's own read
+// rules: staff tables (stock) and restrictive ones (a building a resident account does not live
+// in) are silent to a resident account, a table residents read (amenities) is not, and a table a
+// technician may not read stays silent to one.
+TEST_F(WorkspaceServerTest, RealtimeSendsDeletedKeysToThoseWhoMayReadTheTable)
+{
+    const TestWorkspace a = ws.createWorkspace();
+    const TestWorkspace b = ws.createWorkspace();
+    const WorkspaceUser resident = ws.addMember(a, QStringLiteral("resident_portal"));
+    const WorkspaceUser technician = ws.addMember(a, QStringLiteral("technician"));
+    const QStringList tables{QStringLiteral("inventory_items"), QStringLiteral("organization_amenities"),
+                             QStringLiteral("buildings")};
+    struct Listener {
+        const char* who;
+        QString token;     // empty: the publishable key alone
+        QStringList hears; // the tables whose deleted row reaches it
+    };
+    const QList<Listener> listeners{
+        {"a manager", a.manager.accessToken, tables},
+        {"a technician",
+         technician.accessToken,
+         {QStringLiteral("inventory_items"), QStringLiteral("buildings")}},
+        {"a resident account", resident.accessToken, {QStringLiteral("organization_amenities")}},
+        {"another organization's manager", b.manager.accessToken, {}},
+        {"an anonymous socket", {}, {}}};
+    QJsonArray deletes;
+    for (const QString& table : tables)
+        deletes.append(QJsonObject{{QStringLiteral("event"), QStringLiteral("DELETE")},
+                                   {QStringLiteral("schema"), QStringLiteral("public")},
+                                   {QStringLiteral("table"), table}});
+    std::vector<std::unique_ptr<RealtimeProbe>> probes;
+    const QString topic = QStringLiteral("realtime:readers-") + a.organizationId;
+    for (const Listener& l : listeners) {
+        probes.push_back(std::make_unique<RealtimeProbe>(ws));
+        probes.back()->send(topic, QStringLiteral("phx_join"), joinPayload(l.token, deletes));
+        const QJsonObject joined = probes.back()->next(
+            [&](const QJsonObject& m) { return m[QStringLiteral("event")] == "phx_reply"; });
+        ASSERT_EQ(joined[QStringLiteral("payload")][QStringLiteral("status")], QStringLiteral("ok")) << l.who;
+    }
+    QHash<QString, QString> ids;
+    for (const QString& table : tables) {
+        const QJsonObject row =
+            table == QLatin1String("inventory_items")
+                ? QJsonObject{{QStringLiteral("name"), QStringLiteral("Mops")}}
+                : QJsonObject{{QStringLiteral("name"), QStringLiteral("Doomed ") + table}};
+        QJsonObject values = row;
+        values.insert(QStringLiteral("organization_id"), a.organizationId);
+        const WorkspaceReply made = post(QStringLiteral("/rest/v1/%1?select=id").arg(table), values,
+                                         a.manager.accessToken, kRepresentation);
+        ASSERT_EQ(made.status, 201) << table.toStdString() << ": " << made.body.constData();
+        ids.insert(table, made.json()[0][QStringLiteral("id")].toString());
+    }
+    // In this order, the building last; with the service key, as nobody deletes amenities.
+    for (const QString& table : tables) {
+        const WorkspaceReply gone = ws.request(
+            "DELETE", QStringLiteral("/rest/v1/%1?id=eq.%2&select=id").arg(table, ids.value(table)), {}, {},
+            {{"apikey", ws.serviceKey().toUtf8()}, kRepresentation[0]});
+        ASSERT_EQ(gone.json().toArray().size(), 1) << table.toStdString() << ": " << gone.body.constData();
+    }
+    auto deleted = [&](const QString& table) {
+        return [table, id = ids.value(table)](const QJsonObject& m) {
+            const QJsonValue data = m[QStringLiteral("payload")][QStringLiteral("data")];
+            return m[QStringLiteral("event")] == QStringLiteral("postgres_changes") &&
+                   data[QStringLiteral("table")] == table &&
+                   data[QStringLiteral("old_record")][QStringLiteral("id")] == id;
+        };
+    };
+    // A change goes out to every socket at once: once the manager has the building's deletion,
+    // the answer to a heartbeat sent afterwards comes after whatever a socket would hear of all.
+    const QJsonObject last = probes[0]->next(deleted(QStringLiteral("buildings")));
+    ASSERT_FALSE(last.isEmpty());
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Listener& l = listeners[qsizetype(i)];
+        probes[i]->send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+        ASSERT_FALSE(probes[i]
+                         ->next([](const QJsonObject& m) {
+                             return m[QStringLiteral("topic")] == QStringLiteral("phoenix");
+                         })
+                         .isEmpty())
+            << l.who;
+        QList<QJsonObject> heard = probes[i]->received();
+        if (i == 0)
+            heard.append(last);
+        for (const QString& table : tables)
+            EXPECT_EQ(std::count_if(heard.begin(), heard.end(), deleted(table)),
+                      l.hears.contains(table) ? 1 : 0)
+                << l.who << " and the deletion from " << table.toStdString();
+    }
+}
+
+// Once the join is answered, the subscription hears every change from then on: a client that
+// writes the moment it is subscribed must never miss one (both serializers, repeated).
+TEST_F(WorkspaceServerTest, RealtimeDeliversChangesMadeTheMomentTheJoinIsAnswered)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QString own = QStringLiteral("organization_id=eq.") + w.organizationId;
+    for (const QString& vsn : {QStringLiteral("1.0.0"), QStringLiteral("2.0.0")}) {
+        for (int round = 0; round < 20; ++round) {
+            RealtimeProbe probe(ws, vsn);
+            const QString topic =
+                QStringLiteral("realtime:at-once-%1-%2-").arg(vsn).arg(round) + w.organizationId;
+            probe.send(topic, QStringLiteral("phx_join"),
+                       joinPayload(w.manager.accessToken, {change(QStringLiteral("INSERT"), own),
+                                                           change(QStringLiteral("UPDATE"), own),
+                                                           change(QStringLiteral("DELETE"), {})}));
+            const QJsonObject joined = probe.next([&](const QJsonObject& m) {
+                return m[QStringLiteral("topic")] == topic && m[QStringLiteral("event")] == "phx_reply";
+            });
+            ASSERT_EQ(joined[QStringLiteral("payload")][QStringLiteral("status")], QStringLiteral("ok"));
+            const QString id = addBuilding(w, QStringLiteral("At once %1").arg(round));
+            ASSERT_EQ(ws.request("PATCH", QStringLiteral("/rest/v1/buildings?id=eq.") + id,
+                                 toJson(QJsonObject{{QStringLiteral("name"), QStringLiteral("Renamed")}}),
+                                 w.manager.accessToken)
+                          .status,
+                      204);
+            ASSERT_EQ(ws.request("DELETE", QStringLiteral("/rest/v1/buildings?id=eq.") + id, {},
+                                 w.manager.accessToken)
+                          .status,
+                      204);
+            for (const QString& type :
+                 {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+                const QJsonObject heard = probe.next(
+                    [&](const QJsonObject& m) {
+                        const QJsonValue data = m[QStringLiteral("payload")][QStringLiteral("data")];
+                        const QJsonValue row =
+                            data[type == QLatin1String("DELETE") ? QStringLiteral("old_record")
+                                                                 : QStringLiteral("record")];
+                        return m[QStringLiteral("event")] == QStringLiteral("postgres_changes") &&
+                               data[QStringLiteral("type")] == type && row[QStringLiteral("id")] == id;
+                    },
+                    3000);
+                EXPECT_FALSE(heard.isEmpty()) << "serializer " << vsn.toStdString() << ", round " << round
+                                              << ": no " << type.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(WorkspaceServerTest, RealtimeRefusesAnExpiredTokenAndAnswersHeartbeats)
 {
     const TestWorkspace w = ws.createWorkspace();

@@ -219,6 +219,51 @@ TEST_F(WorkspaceServerTest, ExactCountsCountOnlyTheRowsAnInnerEmbedKeeps)
     EXPECT_EQ(paged.header("Content-Range"), QByteArray("0-0/3")) << "the count ignores paging";
 }
 
+// The reply's range counts the rows of PostgreSQL's JSON array: punctuation inside their texts and
+// embedded arrays are not rows.
+TEST_F(WorkspaceServerTest, RangesCountRowsWhateverTheirTextsHold)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QStringList names{QStringLiteral("A, \"B\"], [{C}"), QStringLiteral("back\\slash\\\","),
+                            QStringLiteral("{[,]}"), QStringLiteral("Plain")};
+    QString first;
+    for (const QString& name : names) {
+        const QString id = addBuilding(w, name);
+        first = first.isEmpty() ? id : first;
+    }
+    for (const QString& apartment : {QStringLiteral("1,A"), QStringLiteral("2]B")})
+        ASSERT_EQ(post(QStringLiteral("/rest/v1/apartments"),
+                       QJsonObject{{QStringLiteral("organization_id"), w.organizationId},
+                                   {QStringLiteral("building_id"), first},
+                                   {QStringLiteral("apartment_number"), apartment}},
+                       w.manager.accessToken)
+                      .status,
+                  201);
+    const QString ours = QStringLiteral("&organization_id=eq.") + w.organizationId;
+    const struct {
+        QString query;
+        QByteArray range;
+        int rows;
+    } cases[] = {
+        {QStringLiteral("select=name") + ours, "0-3/*", 4},
+        {QStringLiteral("select=name,apartments(apartment_number)") + ours, "0-3/*", 4},
+        {QStringLiteral("select=name,apartments(apartment_number)&id=eq.") + first, "0-0/*", 1},
+        {QStringLiteral("select=name&name=eq.none") + ours, "*/*", 0},
+        {QStringLiteral("select=name&order=name&offset=1") + ours, "1-3/*", 3},
+    };
+    for (const auto& c : cases) {
+        const WorkspaceReply r = get(QStringLiteral("/rest/v1/buildings?") + c.query, w.manager.accessToken);
+        ASSERT_EQ(r.status, 200) << qPrintable(c.query) << r.body.constData();
+        EXPECT_EQ(r.json().toArray().size(), c.rows) << qPrintable(c.query);
+        EXPECT_EQ(r.header("Content-Range"), c.range) << qPrintable(c.query) << r.body.constData();
+    }
+    const WorkspaceReply single =
+        get(QStringLiteral("/rest/v1/buildings?select=name&id=eq.") + first, w.manager.accessToken,
+            {{"Accept", "application/vnd.pgrst.object+json"}});
+    ASSERT_EQ(single.status, 200) << single.body.constData();
+    EXPECT_EQ(single.json().toObject().value(QStringLiteral("name")).toString(), names.first());
+}
+
 // A request's transaction travels with its statements; one that fails midway must leave its worker's
 // connection clean and commit nothing. Enough rounds that every worker serves some of each.
 TEST_F(WorkspaceServerTest, FailedRequestsCommitNothingAndLeaveTheNextOnesWorking)

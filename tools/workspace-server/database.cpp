@@ -454,6 +454,20 @@ SqlResult runPipeline(Database::Connection& c, const QList<Database::Statement>&
 
 SqlResult Database::run(Connection& c, const QList<Statement>& statements, bool mayConnect, qsizetype wanted)
 {
+    SqlResult result = send(c, statements, mayConnect, wanted);
+    // Whatever failed, the transaction ends here: rolled back if the connection still stands, gone
+    // with it if not. Left counted as open, it would refuse every later transaction of the thread.
+    if (!result.ok && c.inTransaction) {
+        c.inTransaction = false;
+        PGconn* pg = c.db.isOpen() ? c.pg() : nullptr;
+        if (pg && PQstatus(pg) == CONNECTION_OK)
+            PQclear(PQexec(pg, "ROLLBACK"));
+    }
+    return result;
+}
+
+SqlResult Database::send(Connection& c, const QList<Statement>& statements, bool mayConnect, qsizetype wanted)
+{
     SqlResult result;
     QSqlDatabase& db = c.db;
     // A connection found broken between transactions is made again. Inside a transaction (or for
@@ -485,12 +499,6 @@ SqlResult Database::run(Connection& c, const QList<Statement>& statements, bool 
     // have it look now, or one read off the socket here would wait for the next.
     if (!db.driver()->subscribedToNotifications().isEmpty())
         QMetaObject::invokeMethod(db.driver(), "_q_handleNotification", Qt::QueuedConnection);
-    // End the failed transaction now.
-    if (!result.ok && c.inTransaction) {
-        c.inTransaction = false;
-        if (PQstatus(pg) == CONNECTION_OK)
-            PQclear(PQexec(pg, "ROLLBACK"));
-    }
     return result;
 }
 

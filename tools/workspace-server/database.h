@@ -87,8 +87,11 @@ private:
     // The result is statement `wanted`'s (-1: the last one's), or the first failure.
     SqlResult execute(Connection& c, const QList<Statement>& statements, bool mayConnect, bool mayRunAgain,
                       qsizetype wanted = -1);
+    // Any failure ends the connection's transaction.
     static SqlResult run(Connection& c, const QList<Statement>& statements, bool mayConnect,
                          qsizetype wanted = -1);
+    static SqlResult send(Connection& c, const QList<Statement>& statements, bool mayConnect,
+                          qsizetype wanted = -1);
 
     quint64 m_id;
     QString m_name;

@@ -116,6 +116,12 @@ WorkspaceHttpServer::~WorkspaceHttpServer()
     m_streams.wait();
 }
 
+void WorkspaceHttpServer::onEachLane(const std::function<void()>& work)
+{
+    for (HttpLane* lane : m_lanes)
+        QMetaObject::invokeMethod(lane, work, Qt::QueuedConnection);
+}
+
 quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port,
                                        const QSslConfiguration& tls)
 {
@@ -207,11 +213,21 @@ QByteArray WorkspaceHttpServer::refusal(int kind, const QByteArray& target) cons
 
 void WorkspaceHttpServer::nameCaller(HttpRequest& request) const
 {
-    if (m_config.callerHeader.isEmpty())
+    // Only a trusted proxy names the client: from anyone else the header is the client's own
+    // word, and a new address on each request would escape the sign-in limit. A proxy appends
+    // the address it saw to what the client sent, so the client is the last entry that is no
+    // trusted proxy; the entries before it are the client's word.
+    if (m_config.callerHeader.isEmpty() || !m_config.isTrustedProxy(request.clientAddress))
         return;
-    const QByteArray named = request.header(m_config.callerHeader).split(',').value(0).trimmed();
-    if (!named.isEmpty())
-        request.clientAddress = QString::fromLatin1(named);
+    const QList<QByteArray> entries = request.header(m_config.callerHeader).split(',');
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const QString named = QString::fromLatin1(it->trimmed());
+        if (named.isEmpty())
+            continue;
+        request.clientAddress = named;
+        if (!m_config.isTrustedProxy(named))
+            return;
+    }
 }
 
 void WorkspaceHttpServer::stream(QSslSocket* socket, const QByteArray& head, qint64 bodyLength,

@@ -98,6 +98,8 @@ public:
     quint16 listenTls(const QHostAddress& address, quint16 port, const QSslConfiguration& tls);
 
     HttpResponse route(const HttpRequest& request);
+    // Runs `work` on each lane's thread, before any request there.
+    void onEachLane(const std::function<void()>& work);
 
 private:
     friend class HttpLane;

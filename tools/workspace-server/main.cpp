@@ -139,6 +139,13 @@ int main(int argc, char** argv)
     if (!loadTls(config, &tls, &error))
         return fail(error);
     WorkspaceHttpServer server(Services{auth, rest, storage, functions, realtime, admin, faults}, config);
+    // Each lane opens its database connection now, as a pool does, not in its first request's time.
+    // One that fails is opened again by its first statement.
+    server.onEachLane([&db] {
+        QString laneError;
+        if (!db.open(&laneError))
+            std::fprintf(stderr, "lane database: %s\n", qPrintable(laneError));
+    });
     const int port =
         server.listenTls(QHostAddress(config.listenAddress), static_cast<quint16>(config.port), tls);
     if (port == 0)

@@ -493,50 +493,59 @@ bool RealtimeService::matches(const Subscription& s, const QString& table, const
     return true;
 }
 
-bool RealtimeService::visible(const Caller& caller, const TableInfo& table, const QJsonObject& record)
+bool RealtimeService::visible(const Caller& caller, const TableInfo& table, const QJsonObject& record,
+                              const QString& rule)
 {
-    if (table.primaryKey.isEmpty())
+    // The row as the change recorded it, not as it is now: by the time a change is delivered the
+    // row may have changed again or be gone (a building made, renamed and deleted at once), and
+    // its earlier changes must still reach those who could read it then. The rules come from the
+    // catalogue (the schema's own text), never from a client.
+    if (caller.role == DbRole::Service)
+        return true;
+    if (rule.isEmpty())
         return false;
-    QStringList where;
-    QVariantList params;
-    for (const QString& key : table.primaryKey) {
-        // Compared in the key's own type (from the catalogue), so that the primary key index is used.
-        const ColumnInfo* column = table.column(key);
-        if (!column)
-            return false;
-        where.append(quoteIdent(key) + QStringLiteral(" = ?::") + column->type);
-        params.append(jsonText(record.value(key)));
-    }
     Transaction tx(m_db, caller);
-    const SqlResult r = tx.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
-                                    .arg(qualified(table.name), where.join(QStringLiteral(" AND "))),
-                                params);
+    const SqlResult r = tx.exec(
+        QStringLiteral("SELECT 1 FROM jsonb_populate_record(NULL::%1, ?::jsonb) AS %2 "
+                       "WHERE has_table_privilege(?, 'SELECT') AND (%3)")
+            .arg(qualified(table.name), quoteIdent(table.name), rule),
+        {QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), qualified(table.name)});
     return r.ok && !r.isEmpty();
 }
 
-bool RealtimeService::mayHearDelete(const Caller& caller, const TableInfo& table,
-                                    const QJsonObject& oldRecord)
+QString RealtimeService::readRule(const TableInfo& table, DbRole role)
 {
-    // The row is gone, so its rules cannot be asked; its organization stands in for them.
-    if (caller.role == DbRole::Service)
-        return true;
-    const QString user = caller.userId;
-    if (caller.role != DbRole::Authenticated || user.isEmpty())
-        return false;
-    const QString org = table.name == QLatin1String("organizations")
-                            ? jsonText(oldRecord.value(QStringLiteral("id")))
-                            : oldRecord.value(QStringLiteral("organization_id")).toString();
-    if (org.isEmpty())
-        return !table.column(QStringLiteral("organization_id"));
-    const SqlResult r = m_db.exec(QStringLiteral("SELECT 1 FROM public.organization_members WHERE "
-                                                 "organization_id::text = ? AND user_id::text = ? AND "
-                                                 "status = 'active'"),
-                                  {org, user});
-    return r.ok && !r.isEmpty();
+    // The USING conditions of the policies that let `role` read the table, combined as
+    // PostgreSQL combines them: any permissive one, and every restrictive one; a policy counts
+    // for PUBLIC or for a role whose privileges `role` has. Empty when none applies, so that a
+    // table under row rules gives that role nothing. Read for each change, never kept: a policy
+    // changed at run time counts from the next change on. A condition that holds the `?` operator
+    // would be taken for a placeholder and fail, which hides the change (none of ours does).
+    const SqlResult r = m_db.exec(
+        QStringLiteral(
+            "SELECT c.relrowsecurity, "
+            "string_agg('(' || pg_get_expr(p.polqual, p.polrelid) || ')', ' OR ') FILTER (WHERE "
+            "p.polpermissive), "
+            "string_agg('(' || pg_get_expr(p.polqual, p.polrelid) || ')', ' AND ') "
+            "FILTER (WHERE NOT p.polpermissive) "
+            "FROM pg_class c LEFT JOIN pg_policy p ON p.polrelid = c.oid AND p.polcmd IN ('r', '*') "
+            "AND p.polqual IS NOT NULL AND (0 = ANY (p.polroles) OR EXISTS "
+            "(SELECT 1 FROM unnest(p.polroles) AS r(oid) WHERE pg_has_role(?::name, r.oid, 'USAGE'))) "
+            "WHERE c.oid = ?::regclass GROUP BY c.relrowsecurity"),
+        {QString::fromLatin1(roleName(role)), qualified(table.name)});
+    if (!r.ok || r.isEmpty())
+        return {};
+    if (!r.value(0, 0).toBool())
+        return QStringLiteral("true");
+    const QString permissive = r.text(0, 1);
+    const QString restrictive = r.text(0, 2);
+    if (permissive.isEmpty())
+        return {};
+    return restrictive.isEmpty() ? permissive : QStringLiteral("(%1) AND %2").arg(permissive, restrictive);
 }
 
 QHash<QString, bool> RealtimeService::visibleTo(const TableInfo& table, const QString& type,
-                                                const QJsonObject& record)
+                                                const QJsonObject& record, const QJsonObject& judged)
 {
     // One check per set of claims among the matching subscriptions; the checks run side by side,
     // each a transaction of its own on a connection of its own.
@@ -555,11 +564,18 @@ QHash<QString, bool> RealtimeService::visibleTo(const TableInfo& table, const QS
         }
     }
     const QList<QString> keys = callers.keys();
+    std::map<DbRole, QString> rules;
+    for (const Caller& caller : callers) {
+        if (caller.role != DbRole::Service && !rules.count(caller.role))
+            rules.emplace(caller.role, readRule(table, caller.role));
+    }
     std::vector<char> results(size_t(keys.size()), 0);
     QSemaphore done;
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        m_checks.start([this, &callers, &keys, &results, &done, &table, &record, i] {
-            results[size_t(i)] = visible(callers.value(keys[i]), table, record);
+        const Caller caller = callers.value(keys[i]);
+        const QString rule = caller.role == DbRole::Service ? QString() : rules[caller.role];
+        m_checks.start([this, caller, rule, &results, &done, &table, &judged, i] {
+            results[size_t(i)] = visible(caller, table, judged, rule);
             done.release();
         });
     }
@@ -605,9 +621,9 @@ void RealtimeService::deliver(qint64 changeId)
         data.insert(QStringLiteral("record"), record);
     if (type != QLatin1String("INSERT"))
         data.insert(QStringLiteral("old_record"), oldKey);
+    // A deleted row is judged as it was; its key alone goes out.
     const QHash<QString, bool> visibility =
-        type == QLatin1String("DELETE") ? QHash<QString, bool>() : visibleTo(*table, type, record);
-    QHash<QString, bool> deleteHeard;
+        visibleTo(*table, type, record, type == QLatin1String("DELETE") ? fullOld : record);
     for (auto& [socket, client] : m_clients) {
         for (auto& [topic, channel] : client.channels) {
             if (tokenExpired(channel.caller))
@@ -621,15 +637,8 @@ void RealtimeService::deliver(qint64 changeId)
                 continue;
             const QString claims =
                 QString::fromUtf8(QJsonDocument(channel.caller.claims).toJson(QJsonDocument::Compact));
-            if (type != QLatin1String("DELETE") && !visibility.value(claims))
+            if (!visibility.value(claims))
                 continue;
-            if (type == QLatin1String("DELETE")) {
-                auto heard = deleteHeard.find(claims);
-                if (heard == deleteHeard.end())
-                    heard = deleteHeard.insert(claims, mayHearDelete(channel.caller, *table, fullOld));
-                if (!heard.value())
-                    continue;
-            }
             send(client, topic, QStringLiteral("postgres_changes"),
                  {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}});
         }

@@ -85,13 +85,18 @@ private:
     void deliver(qint64 changeId);
     bool matches(const Subscription& s, const QString& table, const QString& type,
                  const QJsonObject& record) const;
-    bool visible(const Caller& caller, const TableInfo& table, const QJsonObject& record);
-    // Whether a deleted row's key may reach the caller: its organization's members only.
-    bool mayHearDelete(const Caller& caller, const TableInfo& table, const QJsonObject& oldRecord);
+    // Whether the caller could read the row as `record` shows it, by `rule` (readRule's, for the
+    // caller's role) and the table's SELECT privilege.
+    bool visible(const Caller& caller, const TableInfo& table, const QJsonObject& record,
+                 const QString& rule);
+    // The SQL condition under which `role` reads a row of the table; empty: never.
+    QString readRule(const TableInfo& table, DbRole role);
     void closeIdle();
     void refuse(QWebSocket* socket, const QString& reason);
-    // Whether the row is visible to each set of claims (compact JSON) of matching subscriptions.
-    QHash<QString, bool> visibleTo(const TableInfo& table, const QString& type, const QJsonObject& record);
+    // Whether the row (`judged`: the new row, or a deleted row as it was) is visible to each set of
+    // claims (compact JSON) of the subscriptions that `record` matches.
+    QHash<QString, bool> visibleTo(const TableInfo& table, const QString& type, const QJsonObject& record,
+                                   const QJsonObject& judged);
 
     Database& m_db;
     const SchemaCache& m_schema;

@@ -64,6 +64,36 @@ std::optional<QStringList> payloadColumns(const QJsonArray& rows, const std::opt
     return columns;
 }
 
+// The elements of a JSON array as PostgreSQL writes it (json_agg), counted at its top level with
+// strings skipped: a reply needs only their number, not the values built.
+qsizetype jsonArrayLength(const QByteArray& json)
+{
+    const QByteArrayView body = QByteArrayView(json).trimmed();
+    if (body.size() < 2 || body.front() != '[' || body.sliced(1).trimmed().startsWith(']'))
+        return 0;
+    qsizetype commas = 0;
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            ++commas;
+        }
+    }
+    return commas + 1;
+}
+
 QString quotedList(const QStringList& names)
 {
     QStringList quoted;
@@ -181,28 +211,23 @@ HttpResponse RestService::handle(const HttpRequest& request, const QString& subP
                       {}});
 }
 
-HttpResponse RestService::rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset,
+HttpResponse RestService::rowsReply(int status, const QByteArray& json, const Prefs& prefs, qint64 offset,
                                     qint64 total)
 {
-    return rowsReply(status, json, QJsonDocument::fromJson(json.toUtf8()).array(), prefs, offset, total);
-}
-
-HttpResponse RestService::rowsReply(int status, const QString& json, const QJsonArray& rows,
-                                    const Prefs& prefs, qint64 offset, qint64 total)
-{
     if (prefs.single) {
+        const QJsonArray rows = QJsonDocument::fromJson(json).array();
         if (rows.size() != 1)
             return restError(singularError(rows.size()));
         HttpResponse single = HttpResponse::json(status, rows.first());
         single.headers = {{"Content-Type", "application/vnd.pgrst.object+json; charset=utf-8"}};
         return single;
     }
-    HttpResponse r = HttpResponse::raw(status, json.toUtf8(), "application/json; charset=utf-8");
+    const qsizetype count = jsonArrayLength(json);
+    HttpResponse r = HttpResponse::raw(status, json, "application/json; charset=utf-8");
     const QByteArray totalText = total < 0 ? QByteArray("*") : QByteArray::number(total);
-    r.withHeader("Content-Range", rows.isEmpty()
-                                      ? "*/" + totalText
-                                      : QByteArray::number(offset) + '-' +
-                                            QByteArray::number(offset + rows.size() - 1) + '/' + totalText);
+    r.withHeader("Content-Range", count == 0 ? "*/" + totalText
+                                             : QByteArray::number(offset) + '-' +
+                                                   QByteArray::number(offset + count - 1) + '/' + totalText);
     return r;
 }
 
@@ -239,10 +264,9 @@ HttpResponse RestService::read(const HttpRequest& request, const Caller& caller,
         total = c.value().toLongLong();
     }
     const qint64 offset = q.nodes.value(QString()).offset.value_or(0);
-    const QString json = rows.text();
-    const QJsonArray returned = QJsonDocument::fromJson(json.toUtf8()).array();
-    const int status = total >= 0 && offset + returned.size() < total ? 206 : 200;
-    HttpResponse reply = rowsReply(status, json, returned, prefs, offset, total);
+    const QByteArray json = rows.text().toUtf8();
+    const int status = total >= 0 && offset + jsonArrayLength(json) < total ? 206 : 200;
+    HttpResponse reply = rowsReply(status, json, prefs, offset, total);
     if (request.method == "HEAD")
         reply.body.clear();
     return reply;
@@ -303,7 +327,7 @@ HttpResponse RestService::insert(const HttpRequest& request, const Caller& calle
                                .arg(qualified(table.name)));
     if (rows.isEmpty())
         return prefs.returnMode == QLatin1String("representation")
-                   ? rowsReply(201, QStringLiteral("[]"), prefs, 0, -1)
+                   ? rowsReply(201, QByteArrayLiteral("[]"), prefs, 0, -1)
                    : HttpResponse::empty(201);
     RestSqlBuilder builder(m_schema, q);
     auto json = builder.jsonRows(table, SqlFragment(QStringLiteral("\"w\" AS \"t0\"")), false, &error);
@@ -399,7 +423,7 @@ HttpResponse RestService::runWrite(const Caller& caller, const SqlFragment& stat
             .withHeader("Content-Range", "*/*");
     if (status == 204)
         status = 200;
-    return rowsReply(status, r.text(0, 2), prefs, 0, -1);
+    return rowsReply(status, r.text(0, 2).toUtf8(), prefs, 0, -1);
 }
 
 namespace {
@@ -524,7 +548,7 @@ HttpResponse RestService::rpc(const HttpRequest& request, const Caller& caller, 
     if (fn->returnsVoid)
         return HttpResponse::empty(204);
     if (fn->returnsSet)
-        return rowsReply(200, r.text(), preferences(request), 0, -1);
+        return rowsReply(200, r.text().toUtf8(), preferences(request), 0, -1);
     return HttpResponse::raw(200, r.value().isNull() ? QByteArray("null") : r.text().toUtf8(),
                              "application/json; charset=utf-8");
 }

@@ -50,10 +50,9 @@ private:
     // Runs a mutation statement that yields (count, inserted, json) and shapes the reply.
     HttpResponse runWrite(const Caller& caller, const SqlFragment& statement, const Prefs& prefs,
                           int okStatus, bool upsert);
-    HttpResponse rowsReply(int status, const QString& json, const Prefs& prefs, qint64 offset, qint64 total);
-    // The same, with `json` already parsed into `rows`.
-    HttpResponse rowsReply(int status, const QString& json, const QJsonArray& rows, const Prefs& prefs,
-                           qint64 offset, qint64 total);
+    // `json`: the rows as a JSON array, as PostgreSQL writes it; parsed only for a single object.
+    HttpResponse rowsReply(int status, const QByteArray& json, const Prefs& prefs, qint64 offset,
+                           qint64 total);
     HttpResponse pgError(const PgError& error, const Caller& caller);
     static HttpResponse restError(const RestError& error);
 

@@ -425,16 +425,25 @@ BEGIN
     RETURN NEW;
 END $$;
 
--- Activates the memberships the signed-in user was invited to. Called at every sign-in of an
--- invited user, so it does nothing when there is nothing left to activate.
+-- Invitations of accounts that existed before them: signing in to such an account (which may well
+-- belong to another company) is no answer to the invitation, so it waits until the invitee follows
+-- the invitation's link. An account made by its invitation is reached through that link only.
+CREATE TABLE internal.invitations_awaiting_link (
+    membership_id uuid PRIMARY KEY,
+    created_at timestamptz NOT NULL DEFAULT now()
+);
+
+-- Activates the memberships the signed-in user was invited to and has answered. Called at every
+-- sign-in of an invited user, so it does nothing when there is nothing left to activate.
 CREATE FUNCTION public.accept_organization_invitation() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
     IF auth.uid() IS NULL THEN
         RAISE EXCEPTION 'Not signed in' USING ERRCODE = '42501';
     END IF;
-    UPDATE public.organization_members SET status = 'active'
-    WHERE user_id = auth.uid() AND status = 'invited';
+    UPDATE public.organization_members m SET status = 'active'
+    WHERE m.user_id = auth.uid() AND m.status = 'invited'
+      AND NOT EXISTS (SELECT 1 FROM internal.invitations_awaiting_link w WHERE w.membership_id = m.id);
 END $$;
 
 -- Members with the e-mail they were invited with (or sign in with); managers only.
@@ -598,6 +607,18 @@ CREATE POLICY members_delete ON public.organization_members FOR DELETE TO authen
 
 -- Only an active member marks themselves present (every shell sends the heartbeat, and a
 -- refused one is how a revoked membership shows); staff read who else is.
+-- A heartbeat is no later than the server's clock: a time ahead would show its member online
+-- long after the application closed. Requests of the server itself (no user) keep what they send.
+CREATE FUNCTION internal.bound_presence_time() RETURNS trigger
+LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
+BEGIN
+    IF auth.uid() IS NOT NULL THEN
+        NEW.last_seen_at := least(coalesce(NEW.last_seen_at, now()), now());
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER bound_presence_time BEFORE INSERT OR UPDATE ON public.staff_presence
+    FOR EACH ROW EXECUTE FUNCTION internal.bound_presence_time();
 ALTER TABLE public.staff_presence ENABLE ROW LEVEL SECURITY;
 CREATE POLICY presence_read ON public.staff_presence FOR SELECT TO authenticated
     USING ((user_id = auth.uid() AND internal.is_org_member(organization_id))
@@ -1930,18 +1951,7 @@ CREATE POLICY maintenance_schedules_update ON public.maintenance_schedules FOR U
 CREATE POLICY maintenance_schedules_delete ON public.maintenance_schedules FOR DELETE TO authenticated
     USING (internal.is_org_manager(organization_id));
 
--- Staff read the pictures through objects_staff; only managers write them.
-CREATE POLICY objects_staff_avatars_insert ON storage.objects AS RESTRICTIVE FOR INSERT TO authenticated
-    WITH CHECK (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
-                OR internal.is_org_manager_path(name));
-CREATE POLICY objects_staff_avatars_update ON storage.objects AS RESTRICTIVE FOR UPDATE TO authenticated
-    USING (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
-           OR internal.is_org_manager_path(name))
-    WITH CHECK (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
-                OR internal.is_org_manager_path(name));
-CREATE POLICY objects_staff_avatars_delete ON storage.objects AS RESTRICTIVE FOR DELETE TO authenticated
-    USING (bucket_id <> 'organization-assets' OR split_part(name, '/', 2) <> 'staff-avatars'
-           OR internal.is_org_manager_path(name));
+-- Staff read the pictures through objects_staff; only managers write them (objects_writers below).
 
 ------------------------------------------------------------------------------------------------
 -- Porter task plan (cloud only): the library of reusable tasks, their weekly placements (one
@@ -2140,7 +2150,7 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON public.inventory_items, public.inventory
 -- Roles are compared as stored, as the dashboard compares them. Nobody deletes entries. The
 -- server stamps updated_at and updated_by; an entry keeps its organization and its author.
 -- audit_logs: what happened in the organization, written by this schema's triggers only (member
--- role and status changes, activity log entries); owner, admin and manager read it.
+-- role and status changes and removals, activity log entries); owner, admin and manager read it.
 -- organization_vendors: outside vendors with one contact number; staff read them, the manager
 -- level (owner, admin, manager) adds, edits and removes them.
 ------------------------------------------------------------------------------------------------
@@ -2174,12 +2184,18 @@ CREATE INDEX shift_log_entries_newest_idx
     ON public.shift_log_entries (organization_id, created_at DESC NULLS LAST);
 
 -- What rules alone cannot tell (they see no old row): an entry stays in its organization and
--- with its author; the time and the editor of a change are the server's. Requests of the server
--- itself (no user) keep what they send.
+-- with its author; the times, the author and the editor are the server's: a new entry is the
+-- caller's, made now and not yet edited. Requests of the server itself (no user) keep what they
+-- send.
 CREATE FUNCTION internal.stamp_shift_log_entry() RETURNS trigger
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
-    IF auth.uid() IS NOT NULL THEN
+    IF auth.uid() IS NOT NULL AND TG_OP = 'INSERT' THEN
+        NEW.author_user_id := auth.uid();
+        NEW.created_at := clock_timestamp();
+        NEW.updated_at := NULL;
+        NEW.updated_by := NULL;
+    ELSIF auth.uid() IS NOT NULL THEN
         IF NEW.organization_id IS DISTINCT FROM OLD.organization_id
            OR NEW.author_user_id IS DISTINCT FROM OLD.author_user_id
            OR NEW.created_at IS DISTINCT FROM OLD.created_at THEN
@@ -2190,7 +2206,7 @@ BEGIN
     END IF;
     RETURN NEW;
 END $$;
-CREATE TRIGGER stamp_shift_log_entry BEFORE UPDATE ON public.shift_log_entries
+CREATE TRIGGER stamp_shift_log_entry BEFORE INSERT OR UPDATE ON public.shift_log_entries
     FOR EACH ROW EXECUTE FUNCTION internal.stamp_shift_log_entry();
 SELECT internal.enable_realtime('public.shift_log_entries');
 
@@ -2236,13 +2252,24 @@ CREATE POLICY audit_logs_read ON public.audit_logs FOR SELECT TO authenticated
 GRANT SELECT ON public.audit_logs TO authenticated;
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.audit_logs TO service_role;
 
--- The acting user is the request's (none for the server itself, shown as "System").
+-- The acting user is the request's (none for the server itself, shown as "System"). A removal is
+-- recorded unless the organization itself is going; when the member's account is going, without
+-- the account.
 CREATE FUNCTION internal.audit_member_change() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     what text;
     details jsonb := '{}'::jsonb;
 BEGIN
+    IF TG_OP = 'DELETE' THEN
+        IF EXISTS (SELECT 1 FROM public.organizations o WHERE o.id = OLD.organization_id) THEN
+            INSERT INTO public.audit_logs (organization_id, user_id, target_user_id, action, metadata)
+            SELECT OLD.organization_id, (SELECT p.id FROM public.profiles p WHERE p.id = auth.uid()),
+                   (SELECT p.id FROM public.profiles p WHERE p.id = OLD.user_id), 'member_removed',
+                   jsonb_build_object('role', OLD.role, 'status', OLD.status);
+        END IF;
+        RETURN NULL;
+    END IF;
     IF NEW.role IS DISTINCT FROM OLD.role THEN
         INSERT INTO public.audit_logs (organization_id, user_id, target_user_id, action, metadata)
         VALUES (NEW.organization_id, auth.uid(), NEW.user_id, 'member_role_changed',
@@ -2263,7 +2290,7 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-CREATE TRIGGER audit_member_change AFTER UPDATE ON public.organization_members
+CREATE TRIGGER audit_member_change AFTER UPDATE OR DELETE ON public.organization_members
     FOR EACH ROW EXECUTE FUNCTION internal.audit_member_change();
 
 CREATE FUNCTION internal.audit_shift_log_entry() RETURNS trigger
@@ -2352,27 +2379,76 @@ $$;
 GRANT EXECUTE ON FUNCTION internal.member_role_of(uuid, uuid), internal.may_give_role(uuid, uuid, text),
     internal.may_change_member(uuid, uuid, uuid, text) TO authenticated, service_role;
 
--- A client's own update of a member's role or status (the procedures of this schema and the
--- server itself pass): a row the caller may not change, or a role the caller may not give,
--- is skipped, so the update returns no row.
-CREATE FUNCTION internal.guard_member_access() RETURNS trigger
+-- Every write of a membership by a client (the procedures of this schema and the server itself
+-- pass), whatever its columns. A client adds only an invitation, of a role it may give, as its
+-- inviter. It changes or removes only a row the access table lets it change (never its own, never
+-- the owner's), gives only a role it may give, moves the status only between active and suspended,
+-- and never moves a membership to another organization, account, invitation or inviter. A refused
+-- update or delete skips the row (the request returns none); a refused insert is an error. For
+-- every writer, an organization keeps an active owner, except while the organization or the
+-- owner's account is itself being removed.
+CREATE FUNCTION internal.guard_member_write() RETURNS trigger
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
     IF current_user <> 'authenticated' THEN
+        -- A client never reaches an owner's row; the server itself is stopped here.
+        IF TG_OP <> 'INSERT' AND OLD.role = 'owner' AND OLD.status = 'active'
+           AND (TG_OP = 'DELETE' OR NEW.role IS DISTINCT FROM 'owner' OR NEW.status IS DISTINCT FROM 'active'
+                OR NEW.organization_id IS DISTINCT FROM OLD.organization_id)
+           AND internal.is_last_active_owner(OLD.id, OLD.organization_id, OLD.user_id) THEN
+            RAISE EXCEPTION 'An organization keeps an active owner.' USING ERRCODE = '42501';
+        END IF;
+        RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+    END IF;
+    IF TG_OP = 'INSERT' THEN
+        IF NEW.status IS DISTINCT FROM 'invited'
+           OR NOT internal.may_give_role(NEW.organization_id, auth.uid(), NEW.role) THEN
+            RAISE EXCEPTION 'Your access level cannot invite that role.' USING ERRCODE = '42501';
+        END IF;
+        NEW.invited_by := auth.uid();
+        NEW.created_at := now();
+        PERFORM internal.hold_invitation(NEW.id);
         RETURN NEW;
     END IF;
     IF NOT internal.may_change_member(OLD.organization_id, auth.uid(), OLD.user_id, OLD.role) THEN
         RETURN NULL;
     END IF;
-    IF TG_ARGV[0] = 'role' AND NOT internal.may_give_role(OLD.organization_id, auth.uid(), NEW.role) THEN
+    IF TG_OP = 'DELETE' THEN
+        RETURN OLD;
+    END IF;
+    IF NEW.organization_id IS DISTINCT FROM OLD.organization_id OR NEW.user_id IS DISTINCT FROM OLD.user_id
+       OR NEW.invited_email IS DISTINCT FROM OLD.invited_email
+       OR NEW.invited_by IS DISTINCT FROM OLD.invited_by OR NEW.created_at IS DISTINCT FROM OLD.created_at
+       OR (NEW.role IS DISTINCT FROM OLD.role
+           AND NOT internal.may_give_role(OLD.organization_id, auth.uid(), NEW.role))
+       OR (NEW.status IS DISTINCT FROM OLD.status
+           AND NOT (OLD.status IN ('active', 'suspended') AND NEW.status IN ('active', 'suspended'))) THEN
         RETURN NULL;
     END IF;
     RETURN NEW;
 END $$;
-CREATE TRIGGER guard_member_role BEFORE UPDATE OF role ON public.organization_members
-    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_access('role');
-CREATE TRIGGER guard_member_status BEFORE UPDATE OF status ON public.organization_members
-    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_access('status');
+
+-- Whether the membership is its organization's only active owner, while neither the organization
+-- nor the member's account is being removed (their removal takes the membership with it).
+CREATE FUNCTION internal.is_last_active_owner(membership uuid, org uuid, member uuid) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM public.organizations o WHERE o.id = org)
+       AND EXISTS (SELECT 1 FROM public.profiles p WHERE p.id = member)
+       AND NOT EXISTS (SELECT 1 FROM public.organization_members m
+                       WHERE m.organization_id = org AND m.id <> membership AND m.role = 'owner'
+                         AND m.status = 'active')
+$$;
+
+CREATE FUNCTION internal.hold_invitation(membership uuid) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    INSERT INTO internal.invitations_awaiting_link (membership_id) VALUES (membership)
+    ON CONFLICT DO NOTHING
+$$;
+GRANT EXECUTE ON FUNCTION internal.is_last_active_owner(uuid, uuid, uuid), internal.hold_invitation(uuid)
+    TO authenticated, service_role;
+
+CREATE TRIGGER guard_member_write BEFORE INSERT OR UPDATE OR DELETE ON public.organization_members
+    FOR EACH ROW EXECUTE FUNCTION internal.guard_member_write();
 
 -- A membership added by a client's own insert is one its writer could change afterwards.
 CREATE POLICY members_insert_changeable ON public.organization_members AS RESTRICTIVE FOR INSERT TO authenticated
@@ -2393,6 +2469,7 @@ DECLARE
     token text := encode(extensions.gen_random_bytes(28), 'hex');
     link text;
     company text;
+    new_account boolean := false;
 BEGIN
     IF invitee_email = '' OR position('@' IN invitee_email) = 0 THEN
         RAISE EXCEPTION 'Enter a valid employee email address.' USING ERRCODE = '22023';
@@ -2405,6 +2482,7 @@ BEGIN
         INSERT INTO auth.users (email, invited_at, raw_user_meta_data)
         VALUES (invitee_email, now(), '{"is_staff_invite": true}'::jsonb)
         RETURNING id INTO invitee;
+        new_account := true;
     ELSE
         IF EXISTS (SELECT 1 FROM public.organization_members m
                    WHERE m.organization_id = org AND m.user_id = invitee) THEN
@@ -2417,6 +2495,9 @@ BEGIN
     INSERT INTO public.organization_members (organization_id, user_id, role, status, invited_email, invited_by)
     VALUES (org, invitee, new_role, 'invited', invitee_email, caller)
     RETURNING id INTO membership;
+    IF NOT new_account THEN
+        PERFORM internal.hold_invitation(membership);
+    END IF;
     INSERT INTO auth.one_time_tokens (user_id, token_type, token_hash)
     VALUES (invitee, 'invite', encode(extensions.digest(token, 'sha256'), 'hex'));
     link := origin || '/auth/v1/verify?token=' || token || '&type=invite';
@@ -2429,6 +2510,21 @@ BEGIN
     RETURN jsonb_build_object('membership_id', membership, 'user_id', invitee, 'email', invitee_email,
                               'role', new_role, 'status', 'invited');
 END $$;
+
+-- Following an invitation's link (its token is used up, within its day) answers the invitations
+-- made up to then; the next call of accept_organization_invitation activates them.
+CREATE FUNCTION internal.answer_invitations() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    IF OLD.created_at > now() - interval '1 day' THEN
+        DELETE FROM internal.invitations_awaiting_link w
+        USING public.organization_members m
+        WHERE w.membership_id = m.id AND m.user_id = OLD.user_id AND m.created_at <= OLD.created_at;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER answer_invitations AFTER DELETE ON auth.one_time_tokens
+    FOR EACH ROW WHEN (OLD.token_type = 'invite') EXECUTE FUNCTION internal.answer_invitations();
 
 CREATE FUNCTION public.set_organization_member_status(p_organization_id uuid, p_member_user_id uuid,
                                                       p_new_status text) RETURNS void
@@ -2579,5 +2675,186 @@ CREATE POLICY objects_parking_managers ON storage.objects FOR ALL TO authenticat
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.parking_spaces, public.parking_assignments,
     public.parking_documents, public.parking_garage_layouts TO authenticated, service_role;
+
+
+------------------------------------------------------------------------------------------------
+-- References within the organization: every reference of an organization's row names a row of
+-- the same organization (a building, apartment, resident, record...) or a user who is a member of
+-- it (at any status), else the write is refused (23503). One list, one check: a reference is one
+-- row of internal.organization_references, "member" for a user. A value that names no row at all
+-- is the foreign key's business, or a client's own identifier where there is none. An update
+-- checks only the references it changes, so a row naming a member who has since left can still
+-- be edited; AFTER, so that an upsert meeting its row checks the update alone. Requests of the
+-- server itself (no user) keep what they send. audit_logs is not listed: only this schema's
+-- triggers write it, and a removal's row names the member who has just left.
+------------------------------------------------------------------------------------------------
+
+CREATE TABLE internal.organization_references (
+    table_name text NOT NULL,
+    column_name text NOT NULL,
+    referenced text NOT NULL, -- a table of "public" with id and organization_id, or "member"
+    PRIMARY KEY (table_name, column_name)
+);
+
+INSERT INTO internal.organization_references (table_name, column_name, referenced) VALUES
+    ('staff_presence', 'user_id', 'member'),
+    ('apartments', 'building_id', 'buildings'),
+    ('residents', 'building_id', 'buildings'),
+    ('residents', 'apartment_id', 'apartments'),
+    ('work_orders', 'building_id', 'buildings'),
+    ('work_orders', 'apartment_id', 'apartments'),
+    ('work_orders', 'resident_id', 'residents'),
+    ('work_orders', 'assigned_to', 'member'),
+    ('work_orders', 'created_by', 'member'),
+    ('inspections', 'building_id', 'buildings'),
+    ('inspections', 'apartment_id', 'apartments'),
+    ('inspections', 'inspector_user_id', 'member'),
+    ('inspection_photos', 'inspection_id', 'inspections'),
+    ('incidents', 'building_id', 'buildings'),
+    ('incidents', 'apartment_id', 'apartments'),
+    ('incidents', 'created_by', 'member'),
+    ('incident_photos', 'incident_id', 'incidents'),
+    ('property_inspections', 'building_id', 'buildings'),
+    ('property_inspections', 'inspector_user_id', 'member'),
+    ('property_inspection_schedules', 'building_id', 'buildings'),
+    ('property_inspection_schedules', 'updated_by', 'member'),
+    ('packages', 'resident_id', 'residents'),
+    ('resident_notifications', 'recipient_user_id', 'member'),
+    ('resident_notifications', 'resident_id', 'residents'),
+    ('resident_notifications', 'package_id', 'packages'),
+    ('work_order_assignment_emails', 'work_order_id', 'work_orders'),
+    ('work_order_assignment_emails', 'assignee_user_id', 'member'),
+    ('amenity_reservations', 'amenity_id', 'organization_amenities'),
+    ('amenity_reservations', 'resident_id', 'residents'),
+    ('amenity_reservations', 'booked_by_user_id', 'member'),
+    ('parcel_handover_sessions', 'package_id', 'packages'),
+    ('parcel_handover_sessions', 'created_by', 'member'),
+    ('parcel_receipts', 'package_id', 'packages'),
+    ('parcel_receipts', 'session_id', 'parcel_handover_sessions'),
+    ('parcel_receipts', 'staff_user_id', 'member'),
+    ('maintenance_schedules', 'staff_user_id', 'member'),
+    ('maintenance_schedules', 'roster_staff_id', 'maintenance_staff_roster'),
+    ('maintenance_schedules', 'created_by', 'member'),
+    ('maintenance_task_templates', 'created_by', 'member'),
+    ('maintenance_recurring_tasks', 'task_template_id', 'maintenance_task_templates'),
+    ('maintenance_recurring_tasks', 'created_by', 'member'),
+    ('inventory_items', 'created_by', 'member'),
+    ('inventory_photos', 'inventory_item_id', 'inventory_items'),
+    ('shift_log_entries', 'author_user_id', 'member'),
+    ('shift_log_entries', 'updated_by', 'member'),
+    ('organization_vendors', 'created_by', 'member'),
+    ('parking_spaces', 'building_id', 'buildings'),
+    ('parking_assignments', 'building_id', 'buildings'),
+    ('parking_assignments', 'parking_space_id', 'parking_spaces'),
+    ('parking_assignments', 'resident_id', 'residents'),
+    ('parking_assignments', 'apartment_id', 'apartments'),
+    ('parking_assignments', 'assigned_by', 'member'),
+    ('parking_documents', 'building_id', 'buildings'),
+    ('parking_documents', 'parking_space_id', 'parking_spaces'),
+    ('parking_documents', 'assignment_id', 'parking_assignments'),
+    ('parking_documents', 'uploaded_by', 'member'),
+    ('parking_garage_layouts', 'building_id', 'buildings'),
+    ('parking_garage_layouts', 'updated_by', 'member');
+
+-- SECURITY DEFINER: the referenced row may be one the writer cannot read.
+CREATE FUNCTION internal.check_organization_references() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    written jsonb := to_jsonb(NEW);
+    previous jsonb := CASE WHEN TG_OP = 'UPDATE' THEN to_jsonb(OLD) END;
+    org uuid := (written ->> 'organization_id')::uuid;
+    moved boolean := previous IS NOT NULL AND previous ->> 'organization_id' IS DISTINCT FROM written ->> 'organization_id';
+    ref record;
+    value text;
+    id_type text;
+    owner_org uuid;
+BEGIN
+    IF auth.uid() IS NULL THEN
+        RETURN NULL;
+    END IF;
+    FOR ref IN SELECT r.column_name, r.referenced FROM internal.organization_references r
+               WHERE r.table_name = TG_TABLE_NAME ORDER BY r.column_name LOOP
+        value := written ->> ref.column_name;
+        CONTINUE WHEN value IS NULL
+                   OR (previous IS NOT NULL AND NOT moved AND value IS NOT DISTINCT FROM previous ->> ref.column_name);
+        IF ref.referenced = 'member' THEN
+            IF NOT EXISTS (SELECT 1 FROM public.organization_members m
+                           WHERE m.organization_id = org AND m.user_id = value::uuid) THEN
+                RAISE EXCEPTION '%.% names a user who is not a member of this organization', TG_TABLE_NAME,
+                    ref.column_name USING ERRCODE = '23503';
+            END IF;
+            CONTINUE;
+        END IF;
+        SELECT format_type(a.atttypid, a.atttypmod) INTO id_type FROM pg_attribute a
+            WHERE a.attrelid = format('public.%I', ref.referenced)::regclass AND a.attname = 'id';
+        -- A client's own identifier in a text column is no row's id.
+        CONTINUE WHEN id_type = 'uuid'
+                      AND value !~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$';
+        EXECUTE format('SELECT r.organization_id FROM public.%I r WHERE r.id = CAST($1 AS %s)',
+                       ref.referenced, id_type)
+            INTO owner_org USING value;
+        IF owner_org IS DISTINCT FROM org AND owner_org IS NOT NULL THEN
+            RAISE EXCEPTION '%.% names a row of % of another organization', TG_TABLE_NAME, ref.column_name,
+                ref.referenced USING ERRCODE = '23503';
+        END IF;
+    END LOOP;
+    RETURN NULL;
+END $$;
+
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOR t IN SELECT DISTINCT table_name FROM internal.organization_references ORDER BY 1 LOOP
+        EXECUTE format('CREATE TRIGGER check_organization_references AFTER INSERT OR UPDATE ON public.%I '
+                       'FOR EACH ROW EXECUTE FUNCTION internal.check_organization_references()', t);
+    END LOOP;
+END $$;
+
+
+------------------------------------------------------------------------------------------------
+-- Who writes each folder of the staff buckets ("<org>/<folder>/..."): the levels whose screens
+-- write it; the other staff levels only read (objects_staff). The company logo under
+-- "buildings/" belongs to the settings page and the roster pictures to the staff schedule, the
+-- manager level's alone; resident photos are saved by the directory and the buildings page;
+-- inspection, incident and inventory pictures by the screens of the manager and maintenance
+-- levels. A folder no screen writes is left to the manager level. Restrictive, so they narrow
+-- objects_staff for uploads, overwrites, both ends of a move, copy targets and deletes.
+------------------------------------------------------------------------------------------------
+
+CREATE FUNCTION internal.object_writer_levels(bucket text, object_name text) RETURNS text[]
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE bucket || '/' || split_part(object_name, '/', 2)
+               WHEN 'organization-assets/buildings' THEN ARRAY['manager']
+               WHEN 'organization-assets/staff-avatars' THEN ARRAY['manager']
+               WHEN 'organization-assets/residents' THEN ARRAY['manager', 'maintenance', 'front_desk']
+               WHEN 'inspection-media/apartment-inspections' THEN ARRAY['manager', 'maintenance']
+               WHEN 'inspection-media/property-inspections' THEN ARRAY['manager', 'maintenance']
+               WHEN 'inspection-media/incidents' THEN ARRAY['manager', 'maintenance']
+               WHEN 'inspection-media/inventory' THEN ARRAY['manager', 'maintenance']
+               ELSE ARRAY['manager']
+           END
+$$;
+
+-- Whether the caller's level in the organization the path begins with may write the object.
+CREATE FUNCTION internal.may_write_object(bucket text, object_name text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT coalesce((SELECT internal.amenity_level(m.organization_id) = ANY (internal.object_writer_levels(bucket, object_name))
+                     FROM public.organization_members m
+                     WHERE m.organization_id::text = split_part(object_name, '/', 1) AND m.user_id = auth.uid()
+                     LIMIT 1), false)
+$$;
+GRANT EXECUTE ON FUNCTION internal.object_writer_levels(text, text), internal.may_write_object(text, text)
+    TO authenticated, service_role;
+
+CREATE POLICY objects_writers_insert ON storage.objects AS RESTRICTIVE FOR INSERT TO authenticated
+    WITH CHECK (bucket_id NOT IN ('inspection-media', 'organization-assets')
+                OR internal.may_write_object(bucket_id, name));
+CREATE POLICY objects_writers_update ON storage.objects AS RESTRICTIVE FOR UPDATE TO authenticated
+    USING (bucket_id NOT IN ('inspection-media', 'organization-assets') OR internal.may_write_object(bucket_id, name))
+    WITH CHECK (bucket_id NOT IN ('inspection-media', 'organization-assets')
+                OR internal.may_write_object(bucket_id, name));
+CREATE POLICY objects_writers_delete ON storage.objects AS RESTRICTIVE FOR DELETE TO authenticated
+    USING (bucket_id NOT IN ('inspection-media', 'organization-assets') OR internal.may_write_object(bucket_id, name));
 
 RESET ROLE;

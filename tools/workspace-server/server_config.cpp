@@ -1,10 +1,12 @@
 #include "server_config.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -59,6 +61,11 @@ bool applyFile(ServerConfig& c, const QString& path, QString* error)
     number("maxWebsocketMessageBytes", c.maxWebsocketMessageBytes);
     if (o.contains(QLatin1String("callerHeader")))
         c.callerHeader = o.value(QLatin1String("callerHeader")).toString().toLatin1();
+    if (o.value(QLatin1String("trustedProxies")).isArray()) {
+        c.trustedProxies.clear();
+        for (const QJsonValue& v : o.value(QLatin1String("trustedProxies")).toArray())
+            c.trustedProxies.append(v.toString());
+    }
     if (o.contains(QLatin1String("jwtSecret")))
         c.jwtSecret = o.value(QLatin1String("jwtSecret")).toString().toUtf8();
     if (o.value(QLatin1String("redirectAllowList")).isArray()) {
@@ -99,6 +106,12 @@ bool validate(const ServerConfig& c, QString* error)
         missing << QStringLiteral("websocket limits (fewer than max connections, 100 ms and 1 KiB or more)");
     if (c.maxRows < 0)
         missing << QStringLiteral("max rows of 0 (no cap) or more");
+    for (const QString& proxy : c.trustedProxies) {
+        const bool valid = proxy.contains(QLatin1Char('/')) ? !QHostAddress::parseSubnet(proxy).first.isNull()
+                                                            : !QHostAddress(proxy).isNull();
+        if (!valid)
+            missing << QStringLiteral("trusted proxy address or subnet (not \"%1\")").arg(proxy);
+    }
     if (missing.isEmpty())
         return true;
     *error = QStringLiteral("missing: ") + missing.join(QStringLiteral(", "));
@@ -118,12 +131,12 @@ QString ServerConfig::usage()
         "                 [--idle-timeout-ms N] [--max-body-bytes N] [--file-size-limit N]\n"
         "                 [--max-rows N] [--max-websockets N] [--max-websockets-per-address N]\n"
         "                 [--realtime-idle-timeout-ms N] [--max-websocket-message-bytes N]\n"
-        "                 [--caller-header NAME]\n"
+        "                 [--caller-header NAME] [--trusted-proxies ADDR[,ADDR...]]\n"
         "The config file is a JSON object with the same values (listen, port, tlsCert, tlsKey,\n"
         "caCert, pgHost, pgPort, pgDatabase, pgUser, storageRoot, siteUrl, redirectAllowList, dbPoolSize,\n"
         "maxConnections, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes, fileSizeLimit, maxRows,\n"
         "maxWebsockets, maxWebsocketsPerAddress, realtimeIdleTimeoutMs, maxWebsocketMessageBytes, "
-        "callerHeader)\n"
+        "callerHeader, trustedProxies: a list of addresses or subnets)\n"
         "and the secrets: jwtSecret, publishableKey (sb_publishable_...), serviceKey (sb_secret_...).\n"
         "Options override the file. Port 0 picks a free port; the chosen one is printed.\n");
 }
@@ -197,6 +210,8 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args,
             c.maxWebsocketMessageBytes = value.toLongLong();
         else if (opt == QLatin1String("--caller-header"))
             c.callerHeader = value.toLatin1();
+        else if (opt == QLatin1String("--trusted-proxies"))
+            c.trustedProxies = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else {
             *error = QStringLiteral("unknown option %1").arg(opt);
             return std::nullopt;
@@ -205,4 +220,20 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args,
     if (!validate(c, error))
         return std::nullopt;
     return c;
+}
+
+bool ServerConfig::isTrustedProxy(const QString& peer) const
+{
+    const QHostAddress address(peer);
+    if (address.isNull())
+        return false;
+    return std::any_of(trustedProxies.begin(), trustedProxies.end(), [&](const QString& proxy) {
+        if (!proxy.contains(QLatin1Char('/')))
+            return address.isEqual(QHostAddress(proxy));
+        const auto subnet = QHostAddress::parseSubnet(proxy);
+        // An IPv4 peer may come as ::ffff:a.b.c.d on a dual-stack socket.
+        bool v4 = false;
+        const QHostAddress plain(address.toIPv4Address(&v4));
+        return address.isInSubnet(subnet) || (v4 && plain.isInSubnet(subnet));
+    });
 }

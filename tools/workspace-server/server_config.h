@@ -46,9 +46,14 @@ struct ServerConfig {
     int maxWebsocketsPerAddress = 256;
     int realtimeIdleTimeoutMs = 60000;
     qint64 maxWebsocketMessageBytes = 1024 * 1024;
-    // The header a trusted proxy in front names the client's address with (the first entry
-    // counts); empty: the peer address of the connection. Sign-in limits count per client.
+    // The header a trusted proxy in front names the client's address with, and the proxies
+    // trusted to name it: addresses or subnets ("10.0.0.0/8"). The header counts only on a
+    // connection whose peer is one of them, and then its last entry that is no trusted proxy
+    // (proxies append to what the client sent); otherwise, and by default, the client is the
+    // connection's peer, so that nobody picks a new address for each request. Sign-in limits
+    // count per client.
     QByteArray callerHeader;
+    QStringList trustedProxies;
     // Rows one table read returns at most, whatever limit it asks for (the hosted service's
     // default); 0: no cap.
     int maxRows = 1000;
@@ -57,6 +62,9 @@ struct ServerConfig {
     // and sets `error`.
     static std::optional<ServerConfig> fromArguments(const QStringList& args, QString* error);
     static QString usage();
+
+    // Whether a connection from `peer` may name the client's address (callerHeader).
+    bool isTrustedProxy(const QString& peer) const;
 
     int websocketCap() const
     {

@@ -6,6 +6,9 @@
 #   test-fixture.sh start <dir> <workspace-server binary>
 #   test-fixture.sh stop <dir>
 #   test-fixture.sh pg-stop <dir> | pg-start <dir>   PostgreSQL alone, for outage tests
+#   test-fixture.sh pg-kill-backend <dir>   SIGKILL to one of the server's backends (PostgreSQL
+#                                           then ends every other and recovers); returns once
+#                                           it accepts connections again
 #
 # After start, <dir>/state.json holds the origin, the keys and the CA certificate path.
 # PostgreSQL refuses to run as root: as root, initdb and pg_ctl run as the "postgres" user.
@@ -86,8 +89,9 @@ make_certificates() {
 
 # Starts the cluster in <folder>/data, socket in <folder>, log in <folder>/postgres.log.
 # A cluster made with WORKSPACE_DURABLE=1 (dev-start.sh) keeps every commit it acknowledged.
-# The test and benchmark clusters do without: they are thrown away after the run, no test kills
-# PostgreSQL and then reads what it acknowledged, and flushing each commit would slow every test.
+# The test and benchmark clusters do without: they are thrown away after the run and flushing each
+# commit would slow every test; a test that crashes PostgreSQL and then reads what it acknowledged
+# starts its workspace with WORKSPACE_DURABLE=1.
 pg_start() {
   local durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
   if [ -f "$1/durable" ]; then durability="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"; fi
@@ -113,6 +117,9 @@ start_postgres() {
   }
 }
 
+# The server trusts no proxy here, as one that clients reach directly must: a client's own
+# X-Forwarded-For never names its address. A test of a proxied deployment starts a server of its
+# own with --trusted-proxies.
 write_config() {
   umask 077
   cat >"$dir/server.json" <<EOF
@@ -130,7 +137,8 @@ write_config() {
   "jwtSecret": "$(openssl rand -hex 32)",
   "publishableKey": "sb_publishable_$(openssl rand -hex 16)",
   "serviceKey": "sb_secret_$(openssl rand -hex 16)",
-  "callerHeader": "X-Forwarded-For"
+  "callerHeader": "X-Forwarded-For",
+  "trustedProxies": []
 }
 EOF
   umask 022
@@ -181,5 +189,20 @@ case "$cmd" in
   stop) stop ;;
   pg-stop) as_pg "$PGBIN/pg_ctl" -D "$(pg_folder)/data" -m fast -w stop >/dev/null ;;
   pg-start) pg_start "$(pg_folder)" ;;
+  pg-kill-backend)
+    pg=$(pg_folder)
+    pid=$("$PGBIN/psql" -h "$pg" -p 5432 -U postgres -d workspace -Atq \
+      -c "SELECT pid FROM pg_stat_activity WHERE application_name = 'workspace-server' ORDER BY backend_start LIMIT 1")
+    if [ -z "$pid" ]; then echo "no backend of workspace-server" >&2; exit 1; fi
+    kill -KILL "$pid"
+    # Once the postmaster has reaped it, it refuses connections until its recovery is done.
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq 1 600); do
+      if "$PGBIN/pg_isready" -q -h "$pg" -p 5432; then exit 0; fi
+      sleep 0.1
+    done
+    echo "PostgreSQL did not recover" >&2
+    exit 1
+    ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac

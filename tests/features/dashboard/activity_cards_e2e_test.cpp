@@ -287,6 +287,19 @@ TEST_F(ActivityCardsE2eTest, TheOrganizationActivityShowsServerEventsToManagersO
     }));
     EXPECT_TRUE(
         card->rows().at(0).toMap().value("actorLine").toString().startsWith(workspace.manager.fullName));
+
+    // A membership removed by the owner's own request, with the owner as its actor.
+    const WorkspaceReply removed = ws.request(
+        "DELETE",
+        QStringLiteral("/rest/v1/organization_members?organization_id=eq.%1&user_id=eq.%2").arg(org, desk.id),
+        {}, workspace.manager.accessToken);
+    ASSERT_EQ(removed.status, 204) << removed.body.constData();
+    ASSERT_TRUE(waitUntil([&] {
+        return card->rows().value(0).toMap().value("sentence").toString() ==
+               QStringLiteral("Removed Dee Desk");
+    }));
+    EXPECT_TRUE(
+        card->rows().at(0).toMap().value("actorLine").toString().startsWith(workspace.manager.fullName));
 }
 
 // A failed membership read shows the card with its sentence, as does a failed query.
