@@ -140,13 +140,15 @@ const readings = new Promise((resolve) => reader.once('message', resolve));
 const bytes = randomFillSync(Buffer.alloc(SIZE));
 const digest = createHash('sha256').update(bytes).digest('hex');
 const bucket = sb.storage.from('inspection-media');
+const ids = [];
 const started = Date.now();
 const outcomes = await Promise.all(
   Array.from({ length: UPLOADS }, (_, i) =>
     bucket
       .upload(`${organizationId}/js-parallel/file-${i}.bin`, new Blob([bytes], { type: 'application/octet-stream' }))
-      .then(({ error }) => {
+      .then(({ data, error }) => {
         console.log(`upload ${i} ${error ? 'failed' : 'stored'} after ${Date.now() - started} ms`);
+        ids[i] = data?.id;
         const cause = error?.originalError?.cause ?? error?.cause;
         return error && `${error.message} (${error.statusCode ?? error.status ?? ''}) ${cause ?? ''}`;
       })
@@ -170,14 +172,27 @@ errors.slice(0, 3).forEach((error) => fail(`a small read: ${error}`));
 if (peak >= MEMORY_LIMIT_MB) fail(`the server's peak resident memory is ${peak} MB`);
 if (!latencies.length || p95 >= READ_P95_LIMIT_MS) fail(`small reads' p95 is ${p95} ms`);
 
+// One comes back through the client; the others are read where the server keeps them
+// (downloading 800 MiB would take longer than the uploads).
+const storageRoot = JSON.parse(readFileSync(shared.configFile, 'utf8')).storageRoot;
 for (let i = 0; i < UPLOADS; ++i) {
   if (outcomes[i]) continue;
-  const { data, error } = await bucket.download(`${organizationId}/js-parallel/file-${i}.bin`);
-  if (error) {
-    fail(`download ${i}: ${error.message}`);
-    continue;
+  let back;
+  if (i === outcomes.findIndex((error) => !error)) {
+    const { data, error } = await bucket.download(`${organizationId}/js-parallel/file-${i}.bin`);
+    if (error) {
+      fail(`download ${i}: ${error.message}`);
+      continue;
+    }
+    back = Buffer.from(await data.arrayBuffer());
+  } else {
+    const file = join(storageRoot, 'inspection-media', ids[i] ?? '');
+    if (!ids[i] || !existsSync(file)) {
+      fail(`stored object ${i} is missing (${file})`);
+      continue;
+    }
+    back = readFileSync(file);
   }
-  const back = Buffer.from(await data.arrayBuffer());
   if (back.length !== SIZE || createHash('sha256').update(back).digest('hex') !== digest)
     fail(`stored object ${i} differs from its upload (${back.length} bytes)`);
 }

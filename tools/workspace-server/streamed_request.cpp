@@ -29,9 +29,11 @@ QByteArray closingResponse(const HttpResponse& response, const QByteArray& reaso
 }
 
 StreamedRequest::StreamedRequest(QSslSocket* socket, QByteArray head, qint64 bodyLength,
-                                 QString clientAddress, QString folder, int idleTimeoutMs, Serve serve)
+                                 QString clientAddress, QString folder, int idleTimeoutMs,
+                                 std::shared_ptr<ClientActivity> activity, Serve serve)
     : m_socket(socket), m_head(std::move(head)), m_headLeft(m_head.size()), m_bodyLeft(bodyLength),
-      m_folder(std::move(folder)), m_idleTimeoutMs(idleTimeoutMs), m_serve(std::move(serve)), m_idle(this)
+      m_folder(std::move(folder)), m_idleTimeoutMs(idleTimeoutMs), m_activity(std::move(activity)),
+      m_peer(socket->peerAddress()), m_serve(std::move(serve)), m_idle(this)
 {
     m_request.clientAddress = std::move(clientAddress);
     m_idle.setSingleShot(true);
@@ -50,6 +52,9 @@ void StreamedRequest::start()
             end();
     });
     connect(&m_idle, &QTimer::timeout, this, [this] {
+        // Silent here while the client sends on its other connections: busy, not gone.
+        if (!m_served && m_activity && !m_activity->silentFor(m_peer, m_idleTimeoutMs))
+            return m_idle.start(m_idleTimeoutMs);
         // A client that stopped sending its body, or stopped reading the answer.
         if (m_socket)
             m_socket->abort();
@@ -90,6 +95,7 @@ void StreamedRequest::read()
     // empty. Stopping at an empty buffer left the rest of a body undecrypted, and once the client
     // had sent it all, no new bytes ever woke the socket again.
     // The head comes first again: the HTTP layer gave back what it had read of it.
+    const qint64 before = m_headLeft + m_bodyLeft;
     while (m_headLeft > 0) {
         const qint64 n = m_socket->read(m_headLeft).size();
         if (n == 0)
@@ -104,6 +110,8 @@ void StreamedRequest::read()
             return fail(500, "cannot keep the request body");
         m_bodyLeft -= chunk.size();
     }
+    if (m_activity && m_headLeft + m_bodyLeft < before)
+        m_activity->sent(m_peer);
     if (m_headLeft == 0 && m_bodyLeft == 0)
         complete();
 }

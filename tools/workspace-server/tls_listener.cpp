@@ -20,6 +20,26 @@ int unreadBytes(qintptr descriptor)
 
 } // namespace
 
+void ClientActivity::sent(const QHostAddress& client)
+{
+    QMutexLocker lock(&m_lock);
+    m_last.insert(client, m_clock.elapsed());
+}
+
+bool ClientActivity::silentFor(const QHostAddress& client, qint64 ms) const
+{
+    QMutexLocker lock(&m_lock);
+    const auto it = m_last.constFind(client);
+    return it == m_last.constEnd() || m_clock.elapsed() - *it > ms;
+}
+
+void ClientActivity::forgetSilentFor(qint64 ms)
+{
+    QMutexLocker lock(&m_lock);
+    const qint64 t = m_clock.elapsed();
+    m_last.removeIf([&](const auto& entry) { return t - entry.value() > ms; });
+}
+
 HandIn::HandIn(QObject* parent) : QTcpServer(parent)
 {
     // Qt hands out pending connections only from a server it takes for listening: an unbound
@@ -154,8 +174,10 @@ void TlsListener::incomingConnection(qintptr descriptor)
             // The deadline counts from here: until now the lane was busy, not the client slow.
             QMutexLocker lock(&m_lock);
             auto it = m_connections.find(socket);
-            if (it != m_connections.end())
+            if (it != m_connections.end()) {
                 it->second.handshakeFrom = now();
+                it->second.peer = socket->peerAddress();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -169,6 +191,7 @@ bool TlsListener::requestStarted(QTcpSocket* socket)
     Connection& c = it->second;
     ++c.busy;
     c.lastActivity = now();
+    c.carried = true;
     c.inBody = false;
     c.head.clear();
     c.bodySeen = 0;
@@ -199,6 +222,7 @@ void TlsListener::upgraded(QTcpSocket* socket)
 void TlsListener::scan(QSslSocket* socket, Connection& c)
 {
     c.lastActivity = now();
+    m_activity->sent(c.peer);
     if (c.upgraded)
         return;
     if (c.refusedAt >= 0) {
@@ -342,12 +366,13 @@ void TlsListener::moveHome(QSslSocket* socket, Connection& c)
 bool TlsListener::makeRoom()
 {
     // The connection idle for longest: handshakes first, then kept-alive connections between
-    // requests. Connections with a request in progress and websockets are never taken.
+    // requests. Connections with a request in progress (its head or body still arriving, or its
+    // answer not out) and websockets are never taken.
     QSslSocket* victim = nullptr;
     qint64 oldest = std::numeric_limits<qint64>::max();
     bool victimHandshaking = false;
     for (auto& [socket, c] : m_connections) {
-        if (c.busy > 0 || c.upgraded)
+        if (c.busy > 0 || c.upgraded || c.inBody || !c.head.isEmpty())
             continue;
         const bool handshaking = !c.encrypted;
         if ((handshaking && !victimHandshaking) ||
@@ -387,23 +412,32 @@ void TlsListener::sweep()
     QMutexLocker lock(&m_lock);
     forgetClosed();
     const qint64 t = now();
+    m_activity->forgetSilentFor(qMax(m_limits.handshakeTimeoutMs, m_limits.idleTimeoutMs));
     QList<QSslSocket*> expired;
     for (auto& [socket, c] : m_connections) {
         if (c.upgraded)
             continue;
         if (!c.encrypted && c.refusedAt < 0) {
             // A handshake's deadline counts the client's time only: not before its lane began
-            // it, and not while the client's next message waits unread for a busy lane.
+            // it, not while the client's next message waits unread for a busy lane, and not
+            // while the client is sending on its other connections.
             if (c.handshakeFrom < 0 || t - c.handshakeFrom <= m_limits.handshakeTimeoutMs)
                 continue;
-            if (unreadBytes(c.descriptor) > 0) {
+            if (unreadBytes(c.descriptor) > 0 ||
+                !m_activity->silentFor(c.peer, m_limits.handshakeTimeoutMs)) {
                 c.handshakeFrom = t;
                 continue;
             }
             expired.append(socket);
-        } else if (c.refusedAt >= 0 ? t - c.refusedAt > 2000
-                                    : c.busy == 0 && t - c.lastActivity > m_limits.idleTimeoutMs) {
-            expired.append(socket);
+        } else if (c.refusedAt >= 0) {
+            if (t - c.refusedAt > 2000)
+                expired.append(socket);
+        } else if (c.busy == 0 && t - c.lastActivity > m_limits.idleTimeoutMs) {
+            // Between requests the connection's own silence counts; before its first request or
+            // within one, only the client's silence on all its connections.
+            const bool midRequest = !c.carried || c.inBody || !c.head.isEmpty();
+            if (!midRequest || m_activity->silentFor(c.peer, m_limits.idleTimeoutMs))
+                expired.append(socket);
         }
     }
     for (QSslSocket* socket : expired) {

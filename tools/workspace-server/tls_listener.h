@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QMutex>
 #include <QPointer>
 #include <QRecursiveMutex>
 #include <QSslConfiguration>
@@ -11,9 +14,29 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QTcpSocket;
+
+// When bytes last arrived from each client address, on any of its connections. A client sending
+// many bodies at once may leave some of its connections silent for long while it works on the
+// others (a single-threaded client producing one file after another does): the client is busy,
+// not gone. The deadlines of a handshake or a request in progress count only time in which the
+// client sent nothing at all. Any thread.
+class ClientActivity {
+public:
+    ClientActivity() { m_clock.start(); }
+    void sent(const QHostAddress& client);
+    // True when nothing arrived from `client` for the last `ms`.
+    bool silentFor(const QHostAddress& client, qint64 ms) const;
+    void forgetSilentFor(qint64 ms);
+
+private:
+    mutable QMutex m_lock;
+    QHash<QHostAddress, qint64> m_last;
+    QElapsedTimer m_clock;
+};
 
 // A server that listens nowhere: an HTTP layer is bound to it, and the listener hands it the
 // connections that live on that layer's thread.
@@ -29,7 +52,9 @@ public:
 // Every connection is accepted at once (accepting never pauses), so idle or half-open clients
 // cannot stop others from connecting: a handshake has a deadline, a kept-alive connection
 // without a request is closed after the idle deadline, and when the cap on open connections is
-// reached the connection idle for longest makes room.
+// reached the connection idle for longest makes room. A connection in the middle of a handshake,
+// a request head or a body is idle only while its client sends nothing on any connection
+// (ClientActivity); one with a request in progress never makes room.
 //
 // Accepting, the cap and the deadlines are this thread's; each connection lives on one of the
 // lanes (a thread with its own HTTP layer), where its handshake, its checks and its requests run.
@@ -84,6 +109,8 @@ public:
     // The socket became a websocket: no request limits and no idle deadline from here on.
     void upgraded(QTcpSocket* socket);
     int openConnections() const;
+    // Shared with the readers of streamed bodies, whose deadlines follow the same rule.
+    std::shared_ptr<ClientActivity> activity() const { return m_activity; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -96,11 +123,13 @@ private:
         qintptr descriptor = -1;
         qint64 openedAt = 0;
         qint64 handshakeFrom = -1; // when its lane began the handshake
+        QHostAddress peer;
         qint64 lastActivity = 0;
         qint64 refusedAt = -1;
         int busy = 0; // requests received and not answered yet
         bool encrypted = false;
         bool upgraded = false;
+        bool carried = false; // has had a request
         // What has been seen of the current request.
         bool inBody = false;
         QByteArray head;
@@ -129,5 +158,6 @@ private:
     std::map<QSslSocket*, Connection> m_connections;
     QElapsedTimer m_clock;
     QTimer m_sweep;
+    std::shared_ptr<ClientActivity> m_activity = std::make_shared<ClientActivity>();
     std::atomic<int> m_streaming{0}; // connections handed over with their request (they count in the cap)
 };
