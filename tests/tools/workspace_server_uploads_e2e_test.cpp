@@ -261,6 +261,152 @@ TEST_F(WorkspaceUploadsTest, ParallelLargestUploadsOnTheirOwnConnectionsAreAllSt
     }
 }
 
+// The official client on Node serves its connections in turns from its one thread: it makes one
+// file's body whole, sends it, then the next, and finishes handshakes in between. So a connection
+// may stay silent (no handshake message, no body byte) for longer than the server's deadlines while
+// the client sends on its others. Such a client is busy, not gone: every upload is stored. Deadlines
+// of 1 s and turns of at least 0.4 s leave most connections silent for seconds.
+TEST_F(WorkspaceUploadsTest, UploadsSentInTurnsFromOneThreadOutlastTheDeadlinesAndAreAllStored)
+{
+    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("1000"),
+                                 QStringLiteral("--handshake-timeout-ms"), QStringLiteral("1000")});
+    ASSERT_TRUE(server.running());
+    const TestWorkspace w = ws.createWorkspace();
+    constexpr int kUploads = 16;
+    constexpr qsizetype kSize = 50 * 1024 * 1024; // fileSizeLimit
+    constexpr qint64 kTurnMs = 400;
+    const QByteArray bytes = uploadBytes(kSize);
+    const QByteArray auth = "apikey: " + ws.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " +
+                            w.manager.accessToken.toUtf8() + "\r\n";
+    auto headOf = [&](int i) {
+        return "POST /storage/v1/object/inspection-media/" + w.organizationId.toUtf8() + "/turns/file-" +
+               QByteArray::number(i) + ".bin HTTP/1.1\r\nHost: x\r\n" + auth +
+               "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(kSize) +
+               "\r\n\r\n";
+    };
+
+    // All connect at once; the first half finish their handshake and send their head at once, the
+    // others only in their turn.
+    std::vector<std::unique_ptr<QSslSocket>> sockets;
+    for (int i = 0; i < kUploads; ++i) {
+        sockets.push_back(std::make_unique<QSslSocket>());
+        sockets.back()->connectToHost(server.host(), server.port());
+        ASSERT_TRUE(sockets.back()->waitForConnected(10000));
+    }
+    for (int i = 0; i < kUploads / 2; ++i)
+        sockets[size_t(i)]->startClientEncryption();
+    for (int i = 0; i < kUploads / 2; ++i) {
+        ASSERT_TRUE(sockets[size_t(i)]->waitForEncrypted(10000)) << "connection " << i;
+        sockets[size_t(i)]->write(headOf(i));
+        sockets[size_t(i)]->flush();
+    }
+    std::vector<QByteArray> outcomes(kUploads);
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < kUploads; ++i) {
+        QSslSocket& socket = *sockets[size_t(i)];
+        if (!socket.isEncrypted()) {
+            socket.startClientEncryption();
+            if (!socket.waitForEncrypted(10000)) {
+                outcomes[size_t(i)] = "no handshake: " + socket.errorString().toUtf8();
+                continue;
+            }
+            socket.write(headOf(i));
+        }
+        // The body, paced to last a turn at least, sent without a pause the deadline would see.
+        QElapsedTimer turn;
+        turn.start();
+        constexpr qsizetype kChunk = 1024 * 1024;
+        for (qsizetype sent = 0; sent < kSize && outcomes[size_t(i)].isEmpty();) {
+            if (socket.bytesToWrite() < 4 * kChunk) {
+                socket.write(bytes.constData() + sent, kChunk);
+                sent += kChunk;
+                const qint64 due = kTurnMs * sent / kSize;
+                if (turn.elapsed() < due)
+                    QThread::msleep(quint64(due - turn.elapsed()));
+            } else if (!socket.waitForBytesWritten(10000)) {
+                outcomes[size_t(i)] = "cut off after " + QByteArray::number(sent) +
+                                      " bytes: " + socket.errorString().toUtf8() + ' ' + socket.readAll();
+            }
+        }
+        while (outcomes[size_t(i)].isEmpty() && socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(10000))
+                outcomes[size_t(i)] = "cut off at the end: " + socket.errorString().toUtf8();
+        }
+    }
+    for (int i = 0; i < kUploads; ++i) {
+        if (outcomes[size_t(i)].isEmpty()) {
+            outcomes[size_t(i)] = readResponse(*sockets[size_t(i)], 30000);
+            if (outcomes[size_t(i)].isEmpty())
+                outcomes[size_t(i)] = "no answer: " + sockets[size_t(i)]->errorString().toUtf8();
+        }
+    }
+    const qint64 peakMB = peakResidentKiB(server.pid()) * 1024 / 1000000;
+    int stored = 0;
+    for (int i = 0; i < kUploads; ++i) {
+        if (statusOf(outcomes[size_t(i)]) == 200)
+            ++stored;
+        else
+            ADD_FAILURE() << "upload " << i << ": " << outcomes[size_t(i)].left(300).constData();
+    }
+    std::printf("%d of %d stored in %lld ms; server peak %lld MB\n", stored, kUploads,
+                static_cast<long long>(wall.elapsed()), static_cast<long long>(peakMB));
+    EXPECT_EQ(stored, kUploads);
+    EXPECT_LT(peakMB, 700) << "the server's peak resident memory";
+
+    const QString storageRoot = QJsonDocument::fromJson(readAll(ws.configPath()))
+                                    .object()
+                                    .value(QStringLiteral("storageRoot"))
+                                    .toString();
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    for (int i = 0; i < kUploads; ++i) {
+        if (statusOf(outcomes[size_t(i)]) != 200)
+            continue;
+        const QString id = QJsonDocument::fromJson(bodyOf(outcomes[size_t(i)]))
+                               .object()
+                               .value(QStringLiteral("Id"))
+                               .toString();
+        QFile file(storageRoot + QStringLiteral("/inspection-media/") + id);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        EXPECT_EQ(file.size(), kSize) << "stored object " << i;
+        EXPECT_TRUE(hash.result() == digest) << "stored object " << i << " differs from its upload";
+    }
+}
+
+// The deadlines still hold for a client that sends nothing on any connection: half way through a
+// body, and before its handshake.
+TEST_F(WorkspaceUploadsTest, AClientSilentOnAllItsConnectionsIsClosedAtTheDeadline)
+{
+    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("1000"),
+                                 QStringLiteral("--handshake-timeout-ms"), QStringLiteral("1000")});
+    ASSERT_TRUE(server.running());
+    const TestWorkspace w = ws.createWorkspace();
+    QSslSocket body;
+    body.connectToHostEncrypted(server.host(), server.port());
+    ASSERT_TRUE(body.waitForEncrypted(10000));
+    body.write("POST /storage/v1/object/inspection-media/" + w.organizationId.toUtf8() +
+               "/silent/file.bin HTTP/1.1\r\nHost: x\r\napikey: " + ws.publishableKey().toUtf8() +
+               "\r\nAuthorization: Bearer " + w.manager.accessToken.toUtf8() +
+               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               QByteArray::number(8 * 1024 * 1024) + "\r\n\r\n" + QByteArray(2 * 1024 * 1024, 'x'));
+    while (body.bytesToWrite() > 0 && body.waitForBytesWritten(5000)) {
+    }
+    QTcpSocket handshake;
+    handshake.connectToHost(server.host(), server.port());
+    ASSERT_TRUE(handshake.waitForConnected(10000));
+
+    QElapsedTimer silent;
+    silent.start();
+    EXPECT_TRUE(body.state() == QAbstractSocket::UnconnectedState || body.waitForDisconnected(10000))
+        << "a body that stopped half way";
+    EXPECT_TRUE(handshake.state() == QAbstractSocket::UnconnectedState ||
+                handshake.waitForDisconnected(10000))
+        << "a handshake never begun";
+    EXPECT_LT(silent.elapsed(), 6000);
+}
+
 TEST_F(WorkspaceUploadsTest, ABodyCutOffHalfWayStoresNothingAndTheServerGoesOn)
 {
     const TestWorkspace w = ws.createWorkspace();
