@@ -46,6 +46,10 @@ void StreamedRequest::start()
     if (!m_socket)
         return end();
     m_socket->setParent(this);
+    // While this thread is behind (many bodies at once, a busy machine), the rest of a body waits
+    // in the kernel, not decrypted here. Safe only because read() drains to an empty read, which
+    // is what makes a TLS socket decrypt what waits below a full buffer.
+    m_socket->setReadBufferSize(1024 * 1024);
     connect(m_socket, &QIODevice::readyRead, this, &StreamedRequest::read);
     connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
         if (!m_served || m_ended)

@@ -302,9 +302,7 @@ void TlsListener::handOver(QSslSocket* socket, const QByteArray& head, qint64 bo
     QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
     m_connections.erase(it);
     ++m_streaming;
-    // The socket's read buffer stays uncapped: a TLS socket with a capped buffer decrypts what
-    // waits below it only when read empty, and stalls for good once the client has sent all.
-    // Its new owner drains it on every signal, so it holds one signal's worth at most.
+    // Its new owner caps the socket's read buffer once it reads it (see StreamedRequest).
     // Handed on once the signal that brought the head has returned: the socket is still inside it.
     QMetaObject::invokeMethod(
         httpLayer,
