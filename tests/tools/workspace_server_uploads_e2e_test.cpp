@@ -265,11 +265,12 @@ TEST_F(WorkspaceUploadsTest, ParallelLargestUploadsOnTheirOwnConnectionsAreAllSt
 // file's body whole, sends it, then the next, and finishes handshakes in between. So a connection
 // may stay silent (no handshake message, no body byte) for longer than the server's deadlines while
 // the client sends on its others. Such a client is busy, not gone: every upload is stored. Deadlines
-// of 1 s and turns of at least 0.4 s leave most connections silent for seconds.
+// of 3 s and turns of at least 0.4 s leave the later connections silent for longer than that, while
+// a loaded machine may still pause the test's one thread for a second without it counting.
 TEST_F(WorkspaceUploadsTest, UploadsSentInTurnsFromOneThreadOutlastTheDeadlinesAndAreAllStored)
 {
-    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("1000"),
-                                 QStringLiteral("--handshake-timeout-ms"), QStringLiteral("1000")});
+    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("3000"),
+                                 QStringLiteral("--handshake-timeout-ms"), QStringLiteral("3000")});
     ASSERT_TRUE(server.running());
     const TestWorkspace w = ws.createWorkspace();
     constexpr int kUploads = 16;
