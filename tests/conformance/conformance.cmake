@@ -13,3 +13,11 @@ add_test(NAME supabase_js_conformance
   COMMAND ${KORVALINDE_NODE} ${CMAKE_BINARY_DIR}/conformance/conformance.mjs ${KORVALINDE_WORKSPACE_DIR}/state.json)
 set_tests_properties(supabase_js_conformance PROPERTIES
   FIXTURES_REQUIRED "workspace;conformance_client" TIMEOUT 180)
+
+# Sixteen of the largest uploads at once through the official client, on a server of the test's
+# own (its peak memory is measured), while another thread reads. Node's client makes each
+# file's body on its one thread (seconds of work each), so the uploads take a minute or so.
+add_test(NAME supabase_js_parallel_uploads
+  COMMAND ${KORVALINDE_NODE} ${CMAKE_BINARY_DIR}/conformance/parallel_uploads.mjs ${KORVALINDE_WORKSPACE_DIR}/state.json)
+set_tests_properties(supabase_js_parallel_uploads PROPERTIES
+  FIXTURES_REQUIRED "workspace;conformance_client" TIMEOUT 180)

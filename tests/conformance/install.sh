@@ -5,7 +5,7 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")" && pwd)
 dest=${1:?usage: install.sh <folder>}
 mkdir -p "$dest"
-cp "$src/package.json" "$src/package-lock.json" "$src/conformance.mjs" "$dest/"
+cp "$src/package.json" "$src/package-lock.json" "$src/conformance.mjs" "$src/parallel_uploads.mjs" "$dest/"
 stamp="$dest/node_modules/.installed-lock.sha256"
 want=$(sha256sum "$src/package-lock.json" | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then

@@ -5,7 +5,13 @@
 #include "tools/workspace_e2e.h"
 #include "tools/workspace_server_launch.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -20,6 +26,72 @@ qint64 anonymousKiB(qint64 pid)
             return line.mid(8).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// The server's peak resident memory (VmHWM), in KiB.
+qint64 peakResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Reads one response (head and a body of its Content-Length) from a blocking socket.
+QByteArray readResponse(QSslSocket& socket, int timeoutMs)
+{
+    QByteArray response;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        response += socket.readAll();
+        const qsizetype split = response.indexOf("\r\n\r\n");
+        if (split >= 0) {
+            const QByteArray head = response.left(split).toLower();
+            const qsizetype at = head.indexOf("content-length: ");
+            const qint64 length =
+                at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).trimmed().toLongLong();
+            if (response.size() >= split + 4 + length)
+                return response;
+        }
+        if (!socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - timer.elapsed()))) &&
+            socket.bytesAvailable() == 0)
+            break;
+    }
+    return response;
+}
+
+// One upload on a TLS connection of its own, from a thread of its own: the body is written as
+// the connection takes it, as a browser or the official client sends a file. The response, or
+// what went wrong.
+QByteArray uploadOnOwnConnection(const QUrl& origin, const QByteArray& head, const QByteArray& body)
+{
+    QSslSocket socket;
+    socket.connectToHostEncrypted(origin.host(), quint16(origin.port()));
+    if (!socket.waitForEncrypted(30000))
+        return "no handshake: " + socket.errorString().toUtf8();
+    socket.write(head);
+    constexpr qsizetype kChunk = 256 * 1024;
+    for (qsizetype sent = 0; sent < body.size();) {
+        if (socket.bytesToWrite() < 4 * kChunk) {
+            const qsizetype n = qMin(kChunk, body.size() - sent);
+            socket.write(body.constData() + sent, n);
+            sent += n;
+        } else if (!socket.waitForBytesWritten(30000)) {
+            return "cut off after " + QByteArray::number(sent) + " bytes: " + socket.errorString().toUtf8() +
+                   ' ' + socket.readAll();
+        }
+    }
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(30000))
+            return "cut off at the end: " + socket.errorString().toUtf8() + ' ' + socket.readAll();
+    }
+    const QByteArray response = readResponse(socket, 60000);
+    return response.isEmpty() ? "no answer: " + socket.errorString().toUtf8() : response;
 }
 
 QByteArray uploadBytes(qsizetype size)
@@ -86,6 +158,254 @@ TEST_F(WorkspaceUploadsTest, ParallelLargeUploadsAreNotHeldInMemoryAndArriveWhol
     EXPECT_EQ(back.status, 200);
     EXPECT_TRUE(back.body == bytes) << "the stored object differs from the upload";
     EXPECT_EQ(back.header("Content-Type"), "image/jpeg");
+}
+
+// Sixteen clients each upload the largest file allowed on a connection of their own, at once,
+// while another client reads: every upload is stored whole, the server's memory stays bounded
+// and the reader is still answered promptly.
+TEST_F(WorkspaceUploadsTest, ParallelLargestUploadsOnTheirOwnConnectionsAreAllStoredWhileReadsGoOn)
+{
+    TunedWorkspaceServer server({});
+    ASSERT_TRUE(server.running());
+    const TestWorkspace w = ws.createWorkspace();
+    constexpr int kUploads = 16;
+    constexpr qsizetype kSize = 50 * 1024 * 1024; // fileSizeLimit
+    const QByteArray bytes = uploadBytes(kSize);
+    const QByteArray folder =
+        "/storage/v1/object/inspection-media/" + w.organizationId.toUtf8() + "/parallel/";
+    const QByteArray auth = "apikey: " + ws.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " +
+                            w.manager.accessToken.toUtf8() + "\r\n";
+
+    // The reader's connection is open (and its handshake done) before the uploads start.
+    QSslSocket reader;
+    reader.connectToHostEncrypted(server.host(), server.port());
+    ASSERT_TRUE(reader.waitForEncrypted(10000));
+    const QByteArray read = "GET /rest/v1/organizations?select=id,name&id=eq." + w.organizationId.toUtf8() +
+                            " HTTP/1.1\r\nHost: x\r\n" + auth + "\r\n";
+    reader.write(read);
+    ASSERT_EQ(statusOf(readResponse(reader, 10000)), 200);
+
+    std::vector<QByteArray> outcomes(kUploads);
+    std::vector<std::unique_ptr<QThread>> uploads;
+    std::atomic<int> running{kUploads};
+    for (int i = 0; i < kUploads; ++i) {
+        const QByteArray head =
+            "POST " + folder + "file-" + QByteArray::number(i) + ".bin HTTP/1.1\r\nHost: x\r\n" + auth +
+            "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(kSize) +
+            "\r\n\r\n";
+        uploads.emplace_back(QThread::create([&, i, head] {
+            outcomes[size_t(i)] = uploadOnOwnConnection(server.origin(), head, bytes);
+            --running;
+        }));
+        uploads.back()->start();
+    }
+    // Small reads, one after another on the reader's connection, until every upload is over.
+    std::vector<qint64> latencies;
+    QElapsedTimer wall;
+    wall.start();
+    while (running > 0 && wall.elapsed() < 90000) {
+        QElapsedTimer one;
+        one.start();
+        reader.write(read);
+        const QByteArray answer = readResponse(reader, 10000);
+        latencies.push_back(statusOf(answer) == 200 ? one.elapsed() : 10000);
+        if (statusOf(answer) != 200) {
+            ADD_FAILURE() << "a small read failed: " << answer.left(300).constData();
+            reader.abort();
+            reader.connectToHostEncrypted(server.host(), server.port());
+            reader.waitForEncrypted(10000);
+        }
+        QThread::msleep(50);
+    }
+    for (auto& thread : uploads)
+        thread->wait();
+    const qint64 peakMB = peakResidentKiB(server.pid()) * 1024 / 1000000;
+
+    int stored = 0;
+    for (int i = 0; i < kUploads; ++i) {
+        if (statusOf(outcomes[size_t(i)]) == 200)
+            ++stored;
+        else
+            ADD_FAILURE() << "upload " << i << ": " << outcomes[size_t(i)].left(300).constData();
+    }
+    std::sort(latencies.begin(), latencies.end());
+    ASSERT_FALSE(latencies.empty());
+    const qint64 p95 = latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
+    std::printf(
+        "%d of %d stored in %lld ms; server peak %lld MB; small read p95 %lld ms, max %lld ms (%zu reads)\n",
+        stored, kUploads, static_cast<long long>(wall.elapsed()), static_cast<long long>(peakMB),
+        static_cast<long long>(p95), static_cast<long long>(latencies.back()), latencies.size());
+    EXPECT_EQ(stored, kUploads);
+    EXPECT_LT(peakMB, 700) << "the server's peak resident memory";
+    EXPECT_LT(p95, 1000) << "95th percentile of a small read's time during the uploads, in ms";
+
+    // The stored files themselves (downloading 800 MiB would take longer than the uploads).
+    const QString storageRoot = QJsonDocument::fromJson(readAll(ws.configPath()))
+                                    .object()
+                                    .value(QStringLiteral("storageRoot"))
+                                    .toString();
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    for (int i = 0; i < kUploads; ++i) {
+        if (statusOf(outcomes[size_t(i)]) != 200)
+            continue;
+        const QString id = QJsonDocument::fromJson(bodyOf(outcomes[size_t(i)]))
+                               .object()
+                               .value(QStringLiteral("Id"))
+                               .toString();
+        QFile stored(storageRoot + QStringLiteral("/inspection-media/") + id);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&stored);
+        EXPECT_EQ(stored.size(), kSize) << "stored object " << i;
+        EXPECT_TRUE(hash.result() == digest) << "stored object " << i << " differs from its upload";
+    }
+}
+
+// The official client on Node serves its connections in turns from its one thread: it makes one
+// file's body whole, sends it, then the next, and finishes handshakes in between. So a connection
+// may stay silent (no handshake message, no body byte) for longer than the server's deadlines while
+// the client sends on its others. Such a client is busy, not gone: every upload is stored. Deadlines
+// of 3 s and turns of at least 0.4 s leave the later connections silent for longer than that, while
+// a loaded machine may still pause the test's one thread for a second without it counting.
+TEST_F(WorkspaceUploadsTest, UploadsSentInTurnsFromOneThreadOutlastTheDeadlinesAndAreAllStored)
+{
+    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("3000"),
+                                 QStringLiteral("--handshake-timeout-ms"), QStringLiteral("3000")});
+    ASSERT_TRUE(server.running());
+    const TestWorkspace w = ws.createWorkspace();
+    constexpr int kUploads = 16;
+    constexpr qsizetype kSize = 50 * 1024 * 1024; // fileSizeLimit
+    constexpr qint64 kTurnMs = 400;
+    const QByteArray bytes = uploadBytes(kSize);
+    const QByteArray auth = "apikey: " + ws.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " +
+                            w.manager.accessToken.toUtf8() + "\r\n";
+    auto headOf = [&](int i) {
+        return "POST /storage/v1/object/inspection-media/" + w.organizationId.toUtf8() + "/turns/file-" +
+               QByteArray::number(i) + ".bin HTTP/1.1\r\nHost: x\r\n" + auth +
+               "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(kSize) +
+               "\r\n\r\n";
+    };
+
+    // All connect at once; the first half finish their handshake and send their head at once, the
+    // others only in their turn.
+    std::vector<std::unique_ptr<QSslSocket>> sockets;
+    for (int i = 0; i < kUploads; ++i) {
+        sockets.push_back(std::make_unique<QSslSocket>());
+        sockets.back()->connectToHost(server.host(), server.port());
+        ASSERT_TRUE(sockets.back()->waitForConnected(10000));
+    }
+    for (int i = 0; i < kUploads / 2; ++i)
+        sockets[size_t(i)]->startClientEncryption();
+    for (int i = 0; i < kUploads / 2; ++i) {
+        ASSERT_TRUE(sockets[size_t(i)]->waitForEncrypted(10000)) << "connection " << i;
+        sockets[size_t(i)]->write(headOf(i));
+        sockets[size_t(i)]->flush();
+    }
+    std::vector<QByteArray> outcomes(kUploads);
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < kUploads; ++i) {
+        QSslSocket& socket = *sockets[size_t(i)];
+        if (!socket.isEncrypted()) {
+            socket.startClientEncryption();
+            if (!socket.waitForEncrypted(10000)) {
+                outcomes[size_t(i)] = "no handshake: " + socket.errorString().toUtf8();
+                continue;
+            }
+            socket.write(headOf(i));
+        }
+        // The body, paced to last a turn at least, sent without a pause the deadline would see.
+        QElapsedTimer turn;
+        turn.start();
+        constexpr qsizetype kChunk = 1024 * 1024;
+        for (qsizetype sent = 0; sent < kSize && outcomes[size_t(i)].isEmpty();) {
+            if (socket.bytesToWrite() < 4 * kChunk) {
+                socket.write(bytes.constData() + sent, kChunk);
+                sent += kChunk;
+                const qint64 due = kTurnMs * sent / kSize;
+                if (turn.elapsed() < due)
+                    QThread::msleep(quint64(due - turn.elapsed()));
+            } else if (!socket.waitForBytesWritten(10000)) {
+                outcomes[size_t(i)] = "cut off after " + QByteArray::number(sent) +
+                                      " bytes: " + socket.errorString().toUtf8() + ' ' + socket.readAll();
+            }
+        }
+        while (outcomes[size_t(i)].isEmpty() && socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(10000))
+                outcomes[size_t(i)] = "cut off at the end: " + socket.errorString().toUtf8();
+        }
+    }
+    for (int i = 0; i < kUploads; ++i) {
+        if (outcomes[size_t(i)].isEmpty()) {
+            outcomes[size_t(i)] = readResponse(*sockets[size_t(i)], 30000);
+            if (outcomes[size_t(i)].isEmpty())
+                outcomes[size_t(i)] = "no answer: " + sockets[size_t(i)]->errorString().toUtf8();
+        }
+    }
+    const qint64 peakMB = peakResidentKiB(server.pid()) * 1024 / 1000000;
+    int stored = 0;
+    for (int i = 0; i < kUploads; ++i) {
+        if (statusOf(outcomes[size_t(i)]) == 200)
+            ++stored;
+        else
+            ADD_FAILURE() << "upload " << i << ": " << outcomes[size_t(i)].left(300).constData();
+    }
+    std::printf("%d of %d stored in %lld ms; server peak %lld MB\n", stored, kUploads,
+                static_cast<long long>(wall.elapsed()), static_cast<long long>(peakMB));
+    EXPECT_EQ(stored, kUploads);
+    EXPECT_LT(peakMB, 700) << "the server's peak resident memory";
+
+    const QString storageRoot = QJsonDocument::fromJson(readAll(ws.configPath()))
+                                    .object()
+                                    .value(QStringLiteral("storageRoot"))
+                                    .toString();
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    for (int i = 0; i < kUploads; ++i) {
+        if (statusOf(outcomes[size_t(i)]) != 200)
+            continue;
+        const QString id = QJsonDocument::fromJson(bodyOf(outcomes[size_t(i)]))
+                               .object()
+                               .value(QStringLiteral("Id"))
+                               .toString();
+        QFile file(storageRoot + QStringLiteral("/inspection-media/") + id);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        EXPECT_EQ(file.size(), kSize) << "stored object " << i;
+        EXPECT_TRUE(hash.result() == digest) << "stored object " << i << " differs from its upload";
+    }
+}
+
+// The deadlines still hold for a client that sends nothing on any connection: half way through a
+// body, and before its handshake.
+TEST_F(WorkspaceUploadsTest, AClientSilentOnAllItsConnectionsIsClosedAtTheDeadline)
+{
+    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("1000"),
+                                 QStringLiteral("--handshake-timeout-ms"), QStringLiteral("1000")});
+    ASSERT_TRUE(server.running());
+    const TestWorkspace w = ws.createWorkspace();
+    QSslSocket body;
+    body.connectToHostEncrypted(server.host(), server.port());
+    ASSERT_TRUE(body.waitForEncrypted(10000));
+    body.write("POST /storage/v1/object/inspection-media/" + w.organizationId.toUtf8() +
+               "/silent/file.bin HTTP/1.1\r\nHost: x\r\napikey: " + ws.publishableKey().toUtf8() +
+               "\r\nAuthorization: Bearer " + w.manager.accessToken.toUtf8() +
+               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               QByteArray::number(8 * 1024 * 1024) + "\r\n\r\n" + QByteArray(2 * 1024 * 1024, 'x'));
+    while (body.bytesToWrite() > 0 && body.waitForBytesWritten(5000)) {
+    }
+    QTcpSocket handshake;
+    handshake.connectToHost(server.host(), server.port());
+    ASSERT_TRUE(handshake.waitForConnected(10000));
+
+    QElapsedTimer silent;
+    silent.start();
+    EXPECT_TRUE(body.state() == QAbstractSocket::UnconnectedState || body.waitForDisconnected(10000))
+        << "a body that stopped half way";
+    EXPECT_TRUE(handshake.state() == QAbstractSocket::UnconnectedState ||
+                handshake.waitForDisconnected(10000))
+        << "a handshake never begun";
+    EXPECT_LT(silent.elapsed(), 6000);
 }
 
 TEST_F(WorkspaceUploadsTest, ABodyCutOffHalfWayStoresNothingAndTheServerGoesOn)

@@ -248,9 +248,9 @@ void WorkspaceHttpServer::stream(QSslSocket* socket, const QByteArray& head, qin
             answer(std::move(response));
         });
     };
-    auto* streamed = new StreamedRequest(socket, head, bodyLength, peer,
-                                         m_config.storageRoot + QStringLiteral("/.incoming"),
-                                         m_config.idleTimeoutMs, std::move(serve));
+    auto* streamed = new StreamedRequest(
+        socket, head, bodyLength, peer, m_config.storageRoot + QStringLiteral("/.incoming"),
+        m_config.idleTimeoutMs, m_listener ? m_listener->activity() : nullptr, std::move(serve));
     connect(streamed, &StreamedRequest::finished, streamed, [done = std::move(done)] { done(); });
     streamed->moveToThread(&m_streams);
     QMetaObject::invokeMethod(streamed, &StreamedRequest::start, Qt::QueuedConnection);

@@ -35,7 +35,7 @@ struct ServerConfig {
     // each in flight never share one.
     int dbPoolSize = 16;
     int maxConnections = 512;                  // open client connections; the oldest idle one makes room
-    int handshakeTimeoutMs = 5000;             // a TLS handshake not finished by then is dropped
+    int handshakeTimeoutMs = 30000;            // a TLS handshake not finished by then is dropped
     int idleTimeoutMs = 30000;                 // a kept-alive connection without a request is closed
     qint64 maxBodyBytes = 6LL * 1024 * 1024;   // REST, auth and functions bodies
     qint64 fileSizeLimit = 50LL * 1024 * 1024; // one storage object

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 struct UploadBody {
@@ -33,7 +36,8 @@ QString partHeader(const QByteArray& headers, const QByteArray& name)
     return {};
 }
 
-// The file part and the "cacheControl" field of a multipart/form-data body.
+// The file part and the "cacheControl" field of a multipart/form-data body. The file's bytes
+// are a view into `body`, valid while it lives.
 std::optional<UploadBody> parseMultipart(const QByteArray& body, const QByteArray& contentType)
 {
     static const QRegularExpression boundaryRe(QStringLiteral("boundary=\"?([^\";]+)\"?"));
@@ -51,11 +55,13 @@ std::optional<UploadBody> parseMultipart(const QByteArray& body, const QByteArra
         const qsizetype next = body.indexOf("\r\n" + delimiter, start);
         if (next < 0)
             break;
-        const QByteArray part = body.mid(start + 2, next - start - 2);
+        // Views into the body, not copies: an upload's file part is tens of MiB.
+        const QByteArray part = QByteArray::fromRawData(body.constData() + start + 2, next - start - 2);
         const qsizetype split = part.indexOf("\r\n\r\n");
         if (split >= 0) {
             const QByteArray headers = part.left(split);
-            const QByteArray content = part.mid(split + 4);
+            const QByteArray content =
+                QByteArray::fromRawData(part.constData() + split + 4, part.size() - split - 4);
             const QString disposition = partHeader(headers, "content-disposition");
             if (disposition.contains(QLatin1String("filename=")) ||
                 disposition.contains(QLatin1String("name=\"\""))) {
@@ -71,6 +77,33 @@ std::optional<UploadBody> parseMultipart(const QByteArray& body, const QByteArra
     if (!haveFile)
         return std::nullopt;
     return out;
+}
+
+// Gives back the whole pages of a view into a mapped file (a streamed body) from this process's
+// resident memory: read once, they would otherwise stay there until the request ends, 50 MiB
+// for each upload in progress. A page dropped here is read again from the file if touched.
+void releaseMapped(const char* data, qsizetype size)
+{
+    const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+    const auto from = (quintptr(data) + page - 1) & ~(page - 1);
+    const auto to = quintptr(data + size) & ~(page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_DONTNEED);
+}
+
+// Writes `bytes` to `file`; when they are a view into a mapped file, stretch by stretch, each
+// given back once written.
+bool writeReleasing(QFileDevice& file, const QByteArray& bytes, bool mapped)
+{
+    constexpr qsizetype kStretch = 4 * 1024 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += kStretch) {
+        const qsizetype n = qMin(kStretch, bytes.size() - at);
+        if (file.write(bytes.constData() + at, n) != n)
+            return false;
+        if (mapped)
+            releaseMapped(bytes.constData() + at, n);
+    }
+    return true;
 }
 
 QString metadataJson(const UploadBody& upload)
@@ -274,6 +307,9 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
     const QByteArray contentType = request.header("content-type");
     if (contentType.startsWith("multipart/form-data")) {
         const auto parsed = parseMultipart(request.body, contentType);
+        // The search for the form's end read the whole body.
+        if (request.bodyStore)
+            releaseMapped(request.body.constData(), request.body.size());
         if (!parsed)
             return storageError(QStringLiteral("400"), QStringLiteral("InvalidRequest"),
                                 QStringLiteral("Bad Request"), QStringLiteral("No file in the form"));
@@ -309,7 +345,8 @@ HttpResponse StorageService::upload(const HttpRequest& request, const Caller& ca
     const QString path = filePath(t.bucket, r.text());
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(body.bytes) != body.bytes.size())
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+        !writeReleasing(file, body.bytes, request.bodyStore != nullptr))
         return storageError(QStringLiteral("500"), QStringLiteral("InternalError"),
                             QStringLiteral("internal"), QStringLiteral("Could not store the object"));
     PgError commitError;

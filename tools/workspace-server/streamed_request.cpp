@@ -29,9 +29,12 @@ QByteArray closingResponse(const HttpResponse& response, const QByteArray& reaso
 }
 
 StreamedRequest::StreamedRequest(QSslSocket* socket, QByteArray head, qint64 bodyLength,
-                                 QString clientAddress, QString folder, int idleTimeoutMs, Serve serve)
+                                 QString clientAddress, QString folder, int idleTimeoutMs,
+                                 std::shared_ptr<ClientActivity> activity, Serve serve)
     : m_socket(socket), m_head(std::move(head)), m_headLeft(m_head.size()), m_bodyLeft(bodyLength),
-      m_folder(std::move(folder)), m_idleTimeoutMs(idleTimeoutMs), m_serve(std::move(serve)), m_idle(this)
+      m_folder(std::move(folder)), m_idleTimeoutMs(idleTimeoutMs), m_activity(std::move(activity)),
+      m_client(m_activity ? m_activity->of(socket->peerAddress()) : nullptr), m_serve(std::move(serve)),
+      m_idle(this)
 {
     m_request.clientAddress = std::move(clientAddress);
     m_idle.setSingleShot(true);
@@ -44,12 +47,19 @@ void StreamedRequest::start()
     if (!m_socket)
         return end();
     m_socket->setParent(this);
+    // While this thread is behind (many bodies at once, a busy machine), the rest of a body waits
+    // in the kernel, not decrypted here. Safe only because read() drains to an empty read, which
+    // is what makes a TLS socket decrypt what waits below a full buffer.
+    m_socket->setReadBufferSize(1024 * 1024);
     connect(m_socket, &QIODevice::readyRead, this, &StreamedRequest::read);
     connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
         if (!m_served || m_ended)
             end();
     });
     connect(&m_idle, &QTimer::timeout, this, [this] {
+        // Silent here while the client sends on its other connections: busy, not gone.
+        if (!m_served && m_activity && !m_activity->silentFor(m_client.get(), m_idleTimeoutMs))
+            return m_idle.start(m_idleTimeoutMs);
         // A client that stopped sending its body, or stopped reading the answer.
         if (m_socket)
             m_socket->abort();
@@ -85,15 +95,28 @@ void StreamedRequest::read()
     if (m_served)
         return void(m_socket->readAll());
     m_idle.start(m_idleTimeoutMs);
+    // Read until a read comes back empty, not while bytesAvailable() says so: with its read buffer
+    // capped, the socket decrypts what waits below it only from a read that found its buffer
+    // empty. Stopping at an empty buffer left the rest of a body undecrypted, and once the client
+    // had sent it all, no new bytes ever woke the socket again.
     // The head comes first again: the HTTP layer gave back what it had read of it.
-    while (m_headLeft > 0 && m_socket->bytesAvailable() > 0)
-        m_headLeft -= m_socket->read(m_headLeft).size();
-    while (m_headLeft == 0 && m_bodyLeft > 0 && m_socket->bytesAvailable() > 0) {
+    const qint64 before = m_headLeft + m_bodyLeft;
+    while (m_headLeft > 0) {
+        const qint64 n = m_socket->read(m_headLeft).size();
+        if (n == 0)
+            break;
+        m_headLeft -= n;
+    }
+    while (m_headLeft == 0 && m_bodyLeft > 0) {
         const QByteArray chunk = m_socket->read(qMin<qint64>(m_bodyLeft, 256 * 1024));
+        if (chunk.isEmpty())
+            break;
         if (m_file->write(chunk) != chunk.size())
             return fail(500, "cannot keep the request body");
         m_bodyLeft -= chunk.size();
     }
+    if (m_activity && m_headLeft + m_bodyLeft < before)
+        m_activity->sent(*m_client);
     if (m_headLeft == 0 && m_bodyLeft == 0)
         complete();
 }

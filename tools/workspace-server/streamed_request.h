@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_types.h"
+#include "tls_listener.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -19,9 +20,10 @@ public:
     using Serve = std::function<void(HttpRequest request, std::function<void(HttpResponse)> answer)>;
 
     // `socket` must already live in this object's thread when start() runs; `head` is the request
-    // line and headers as received, `bodyLength` the declared length (within the caps).
+    // line and headers as received, `bodyLength` the declared length (within the caps). The body's
+    // deadline counts only time in which the client sent nothing on any connection (`activity`).
     StreamedRequest(QSslSocket* socket, QByteArray head, qint64 bodyLength, QString clientAddress,
-                    QString folder, int idleTimeoutMs, Serve serve);
+                    QString folder, int idleTimeoutMs, std::shared_ptr<ClientActivity> activity, Serve serve);
     ~StreamedRequest() override;
 
     // In this object's thread: reads on, then hands the complete request to `serve`.
@@ -44,6 +46,8 @@ private:
     qint64 m_bodyLeft;
     QString m_folder;
     int m_idleTimeoutMs;
+    std::shared_ptr<ClientActivity> m_activity;
+    std::shared_ptr<ClientActivity::Client> m_client;
     Serve m_serve;
     std::shared_ptr<QFile> m_file;
     QTimer m_idle;

@@ -3,10 +3,24 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+// Bytes the kernel holds for the socket that nobody has read yet (0 when unknown).
+int unreadBytes(qintptr descriptor)
+{
+    int count = 0;
+    return ::ioctl(int(descriptor), FIONREAD, &count) == 0 ? count : 0;
+}
+
+} // namespace
 
 class TlsListener::Watch : public QObject {
 public:
@@ -16,6 +30,37 @@ public:
     }
     const std::shared_ptr<Connection> connection;
 };
+
+std::shared_ptr<ClientActivity::Client> ClientActivity::of(const QHostAddress& client)
+{
+    QMutexLocker lock(&m_lock);
+    std::shared_ptr<Client>& record = m_clients[client];
+    if (!record)
+        record = std::make_shared<Client>();
+    return record;
+}
+
+void ClientActivity::sent(Client& client) const
+{
+    // Stored only when it changes: many lanes note the same client within one millisecond.
+    const qint64 t = m_clock.elapsed();
+    if (client.lastSent.load(std::memory_order_relaxed) != t)
+        client.lastSent.store(t, std::memory_order_relaxed);
+}
+
+bool ClientActivity::silentFor(const Client* client, qint64 ms) const
+{
+    const qint64 last = client ? client->lastSent.load(std::memory_order_relaxed) : -1;
+    return last < 0 || m_clock.elapsed() - last > ms;
+}
+
+void ClientActivity::forgetSilentFor(qint64 ms)
+{
+    QMutexLocker lock(&m_lock);
+    m_clients.removeIf([&](const auto& entry) {
+        return entry.value().use_count() == 1 && silentFor(entry.value().get(), ms);
+    });
+}
 
 HandIn::HandIn(QObject* parent) : QTcpServer(parent)
 {
@@ -113,6 +158,7 @@ void TlsListener::incomingConnection(qintptr descriptor)
     c.lane = leastLoadedLane();
     c.openedAt = now();
     c.lastActivity = c.openedAt;
+    c.descriptor = descriptor;
     auto* watch = new Watch(connection, socket);
     c.watch = watch;
     m_connections.emplace(socket, connection);
@@ -149,13 +195,18 @@ void TlsListener::incomingConnection(qintptr descriptor)
     // Posted before anything that may abort it (making room, deadlines), so it runs first.
     QMetaObject::invokeMethod(
         socket,
-        [socket, descriptor] {
+        [this, socket, own, descriptor] {
             if (!socket->setSocketDescriptor(descriptor)) {
                 ::close(int(descriptor));
                 socket->deleteLater();
                 return;
             }
             socket->startServerEncryption();
+            // The deadline counts from here: until now the lane was busy, not the client slow.
+            std::shared_ptr<ClientActivity::Client> client = m_activity->of(socket->peerAddress());
+            QMutexLocker lock(&m_lock);
+            own->client = std::move(client);
+            own->handshakeFrom = now();
         },
         Qt::QueuedConnection);
 }
@@ -168,6 +219,8 @@ bool TlsListener::requestStarted(QTcpSocket* socket)
         return false;
     ++c->busy;
     c->lastActivity = now();
+    c->carried = true;
+    c->arriving = false;
     c->inBody = false;
     c->head.clear();
     c->bodySeen = 0;
@@ -196,8 +249,12 @@ void TlsListener::upgraded(QTcpSocket* socket)
 void TlsListener::scan(QSslSocket* socket, Connection& c)
 {
     c.lastActivity = now();
+    if (c.client)
+        m_activity->sent(*c.client);
     if (c.upgraded)
         return;
+    // What the deadlines and making room learn of the scan, however it ends.
+    const auto noteArriving = qScopeGuard([&c] { c.arriving = c.inBody || !c.head.isEmpty(); });
     if (c.refusedAt >= 0) {
         // Read and drop what the client still sends, so that closing does not reset the
         // connection before it has read the refusal.
@@ -278,9 +335,7 @@ void TlsListener::handOver(QSslSocket* socket, Connection& c, const QByteArray& 
             erase(it);
         ++m_streaming;
     }
-    // Until its new owner reads it (two threads on, on a busy machine), the body waits in the
-    // kernel rather than here.
-    socket->setReadBufferSize(256 * 1024);
+    // Its new owner caps the socket's read buffer once it reads it (see StreamedRequest).
     // Handed on once the signal that brought the head has returned: the socket is still inside it.
     QMetaObject::invokeMethod(
         httpLayer,
@@ -349,12 +404,13 @@ void TlsListener::moveHome(QSslSocket* socket, Connection& c)
 bool TlsListener::makeRoom()
 {
     // The connection idle for longest: handshakes first, then kept-alive connections between
-    // requests. Connections with a request in progress and websockets are never taken.
+    // requests. Connections with a request in progress (its head or body still arriving, or its
+    // answer not out) and websockets are never taken.
     QSslSocket* victim = nullptr;
     qint64 oldest = std::numeric_limits<qint64>::max();
     bool victimHandshaking = false;
     for (auto& [socket, c] : m_connections) {
-        if (c->busy > 0 || c->upgraded)
+        if (c->busy > 0 || c->upgraded || c->arriving)
             continue;
         const bool handshaking = !c->encrypted;
         const qint64 lastActivity = c->lastActivity;
@@ -395,15 +451,35 @@ void TlsListener::sweep()
     QMutexLocker lock(&m_lock);
     forgetClosed();
     const qint64 t = now();
+    m_activity->forgetSilentFor(qMax(m_limits.handshakeTimeoutMs, m_limits.idleTimeoutMs));
     QList<QSslSocket*> expired;
     for (auto& [socket, c] : m_connections) {
         if (c->upgraded)
             continue;
         const qint64 refusedAt = c->refusedAt;
-        if (refusedAt >= 0  ? t - refusedAt > 2000
-            : !c->encrypted ? t - c->openedAt > m_limits.handshakeTimeoutMs
-                            : c->busy == 0 && t - c->lastActivity > m_limits.idleTimeoutMs)
+        if (!c->encrypted && refusedAt < 0) {
+            // A handshake's deadline counts the client's time only: not before its lane began
+            // it, not while the client's next message waits unread for a busy lane, and not
+            // while the client is sending on its other connections.
+            const qint64 handshakeFrom = c->handshakeFrom;
+            if (handshakeFrom < 0 || t - handshakeFrom <= m_limits.handshakeTimeoutMs)
+                continue;
+            if (unreadBytes(c->descriptor) > 0 ||
+                !m_activity->silentFor(c->client.get(), m_limits.handshakeTimeoutMs)) {
+                c->handshakeFrom = t;
+                continue;
+            }
             expired.append(socket);
+        } else if (refusedAt >= 0) {
+            if (t - refusedAt > 2000)
+                expired.append(socket);
+        } else if (c->busy == 0 && t - c->lastActivity > m_limits.idleTimeoutMs) {
+            // Between requests the connection's own silence counts; before its first request or
+            // within one, only the client's silence on all its connections.
+            const bool midRequest = !c->carried || c->arriving;
+            if (!midRequest || m_activity->silentFor(c->client.get(), m_limits.idleTimeoutMs))
+                expired.append(socket);
+        }
     }
     for (QSslSocket* socket : expired) {
         const auto it = m_connections.find(socket);

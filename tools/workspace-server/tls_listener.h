@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QMutex>
 #include <QPointer>
 #include <QRecursiveMutex>
 #include <QSslConfiguration>
@@ -16,6 +19,34 @@
 
 class QTcpSocket;
 
+// When bytes last arrived from each client address, on any of its connections. A client sending
+// many bodies at once may leave some of its connections silent for long while it works on the
+// others (a single-threaded client producing one file after another does): the client is busy,
+// not gone. The deadlines of a handshake or a request in progress count only time in which the
+// client sent nothing at all. Any thread.
+class ClientActivity {
+public:
+    // One address's record, held by its connections: noting bytes is one atomic store, so lanes
+    // receiving from the same client never wait for each other.
+    struct Client {
+        std::atomic<qint64> lastSent{-1}; // on the record's clock; -1: never
+    };
+
+    ClientActivity() { m_clock.start(); }
+    // The record of `client`, made on first use.
+    std::shared_ptr<Client> of(const QHostAddress& client);
+    void sent(Client& client) const;
+    // True when nothing arrived from `client` for the last `ms` (null: nothing known).
+    bool silentFor(const Client* client, qint64 ms) const;
+    // Drops the records nobody holds any more that were silent for `ms`.
+    void forgetSilentFor(qint64 ms);
+
+private:
+    QMutex m_lock; // the set of records, not their times
+    QHash<QHostAddress, std::shared_ptr<Client>> m_clients;
+    QElapsedTimer m_clock;
+};
+
 // A server that listens nowhere: an HTTP layer is bound to it, and the listener hands it the
 // connections that live on that layer's thread.
 class HandIn : public QTcpServer {
@@ -30,7 +61,9 @@ public:
 // Every connection is accepted at once (accepting never pauses), so idle or half-open clients
 // cannot stop others from connecting: a handshake has a deadline, a kept-alive connection
 // without a request is closed after the idle deadline, and when the cap on open connections is
-// reached the connection idle for longest makes room.
+// reached the connection idle for longest makes room. A connection in the middle of a handshake,
+// a request head or a body is idle only while its client sends nothing on any connection
+// (ClientActivity); one with a request in progress never makes room.
 //
 // Accepting, the cap and the deadlines are this thread's; each connection lives on one of the
 // lanes (a thread with its own HTTP layer), where its handshake, its checks and its requests run.
@@ -44,7 +77,7 @@ public:
 
     struct Limits {
         int maxConnections = 512;
-        int handshakeTimeoutMs = 5000;
+        int handshakeTimeoutMs = 30000;
         int idleTimeoutMs = 30000;
         qsizetype maxRequestLine = 16 * 1024;
         qsizetype maxHeaderBytes = 64 * 1024;
@@ -87,23 +120,32 @@ public:
     // The socket became a websocket: no request limits and no idle deadline from here on.
     void upgraded(QTcpSocket* socket);
     int openConnections() const;
+    // Shared with the readers of streamed bodies, whose deadlines follow the same rule.
+    std::shared_ptr<ClientActivity> activity() const { return m_activity; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
     // Fields read by this thread (deadlines, making room) are atomic; the scan of the current
-    // request is only ever touched on the connection's own thread.
+    // request is only ever touched on the connection's own thread (`arriving` tells the others
+    // what it has seen).
     struct Connection {
         QPointer<QSslSocket> socket;
         QObject* watch = nullptr; // a child of the socket: the context of the handlers here
         std::atomic<int> lane{0}; // index in m_lanes; m_lanes.size() is home
+        qintptr descriptor = -1;
         qint64 openedAt = 0;
+        std::atomic<qint64> handshakeFrom{-1}; // when its lane began the handshake
+        // Its address's record: set under m_lock on its own thread when the handshake begins.
+        std::shared_ptr<ClientActivity::Client> client;
         std::atomic<qint64> lastActivity{0};
         std::atomic<qint64> refusedAt{-1};
         std::atomic<int> busy{0}; // requests received and not answered yet
         std::atomic<bool> encrypted{false};
         std::atomic<bool> upgraded{false};
+        std::atomic<bool> carried{false};  // has had a request
+        std::atomic<bool> arriving{false}; // the current request's head or body is arriving
         // What has been seen of the current request.
         bool inBody = false;
         QByteArray head;
@@ -140,5 +182,6 @@ private:
     std::unique_ptr<std::atomic<int>[]> m_laneConnections;
     QElapsedTimer m_clock;
     QTimer m_sweep;
+    std::shared_ptr<ClientActivity> m_activity = std::make_shared<ClientActivity>();
     std::atomic<int> m_streaming{0}; // connections handed over with their request (they count in the cap)
 };
