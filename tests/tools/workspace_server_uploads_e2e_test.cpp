@@ -103,6 +103,29 @@ QByteArray uploadBytes(qsizetype size)
 
 class WorkspaceUploadsTest : public WorkspaceServerTest {};
 
+// Every upload answered 200 is on disk where the server keeps it, with the bytes that were sent.
+void expectStoredAsSent(const WorkspaceServer& ws, const std::vector<QByteArray>& outcomes,
+                        const QByteArray& bytes)
+{
+    const QString storageRoot = QJsonDocument::fromJson(readAll(ws.configPath()))
+                                    .object()
+                                    .value(QStringLiteral("storageRoot"))
+                                    .toString();
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (statusOf(outcomes[i]) != 200)
+            continue;
+        const QString id =
+            QJsonDocument::fromJson(bodyOf(outcomes[i])).object().value(QStringLiteral("Id")).toString();
+        QFile file(storageRoot + QStringLiteral("/inspection-media/") + id);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        EXPECT_EQ(file.size(), bytes.size()) << "stored object " << i;
+        EXPECT_TRUE(hash.result() == digest) << "stored object " << i << " differs from its upload";
+    }
+}
+
 TEST_F(WorkspaceUploadsTest, ParallelLargeUploadsAreNotHeldInMemoryAndArriveWhole)
 {
     TunedWorkspaceServer server({});
@@ -240,25 +263,7 @@ TEST_F(WorkspaceUploadsTest, ParallelLargestUploadsOnTheirOwnConnectionsAreAllSt
     EXPECT_LT(p95, 1000) << "95th percentile of a small read's time during the uploads, in ms";
 
     // The stored files themselves (downloading 800 MiB would take longer than the uploads).
-    const QString storageRoot = QJsonDocument::fromJson(readAll(ws.configPath()))
-                                    .object()
-                                    .value(QStringLiteral("storageRoot"))
-                                    .toString();
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    for (int i = 0; i < kUploads; ++i) {
-        if (statusOf(outcomes[size_t(i)]) != 200)
-            continue;
-        const QString id = QJsonDocument::fromJson(bodyOf(outcomes[size_t(i)]))
-                               .object()
-                               .value(QStringLiteral("Id"))
-                               .toString();
-        QFile stored(storageRoot + QStringLiteral("/inspection-media/") + id);
-        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&stored);
-        EXPECT_EQ(stored.size(), kSize) << "stored object " << i;
-        EXPECT_TRUE(hash.result() == digest) << "stored object " << i << " differs from its upload";
-    }
+    expectStoredAsSent(ws, outcomes, bytes);
 }
 
 // The official client on Node serves its connections in turns from its one thread: it makes one
@@ -355,25 +360,7 @@ TEST_F(WorkspaceUploadsTest, UploadsSentInTurnsFromOneThreadOutlastTheDeadlinesA
     EXPECT_EQ(stored, kUploads);
     EXPECT_LT(peakMB, 700) << "the server's peak resident memory";
 
-    const QString storageRoot = QJsonDocument::fromJson(readAll(ws.configPath()))
-                                    .object()
-                                    .value(QStringLiteral("storageRoot"))
-                                    .toString();
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    for (int i = 0; i < kUploads; ++i) {
-        if (statusOf(outcomes[size_t(i)]) != 200)
-            continue;
-        const QString id = QJsonDocument::fromJson(bodyOf(outcomes[size_t(i)]))
-                               .object()
-                               .value(QStringLiteral("Id"))
-                               .toString();
-        QFile file(storageRoot + QStringLiteral("/inspection-media/") + id);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
-        EXPECT_EQ(file.size(), kSize) << "stored object " << i;
-        EXPECT_TRUE(hash.result() == digest) << "stored object " << i << " differs from its upload";
-    }
+    expectStoredAsSent(ws, outcomes, bytes);
 }
 
 // The deadlines still hold for a client that sends nothing on any connection: half way through a
