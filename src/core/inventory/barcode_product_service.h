@@ -42,6 +42,8 @@ public:
     static inline const QByteArray UserAgent = "Vantorel/3.2.25 barcode-inventory";
     static inline const QString DefaultCategory = QStringLiteral("Cleaning Supplies");
     static constexpr std::chrono::milliseconds DefaultTimeout{6000};
+    // The most a product picture may weigh, wherever it is fetched: a larger one is not taken.
+    static constexpr qint64 PictureMaxBytes = 20 * 1024 * 1024;
 
     BarcodeProductService() = default;
 

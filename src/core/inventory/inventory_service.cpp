@@ -1,8 +1,11 @@
 #include "core/inventory/inventory_service.h"
 
+#include "core/inventory/barcode_product_service.h"
+
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/inspections/inspection_database_service.h"
+#include "core/inventory/barcode_product_service.h"
 #include "core/network/timed_get.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/store/json_text.h"
@@ -359,7 +362,13 @@ QCoro::Task<std::optional<QString>> InventoryService::downloadPhoto(QString item
         request.setRawHeader("Accept", "image/*");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
-        const TimedGetReply reply = co_await timedGet(request, m_downloadTimeout);
+        const TimedGetReply reply =
+            co_await timedGet(request, m_downloadTimeout, BarcodeProductService::PictureMaxBytes);
+        if (reply.end == TimedGetReply::End::TooLarge) {
+            qCInfo(lcInventory).noquote() << "product picture not fetched: it is larger than"
+                                          << BarcodeProductService::PictureMaxBytes << "bytes";
+            co_return std::nullopt;
+        }
         if (!reply.succeeded() || reply.body.isEmpty())
             co_return std::nullopt;
         const QByteArray& body = reply.body;

@@ -63,7 +63,8 @@ public:
     // cannot be made or the copy fails.
     QCoro::Task<QString> copyPhoto(QString itemId, QString sourcePath);
     // Fetches a web picture into the item's folder as "product_<microseconds><extension>" (a
-    // GIF or BMP as PNG); none for another scheme, a failed or empty answer or any error.
+    // GIF or BMP as PNG); none for another scheme, a failed or empty answer, a picture over
+    // BarcodeProductService::PictureMaxBytes or any error.
     QCoro::Task<std::optional<QString>> downloadPhoto(QString itemId, QString url);
     void setDownloadTimeout(std::chrono::milliseconds timeout) { m_downloadTimeout = timeout; }
 

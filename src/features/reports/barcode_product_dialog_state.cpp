@@ -87,7 +87,8 @@ QCoro::Task<void> BarcodeProductDialogState::runLoadPicture()
     emit pictureChanged();
     QPointer<BarcodeProductDialogState> self(this);
     const QUrl url(*m_result->imageUrl);
-    const TimedGetReply reply = co_await timedGet(QNetworkRequest(url), PictureTimeout, PictureMaxBytes);
+    const TimedGetReply reply =
+        co_await timedGet(QNetworkRequest(url), PictureTimeout, BarcodeProductService::PictureMaxBytes);
     if (!self)
         co_return;
     m_pictureLoading = false;

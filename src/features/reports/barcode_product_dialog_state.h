@@ -53,7 +53,6 @@ class BarcodeProductDialogState : public PageState {
 
 public:
     static constexpr std::chrono::milliseconds PictureTimeout{15000};
-    static constexpr qint64 PictureMaxBytes = 20 * 1024 * 1024;
 
     BarcodeProductDialogState(std::optional<BarcodeProductResult> result, QString code,
                               std::optional<QString> photo, QObject* parent = nullptr);

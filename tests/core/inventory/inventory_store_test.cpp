@@ -1,3 +1,4 @@
+#include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_service.h"
 
 #include "core/saas/data/organization_media_storage.h"
@@ -221,6 +222,9 @@ TEST_F(InventoryStoreTest, DownloadedPicturesAreStoredUnderTheirKindOrNotAtAll)
     gif.contentType = "image/gif";
     server.setReply("/anim", gif);
     server.setReply("/empty", {200, ""});
+    LocalHttpsServer::Reply huge(200, QByteArray(BarcodeProductService::PictureMaxBytes + 1, 'x'));
+    huge.contentType = "image/jpeg";
+    server.setReply("/huge", huge);
     LocalHttpsServer::Reply late(200, "jpeg-bytes");
     late.delayMs = 2000;
     server.setReply("/late", late);
@@ -258,5 +262,8 @@ TEST_F(InventoryStoreTest, DownloadedPicturesAreStoredUnderTheirKindOrNotAtAll)
         SCOPED_TRACE(url.toStdString());
         EXPECT_FALSE(runTask(store.downloadPhoto("INV-9", url)));
     }
+    // A picture over the product pictures' limit is not taken, however soon it comes.
+    store.setDownloadTimeout(std::chrono::seconds(30));
+    EXPECT_FALSE(runTask(store.downloadPhoto("INV-9", server.origin() + "/huge")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
 }
