@@ -266,6 +266,12 @@ QCoro::Task<QList<InventoryItem>> InventoryService::all()
     co_return readableItems(listed.records);
 }
 
+QCoro::Task<InventoryService::Listing> InventoryService::listing()
+{
+    LocalFirstStore<StoredInventoryItem>::Listing listed = co_await m_store->listing();
+    co_return Listing{.items = readableItems(listed.records), .parked = std::move(listed.parked)};
+}
+
 QCoro::Task<bool> InventoryService::save(InventoryItem item)
 {
     const CloudOutcome outcome = co_await m_store->save(StoredInventoryItem::of(std::move(item)));

@@ -4,6 +4,7 @@
 #include "core/inventory/supabase_inventory_repository.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -49,8 +50,16 @@ public:
 
     // The items, newest update first. Cloud problems never fail it: the local list is answered.
     QCoro::Task<QList<InventoryItem>> all();
+    // all() with the items the cloud refused for a reason no retry can cure (id → reason), read
+    // in the same operation. They stay here; saving one again retries it.
+    struct Listing {
+        QList<InventoryItem> items;
+        QMap<QString, QString> parked;
+    };
+    QCoro::Task<Listing> listing();
     // Stores the item here (in place of one of its id, else added), then in the cloud: true when
-    // the cloud copy is current or the cloud is not in use, false when it waits for the cloud.
+    // the cloud copy is current or the cloud is not in use, false when the cloud refused it:
+    // queued for a retry, or parked with the reason when no retry can cure the refusal.
     // The caller sets updatedAt.
     QCoro::Task<bool> save(InventoryItem item);
     // Removes the item here with its photo files, then in the cloud: true when the cloud row is

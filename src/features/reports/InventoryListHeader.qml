@@ -74,5 +74,11 @@ KitCard {
             text: root.pageState.searchText
             onTextEdited: root.pageState.searchText = text
         }
+
+        SharingProblemText {
+            objectName: "sharingProblem"
+            Layout.fillWidth: true
+            text: root.pageState.sharingProblem
+        }
     }
 }

@@ -175,16 +175,18 @@ QCoro::Task<void> InventoryCenterPageState::load()
     const int generation = ++m_loadGeneration;
     // The store answers its local list on cloud problems; a list it cannot read at all shows
     // as none.
-    const auto read = [] { return InventoryService::instance().all(); };
-    const std::optional<QList<InventoryItem>> items = co_await readOr(QList<InventoryItem>{}, read);
-    if (!items || generation != m_loadGeneration)
+    const auto read = [] { return InventoryService::instance().listing(); };
+    std::optional<InventoryService::Listing> listed = co_await readOr(InventoryService::Listing{}, read);
+    if (!listed || generation != m_loadGeneration)
         co_return; // the page is gone, or a later load owns it
-    apply(*items);
+    apply(std::move(*listed));
 }
 
-void InventoryCenterPageState::apply(QList<InventoryItem> items)
+void InventoryCenterPageState::apply(InventoryService::Listing listed)
 {
-    m_items = std::move(items);
+    m_items = std::move(listed.items);
+    m_parked = std::move(listed.parked);
+    m_sharingProblem = notSharedSentences(m_items, m_parked, &InventoryCenterPageState::notSharedSentence);
     m_searchable.clear();
     m_searchable.reserve(m_items.size());
     for (const InventoryItem& item : std::as_const(m_items))
@@ -324,7 +326,7 @@ QCoro::Task<void> InventoryCenterPageState::saveAdded(InventoryItem item)
 {
     const InventoryItem typed = item.copyWith(currentType());
     const StoreWrite write = [&typed] { return InventoryService::instance().save(typed); };
-    co_await storeWrite(write);
+    co_await storeWrite(write, typed.id);
 }
 
 QCoro::Task<void> InventoryCenterPageState::saveEdited(QString id, InventoryItem item)
@@ -333,7 +335,7 @@ QCoro::Task<void> InventoryCenterPageState::saveEdited(QString id, InventoryItem
     const QString type = original ? original->inventoryType : item.inventoryType;
     const InventoryItem edited = item.copyWith(type, Environment::current().clock().now());
     const StoreWrite write = [&edited] { return InventoryService::instance().save(edited); };
-    co_await storeWrite(write);
+    co_await storeWrite(write, edited.id);
 }
 
 QString InventoryCenterPageState::deleteQuestion(const QString& id) const
@@ -351,10 +353,10 @@ void InventoryCenterPageState::remove(const QString& id)
 QCoro::Task<void> InventoryCenterPageState::removeItem(QString id)
 {
     const StoreWrite write = [&id] { return InventoryService::instance().remove(id); };
-    co_await storeWrite(write);
+    co_await storeWrite(write, id);
 }
 
-QCoro::Task<void> InventoryCenterPageState::storeWrite(const StoreWrite& write)
+QCoro::Task<void> InventoryCenterPageState::storeWrite(const StoreWrite& write, QString id)
 {
     bool synced = false;
     const auto store = [&]() -> QCoro::Task<void> { synced = co_await write(); };
@@ -365,14 +367,30 @@ QCoro::Task<void> InventoryCenterPageState::storeWrite(const StoreWrite& write)
     QPointer<InventoryCenterPageState> self(this);
     co_await load();
     if (self)
-        warnIfCloudSyncFailed(synced);
+        warnIfCloudSyncFailed(synced, id);
 }
 
-void InventoryCenterPageState::warnIfCloudSyncFailed(bool result)
+void InventoryCenterPageState::warnIfCloudSyncFailed(bool result, const QString& id)
 {
     if (result || !SaasRuntime::cloudReady())
         return;
-    showNotice(stringsOf().invSavedLocally());
+    showNotice(notSyncedSentence(id));
+}
+
+QString InventoryCenterPageState::notSyncedSentence(const QString& id) const
+{
+    const auto reason = m_parked.constFind(id);
+    const InventoryItem* item = find(id);
+    if (reason != m_parked.constEnd() && item)
+        return notSharedSentence(*item, *reason);
+    return stringsOf().invSavedLocally();
+}
+
+QString InventoryCenterPageState::notSharedSentence(const InventoryItem& item, const QString& reason)
+{
+    const AppStrings s = stringsOf();
+    const QString name = QStringLiteral("\"%1\"").arg(item.name.trimmed().isEmpty() ? item.id : item.name);
+    return s.invNotShared().arg(name, s.failure(reason));
 }
 
 // ---- exports --------------------------------------------------------------------------------

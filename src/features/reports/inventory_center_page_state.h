@@ -2,6 +2,7 @@
 
 #include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_item.h"
+#include "core/inventory/inventory_service.h"
 #include "core/page_state.h"
 #include "core/ui/still_camera.h"
 #include "features/reports/barcode_product_dialog_state.h"
@@ -10,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QSizeF>
@@ -82,6 +84,8 @@ class InventoryCenterPageState : public PageState, public QQmlParserStatus {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY listChanged)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY listChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY listChanged)
+    // One sentence per item the cloud refused for good, with the reason; "" when none is.
+    Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY listChanged)
     Q_PROPERTY(InventoryItemListModel* items READ items CONSTANT)
     // "Barcode Scanned" while it is shown, else null.
     Q_PROPERTY(BarcodeProductDialogState* productDialog READ productDialog NOTIFY productDialogChanged)
@@ -118,6 +122,7 @@ public:
     void setSearchText(const QString& text);
     int shownCount() const { return m_list.rowCount(); }
     QString countText() const;
+    QString sharingProblem() const { return m_sharingProblem; }
     InventoryItemListModel* items() { return &m_list; }
     const QList<InventoryItem>& loadedItems() const { return m_items; }
     // The items shown: of the open tab's type and matching the search, in list order.
@@ -205,12 +210,16 @@ signals:
 
 private:
     using StoreWrite = std::function<QCoro::Task<bool>()>;
-    // Awaits the write, reloads and warns when the cloud did not take it; a failed write is told
-    // as a notice.
-    QCoro::Task<void> storeWrite(const StoreWrite& write);
-    void apply(QList<InventoryItem> items);
+    // Awaits the write of the item of that id, reloads and warns when the cloud did not take it;
+    // a failed write is told as a notice.
+    QCoro::Task<void> storeWrite(const StoreWrite& write, QString id);
+    void apply(InventoryService::Listing listed);
     void rebuild();
-    void warnIfCloudSyncFailed(bool result);
+    void warnIfCloudSyncFailed(bool result, const QString& id);
+    // What is said of a change the cloud did not take: the item named with the reason when the
+    // cloud refused it for good, else that a retry will come.
+    QString notSyncedSentence(const QString& id) const;
+    static QString notSharedSentence(const InventoryItem& item, const QString& reason);
     const InventoryItem* find(const QString& id) const;
 
     TimerFactory* m_watchTimers = nullptr;
@@ -222,6 +231,8 @@ private:
     int m_loadGeneration = 0;
     QString m_search;
     QList<InventoryItem> m_items;
+    QMap<QString, QString> m_parked; // items the cloud refused for good: id → reason
+    QString m_sharingProblem;
     QStringList m_searchable; // per item: its searched fields joined, lower-cased
     InventoryItemListModel m_list;
     bool m_shown = true;

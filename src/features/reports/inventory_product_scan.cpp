@@ -106,8 +106,12 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
         QString text = workbook ? strings.invAddedWithExcel().arg(item.name)
                                 : strings.invAddedQuantity().arg(
                                       item.name, InventoryExport::quantityText(item.quantity), item.unit);
+        // A retry is promised only for an item still queued; a refused one is named with the reason.
+        const auto refused = m_parked.constFind(item.id);
         if (SaasRuntime::cloudReady() && !synced)
-            text += QLatin1Char(' ') + strings.invCloudRetrySuffix(); // the table keeps no edge spaces
+            text += QLatin1Char(' ') + // the table keeps no edge spaces
+                    (refused != m_parked.constEnd() ? notSharedSentence(item, *refused)
+                                                    : strings.invCloudRetrySuffix());
         showNotice(text);
     } catch (const std::exception& error) {
         failure = withoutExceptionWord(errorText(error));

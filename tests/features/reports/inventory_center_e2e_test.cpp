@@ -87,6 +87,27 @@ TEST_F(InventoryCenterE2eTest, ARefusedCloudWriteWarnsThatTheChangeWaitsOnThisCo
     EXPECT_EQ(page->filtered().size(), 1);
 }
 
+// An item the cloud refuses for good is named with the reason, in the notice and on the page,
+// with no promise of a retry that will not come; a later read still names it.
+TEST_F(InventoryCenterE2eTest, AnItemTheCloudRefusesForGoodIsNamedWithTheReason)
+{
+    open();
+    const InventoryItem refused = item(QStringLiteral("Bleach"));
+    faults.failRequests(
+        "POST", "/rest/v1/" + SupabaseInventoryRepository::Table, refused.id, 400,
+        R"({"code":"23514","message":"new row for relation \"inventory_items\" violates check constraint"})");
+    runTask(page->saveAdded(refused));
+    const QString sentence = QStringLiteral("Inventory item \"Bleach\" could not be shared with the cloud: "
+                                            "new row for relation \"inventory_items\" "
+                                            "violates check constraint. Save it again to retry.");
+    EXPECT_EQ(notices, QStringList{sentence});
+    EXPECT_EQ(page->sharingProblem(), sentence);
+
+    runTask(page->load());
+    EXPECT_EQ(page->sharingProblem(), sentence);
+    EXPECT_EQ(page->filtered().first().id, refused.id);
+}
+
 TEST_F(InventoryCenterE2eTest, AChangeFromAnotherWorkstationReloadsThePageOnce)
 {
     open();
