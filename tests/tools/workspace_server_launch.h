@@ -74,6 +74,30 @@ private:
     QUrl m_origin;
 };
 
+// Reads one response (head and a body of its Content-Length) from a blocking socket.
+inline QByteArray readResponse(QSslSocket& socket, int timeoutMs)
+{
+    QByteArray response;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        response += socket.readAll();
+        const qsizetype split = response.indexOf("\r\n\r\n");
+        if (split >= 0) {
+            const QByteArray head = response.left(split).toLower();
+            const qsizetype at = head.indexOf("content-length: ");
+            const qint64 length =
+                at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).trimmed().toLongLong();
+            if (response.size() >= split + 4 + length)
+                return response;
+        }
+        if (!socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - timer.elapsed()))) &&
+            socket.bytesAvailable() == 0)
+            break;
+    }
+    return response;
+}
+
 // Writes `request` as is over a new TLS connection (the test CA is trusted by
 // WorkspaceServer::shared()) and returns the response: status line, headers and a body of its
 // Content-Length. Empty when nothing came back within `timeoutMs`.
@@ -85,25 +109,7 @@ inline QByteArray tlsExchange(const QString& host, quint16 port, const QByteArra
     if (!socket.waitForEncrypted(timeoutMs))
         return {};
     socket.write(request);
-    QByteArray response;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const qsizetype split = response.indexOf("\r\n\r\n");
-        if (split >= 0) {
-            const QByteArray head = response.left(split).toLower();
-            const qsizetype at = head.indexOf("content-length: ");
-            const qint64 length =
-                at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).trimmed().toLongLong();
-            if (response.size() >= split + 4 + length)
-                break;
-        }
-        if (!socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - timer.elapsed()))) &&
-            socket.bytesAvailable() == 0)
-            break;
-        response += socket.readAll();
-    }
-    return response;
+    return readResponse(socket, timeoutMs);
 }
 
 inline int statusOf(const QByteArray& response)

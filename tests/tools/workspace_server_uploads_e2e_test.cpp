@@ -41,30 +41,6 @@ qint64 peakResidentKiB(qint64 pid)
     return -1;
 }
 
-// Reads one response (head and a body of its Content-Length) from a blocking socket.
-QByteArray readResponse(QSslSocket& socket, int timeoutMs)
-{
-    QByteArray response;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        response += socket.readAll();
-        const qsizetype split = response.indexOf("\r\n\r\n");
-        if (split >= 0) {
-            const QByteArray head = response.left(split).toLower();
-            const qsizetype at = head.indexOf("content-length: ");
-            const qint64 length =
-                at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).trimmed().toLongLong();
-            if (response.size() >= split + 4 + length)
-                return response;
-        }
-        if (!socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - timer.elapsed()))) &&
-            socket.bytesAvailable() == 0)
-            break;
-    }
-    return response;
-}
-
 // One upload on a TLS connection of its own, from a thread of its own: the body is written as
 // the connection takes it, as a browser or the official client sends a file. The response, or
 // what went wrong.
