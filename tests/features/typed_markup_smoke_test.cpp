@@ -166,7 +166,7 @@ namespace {
 
 struct KitCase {
     const char* what;
-    const char* qml; // an Item whose `bait` property holds the text
+    const char* qml;   // an Item whose `bait` property holds the text
     const char* hover; // the item the pointer rests on first, when the text shows on hover
 };
 
@@ -176,8 +176,9 @@ const KitCase KitCases[] = {
     {"filter chip", "FilterChip { text: parent.bait }", ""},
     {"notice bar", "AppNoticeBar { Component.onCompleted: show(parent.bait, 60000) }", ""},
     {"dialog title", "AppDialog { title: parent.bait; Component.onCompleted: open() }", ""},
-    {"icon button tip", "AppIconButton { objectName: \"iconButton\"; x: 200; y: 100; iconName: \"add\"; "
-                        "tip: parent.bait }",
+    {"icon button tip",
+     "AppIconButton { objectName: \"iconButton\"; x: 200; y: 100; iconName: \"add\"; "
+     "tip: parent.bait }",
      "iconButton"},
 };
 

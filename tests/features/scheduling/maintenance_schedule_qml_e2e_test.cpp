@@ -13,8 +13,8 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPointingDevice>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QQuickItem>
 
 namespace {

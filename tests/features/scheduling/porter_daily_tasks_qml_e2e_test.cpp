@@ -172,9 +172,9 @@ TEST_F(PorterSectionQmlTest, ReadOnlyUsersSeeNoEditingControls)
 TEST_F(PorterSectionQmlTest, NamesAndTitlesTypedAsMarkupAreDrawnAsTyped)
 {
     MarkupBait bait;
-    ws.serviceInsert(Tables::NamesTable,
-                     QJsonObject{{"organization_id", org},
-                                 {"porter_names", QJsonArray{bait.text(), "", "", "", "", ""}}});
+    ws.serviceInsert(
+        Tables::NamesTable,
+        QJsonObject{{"organization_id", org}, {"porter_names", QJsonArray{bait.text(), "", "", "", "", ""}}});
     placement(libraryTask(bait.text(), "Use the yellow bucket."), 1, 1, "07:00:00");
     open(QSize(1920, 1250), true);
     const auto expectAsTyped = [&](int atLeast) {
