@@ -172,13 +172,13 @@ struct KitCase {
 
 // The kit's components that draw a text they are given, each showing it.
 const KitCase KitCases[] = {
-    {"button", "AppButton { text: parent.bait }", ""},
-    {"filter chip", "FilterChip { text: parent.bait }", ""},
-    {"notice bar", "AppNoticeBar { Component.onCompleted: show(parent.bait, 60000) }", ""},
-    {"dialog title", "AppDialog { title: parent.bait; Component.onCompleted: open() }", ""},
+    {"button", "AppButton { text: page.bait }", ""},
+    {"filter chip", "FilterChip { text: page.bait }", ""},
+    {"notice bar", "AppNoticeBar { Component.onCompleted: show(page.bait, 60000) }", ""},
+    {"dialog title", "AppDialog { id: dialog; title: page.bait }\n    Timer { running: true; interval: 1; onTriggered: dialog.open() }", ""},
     {"icon button tip",
      "AppIconButton { objectName: \"iconButton\"; x: 200; y: 100; iconName: \"add\"; "
-     "tip: parent.bait }",
+     "tip: page.bait }",
      "iconButton"},
 };
 
@@ -191,7 +191,7 @@ TEST_F(TypedMarkupProbeTest, TheKitDrawsTheTextsItIsGivenAsTyped)
         SCOPED_TRACE(kit.what);
         MarkupBait bait;
         QmlHarness qml(QSize(600, 400));
-        const QByteArray source = QByteArray("import QtQuick\nimport Korvalinde.Ui\nItem {\n"
+        const QByteArray source = QByteArray("import QtQuick\nimport Korvalinde.Ui\nItem {\n    id: page\n"
                                              "    property string bait\n    ") +
                                   kit.qml + "\n}\n";
         ASSERT_NE(qml.loadQml(source, {{"bait", bait.text()}}), nullptr);
