@@ -43,10 +43,12 @@ ToolBar {
         ToolButton {
             objectName: root.backName
             visible: root.showBack
-            ToolTip.visible: hovered && root.backTip !== ""
-            ToolTip.text: root.backTip
             contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
             onClicked: root.back()
+            DataToolTip {
+                text: root.backTip
+                visible: parent.hovered && root.backTip !== ""
+            }
         }
         DataText {
             objectName: root.titleName
