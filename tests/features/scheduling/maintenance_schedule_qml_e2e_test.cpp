@@ -188,7 +188,8 @@ TEST_F(ScheduleScreensE2eTest, ANameTypedAsMarkupIsDrawnAsTyped)
     ws.serviceUpdate(MaintenanceScheduleService::RosterTable, "id=eq." + ann,
                      QJsonObject{{"birthday", "1991-03-12"}});
     entry(ann, "2025-03-10", "08:00:00", "16:00:00");
-    entry(ann, "2025-03-11", "09:00:00", "10:00:00", "On Call");
+    // Early, so the short card is on screen without scrolling the board.
+    entry(ann, "2025-03-11", "01:00:00", "02:00:00", "On Call");
     signIn(workspace.manager);
     open(QSize(1920, 1080));
     const auto expectAsTyped = [&](int atLeast) {
