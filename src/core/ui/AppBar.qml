@@ -41,13 +41,14 @@ ToolBar {
         anchors.rightMargin: root.trailingMargin
         spacing: root.spacing
         ToolButton {
+            id: backButton
             objectName: root.backName
             visible: root.showBack
             contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
             onClicked: root.back()
             DataToolTip {
                 text: root.backTip
-                visible: parent.hovered && root.backTip !== ""
+                visible: backButton.hovered && root.backTip !== ""
             }
         }
         DataText {
