@@ -108,6 +108,7 @@ Flow {
                 visible: !info.loading && info.hasReading
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "weatherTemperature"
                     text: info.temperatureText
                     color: AppPalette.ink
@@ -118,6 +119,7 @@ Flow {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "weatherDescription"
                         Layout.fillWidth: true
                         text: info.description
@@ -127,6 +129,7 @@ Flow {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "weatherDetails"
                         Layout.fillWidth: true
                         text: info.detailsLine
@@ -135,6 +138,7 @@ Flow {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "weatherUpdated"
                         Layout.fillWidth: true
                         text: info.updatedLine
@@ -164,6 +168,7 @@ Flow {
                     color: AppPalette.slate
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "weatherMessage"
                     Layout.fillWidth: true
                     text: info.error
@@ -194,6 +199,7 @@ Flow {
                 font.letterSpacing: 1
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "clockText"
                 text: info.clockText
                 color: AppPalette.ink
@@ -202,6 +208,7 @@ Flow {
             }
         }
         body: Text {
+            textFormat: Text.PlainText
             objectName: "dateText"
             width: parent ? parent.width : 0
             text: info.dateText
@@ -230,6 +237,7 @@ Flow {
                 font.letterSpacing: 1
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "calendarMonth"
                 text: info.monthName
                 color: AppPalette.ink

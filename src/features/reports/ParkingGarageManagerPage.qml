@@ -183,6 +183,7 @@ Item {
                         width: parent.width - 32
                         spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "spacesLine"
                             height: 44
                             verticalAlignment: Text.AlignVCenter

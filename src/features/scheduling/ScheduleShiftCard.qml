@@ -67,7 +67,7 @@ Rectangle {
                 elide: root.card.shortForm ? Text.ElideNone : Text.ElideRight
                 clip: root.card.shortForm
 
-                ToolTip {
+                DataToolTip {
                     objectName: "shiftCardTip"
                     text: root.card.tooltip
                     delay: 300
