@@ -242,9 +242,18 @@ void PorterDailyTasksSectionState::selectPorter(int porter)
     // Read-only users switch porters too.
     if (porter == m_selectedPorter || busy() || porter < 1 || porter > PorterDailyTaskService::PorterCount)
         return;
-    m_selectedPorter = porter;
-    emit changed();
+    showPorter(porter);
     load();
+}
+
+void PorterDailyTasksSectionState::showPorter(int porter)
+{
+    m_selectedPorter = porter;
+    choiceChanged();
+    // The board holds the rows read for the porter it names; a failed read of this one leaves it
+    // empty under the error rather than showing the previous porter's week.
+    m_placements.clear();
+    emit changed();
 }
 
 QCoro::Task<void> PorterDailyTasksSectionState::load()
@@ -406,10 +415,8 @@ QCoro::Task<void> PorterDailyTasksSectionState::dropTask(PorterTaskDrag drag, in
             showNotice(stringsOf().plannerPlaceFailed().arg(failure));
         co_return;
     }
-    if (porter != m_selectedPorter) {
-        m_selectedPorter = porter;
-        emit changed();
-    }
+    if (porter != m_selectedPorter)
+        showPorter(porter);
     const QString silent;
     co_await reloadThenTell(silent);
 }
