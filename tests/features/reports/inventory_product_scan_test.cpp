@@ -436,6 +436,9 @@ TEST_F(ProductScanTest, ClosingThePageStopsTheScan)
 TEST_F(ProductScanTest, AnItemConfirmedBeforeThePageClosedIsStoredWithoutThePage)
 {
     productWithPicture();
+    // Room for a run under a memory checker, which is many times slower.
+    BarcodeProductService::instance().setTimeout(std::chrono::milliseconds(60000));
+    const int slowRunMs = 60000;
     int afterSave = 0;
     page->setAfterScanSave([&afterSave] { ++afterSave; });
     fill = [this](BarcodeProductDialogState& form) {
@@ -444,12 +447,12 @@ TEST_F(ProductScanTest, AnItemConfirmedBeforeThePageClosedIsStoredWithoutThePage
         return true;
     };
     page->scanProduct();
-    ASSERT_TRUE(waitUntil([&] { return products.heldCount() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return products.heldCount() > 0; }, slowRunMs));
     const int told = int(notices.size());
     page.reset();
     products.setHoldReplies(false);
     products.releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return !stored().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !stored().isEmpty(); }, slowRunMs));
     const QList<InventoryItem> items = stored();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].name, QStringLiteral("Windex Original"));
