@@ -258,12 +258,9 @@ void PorterDailyTasksSectionState::showPorter(int porter)
 
 QCoro::Task<void> PorterDailyTasksSectionState::load()
 {
-    const int generation = ++*m_loadGeneration;
-    const std::shared_ptr<int> newest = m_loadGeneration;
     m_loading = true;
     emit changed();
     Read read;
-    bool stale = false;
     const PorterDailyTaskService store = m_store;
     const int porter = m_selectedPorter;
     const auto reading = [&]() -> QCoro::Task<void> {
@@ -289,20 +286,17 @@ QCoro::Task<void> PorterDailyTasksSectionState::load()
             qCInfo(lcPageWork) << "porter names not read:" << errorText(error);
             read.names = PorterDailyTaskService::defaultNames();
         }
-        stale = *newest != generation;
-        // A later load has started: its outcome is the one shown.
-        if (failure && !stale)
+        if (failure)
             std::rethrow_exception(failure);
     };
-    PageWork how{.busy = false};
-    how.ended = [this, newest, generation](bool) {
-        if (*newest != generation)
-            return;
+    // A later load, or another porter shown, owns the outcome and the loading flag.
+    PageWork how{.busy = false, .newest = true};
+    how.ended = [this](bool) {
         m_loading = false;
         emit changed();
     };
     const bool done = co_await work(reading, how);
-    if (!done || stale)
+    if (!done)
         co_return;
     m_templates = std::move(read.templates);
     m_placements = std::move(read.placements);

@@ -157,7 +157,6 @@ private:
     QList<Row> m_templates;
     QList<Row> m_placements;
     QPointer<OrganizationRealtimeWatch> m_watch;
-    std::shared_ptr<int> m_loadGeneration = std::make_shared<int>(0);
     int m_loadsApplied = 0;
 
     std::function<void(int)> m_afterTime;
