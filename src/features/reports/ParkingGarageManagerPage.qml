@@ -100,7 +100,7 @@ Item {
                         label: AppText.parkBuildingLabel
                         items: page.buildings
                         value: page.selectedBuildingId
-                        enabledField: !page.loading
+                        enabledField: !page.loading && !page.busy
                         onChosen: (v) => page.chooseBuilding(v)
                     }
                     AppIconButton {

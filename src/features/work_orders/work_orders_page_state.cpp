@@ -236,7 +236,6 @@ void WorkOrdersPageState::reload()
 
 QCoro::Task<void> WorkOrdersPageState::load()
 {
-    const int generation = ++m_loadGeneration;
     const Source source = m_source;
     const QString apartment = m_apartmentNumber;
     const bool residentMode = m_residentMode;
@@ -250,12 +249,13 @@ QCoro::Task<void> WorkOrdersPageState::load()
         else
             data = co_await readPage(apartment, residentMode);
     };
-    const PageWork how{.busy = first, .asNotice = !first, .describe = [](const std::exception&) {
-                           return stringsOf().srLoadFailed();
-                       }};
+    const PageWork how{.busy = first,
+                       .asNotice = !first,
+                       .describe = [](const std::exception&) { return stringsOf().srLoadFailed(); },
+                       .newest = true};
     const bool read = co_await work(readData, how);
-    if (!read || generation != m_loadGeneration)
-        co_return; // a later load owns the page
+    if (!read)
+        co_return; // gone, failed, or a later load owns the page
     apply(std::move(data));
 }
 

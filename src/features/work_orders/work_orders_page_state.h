@@ -188,7 +188,6 @@ private:
     bool m_residentMode = false;
     bool m_applied = false; // a load has been applied
     QString m_sharingProblem;
-    int m_loadGeneration = 0;
     QList<WorkOrder> m_orders;
     QList<Resident> m_residents;
     QStringList m_apartments;

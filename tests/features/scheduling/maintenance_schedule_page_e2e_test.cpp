@@ -188,6 +188,28 @@ TEST_F(SchedulePageE2eTest, OnlyTheNewestLoadApplies)
     EXPECT_EQ(dates(page.week()), QStringList{"2025-03-12"});
 }
 
+// The read of the week shown before a switch, held so that it ends after the new week's read:
+// the board keeps what was read for the week it names, loading ends and no error shows.
+TEST_F(SchedulePageE2eTest, AReadOfThePreviousWeekEndingAfterTheSwitchIsDropped)
+{
+    const QString ana = roster("Ana", "Porter");
+    entry(ana, "2025-03-12", "08:00:00", "16:00:00");
+    entry(ana, "2025-03-19", "08:00:00", "16:00:00");
+    signIn(workspace.manager);
+    MaintenanceSchedulePageState page;
+    runTask(page.load());
+    // The week of 10 March is read from the Sunday before; the next week's read is not held.
+    faults.delayRequests("GET", "/rest/v1/maintenance_schedules", "2025-03-09", 1500);
+    QCoro::Task<void> before = page.load();
+    runTask(page.changeWeek(1));
+    EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});
+    runTask(std::move(before));
+    EXPECT_EQ(page.weekStart().date(), QDate(2025, 3, 17));
+    EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});
+    EXPECT_FALSE(page.loading());
+    EXPECT_EQ(page.error(), QString());
+}
+
 TEST_F(SchedulePageE2eTest, AFailedLoadKeepsTheRowsAndTellsTheFailure)
 {
     const QString ana = roster("Ana", "Porter");
