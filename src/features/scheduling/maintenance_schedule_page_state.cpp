@@ -457,7 +457,8 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCopyWeek()
 
 void MaintenanceSchedulePageState::generateConciergeCoverage()
 {
-    if (!isManager() || busy())
+    // Until the week shown is read, the entries held are another week's.
+    if (!isManager() || busy() || m_loading)
         return;
     if (coverageConcierges(m_week.staff()).size() < 3) {
         showNotice(stringsOf().schedCoverageTooFew());
@@ -474,7 +475,7 @@ void MaintenanceSchedulePageState::confirmCoverage()
 
 QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
 {
-    if (!isManager())
+    if (!isManager() || m_loading)
         co_return;
     const QList<ScheduleWeek::Row> concierges = coverageConcierges(m_week.staff());
     if (concierges.size() < 3) {
