@@ -203,6 +203,41 @@ TEST_F(DashboardQmlSmokeTest, LayoutBreaks)
     }
 }
 
+// A window made narrow while the page is shown: the weather card grows with its wrapped lines,
+// so the "Updated" line stays inside it and a failed refresh's message stands below that line.
+TEST_F(DashboardQmlSmokeTest, TheWeatherCardFollowsAWindowMadeNarrow)
+{
+    storeSample();
+    open(Wide);
+    ASSERT_TRUE(weatherShown());
+    weather.setReply(OpenMeteoService::ForecastPath, {500, QByteArray("{}")});
+    info()->refreshWeather();
+    ASSERT_TRUE(qml->waitFor([&] { return !info()->refreshing() && !info()->error().isEmpty(); }));
+    ASSERT_TRUE(info()->hasReading());
+    qml->settle();
+    shoot(QStringLiteral("dashboard_weather_failed_refresh_1440x900.png"));
+
+    qml->window()->resize(Narrow);
+    page->setSize(QSizeF(Narrow));
+    qml->settle();
+    qml->settle();
+    QQuickItem* card = qml->find("weatherCard");
+    ASSERT_FALSE(qml->find("localInfoWidget")->property("oneRow").toBool());
+    scrollTo(card);
+    shoot(QStringLiteral("dashboard_weather_after_resize_800x900.png"));
+    const auto box = [&](const char* name) {
+        QQuickItem* item = qml->find(QString::fromLatin1(name));
+        return QRectF(item->mapToItem(card, QPointF(0, 0)), item->size());
+    };
+    const QRectF updated = box("weatherUpdated");
+    const QRectF message = box("weatherMessageRow");
+    EXPECT_TRUE(shown("weatherUpdated"));
+    EXPECT_TRUE(shown("weatherMessageRow"));
+    EXPECT_LE(updated.bottom(), card->height() - 18) << "the Updated line hangs out of its card";
+    EXPECT_LE(message.bottom(), card->height() - 18) << "the message hangs out of its card";
+    EXPECT_GE(message.top(), updated.bottom()) << "the message overlaps the Updated line";
+}
+
 // Every link opens a new shell at its module, marked as coming from the dashboard.
 TEST_F(DashboardQmlSmokeTest, EachLinkOpensItsModule)
 {
