@@ -144,7 +144,7 @@ QString ApartmentProfileState::latestLine() const
         strings.locale().toString(newest.inspectedAt.toLocalTime().date(), QStringLiteral("ddd, MMM d"));
     const QString& pattern =
         newest.defectCount == 1 ? strings.inspectionLatestOne() : strings.inspectionLatestMany();
-    return pattern.arg(date).arg(newest.defectCount);
+    return pattern.arg(date, QString::number(newest.defectCount));
 }
 
 void ApartmentProfileState::componentComplete()

@@ -167,7 +167,8 @@ AppDialog {
                 id: entryField
                 objectName: "entryField"
                 Layout.fillWidth: true
-                lines: 5
+                // Grows with its text from 4 lines to 7, then scrolls.
+                lines: Math.min(7, Math.max(4, input.lineCount))
                 limit: 2000
                 input.hint: root.words.entryHint ?? ""
             }

@@ -28,10 +28,13 @@ Rectangle {
     MouseArea {
         id: tap
         anchors.fill: parent
+        // Hovering shows a short card's times to everyone; only managers edit by tapping.
         hoverEnabled: true
-        enabled: root.pageState.isManager
-        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: root.pageState.editEntry(root.card.id)
+        cursorShape: root.pageState.isManager ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: {
+            if (root.pageState.isManager)
+                root.pageState.editEntry(root.card.id)
+        }
     }
 
     RowLayout {

@@ -140,6 +140,46 @@ TEST_F(ScheduleScreensE2eTest, MaintenanceStaffSeeTheWeekWithoutChangeControls)
     EXPECT_FALSE(shown("scheduleEditorDialog"));
 }
 
+// A short card keeps its times in a tooltip: pointing at it shows them to a member of staff too,
+// though only managers open an entry by tapping.
+TEST_F(ScheduleScreensE2eTest, PointingAtAShortCardShowsItsTimesToStaff)
+{
+    seedWeek();
+    signIn(maintenanceMember);
+    auto* state = open(QSize(1920, 1080));
+    ASSERT_FALSE(state->isManager());
+    QQuickItem* card = nullptr;
+    for (QObject* o : qml->findAll("shiftCard")) {
+        auto* item = qobject_cast<QQuickItem*>(o);
+        if (item && item->isVisible() && item->property("card").toMap().value("shortForm").toBool())
+            card = item;
+    }
+    ASSERT_NE(card, nullptr);
+    const QString tooltip = card->property("card").toMap().value("tooltip").toString();
+    ASSERT_FALSE(tooltip.isEmpty());
+    // Bring the card into the window before pointing at it.
+    QQuickItem* scroller = qml->find("scheduleScroller");
+    auto* content = scroller->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    const qreal most = std::max<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height());
+    scroller->setProperty("contentY",
+                          std::clamp<qreal>(card->mapToItem(content, QPointF(0, 0)).y() - 200, 0, most));
+    qml->settle();
+    ASSERT_TRUE(qml->hover(card));
+    const auto tipShown = [&]() -> QObject* {
+        for (QObject* tip : qml->findAll("shiftCardTip")) {
+            if (tip->property("visible").toBool())
+                return tip;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(qml->waitFor([&] { return tipShown() != nullptr; }, 3000));
+    EXPECT_EQ(tipShown()->property("text").toString(), tooltip);
+    shoot("schedule_staff_short_card_tooltip.png");
+    ASSERT_TRUE(qml->click(card));
+    EXPECT_FALSE(shown("scheduleEditorDialog"));
+}
+
 // The porters' planner below the fold is drawn only once scrolled to, and keeps its place in the
 // page meanwhile.
 TEST_F(ScheduleScreensE2eTest, ThePlannerBelowTheFoldIsDrawnOnceScrolledTo)
