@@ -15,6 +15,7 @@
 #include "core/inspections/inspection_database_service.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "durable_write.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "rest_replay.h"
@@ -226,6 +227,24 @@ void BM_InspectionSaveIntoLargeFile(benchmark::State& s)
     s.counters["rows"] = LargeFile;
 }
 BENCHMARK(BM_InspectionSaveIntoLargeFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+// One inspection saved into a file of 100,000 against one saved into 1,000: a save writes its own
+// row whatever the size of the list. `ratio` is the save at 100,000 / the save at 1,000,
+// `write_ratio` the save at 100,000 / a durable write of the inspection's bytes.
+void BM_SaveAt100000Against1000(benchmark::State& s)
+{
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        bench::installHome(dir);
+        fillInspectionFile(QCoro::waitFor(InspectionDatabaseService::shared().database()), count);
+    };
+    bench::saveAtTwoSizes(s, 1000, LargeFile, prepare, [&](int n) {
+        const InspectionDraft d = savedDraft(n);
+        if (!QCoro::waitFor(InspectionDatabaseService::shared().saveInspection(d)))
+            return QByteArray();
+        return QJsonDocument(d.payload).toJson(QJsonDocument::Compact);
+    });
+}
+BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // --- cloud ---
 

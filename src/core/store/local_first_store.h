@@ -173,6 +173,9 @@ public:
     // than it. The default writes that record's row alone.
     virtual QCoro::Task<void> putLocal(QString key, Record record) const;
     virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
+    // The record with the id in the list at the key (the first, should the list repeat it); none
+    // when no record has it. The default finds it without reading the list again.
+    virtual QCoro::Task<std::optional<Record>> findLocal(QString key, QString id) const;
     // Puts many records into the list at the key in one write, each as putLocal would.
     virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
     // Whether the list is kept in the preferences file, as the default hooks keep it: a save then
@@ -643,6 +646,15 @@ public:
     QCoro::Task<void> writeLocal(const StoreOperation& op, QList<Record> records) const
     {
         co_await m_hooks->writeLocal(op.key(), std::move(records));
+    }
+    // One record of the local list, and one record put into it (its row alone written).
+    QCoro::Task<std::optional<Record>> findLocal(const StoreOperation& op, QString id) const
+    {
+        co_return co_await m_hooks->findLocal(op.key(), std::move(id));
+    }
+    QCoro::Task<void> putLocal(const StoreOperation& op, Record record) const
+    {
+        co_await m_hooks->putLocal(op.key(), std::move(record));
     }
 
 private:
@@ -1404,6 +1416,26 @@ QCoro::Task<void> RecordStoreHooks<Record>::removeLocal(QString key, QString id)
     records.removeIf([&](const Record& r) { return idOf(r) == id; });
     if (records.size() != before)
         co_await writeLocal(key, std::move(records));
+}
+
+template <typename Record>
+QCoro::Task<std::optional<Record>> RecordStoreHooks<Record>::findLocal(QString key, QString id) const
+{
+    std::optional<QList<Record>> decoded;
+    if (const StoredListImage<Record>* image = imageAt(key, &decoded)) {
+        const qsizetype at = image->indexOf(id);
+        co_return at >= 0 ? std::optional<Record>(image->records[at]) : std::nullopt;
+    }
+    QList<Record> records;
+    if (decoded)
+        records = std::move(*decoded);
+    else
+        records = co_await readLocal(key);
+    for (Record& record : records) {
+        if (idOf(record) == id)
+            co_return std::move(record);
+    }
+    co_return std::nullopt;
 }
 
 template <typename Record>
