@@ -83,7 +83,8 @@ void BM_ReceiveAt100000Against1000(benchmark::State& s)
         PackageRecord p = parcels.front();
         p.id = QStringLiteral("PKG-%1").arg(next);
         p.status = PackageRecord::Received;
-        p.receivedAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(next++ % 100000);
+        // After every sample parcel: received now, it heads the list.
+        p.receivedAt = QDateTime(QDate(2027, 1, 1), QTime(9, 0)).addSecs(next++ % 100000);
         return bench::elapsedMs([&] { bench::run(page.receiveParcel(p)); });
     };
     // A page open on `count` parcels (kept first in the older layout), received into once untimed.

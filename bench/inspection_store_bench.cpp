@@ -13,11 +13,13 @@
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
+#include "core/inspections/property_inspection_service.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "durable_write.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
 #include "rest_replay.h"
 #include "straight_rows.h"
 
@@ -245,6 +247,44 @@ void BM_SaveAt100000Against1000(benchmark::State& s)
     });
 }
 BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The same for the property inspections (one JSON list, kept first in the older layout).
+PropertyInspectionRecord propertyInspection(qint64 n)
+{
+    PropertyInspectionRecord r;
+    const qint64 created = 1736521200000000LL + n * 3600 * 1000000;
+    r.id = QStringLiteral("PI-%1").arg(created);
+    r.inspectedAt = InspectionDateTime::Instant(std::chrono::microseconds(created));
+    r.inspector = QStringLiteral("Inspector");
+    r.propertyName = QStringLiteral("Harbour View");
+    r.areas =
+        QJsonObject{{QStringLiteral("Lobby"),
+                     QJsonArray{QJsonObject{{QStringLiteral("item"), QStringLiteral("Floor")},
+                                            {QStringLiteral("status"), QStringLiteral("Satisfactory")}}}}};
+    return r;
+}
+
+void BM_PropertyInspectionSaveAt100000Against1000(benchmark::State& s)
+{
+    QList<PropertyInspectionRecord> list;
+    list.reserve(LargeFile);
+    for (int i = 0; i < LargeFile; ++i)
+        list.append(propertyInspection(LargeFile - i));
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        bench::installHome(dir);
+        Environment::current().prefs().setString(PropertyInspectionService::LocalKey,
+                                                 PropertyInspectionService::encode(list.first(count)));
+    };
+    bench::saveAtTwoSizes(s, 1000, LargeFile, prepare, [&](int n) {
+        const PropertyInspectionRecord r = propertyInspection(LargeFile + 1 + n);
+        QCoro::waitFor(PropertyInspectionService().save(r));
+        return r.toJsonText().toUtf8();
+    });
+}
+BENCHMARK(BM_PropertyInspectionSaveAt100000Against1000)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // --- cloud ---
 

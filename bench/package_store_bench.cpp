@@ -76,7 +76,8 @@ void BM_SaveAt100000Against1000(benchmark::State& s)
         PackageRecord p = list[n % 1000];
         p.id = QStringLiteral("PKG-%1").arg(1'900'000'000'000'000LL + n);
         p.status = PackageRecord::Received;
-        p.receivedAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
+        // After every sample parcel: received now, it heads the list.
+        p.receivedAt = QDateTime(QDate(2027, 1, 1), QTime(9, 0)).addSecs(n);
         return bench::run(PackageService().save(p)) ? PackageService::encode({p}).toUtf8() : QByteArray();
     });
 }
