@@ -142,6 +142,45 @@ BENCHMARK(BM_DirectorySaveOneAt100000Against1000)
     ->UseManualTime()
     ->Iterations(30);
 
+// The one-time move of a directory of 100,000 kept in the older layout (one text) into rows, at
+// its first read, against the first read of the same directory already kept as rows: both in a
+// home opened afresh on its file, nothing of the list in memory. `ratio` is move / read.
+void BM_DirectoryMoveAt100000AgainstFirstRead(benchmark::State& s)
+{
+    QList<Resident> residents;
+    residents.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        residents.append(bench::sampleResident(i, i));
+    const QString text = ResidentDirectoryService::encode(residents);
+    const QString key = directoryKeyOf(ResidentDirectoryService::BaseKey, QString());
+    // The timed read, in a home opened afresh on the file `fill` wrote.
+    const auto firstRead = [&](const std::function<void()>& fill) {
+        QTemporaryDir dir;
+        bench::installHome(dir);
+        fill();
+        AppContext::uninstall();
+        bench::installHome(dir);
+        double ms = 0;
+        {
+            ResidentDirectoryService service;
+            ms = bench::elapsedMs([&] {
+                if (QCoro::waitFor(service.loadSaved()).size() != residents.size())
+                    s.SkipWithError("the read did not find every resident");
+            });
+        }
+        AppContext::uninstall();
+        return ms;
+    };
+    bench::againstReference(
+        s, "first_read",
+        [&] { return firstRead([&] { Environment::current().prefs().setString(key, text); }); },
+        [&] { return firstRead([&] { QCoro::waitFor(ResidentDirectoryService().save(residents)); }); });
+}
+BENCHMARK(BM_DirectoryMoveAt100000AgainstFirstRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
 // The JSON part alone, to tell it from the store's write.
 void BM_DirectoryEncode(benchmark::State& s)
 {

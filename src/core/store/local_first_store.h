@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/json_text.h"
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
@@ -258,6 +259,9 @@ private:
     // One record's JSON as the list's encoding writes it; none when that encoding is no
     // bracketed list, which is then kept as one text.
     std::optional<QString> encodeOne(const Record& record) const;
+    // The rows' texts of the records an older layout's text read as; none when the list's
+    // encoding is no bracketed one.
+    std::optional<QList<QString>> movedTexts(const QString& text, const QList<Record>& records) const;
     // The list at the key as rows (the older layout's text migrated on the way); none while the
     // key holds a text that stays one (no bracketed list, a text that read as nothing, or one
     // whose migration failed), whose records are then in `decoded` when it was read.
@@ -1068,6 +1072,68 @@ std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record)
 }
 
 template <typename Record>
+std::optional<QList<QString>> RecordStoreHooks<Record>::movedTexts(const QString& text,
+                                                                   const QList<Record>& records) const
+{
+    QList<QString> texts;
+    if (records.isEmpty())
+        return texts;
+    const std::optional<QString> first = encodeOne(records.front());
+    if (!first)
+        return std::nullopt;
+    // A store writing one object per record: each record keeps its own object's text, found by
+    // its id, so that nothing is encoded again and fields this version does not know stay as
+    // they were. The decoding read the objects alone, maybe in another order.
+    QList<QStringView> objects;
+    if (first->startsWith(u'{')) {
+        if (std::optional<QList<QStringView>> elements = jsonArrayElements(text)) {
+            objects.reserve(elements->size());
+            for (QStringView element : *elements) {
+                if (element.startsWith(u'{'))
+                    objects.append(element);
+            }
+        }
+    }
+    static const QString idKey = QStringLiteral("id");
+    QList<std::optional<QString>> objectIds(objects.size());
+    bool indexed = false; // the objects by id, once the records left the objects' order
+    QHash<QString, QList<qsizetype>> byId;
+    texts.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString id = idOf(records[i]);
+        qsizetype at = -1;
+        if (!indexed && i < objects.size()) {
+            objectIds[i] = jsonStringMember(objects[i], idKey);
+            if (objectIds[i] == id)
+                at = i;
+        }
+        if (at < 0 && !indexed && !objects.isEmpty()) {
+            indexed = true; // the objects before i are taken, in order
+            for (qsizetype k = i; k < objects.size(); ++k) {
+                if (k > i)
+                    objectIds[k] = jsonStringMember(objects[k], idKey);
+                if (objectIds[k])
+                    byId[*objectIds[k]].append(k);
+            }
+        }
+        if (at < 0 && indexed) {
+            const auto places = byId.find(id);
+            if (places != byId.end() && !places->isEmpty())
+                at = places->takeFirst();
+        }
+        if (at >= 0) {
+            texts.append(objects[at].toString());
+            continue;
+        }
+        std::optional<QString> json = i == 0 ? first : encodeOne(records[i]);
+        if (!json)
+            return std::nullopt;
+        texts.append(std::move(*json));
+    }
+    return texts;
+}
+
+template <typename Record>
 void RecordStoreHooks<Record>::change(const QString& key, const StoredRowChange& change) const
 {
     if (!storePreferences().changeRows(key, change)) {
@@ -1109,18 +1175,13 @@ StoredListImage<Record>* RecordStoreHooks<Record>::imageAt(const QString& key,
         images.erase(key);
         QList<Record> records = decode(*text); // an unreadable text fails here and stays
         *decoded = records;
-        const QString trimmed = text->trimmed();
+        const QStringView trimmed = QStringView(*text).trimmed();
         if (records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
             return nullptr; // read as nothing: kept for whoever writes the key next
-        QList<QString> texts;
-        texts.reserve(records.size());
-        for (const Record& record : records) {
-            std::optional<QString> json = encodeOne(record);
-            if (!json)
-                return nullptr; // a list that is no bracketed one stays a text
-            texts.append(std::move(*json));
-        }
-        if (!rewrite(key, std::move(records), std::move(texts), true))
+        std::optional<QList<QString>> texts = movedTexts(*text, records);
+        if (!texts)
+            return nullptr; // a list that is no bracketed one stays a text
+        if (!rewrite(key, std::move(records), std::move(*texts), true))
             return nullptr; // read from the text until a write succeeds
         return &images.at(key);
     }
