@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/json_text.h"
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
@@ -173,6 +174,9 @@ public:
     // than it. The default writes that record's row alone.
     virtual QCoro::Task<void> putLocal(QString key, Record record) const;
     virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
+    // The record with the id in the list at the key (the first, should the list repeat it); none
+    // when no record has it. The default finds it without reading the list again.
+    virtual QCoro::Task<std::optional<Record>> findLocal(QString key, QString id) const;
     // Puts many records into the list at the key in one write, each as putLocal would.
     virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
     // Whether the list is kept in the preferences file, as the default hooks keep it: a save then
@@ -255,6 +259,9 @@ private:
     // One record's JSON as the list's encoding writes it; none when that encoding is no
     // bracketed list, which is then kept as one text.
     std::optional<QString> encodeOne(const Record& record) const;
+    // The rows' texts of the records an older layout's text read as; none when the list's
+    // encoding is no bracketed one.
+    std::optional<QList<QString>> movedTexts(const QString& text, const QList<Record>& records) const;
     // The list at the key as rows (the older layout's text migrated on the way); none while the
     // key holds a text that stays one (no bracketed list, a text that read as nothing, or one
     // whose migration failed), whose records are then in `decoded` when it was read.
@@ -643,6 +650,15 @@ public:
     QCoro::Task<void> writeLocal(const StoreOperation& op, QList<Record> records) const
     {
         co_await m_hooks->writeLocal(op.key(), std::move(records));
+    }
+    // One record of the local list, and one record put into it (its row alone written).
+    QCoro::Task<std::optional<Record>> findLocal(const StoreOperation& op, QString id) const
+    {
+        co_return co_await m_hooks->findLocal(op.key(), std::move(id));
+    }
+    QCoro::Task<void> putLocal(const StoreOperation& op, Record record) const
+    {
+        co_await m_hooks->putLocal(op.key(), std::move(record));
     }
 
 private:
@@ -1056,6 +1072,68 @@ std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record)
 }
 
 template <typename Record>
+std::optional<QList<QString>> RecordStoreHooks<Record>::movedTexts(const QString& text,
+                                                                   const QList<Record>& records) const
+{
+    QList<QString> texts;
+    if (records.isEmpty())
+        return texts;
+    const std::optional<QString> first = encodeOne(records.front());
+    if (!first)
+        return std::nullopt;
+    // A store writing one object per record: each record keeps its own object's text, found by
+    // its id, so that nothing is encoded again and fields this version does not know stay as
+    // they were. The decoding read the objects alone, maybe in another order.
+    QList<QStringView> objects;
+    if (first->startsWith(u'{')) {
+        if (std::optional<QList<QStringView>> elements = jsonArrayElements(text)) {
+            objects.reserve(elements->size());
+            for (QStringView element : *elements) {
+                if (element.startsWith(u'{'))
+                    objects.append(element);
+            }
+        }
+    }
+    static const QString idKey = QStringLiteral("id");
+    QList<std::optional<QString>> objectIds(objects.size());
+    bool indexed = false; // the objects by id, once the records left the objects' order
+    QHash<QString, QList<qsizetype>> byId;
+    texts.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString id = idOf(records[i]);
+        qsizetype at = -1;
+        if (!indexed && i < objects.size()) {
+            objectIds[i] = jsonStringMember(objects[i], idKey);
+            if (objectIds[i] == id)
+                at = i;
+        }
+        if (at < 0 && !indexed && !objects.isEmpty()) {
+            indexed = true; // the objects before i are taken, in order
+            for (qsizetype k = i; k < objects.size(); ++k) {
+                if (k > i)
+                    objectIds[k] = jsonStringMember(objects[k], idKey);
+                if (objectIds[k])
+                    byId[*objectIds[k]].append(k);
+            }
+        }
+        if (at < 0 && indexed) {
+            const auto places = byId.find(id);
+            if (places != byId.end() && !places->isEmpty())
+                at = places->takeFirst();
+        }
+        if (at >= 0) {
+            texts.append(objects[at].toString());
+            continue;
+        }
+        std::optional<QString> json = i == 0 ? first : encodeOne(records[i]);
+        if (!json)
+            return std::nullopt;
+        texts.append(std::move(*json));
+    }
+    return texts;
+}
+
+template <typename Record>
 void RecordStoreHooks<Record>::change(const QString& key, const StoredRowChange& change) const
 {
     if (!storePreferences().changeRows(key, change)) {
@@ -1097,18 +1175,13 @@ StoredListImage<Record>* RecordStoreHooks<Record>::imageAt(const QString& key,
         images.erase(key);
         QList<Record> records = decode(*text); // an unreadable text fails here and stays
         *decoded = records;
-        const QString trimmed = text->trimmed();
+        const QStringView trimmed = QStringView(*text).trimmed();
         if (records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
             return nullptr; // read as nothing: kept for whoever writes the key next
-        QList<QString> texts;
-        texts.reserve(records.size());
-        for (const Record& record : records) {
-            std::optional<QString> json = encodeOne(record);
-            if (!json)
-                return nullptr; // a list that is no bracketed one stays a text
-            texts.append(std::move(*json));
-        }
-        if (!rewrite(key, std::move(records), std::move(texts), true))
+        std::optional<QList<QString>> texts = movedTexts(*text, records);
+        if (!texts)
+            return nullptr; // a list that is no bracketed one stays a text
+        if (!rewrite(key, std::move(records), std::move(*texts), true))
             return nullptr; // read from the text until a write succeeds
         return &images.at(key);
     }
@@ -1404,6 +1477,26 @@ QCoro::Task<void> RecordStoreHooks<Record>::removeLocal(QString key, QString id)
     records.removeIf([&](const Record& r) { return idOf(r) == id; });
     if (records.size() != before)
         co_await writeLocal(key, std::move(records));
+}
+
+template <typename Record>
+QCoro::Task<std::optional<Record>> RecordStoreHooks<Record>::findLocal(QString key, QString id) const
+{
+    std::optional<QList<Record>> decoded;
+    if (const StoredListImage<Record>* image = imageAt(key, &decoded)) {
+        const qsizetype at = image->indexOf(id);
+        co_return at >= 0 ? std::optional<Record>(image->records[at]) : std::nullopt;
+    }
+    QList<Record> records;
+    if (decoded)
+        records = std::move(*decoded);
+    else
+        records = co_await readLocal(key);
+    for (Record& record : records) {
+        if (idOf(record) == id)
+            co_return std::move(record);
+    }
+    co_return std::nullopt;
 }
 
 template <typename Record>
