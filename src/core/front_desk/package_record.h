@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -72,5 +74,6 @@ struct PackageNotificationResult {
     QString status;
     QString message;
     QStringList channels;
+    std::exception_ptr failure; // the call's failure, when it did not get through
     bool operator==(const PackageNotificationResult&) const = default;
 };

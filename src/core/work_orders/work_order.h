@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // The fields a copy may change; an unset field keeps its value (completedAt can be set, never
@@ -82,5 +83,6 @@ void sortNewestFirst(QList<WorkOrder>& orders);
 struct ServiceRequestNotificationResult {
     QString status;
     QString message;
+    std::exception_ptr failure; // the call's failure, when it did not get through
     bool operator==(const ServiceRequestNotificationResult&) const = default;
 };

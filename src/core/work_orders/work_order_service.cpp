@@ -18,10 +18,29 @@ bool sharedOrLocal(CloudOutcome outcome)
     return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
 }
 
+using EffectRun = RecordStoreHooks<WorkOrder>::EffectRun;
+
+// The confirmation's outcome as the owed-effects ledger keeps it: sent, or nothing to send, is
+// done; a request the server does not have yet, or a call that may get through later, waits; a
+// refused call is refused with the reason.
+EffectRun effectOf(const ServiceRequestNotificationResult& result)
+{
+    if (result.failure) {
+        if (retryCanCure(result.failure))
+            return {EffectRun::Later, {}};
+        return {EffectRun::Refused, refusalReason(result.failure)};
+    }
+    if (result.status == WorkOrder::Pending)
+        return {EffectRun::Later, {}};
+    if (result.status == WorkOrder::Sent || result.status == WorkOrder::NotSent)
+        return {EffectRun::Done, {}};
+    return {EffectRun::Refused, result.message};
+}
+
 } // namespace
 
 // The service requests' side of the local-first engine: the cloud table through the repository,
-// and the confirmation e-mails still owed once a request reaches the cloud.
+// and the confirmation e-mail a new request owes its resident.
 class WorkOrderService::Hooks : public RecordStoreHooks<WorkOrder> {
 public:
     explicit Hooks(SupabaseWorkOrderRepository repository) : m_repository(repository) {}
@@ -72,29 +91,30 @@ public:
         }
     }
 
-    // Confirmations still pending here whose request has reached the cloud.
+    // Requests "Pending" here and in the cloud whose e-mail no save noted as owed (stored by an
+    // earlier version, which sent them from their status alone) are owed it now.
     QCoro::Task<bool> afterSync(StoreOperation& op, SyncPass& pass) override
     {
         QHash<QString, qsizetype> localIndex;
         for (qsizetype i = 0; i < pass.local.size(); ++i)
             localIndex.insert(pass.local[i].id, i);
-        QList<WorkOrder> owed;
+        OwedEffects owed = op.owed();
+        const QMap<QString, OwedEffects::Entry> known = owed.all();
         for (const WorkOrder& order : std::as_const(pass.merged)) {
             if (order.notificationStatus != WorkOrder::Pending || order.residentEmail.trimmed().isEmpty() ||
-                !pass.inCloud.contains(order.id))
+                !pass.inCloud.contains(order.id) || known.contains(order.id))
                 continue;
             const auto mine = localIndex.constFind(order.id);
             if (mine != localIndex.constEnd() && pass.local[*mine].notificationStatus == WorkOrder::Pending)
-                owed.append(order);
+                owed.owe(order.id);
         }
-        for (const WorkOrder& order : std::as_const(owed)) {
-            try {
-                co_await notify(op, order);
-            } catch (...) {
-                qCInfo(lcStore).noquote() << "A work order's notice is still owed:" << currentErrorText();
-            }
-        }
-        co_return !owed.isEmpty();
+        co_return false; // the owed e-mails are sent after the effects
+    }
+
+    // The confirmation still owed; its outcome is kept on the stored request.
+    QCoro::Task<EffectRun> runEffect(StoreOperation& op, WorkOrder order) override
+    {
+        co_return effectOf(co_await notify(op, std::move(order)));
     }
 
     QCoro::Task<ServiceRequestNotificationResult> notify(StoreOperation& op, WorkOrder order);
@@ -155,6 +175,13 @@ QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
     co_return sharedOrLocal(outcome);
 }
 
+QCoro::Task<bool> WorkOrderService::saveOwingConfirmation(WorkOrder order)
+{
+    StoreOperation op = co_await m_store->begin();
+    const CloudOutcome outcome = co_await m_store->saveOwingIn(op, std::move(order));
+    co_return sharedOrLocal(outcome);
+}
+
 QCoro::Task<WorkOrderService::Changed> WorkOrderService::changeStatus(WorkOrder order, QString status)
 {
     const auto apply = [status](WorkOrder& w) {
@@ -195,7 +222,11 @@ QCoro::Task<bool> WorkOrderService::remove(QString id)
 QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyResident(WorkOrder order)
 {
     StoreOperation op = co_await m_store->begin();
-    co_return co_await m_hooks->notify(op, std::move(order));
+    const QString id = order.id;
+    const ServiceRequestNotificationResult result = co_await m_hooks->notify(op, std::move(order));
+    if (op.hasOrganization())
+        m_store->effectRan(op, id, effectOf(result));
+    co_return result;
 }
 
 // Asks the server to send the resident's confirmation and keeps the outcome on the stored request.
@@ -227,7 +258,9 @@ QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::Hooks::notify(St
         result.message =
             jsonTextOr(fields, QLatin1String("message"), QStringLiteral("Notification request processed."));
     } catch (...) {
-        result.status = WorkOrder::Failed;
+        // Still owed while a retry may send it.
+        result.failure = std::current_exception();
+        result.status = retryCanCure(result.failure) ? WorkOrder::Pending : WorkOrder::Failed;
         result.message = QStringLiteral("Service request saved, but the resident email could not be sent: ") +
                          currentErrorText();
         failed = true;
