@@ -20,9 +20,9 @@ PackageRecord parcelWithOutcome(const PackageRecord& parcel, const PackageNotifi
 
 using EffectRun = RecordStoreHooks<PackageRecord>::EffectRun;
 
-// The notice's outcome as the owed-effects ledger keeps it: sent or deliberately not sent is
-// done; a parcel the server does not have yet, or a call that may get through later, waits; a
-// call refused, or a resident without the contact asked for, is refused with the reason.
+// The notice's outcome as the owed-effects ledger keeps it: a parcel the server does not have
+// yet, or a call that may get through later, waits; a call refused, or the server's "Failed" (no
+// contact of the kind asked for), is refused with the reason; any other answer is done.
 EffectRun effectOf(const PackageNotificationResult& outcome)
 {
     if (outcome.failure) {
@@ -32,9 +32,9 @@ EffectRun effectOf(const PackageNotificationResult& outcome)
     }
     if (outcome.status == PackageRecord::Pending)
         return {EffectRun::Later, {}};
-    if (outcome.status == PackageRecord::Sent || outcome.status == PackageRecord::NotSent)
-        return {EffectRun::Done, {}};
-    return {EffectRun::Refused, outcome.message};
+    if (outcome.status == QLatin1String("Failed"))
+        return {EffectRun::Refused, outcome.message};
+    return {EffectRun::Done, {}}; // sent, deliberately not sent, or a state of the server's own
 }
 
 } // namespace

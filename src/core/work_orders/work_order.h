@@ -83,6 +83,10 @@ void sortNewestFirst(QList<WorkOrder>& orders);
 struct ServiceRequestNotificationResult {
     QString status;
     QString message;
-    std::exception_ptr failure; // the call's failure, when it did not get through
-    bool operator==(const ServiceRequestNotificationResult&) const = default;
+    std::exception_ptr failure = {}; // the call's failure, when it did not get through
+    // The outcome as shown: the failure's object is not compared.
+    bool operator==(const ServiceRequestNotificationResult& other) const
+    {
+        return status == other.status && message == other.message;
+    }
 };

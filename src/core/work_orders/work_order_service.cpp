@@ -20,9 +20,9 @@ bool sharedOrLocal(CloudOutcome outcome)
 
 using EffectRun = RecordStoreHooks<WorkOrder>::EffectRun;
 
-// The confirmation's outcome as the owed-effects ledger keeps it: sent, or nothing to send, is
-// done; a request the server does not have yet, or a call that may get through later, waits; a
-// refused call is refused with the reason.
+// The confirmation's outcome as the owed-effects ledger keeps it: a request the server does not
+// have yet, or a call that may get through later, waits; a refused call, or the server's
+// "Failed", is refused with the reason; any other answer is done.
 EffectRun effectOf(const ServiceRequestNotificationResult& result)
 {
     if (result.failure) {
@@ -32,9 +32,9 @@ EffectRun effectOf(const ServiceRequestNotificationResult& result)
     }
     if (result.status == WorkOrder::Pending)
         return {EffectRun::Later, {}};
-    if (result.status == WorkOrder::Sent || result.status == WorkOrder::NotSent)
-        return {EffectRun::Done, {}};
-    return {EffectRun::Refused, result.message};
+    if (result.status == WorkOrder::Failed)
+        return {EffectRun::Refused, result.message};
+    return {EffectRun::Done, {}}; // sent, nothing to send, or a state of the server's own
 }
 
 } // namespace
@@ -114,7 +114,8 @@ public:
     // The confirmation still owed; its outcome is kept on the stored request.
     QCoro::Task<EffectRun> runEffect(StoreOperation& op, WorkOrder order) override
     {
-        co_return effectOf(co_await notify(op, std::move(order)));
+        const ServiceRequestNotificationResult result = co_await notify(op, std::move(order));
+        co_return effectOf(result);
     }
 
     QCoro::Task<ServiceRequestNotificationResult> notify(StoreOperation& op, WorkOrder order);
@@ -258,9 +259,9 @@ QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::Hooks::notify(St
         result.message =
             jsonTextOr(fields, QLatin1String("message"), QStringLiteral("Notification request processed."));
     } catch (...) {
-        // Still owed while a retry may send it.
+        // Still owed when a retry may send it (see effectOf()).
         result.failure = std::current_exception();
-        result.status = retryCanCure(result.failure) ? WorkOrder::Pending : WorkOrder::Failed;
+        result.status = WorkOrder::Failed;
         result.message = QStringLiteral("Service request saved, but the resident email could not be sent: ") +
                          currentErrorText();
         failed = true;

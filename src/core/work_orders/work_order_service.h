@@ -73,7 +73,7 @@ public:
     QCoro::Task<bool> remove(QString id);
     // Asks the server to send the resident's confirmation e-mail and keeps the outcome on the
     // stored request (not in the cloud: the next upsert carries it). An e-mail that did not get
-    // through is owed from then on ("Pending" while a retry may send it). Never fails for the cloud.
+    // through is owed from then on, and the reads retry it. Never fails for the cloud.
     QCoro::Task<ServiceRequestNotificationResult> notifyResident(WorkOrder order);
 
     // The stored list's text: empty, or JSON that is not a list, reads as none; text that is not
