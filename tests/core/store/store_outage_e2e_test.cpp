@@ -553,6 +553,8 @@ TEST_P(OwedNoticeOutageTest, EveryOwedNoticeIsSentExactlyOnceAfterAFailedReplay)
     store.list(*this); // the rows reach the cloud; no notice gets through
     own->request("DELETE", QStringLiteral("/__test/faults/") + added.json().toObject().value("id").toString(),
                  {}, {}, service);
+    // A notice that failed more than once waits before its next try; the next read after the wait.
+    env.clock().advanceMs(60 * 60 * 1000);
     const QMap<QString, QString> listed = store.list(*this);
 
     EXPECT_EQ(listed.size(), Count);
