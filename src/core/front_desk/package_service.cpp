@@ -78,6 +78,14 @@ public:
     // A parcel signed for on the server: a replay never undoes the pickup.
     bool finalRow(const PackageRecord& row) const override { return !row.signedReceiptId.isEmpty(); }
 
+    // A parcel an earlier version left queued with its notice pending (that version sent the
+    // notice once the replay brought the row up) owes it, unless signed for meanwhile.
+    bool owedUnnoted(const Unnoted& seen) const override
+    {
+        return seen.queued && seen.before.notificationStatus == PackageRecord::Pending &&
+               seen.now.notificationStatus == PackageRecord::Pending && seen.now.signedReceiptId.isEmpty();
+    }
+
     // The arrival notice still owed: the outcome is kept here and in the parcel's row.
     QCoro::Task<EffectRun> runEffect(StoreOperation& op, PackageRecord parcel) override
     {

@@ -259,6 +259,17 @@ public:
     // id, so that the server answers a repeat without carrying it out twice. A failure thrown is
     // a Later when a retry may cure it, else a Refused. The default owes nothing.
     virtual QCoro::Task<EffectRun> runEffect(StoreOperation&, Record) { co_return EffectRun{}; }
+    // A record no save noted as owing its effect, as a read sees it: one an earlier version
+    // stored, which carried effects out from the record's fields alone.
+    struct Unnoted {
+        const Record& before; // as stored here before the read
+        const Record& now;    // as the read's merge left it
+        bool queued;          // its write waited in the queue when the read began
+        bool inCloud;         // the read found its row in the cloud
+    };
+    // Whether such a record owes its effect all the same: the read then notes it as owed, and
+    // it is carried out as a save's would be. The default: none does.
+    virtual bool owedUnnoted(const Unnoted&) const { return false; }
     // Whether a read keeps the local records the cloud lacks that wait for nothing (neither
     // queued nor parked), rather than taking the cloud's list as the whole list: for a store
     // whose list has only ever grown by the cloud's rows, and never learnt of deletions elsewhere.
@@ -746,6 +757,26 @@ private:
         return index;
     }
 
+    // Notes as owed the effects the store's hooks find owed by records no save noted (see
+    // RecordStoreHooks::owedUnnoted()), in one durable write.
+    void oweUnnoted(StoreOperation& op, const QList<Record>& before, const QList<Record>& now,
+                    const QSet<QString>& inCloud, const QStringList& queued) const
+    {
+        OwedEffects owed = op.owed();
+        const QMap<QString, OwedEffects::Entry> known = owed.all();
+        const QHash<QString, qsizetype> index = indexById(before);
+        QStringList owing;
+        for (const Record& record : now) {
+            const QString id = Hooks::idOf(record);
+            const auto at = index.constFind(id);
+            if (known.contains(id) || at == index.constEnd())
+                continue;
+            if (m_hooks->owedUnnoted({before[*at], record, queued.contains(id), inCloud.contains(id)}))
+                owing.append(id);
+        }
+        owed.owe(owing);
+    }
+
     // One attempt at an owed effect; a failure thrown is a Later or a Refused as retryCanCure() says.
     QCoro::Task<typename Hooks::EffectRun> runEffectOnce(StoreOperation& op, Record record)
     {
@@ -972,12 +1003,14 @@ private:
         QStringList writes = scopedWrites.ids();
         QHash<QString, qsizetype> index = indexById(local);
         QList<Record> remaining;
+        QStringList moved;
         for (Record& record : unscoped) {
             const QString id = Hooks::idOf(record);
             if (!queued.contains(id)) {
                 remaining.append(std::move(record));
                 continue;
             }
+            moved.append(id);
             if (!writes.contains(id))
                 writes.append(id);
             const auto at = index.constFind(id);
@@ -991,6 +1024,8 @@ private:
         m_hooks->sortNewestFirst(local);
         co_await m_hooks->writeLocal(op.key(), local);
         scopedWrites.set(writes);
+        // The effects their saves promised go with them (the list and the queue written first).
+        owed(keys().local()).moveTo(op.owed(), moved);
         co_await m_hooks->writeLocal(keys().local(), remaining);
         shared.set({});
         if (!userId.isEmpty())
@@ -1003,6 +1038,7 @@ private:
         const QString org = op.organization();
         PendingQueue writesQueue = op.writes();
         ParkedRecords parked = op.parked();
+        const QStringList queuedAtStart = writesQueue.ids();
 
         const QHash<QString, qsizetype> localIndex = indexById(local);
 
@@ -1086,7 +1122,9 @@ private:
             merged = merge(std::move(again), deleted, kept, latest);
             co_await m_hooks->writeLocal(op.key(), merged);
         }
-        // What the saves promised, now that their rows are in the cloud.
+        // What the saves promised (and what earlier versions left owed without a note), now that
+        // their rows are in the cloud.
+        oweUnnoted(op, local, merged, inCloud, queuedAtStart);
         if (co_await payOwedIn(op))
             merged = co_await m_hooks->readLocal(op.key());
         co_return merged;

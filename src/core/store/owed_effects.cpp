@@ -58,13 +58,44 @@ QStringList OwedEffects::due(qint64 nowMs) const
 
 void OwedEffects::owe(const QString& id)
 {
+    owe(QStringList{id});
+}
+
+void OwedEffects::owe(const QStringList& ids)
+{
     QMap<QString, Entry> entries = all();
-    const auto at = entries.constFind(id);
-    if (at != entries.constEnd() && *at == Entry{})
-        return;
-    entries.insert(id, Entry{});
+    bool changed = false;
+    for (const QString& id : ids) {
+        const auto at = entries.constFind(id);
+        if (id.isEmpty() || (at != entries.constEnd() && *at == Entry{}))
+            continue;
+        entries.insert(id, Entry{});
+        changed = true;
+    }
     // Durable: an effect whose entry a power cut undid would never be carried out.
-    store(entries, true);
+    if (changed)
+        store(entries, true);
+}
+
+void OwedEffects::moveTo(const OwedEffects& into, const QStringList& ids) const
+{
+    if (into.m_key == m_key)
+        return;
+    QMap<QString, Entry> mine = all();
+    QMap<QString, Entry> theirs = into.all();
+    bool moved = false;
+    for (const QString& id : ids) {
+        const auto at = mine.constFind(id);
+        if (at == mine.constEnd())
+            continue;
+        theirs.insert(id, *at);
+        mine.remove(id);
+        moved = true;
+    }
+    if (!moved)
+        return;
+    into.store(theirs, true);
+    store(mine, true);
 }
 
 void OwedEffects::settle(const QString& id)
@@ -104,7 +135,7 @@ qint64 OwedEffects::backoffMs(int attempts)
     return std::min(first << doublings, longest);
 }
 
-void OwedEffects::store(const QMap<QString, Entry>& entries, bool durable)
+void OwedEffects::store(const QMap<QString, Entry>& entries, bool durable) const
 {
     QJsonObject object;
     for (auto it = entries.begin(); it != entries.end(); ++it) {

@@ -31,6 +31,11 @@ public:
     // Notes the effect as owed afresh (a refused or waiting one is tried at the next chance);
     // durable, as a queue entry is.
     void owe(const QString& id);
+    void owe(const QStringList& ids);
+    // Moves the entries of those ids into `into` as they are (attempts, wait, refusal): written
+    // there first, durably, then dropped here, so that a crash in between repeats an effect the
+    // server answers once rather than losing it.
+    void moveTo(const OwedEffects& into, const QStringList& ids) const;
     // The effect was carried out (or the record is gone): the entry leaves.
     void settle(const QString& id);
     // An attempt failed for a reason a retry may cure: the next try waits backoffMs().
@@ -43,7 +48,7 @@ public:
     static qint64 backoffMs(int attempts);
 
 private:
-    void store(const QMap<QString, Entry>& entries, bool durable);
+    void store(const QMap<QString, Entry>& entries, bool durable) const;
 
     QString m_key;
     QString m_unwritable;

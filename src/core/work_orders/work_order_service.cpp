@@ -91,24 +91,13 @@ public:
         }
     }
 
-    // Requests "Pending" here and in the cloud whose e-mail no save noted as owed (stored by an
-    // earlier version, which sent them from their status alone) are owed it now.
-    QCoro::Task<bool> afterSync(StoreOperation& op, SyncPass& pass) override
+    // A request "Pending" here and in the cloud whose e-mail no save noted as owed (stored by an
+    // earlier version, which sent it from its status alone) is owed it.
+    bool owedUnnoted(const Unnoted& seen) const override
     {
-        QHash<QString, qsizetype> localIndex;
-        for (qsizetype i = 0; i < pass.local.size(); ++i)
-            localIndex.insert(pass.local[i].id, i);
-        OwedEffects owed = op.owed();
-        const QMap<QString, OwedEffects::Entry> known = owed.all();
-        for (const WorkOrder& order : std::as_const(pass.merged)) {
-            if (order.notificationStatus != WorkOrder::Pending || order.residentEmail.trimmed().isEmpty() ||
-                !pass.inCloud.contains(order.id) || known.contains(order.id))
-                continue;
-            const auto mine = localIndex.constFind(order.id);
-            if (mine != localIndex.constEnd() && pass.local[*mine].notificationStatus == WorkOrder::Pending)
-                owed.owe(order.id);
-        }
-        co_return false; // the owed e-mails are sent after the effects
+        return seen.inCloud && seen.before.notificationStatus == WorkOrder::Pending &&
+               seen.now.notificationStatus == WorkOrder::Pending &&
+               !seen.now.residentEmail.trimmed().isEmpty();
     }
 
     // The confirmation still owed; its outcome is kept on the stored request.

@@ -15,6 +15,7 @@
 #include "core/inspections/property_inspection_service.h"
 #include "core/inventory/inventory_service.h"
 #include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
@@ -523,6 +524,17 @@ std::vector<OwedNoticeCase> owedNoticeCases()
 
 struct OwedNoticeOutageTest : OutageFixture, ::testing::WithParamInterface<OwedNoticeCase> {};
 
+// The notices the resident received, by the record id each names after the mark.
+QMap<QString, int> noticesPerRecord(OutageFixture& t, const QString& mark)
+{
+    QMap<QString, int> counted;
+    for (const RecordedEmail& e : t.ws.emailsTo(t.residentEmail)) {
+        const qsizetype at = e.body.indexOf(mark);
+        counted[e.body.mid(at + mark.size()).trimmed()] += 1;
+    }
+    return counted;
+}
+
 } // namespace
 
 // Records saved while the server is away owe their residents a notice. The replay that brings
@@ -560,14 +572,9 @@ TEST_P(OwedNoticeOutageTest, EveryOwedNoticeIsSentExactlyOnceAfterAFailedReplay)
     EXPECT_EQ(listed.size(), Count);
     for (auto it = listed.begin(); it != listed.end(); ++it)
         EXPECT_EQ(it.value(), QStringLiteral("Sent")) << it.key().toStdString();
-    QMap<QString, int> noticesPerRecord;
-    const QString mark = QLatin1String(store.idMark);
-    for (const RecordedEmail& e : ws.emailsTo(residentEmail)) {
-        const qsizetype at = e.body.indexOf(mark);
-        noticesPerRecord[e.body.mid(at + mark.size()).trimmed()] += 1;
-    }
-    EXPECT_EQ(noticesPerRecord.size(), Count);
-    for (auto it = noticesPerRecord.begin(); it != noticesPerRecord.end(); ++it)
+    const QMap<QString, int> notices = noticesPerRecord(*this, QLatin1String(store.idMark));
+    EXPECT_EQ(notices.size(), Count);
+    for (auto it = notices.begin(); it != notices.end(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
 
@@ -610,4 +617,70 @@ TEST_F(OwedNoticeRefusalTest, ARefusedNoticeIsListedWithItsReasonAndNotAskedAgai
     runTask(store.notifyResident(p)); // the page's own send
     EXPECT_EQ(network->count("POST", QStringLiteral("/functions/v1/notify_package_arrival")), 1);
     EXPECT_TRUE(ws.emailsTo(residentEmail).isEmpty());
+}
+
+namespace {
+
+// Parcels as stored before a save noted the notice it owes: the row and its queue entry only.
+struct OwedNoticeUpgradeTest : OutageFixture {
+    PreferencesStore& prefs() { return Environment::current().prefs(); }
+    PackageRecord parcel(int i, const QString& notificationStatus)
+    {
+        PackageRecord p;
+        p.id = QStringLiteral("PKG-") + idOf(i);
+        p.apartmentNumber = QStringLiteral("101");
+        p.residentName = QStringLiteral("Ana Ruiz");
+        p.residentEmail = residentEmail;
+        p.barcode = QStringLiteral("1Z") + idOf(i);
+        p.carrier = QStringLiteral("UPS");
+        p.receivedAt = QDateTime(QDate(2026, 3, 4), QTime(8, 0)).addSecs(i);
+        p.notificationPreference = QStringLiteral("Email");
+        p.notificationStatus = notificationStatus;
+        return p;
+    }
+    QMap<QString, int> notices() { return noticesPerRecord(*this, QStringLiteral("Parcel id: ")); }
+};
+
+} // namespace
+
+// An older version sent a queued parcel's pending notice when the replay brought its row up, and
+// noted nothing else: such parcels are owed their notice, sent once by the next reads; a queued
+// parcel whose notice went out is not announced again.
+TEST_F(OwedNoticeUpgradeTest, ParcelsAnOlderVersionLeftQueuedWithTheirNoticePendingAreAnnouncedOnce)
+{
+    const PackageRecord a = parcel(0, PackageRecord::Pending), b = parcel(1, PackageRecord::Pending),
+                        sent = parcel(2, QStringLiteral("Sent"));
+    const QString key = PackageService::BaseKey + QStringLiteral(".org.") + org;
+    ASSERT_TRUE(prefs().setString(key, PackageService::encode({sent, b, a})));
+    ASSERT_TRUE(prefs().setStringList(key + PackageService::PendingWritesSuffix, {a.id, b.id, sent.id}));
+    ASSERT_TRUE(prefs().setBool(key + PackageService::SeededSuffix, true));
+
+    QMap<QString, QString> listed;
+    for (int read = 0; read < 2; ++read) {
+        for (const PackageRecord& p : runTask(PackageService().all()))
+            listed.insert(p.id, p.notificationStatus);
+    }
+    EXPECT_EQ(listed.value(a.id), QStringLiteral("Sent"));
+    EXPECT_EQ(listed.value(b.id), QStringLiteral("Sent"));
+    EXPECT_EQ(notices(), (QMap<QString, int>{{a.id, 1}, {b.id, 1}}));
+}
+
+// A parcel received before the workspace was joined owes its notice beside the records saved
+// without an organization; joining takes the parcel into the organization's list and queue, and
+// its owed notice with it: sent once, and nothing left owed outside the organization.
+TEST_F(OwedNoticeUpgradeTest, AParcelReceivedBeforeJoiningTakesItsOwedNoticeIntoTheOrganization)
+{
+    const PackageRecord p = parcel(0, PackageRecord::Pending);
+    const QString local = PackageService::BaseKey + QStringLiteral(".local");
+    const QString userId = SaasRuntime::client()->auth().currentUser()->id;
+    ASSERT_TRUE(prefs().setString(local, PackageService::encode({p})));
+    ASSERT_TRUE(prefs().setStringList(
+        local + QStringLiteral(".user.") + userId + PackageService::PendingWritesSuffix, {p.id}));
+    const QString unscopedOwed = local + QStringLiteral(".owed_effects.v1");
+    ASSERT_TRUE(prefs().setString(unscopedOwed, QStringLiteral("{\"%1\":{}}").arg(p.id)));
+
+    runTask(PackageService().all());
+    runTask(PackageService().all());
+    EXPECT_EQ(notices(), (QMap<QString, int>{{p.id, 1}}));
+    EXPECT_TRUE(prefs().stringOr(unscopedOwed).isEmpty()) << prefs().stringOr(unscopedOwed).toStdString();
 }
