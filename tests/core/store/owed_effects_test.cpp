@@ -71,3 +71,25 @@ TEST(OwedEffectsTest, AnUnwritableLedgerFailsTheSave)
     env.installUnwritable();
     EXPECT_THROW(testOwed().owe(QStringLiteral("7")), AppError);
 }
+
+// Records taken into another list take their entries as they stand (a wait, a refusal), and
+// leave the rest behind.
+TEST(OwedEffectsTest, MovedEntriesKeepTheirWaitAndRefusal)
+{
+    TestEnv env;
+    const OwedEffects unscoped(
+        QStringLiteral("korvalinde.test_records.v1.local.owed_effects.v1"),
+        QStringLiteral("The test records' queue could not be saved on this computer."));
+    OwedEffects from = unscoped;
+    from.owe(QStringList{"7", "8", "9"});
+    from.retryLater(QStringLiteral("7"), 1'000);
+    from.retryLater(QStringLiteral("7"), 1'000);
+    from.refuse(QStringLiteral("8"), QStringLiteral("Unknown notification channel."));
+    const QMap<QString, OwedEffects::Entry> before = from.all();
+
+    unscoped.moveTo(testOwed(), {"7", "8"});
+    env.restart();
+    EXPECT_EQ(testOwed().all(),
+              (QMap<QString, OwedEffects::Entry>{{"7", before.value("7")}, {"8", before.value("8")}}));
+    EXPECT_EQ(unscoped.all().keys(), QStringList{"9"});
+}
