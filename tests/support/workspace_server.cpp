@@ -298,7 +298,8 @@ QString WorkspaceServer::addFault(const FaultRule& rule)
                            {QStringLiteral("body"), QString::fromUtf8(rule.body)},
                            {QStringLiteral("count"), rule.count},
                            {QStringLiteral("hang"), rule.hang},
-                           {QStringLiteral("delay_ms"), rule.delayMs}};
+                           {QStringLiteral("delay_ms"), rule.delayMs},
+                           {QStringLiteral("answer_lost"), rule.answerLost}};
     return admin("POST", QStringLiteral("/__test/faults"), body)
         .toObject()
         .value(QStringLiteral("id"))

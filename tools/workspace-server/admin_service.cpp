@@ -187,6 +187,7 @@ HttpResponse AdminService::addFault(const HttpRequest& request)
     rule.remaining = body.value(QStringLiteral("count")).toInt(1);
     rule.hang = body.value(QStringLiteral("hang")).toBool(false);
     rule.delayMs = body.value(QStringLiteral("delay_ms")).toInt(0);
+    rule.answerLost = body.value(QStringLiteral("answer_lost")).toBool(false);
     // A table the hosted service would not know: its requests get that service's answer.
     const QString missing = body.value(QStringLiteral("missing_table")).toString();
     if (!missing.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
+#include "core/store/owed_effects.h"
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
@@ -30,7 +31,8 @@
 // mirrored to the organization's cloud table while the cloud is ready. Writes and deletions the
 // cloud refused wait in queues (by record id) and are replayed by the next read of the list, which
 // also uploads once what existed before the workspace was joined, merges the cloud rows (a queued
-// or parked record keeps its local version) and runs the store's after-write effects.
+// or parked record keeps its local version), runs the store's after-write effects and carries
+// out the effects its saves promised (see OwedEffects) once their records are in the cloud.
 //
 // Operations of one store run one at a time across the process, in the order they started: a
 // read never writes back a list that lacks a save made meanwhile. The organization an operation
@@ -46,6 +48,9 @@
 // entry in one durable transaction. A power cut undoes no save that returned; it can undo the
 // bookkeeping written after the last durable write (a queue entry's removal after its upload, a
 // parked note), so at worst a write the cloud already took is sent again.
+
+// The time an owed effect's wait is measured against (the environment's clock), ms since the epoch.
+qint64 storeNowMs();
 
 // The preferences store of this home, which keeps the lists' rows.
 PreferencesStore& storePreferences();
@@ -64,6 +69,7 @@ struct StoreKeys {
     QString deletes = QStringLiteral(".pending_deletes.v1");
     QString parked = QStringLiteral(".parked.v1");
     QString patches = QStringLiteral(".pending_patches.v1");
+    QString owed = QStringLiteral(".owed_effects.v1");
 
     QString local() const { return base + QStringLiteral(".local"); }
     // The list a record saved without an organization is queued in: its own user's, or the
@@ -99,6 +105,7 @@ public:
     PendingQueue deletes(const QString& key) const;
     ParkedRecords parked(const QString& key) const;
     PendingPatches patches(const QString& key) const;
+    OwedEffects owed(const QString& key) const;
     bool seeded(const QString& key) const;
     void markSeeded(const QString& key) const;
     // Whether reads leave the queue at the key alone for now (see replayPauseMs()).
@@ -131,6 +138,7 @@ public:
     PendingQueue deletes() const { return m_books->deletes(m_scope.key); }
     ParkedRecords parked() const { return m_books->parked(m_scope.key); }
     PendingPatches patches() const { return m_books->patches(m_scope.key); }
+    OwedEffects owed() const { return m_books->owed(m_scope.key); }
 
 private:
     SerialWriteLock::Turn m_turn;
@@ -239,11 +247,33 @@ public:
         QList<Record>& merged;        // as written here; effects may change it (and store it)
         const QList<Record>& local;   // the local list before the read
         const QSet<QString>& inCloud; // the ids of the cloud rows the merge read
-        QList<Record> arrived;        // queued records whose rows first reached the cloud now
     };
     // Runs after the merged list is written. True when the cloud changed, so the list is read
     // again (keeping what the effects stored here).
     virtual QCoro::Task<bool> afterSync(StoreOperation&, SyncPass&) { co_return false; }
+
+    // ---- effects a save promises (a notice, an e-mail; see OwedEffects) ----
+    // What an attempt at a record's owed effect came to.
+    struct EffectRun {
+        enum Outcome { Done, Later, Refused } outcome = Done;
+        QString reason; // for Refused: the reason the page names
+    };
+    // Carries out the record's owed effect once (the record as stored here, its row in the cloud)
+    // and keeps the outcome on the record as the store shows it. The call must carry the record's
+    // id, so that the server answers a repeat without carrying it out twice. A failure thrown is
+    // a Later when a retry may cure it, else a Refused. The default owes nothing.
+    virtual QCoro::Task<EffectRun> runEffect(StoreOperation&, Record) { co_return EffectRun{}; }
+    // A record no save noted as owing its effect, as a read sees it: one an earlier version
+    // stored, which carried effects out from the record's fields alone.
+    struct Unnoted {
+        const Record& before; // as stored here before the read
+        const Record& now;    // as the read's merge left it
+        bool queued;          // its write waited in the queue when the read began
+        bool inCloud;         // the read found its row in the cloud
+    };
+    // Whether such a record owes its effect all the same: the read then notes it as owed, and
+    // it is carried out as a save's would be. The default: none does.
+    virtual bool owedUnnoted(const Unnoted&) const { return false; }
     // Whether a read keeps the local records the cloud lacks that wait for nothing (neither
     // queued nor parked), rather than taking the cloud's list as the whole list: for a store
     // whose list has only ever grown by the cloud's rows, and never learnt of deletions elsewhere.
@@ -280,6 +310,8 @@ public:
     struct Listing {
         QList<Record> records;
         QMap<QString, QString> parked; // id → reason, for records the cloud refused for good
+        // id → reason, for records whose owed effect (a notice, an e-mail) was refused for good
+        QMap<QString, QString> effectsRefused;
     };
 
     LocalFirstStore(StoreKeys keys, StoreSentences sentences, Hooks& hooks)
@@ -311,6 +343,7 @@ public:
         Listing listed;
         listed.records = co_await m_hooks->readLocal(op.key());
         listed.parked = op.parked().all();
+        listed.effectsRefused = op.owed().refused();
         co_return listed;
     }
     QCoro::Task<Listing> listingIn(StoreOperation& op)
@@ -328,6 +361,7 @@ public:
             }
         }
         listed.parked = op.parked().all();
+        listed.effectsRefused = op.owed().refused();
         co_return listed;
     }
 
@@ -342,23 +376,90 @@ public:
         co_await putQueued(op, record);
         co_return co_await share(op, std::move(record));
     }
-    // Stores the record here and, with an organization, queues it for the cloud.
-    QCoro::Task<void> putQueued(StoreOperation& op, Record record)
+    // Stores the record as saveIn() does, owing its effect (see RecordStoreHooks::runEffect()):
+    // the note is written with the record, before the save returns, and leaves only once the
+    // effect is carried out. Each read of the list tries what is owed; a page's own send notes its
+    // outcome through effectRan().
+    QCoro::Task<CloudOutcome> saveOwingIn(StoreOperation& op, Record record)
     {
+        co_await putQueued(op, record, true);
+        co_return co_await share(op, std::move(record));
+    }
+
+    // Stores the record here and, with an organization, queues it for the cloud (with its owed
+    // effect when `owe`; an effect is owed only where a cloud carries it out).
+    QCoro::Task<void> putQueued(StoreOperation& op, Record record, bool owe = false)
+    {
+        const QString id = Hooks::idOf(record);
         if (m_hooks->listInPreferences()) {
-            // The record and its place in the queue are one durable write: no record here that
-            // its queue lacks, and one flush to the disk.
+            // The record, its place in the queue and its owed effect are one durable write: no
+            // record here that its queue lacks, no promise lost, and one flush to the disk.
             PreferencesStore::WriteGroup group(storePreferences());
             if (op.hasOrganization())
-                op.writes().add(Hooks::idOf(record));
+                op.writes().add(id);
+            if (owe && op.cloud())
+                op.owed().owe(id);
             co_await m_hooks->putLocal(op.key(), record);
             if (!group.commit())
                 throw AppError::generic(m_hooks->listUnwritable());
         } else {
             if (op.hasOrganization())
-                op.writes().add(Hooks::idOf(record));
+                op.writes().add(id);
+            if (owe && op.cloud())
+                op.owed().owe(id);
             co_await m_hooks->putLocal(op.key(), record);
         }
+    }
+
+    // Notes what an attempt at the record's effect came to, made by the store itself (a page's
+    // send): carried out, it is owed no more; failed, it is owed (again), retried by the reads.
+    void effectRan(StoreOperation& op, const QString& id, const typename Hooks::EffectRun& run) const
+    {
+        if (!op.cloud())
+            return;
+        OwedEffects owed = op.owed();
+        switch (run.outcome) {
+        case Hooks::EffectRun::Done:
+            owed.settle(id);
+            break;
+        case Hooks::EffectRun::Later:
+            owed.retryLater(id, storeNowMs());
+            break;
+        case Hooks::EffectRun::Refused:
+            owed.refuse(id, run.reason);
+            break;
+        }
+    }
+
+    // Carries out the owed effects that are due (their wait over, not refused) of the records
+    // whose rows are in the cloud (neither queued nor parked); a record gone from here owes
+    // nothing. True when one ran (the records it changed are stored here).
+    QCoro::Task<bool> payOwedIn(StoreOperation& op)
+    {
+        if (!op.hasOrganization())
+            co_return false;
+        OwedEffects owed = op.owed();
+        const QStringList due = owed.due(storeNowMs());
+        if (due.isEmpty())
+            co_return false;
+        const QStringList queued = op.writes().ids();
+        const QMap<QString, QString> parkedRecords = op.parked().all();
+        const QList<Record> local = co_await m_hooks->readLocal(op.key());
+        const QHash<QString, qsizetype> index = indexById(local);
+        bool ran = false;
+        for (const QString& id : due) {
+            const auto at = index.constFind(id);
+            if (at == index.constEnd()) {
+                owed.settle(id);
+                continue;
+            }
+            if (queued.contains(id) || parkedRecords.contains(id))
+                continue; // its row must reach the cloud first
+            const typename Hooks::EffectRun run = co_await runEffectOnce(op, local[*at]);
+            effectRan(op, id, run);
+            ran = true;
+        }
+        co_return ran;
     }
 
     // Stores the changed record here and notes its waiting fields, in one durable write.
@@ -559,6 +660,7 @@ public:
         co_await m_hooks->removeLocal(op.key(), id);
         op.writes().remove(id);
         op.patches().remove(id);
+        op.owed().settle(id);
         op.parked().release(id);
         if (!op.cloud())
             co_return CloudOutcome::LocalOnly;
@@ -671,6 +773,45 @@ private:
         return index;
     }
 
+    // Notes as owed the effects the store's hooks find owed by records no save noted (see
+    // RecordStoreHooks::owedUnnoted()), in one durable write.
+    void oweUnnoted(StoreOperation& op, const QList<Record>& before, const QList<Record>& now,
+                    const QSet<QString>& inCloud, const QStringList& queued) const
+    {
+        OwedEffects owed = op.owed();
+        const QMap<QString, OwedEffects::Entry> known = owed.all();
+        const QHash<QString, qsizetype> index = indexById(before);
+        QStringList owing;
+        for (const Record& record : now) {
+            const QString id = Hooks::idOf(record);
+            const auto at = index.constFind(id);
+            if (known.contains(id) || at == index.constEnd())
+                continue;
+            if (m_hooks->owedUnnoted({before[*at], record, queued.contains(id), inCloud.contains(id)}))
+                owing.append(id);
+        }
+        owed.owe(owing);
+    }
+
+    // One attempt at an owed effect; a failure thrown is a Later or a Refused as retryCanCure() says.
+    QCoro::Task<typename Hooks::EffectRun> runEffectOnce(StoreOperation& op, Record record)
+    {
+        std::exception_ptr failure;
+        typename Hooks::EffectRun run;
+        try {
+            run = co_await m_hooks->runEffect(op, std::move(record));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            co_return run;
+        if (retryCanCure(failure)) {
+            qCInfo(lcStore).noquote() << keys().base << "effect still owed:" << refusalReason(failure);
+            co_return typename Hooks::EffectRun{Hooks::EffectRun::Later, {}};
+        }
+        co_return typename Hooks::EffectRun{Hooks::EffectRun::Refused, refusalReason(failure)};
+    }
+
     // The write's failure, if any (wrapped: a task cannot carry an exception_ptr as its value).
     struct Attempt {
         std::exception_ptr failure;
@@ -741,9 +882,8 @@ private:
     // whose row is final in the cloud is not written again.
     struct Replayed {
         bool wrote = false;
-        QList<Record> arrived; // queued records whose rows first reached the cloud now
-        QStringList writes;    // still queued
-        QStringList deletes;   // still queued
+        QStringList writes;  // still queued
+        QStringList deletes; // still queued
     };
     QCoro::Task<Replayed> replayQueues(StoreOperation& op, const QList<Record>& local,
                                        const typename Hooks::CloudLook& first)
@@ -790,8 +930,6 @@ private:
             if (written.contains(id)) {
                 done.wrote = true;
                 settled.insert(id);
-                if (!first.final.contains(id))
-                    done.arrived.append(record);
             } else if (tried.refused.contains(id)) {
                 settled.insert(id);
             }
@@ -881,12 +1019,14 @@ private:
         QStringList writes = scopedWrites.ids();
         QHash<QString, qsizetype> index = indexById(local);
         QList<Record> remaining;
+        QStringList moved;
         for (Record& record : unscoped) {
             const QString id = Hooks::idOf(record);
             if (!queued.contains(id)) {
                 remaining.append(std::move(record));
                 continue;
             }
+            moved.append(id);
             if (!writes.contains(id))
                 writes.append(id);
             const auto at = index.constFind(id);
@@ -900,6 +1040,8 @@ private:
         m_hooks->sortNewestFirst(local);
         co_await m_hooks->writeLocal(op.key(), local);
         scopedWrites.set(writes);
+        // The effects their saves promised go with them (the list and the queue written first).
+        owed(keys().local()).moveTo(op.owed(), moved);
         co_await m_hooks->writeLocal(keys().local(), remaining);
         shared.set({});
         if (!userId.isEmpty())
@@ -912,6 +1054,7 @@ private:
         const QString org = op.organization();
         PendingQueue writesQueue = op.writes();
         ParkedRecords parked = op.parked();
+        const QStringList queuedAtStart = writesQueue.ids();
 
         const QHash<QString, qsizetype> localIndex = indexById(local);
 
@@ -923,7 +1066,6 @@ private:
         // so it also settles a queued write of it.
         const bool everyRead = m_hooks->uploadWhatTheCloudLacks();
         QSet<QString> uploaded;
-        QList<Record> arrived; // queued records whose rows first reached the cloud now
         if (everyRead || !seeded(op.key())) {
             const QMap<QString, QString> refused = parked.all();
             QList<Record> sending;
@@ -945,9 +1087,6 @@ private:
                 if (written.contains(id)) {
                     uploaded.insert(id);
                     settled.insert(id);
-                    // A queued record the seed brought up has arrived as a replay would have.
-                    if (listed.contains(id) && !first.final.contains(id))
-                        arrived.append(record);
                 } else if (tried.refused.contains(id)) {
                     settled.insert(id);
                 } else {
@@ -974,7 +1113,6 @@ private:
 
         Replayed replayed = co_await replayQueues(op, local, first);
         wrote = wrote || replayed.wrote;
-        arrived.append(std::move(replayed.arrived));
 
         // Parked records keep their local version as queued ones do: it is not in the cloud.
         const QStringList kept = keptIds(op, localIndex, replayed.writes);
@@ -992,7 +1130,7 @@ private:
         QList<Record> merged = merge(std::move(rows), deleted, kept, local);
         co_await m_hooks->writeLocal(op.key(), merged);
 
-        typename Hooks::SyncPass pass{merged, local, inCloud, std::move(arrived)};
+        typename Hooks::SyncPass pass{merged, local, inCloud};
         if (co_await m_hooks->afterSync(op, pass)) {
             // The effects changed rows: read once more, keeping what they stored here.
             const QList<Record> latest = co_await m_hooks->readLocal(op.key());
@@ -1000,6 +1138,11 @@ private:
             merged = merge(std::move(again), deleted, kept, latest);
             co_await m_hooks->writeLocal(op.key(), merged);
         }
+        // What the saves promised (and what earlier versions left owed without a note), now that
+        // their rows are in the cloud.
+        oweUnnoted(op, local, merged, inCloud, queuedAtStart);
+        if (co_await payOwedIn(op))
+            merged = co_await m_hooks->readLocal(op.key());
         co_return merged;
     }
 

@@ -212,6 +212,18 @@ QString FrontDeskPageState::sharingProblemOf(const QList<PackageRecord>& package
     });
 }
 
+QString FrontDeskPageState::noticeProblemOf(const QList<PackageRecord>& packages,
+                                            const QMap<QString, QString>& refused)
+{
+    const AppStrings s = stringsOf();
+    return notSharedSentences(packages, refused, [&s](const PackageRecord& p, const QString& reason) {
+        const QString name = QStringLiteral("\"%1\" (%2%3, %4)")
+                                 .arg(p.barcode.trimmed().isEmpty() ? p.id : p.barcode, s.fdApt(),
+                                      p.apartmentNumber, p.residentName);
+        return s.fdNoticeRefused().arg(name, s.failure(reason));
+    });
+}
+
 QString FrontDeskPageState::failureWords(const std::exception& error)
 {
     const auto* own = dynamic_cast<const AppError*>(&error);
@@ -271,6 +283,9 @@ QCoro::Task<FrontDeskPageState::DeskContent> FrontDeskPageState::readContent()
 void FrontDeskPageState::showContent(DeskContent content)
 {
     m_sharingProblem = sharingProblemOf(content.listed.records, content.listed.parked);
+    const QString notices = noticeProblemOf(content.listed.records, content.listed.effectsRefused);
+    if (!notices.isEmpty())
+        m_sharingProblem += (m_sharingProblem.isEmpty() ? QString() : QStringLiteral(" ")) + notices;
     const QList<QString> parkedIds = content.listed.parked.keys();
     m_parked = QSet<QString>(parkedIds.begin(), parkedIds.end());
     show(std::move(content.listed.records), std::move(content.residents));
@@ -336,7 +351,7 @@ QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             PackageService service;
-            stored = co_await service.save(parcel);
+            stored = co_await service.receive(parcel);
             result = co_await service.notifyResident(parcel);
             // The list as stored here: the cloud's other changes reach the page by realtime, so
             // a receive reads no list back.

@@ -138,6 +138,9 @@ private:
     // The sentences for the parked parcels among those read.
     static QString sharingProblemOf(const QList<PackageRecord>& packages,
                                     const QMap<QString, QString>& parked);
+    // The sentences for the parcels whose arrival notice the server refused for good.
+    static QString noticeProblemOf(const QList<PackageRecord>& packages,
+                                   const QMap<QString, QString>& refused);
     void refilter();
     // The computer's cameras, the one to scan with first; throws when they cannot be listed.
     static QCoro::Task<QList<CameraInfo>> cameras();
