@@ -175,7 +175,10 @@ const KitCase KitCases[] = {
     {"button", "AppButton { text: page.bait }", ""},
     {"filter chip", "FilterChip { text: page.bait }", ""},
     {"notice bar", "AppNoticeBar { Component.onCompleted: show(page.bait, 60000) }", ""},
-    {"dialog title", "AppDialog { id: dialog; title: page.bait }\n    Timer { running: true; interval: 1; onTriggered: dialog.open() }", ""},
+    {"dialog title",
+     "AppDialog { id: dialog; title: page.bait }\n    Timer { running: true; interval: 1; onTriggered: "
+     "dialog.open() }",
+     ""},
     {"icon button tip",
      "AppIconButton { objectName: \"iconButton\"; x: 200; y: 100; iconName: \"add\"; "
      "tip: page.bait }",
