@@ -85,6 +85,8 @@ struct FaultRule {
     QString pathPrefix; // e.g. "/rest/v1/packages"; empty: any
     QString match;      // substring of the decoded query or the body; empty: any (avoid in
                         // parallel tests, it catches other tests' requests)
+    QString alsoMatch;  // a second text the request must hold too (the test's organization,
+                        // beside a date or a record id other tests' fixed clocks also make)
     int status = 503;
     QByteArray body = R"({"message":"Service unavailable"})";
     int count = 1;           // how many requests the rule takes; -1: until removed

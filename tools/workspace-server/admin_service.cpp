@@ -180,6 +180,7 @@ HttpResponse AdminService::addFault(const HttpRequest& request)
     rule.method = body.value(QStringLiteral("method")).toString().toUpper().toLatin1();
     rule.pathPrefix = body.value(QStringLiteral("path_prefix")).toString();
     rule.match = body.value(QStringLiteral("match")).toString();
+    rule.alsoMatch = body.value(QStringLiteral("also_match")).toString();
     rule.status = body.value(QStringLiteral("status")).toInt(503);
     rule.body = body.value(QStringLiteral("body"))
                     .toString(QStringLiteral("{\"message\":\"Service unavailable\"}"))

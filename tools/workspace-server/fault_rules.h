@@ -15,6 +15,7 @@ struct FaultRule {
     QByteArray method;  // empty: any
     QString pathPrefix; // decoded path; empty: any
     QString match;      // empty: any
+    QString alsoMatch;  // a second text the request must hold too; empty: none
     int status = 503;
     QByteArray body;
     int remaining = 1; // -1: until removed

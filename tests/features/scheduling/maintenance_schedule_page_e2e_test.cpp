@@ -171,7 +171,12 @@ TEST_F(SchedulePageE2eTest, OnlyTheNewestLoadApplies)
     signIn(workspace.manager);
     MaintenanceSchedulePageState page;
     runTask(page.load());
-    faults.failRequests("GET", "/rest/v1/maintenance_schedules", "2025-03-24");
+    // Every schedule test reads these weeks: the rule holds this test's organization too.
+    faults.add({.method = "GET",
+                .pathPrefix = "/rest/v1/maintenance_schedules",
+                .match = "2025-03-24",
+                .alsoMatch = org,
+                .count = -1});
     page.nextWeek();
     page.previousWeek();
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
@@ -199,7 +204,12 @@ TEST_F(SchedulePageE2eTest, AReadOfThePreviousWeekEndingAfterTheSwitchIsDropped)
     MaintenanceSchedulePageState page;
     runTask(page.load());
     // The week of 10 March is read from the Sunday before; the next week's read is not held.
-    faults.delayRequests("GET", "/rest/v1/maintenance_schedules", "2025-03-09", 1500);
+    faults.add({.method = "GET",
+                .pathPrefix = "/rest/v1/maintenance_schedules",
+                .match = "2025-03-09",
+                .alsoMatch = org,
+                .count = -1,
+                .delayMs = 1500});
     QCoro::Task<void> before = page.load();
     runTask(page.changeWeek(1));
     EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});
