@@ -98,11 +98,11 @@ TEST_F(InventoryCenterE2eTest, AnItemTheCloudRefusesForGoodIsNamedWithTheReason)
         {.method = "POST",
          .pathPrefix = "/rest/v1/" + SupabaseInventoryRepository::Table,
          .match = refused.id,
-         .alsoMatch = org,
          .status = 400,
          .body =
              R"({"code":"23514","message":"new row for relation \"inventory_items\" violates check constraint"})",
-         .count = -1});
+         .count = -1,
+         .alsoMatch = org});
     runTask(page->saveAdded(refused));
     const QString sentence = QStringLiteral("Inventory item \"Bleach\" could not be shared with the cloud: "
                                             "new row for relation \"inventory_items\" "

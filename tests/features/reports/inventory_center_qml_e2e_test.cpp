@@ -31,12 +31,12 @@ struct InventoryRefusedScreenE2eTest : DataE2eFixture, QmlPageTest {
         faults.add({.method = "POST",
                     .pathPrefix = "/rest/v1/" + SupabaseInventoryRepository::Table,
                     .match = refused.id,
-                    .alsoMatch = org,
                     .status = 400,
                     .body = QStringLiteral(R"({"code":"23514","message":"%1"})")
                                 .arg(QString(reason).replace('"', QStringLiteral("\\\"")))
                                 .toUtf8(),
-                    .count = -1});
+                    .count = -1,
+                    .alsoMatch = org});
         runTask(InventoryService::instance().save(refused));
     }
     static InventoryItem supply(const QString& name)

@@ -175,8 +175,8 @@ TEST_F(SchedulePageE2eTest, OnlyTheNewestLoadApplies)
     faults.add({.method = "GET",
                 .pathPrefix = "/rest/v1/maintenance_schedules",
                 .match = "2025-03-24",
-                .alsoMatch = org,
-                .count = -1});
+                .count = -1,
+                .alsoMatch = org});
     page.nextWeek();
     page.previousWeek();
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
@@ -207,9 +207,9 @@ TEST_F(SchedulePageE2eTest, AReadOfThePreviousWeekEndingAfterTheSwitchIsDropped)
     faults.add({.method = "GET",
                 .pathPrefix = "/rest/v1/maintenance_schedules",
                 .match = "2025-03-09",
-                .alsoMatch = org,
                 .count = -1,
-                .delayMs = 1500});
+                .delayMs = 1500,
+                .alsoMatch = org});
     QCoro::Task<void> before = page.load();
     runTask(page.changeWeek(1));
     EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});

@@ -164,9 +164,9 @@ TEST_F(ScheduleManagerActionsE2eTest, CoverageWaitsForTheWeekBeingRead)
     faults.add({.method = "GET",
                 .pathPrefix = "/rest/v1/maintenance_schedules",
                 .match = "2025-03-16",
-                .alsoMatch = org,
                 .count = -1,
-                .delayMs = 1500});
+                .delayMs = 1500,
+                .alsoMatch = org});
     QCoro::Task<void> switching = page->changeWeek(1);
     ASSERT_TRUE(page->loading());
     page->generateConciergeCoverage();
