@@ -20,21 +20,11 @@ PackageRecord parcelWithOutcome(const PackageRecord& parcel, const PackageNotifi
 
 using EffectRun = RecordStoreHooks<PackageRecord>::EffectRun;
 
-// The notice's outcome as the owed-effects ledger keeps it: a parcel the server does not have
-// yet, or a call that may get through later, waits; a call refused, or the server's "Failed" (no
-// contact of the kind asked for), is refused with the reason; any other answer is done.
+// The notice's outcome as the owed-effects ledger keeps it; "Failed" is the server's answer for a
+// resident with no contact of the kind asked for.
 EffectRun effectOf(const PackageNotificationResult& outcome)
 {
-    if (outcome.failure) {
-        if (retryCanCure(outcome.failure))
-            return {EffectRun::Later, {}};
-        return {EffectRun::Refused, refusalReason(outcome.failure)};
-    }
-    if (outcome.status == PackageRecord::Pending)
-        return {EffectRun::Later, {}};
-    if (outcome.status == QLatin1String("Failed"))
-        return {EffectRun::Refused, outcome.message};
-    return {EffectRun::Done, {}}; // sent, deliberately not sent, or a state of the server's own
+    return notificationEffect<PackageRecord>(outcome, PackageRecord::Pending, QStringLiteral("Failed"));
 }
 
 } // namespace

@@ -303,6 +303,28 @@ private:
 };
 
 // The typed engine.
+// A notification call's outcome (a `failure` when the call did not get through, else the
+// server's `status` and `message`) as the owed-effects ledger keeps it: a record the server does
+// not have yet, or a call that may get through later, waits; a refused call, or the server's
+// `failed` state, is refused with the reason; any other answer (sent, nothing to send, a state of
+// the server's own) is done.
+template <typename Record, typename Result>
+typename RecordStoreHooks<Record>::EffectRun notificationEffect(const Result& outcome, const QString& pending,
+                                                                const QString& failed)
+{
+    using EffectRun = typename RecordStoreHooks<Record>::EffectRun;
+    if (outcome.failure) {
+        if (retryCanCure(outcome.failure))
+            return {EffectRun::Later, {}};
+        return {EffectRun::Refused, refusalReason(outcome.failure)};
+    }
+    if (outcome.status == pending)
+        return {EffectRun::Later, {}};
+    if (outcome.status == failed)
+        return {EffectRun::Refused, outcome.message};
+    return {EffectRun::Done, {}};
+}
+
 template <typename Record> class LocalFirstStore : public StoreBookkeeping {
 public:
     using Hooks = RecordStoreHooks<Record>;

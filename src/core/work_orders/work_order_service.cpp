@@ -20,21 +20,10 @@ bool sharedOrLocal(CloudOutcome outcome)
 
 using EffectRun = RecordStoreHooks<WorkOrder>::EffectRun;
 
-// The confirmation's outcome as the owed-effects ledger keeps it: a request the server does not
-// have yet, or a call that may get through later, waits; a refused call, or the server's
-// "Failed", is refused with the reason; any other answer is done.
+// The confirmation's outcome as the owed-effects ledger keeps it.
 EffectRun effectOf(const ServiceRequestNotificationResult& result)
 {
-    if (result.failure) {
-        if (retryCanCure(result.failure))
-            return {EffectRun::Later, {}};
-        return {EffectRun::Refused, refusalReason(result.failure)};
-    }
-    if (result.status == WorkOrder::Pending)
-        return {EffectRun::Later, {}};
-    if (result.status == WorkOrder::Failed)
-        return {EffectRun::Refused, result.message};
-    return {EffectRun::Done, {}}; // sent, nothing to send, or a state of the server's own
+    return notificationEffect<WorkOrder>(result, WorkOrder::Pending, WorkOrder::Failed);
 }
 
 } // namespace
