@@ -101,16 +101,23 @@ struct OutageFixture : PrivateServerE2eFixture {
 
 struct StoreOutageTest : OutageFixture, ::testing::WithParamInterface<OutageStore> {};
 
+// The i-th service request a resident files in the outage tables.
+WorkOrder outageRequest(const OutageFixture& t, int i)
+{
+    WorkOrder w;
+    w.id = t.idOf(i);
+    w.requestNumber = ServiceRequestNumberService::format(i + 1);
+    w.title = QStringLiteral("Leak %1").arg(i);
+    w.apartmentNumber = QStringLiteral("101");
+    w.residentEmail = t.residentEmail;
+    w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i);
+    return w;
+}
+
 const OutageStore OutageStores[] = {
     {"work_orders",
      [](OutageFixture& t, int i) {
-         WorkOrder w;
-         w.id = t.idOf(i);
-         w.requestNumber = ServiceRequestNumberService::format(i + 1);
-         w.title = QStringLiteral("Leak %1").arg(i);
-         w.apartmentNumber = QStringLiteral("101");
-         w.residentEmail = t.residentEmail;
-         w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i);
+         WorkOrder w = outageRequest(t, i);
          // Filed once with its confirmation e-mail owed; while the cloud is away the e-mail waits.
          w.notificationStatus = WorkOrder::Pending;
          WorkOrderService store;
@@ -468,13 +475,7 @@ void PrintTo(const OwedNoticeCase& c, std::ostream* os)
 const OwedNoticeStore OwedNoticeStores[] = {
     {"work_orders", "notify_service_request",
      [](OutageFixture& t, int i) {
-         WorkOrder w;
-         w.id = t.idOf(i);
-         w.requestNumber = ServiceRequestNumberService::format(i + 1);
-         w.title = QStringLiteral("Leak %1").arg(i);
-         w.apartmentNumber = QStringLiteral("101");
-         w.residentEmail = t.residentEmail;
-         w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i);
+         WorkOrder w = outageRequest(t, i);
          w.notificationStatus = WorkOrder::Pending;
          WorkOrderService store;
          if (runTask(store.saveOwingConfirmation(w)))
