@@ -99,6 +99,39 @@ void BM_LargeListWrite(benchmark::State& state)
 }
 BENCHMARK(BM_LargeListWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
+// A store's whole list written as rows at once, as its first write after the older layout does:
+// 100,000 records, beside a durable atomic write of the same records' bytes.
+void BM_RowsWrite100000(benchmark::State& state)
+{
+    TempStore temp;
+    PreferencesStore store(temp.path());
+    StoredRowChange change;
+    change.clear = true;
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i) {
+        const QJsonObject r = record(i);
+        const QString json = QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
+        change.put.append(StoredRow{qint64(i) * 1024, r.value(QStringLiteral("id")).toString(), json});
+        bytes += json.toUtf8();
+    }
+    bench::againstReference(
+        state, "durable_write",
+        [&] {
+            return bench::elapsedMs([&] {
+                if (!store.changeRows(LargeKey, change))
+                    state.SkipWithError("the rows were not written");
+            });
+        },
+        [&] {
+            return bench::elapsedMs([&] {
+                if (!bench::durableWrite(temp.file(LargeKey), bytes))
+                    state.SkipWithError("the reference write failed");
+            });
+        });
+    state.counters["MB"] = bytes.size() / 1e6;
+}
+BENCHMARK(BM_RowsWrite100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_LargeListReadCached(benchmark::State& state)
 {
     TempStore temp;

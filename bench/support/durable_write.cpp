@@ -3,11 +3,14 @@
 #include "core/app_context.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace bench {
@@ -21,7 +24,16 @@ bool durableWrite(const QString& path, const QByteArray& bytes)
     // one does not depend on it).
     if (::fsync(file.handle()) != 0)
         return false;
-    return file.commit();
+    if (!file.commit())
+        return false;
+    // The rename is durable once the folder is flushed too: without it a power cut may bring the
+    // old file back.
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return flushed;
 }
 
 void saveAgainstDurableWrite(benchmark::State& s, const QString& referencePath,

@@ -12,7 +12,7 @@ namespace bench {
 
 // The yardstick of a store's save: the bytes written durably and atomically to `path`, as a
 // careful program writes one file (a temporary file beside it, flushed to the disk, renamed over
-// it). False when any step fails.
+// it, the folder flushed so that the rename stays). False when any step fails.
 bool durableWrite(const QString& path, const QByteArray& bytes);
 
 // Times `save(n)` (one record saved into a store; it answers the bytes of that record as the store

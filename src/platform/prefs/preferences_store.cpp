@@ -10,9 +10,12 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcPrefs, "korvalinde.prefs")
 
@@ -31,12 +34,53 @@ QStringList decodeList(const QString& text)
         out.append(v.toString());
     return out;
 }
+// The connection's own SQLite handle, for the row puts below.
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+// Puts rows with UTF-8 text bound straight into SQLite. Through QSqlQuery each row costs a
+// QVariant per value and a UTF-16 to UTF-8 translation inside SQLite: a store's first write
+// of 100,000 rows spent a second there.
+bool putRows(sqlite3* db, const QString& store, const QList<StoredRow>& rows)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO store_rows(store, position, id, json) VALUES(?, ?, ?, ?)",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    const QByteArray storeText = store.toUtf8();
+    bool ok = sqlite3_bind_text(statement, 1, storeText.constData(), int(storeText.size()), SQLITE_STATIC) ==
+              SQLITE_OK;
+    QByteArray id;
+    QByteArray json;
+    for (qsizetype i = 0; ok && i < rows.size(); ++i) {
+        const StoredRow& row = rows[i];
+        id = row.id.toUtf8();
+        json = row.json.toUtf8();
+        ok =
+            sqlite3_bind_int64(statement, 2, row.position) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 3, id.constData(), int(id.size()), SQLITE_STATIC) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 4, json.constData(), int(json.size()), SQLITE_STATIC) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_DONE;
+        if (!ok)
+            qCWarning(lcPrefs) << "Stored row write failed:" << sqlite3_errmsg(db);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    return ok;
+}
 } // namespace
 
 struct PreferencesStore::Statements {
     explicit Statements(const QSqlDatabase& db)
-        : begin(db), commit(db), rollback(db), upsert(db), remove(db), clearRows(db), removeRow(db),
-          putRow(db)
+        : begin(db), commit(db), rollback(db), upsert(db), remove(db), clearRows(db), removeRow(db)
     {
     }
     bool prepare()
@@ -48,11 +92,9 @@ struct PreferencesStore::Statements {
                    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value")) &&
                remove.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?")) &&
                clearRows.prepare(QStringLiteral("DELETE FROM store_rows WHERE store = ?")) &&
-               removeRow.prepare(QStringLiteral("DELETE FROM store_rows WHERE store = ? AND position = ?")) &&
-               putRow.prepare(QStringLiteral(
-                   "INSERT OR REPLACE INTO store_rows(store, position, id, json) VALUES(?, ?, ?, ?)"));
+               removeRow.prepare(QStringLiteral("DELETE FROM store_rows WHERE store = ? AND position = ?"));
     }
-    QSqlQuery begin, commit, rollback, upsert, remove, clearRows, removeRow, putRow;
+    QSqlQuery begin, commit, rollback, upsert, remove, clearRows, removeRow;
 };
 
 PreferencesStore::PreferencesStore(const QString& filePath)
@@ -262,12 +304,9 @@ bool PreferencesStore::changeRows(const QString& store, const StoredRowChange& c
             if (!sql.removeRow.exec())
                 return false;
         }
-        for (const StoredRow& row : change.put) {
-            sql.putRow.bindValue(0, store);
-            sql.putRow.bindValue(1, row.position);
-            sql.putRow.bindValue(2, row.id);
-            sql.putRow.bindValue(3, row.json);
-            if (!sql.putRow.exec())
+        if (!change.put.isEmpty()) {
+            sqlite3* db = handleOf(QSqlDatabase::database(m_connection, false));
+            if (db == nullptr || !putRows(db, store, change.put))
                 return false;
         }
         if (change.dropPreferenceKey) {

@@ -181,3 +181,29 @@ TEST_F(PrefsFixture, UnwritableFolderKeepsValuesInMemoryAndReportsFailedWrites)
     EXPECT_FALSE(s.setString(QStringLiteral("k"), QStringLiteral("v")));
     EXPECT_EQ(s.getString(QStringLiteral("k")), QStringLiteral("v"));
 }
+
+// Rows keep their text exactly, whatever its characters, and a later change replaces a row at
+// its position; both survive a reopen.
+TEST_F(PrefsFixture, RowsReadBackAsWrittenAfterAReopen)
+{
+    const QString store = QStringLiteral("vantorel.residents.v1");
+    const QString accented = QStringLiteral(R"({"id":"r1","name":"Ångström, Zoë – 大楼 🏢"})");
+    {
+        PreferencesStore s(path());
+        StoredRowChange first;
+        first.put = {StoredRow{0, QStringLiteral("r1"), accented},
+                     StoredRow{1024, QStringLiteral("r2"), QStringLiteral(R"({"id":"r2"})")}};
+        ASSERT_TRUE(s.changeRows(store, first));
+        StoredRowChange second;
+        second.put = {StoredRow{1024, QStringLiteral("r2"), QStringLiteral(R"({"id":"r2","name":"Ñu"})")}};
+        ASSERT_TRUE(s.changeRows(store, second));
+    }
+    PreferencesStore reopened(path());
+    const std::optional<QList<StoredRow>> rows = reopened.rows(store);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2);
+    EXPECT_EQ(rows->at(0).json, accented);
+    EXPECT_EQ(rows->at(0).id, QStringLiteral("r1"));
+    EXPECT_EQ(rows->at(1).position, 1024);
+    EXPECT_EQ(rows->at(1).json, QStringLiteral(R"({"id":"r2","name":"Ñu"})"));
+}
