@@ -853,8 +853,10 @@ TEST_P(OwedNoticeKillTest, EveryOwedNoticeIsSentExactlyOnceThoughTheReplayIsKill
         }
         QThread::msleep(moment.afterMs);
         const bool running = child.state() == QProcess::Running;
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        if (running) {
+            child.kill();
+            ASSERT_TRUE(child.waitForFinished(10000));
+        }
         output += child.readAllStandardOutput();
         EXPECT_TRUE(running && !output.contains("replayed")) << moment.where << ": the replay ended first";
 
