@@ -775,6 +775,7 @@ TEST(OwedNoticeKillChild, ReplaysUntilKilled)
     Environment::Parts parts;
     parts.appDataDir = dir + QStringLiteral("/appdata");
     parts.documentsDir = dir + QStringLiteral("/documents");
+    // The test's time, which the ledger's waits are measured against.
     parts.clock = std::make_unique<ManualClock>(
         QDateTime::fromMSecsSinceEpoch(qEnvironmentVariable(KillReplayClock).toLongLong(), Qt::UTC));
     parts.secrets = std::make_shared<InMemorySecretStore>();
