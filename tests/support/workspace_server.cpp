@@ -289,15 +289,24 @@ void WorkspaceServer::setAuthRules(const QString& domain, const AuthRules& rules
     admin("POST", QStringLiteral("/__test/auth-rules"), body);
 }
 
-QString WorkspaceServer::addFault(const FaultRule& rule)
+namespace {
+
+// A fault rule as the server's test switch takes it.
+QJsonObject faultBody(const FaultRule& rule)
 {
-    const QJsonObject body{
+    return QJsonObject{
         {QStringLiteral("method"), rule.method},    {QStringLiteral("path_prefix"), rule.pathPrefix},
         {QStringLiteral("match"), rule.match},      {QStringLiteral("also_match"), rule.alsoMatch},
         {QStringLiteral("status"), rule.status},    {QStringLiteral("body"), QString::fromUtf8(rule.body)},
         {QStringLiteral("count"), rule.count},      {QStringLiteral("hang"), rule.hang},
         {QStringLiteral("delay_ms"), rule.delayMs}, {QStringLiteral("answer_lost"), rule.answerLost}};
-    return admin("POST", QStringLiteral("/__test/faults"), body)
+}
+
+} // namespace
+
+QString WorkspaceServer::addFault(const FaultRule& rule)
+{
+    return admin("POST", QStringLiteral("/__test/faults"), faultBody(rule))
         .toObject()
         .value(QStringLiteral("id"))
         .toString();
@@ -430,6 +439,23 @@ void PrivateWorkspaceServer::start()
             QThread::msleep(100);
         }
     }
+}
+
+QString PrivateWorkspaceServer::addFault(const FaultRule& rule) const
+{
+    const WorkspaceServer& shared = WorkspaceServer::shared();
+    const WorkspaceReply reply = request("POST", QStringLiteral("/__test/faults"),
+                                         QJsonDocument(faultBody(rule)).toJson(QJsonDocument::Compact), {},
+                                         {{"apikey", shared.serviceKey().toUtf8()}});
+    if (reply.status >= 300)
+        throw std::runtime_error("the test server refused the fault rule: " + reply.body.toStdString());
+    return reply.json().toObject().value(QStringLiteral("id")).toString();
+}
+
+void PrivateWorkspaceServer::removeFault(const QString& id) const
+{
+    request("DELETE", QStringLiteral("/__test/faults/") + id, {}, {},
+            {{"apikey", WorkspaceServer::shared().serviceKey().toUtf8()}});
 }
 
 WorkspaceReply PrivateWorkspaceServer::request(const QByteArray& method, const QString& pathAndQuery,

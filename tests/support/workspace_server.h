@@ -202,6 +202,10 @@ public:
     bool isRunning() const;
     void stop();  // the port stops answering (connections refused)
     void start(); // same port as before
+    // Fault rules on this server alone, as WorkspaceServer::addFault() and removeFault() on the
+    // shared one. A stop() drops them.
+    QString addFault(const FaultRule& rule) const;
+    void removeFault(const QString& id) const;
     // Runs a request with the shared server's keys against this server.
     WorkspaceReply request(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
                            const QString& bearer = {},

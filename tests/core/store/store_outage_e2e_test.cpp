@@ -17,14 +17,23 @@
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/store/owed_effects.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
+#include "platform/backend/secret_store.h"
+#include "platform/clock.h"
 #include "support/counting_network.h"
 #include "support/local_zone.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QThread>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -457,10 +466,19 @@ struct OwedNoticeStore {
     // Saves record i as its page does, owing its resident a notice.
     std::function<void(OutageFixture&, int i)> save;
     // The read that replays what waits; answers id → notification status.
-    std::function<QMap<QString, QString>(OutageFixture&)> list;
+    std::function<QMap<QString, QString>()> list;
     // The text in a notice's body just before the record's id.
     const char* idMark;
+    // The cloud table, the column holding the record's id there, and the store's base key.
+    const char* table;
+    const char* idColumn;
+    QString baseKey;
 };
+
+void PrintTo(const OwedNoticeStore& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 struct OwedNoticeCase {
     OwedNoticeStore store;
@@ -481,13 +499,13 @@ const OwedNoticeStore OwedNoticeStores[] = {
          if (runTask(store.saveOwingConfirmation(w)))
              runTask(store.notifyResident(w));
      },
-     [](OutageFixture&) {
+     [] {
          QMap<QString, QString> listed;
          for (const WorkOrder& w : runTask(WorkOrderService().all()))
              listed.insert(w.id, w.notificationStatus);
          return listed;
      },
-     "Request id: "},
+     "Request id: ", "work_orders", "client_record_id", WorkOrderService::BaseKey},
     {"parcels", "notify_package_arrival",
      [](OutageFixture& t, int i) {
          PackageRecord p;
@@ -504,13 +522,13 @@ const OwedNoticeStore OwedNoticeStores[] = {
          runTask(store.receive(p));
          runTask(store.notifyResident(p));
      },
-     [](OutageFixture&) {
+     [] {
          QMap<QString, QString> listed;
          for (const PackageRecord& p : runTask(PackageService().all()))
              listed.insert(p.id, p.notificationStatus);
          return listed;
      },
-     "Parcel id: "},
+     "Parcel id: ", "packages", "id", PackageService::BaseKey},
 };
 
 std::vector<OwedNoticeCase> owedNoticeCases()
@@ -544,7 +562,7 @@ QMap<QString, int> noticesPerRecord(OutageFixture& t, const QString& mark)
 TEST_P(OwedNoticeOutageTest, EveryOwedNoticeIsSentExactlyOnceAfterAFailedReplay)
 {
     const OwedNoticeStore& store = GetParam().store;
-    store.list(*this); // the page has been open before
+    store.list(); // the page has been open before
 
     constexpr int Count = 12;
     own->stop();
@@ -552,23 +570,16 @@ TEST_P(OwedNoticeOutageTest, EveryOwedNoticeIsSentExactlyOnceAfterAFailedReplay)
         store.save(*this, i);
     own->start();
 
-    const QString path = QStringLiteral("/functions/v1/") + QLatin1String(store.function);
-    // On the test's own server, which the application talks to.
-    const QList<QPair<QByteArray, QByteArray>> service{{"apikey", ws.serviceKey().toUtf8()}};
-    const QJsonObject fault{{"method", "POST"},
-                            {"path_prefix", path},
-                            {"count", -1},
-                            {"answer_lost", GetParam().fault == NotifyFault::AnswerLost}};
-    const WorkspaceReply added =
-        own->request("POST", QStringLiteral("/__test/faults"),
-                     QJsonDocument(fault).toJson(QJsonDocument::Compact), {}, service);
-    ASSERT_EQ(added.status, 201) << added.body.toStdString();
-    store.list(*this); // the rows reach the cloud; no notice gets through
-    own->request("DELETE", QStringLiteral("/__test/faults/") + added.json().toObject().value("id").toString(),
-                 {}, {}, service);
+    FaultRule fault{.method = QStringLiteral("POST"),
+                    .pathPrefix = QStringLiteral("/functions/v1/") + QLatin1String(store.function),
+                    .count = -1,
+                    .answerLost = GetParam().fault == NotifyFault::AnswerLost};
+    const QString added = own->addFault(fault);
+    store.list(); // the rows reach the cloud; no notice gets through
+    own->removeFault(added);
     // A notice that failed more than once waits before its next try; the next read after the wait.
     env.clock().advanceMs(60 * 60 * 1000);
-    const QMap<QString, QString> listed = store.list(*this);
+    const QMap<QString, QString> listed = store.list();
 
     EXPECT_EQ(listed.size(), Count);
     for (auto it = listed.begin(); it != listed.end(); ++it)
@@ -685,3 +696,228 @@ TEST_F(OwedNoticeUpgradeTest, AParcelReceivedBeforeJoiningTakesItsOwedNoticeInto
     EXPECT_EQ(notices(), (QMap<QString, int>{{p.id, 1}}));
     EXPECT_TRUE(prefs().stringOr(unscopedOwed).isEmpty()) << prefs().stringOr(unscopedOwed).toStdString();
 }
+
+namespace {
+
+// The killed process's settings, from the test that starts it: its home (the test's own folder),
+// the store, the organization, the time its clock shows, and whom it signs in as.
+const char* const KillReplayHome = "KORVALINDE_KILL_REPLAY_HOME";
+const char* const KillReplayStore = "KORVALINDE_KILL_REPLAY_STORE";
+const char* const KillReplayOrganization = "KORVALINDE_KILL_REPLAY_ORG";
+const char* const KillReplayClock = "KORVALINDE_KILL_REPLAY_CLOCK_MS";
+const char* const KillReplayEmail = "KORVALINDE_KILL_REPLAY_EMAIL";
+const char* const KillReplayPassword = "KORVALINDE_KILL_REPLAY_PASSWORD";
+
+const OwedNoticeStore* owedNoticeStoreNamed(const QString& name)
+{
+    for (const OwedNoticeStore& store : OwedNoticeStores) {
+        if (name == QLatin1String(store.name))
+            return &store;
+    }
+    return nullptr;
+}
+
+// What the server holds of the test's records: their rows, and the notices sent by record.
+struct KillReplayServerSide {
+    QSet<QString> rows;
+    QMap<QString, int> notices;
+};
+
+// One kill: when it is made, seen from the server, and how long after that.
+struct KillReplayMoment {
+    const char* where;
+    std::function<bool(const KillReplayServerSide&, int count)> reached;
+    int afterMs = 0;
+};
+
+const KillReplayMoment KillReplayMoments[] = {
+    {"during the upload",
+     [](const KillReplayServerSide& s, int count) { return s.rows.size() >= count / 3; }},
+    {"between the upload and the notices",
+     [](const KillReplayServerSide& s, int count) { return s.rows.size() == count && s.notices.isEmpty(); }},
+    {"right after the first notice", [](const KillReplayServerSide& s, int) { return !s.notices.isEmpty(); }},
+    // The next notify call is then held by the server: it sends after the kill, unanswered.
+    {"during a notify call",
+     [](const KillReplayServerSide& s, int count) { return s.notices.size() >= count / 2; }, 150},
+};
+
+struct OwedNoticeKillTest : OutageFixture, ::testing::WithParamInterface<OwedNoticeStore> {
+    KillReplayServerSide serverSide()
+    {
+        const OwedNoticeStore& store = GetParam();
+        KillReplayServerSide side;
+        for (const auto& [id, label] : cloudRows(QLatin1String(store.table), QLatin1String(store.idColumn),
+                                                 QLatin1String(store.idColumn)))
+            side.rows.insert(id);
+        side.notices = noticesPerRecord(*this, QLatin1String(store.idMark));
+        return side;
+    }
+    // The ids whose notice this home still owes (read from the folder as a new process would).
+    QStringList owedHere()
+    {
+        restart();
+        const QString key = GetParam().baseKey + QStringLiteral(".org.") + org + StoreKeys{}.owed;
+        return OwedEffects(key, {}).all().keys();
+    }
+};
+
+} // namespace
+
+// The process that is killed: signs in on the home the test names and replays the store's queue.
+TEST(OwedNoticeKillChild, ReplaysUntilKilled)
+{
+    const QString dir = qEnvironmentVariable(KillReplayHome);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "started by OwedNoticeKillTest";
+    const OwedNoticeStore* store = owedNoticeStoreNamed(qEnvironmentVariable(KillReplayStore));
+    ASSERT_NE(store, nullptr);
+    WorkspaceServer::shared(); // trusts the test servers' certificate
+    Environment::Parts parts;
+    parts.appDataDir = dir + QStringLiteral("/appdata");
+    parts.documentsDir = dir + QStringLiteral("/documents");
+    // The test's time, which the ledger's waits are measured against.
+    parts.clock = std::make_unique<ManualClock>(
+        QDateTime::fromMSecsSinceEpoch(qEnvironmentVariable(KillReplayClock).toLongLong(), Qt::UTC));
+    parts.secrets = std::make_shared<InMemorySecretStore>();
+    AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+    SaasRuntime::setBuildConfig(SaasConfig{});
+    runTask(SaasRuntime::initialize());
+    ASSERT_TRUE(SaasRuntime::cloudReady());
+    runTask(SaasRuntime::client()->auth().signInWithPassword(qEnvironmentVariable(KillReplayEmail),
+                                                             qEnvironmentVariable(KillReplayPassword)));
+    runTask(AppContext::current().tenantSession().setActiveOrganization(
+        qEnvironmentVariable(KillReplayOrganization)));
+    std::printf("replaying\n");
+    std::fflush(stdout);
+    store->list();
+    std::printf("replayed\n");
+    std::fflush(stdout);
+    AppContext::uninstall();
+}
+
+// Records saved while the server is away owe their residents a notice. The process replaying
+// them is killed (SIGKILL) four times: while the rows go up, once they are up and before any
+// notice, right after the first notice went out, and while the server holds a notify call it
+// carries out after the kill. The next process's reads send what is still owed: every resident
+// gets exactly one notice per record, and every record is in the cloud once.
+TEST_P(OwedNoticeKillTest, EveryOwedNoticeIsSentExactlyOnceThoughTheReplayIsKilled)
+{
+    const OwedNoticeStore& store = GetParam();
+    store.list(); // the page has been open before
+
+    constexpr int Count = 10;
+    own->stop();
+    for (int i = 0; i < Count; ++i)
+        store.save(*this, i);
+    own->start();
+    ASSERT_EQ(owedHere().size(), Count);
+
+    // Slow enough for each kill to land where it is meant to: the rows' writes and reads, and
+    // the notify calls (answered after the server carried them out).
+    constexpr int RowDelayMs = 80, NoticeDelayMs = 250;
+    const QString rowsHeld =
+        own->addFault({.pathPrefix = QStringLiteral("/rest/v1/") + QLatin1String(store.table),
+                       .count = -1,
+                       .delayMs = RowDelayMs});
+    const QString noticesHeld =
+        own->addFault({.method = QStringLiteral("POST"),
+                       .pathPrefix = QStringLiteral("/functions/v1/") + QLatin1String(store.function),
+                       .count = -1,
+                       .delayMs = NoticeDelayMs});
+
+    int sentUnnoted = 0, owedInCloud = 0;
+    for (const KillReplayMoment& moment : KillReplayMoments) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(KillReplayHome), env.dir());
+        environment.insert(QString::fromLatin1(KillReplayStore), QLatin1String(store.name));
+        environment.insert(QString::fromLatin1(KillReplayOrganization), org);
+        environment.insert(QString::fromLatin1(KillReplayClock),
+                           QString::number(env.clock().now().toMSecsSinceEpoch()));
+        environment.insert(QString::fromLatin1(KillReplayEmail), workspace.manager.email);
+        environment.insert(QString::fromLatin1(KillReplayPassword), workspace.manager.password);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=OwedNoticeKillChild.ReplaysUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray output;
+        while (!output.contains("replaying") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains("replaying")) << child.readAllStandardError().toStdString();
+        KillReplayServerSide atKill = serverSide();
+        while (!moment.reached(atKill, Count) && child.state() == QProcess::Running) {
+            QThread::msleep(5);
+            atKill = serverSide();
+        }
+        QThread::msleep(moment.afterMs);
+        const bool running = child.state() == QProcess::Running;
+        if (running) {
+            child.kill();
+            ASSERT_TRUE(child.waitForFinished(10000));
+        }
+        output += child.readAllStandardOutput();
+        EXPECT_TRUE(running && !output.contains("replayed")) << moment.where << ": the replay ended first";
+
+        // Once the server has carried out what it held, where the kill landed: the records this
+        // home still owes a notice, with their row in the cloud and the notice not sent, or sent.
+        QThread::msleep(NoticeDelayMs + 2 * RowDelayMs);
+        const KillReplayServerSide after = serverSide();
+        const QStringList owed = owedHere();
+        int owedUp = 0, owedSent = 0;
+        for (const QString& id : owed) {
+            if (after.notices.contains(id))
+                ++owedSent;
+            else if (after.rows.contains(id))
+                ++owedUp;
+        }
+        owedInCloud += owedUp;
+        sentUnnoted += owedSent;
+        const std::string landed =
+            QStringLiteral("%1 rows, %2 notices at the kill; %3 rows, %4 notices after; %5 owed here: "
+                           "%6 with the row up and no notice, %7 with the notice sent")
+                .arg(atKill.rows.size())
+                .arg(atKill.notices.size())
+                .arg(after.rows.size())
+                .arg(after.notices.size())
+                .arg(owed.size())
+                .arg(owedUp)
+                .arg(owedSent)
+                .toStdString();
+        RecordProperty(moment.where, landed);
+        std::printf("%s killed %s: %s\n", store.name, moment.where, landed.c_str());
+    }
+    // The kills landed in both windows: a row in the cloud owing a notice not yet sent, and a
+    // notice sent whose success was never noted.
+    EXPECT_GT(owedInCloud, 0);
+    EXPECT_GT(sentUnnoted, 0);
+
+    own->removeFault(rowsHeld);
+    own->removeFault(noticesHeld);
+    restart();
+    connectCloud();
+    signIn(workspace.manager);
+    runTask(env.context().tenantSession().setActiveOrganization(org));
+    store.list();
+    // A notice whose call failed waits before its next try; the next read after the wait.
+    env.clock().advanceMs(60 * 60 * 1000);
+    const QMap<QString, QString> listed = store.list();
+
+    EXPECT_EQ(listed.size(), Count);
+    for (auto it = listed.begin(); it != listed.end(); ++it)
+        EXPECT_EQ(it.value(), QStringLiteral("Sent")) << it.key().toStdString();
+    const QMap<QString, int> notices = noticesPerRecord(*this, QLatin1String(store.idMark));
+    EXPECT_EQ(notices.size(), Count);
+    for (auto it = notices.begin(); it != notices.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    const OutageRows rows =
+        cloudRows(QLatin1String(store.table), QLatin1String(store.idColumn), QLatin1String(store.idColumn));
+    EXPECT_EQ(rows.size(), Count);
+    EXPECT_EQ(QSet<QString>(listed.keyBegin(), listed.keyEnd()).size(), Count);
+    EXPECT_TRUE(owedHere().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStoreThatNotifies, OwedNoticeKillTest, ::testing::ValuesIn(OwedNoticeStores),
+                         [](const auto& info) { return std::string(info.param.name); });
