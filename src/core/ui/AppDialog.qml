@@ -6,6 +6,8 @@ import Korvalinde.Ui
 
 // The application's modal dialog: over the whole window, centred, as wide as it asks up to the
 // window less `edge`; Escape or a press beside it closes it unless the dialog says otherwise.
+// Once it holds typed input, every way out (Escape, a press beside it, its CANCEL and close
+// buttons, which call leave()) asks through the leave guard first.
 Dialog {
     id: dialog
 
@@ -13,11 +15,64 @@ Dialog {
     property real edge: 32
     property real radius: 2
 
+    // The dialog's input: its own form state when it keeps one (which lets go of it once the
+    // dialog closed), else `typed`, which is set when a field of the dialog is edited after it
+    // opened.
+    property QtObject input: typedInput
+    property bool typed: false
+    readonly property bool holdsInput: visible && input !== null && input.unsavedInput === true
+    readonly property TypedInput typedInput: TypedInput {
+        held: dialog.typed && dialog.visible
+    }
+
+    // Closes the dialog, asking first when that drops typed input; `then` runs once it closed.
+    function leave(then) {
+        LeaveGuard.leave(dialog.input, () => {
+            dialog.close()
+            if (then)
+                then()
+        })
+    }
+
+    // Every text field of the dialog marks it typed when the user edits it.
+    property var watchedFields: []
+    function watchFields(item) {
+        if (!item)
+            return
+        for (const child of item.children) {
+            if (watchedFields.indexOf(child) < 0 && child.textEdited !== undefined) {
+                watchedFields.push(child)
+                child.textEdited.connect(() => { dialog.typed = true })
+            } else if (watchedFields.indexOf(child) < 0 && child instanceof TextEdit) {
+                watchedFields.push(child)
+                const edit = child
+                edit.textChanged.connect(() => { if (edit.activeFocus) dialog.typed = true })
+            }
+            watchFields(child)
+        }
+    }
+    onAboutToShow: {
+        typed = false
+        watchFields(contentItem)
+        for (const item of contentChildren)
+            watchFields(item)
+    }
+    readonly property Shortcut escapeAsks: Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: dialog.holdsInput && dialog.opened
+        onActivated: dialog.leave()
+    }
+    readonly property Connections pressBesideAsks: Connections {
+        target: dialog.holdsInput && dialog.opened ? dialog.parent : null
+        ignoreUnknownSignals: true
+        function onPressed() { dialog.leave() }
+    }
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(maxWidth, parent ? parent.width - edge : maxWidth)
     modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     // The shadow is a layer of its own: where layer effects cannot be drawn (software
     // rendering) only the shadow is lost, not the dialog's face.
