@@ -43,7 +43,7 @@ Dialog {
             if (watchedFields.indexOf(child) < 0 && child.textEdited !== undefined) {
                 watchedFields.push(child)
                 child.textEdited.connect(() => { dialog.typed = true })
-            } else if (watchedFields.indexOf(child) < 0 && child instanceof TextEdit) {
+            } else if (watchedFields.indexOf(child) < 0 && child.textDocument !== undefined) {
                 watchedFields.push(child)
                 const edit = child
                 edit.textChanged.connect(() => { if (edit.activeFocus) dialog.typed = true })
