@@ -37,9 +37,10 @@ Dialog {
     // Every text field of the dialog marks it typed when the user edits it.
     property var watchedFields: []
     function watchFields(item) {
-        if (!item)
+        if (!item || item.children === undefined)
             return
-        for (const child of item.children) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
             if (watchedFields.indexOf(child) < 0 && child.textEdited !== undefined) {
                 watchedFields.push(child)
                 child.textEdited.connect(() => { dialog.typed = true })
@@ -54,8 +55,8 @@ Dialog {
     onAboutToShow: {
         typed = false
         watchFields(contentItem)
-        for (const item of contentChildren)
-            watchFields(item)
+        for (let i = 0; i < contentChildren.length; ++i)
+            watchFields(contentChildren[i])
     }
     readonly property Shortcut escapeAsks: Shortcut {
         sequences: [StandardKey.Cancel]
