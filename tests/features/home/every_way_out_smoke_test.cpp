@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <functional>
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
@@ -74,6 +75,33 @@ struct EveryWayOutTest : SaasFixture, QmlPageTest {
         qml->window()->close();
         qml->settle();
     }
+    // A sidebar module, scrolled into sight first as the user would: with a module low in the
+    // list chosen, the first ones are out of sight.
+    bool sidebarLaidOut = false;
+    std::function<void()> choosingModule(int module)
+    {
+        return [this, module] {
+            auto* list = qml->find<QQuickItem>(QStringLiteral("sidebarModuleList"));
+            ASSERT_NE(list, nullptr);
+            const auto inSight = [&](int shown) {
+                auto* item = qml->find<QQuickItem>(QStringLiteral("sidebarItem-%1").arg(shown));
+                return item && list->mapRectToScene(list->boundingRect())
+                                   .contains(item->mapRectToScene(item->boundingRect()));
+            };
+            // The sidebar brings the chosen module into sight once it has laid out; later the list
+            // stays where it was scrolled.
+            if (!sidebarLaidOut)
+                ASSERT_TRUE(qml->waitFor([&] { return inSight(shell()->index()); }));
+            sidebarLaidOut = true;
+            auto* item = qml->find<QQuickItem>(QStringLiteral("sidebarItem-%1").arg(module));
+            ASSERT_NE(item, nullptr);
+            const qreal bottom = std::max(0.0, list->property("contentHeight").toReal() - list->height());
+            list->setProperty("contentY", std::clamp(item->y() - list->height() / 2, 0.0, bottom));
+            qml->settle();
+            ASSERT_TRUE(inSight(module));
+            ASSERT_TRUE(qml->click(item));
+        };
+    }
     std::function<void()> clicking(const char* name)
     {
         return [this, name] { ASSERT_TRUE(qml->click(QString::fromLatin1(name))); };
@@ -113,20 +141,21 @@ struct EveryWayOutTest : SaasFixture, QmlPageTest {
 
 } // namespace
 
-// Settings: typed company details are asked for by a module change, sign-out and closing.
+// Settings: typed company details are asked for by a module change, sign-out and closing; read
+// or saved, the details ask nothing.
 TEST_F(EveryWayOutTest, SettingsAsksBeforeItsTypedCompanyDetailsGo)
 {
     openWindow(8);
     ASSERT_TRUE(qml->waitFor([&] { return shown("companyNameField"); }));
-    // Untouched, a module change asks nothing.
-    ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-0")));
-    ASSERT_TRUE(qml->waitFor([&] { return shell()->index() == 0; }));
-    EXPECT_FALSE(asking());
-    ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-8")));
-    ASSERT_TRUE(qml->waitFor([&] { return shown("companyNameField"); }));
+    // Read and untouched, the page holds no input.
+    QObject* settings =
+        qml->findObject(QStringLiteral("settingsPage"))->property("pageState").value<QObject*>();
+    ASSERT_TRUE(qml->waitFor([&] { return !settings->property("loading").toBool(); }));
+    qml->settle();
+    EXPECT_FALSE(settings->property("unsavedInput").toBool());
 
     ASSERT_TRUE(qml->setText(QStringLiteral("companyNameField"), QStringLiteral("Harbor Living")));
-    eachWayAsksAndKeeps({{"sidebar", clicking("sidebarItem-0")},
+    eachWayAsksAndKeeps({{"sidebar", choosingModule(0)},
                          {"sign-out", clicking("sidebarSignOutButton")},
                          {"closing the window", [this] { closeWindow(); }}},
                         QStringLiteral("Discard the unsaved changes?"), "companyNameField",
@@ -138,11 +167,12 @@ TEST_F(EveryWayOutTest, SettingsAsksBeforeItsTypedCompanyDetailsGo)
     ASSERT_TRUE(qml->waitFor([&] { return !asking(); }));
 
     // Saved, the details are kept: nothing is asked any more.
+    QQuickItem* page = qml->find(QStringLiteral("settingsList"));
+    page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+    qml->settle();
     ASSERT_TRUE(qml->click(QStringLiteral("saveSettingsButton")));
-    QObject* settings =
-        qml->findObject(QStringLiteral("settingsPage"))->property("pageState").value<QObject*>();
     ASSERT_TRUE(qml->waitFor([&] { return !settings->property("unsavedInput").toBool(); }));
-    ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-0")));
+    choosingModule(0)();
     ASSERT_TRUE(qml->waitFor([&] { return shell()->index() == 0; }));
     EXPECT_FALSE(asking());
 }
@@ -156,7 +186,7 @@ TEST_F(EveryWayOutTest, AnInspectionAsksFromEveryWayOutOfTheShell)
     ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "propertyInspectionPage"); }));
     ASSERT_TRUE(qml->setText(QStringLiteral("inspectorField"), QStringLiteral("Ann Lee")));
     eachWayAsksAndKeeps({{"back arrow", clicking("propertyInspectionBack")},
-                         {"sidebar", clicking("sidebarItem-4")},
+                         {"sidebar", choosingModule(4)},
                          {"sign-out", clicking("sidebarSignOutButton")},
                          {"closing the window", [this] { closeWindow(); }}},
                         QStringLiteral("Discard the unsaved inspection?"), "inspectorField",
