@@ -5,7 +5,8 @@ import QtQuick.Controls.Material.impl
 import Korvalinde.Ui
 
 // The application's modal dialog: over the whole window, centred, as wide as it asks up to the
-// window less `edge`; Escape or a press beside it closes it unless the dialog says otherwise.
+// window less `edge`; Escape or a press beside it closes it unless the dialog says otherwise. The
+// title often names a record: drawn as plain text unless `titleFormat` asks otherwise.
 // Once it holds typed input, every way out (Escape, a press beside it, its CANCEL and close
 // buttons, which call leave()) asks through the leave guard first.
 Dialog {
@@ -14,6 +15,7 @@ Dialog {
     property real maxWidth: 440
     property real edge: 32
     property real radius: 2
+    property int titleFormat: Text.PlainText
 
     // The dialog's input: its own form state when it keeps one (which lets go of it once the
     // dialog closed), else `typed`, which is set when a field of the dialog is edited after it
@@ -74,6 +76,24 @@ Dialog {
     width: Math.min(maxWidth, parent ? parent.width - edge : maxWidth)
     modal: true
     closePolicy: holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    // The style's header, with the title's format ours to choose.
+    header: Label {
+        text: dialog.title
+        textFormat: dialog.titleFormat
+        visible: dialog.title !== ""
+        elide: Label.ElideRight
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+        background: PaddedRectangle {
+            radius: 2
+            color: dialog.Material.dialogColor
+            bottomPadding: -2
+            clip: true
+        }
+    }
 
     // The shadow is a layer of its own: where layer effects cannot be drawn (software
     // rendering) only the shadow is lost, not the dialog's face.
