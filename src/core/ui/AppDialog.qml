@@ -65,10 +65,11 @@ Dialog {
         enabled: dialog.holdsInput && dialog.opened
         onActivated: dialog.leave()
     }
-    readonly property Connections pressBesideAsks: Connections {
-        target: dialog.holdsInput && dialog.opened ? dialog.parent : null
-        ignoreUnknownSignals: true
-        function onPressed() { dialog.leave() }
+    readonly property PressBeside pressBesideAsks: PressBeside {
+        // The popup's own item, which holds the background.
+        item: dialog.background ? dialog.background.parent : null
+        enabled: dialog.holdsInput && dialog.opened
+        onPressed: dialog.leave()
     }
 
     parent: Overlay.overlay
