@@ -133,7 +133,8 @@ TEST_F(EveryWayOutTest, EveryEditorInADialogAsksFromEveryWayOut)
                 .typed = QStringLiteral("The hall light flickers."),
                 .cancel = QStringLiteral("workOrderCancel"),
                 .closeButton = QStringLiteral("workOrderDialogClose"),
-                .question = QStringLiteral("Discard the unsaved work order?")});
+                .question = QStringLiteral("Discard the unsaved work order?"),
+                .inside = QStringLiteral("workOrderDialogTitle")});
 
     choosingModule(2)();
     ASSERT_TRUE(qml->waitFor([&] { return shown("buildingsPage") && qml->find("apartmentTouch-4B"); }));

@@ -145,10 +145,12 @@ struct WayOutWalk : QmlPageTest {
         QString question = AnyChanges;
         // Where the question is shot once asked from CANCEL; empty for none.
         QString shot;
+        // A place inside the dialog to press; the field when empty.
+        QString inside;
     };
-    // Untouched, a press beside closes the dialog without a word. Typed into, Escape, a press
-    // beside, CANCEL, the close button and closing the window all ask and "keep" keeps the text;
-    // after "discard" CANCEL closes it and closing the window asks nothing any more.
+    // Untouched, a press beside closes the dialog without a word. Typed into, a press inside it
+    // asks nothing; Escape, a press beside, CANCEL, the close button and closing the window all ask and
+    // "keep" keeps the text; after "discard" CANCEL closes it and closing the window asks nothing any more.
     void walkDialog(const DialogForm& form)
     {
         const QString dialog = QString::fromLatin1(form.dialog);
@@ -162,6 +164,10 @@ struct WayOutWalk : QmlPageTest {
         form.open();
         ASSERT_TRUE(qml->waitFor([&] { return opened(dialog); }));
         typeInto(form.field, form.typed);
+        // A press inside the dialog is no way out.
+        ASSERT_TRUE(qml->click(form.inside.isEmpty() ? form.field : form.inside));
+        qml->settle();
+        EXPECT_FALSE(asking());
         QList<Way> ways{{"escape", [this] { pressEscape(); }},
                         {"click beside", [this] { clickBeside(); }},
                         {"cancel", clicking(form.cancel)}};
