@@ -39,7 +39,7 @@ AppDialog {
 
     maxWidth: 460
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
+    closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: AppText.addApartmentTitle
     padding: 22
 
@@ -114,10 +114,7 @@ AppDialog {
                     kind: "text"
                     enabled: !form.busy
                     text: AppText.cancelCaps
-                    onClicked: {
-                        root.close()
-                        root.finished(false)
-                    }
+                    onClicked: root.leave(() => root.finished(false))
                 }
                 AppButton {
                     dense: true

@@ -190,7 +190,7 @@ AppDialog {
                     dense: true
                     kind: "text"
                     text: AppText.cancelCaps
-                    onClicked: root.close()
+                    onClicked: root.leave()
                 }
                 AppButton {
                     objectName: "shiftLogPrimary"

@@ -93,7 +93,7 @@ AppDialog {
                 dense: true
                 kind: "text"
                 text: AppText.cancelCaps
-                onClicked: root.close()
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "vendorPrimary"

@@ -58,7 +58,7 @@ void HomePageState::open()
     QPointer<HomePageState> self(this);
     m_presence->start([self] {
         if (self)
-            self->signOut();
+            self->signOutUnasked();
     });
 }
 
@@ -181,6 +181,13 @@ void HomePageState::toggleVendorsExpanded()
 }
 
 void HomePageState::signOut()
+{
+    if (busy())
+        return;
+    leaveThen([this] { signOutUnasked(); });
+}
+
+void HomePageState::signOutUnasked()
 {
     // One sign-out at a time: a second request while one runs adds nothing.
     if (busy())

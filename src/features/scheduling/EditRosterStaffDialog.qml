@@ -39,7 +39,7 @@ AppDialog {
 
     maxWidth: 568
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: form.title
     padding: 22
     onClosed: if (!finished) root.answered(false)
@@ -219,7 +219,7 @@ AppDialog {
                 kind: "text"
                 enabled: !form.busy
                 text: AppText.cancelCaps
-                onClicked: root.finish(false)
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "rosterEditorSave"

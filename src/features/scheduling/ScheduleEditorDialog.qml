@@ -35,7 +35,7 @@ AppDialog {
 
     maxWidth: 540
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: form.title
     padding: 22
     onClosed: if (!answered) root.page.editorClosed(false)
@@ -181,7 +181,7 @@ AppDialog {
                 kind: "text"
                 enabled: !form.busy
                 text: AppText.cancelCaps
-                onClicked: root.finish(false)
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "editorSave"

@@ -4,6 +4,8 @@
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/staff_presence_service.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/ui/leave_guard.h"
+#include "core/vendors/vendor_repository.h"
 #include "features/home/home_page_state.h"
 #include "support/fake_app_lifecycle.h"
 #include "support/manual_timers.h"
@@ -12,7 +14,10 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 
 #include <stdexcept>
@@ -180,6 +185,64 @@ TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutOnce)
     ASSERT_TRUE(waitUntil([&] { return !presence || !presence->isSending(); }));
     EXPECT_EQ(signOuts, 1);
     EXPECT_EQ(databaseCloses, 1);
+}
+
+// The presence service's sign-out has nobody to answer a question: with a shell there to ask and
+// a form holding typed input it asks nothing (the user's own sign-out asks), and what the user
+// saved before stays saved.
+TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutWithoutAskingAndKeepsWhatTheUserSaved)
+{
+    const WorkspaceUser admin = ws.addMember(workspace, QStringLiteral("admin"));
+    signIn(admin);
+    runTask(VendorRepository::current()->add(workspace.organizationId, admin.id,
+                                             QStringLiteral("Acme Plumbing"), QStringLiteral("555-0100")));
+
+    // The shell and a form of one engine, whose guard has a shell listening.
+    QmlHarness qml(QSize(400, 300));
+    QObject* form = qml.loadQml(R"(
+import QtQuick
+import Korvalinde.Ui
+Item { property TypedInput typed: TypedInput { held: true } }
+)");
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->property("typed").value<TypedInput*>()->hasUnsavedInput());
+    auto shell = openShell(0);
+    QQmlEngine::setContextForObject(shell.get(), qml.engine().rootContext());
+    LeaveGuard* guard = LeaveGuard::of(shell.get());
+    ASSERT_NE(guard, nullptr);
+    int asked = 0;
+    QObject::connect(guard, &LeaveGuard::asked, [&] { ++asked; });
+    int signOuts = 0;
+    QObject::connect(shell.get(), &HomePageState::signedOut, [&] { ++signOuts; });
+    ASSERT_TRUE(waitUntil([&] { return present(admin.id) && timers.activeCount() == 1; }));
+
+    shell->signOut();
+    EXPECT_EQ(asked, 1);
+    guard->answer(false);
+    EXPECT_FALSE(signedOut());
+
+    ws.serviceUpdate(
+        QStringLiteral("organization_members"),
+        QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(workspace.organizationId, admin.id),
+        {{QStringLiteral("status"), QStringLiteral("suspended")}});
+    env.clock().advanceMs(30000);
+    timers.advance(30s);
+    ASSERT_TRUE(waitUntil([&] { return signOuts == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(guard->question().isEmpty());
+    EXPECT_TRUE(signedOut());
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
+
+    // Let back in, the user finds the vendor saved before.
+    ws.serviceUpdate(
+        QStringLiteral("organization_members"),
+        QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(workspace.organizationId, admin.id),
+        {{QStringLiteral("status"), QStringLiteral("active")}});
+    signIn(admin);
+    const QJsonArray vendors = runTask(VendorRepository::current()->list(workspace.organizationId));
+    ASSERT_EQ(vendors.size(), 1);
+    EXPECT_EQ(vendors.at(0).toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("Acme Plumbing"));
 }
 
 TEST_F(HomeShellE2eTest, VendorContactsShowForStaffReadOnlyAndNotForResidentsNorParkingForNonManagers)
