@@ -1,10 +1,15 @@
 #include "core/page_state.h"
 
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "core/pdf/document_file_writer.h"
 #include "platform/environment.h"
 
 #include <QDir>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcPageWork, "korvalinde.page")
 
@@ -17,7 +22,10 @@ QList<PageState*>& pagesWithUnsavedInput()
 }
 } // namespace
 
-PageState::PageState(QObject* parent) : QObject(parent) {}
+PageState::PageState(QObject* parent) : QObject(parent)
+{
+    connect(&AppContext::current().locale(), &AppLocaleController::changed, this, &PageState::retranslate);
+}
 
 PageState::~PageState()
 {
@@ -48,7 +56,10 @@ void PageState::setUnsavedInput(bool unsaved)
 
 void PageState::setError(const QString& error)
 {
-    const QString shown = shownFailure(error);
+    // A sentence the page took from the table in the language then in use reads back to its
+    // English, which each language reads the failure from.
+    m_errorSource = AppStrings::englishOf(error);
+    const QString shown = shownFailure(m_errorSource);
     if (m_error == shown)
         return;
     m_error = shown;
@@ -58,6 +69,34 @@ void PageState::setError(const QString& error)
 QString PageState::shownFailure(const QString& text)
 {
     return stringsOf().failure(text);
+}
+
+void PageState::retranslate()
+{
+    const QString shown = shownFailure(m_errorSource);
+    if (m_error != shown) {
+        m_error = shown;
+        emit errorChanged();
+    }
+    // The page's own texts are computed when read, in the language of that moment: their signals
+    // make the screen read them again. Only read-only texts and lists: a writable property holds
+    // what the user typed, and flags or numbers do not change with the language.
+    const QMetaObject* meta = metaObject();
+    QSet<int> told;
+    for (int i = staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const int type = property.metaType().id();
+        const bool text = type == QMetaType::QString || type == QMetaType::QStringList ||
+                          type == QMetaType::QVariantList || type == QMetaType::QVariantMap ||
+                          type == QMetaType::QVariant;
+        if (!text || property.isWritable() || property.isConstant() || !property.hasNotifySignal())
+            continue;
+        const QMetaMethod signal = property.notifySignal();
+        if (signal.parameterCount() != 0 || told.contains(signal.methodIndex()))
+            continue;
+        told.insert(signal.methodIndex());
+        signal.invoke(this, Qt::DirectConnection);
+    }
 }
 
 void PageState::showNotice(const QString& text, int ms)

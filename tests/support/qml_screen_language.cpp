@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -65,10 +66,30 @@ const EnglishRows& englishRows()
     return rows;
 }
 
+// A sentence of English that no row holds (a service's own failure, a kind word a failure kept):
+// a kind word anywhere, or two or more words that English has and Spanish does not.
+bool readsAsEnglish(const QString& text)
+{
+    static const QRegularExpression kindWord(
+        QStringLiteral(R"((?<![A-Za-z])(?:Bad state|(?:Format)?Exception): )"));
+    if (kindWord.match(text).hasMatch())
+        return true;
+    static const QSet<QString> englishOnly{
+        QStringLiteral("the"),  QStringLiteral("to"),   QStringLiteral("and"),    QStringLiteral("of"),
+        QStringLiteral("your"), QStringLiteral("with"), QStringLiteral("is"),     QStringLiteral("are"),
+        QStringLiteral("was"),  QStringLiteral("for"),  QStringLiteral("this"),   QStringLiteral("could"),
+        QStringLiteral("not"),  QStringLiteral("from"), QStringLiteral("please"), QStringLiteral("be")};
+    static const QRegularExpression notLetters(QStringLiteral(R"([^\p{L}]+)"));
+    const QStringList words = text.toLower().split(notLetters, Qt::SkipEmptyParts);
+    const auto hits =
+        std::count_if(words.cbegin(), words.cend(), [](const QString& w) { return englishOnly.contains(w); });
+    return words.size() >= 3 && hits >= 2;
+}
+
 bool isEnglish(const QString& text)
 {
     const EnglishRows& rows = englishRows();
-    if (rows.whole.contains(text))
+    if (rows.whole.contains(text) || readsAsEnglish(text))
         return true;
     for (const auto& [english, spanish] : rows.patterns) {
         if (english.match(text).hasMatch() && !spanish.match(text).hasMatch())
