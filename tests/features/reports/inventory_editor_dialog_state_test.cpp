@@ -434,3 +434,37 @@ TEST_F(InventoryEditorTest, TheCameraGivesAPhotoOrTellsWhyNot)
     EXPECT_EQ(cameras->liveSessions(), 0);
     EXPECT_EQ(notices.size(), 2);
 }
+
+// A camera slow to open: the still camera says it is starting (its dialog shows a ring) until the
+// camera is open; CANCEL meanwhile gives nothing once it opens, and the camera is let go.
+TEST_F(InventoryEditorTest, TheCameraIsStartingUntilItOpensAndCancelMeanwhileGivesNothing)
+{
+    source = InventoryEditorDialogState::TakePhoto;
+    open(std::nullopt, InventoryItem::MaintenanceTools);
+    cameras->addCamera(QStringLiteral("back"), drawLabel(path("shot.png"), {"X"}));
+    cameras->setHoldOpens(true);
+    StillCamera* camera = form->camera();
+
+    for (const bool cancelWhileStarting : {false, true}) {
+        SCOPED_TRACE(cancelWhileStarting);
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(camera->starting());
+            EXPECT_FALSE(camera->isOpen());
+            if (cancelWhileStarting)
+                camera->cancel();
+            QTimer::singleShot(0, cameras.get(), [&] { cameras->finishHeldOpens(); });
+        });
+        QMetaObject::Connection answer = QObject::connect(camera, &StillCamera::changed, [&] {
+            if (camera->isOpen() && !camera->capturing())
+                QTimer::singleShot(0, camera, [camera] { camera->capture(); });
+        });
+        runTask(form->runAddPhoto(false));
+        QObject::disconnect(answer);
+        EXPECT_FALSE(camera->starting());
+        EXPECT_FALSE(camera->isOpen());
+        // The first round's photo only.
+        EXPECT_EQ(form->photos().size(), 1);
+    }
+    EXPECT_EQ(cameras->picturesTaken(), 1);
+    EXPECT_EQ(cameras->liveSessions(), 0);
+}
