@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QScopedValueRollback>
 #include <QSet>
 
 Q_LOGGING_CATEGORY(lcPageWork, "korvalinde.page")
@@ -20,6 +21,8 @@ QList<PageState*>& pagesWithUnsavedInput()
     static QList<PageState*> pages;
     return pages;
 }
+// Set while a page tells its texts again in a new language: what that sets off is no input.
+bool retranslating = false;
 } // namespace
 
 PageState::PageState(QObject* parent) : QObject(parent)
@@ -44,7 +47,7 @@ QList<PageState*> PageState::withUnsavedInput()
 
 void PageState::setUnsavedInput(bool unsaved)
 {
-    if (m_unsavedInput == unsaved)
+    if (m_unsavedInput == unsaved || (unsaved && retranslating))
         return;
     m_unsavedInput = unsaved;
     if (unsaved)
@@ -83,6 +86,7 @@ void PageState::retranslate()
     // what the user typed, and flags or numbers do not change with the language.
     const QMetaObject* meta = metaObject();
     QSet<int> told;
+    const QScopedValueRollback<bool> telling(retranslating, true);
     for (int i = staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         const int type = property.metaType().id();
