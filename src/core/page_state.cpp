@@ -96,7 +96,9 @@ void PageState::retranslate()
         if (!text || property.isWritable() || property.isConstant() || !property.hasNotifySignal())
             continue;
         const QMetaMethod signal = property.notifySignal();
-        if (signal.parameterCount() != 0 || told.contains(signal.methodIndex()))
+        // The base's own signals (busy, unsaved input) tell states, not words.
+        if (signal.parameterCount() != 0 || signal.methodIndex() < staticMetaObject.methodCount() ||
+            told.contains(signal.methodIndex()))
             continue;
         told.insert(signal.methodIndex());
         signal.invoke(this, Qt::DirectConnection);

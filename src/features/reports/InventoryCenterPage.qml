@@ -198,6 +198,9 @@ Item {
                     kind: "outlined"
                     iconName: "grid_on"
                     text: AppText.invSaveExcelCaps
+                    // An export takes a moment to build and write: the ring shows at once.
+                    busy: page.busy
+                    enabled: !page.busy
                     onClicked: page.exportExcel()
                 }
                 AppButton {
@@ -207,6 +210,9 @@ Item {
                     kind: "outlined"
                     iconName: "picture_as_pdf"
                     text: AppText.savePdfCaps
+                    // An export takes a moment to build and write: the ring shows at once.
+                    busy: page.busy
+                    enabled: !page.busy
                     onClicked: page.exportPdf()
                 }
             }
