@@ -113,6 +113,9 @@ TEST(AppStringsFailureTest, ServiceFailuresReadInSpanishAndStayAsTheyAreInEnglis
          u"Sync failed: El espacio de trabajo en la nube no está conectado."_qs},
         {u"Handover: Bad state: Please sign on the Topaz pad first."_qs,
          u"Handover: Estado no válido: Firme primero en el panel Topaz."_qs},
+        // The directory card keeps the state word, which reads in Spanish with its sentence.
+        {u"Bad state: No cloud directory data is available to download."_qs,
+         u"Estado no válido: No hay datos del directorio en la nube para descargar."_qs},
         // The schedule stores' own sentences.
         {AppError::generic(u"Connect to the company cloud to load staff schedules."_qs).text(),
          u"Conéctese a la nube de la empresa para cargar los horarios del personal."_qs},
