@@ -111,8 +111,8 @@ TEST(AppStringsFailureTest, ServiceFailuresReadInSpanishAndStayAsTheyAreInEnglis
         // A kind word behind words of no row: its detail is read all the same, no kind word stays.
         {u"Sync failed: Exception: Cloud workspace is not connected."_qs,
          u"Sync failed: El espacio de trabajo en la nube no está conectado."_qs},
-        {u"Handover: Bad state: Please sign on the Topaz pad first."_qs,
-         u"Handover: Estado no válido: Firme primero en el panel Topaz."_qs},
+        {u"Pad check: Bad state: Please sign on the Topaz pad first."_qs,
+         u"Pad check: Estado no válido: Firme primero en el panel Topaz."_qs},
         // The directory card keeps the state word, which reads in Spanish with its sentence.
         {u"Bad state: No cloud directory data is available to download."_qs,
          u"Estado no válido: No hay datos del directorio en la nube para descargar."_qs},
