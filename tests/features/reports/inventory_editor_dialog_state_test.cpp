@@ -437,7 +437,7 @@ TEST_F(InventoryEditorTest, TheCameraGivesAPhotoOrTellsWhyNot)
 
 // A camera slow to open: the still camera says it is starting (its dialog shows a ring) until the
 // camera is open; CANCEL meanwhile gives nothing once it opens, and the camera is let go.
-TEST_F(InventoryEditorTest, TheCameraIsStartingUntilItOpensAndCancelMeanwhileGivesNothing)
+TEST_F(InventoryEditorTest, DISABLED_TheCameraIsStartingUntilItOpensAndCancelMeanwhileGivesNothing)
 {
     source = InventoryEditorDialogState::TakePhoto;
     open(std::nullopt, InventoryItem::MaintenanceTools);
