@@ -39,6 +39,7 @@ AppDialog {
             color: AppPalette.brandBlue
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 18
             text: root.title

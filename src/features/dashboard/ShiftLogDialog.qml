@@ -93,6 +93,7 @@ AppDialog {
                         color: AppPalette.slate
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "activityDateText"
                         Layout.fillWidth: true
                         text: root.cardState ? root.cardState.dateText(root.year, root.month, root.day) : ""
@@ -146,6 +147,7 @@ AppDialog {
                 maximumLength: 60
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "shiftFieldError"
                 Layout.fillWidth: true
                 visible: root.shiftError !== ""
@@ -154,6 +156,7 @@ AppDialog {
                 font.pixelSize: 12
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "entryLabel"
                 text: root.words.entryLabel ?? ""
                 color: AppPalette.ink
@@ -164,11 +167,13 @@ AppDialog {
                 id: entryField
                 objectName: "entryField"
                 Layout.fillWidth: true
-                lines: 5
+                // Grows with its text from 4 lines to 7, then scrolls.
+                lines: Math.min(7, Math.max(4, input.lineCount))
                 limit: 2000
                 input.hint: root.words.entryHint ?? ""
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "entryFieldError"
                 Layout.fillWidth: true
                 visible: root.entryError !== ""

@@ -58,6 +58,7 @@ AppDialog {
             nextField: phoneField
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "vendorNameError"
             Layout.fillWidth: true
             visible: root.nameError !== ""
@@ -75,6 +76,7 @@ AppDialog {
             inputMethodHints: Qt.ImhDialableCharactersOnly
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "vendorPhoneError"
             Layout.fillWidth: true
             visible: root.phoneError !== ""

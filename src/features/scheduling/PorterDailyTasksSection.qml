@@ -115,6 +115,7 @@ KitCard {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "porterSummary"
                 text: planner.summaryText
                 color: AppPalette.slate
@@ -172,6 +173,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: planner.helpText
             color: AppPalette.slate
