@@ -18,6 +18,8 @@ namespace {
 
 struct EnglishRows {
     QSet<QString> whole;
+    // Rows the table holds alike in both languages (the about card's lines): English by choice.
+    QSet<QString> sameInBoth;
     // A row with placeholders, and its Spanish, both matching a whole text.
     QList<std::pair<QRegularExpression, QRegularExpression>> patterns;
 };
@@ -45,8 +47,12 @@ const EnglishRows& englishRows()
             if (line.isEmpty() || line.startsWith(u'#'))
                 continue;
             const QStringList columns = line.split(u'\t');
-            if (columns.size() != 3 || columns[1] == columns[2])
+            if (columns.size() != 3)
                 continue;
+            if (columns[1] == columns[2]) {
+                out.sameInBoth.insert(columns[1]);
+                continue;
+            }
             const QString& english = columns[1];
             if (!english.contains(placeholder)) {
                 out.whole.insert(english);
@@ -89,7 +95,11 @@ bool readsAsEnglish(const QString& text)
 bool isEnglish(const QString& text)
 {
     const EnglishRows& rows = englishRows();
-    if (rows.whole.contains(text) || readsAsEnglish(text))
+    if (rows.whole.contains(text))
+        return true;
+    if (rows.sameInBoth.contains(text))
+        return false;
+    if (readsAsEnglish(text))
         return true;
     for (const auto& [english, spanish] : rows.patterns) {
         if (english.match(text).hasMatch() && !spanish.match(text).hasMatch())

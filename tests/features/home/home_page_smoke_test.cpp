@@ -242,7 +242,7 @@ TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)
 // A language chosen while the shell is open reads at once on every module already shown: the role
 // chip, the top bar over the parking garage, the schedule's error card and the settings' cards
 // computed before the switch, with no kind word of a failure left in English.
-TEST_F(HomePageSmokeTest, DISABLED_ALanguageChosenWhileTheShellIsOpenReadsAtOnceOnEveryModule)
+TEST_F(HomePageSmokeTest, ALanguageChosenWhileTheShellIsOpenReadsAtOnceOnEveryModule)
 {
     openShell(QSize(1440, 900), ShellModules::Reports);
     ASSERT_TRUE(showsOnly(QStringLiteral("reportsPage")));
