@@ -295,6 +295,13 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardReportsEmptyCloudsAndCountsWhatItDownl
     EXPECT_EQ(card.resultText(), "12 residents and 30 apartments downloaded.");
     EXPECT_EQ(local().size(), 12);
     EXPECT_FALSE(card.busy());
+
+    // The sentence shown reads in the language chosen after it came.
+    int told = 0;
+    QObject::connect(&card, &CloudDirectorySyncCardState::resultChanged, [&] { ++told; });
+    const SpanishChosen spanish;
+    EXPECT_GE(told, 1);
+    EXPECT_EQ(card.resultText(), u"12 residentes y 30 apartamentos descargados."_qs);
 }
 
 TEST_F(ResidentScreensE2eTest, AProfileEditIsPushedAndAFailedPushStillSurvivesTheDirectoryReload)
