@@ -228,7 +228,7 @@ QString HomePageState::identity() const
 
 QString HomePageState::title() const
 {
-    return showsParking() ? ShellModules::ParkingTitle : ShellModules::title(m_index, stringsOf());
+    return showsParking() ? stringsOf().centerParkingTitle() : ShellModules::title(m_index, stringsOf());
 }
 
 QColor HomePageState::color() const

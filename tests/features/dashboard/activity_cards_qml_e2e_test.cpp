@@ -4,6 +4,7 @@
 #include "features/home/vendor_contacts_state.h"
 
 #include "core/activity/shift_log_repository.h"
+#include "core/localization/app_strings.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/vendors/vendor_repository.h"
 #include "support/local_zone.h"
@@ -240,4 +241,31 @@ TEST_F(ActivityCardsScreensE2eTest, TheCardsTheirDialogAndTheVendorPanelSpeakSpa
     qml->settle();
     EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
     shoot(QStringLiteral("vendor_dialog_es_1280x800.png"));
+}
+
+// The vendor panel's failure shown in English reads in Spanish the moment Spanish is chosen, with
+// the shell beside it.
+TEST_F(ActivityCardsScreensE2eTest, TheVendorPanelsFailureReadsInTheLanguageChosenWhileItShows)
+{
+    signIn(workspace.manager);
+    faults.failRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + VendorRepository::Table, org);
+    qml = std::make_unique<QmlHarness>(QSize(1280, 800));
+    ASSERT_NE(qml->load(QStringLiteral("HomePage"), {{"width", 1280}, {"height", 800}}), nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("vendorContactsSidebar") != nullptr; }));
+    auto* panel = qml->find("vendorContactsSidebar");
+    auto* vendors = panel->property("panelState").value<VendorContactsState*>();
+    if (!panel->property("expanded").toBool())
+        ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && !vendors->message().isEmpty(); }));
+    qml->settle();
+    EXPECT_EQ(text("vendorBodyText"), stringsOf().vdUnavailable());
+    shoot(QStringLiteral("vendor_failure_en_1280x800.png"));
+
+    const SpanishChosen spanish;
+    qml->settle();
+    EXPECT_EQ(text("vendorBodyText"), stringsOf().vdUnavailable());
+    EXPECT_EQ(
+        englishTextsShown(qml->window(), {workspace.manager.email}).join(QStringLiteral(" | ")).toStdString(),
+        "");
+    shoot(QStringLiteral("vendor_failure_es_1280x800.png"));
 }

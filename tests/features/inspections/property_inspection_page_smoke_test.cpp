@@ -163,6 +163,31 @@ TEST_F(PropertyInspectionSmokeTest, APhotoFromTheCameraDialogJoinsTheItem)
     shoot(QStringLiteral("property_inspection_photo.png"));
 }
 
+// A camera slow to open shows progress at once: TAKE PHOTO turns into a ring, and takes no second
+// click, until the camera is open and its dialog shows.
+TEST_F(PropertyInspectionSmokeTest, TakePhotoShowsARingWhileTheCameraOpens)
+{
+    cameras->addCamera(QStringLiteral("Front"), image);
+    cameras->setHoldOpens(true);
+    env.env().setCamera(cameras->share());
+    open();
+    ASSERT_TRUE(qml->click(QStringLiteral("item-Lobby-1-take")));
+    ASSERT_TRUE(qml->waitFor([&] { return cameras->heldOpens() == 1; }));
+    qml->settle();
+    QObject* take = qml->findObject(QStringLiteral("item-Lobby-1-take"));
+    EXPECT_TRUE(take->property("busy").toBool());
+    EXPECT_FALSE(take->property("enabled").toBool());
+    EXPECT_FALSE(shown(QStringLiteral("propertyCameraDialog")));
+    shoot(QStringLiteral("property_inspection_camera_starting.png"));
+
+    cameras->finishHeldOpens();
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("propertyCameraDialog")); }));
+    EXPECT_FALSE(take->property("busy").toBool());
+    ASSERT_TRUE(qml->click(QStringLiteral("propertyCameraCancel")));
+    ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("propertyCameraDialog")); }));
+    EXPECT_TRUE(take->property("enabled").toBool());
+}
+
 TEST_F(PropertyInspectionSmokeTest, WithoutACameraTheMessageShowsAndNoDialogOpens)
 {
     open();
@@ -219,11 +244,15 @@ TEST_F(PropertyInspectionSmokeTest, TheInspectionsModuleOpensACommonAreaInspecti
                         {{QStringLiteral("width"), 1100}, {QStringLiteral("height"), 800}}),
               nullptr);
     ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
+    // The page takes a moment to build: a ring shows over the hub at once, before it is pushed.
+    EXPECT_TRUE(shown(QStringLiteral("inspectionsOpening")));
+    EXPECT_EQ(qml->find("inspectionsStack")->property("depth").toInt(), 1);
     ASSERT_TRUE(qml->waitFor([&] {
         auto* current = qml->find("inspectionsStack")->property("currentItem").value<QQuickItem*>();
         return current && current->objectName() == "propertyInspectionPage" &&
                !qml->find("inspectionsStack")->property("busy").toBool();
     }));
+    EXPECT_FALSE(shown(QStringLiteral("inspectionsOpening")));
     ASSERT_TRUE(qml->click(QStringLiteral("propertyInspectionBack")));
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("inspectionsStack")->property("depth").toInt() == 1; }));
 }
