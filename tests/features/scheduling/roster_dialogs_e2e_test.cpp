@@ -155,10 +155,12 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     AddStaffDialogState dialog;
     watch(dialog);
     dialog.open(MaintenanceScheduleService());
+    // Other tests add a "Slow Sam" too: the rule holds this organization as well.
     ws.addFault(FaultRule{.method = "POST",
                           .pathPrefix = "/rest/v1/maintenance_staff_roster",
                           .match = "Slow Sam",
-                          .delayMs = 400});
+                          .delayMs = 400,
+                          .alsoMatch = org});
     dialog.setName("Slow Sam");
     QCoro::Task<void> running = dialog.runCustom();
     EXPECT_TRUE(dialog.busy());
@@ -169,7 +171,7 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     EXPECT_EQ(dialog.added(), 1);
 
     // A failing add: the store's text, the dialog open, the name field emptied all the same.
-    faults.failRequests("POST", "/rest/v1/maintenance_staff_roster", "Broken Bo");
+    faults.failRequests("POST", "/rest/v1/maintenance_staff_roster", {"Broken Bo", org});
     dialog.setName("Broken Bo");
     runTask(dialog.runCustom());
     EXPECT_EQ(dialog.error(), "Service unavailable");
