@@ -28,15 +28,10 @@ struct InventoryRefusedScreenE2eTest : DataE2eFixture, QmlPageTest {
         runTask(InventoryService::instance().save(supply(QStringLiteral("Glass cleaner"))));
         const InventoryItem refused = supply(QStringLiteral("Bleach"));
         // Other tests' fixed clocks make the same ids: the rule holds this test's organization too.
-        faults.add({.method = "POST",
-                    .pathPrefix = "/rest/v1/" + SupabaseInventoryRepository::Table,
-                    .match = refused.id,
-                    .status = 400,
-                    .body = QStringLiteral(R"({"code":"23514","message":"%1"})")
+        faults.failRequests("POST", "/rest/v1/" + SupabaseInventoryRepository::Table, {refused.id, org}, 400,
+                            QStringLiteral(R"({"code":"23514","message":"%1"})")
                                 .arg(QString(reason).replace('"', QStringLiteral("\\\"")))
-                                .toUtf8(),
-                    .count = -1,
-                    .alsoMatch = org});
+                                .toUtf8());
         runTask(InventoryService::instance().save(refused));
     }
     static InventoryItem supply(const QString& name)

@@ -155,10 +155,12 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     AddStaffDialogState dialog;
     watch(dialog);
     dialog.open(MaintenanceScheduleService());
+    // Other tests add a "Slow Sam" too: the rule holds this organization as well.
     ws.addFault(FaultRule{.method = "POST",
                           .pathPrefix = "/rest/v1/maintenance_staff_roster",
                           .match = "Slow Sam",
-                          .delayMs = 400});
+                          .delayMs = 400,
+                          .alsoMatch = org});
     dialog.setName("Slow Sam");
     QCoro::Task<void> running = dialog.runCustom();
     EXPECT_TRUE(dialog.busy());
@@ -173,7 +175,7 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
 
     // A failing add: the store's text, the dialog open, the typed name and position kept as
     // unsaved input for another try.
-    faults.failRequests("POST", "/rest/v1/maintenance_staff_roster", "Broken Bo");
+    faults.failRequests("POST", "/rest/v1/maintenance_staff_roster", {"Broken Bo", org});
     dialog.setPosition("Concierge");
     dialog.setName("Broken Bo");
     runTask(dialog.runCustom());
