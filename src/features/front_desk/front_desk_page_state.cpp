@@ -8,6 +8,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "core/text/search_text.h"
 #include "front_desk_presentation.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -124,14 +125,14 @@ QColor FrontDeskPageState::filterColor(const QString& filter) const
 
 QList<PackageRecord> FrontDeskPageState::filtered() const
 {
-    const QString query = m_searchText.trimmed().toLower();
+    const QString query = SearchText::folded(m_searchText.trimmed());
     const bool all = m_filter == QLatin1String("All");
     QList<PackageRecord> shown;
     for (qsizetype i = 0; i < m_packages.size(); ++i) {
         const PackageRecord& p = m_packages[i];
         if (!all && p.status != m_filter)
             continue;
-        if (!query.isEmpty() && !m_haystacks[i].contains(query))
+        if (!SearchText::matches(m_haystacks[i], query))
             continue;
         shown.append(p);
     }
@@ -160,10 +161,9 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
     m_haystacks.clear();
     m_haystacks.reserve(m_packages.size());
     for (const PackageRecord& p : m_packages)
-        m_haystacks.append(
+        m_haystacks.append(SearchText::folded(
             QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}
-                .join(QLatin1Char(' '))
-                .toLower());
+                .join(QLatin1Char(' '))));
     emit listChanged();
     refilter();
 }
