@@ -5,7 +5,8 @@ import Korvalinde.Ui
 import Korvalinde.Home
 
 // Adding or editing one vendor: its name and contact number. The primary button checks both
-// and hands the trimmed values to the panel; cancelling or dismissing changes nothing.
+// and hands the trimmed values to the panel; a panel that cannot keep them says why here and the
+// dialog stays open with what was typed. Cancelling or dismissing changes nothing.
 AppDialog {
     id: root
     objectName: "vendorDialog"
@@ -16,6 +17,7 @@ AppDialog {
     readonly property bool editing: vendor !== undefined && vendor !== null && Object.keys(vendor).length > 0
     property string nameError
     property string phoneError
+    property string formError
 
     function openFor(row) {
         vendor = row
@@ -23,6 +25,7 @@ AppDialog {
         phoneField.text = editing ? (row.phone ?? "") : ""
         nameError = ""
         phoneError = ""
+        formError = ""
         open()
         nameField.forceActiveFocus()
     }
@@ -32,8 +35,9 @@ AppDialog {
         if (nameError !== "" || phoneError !== "")
             return
         const row = editing ? vendor : ({})
-        close()
-        panelState.edit(row, nameField.text, phoneField.text)
+        formError = panelState.edit(row, nameField.text, phoneField.text)
+        if (formError === "")
+            close()
     }
 
     maxWidth: 400
@@ -81,6 +85,16 @@ AppDialog {
             text: root.phoneError
             color: AppPalette.failureRed
             font.pixelSize: 12
+        }
+        Text {
+            objectName: "vendorFormError"
+            Layout.fillWidth: true
+            visible: root.formError !== ""
+            text: root.formError
+            color: AppPalette.failureRed
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
         }
         RowLayout {
             Layout.fillWidth: true
