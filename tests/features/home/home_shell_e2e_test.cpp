@@ -1,6 +1,8 @@
 #include "support/cloud_sign_in_fixture.h"
 
 #include "app/root_app.h"
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/staff_presence_service.h"
 #include "core/saas/tenant/tenant_session.h"
@@ -293,4 +295,68 @@ TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
             }
         }
     }
+}
+
+// On a front desk user's dashboard, every link to a module the level does not see says why and
+// leaves the dashboard as it is; a link to one it sees opens it. In both languages.
+TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
+{
+    signIn(ws.addMember(workspace, QStringLiteral("front_desk")));
+    const struct {
+        const char* language;
+        const char* buildings;
+        const char* workOrders;
+        const char* reports;
+    } languages[] = {
+        {"en", "Your access level does not include Buildings & Apartments.",
+         "Your access level does not include Work Orders.", "Your access level does not include Reports."},
+        {"es", "Su nivel de acceso no incluye Edificios y Apartamentos.",
+         "Su nivel de acceso no incluye Órdenes de Trabajo.", "Su nivel de acceso no incluye Informes."},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
+        RootApp::current()->showShell(0);
+        QmlHarness qml(QSize(1280, 800));
+        ASSERT_NE(qml.load(QStringLiteral("HomePage"),
+                           {{QStringLiteral("width"), 1280}, {QStringLiteral("height"), 800}}),
+                  nullptr);
+        ASSERT_TRUE(qml.waitFor([&] {
+            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
+            return list && list->isVisible();
+        }));
+        const struct {
+            const char* control;
+            const char* refusal;
+        } links[] = {
+            {"viewBuildingsButton", l.buildings}, {"newRequestButton", l.workOrders},
+            {"metricApartments", l.buildings},    {"metricOpenOrders", l.workOrders},
+            {"quickReportsTouch", l.reports},
+        };
+        for (const auto& link : links) {
+            SCOPED_TRACE(link.control);
+            if (QByteArray(link.control).startsWith("quick")) {
+                // The quick tiles close the page: scrolled into view first.
+                QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
+                list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+                qml.settle();
+            }
+            ASSERT_TRUE(qml.click(QString::fromLatin1(link.control)));
+            ASSERT_TRUE(qml.waitFor([&] {
+                QQuickItem* notice = qml.find(QStringLiteral("dashboardNotice"));
+                return notice && notice->isVisible() &&
+                       notice->property("message").toString() == QString::fromUtf8(link.refusal);
+            }));
+            EXPECT_EQ(RootApp::current()->shellModule(), 0);
+            EXPECT_FALSE(RootApp::current()->shellFromDashboard());
+        }
+        EXPECT_FALSE(
+            qml.screenshot(
+                   QStringLiteral("dashboard_frontdesk_refusal_%1.png").arg(QString::fromLatin1(l.language)))
+                .isEmpty());
+        // The front desk's own module opens.
+        ASSERT_TRUE(qml.click(QStringLiteral("metricPackages")));
+        ASSERT_TRUE(qml.waitFor([] { return RootApp::current()->shellModule() == 6; }));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
