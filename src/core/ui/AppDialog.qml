@@ -12,12 +12,44 @@ Dialog {
     property real maxWidth: 440
     property real edge: 32
     property real radius: 2
+    // The item that shows the dialog's error, where the body scrolls: whenever it shows, changes
+    // or moves, the body scrolls just enough to bring it in sight, so that an error far down a
+    // long form is seen on a short window too.
+    property Item errorItem: null
+
+    function revealError() {
+        const item = dialog.errorItem
+        if (!item || !item.visible)
+            return
+        let body = item.parent
+        while (body && (body.contentY === undefined || body.contentItem === undefined))
+            body = body.parent
+        if (!body)
+            return
+        const top = body.contentItem.mapFromItem(item, 0, 0).y
+        const bottom = top + item.height
+        const end = Math.max(0, body.contentHeight - body.height)
+        if (top < body.contentY)
+            body.contentY = Math.min(end, Math.max(0, top))
+        else if (bottom > body.contentY + body.height)
+            body.contentY = Math.min(end, bottom - body.height)
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(maxWidth, parent ? parent.width - edge : maxWidth)
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    // Held in a property: a dialog that sets its own content item would take children with it.
+    readonly property Connections errorWatch: Connections {
+        target: dialog.errorItem
+        ignoreUnknownSignals: true
+        function onVisibleChanged() { Qt.callLater(dialog.revealError) }
+        function onTextChanged() { Qt.callLater(dialog.revealError) }
+        function onYChanged() { Qt.callLater(dialog.revealError) }
+        function onHeightChanged() { Qt.callLater(dialog.revealError) }
+    }
 
     // The shadow is a layer of its own: where layer effects cannot be drawn (software
     // rendering) only the shadow is lost, not the dialog's face.

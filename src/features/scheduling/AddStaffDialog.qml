@@ -37,6 +37,7 @@ AppDialog {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: AppText.rosterAddTitle
+    errorItem: addStaffErrorText
     padding: 22
     onClosed: if (!answered) root.page.addStaffClosed(-1)
 
@@ -145,6 +146,7 @@ AppDialog {
                     }
                 }
                 DataText {
+                    id: addStaffErrorText
                     objectName: "addStaffError"
                     Layout.fillWidth: true
                     visible: form.error !== ""
