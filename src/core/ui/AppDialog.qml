@@ -42,6 +42,8 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     // Held in a property: a dialog that sets its own content item would take children with it.
+    onErrorItemChanged: Qt.callLater(dialog.revealError)
+
     readonly property Connections errorWatch: Connections {
         target: dialog.errorItem
         ignoreUnknownSignals: true

@@ -51,6 +51,8 @@ AppDialog {
     maxWidth: 480
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     title: words.title ?? ""
+    // The first error, where the user reads on.
+    errorItem: shiftError !== "" ? shiftFieldErrorText : entryFieldErrorText
     padding: 22
     onClosed: {
         shiftField.text = ""
@@ -146,6 +148,7 @@ AppDialog {
                 maximumLength: 60
             }
             Text {
+                id: shiftFieldErrorText
                 objectName: "shiftFieldError"
                 Layout.fillWidth: true
                 visible: root.shiftError !== ""
@@ -169,6 +172,7 @@ AppDialog {
                 input.hint: root.words.entryHint ?? ""
             }
             Text {
+                id: entryFieldErrorText
                 objectName: "entryFieldError"
                 Layout.fillWidth: true
                 visible: root.entryError !== ""
