@@ -21,9 +21,13 @@ Dialog {
         const item = dialog.errorItem
         if (!item || !item.visible)
             return
+        // The layouts between the error and the body place it only when polished, after this
+        // runs: polished now, innermost first, the error's place and the body's height are current.
         let body = item.parent
-        while (body && (body.contentY === undefined || body.contentItem === undefined))
+        while (body && (body.contentY === undefined || body.contentItem === undefined)) {
+            body.ensurePolished()
             body = body.parent
+        }
         if (!body)
             return
         const top = body.contentItem.mapFromItem(item, 0, 0).y
