@@ -15,6 +15,7 @@
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
+#include "durable_write.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
@@ -50,6 +51,31 @@ IncidentReport sample(int i)
     r.status = i % 3 ? QStringLiteral("Open") : QStringLiteral("Closed");
     return r;
 }
+
+// One report saved into 100,000 against one saved into 1,000, each list kept first in the older
+// layout (one text): a save writes its own row whatever the size of the list. `ratio` is the save
+// at 100,000 / the save at 1,000, `write_ratio` the save at 100,000 / a durable write of the
+// report's bytes.
+void BM_SaveAt100000Against1000(benchmark::State& s)
+{
+    QList<IncidentReport> list;
+    list.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        list.append(sample(i));
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        bench::installHome(dir);
+        Environment::current().prefs().setString(IncidentReportService::LocalKey,
+                                                 IncidentReportService::encode(list.first(count)));
+    };
+    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
+        IncidentReport r = list[n % 1000];
+        r.id = QString::number(1'900'000'000'000'000LL + n);
+        r.dateTime = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
+        QCoro::waitFor(IncidentReportService().save(r)); // false in local mode: no cloud copy
+        return IncidentReportService::encode({r}).toUtf8();
+    });
+}
+BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_LoadUnchanged2000WithAttachments(benchmark::State& s)
 {

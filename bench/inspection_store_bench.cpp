@@ -13,10 +13,13 @@
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
+#include "core/inspections/property_inspection_service.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "durable_write.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/prefs/preferences_store.h"
 #include "rest_replay.h"
 #include "straight_rows.h"
 
@@ -226,6 +229,62 @@ void BM_InspectionSaveIntoLargeFile(benchmark::State& s)
     s.counters["rows"] = LargeFile;
 }
 BENCHMARK(BM_InspectionSaveIntoLargeFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+// One inspection saved into a file of 100,000 against one saved into 1,000: a save writes its own
+// row whatever the size of the list. `ratio` is the save at 100,000 / the save at 1,000,
+// `write_ratio` the save at 100,000 / a durable write of the inspection's bytes.
+void BM_SaveAt100000Against1000(benchmark::State& s)
+{
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        bench::installHome(dir);
+        fillInspectionFile(QCoro::waitFor(InspectionDatabaseService::shared().database()), count);
+    };
+    bench::saveAtTwoSizes(s, 1000, LargeFile, prepare, [&](int n) {
+        const InspectionDraft d = savedDraft(n);
+        if (!QCoro::waitFor(InspectionDatabaseService::shared().saveInspection(d)))
+            return QByteArray();
+        return QJsonDocument(d.payload).toJson(QJsonDocument::Compact);
+    });
+}
+BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The same for the property inspections (one JSON list, kept first in the older layout).
+PropertyInspectionRecord propertyInspection(qint64 n)
+{
+    PropertyInspectionRecord r;
+    const qint64 created = 1736521200000000LL + n * 3600 * 1000000;
+    r.id = QStringLiteral("PI-%1").arg(created);
+    r.inspectedAt = InspectionDateTime::Instant(std::chrono::microseconds(created));
+    r.inspector = QStringLiteral("Inspector");
+    r.propertyName = QStringLiteral("Harbour View");
+    r.areas =
+        QJsonObject{{QStringLiteral("Lobby"),
+                     QJsonArray{QJsonObject{{QStringLiteral("item"), QStringLiteral("Floor")},
+                                            {QStringLiteral("status"), QStringLiteral("Satisfactory")}}}}};
+    return r;
+}
+
+void BM_PropertyInspectionSaveAt100000Against1000(benchmark::State& s)
+{
+    QList<PropertyInspectionRecord> list;
+    list.reserve(LargeFile);
+    for (int i = 0; i < LargeFile; ++i)
+        list.append(propertyInspection(LargeFile - i));
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        bench::installHome(dir);
+        Environment::current().prefs().setString(PropertyInspectionService::LocalKey,
+                                                 PropertyInspectionService::encode(list.first(count)));
+    };
+    bench::saveAtTwoSizes(s, 1000, LargeFile, prepare, [&](int n) {
+        const PropertyInspectionRecord r = propertyInspection(LargeFile + 1 + n);
+        QCoro::waitFor(PropertyInspectionService().save(r));
+        return r.toJsonText().toUtf8();
+    });
+}
+BENCHMARK(BM_PropertyInspectionSaveAt100000Against1000)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // --- cloud ---
 

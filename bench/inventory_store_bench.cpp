@@ -18,6 +18,7 @@
 #include "core/inventory/supabase_inventory_repository.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
+#include "durable_write.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
@@ -111,6 +112,38 @@ void BM_LocalAll2000WithPhotos(benchmark::State& s)
 BENCHMARK(BM_LocalAll2000WithPhotos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // The cache files' names and modification times: unchanged when no photo was fetched again.
+// One item saved into 100,000 against one saved into 1,000, each list kept first in the older
+// layout (one text): a save writes its own row whatever the size of the list. `ratio` is the save
+// at 100,000 / the save at 1,000, `write_ratio` the save at 100,000 / a durable write of the
+// item's bytes.
+void BM_SaveAt100000Against1000(benchmark::State& s)
+{
+    QList<InventoryItem> list;
+    list.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        list.append(sampleItem(i, QStringLiteral("INV-%1/photo_1.jpg").arg(i)));
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        Environment::Parts parts;
+        parts.secrets = std::make_shared<InMemorySecretStore>();
+        bench::installHome(dir, std::move(parts));
+        QJsonArray stored;
+        for (qsizetype i = 0; i < count; ++i)
+            stored.append(list[i].toJson());
+        Environment::current().prefs().setString(
+            InventoryService::BaseKey + QStringLiteral(".local"),
+            QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    };
+    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
+        InventoryItem item = list[n % 1000];
+        item.id = InventoryItem::IdPrefix + QString::number(1'900'000'000'000'000LL + n);
+        item.updatedAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
+        if (!bench::run(InventoryService().save(item)))
+            return QByteArray();
+        return QJsonDocument(QJsonArray{item.toJson()}).toJson(QJsonDocument::Compact);
+    });
+}
+BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
 QMap<QString, QDateTime> cachedFiles(const QString& folder)
 {
     QMap<QString, QDateTime> files;

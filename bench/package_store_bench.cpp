@@ -60,6 +60,29 @@ BENCHMARK(BM_SaveInto10000AgainstDurableWrite)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
+// One parcel received into 100,000 against one received into 1,000, each list kept first in the
+// older layout (one text): a save writes its own row whatever the size of the list. `ratio` is
+// the save at 100,000 / the save at 1,000, `write_ratio` the save at 100,000 / a durable write of
+// the parcel's bytes.
+void BM_SaveAt100000Against1000(benchmark::State& s)
+{
+    const QList<PackageRecord> list = bench::sampleParcels(100000, 1'735'718'400'000'000LL);
+    const auto prepare = [&](QTemporaryDir& dir, int count) {
+        bench::installParcelHome(dir);
+        Environment::current().prefs().setString(PackageService::BaseKey + QStringLiteral(".local"),
+                                                 PackageService::encode(list.first(count)));
+    };
+    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
+        PackageRecord p = list[n % 1000];
+        p.id = QStringLiteral("PKG-%1").arg(1'900'000'000'000'000LL + n);
+        p.status = PackageRecord::Received;
+        // After every sample parcel: received now, it heads the list.
+        p.receivedAt = QDateTime(QDate(2027, 1, 1), QTime(9, 0)).addSecs(n);
+        return bench::run(PackageService().save(p)) ? PackageService::encode({p}).toUtf8() : QByteArray();
+    });
+}
+BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
 // --- Against the workspace server ------------------------------------------------------------
 
 void BM_Receive5000(benchmark::State& s)

@@ -9,6 +9,7 @@
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/directory/directory_state.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "durable_write.h"
 #include "platform/environment.h"
@@ -111,6 +112,74 @@ void BM_DirectoryUpdateOne(benchmark::State& s)
     });
 }
 BENCHMARK(BM_DirectoryUpdateOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+// One resident saved (as the profile page saves it) into a directory of 100,000 against one of
+// 1,000, each kept first in the older layout (one text): a save writes its own row whatever the
+// size of the directory. `ratio` is the save at 100,000 / the save at 1,000, `write_ratio` the save
+// at 100,000 / a durable write of the resident's bytes.
+void BM_DirectorySaveOneAt100000Against1000(benchmark::State& s)
+{
+    QList<Resident> residents;
+    residents.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        residents.append(bench::sampleResident(i, i));
+    int count = 0;
+    const auto prepare = [&](QTemporaryDir& dir, int n) {
+        bench::installHome(dir);
+        count = n;
+        Environment::current().prefs().setString(directoryKeyOf(ResidentDirectoryService::BaseKey, QString()),
+                                                 ResidentDirectoryService::encode(residents.first(n)));
+    };
+    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
+        Resident r = residents[(n * 7919) % count];
+        r.notes = QStringLiteral("edit %1").arg(n);
+        QCoro::waitFor(DirectorySyncService().saveResident(r));
+        return ResidentDirectoryService::encode({r}).toUtf8();
+    });
+}
+BENCHMARK(BM_DirectorySaveOneAt100000Against1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+
+// The one-time move of a directory of 100,000 kept in the older layout (one text) into rows, at
+// its first read, against the first read of the same directory already kept as rows: both in a
+// home opened afresh on its file, nothing of the list in memory. `ratio` is move / read.
+void BM_DirectoryMoveAt100000AgainstFirstRead(benchmark::State& s)
+{
+    QList<Resident> residents;
+    residents.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        residents.append(bench::sampleResident(i, i));
+    const QString text = ResidentDirectoryService::encode(residents);
+    const QString key = directoryKeyOf(ResidentDirectoryService::BaseKey, QString());
+    // The timed read, in a home opened afresh on the file `fill` wrote.
+    const auto firstRead = [&](const std::function<void()>& fill) {
+        QTemporaryDir dir;
+        bench::installHome(dir);
+        fill();
+        AppContext::uninstall();
+        bench::installHome(dir);
+        double ms = 0;
+        {
+            ResidentDirectoryService service;
+            ms = bench::elapsedMs([&] {
+                if (QCoro::waitFor(service.loadSaved()).size() != residents.size())
+                    s.SkipWithError("the read did not find every resident");
+            });
+        }
+        AppContext::uninstall();
+        return ms;
+    };
+    bench::againstReference(
+        s, "first_read",
+        [&] { return firstRead([&] { Environment::current().prefs().setString(key, text); }); },
+        [&] { return firstRead([&] { QCoro::waitFor(ResidentDirectoryService().save(residents)); }); });
+}
+BENCHMARK(BM_DirectoryMoveAt100000AgainstFirstRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The JSON part alone, to tell it from the store's write.
 void BM_DirectoryEncode(benchmark::State& s)

@@ -38,6 +38,7 @@ stage install bash scripts/install-deps.sh
 stage format bash scripts/check-format.sh || status=1
 stage catch python3 scripts/check-catch-all.py || status=1
 stage strings python3 scripts/check-strings.py || status=1
+stage plain python3 scripts/check-plain-text.py || status=1
 stage configure configure
 stage build cmake --build "$BUILD_DIR" -j "$JOBS"
 stage lint lint || status=1

@@ -60,11 +60,15 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
 {
     const int rounds = int(s.max_iterations);
     int n = 0;
+    double firstMs = 0;
     const auto home = [&](int count) {
         auto dir = std::make_unique<QTemporaryDir>();
         prepare(*dir, count);
+        QElapsedTimer clock;
+        clock.start();
         if (save(n++).isEmpty())
             s.SkipWithError("the first save failed");
+        firstMs = double(clock.nsecsElapsed()) / 1e6;
         return dir;
     };
     double smallMs = 0;
@@ -80,13 +84,20 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
         AppContext::uninstall();
     }
     double largeMs = 0;
+    double writeMs = 0;
     const auto dir = home(large);
+    const QString reference = dir->filePath(QStringLiteral("reference.json"));
     for (auto _ : s) {
         QElapsedTimer clock;
         clock.start();
-        if (save(n++).isEmpty())
-            s.SkipWithError("the save failed");
+        const QByteArray stored = save(n++);
         const double saved = double(clock.nsecsElapsed()) / 1e6;
+        if (stored.isEmpty())
+            s.SkipWithError("the save failed");
+        clock.restart();
+        if (!durableWrite(reference, stored))
+            s.SkipWithError("the reference write failed");
+        writeMs += double(clock.nsecsElapsed()) / 1e6;
         s.SetIterationTime(saved / 1000.0);
         largeMs += saved;
     }
@@ -94,6 +105,9 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
     s.counters["small_ms"] = smallMs / rounds;
     s.counters["large_ms"] = largeMs / rounds;
     s.counters["ratio"] = largeMs / smallMs;
+    s.counters["durable_write_ms"] = writeMs / rounds;
+    s.counters["write_ratio"] = largeMs / writeMs;
+    s.counters["first_save_ms"] = firstMs;
 }
 
 } // namespace bench

@@ -24,7 +24,9 @@ void saveAgainstDurableWrite(benchmark::State& s, const QString& referencePath,
 // Times saves into a store of `small` records and into one of `large`, each made by `prepare(dir,
 // count)` (a home installed in dir, its store filled) and saved into once before the timing (the first save
 // migrates a list stored in the older layout); `ratio` is the large store's save time / the small one's. The
-// iterations time the large store's saves.
+// iterations time the large store's saves, each followed by a durable write of the bytes it saved:
+// `write_ratio` is the large store's save time / that write's. `first_save_ms` is the large store's
+// first save, the older layout's move into rows included.
 void saveAtTwoSizes(benchmark::State& s, int small, int large,
                     const std::function<void(QTemporaryDir& dir, int count)>& prepare,
                     const std::function<QByteArray(int n)>& save);

@@ -35,6 +35,14 @@ struct PageWork {
     // before a failure is told; done says whether the work succeeded. For what the page undoes
     // on every path (a second flag of its own, a list shown as none after a failed read).
     std::function<void(bool done)> ended = {};
+    // The work's result belongs to what the page showed when it started (a building, a porter):
+    // when the page's choice changed meanwhile (PageState::choiceChanged()), busy and the flag go
+    // off as usual but neither ended nor a failure runs, and work() gives false. The work for
+    // the new choice tells its own outcome.
+    bool forChoice = false;
+    // The work reads what the page shows for its choice (a load, a reload): as forChoice, and a
+    // later read of the same choice, started meanwhile, owns what is shown too (see readStarted()).
+    bool newest = false;
 };
 
 // What every page's state has: whether it is busy, its one error text and its notices, whether
@@ -79,6 +87,23 @@ protected:
     void holdBusy();
     void releaseBusy();
 
+    // The page now shows another choice of what it reads (a building, a porter): what was read
+    // or changed for the one before must not be shown under it.
+    void choiceChanged()
+    {
+        ++m_choice;
+        ++m_read;
+    }
+    // A mark of the choice in force, taken before an await; choiceHolds() tells after it whether
+    // the page still shows that choice. work() checks it itself with PageWork::forChoice.
+    quint64 choiceMark() const { return m_choice; }
+    bool choiceHolds(quint64 mark) const { return mark == m_choice; }
+    // A read of what the page shows starts (a reload): what earlier reads bring is no longer
+    // shown. Its mark; readHolds() tells after an await whether it is still the newest read and
+    // the choice it read for is still in force. work() does both itself with PageWork::newest.
+    quint64 readStarted() { return ++m_read; }
+    bool readHolds(quint64 mark) const { return mark == m_read; }
+
     // Runs the page's awaited work: busy on, the work, then, if the page is still there, busy off
     // on every path and a failure as one sentence (the error text, cleared when the work starts,
     // or a notice). True when the work succeeded and the page is still there; after false the
@@ -91,6 +116,8 @@ protected:
     {
         QPointer<PageState> self(this);
         const char* const page = metaObject()->className(); // static text: usable once the page is gone
+        const quint64 choice = m_choice;
+        const quint64 read = how.newest ? readStarted() : 0;
         if (how.busy)
             startRunning();
         if (how.flag)
@@ -111,12 +138,15 @@ protected:
             co_return false;
         if (how.flag)
             how.flag(false);
+        const bool outdated = (how.forChoice && !choiceHolds(choice)) || (how.newest && !readHolds(read));
         if (how.busy) {
-            if (failure || !how.keepBusy)
+            if (failure || outdated || !how.keepBusy)
                 stopRunning();
             else
                 keepRunningAsHeld();
         }
+        if (outdated)
+            co_return false;
         if (how.ended)
             how.ended(!failure);
         if (!failure)
@@ -210,6 +240,8 @@ private:
     int m_running = 0;
     bool m_held = false;
     bool m_unsavedInput = false;
+    quint64 m_choice = 0;
+    quint64 m_read = 0; // the newest read's mark; a change of choice moves it on too
     QString m_error;
 };
 

@@ -9,6 +9,9 @@
 #include "support/qml_page_test.h"
 #include "support/qml_typed_markup.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QQuickItem>
 
 namespace {
@@ -157,4 +160,56 @@ TEST_F(TypedMarkupProbeTest, TheDropdownDrawsItsRowsAsTyped)
     EXPECT_GE(drawn.count, 2); // the field and its row
     EXPECT_EQ(drawn.asMarkup.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_FALSE(bait.fetched());
+}
+
+namespace {
+
+struct KitCase {
+    const char* what;
+    const char* qml;   // an Item whose `bait` property holds the text
+    const char* hover; // the item the pointer rests on first, when the text shows on hover
+};
+
+// The kit's components that draw a text they are given, each showing it.
+const KitCase KitCases[] = {
+    {"button", "AppButton { text: page.bait }", ""},
+    {"filter chip", "FilterChip { text: page.bait }", ""},
+    {"notice bar", "AppNoticeBar { Component.onCompleted: show(page.bait, 60000) }", ""},
+    {"dialog title",
+     "AppDialog { id: dialog; title: page.bait }\n    Timer { running: true; interval: 1; onTriggered: "
+     "dialog.open() }",
+     ""},
+    {"icon button tip",
+     "AppIconButton { objectName: \"iconButton\"; x: 200; y: 100; iconName: \"add\"; "
+     "tip: page.bait }",
+     "iconButton"},
+};
+
+} // namespace
+
+// The kit draws what it is given as typed: no bold, no picture, nothing fetched.
+TEST_F(TypedMarkupProbeTest, TheKitDrawsTheTextsItIsGivenAsTyped)
+{
+    for (const KitCase& kit : KitCases) {
+        SCOPED_TRACE(kit.what);
+        MarkupBait bait;
+        QmlHarness qml(QSize(600, 400));
+        const QByteArray source = QByteArray("import QtQuick\nimport Korvalinde.Ui\nItem {\n    id: page\n"
+                                             "    property string bait\n    ") +
+                                  kit.qml + "\n}\n";
+        ASSERT_NE(qml.loadQml(source, {{"bait", bait.text()}}), nullptr);
+        if (*kit.hover) {
+            auto* item = qml.find(QString::fromLatin1(kit.hover));
+            ASSERT_NE(item, nullptr);
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QMouseEvent move(QEvent::MouseMove, at, at, qml.window()->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+            QGuiApplication::sendEvent(qml.window(), &move);
+        }
+        EXPECT_TRUE(qml.waitFor([&] { return textsHolding(qml.window(), bait.text()).count > 0; }, 5000));
+        qml.settle();
+        const DrawnTexts drawn = textsHolding(qml.window(), bait.text());
+        EXPECT_EQ(drawn.asMarkup.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_FALSE(bait.fetched());
+    }
 }

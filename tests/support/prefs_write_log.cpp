@@ -65,3 +65,13 @@ void PrefsWriteLog::refuseWrites()
                      .arg(QLatin1String(event), QLatin1String(table)));
     }
 }
+
+void PrefsWriteLog::logRows()
+{
+    exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_log_row_insert AFTER INSERT ON store_rows BEGIN "
+                        "INSERT INTO test_write_log(entry) VALUES ('row ' || NEW.id); END"));
+    exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_log_row_update AFTER UPDATE ON store_rows BEGIN "
+                        "INSERT INTO test_write_log(entry) VALUES ('row ' || NEW.id); END"));
+    exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_log_row_delete AFTER DELETE ON store_rows BEGIN "
+                        "INSERT INTO test_write_log(entry) VALUES ('row gone ' || OLD.id); END"));
+}

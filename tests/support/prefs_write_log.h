@@ -25,6 +25,9 @@ public:
     // From now on the file refuses every write and removal (preferences and the stores' rows), as
     // a full or read-only disk would.
     void refuseWrites();
+    // From now on the stores' rows are logged too: "row <record id>" for a row written, "row gone
+    // <record id>" for one removed.
+    void logRows();
 
 private:
     void exec(const QString& sql) const;

@@ -264,6 +264,20 @@ bool QmlHarness::click(const QString& objectName)
     return click(item);
 }
 
+bool QmlHarness::hover(QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !m_window)
+        return false;
+    settle();
+    const QPointF pos = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF global = m_window->mapToGlobal(pos);
+    QMouseEvent move(QEvent::MouseMove, pos, pos, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier,
+                     QPointingDevice::primaryPointingDevice());
+    QGuiApplication::sendEvent(m_window, &move);
+    settle();
+    return true;
+}
+
 bool QmlHarness::setText(const QString& objectName, const QString& text)
 {
     QObject* input = findObject(objectName);

@@ -71,6 +71,9 @@ public:
     // when the item is missing or not visible.
     bool click(QQuickItem* item);
     bool click(const QString& objectName);
+    // The mouse moved over the item's centre with no button held, as a user points at it; false
+    // when the item is missing or not visible.
+    bool hover(QQuickItem* item);
     // Sets a text input's text and emits textEdited(), as typing would.
     bool setText(const QString& objectName, const QString& text);
 

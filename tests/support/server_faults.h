@@ -27,6 +27,22 @@ public:
         m_ids.append(m_server.addFault(rule));
         return m_ids.last();
     }
+    // A rule of the test's own making (one that must also hold the test's organization, say),
+    // lifted when the test ends. Returns its id.
+    QString add(const FaultRule& rule)
+    {
+        m_ids.append(m_server.addFault(rule));
+        return m_ids.last();
+    }
+    // Answers every request to that path whose query or body holds the text as usual, ms later,
+    // until the test ends or it is lifted: a read held while the page moves on. Returns the id.
+    QString delayRequests(const QString& method, const QString& path, const QString& match, int ms)
+    {
+        const FaultRule rule{
+            .method = method, .pathPrefix = path, .match = match, .count = -1, .delayMs = ms};
+        m_ids.append(m_server.addFault(rule));
+        return m_ids.last();
+    }
     // Answers every request to that table whose query or body holds the text as the hosted
     // service answers for a table it does not have, until the test ends or it is lifted.
     QString missingTable(const QString& table, const QString& match)

@@ -291,14 +291,12 @@ void WorkspaceServer::setAuthRules(const QString& domain, const AuthRules& rules
 
 QString WorkspaceServer::addFault(const FaultRule& rule)
 {
-    const QJsonObject body{{QStringLiteral("method"), rule.method},
-                           {QStringLiteral("path_prefix"), rule.pathPrefix},
-                           {QStringLiteral("match"), rule.match},
-                           {QStringLiteral("status"), rule.status},
-                           {QStringLiteral("body"), QString::fromUtf8(rule.body)},
-                           {QStringLiteral("count"), rule.count},
-                           {QStringLiteral("hang"), rule.hang},
-                           {QStringLiteral("delay_ms"), rule.delayMs}};
+    const QJsonObject body{
+        {QStringLiteral("method"), rule.method},    {QStringLiteral("path_prefix"), rule.pathPrefix},
+        {QStringLiteral("match"), rule.match},      {QStringLiteral("also_match"), rule.alsoMatch},
+        {QStringLiteral("status"), rule.status},    {QStringLiteral("body"), QString::fromUtf8(rule.body)},
+        {QStringLiteral("count"), rule.count},      {QStringLiteral("hang"), rule.hang},
+        {QStringLiteral("delay_ms"), rule.delayMs}, {QStringLiteral("answer_lost"), rule.answerLost}};
     return admin("POST", QStringLiteral("/__test/faults"), body)
         .toObject()
         .value(QStringLiteral("id"))

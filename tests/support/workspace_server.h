@@ -87,9 +87,12 @@ struct FaultRule {
                         // parallel tests, it catches other tests' requests)
     int status = 503;
     QByteArray body = R"({"message":"Service unavailable"})";
-    int count = 1;     // how many requests the rule takes; -1: until removed
-    bool hang = false; // never answer (the client times out); status and body unused
-    int delayMs = 0;   // above 0: answer as usual, this much later; status and body unused
+    int count = 1;           // how many requests the rule takes; -1: until removed
+    bool hang = false;       // never answer (the client times out); status and body unused
+    int delayMs = 0;         // above 0: answer as usual, this much later; status and body unused
+    bool answerLost = false; // carried out as usual, then answered with status and body
+    QString alsoMatch;       // a second text the request must hold too (the test's organization,
+                             // beside a date or a record id other tests' fixed clocks also make)
 };
 
 // What the realtime socket does to a socket that has joined a topic containing `match`.

@@ -180,6 +180,7 @@ HttpResponse AdminService::addFault(const HttpRequest& request)
     rule.method = body.value(QStringLiteral("method")).toString().toUpper().toLatin1();
     rule.pathPrefix = body.value(QStringLiteral("path_prefix")).toString();
     rule.match = body.value(QStringLiteral("match")).toString();
+    rule.alsoMatch = body.value(QStringLiteral("also_match")).toString();
     rule.status = body.value(QStringLiteral("status")).toInt(503);
     rule.body = body.value(QStringLiteral("body"))
                     .toString(QStringLiteral("{\"message\":\"Service unavailable\"}"))
@@ -187,6 +188,7 @@ HttpResponse AdminService::addFault(const HttpRequest& request)
     rule.remaining = body.value(QStringLiteral("count")).toInt(1);
     rule.hang = body.value(QStringLiteral("hang")).toBool(false);
     rule.delayMs = body.value(QStringLiteral("delay_ms")).toInt(0);
+    rule.answerLost = body.value(QStringLiteral("answer_lost")).toBool(false);
     // A table the hosted service would not know: its requests get that service's answer.
     const QString missing = body.value(QStringLiteral("missing_table")).toString();
     if (!missing.isEmpty()) {

@@ -17,8 +17,9 @@ class SchemaCache;
 //                                  sign_in_limit?, sign_in_window_seconds?, refresh_reuse_interval_seconds?}
 //   GET    /__test/emails?to=ADDR -> [{to, channel, kind, subject, body, link, created_at}]
 //   POST   /__test/faults         {method?, path_prefix?, match?, status?, body?, count?, hang?,
-//                                  delay_ms?, missing_table?} -> {id}; missing_table answers that
-//                                  table's requests as for a table the service does not have
+//                                  delay_ms?, answer_lost?, missing_table?} -> {id}; answer_lost
+//                                  carries the request out, then answers status and body; missing_table
+//                                  answers that table's requests as for a table the service does not have
 //   DELETE /__test/faults/<id>
 //   POST   /__test/realtime       {match, action: drop_heartbeats|clear|disconnect|channel_error} -> {hits}
 //   POST   /__test/reload-schema

@@ -38,8 +38,11 @@ std::optional<FaultRule> FaultRules::take(const HttpRequest& request)
             continue;
         if (!path.startsWith(r.pathPrefix))
             continue;
-        if (!r.match.isEmpty() && !query.contains(r.match) && !body.contains(r.match) &&
-            !QString::fromUtf8(request.rawQuery).contains(r.match))
+        const auto holds = [&](const QString& text) {
+            return text.isEmpty() || query.contains(text) || body.contains(text) ||
+                   QString::fromUtf8(request.rawQuery).contains(text);
+        };
+        if (!holds(r.match) || !holds(r.alsoMatch))
             continue;
         const FaultRule hit = r;
         if (r.remaining > 0 && --r.remaining == 0)

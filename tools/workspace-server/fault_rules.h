@@ -15,11 +15,15 @@ struct FaultRule {
     QByteArray method;  // empty: any
     QString pathPrefix; // decoded path; empty: any
     QString match;      // empty: any
+    QString alsoMatch;  // a second text the request must hold too; empty: none
     int status = 503;
     QByteArray body;
     int remaining = 1; // -1: until removed
     bool hang = false;
     int delayMs = 0; // above 0: the request is served as usual, this much later
+    // Served as usual, then answered with status and body instead of its own answer: what the
+    // client sees when the answer of a request the server carried out is lost.
+    bool answerLost = false;
 };
 
 // Any thread: requests are read on several.

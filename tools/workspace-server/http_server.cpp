@@ -348,6 +348,10 @@ bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
                 park(request, socket);
                 return true;
             }
+            if (fault->answerLost) {
+                const HttpResponse served = m_server.serve(copied);
+                WorkspaceHttpServer::log(copied.method, copied.rawPath, served.status, timer.elapsed());
+            }
             if (fault->delayMs <= 0) {
                 QHttpServerResponder responder = makeResponder(request, socket);
                 WorkspaceHttpServer::write(responder, HttpResponse::raw(fault->status, fault->body,

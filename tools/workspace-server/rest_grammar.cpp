@@ -212,7 +212,7 @@ std::optional<Condition> parseFilter(const QString& column, const QString& value
     c.op = dot < 0 ? rest : rest.left(dot);
     c.value = dot < 0 ? QString() : rest.mid(dot + 1);
     if (!kOperators.contains(c.op) || dot < 0 || !validName(c.column)) {
-        *error = {QStringLiteral("\"failed to parse filter (%1)\" (line 1, column %2)").arg(value).arg(1),
+        *error = {QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 1)").arg(value),
                   QStringLiteral("unexpected \"%1\" expecting an operator").arg(c.op)};
         return std::nullopt;
     }
@@ -347,8 +347,7 @@ std::optional<ParsedQuery> parseRestQuery(const QueryItems& items, const QString
                                      ? QStringLiteral("logic tree")
                                      : QStringLiteral("parameter '%1'").arg(key.left(63));
             *error = {QStringLiteral("failed to parse %1: nested more than %2 levels deep")
-                          .arg(what)
-                          .arg(kMaxNesting),
+                          .arg(what, QString::number(kMaxNesting)),
                       {}};
             return std::nullopt;
         }

@@ -1134,6 +1134,9 @@ CREATE TABLE public.packages (
     picked_up_at timestamptz,
     picked_up_by text,
     signed_receipt_id text,
+    -- Set by notify_package_arrival alone, once something went out: its reply, answered again to
+    -- a repeated call (a retry whose first answer was lost) without sending a second notice.
+    arrival_notice jsonb,
     created_at timestamptz NOT NULL DEFAULT now(),
     updated_at timestamptz NOT NULL DEFAULT now()
 );
@@ -1157,12 +1160,14 @@ BEGIN
     END IF;
     IF TG_OP = 'INSERT' THEN
         NEW.signed_receipt_id := NULL;
+        NEW.arrival_notice := NULL;
         RETURN NEW;
     END IF;
     IF NEW.organization_id IS DISTINCT FROM OLD.organization_id THEN
         RAISE EXCEPTION 'A parcel cannot move to another organization' USING ERRCODE = '42501';
     END IF;
     NEW.signed_receipt_id := OLD.signed_receipt_id;
+    NEW.arrival_notice := OLD.arrival_notice;
     NEW.created_at := OLD.created_at;
     IF btrim(coalesce(OLD.signed_receipt_id, '')) <> '' THEN
         NEW.status := OLD.status;
@@ -1227,7 +1232,8 @@ CREATE POLICY resident_notifications_mark ON public.resident_notifications FOR U
 -- rights for a signed-in caller, who must be staff of the organization. The channel: "auto"
 -- (e-mail when the resident has one, else a text message), "email", "text", "both" or "none".
 -- Every account of the organization whose sign-in e-mail is the resident's gets an in-app
--- notice, whatever the channel.
+-- notice, whatever the channel. Once a notice went out, a repeated call for the same parcel
+-- (a retry whose answer was lost) gets the same reply and sends nothing.
 CREATE FUNCTION internal.notify_package_arrival(caller uuid, org uuid, parcel_id text, requested text)
 RETURNS jsonb
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
@@ -1254,6 +1260,9 @@ BEGIN
     IF NOT FOUND THEN
         RETURN jsonb_build_object('status', 'Pending', 'channels', '[]'::jsonb,
             'message', 'The resident will be notified once the parcel reaches the cloud.');
+    END IF;
+    IF p.arrival_notice IS NOT NULL THEN
+        RETURN p.arrival_notice;
     END IF;
     to_email := btrim(coalesce(p.resident_email, ''));
     to_phone := btrim(coalesce(p.resident_phone, ''));
@@ -1300,7 +1309,10 @@ BEGIN
                                                    WHEN send_email THEN 'email' ELSE 'text message' END || '.';
     END IF;
     UPDATE public.packages SET notification_status = outcome,
-                               notification_error = CASE WHEN outcome = 'Sent' THEN '' ELSE reply_text END
+                               notification_error = CASE WHEN outcome = 'Sent' THEN '' ELSE reply_text END,
+                               arrival_notice = CASE WHEN jsonb_array_length(used) > 0
+                                   THEN jsonb_build_object('status', outcome, 'message', reply_text,
+                                                           'channels', used) END
         WHERE id = p.id;
     RETURN jsonb_build_object('status', outcome, 'message', reply_text, 'channels', used);
 END $$;

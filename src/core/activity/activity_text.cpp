@@ -57,7 +57,7 @@ QString activityTimestamp(const QString& isoText, const AppStrings& strings)
     const QDateTime local = time.toLocalTime();
     const QString day = strings.locale().toString(local.date(), strings.es() ? QStringLiteral("ddd, d MMM")
                                                                              : QStringLiteral("ddd, MMM d"));
-    return strings.slTimestamp().arg(day, strings.timeOfDay(local.time()));
+    return strings.slTimestamp().arg(day, strings.systemTimeOfDay(local.time()));
 }
 
 namespace {

@@ -125,6 +125,24 @@ DirectorySyncService::saveForCloud(std::function<QList<Resident>(QList<Resident>
     co_return marked;
 }
 
+QCoro::Task<void> DirectorySyncService::saveResident(Resident resident)
+{
+    ResidentDirectoryService directory(*m_state);
+    ResidentDirectoryService::Store& store = directory.store();
+    StoreOperation op = co_await store.begin();
+    const std::optional<Resident> stored = co_await store.findLocal(op, resident.id);
+    if (!stored)
+        throw AppError::generic(ResidentDirectoryService::NotFound);
+    // The row and its mark are one durable write: no saved resident that no read replays.
+    PreferencesStore::WriteGroup group(storePreferences());
+    QStringList ids;
+    ids.append(resident.id);
+    store.markWaiting(op, ids);
+    co_await store.putLocal(op, std::move(resident));
+    if (!group.commit())
+        throw AppError::generic(ResidentDirectoryService::Unwritable);
+}
+
 QStringList DirectorySyncService::changedIds(const QList<Resident>& before, const QList<Resident>& after)
 {
     QHash<QString, const Resident*> old;

@@ -104,6 +104,10 @@ public:
     // when it cannot be stored, and what the change throws.
     QCoro::Task<QStringList> saveForCloud(std::function<QList<Resident>(QList<Resident>)> change,
                                           QStringList saved = {});
+    // Puts the resident in place of the stored one with the same id, writing its row alone, and
+    // marks it pending as saveForCloud does, in one durable write. Throws AppError
+    // ResidentDirectoryService::NotFound (nothing written) for an unknown id.
+    QCoro::Task<void> saveResident(Resident resident);
     // Residents of `after` that are new or differ from the record of the same id in `before`.
     static QStringList changedIds(const QList<Resident>& before, const QList<Resident>& after);
 

@@ -101,10 +101,7 @@ public:
     {
         return ResidentDirectoryService::encode(residents);
     }
-    QString listUnwritable() const override
-    {
-        return QStringLiteral("The resident directory could not be saved.");
-    }
+    QString listUnwritable() const override { return Unwritable; }
     bool newer(const Resident&, const Resident&) const override { return false; }
     bool keepsSavedOrder() const override { return true; }
 
@@ -248,13 +245,11 @@ QCoro::Task<void> ResidentDirectoryService::save(QList<Resident> residents)
 QCoro::Task<void> ResidentDirectoryService::updateResident(Resident resident)
 {
     StoreOperation op = co_await m_store->begin();
-    QList<Resident> residents = co_await m_store->local(op);
-    const auto found = std::find_if(residents.begin(), residents.end(),
-                                    [&](const Resident& r) { return r.id == resident.id; });
-    if (found == residents.end())
-        throw AppError::generic(QStringLiteral("Resident record was not found."));
-    *found = std::move(resident);
-    co_await m_store->writeLocal(op, std::move(residents));
+    const std::optional<Resident> stored = co_await m_store->findLocal(op, resident.id);
+    if (!stored)
+        throw AppError::generic(NotFound);
+    // In place: its row alone is written.
+    co_await m_store->putLocal(op, std::move(resident));
 }
 
 QCoro::Task<void> ResidentDirectoryService::modify(std::function<QList<Resident>(QList<Resident>)> change)

@@ -28,6 +28,8 @@ class ResidentDirectoryService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.resident_directory.v1");
     using Store = LocalFirstStore<Resident>;
+    static inline const QString NotFound = QStringLiteral("Resident record was not found.");
+    static inline const QString Unwritable = QStringLiteral("The resident directory could not be saved.");
 
     ResidentDirectoryService(); // on DirectoryState::shared()
     explicit ResidentDirectoryService(DirectoryState& state);

@@ -247,7 +247,7 @@ ResidentImportResult ResidentSpreadsheetImport::fromSheet(const std::optional<Xl
             continue;
         }
         Resident r;
-        r.id = QStringLiteral("%1_%2_%3").arg(apartment).arg(i).arg(nameHash(name));
+        r.id = QStringLiteral("%1_%2_%3").arg(apartment, QString::number(i), QString::number(nameHash(name)));
         r.apartmentNumber = apartment;
         r.name = name;
         r.phone = cellAt(row, at[Phone]);

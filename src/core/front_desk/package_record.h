@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -72,5 +74,10 @@ struct PackageNotificationResult {
     QString status;
     QString message;
     QStringList channels;
-    bool operator==(const PackageNotificationResult&) const = default;
+    std::exception_ptr failure = {}; // the call's failure, when it did not get through
+    // The outcome as shown: the failure's object is not compared.
+    bool operator==(const PackageNotificationResult& other) const
+    {
+        return status == other.status && message == other.message && channels == other.channels;
+    }
 };

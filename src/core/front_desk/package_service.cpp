@@ -18,10 +18,19 @@ PackageRecord parcelWithOutcome(const PackageRecord& parcel, const PackageNotifi
                            outcome.status == PackageRecord::Sent ? QString() : outcome.message);
 }
 
+using EffectRun = RecordStoreHooks<PackageRecord>::EffectRun;
+
+// The notice's outcome as the owed-effects ledger keeps it; "Failed" is the server's answer for a
+// resident with no contact of the kind asked for.
+EffectRun effectOf(const PackageNotificationResult& outcome)
+{
+    return notificationEffect<PackageRecord>(outcome, PackageRecord::Pending, QStringLiteral("Failed"));
+}
+
 } // namespace
 
 // The parcels' side of the local-first engine: the cloud table through the repository, a row
-// signed for on the server as final, and the arrival notice a replayed parcel still owes.
+// signed for on the server as final, and the arrival notice a received parcel owes.
 class PackageService::Hooks : public RecordStoreHooks<PackageRecord> {
 public:
     explicit Hooks(SupabasePackageRepository repository) : m_repository(repository) {}
@@ -59,27 +68,20 @@ public:
     // A parcel signed for on the server: a replay never undoes the pickup.
     bool finalRow(const PackageRecord& row) const override { return !row.signedReceiptId.isEmpty(); }
 
-    // A parcel whose row reached the cloud only now, received while its notice could not be
-    // sent, is announced now: the outcome is kept here and in its row.
-    QCoro::Task<bool> afterSync(StoreOperation& op, SyncPass& pass) override
+    // A parcel an earlier version left queued with its notice pending (that version sent the
+    // notice once the replay brought the row up) owes it, unless signed for meanwhile.
+    bool owedUnnoted(const Unnoted& seen) const override
     {
-        for (const PackageRecord& parcel : std::as_const(pass.arrived)) {
-            if (parcel.notificationStatus != PackageRecord::Pending)
-                continue;
-            const QString organization = op.organization();
-            const PackageNotificationResult outcome =
-                co_await m_repository.notifyArrival(parcel, organization);
-            auto stored = std::find_if(pass.merged.begin(), pass.merged.end(),
-                                       [&](const PackageRecord& p) { return p.id == parcel.id; });
-            const PackageRecord updated =
-                parcelWithOutcome(stored != pass.merged.end() ? *stored : parcel, outcome);
-            if (stored != pass.merged.end())
-                *stored = updated;
-            co_await writeLocal(op.key(), pass.merged);
-            co_await store->share(op, updated);
-        }
-        // The list holds what was stored; no row changed beyond what was written.
-        co_return false;
+        return seen.queued && seen.before.notificationStatus == PackageRecord::Pending &&
+               seen.now.notificationStatus == PackageRecord::Pending && seen.now.signedReceiptId.isEmpty();
+    }
+
+    // The arrival notice still owed: the outcome is kept here and in the parcel's row.
+    QCoro::Task<EffectRun> runEffect(StoreOperation& op, PackageRecord parcel) override
+    {
+        const PackageNotificationResult outcome = co_await notify(op, parcel);
+        co_await storeOutcome(op, parcelWithOutcome(parcel, outcome));
+        co_return effectOf(outcome);
     }
 
     // Keeps the notice's outcome on the stored parcel (when it is there: stored text that is not
@@ -153,6 +155,13 @@ QCoro::Task<PackageService::Listing> PackageService::localListing()
     co_return co_await m_store->localListing();
 }
 
+QCoro::Task<bool> PackageService::receive(PackageRecord package)
+{
+    StoreOperation op = co_await m_store->begin();
+    const CloudOutcome outcome = co_await m_store->saveOwingIn(op, std::move(package));
+    co_return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
+}
+
 // One write: the parcel's row here, then in the cloud. A stored text that is not JSON fails
 // before anything is written; what else waits in the queue is replayed by the next read.
 QCoro::Task<bool> PackageService::save(PackageRecord package)
@@ -178,5 +187,7 @@ QCoro::Task<PackageNotificationResult> PackageService::notifyResident(PackageRec
     const PackageNotificationResult result = co_await m_hooks->notify(op, package);
     const PackageRecord updated = parcelWithOutcome(package, result);
     co_await m_hooks->storeOutcome(op, updated);
+    if (op.hasOrganization())
+        m_store->effectRan(op, package.id, effectOf(result));
     co_return result;
 }

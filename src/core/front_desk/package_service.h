@@ -17,8 +17,9 @@
 // ready. A parcel whose cloud write failed is queued by identifier and written again by the next
 // read, which also uploads once what existed before the workspace was joined and merges the
 // cloud rows (a queued parcel keeps its local version unless the cloud row was signed for: a
-// signed row is never written again). A parcel whose row first reaches the cloud by a replay
-// still owes its resident the arrival notice: that read sends it, once.
+// signed row is never written again). A received parcel owes its resident the arrival notice
+// until the server has taken it: every read tries what is owed, and the server sends a parcel's
+// notice once whatever the repeats.
 //
 // Operations run one at a time, in the order they were started, across every instance of the
 // process: a reload that starts during a receive never drops the parcel being saved. The
@@ -50,8 +51,12 @@ public:
     // queued (or parked with its reason). Throws AppError, writing nothing, when the stored text
     // is not JSON.
     QCoro::Task<bool> save(PackageRecord package);
+    // save() of a parcel just received, which owes its resident the arrival notice: noted with
+    // the parcel, before this returns, until notifyResident() or a later read gets it sent.
+    QCoro::Task<bool> receive(PackageRecord package);
     // Asks the server to notify the resident and stores the outcome on the parcel, here and in
-    // its cloud row (queued when that write fails). Never fails for the cloud.
+    // its cloud row (queued when that write fails); a notice that did not get through is owed
+    // from then on. Never fails for the cloud.
     QCoro::Task<PackageNotificationResult> notifyResident(PackageRecord package);
 
     // The stored list's text: empty, or JSON that is not a list, reads as none; text that is not

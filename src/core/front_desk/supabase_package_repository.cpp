@@ -68,7 +68,7 @@ QCoro::Task<PackageNotificationResult> SupabasePackageRepository::notifyArrival(
             result.message = QStringLiteral("Notification request processed.");
     } catch (...) {
         const QString text = QStringLiteral("Notification could not be sent: ") + currentErrorText();
-        result = PackageNotificationResult{PackageRecord::Pending, text, {}};
+        result = PackageNotificationResult{PackageRecord::Pending, text, {}, std::current_exception()};
     }
     co_return result;
 }

@@ -92,7 +92,9 @@ FactLayout layoutFacts(const PdfCanvas& c, const QList<InventoryFact>& facts, do
         const double labelWidth = c.textWidth(label, labelFont);
         const double valueWidth = c.textWidth(fact.value, valueFont);
         const double needed = labelWidth + valueWidth;
-        if (lineUsed && x + FactGapAcross + needed > width + 0.01) {
+        // A value of several lines (a scanned label's text) keeps them, on lines of its own.
+        const bool severalLines = fact.value.contains(u'\n');
+        if (lineUsed && (severalLines || x + FactGapAcross + needed > width + 0.01)) {
             y += line + FactGapDown;
             x = 0;
             lineUsed = false;
@@ -100,13 +102,14 @@ FactLayout layoutFacts(const PdfCanvas& c, const QList<InventoryFact>& facts, do
         if (lineUsed)
             x += FactGapAcross;
         out.pieces.append({QPointF(x, y), label, true});
-        if (x + needed <= width + 0.01) {
+        if (!severalLines && x + needed <= width + 0.01) {
             out.pieces.append({QPointF(x + labelWidth, y), fact.value, false});
             x += needed;
             lineUsed = true;
             continue;
         }
-        // Only on a line of its own is a fact this wide: its value wraps beside the label.
+        // Only on a line of its own is a fact this wide, or of several lines: its value wraps
+        // beside the label.
         const double room = std::max(20.0, width - labelWidth);
         const QStringList lines = c.wrap(fact.value, valueFont, room);
         for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <mutex>
 
 // QLocale maps deprecated language subtags to their current codes when it parses a name,
 // so comparing the language enum is enough.
@@ -57,6 +58,40 @@ QString AppStrings::timeOfDay(const QTime& time) const
 bool AppStrings::uses24HourClock() const
 {
     return !m_locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+std::mutex systemLocaleMutex;
+std::optional<QLocale> systemLocaleInPlace;
+
+} // namespace
+
+QLocale AppStrings::systemLocale()
+{
+    const std::lock_guard lock(systemLocaleMutex);
+    return systemLocaleInPlace.value_or(QLocale::system());
+}
+
+void AppStrings::setSystemLocale(std::optional<QLocale> locale)
+{
+    const std::lock_guard lock(systemLocaleMutex);
+    systemLocaleInPlace = std::move(locale);
+}
+
+bool AppStrings::systemAsks24Hour()
+{
+    const QLocale system = systemLocale();
+    if (system.language() == QLocale::C)
+        return false;
+    return !system.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+}
+
+QString AppStrings::systemTimeOfDay(const QTime& time) const
+{
+    if (uses24HourClock() || !systemAsks24Hour())
+        return timeOfDay(time);
+    return m_locale.toString(time, QStringLiteral("HH:mm"));
 }
 
 namespace {

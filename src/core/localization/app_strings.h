@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 class AppLocaleController;
 
 // The translated texts of the application (the table app_strings.tsv), made for one lookup in the locale of
@@ -33,6 +35,16 @@ public:
     // counts 24 hours (the time picker's wheels follow it).
     QString timeOfDay(const QTime& time) const;
     bool uses24HourClock() const;
+    // The same time as the screens that follow the computer's clock show it: on the 24-hour clock
+    // ("15:05") when the computer's settings ask for it, else timeOfDay().
+    QString systemTimeOfDay(const QTime& time) const;
+    // Whether the computer's settings ask for the 24-hour clock: its locale's short time has no
+    // AM/PM. A system without a locale of its own (C, POSIX) asks for nothing.
+    static bool systemAsks24Hour();
+    // The computer's locale as systemAsks24Hour() reads it; tests put another in its place
+    // (none: the computer's again).
+    static QLocale systemLocale();
+    static void setSystemLocale(std::optional<QLocale> locale);
 
     // A failure's text as a screen shows it in this language. Services raise their sentences in
     // English (and logs keep them so); in Spanish a sentence that is the English of a table row reads

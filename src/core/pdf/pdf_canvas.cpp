@@ -1,6 +1,7 @@
 #include "core/pdf/pdf_canvas.h"
 
 #include "core/pdf/pdf_fonts.h"
+#include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_palette.h"
 
 #include <QFontMetricsF>
@@ -131,9 +132,15 @@ void PdfCanvas::text(const QRectF& rect, const QString& text, const QFont& font,
 {
     if (!m_painter)
         return;
+    // One line: a line break inside the text (typed or scanned) parts words, it never joins them.
+    QString shown = text;
+    for (QChar& ch : shown) {
+        if (ch == u'\n' || ch == u'\r' || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
+            ch = u' ';
+    }
     const QFontMetricsF metrics(font, m_device);
     const QRectF r = device(rect);
-    const double width = metrics.horizontalAdvance(text);
+    const double width = metrics.horizontalAdvance(shown);
     double x = r.left();
     if (alignment & Qt::AlignRight)
         x = r.right() - width;
@@ -145,7 +152,7 @@ void PdfCanvas::text(const QRectF& rect, const QString& text, const QFont& font,
     m_painter->save();
     m_painter->setFont(font);
     m_painter->setPen(colour);
-    m_painter->drawText(QPointF(x, top + metrics.ascent()), text);
+    m_painter->drawText(QPointF(x, top + metrics.ascent()), shown);
     m_painter->restore();
 }
 
@@ -185,7 +192,7 @@ void PdfCanvas::image(const QRectF& rect, const QImage& image) const
                         rect.top() + (rect.height() - fitted.height()) / 2, fitted.width(), fitted.height());
     m_painter->save();
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    m_painter->drawImage(device(target), image);
+    m_painter->drawImage(device(target), PdfImages::printable(image));
     m_painter->restore();
 }
 
@@ -201,7 +208,7 @@ void PdfCanvas::imageFilled(const QRectF& rect, const QImage& image, double radi
         rounded.addRoundedRect(target, radius * m_scale, radius * m_scale);
         m_painter->setClipPath(rounded, Qt::IntersectClip);
     }
-    m_painter->drawImage(target, image);
+    m_painter->drawImage(target, PdfImages::printable(image));
     m_painter->restore();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,6 +14,18 @@
 #include <cmath>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Decoding at a reduced size is left to the JPEG reader, which scales as it decodes (most of a
+// camera photo's work saved). Other readers reduce one-bit, palette and 16-bit pictures into
+// noise or nothing, so those are read whole and reduced here, in colour.
+bool scalesWhileDecoding(QImageReader& reader)
+{
+    return reader.format() == "jpeg";
+}
+
+} // namespace
 
 QSize PdfImages::printedPixels(QSize pixels, QSizeF printedPoints, double dpi)
 {
@@ -41,13 +54,14 @@ QImage PdfImages::loadForPrint(const QString& path, QSizeF printedPoints, double
         QSize scaled = printedPixels(size, printedPoints, dpi);
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)
             scaled.transpose();
-        if (scaled != size)
+        if (scaled != size && scalesWhileDecoding(reader))
             reader.setScaledSize(scaled);
     }
     QImage image = reader.read();
     if (image.isNull())
         throw AppError::generic(QStringLiteral("The photo %1 is not a picture that can be read: %2")
                                     .arg(QFileInfo(path).fileName(), reader.errorString()));
+    image = printable(image);
     // A reader that ignores the scaled size (some formats) still prints at the printed size.
     const QSize wanted = printedPixels(image.size(), printedPoints, dpi);
     if (wanted != image.size())
@@ -65,12 +79,14 @@ QImage PdfImages::decodeStretched(const QByteArray& bytes, QSizeF printedPoints,
     const QSize wanted(std::max(1, int(std::lround(printedPoints.width() / 72.0 * dpi))),
                        std::max(1, int(std::lround(printedPoints.height() / 72.0 * dpi))));
     // Decoding at the printed size skips most of a large picture's work (JPEG scales as it decodes).
-    if (size.isValid() && (size.width() > wanted.width() || size.height() > wanted.height()))
+    if (size.isValid() && (size.width() > wanted.width() || size.height() > wanted.height()) &&
+        scalesWhileDecoding(reader))
         reader.setScaledSize(size.boundedTo(wanted));
     QImage image = reader.read();
     if (image.isNull())
         throw AppError::generic(
             QStringLiteral("The picture could not be read: %1").arg(reader.errorString()));
+    image = printable(image);
     const QSize bounded = image.size().boundedTo(wanted);
     if (bounded != image.size())
         image = image.scaled(bounded, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -104,6 +120,18 @@ QList<PdfImages::Printable> PdfImages::loadAllForPrint(const QStringList& paths,
     for (std::thread& thread : threads)
         thread.join();
     return images;
+}
+
+QImage PdfImages::printable(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    // The colour space goes too: the writer does not tag pictures with one.
+    QImage out = image.format() == wanted ? image : image.convertToFormat(wanted);
+    if (out.colorSpace().isValid() && out.colorSpace() != QColorSpace::SRgb)
+        out.convertToColorSpace(QColorSpace::SRgb);
+    return out;
 }
 
 std::optional<QImage> PdfImages::decodeBase64(const QString& base64)

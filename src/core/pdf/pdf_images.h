@@ -37,6 +37,10 @@ public:
     // pictures is most of a report's work).
     static QList<Printable> loadAllForPrint(const QStringList& paths, QSizeF printedPoints,
                                             double dpi = PrintDpi);
+    // The picture in a form the PDF writer prints as it looks: 32-bit colour, with its alpha when
+    // it has one. The writer takes a picture of one bit a pixel for a black-and-white mask and
+    // does not keep the colours of palette, grey or 16-bit ones, so everything printed passes here.
+    static QImage printable(const QImage& image);
     // A logo given as base64 text: the picture, or none when the text is empty, not base64 or
     // no picture.
     static std::optional<QImage> decodeBase64(const QString& base64);

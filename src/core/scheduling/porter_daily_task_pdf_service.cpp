@@ -182,7 +182,7 @@ void noteBox(PdfFlow& flow, const AppStrings& s)
 
 QString PorterWeekPlan::title() const
 {
-    return strings.porterPdfTitle().arg(porterName).arg(porterNumber);
+    return strings.porterPdfTitle().arg(porterName, QString::number(porterNumber));
 }
 
 int PorterDailyTaskPdfService::weekdayOf(const QVariantMap& row)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <optional>
@@ -103,55 +104,77 @@ struct JsonScanner {
         skipSpace();
         return at < text.size() && text[at] == c;
     }
+    // Steps over a string literal (the reader at its opening quote); false when it never ends.
+    // `escaped` tells whether it holds an escape.
+    bool skipString(bool* escaped = nullptr)
+    {
+        bool any = false;
+        for (++at; at < text.size(); ++at) {
+            const char16_t c = text[at].unicode();
+            if (c == u'\\') {
+                any = true;
+                ++at;
+            } else if (c == u'"') {
+                ++at;
+                if (escaped)
+                    *escaped = any;
+                return true;
+            }
+        }
+        return false;
+    }
     // A string literal, decoded; none when the text has none here.
     std::optional<QString> string()
     {
         if (!peek(u'"'))
             return std::nullopt;
         const qsizetype start = at;
-        for (++at; at < text.size(); ++at) {
-            if (text[at] == u'\\')
-                ++at;
-            else if (text[at] == u'"')
-                break;
-        }
-        if (at >= text.size())
+        bool escaped = false;
+        if (!skipString(&escaped))
             return std::nullopt;
-        ++at;
+        if (!escaped)
+            return text.mid(start + 1, at - start - 2).toString();
         const QJsonDocument decoded =
             QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text.mid(start, at - start)).toUtf8());
+        if (!decoded.isArray() || !decoded.array().at(0).isString())
+            return std::nullopt;
         return decoded.array().at(0).toString();
     }
-    // Skips one value of any kind; false at malformed text.
+    // Skips one value of any kind; false at malformed text (brackets that do not pair up).
     bool skipValue()
     {
         skipSpace();
         if (at >= text.size())
             return false;
         if (text[at] == u'"')
-            return string().has_value();
+            return skipString();
         if (text[at] == u'{' || text[at] == u'[') {
-            int depth = 0;
-            for (; at < text.size(); ++at) {
+            QVarLengthArray<char16_t, 32> open;
+            while (at < text.size()) {
                 const char16_t c = text[at].unicode();
                 if (c == u'"') {
-                    if (!string())
+                    if (!skipString())
                         return false;
-                    --at;
-                } else if (c == u'{' || c == u'[') {
-                    ++depth;
+                    continue;
+                }
+                ++at;
+                if (c == u'{' || c == u'[') {
+                    open.append(c == u'{' ? u'}' : u']');
                 } else if (c == u'}' || c == u']') {
-                    if (--depth == 0) {
-                        ++at;
+                    if (open.isEmpty() || open.back() != c)
+                        return false;
+                    open.removeLast();
+                    if (open.isEmpty())
                         return true;
-                    }
                 }
             }
             return false;
         }
-        while (at < text.size() && text[at] != u',' && text[at] != u'}' && text[at] != u']')
+        const qsizetype start = at;
+        while (at < text.size() && text[at] != u',' && text[at] != u'}' && text[at] != u']' &&
+               text[at] != u' ' && text[at] != u'\n' && text[at] != u'\r' && text[at] != u'\t')
             ++at;
-        return true;
+        return at > start;
     }
     // Reads an object's members, handing each key to `onKey` with the reader at its value;
     // onKey returns whether it consumed the value.
@@ -179,6 +202,59 @@ struct JsonScanner {
 };
 
 } // namespace
+
+std::optional<QList<QStringView>> jsonArrayElements(QStringView json)
+{
+    JsonScanner scanner{json};
+    if (!scanner.peek(u'['))
+        return std::nullopt;
+    ++scanner.at;
+    QList<QStringView> elements;
+    if (!scanner.peek(u']')) {
+        while (true) {
+            scanner.skipSpace();
+            const qsizetype start = scanner.at;
+            if (!scanner.skipValue())
+                return std::nullopt;
+            elements.append(json.mid(start, scanner.at - start));
+            if (scanner.peek(u',')) {
+                ++scanner.at;
+                continue;
+            }
+            if (!scanner.peek(u']'))
+                return std::nullopt;
+            break;
+        }
+    }
+    ++scanner.at;
+    scanner.skipSpace();
+    if (scanner.at != json.size())
+        return std::nullopt;
+    return elements;
+}
+
+std::optional<QString> jsonStringMember(QStringView object, QStringView key)
+{
+    JsonScanner scanner{object};
+    if (!scanner.peek(u'{'))
+        return std::nullopt;
+    ++scanner.at;
+    if (scanner.peek(u'}'))
+        return std::nullopt;
+    while (true) {
+        const std::optional<QString> name = scanner.string();
+        if (!name || !scanner.peek(u':'))
+            return std::nullopt;
+        ++scanner.at;
+        if (*name == key)
+            return scanner.string();
+        if (!scanner.skipValue())
+            return std::nullopt;
+        if (!scanner.peek(u','))
+            return std::nullopt;
+        ++scanner.at;
+    }
+}
 
 QStringList jsonObjectKeysInOrder(QStringView json, QStringView key)
 {

@@ -2,8 +2,12 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // The text form of a stored JSON value: strings as they are, whole numbers without a
 // fraction (101, not 101.0), other numbers in their shortest form, booleans "true" / "false",
@@ -17,6 +21,15 @@ QString jsonTextOr(const QJsonObject& object, QLatin1String key, const QString& 
 
 // Appends the text as a JSON string literal, quotes included.
 void appendJsonString(QString& out, QStringView text);
+
+// The texts of a JSON array's elements, each as the text writes it (the space around it left
+// out), in order; none when the text is no array, or its strings, brackets and braces do not
+// pair up. The elements are not read further.
+std::optional<QList<QStringView>> jsonArrayElements(QStringView json);
+
+// The string value of a member of a JSON object's text (its first with that key), decoded;
+// none when the text is no object, has no such member, or its value is no string.
+std::optional<QString> jsonStringMember(QStringView object, QStringView key);
 
 // The keys of the object stored under `key` in the top-level object of a JSON text, in the
 // order the text writes them (QJsonObject sorts its keys). Empty when the text is no object or

@@ -1,6 +1,7 @@
 #include "core/store/local_first_store.h"
 
 #include "core/store/store_lock.h"
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
@@ -116,6 +117,16 @@ ParkedRecords StoreBookkeeping::parked(const QString& key) const
 PendingPatches StoreBookkeeping::patches(const QString& key) const
 {
     return PendingPatches(key + m_keys.patches, m_sentences.queueUnwritable);
+}
+
+OwedEffects StoreBookkeeping::owed(const QString& key) const
+{
+    return OwedEffects(key + m_keys.owed, m_sentences.queueUnwritable);
+}
+
+qint64 storeNowMs()
+{
+    return Environment::current().clock().now().toMSecsSinceEpoch();
 }
 
 bool StoreBookkeeping::seeded(const QString& key) const

@@ -2,6 +2,8 @@
 
 #include "core/app_error.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
+#include "core/store/json_text.h"
+#include "core/store/owed_effects.h"
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
@@ -29,7 +31,8 @@
 // mirrored to the organization's cloud table while the cloud is ready. Writes and deletions the
 // cloud refused wait in queues (by record id) and are replayed by the next read of the list, which
 // also uploads once what existed before the workspace was joined, merges the cloud rows (a queued
-// or parked record keeps its local version) and runs the store's after-write effects.
+// or parked record keeps its local version), runs the store's after-write effects and carries
+// out the effects its saves promised (see OwedEffects) once their records are in the cloud.
 //
 // Operations of one store run one at a time across the process, in the order they started: a
 // read never writes back a list that lacks a save made meanwhile. The organization an operation
@@ -45,6 +48,9 @@
 // entry in one durable transaction. A power cut undoes no save that returned; it can undo the
 // bookkeeping written after the last durable write (a queue entry's removal after its upload, a
 // parked note), so at worst a write the cloud already took is sent again.
+
+// The time an owed effect's wait is measured against (the environment's clock), ms since the epoch.
+qint64 storeNowMs();
 
 // The preferences store of this home, which keeps the lists' rows.
 PreferencesStore& storePreferences();
@@ -63,6 +69,7 @@ struct StoreKeys {
     QString deletes = QStringLiteral(".pending_deletes.v1");
     QString parked = QStringLiteral(".parked.v1");
     QString patches = QStringLiteral(".pending_patches.v1");
+    QString owed = QStringLiteral(".owed_effects.v1");
 
     QString local() const { return base + QStringLiteral(".local"); }
     // The list a record saved without an organization is queued in: its own user's, or the
@@ -98,6 +105,7 @@ public:
     PendingQueue deletes(const QString& key) const;
     ParkedRecords parked(const QString& key) const;
     PendingPatches patches(const QString& key) const;
+    OwedEffects owed(const QString& key) const;
     bool seeded(const QString& key) const;
     void markSeeded(const QString& key) const;
     // Whether reads leave the queue at the key alone for now (see replayPauseMs()).
@@ -130,6 +138,7 @@ public:
     PendingQueue deletes() const { return m_books->deletes(m_scope.key); }
     ParkedRecords parked() const { return m_books->parked(m_scope.key); }
     PendingPatches patches() const { return m_books->patches(m_scope.key); }
+    OwedEffects owed() const { return m_books->owed(m_scope.key); }
 
 private:
     SerialWriteLock::Turn m_turn;
@@ -173,6 +182,9 @@ public:
     // than it. The default writes that record's row alone.
     virtual QCoro::Task<void> putLocal(QString key, Record record) const;
     virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
+    // The record with the id in the list at the key (the first, should the list repeat it); none
+    // when no record has it. The default finds it without reading the list again.
+    virtual QCoro::Task<std::optional<Record>> findLocal(QString key, QString id) const;
     // Puts many records into the list at the key in one write, each as putLocal would.
     virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
     // Whether the list is kept in the preferences file, as the default hooks keep it: a save then
@@ -235,11 +247,33 @@ public:
         QList<Record>& merged;        // as written here; effects may change it (and store it)
         const QList<Record>& local;   // the local list before the read
         const QSet<QString>& inCloud; // the ids of the cloud rows the merge read
-        QList<Record> arrived;        // queued records whose rows first reached the cloud now
     };
     // Runs after the merged list is written. True when the cloud changed, so the list is read
     // again (keeping what the effects stored here).
     virtual QCoro::Task<bool> afterSync(StoreOperation&, SyncPass&) { co_return false; }
+
+    // ---- effects a save promises (a notice, an e-mail; see OwedEffects) ----
+    // What an attempt at a record's owed effect came to.
+    struct EffectRun {
+        enum Outcome { Done, Later, Refused } outcome = Done;
+        QString reason; // for Refused: the reason the page names
+    };
+    // Carries out the record's owed effect once (the record as stored here, its row in the cloud)
+    // and keeps the outcome on the record as the store shows it. The call must carry the record's
+    // id, so that the server answers a repeat without carrying it out twice. A failure thrown is
+    // a Later when a retry may cure it, else a Refused. The default owes nothing.
+    virtual QCoro::Task<EffectRun> runEffect(StoreOperation&, Record) { co_return EffectRun{}; }
+    // A record no save noted as owing its effect, as a read sees it: one an earlier version
+    // stored, which carried effects out from the record's fields alone.
+    struct Unnoted {
+        const Record& before; // as stored here before the read
+        const Record& now;    // as the read's merge left it
+        bool queued;          // its write waited in the queue when the read began
+        bool inCloud;         // the read found its row in the cloud
+    };
+    // Whether such a record owes its effect all the same: the read then notes it as owed, and
+    // it is carried out as a save's would be. The default: none does.
+    virtual bool owedUnnoted(const Unnoted&) const { return false; }
     // Whether a read keeps the local records the cloud lacks that wait for nothing (neither
     // queued nor parked), rather than taking the cloud's list as the whole list: for a store
     // whose list has only ever grown by the cloud's rows, and never learnt of deletions elsewhere.
@@ -255,6 +289,9 @@ private:
     // One record's JSON as the list's encoding writes it; none when that encoding is no
     // bracketed list, which is then kept as one text.
     std::optional<QString> encodeOne(const Record& record) const;
+    // The rows' texts of the records an older layout's text read as; none when the list's
+    // encoding is no bracketed one.
+    std::optional<QList<QString>> movedTexts(const QString& text, const QList<Record>& records) const;
     // The list at the key as rows (the older layout's text migrated on the way); none while the
     // key holds a text that stays one (no bracketed list, a text that read as nothing, or one
     // whose migration failed), whose records are then in `decoded` when it was read.
@@ -266,6 +303,28 @@ private:
 };
 
 // The typed engine.
+// A notification call's outcome (a `failure` when the call did not get through, else the
+// server's `status` and `message`) as the owed-effects ledger keeps it: a record the server does
+// not have yet, or a call that may get through later, waits; a refused call, or the server's
+// `failed` state, is refused with the reason; any other answer (sent, nothing to send, a state of
+// the server's own) is done.
+template <typename Record, typename Result>
+typename RecordStoreHooks<Record>::EffectRun notificationEffect(const Result& outcome, const QString& pending,
+                                                                const QString& failed)
+{
+    using EffectRun = typename RecordStoreHooks<Record>::EffectRun;
+    if (outcome.failure) {
+        if (retryCanCure(outcome.failure))
+            return {EffectRun::Later, {}};
+        return {EffectRun::Refused, refusalReason(outcome.failure)};
+    }
+    if (outcome.status == pending)
+        return {EffectRun::Later, {}};
+    if (outcome.status == failed)
+        return {EffectRun::Refused, outcome.message};
+    return {EffectRun::Done, {}};
+}
+
 template <typename Record> class LocalFirstStore : public StoreBookkeeping {
 public:
     using Hooks = RecordStoreHooks<Record>;
@@ -273,6 +332,8 @@ public:
     struct Listing {
         QList<Record> records;
         QMap<QString, QString> parked; // id → reason, for records the cloud refused for good
+        // id → reason, for records whose owed effect (a notice, an e-mail) was refused for good
+        QMap<QString, QString> effectsRefused;
     };
 
     LocalFirstStore(StoreKeys keys, StoreSentences sentences, Hooks& hooks)
@@ -304,6 +365,7 @@ public:
         Listing listed;
         listed.records = co_await m_hooks->readLocal(op.key());
         listed.parked = op.parked().all();
+        listed.effectsRefused = op.owed().refused();
         co_return listed;
     }
     QCoro::Task<Listing> listingIn(StoreOperation& op)
@@ -321,6 +383,7 @@ public:
             }
         }
         listed.parked = op.parked().all();
+        listed.effectsRefused = op.owed().refused();
         co_return listed;
     }
 
@@ -335,23 +398,90 @@ public:
         co_await putQueued(op, record);
         co_return co_await share(op, std::move(record));
     }
-    // Stores the record here and, with an organization, queues it for the cloud.
-    QCoro::Task<void> putQueued(StoreOperation& op, Record record)
+    // Stores the record as saveIn() does, owing its effect (see RecordStoreHooks::runEffect()):
+    // the note is written with the record, before the save returns, and leaves only once the
+    // effect is carried out. Each read of the list tries what is owed; a page's own send notes its
+    // outcome through effectRan().
+    QCoro::Task<CloudOutcome> saveOwingIn(StoreOperation& op, Record record)
     {
+        co_await putQueued(op, record, true);
+        co_return co_await share(op, std::move(record));
+    }
+
+    // Stores the record here and, with an organization, queues it for the cloud (with its owed
+    // effect when `owe`; an effect is owed only where a cloud carries it out).
+    QCoro::Task<void> putQueued(StoreOperation& op, Record record, bool owe = false)
+    {
+        const QString id = Hooks::idOf(record);
         if (m_hooks->listInPreferences()) {
-            // The record and its place in the queue are one durable write: no record here that
-            // its queue lacks, and one flush to the disk.
+            // The record, its place in the queue and its owed effect are one durable write: no
+            // record here that its queue lacks, no promise lost, and one flush to the disk.
             PreferencesStore::WriteGroup group(storePreferences());
             if (op.hasOrganization())
-                op.writes().add(Hooks::idOf(record));
+                op.writes().add(id);
+            if (owe && op.cloud())
+                op.owed().owe(id);
             co_await m_hooks->putLocal(op.key(), record);
             if (!group.commit())
                 throw AppError::generic(m_hooks->listUnwritable());
         } else {
             if (op.hasOrganization())
-                op.writes().add(Hooks::idOf(record));
+                op.writes().add(id);
+            if (owe && op.cloud())
+                op.owed().owe(id);
             co_await m_hooks->putLocal(op.key(), record);
         }
+    }
+
+    // Notes what an attempt at the record's effect came to, made by the store itself (a page's
+    // send): carried out, it is owed no more; failed, it is owed (again), retried by the reads.
+    void effectRan(StoreOperation& op, const QString& id, const typename Hooks::EffectRun& run) const
+    {
+        if (!op.cloud())
+            return;
+        OwedEffects owed = op.owed();
+        switch (run.outcome) {
+        case Hooks::EffectRun::Done:
+            owed.settle(id);
+            break;
+        case Hooks::EffectRun::Later:
+            owed.retryLater(id, storeNowMs());
+            break;
+        case Hooks::EffectRun::Refused:
+            owed.refuse(id, run.reason);
+            break;
+        }
+    }
+
+    // Carries out the owed effects that are due (their wait over, not refused) of the records
+    // whose rows are in the cloud (neither queued nor parked); a record gone from here owes
+    // nothing. True when one ran (the records it changed are stored here).
+    QCoro::Task<bool> payOwedIn(StoreOperation& op)
+    {
+        if (!op.hasOrganization())
+            co_return false;
+        OwedEffects owed = op.owed();
+        const QStringList due = owed.due(storeNowMs());
+        if (due.isEmpty())
+            co_return false;
+        const QStringList queued = op.writes().ids();
+        const QMap<QString, QString> parkedRecords = op.parked().all();
+        const QList<Record> local = co_await m_hooks->readLocal(op.key());
+        const QHash<QString, qsizetype> index = indexById(local);
+        bool ran = false;
+        for (const QString& id : due) {
+            const auto at = index.constFind(id);
+            if (at == index.constEnd()) {
+                owed.settle(id);
+                continue;
+            }
+            if (queued.contains(id) || parkedRecords.contains(id))
+                continue; // its row must reach the cloud first
+            const typename Hooks::EffectRun run = co_await runEffectOnce(op, local[*at]);
+            effectRan(op, id, run);
+            ran = true;
+        }
+        co_return ran;
     }
 
     // Stores the changed record here and notes its waiting fields, in one durable write.
@@ -552,6 +682,7 @@ public:
         co_await m_hooks->removeLocal(op.key(), id);
         op.writes().remove(id);
         op.patches().remove(id);
+        op.owed().settle(id);
         op.parked().release(id);
         if (!op.cloud())
             co_return CloudOutcome::LocalOnly;
@@ -644,6 +775,15 @@ public:
     {
         co_await m_hooks->writeLocal(op.key(), std::move(records));
     }
+    // One record of the local list, and one record put into it (its row alone written).
+    QCoro::Task<std::optional<Record>> findLocal(const StoreOperation& op, QString id) const
+    {
+        co_return co_await m_hooks->findLocal(op.key(), std::move(id));
+    }
+    QCoro::Task<void> putLocal(const StoreOperation& op, Record record) const
+    {
+        co_await m_hooks->putLocal(op.key(), std::move(record));
+    }
 
 private:
     static QHash<QString, qsizetype> indexById(const QList<Record>& records)
@@ -653,6 +793,45 @@ private:
         for (qsizetype i = 0; i < records.size(); ++i)
             index.insert(Hooks::idOf(records[i]), i); // a later duplicate wins
         return index;
+    }
+
+    // Notes as owed the effects the store's hooks find owed by records no save noted (see
+    // RecordStoreHooks::owedUnnoted()), in one durable write.
+    void oweUnnoted(StoreOperation& op, const QList<Record>& before, const QList<Record>& now,
+                    const QSet<QString>& inCloud, const QStringList& queued) const
+    {
+        OwedEffects owed = op.owed();
+        const QMap<QString, OwedEffects::Entry> known = owed.all();
+        const QHash<QString, qsizetype> index = indexById(before);
+        QStringList owing;
+        for (const Record& record : now) {
+            const QString id = Hooks::idOf(record);
+            const auto at = index.constFind(id);
+            if (known.contains(id) || at == index.constEnd())
+                continue;
+            if (m_hooks->owedUnnoted({before[*at], record, queued.contains(id), inCloud.contains(id)}))
+                owing.append(id);
+        }
+        owed.owe(owing);
+    }
+
+    // One attempt at an owed effect; a failure thrown is a Later or a Refused as retryCanCure() says.
+    QCoro::Task<typename Hooks::EffectRun> runEffectOnce(StoreOperation& op, Record record)
+    {
+        std::exception_ptr failure;
+        typename Hooks::EffectRun run;
+        try {
+            run = co_await m_hooks->runEffect(op, std::move(record));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            co_return run;
+        if (retryCanCure(failure)) {
+            qCInfo(lcStore).noquote() << keys().base << "effect still owed:" << refusalReason(failure);
+            co_return typename Hooks::EffectRun{Hooks::EffectRun::Later, {}};
+        }
+        co_return typename Hooks::EffectRun{Hooks::EffectRun::Refused, refusalReason(failure)};
     }
 
     // The write's failure, if any (wrapped: a task cannot carry an exception_ptr as its value).
@@ -725,9 +904,8 @@ private:
     // whose row is final in the cloud is not written again.
     struct Replayed {
         bool wrote = false;
-        QList<Record> arrived; // queued records whose rows first reached the cloud now
-        QStringList writes;    // still queued
-        QStringList deletes;   // still queued
+        QStringList writes;  // still queued
+        QStringList deletes; // still queued
     };
     QCoro::Task<Replayed> replayQueues(StoreOperation& op, const QList<Record>& local,
                                        const typename Hooks::CloudLook& first)
@@ -774,8 +952,6 @@ private:
             if (written.contains(id)) {
                 done.wrote = true;
                 settled.insert(id);
-                if (!first.final.contains(id))
-                    done.arrived.append(record);
             } else if (tried.refused.contains(id)) {
                 settled.insert(id);
             }
@@ -865,12 +1041,14 @@ private:
         QStringList writes = scopedWrites.ids();
         QHash<QString, qsizetype> index = indexById(local);
         QList<Record> remaining;
+        QStringList moved;
         for (Record& record : unscoped) {
             const QString id = Hooks::idOf(record);
             if (!queued.contains(id)) {
                 remaining.append(std::move(record));
                 continue;
             }
+            moved.append(id);
             if (!writes.contains(id))
                 writes.append(id);
             const auto at = index.constFind(id);
@@ -884,6 +1062,8 @@ private:
         m_hooks->sortNewestFirst(local);
         co_await m_hooks->writeLocal(op.key(), local);
         scopedWrites.set(writes);
+        // The effects their saves promised go with them (the list and the queue written first).
+        owed(keys().local()).moveTo(op.owed(), moved);
         co_await m_hooks->writeLocal(keys().local(), remaining);
         shared.set({});
         if (!userId.isEmpty())
@@ -896,6 +1076,7 @@ private:
         const QString org = op.organization();
         PendingQueue writesQueue = op.writes();
         ParkedRecords parked = op.parked();
+        const QStringList queuedAtStart = writesQueue.ids();
 
         const QHash<QString, qsizetype> localIndex = indexById(local);
 
@@ -907,7 +1088,6 @@ private:
         // so it also settles a queued write of it.
         const bool everyRead = m_hooks->uploadWhatTheCloudLacks();
         QSet<QString> uploaded;
-        QList<Record> arrived; // queued records whose rows first reached the cloud now
         if (everyRead || !seeded(op.key())) {
             const QMap<QString, QString> refused = parked.all();
             QList<Record> sending;
@@ -929,9 +1109,6 @@ private:
                 if (written.contains(id)) {
                     uploaded.insert(id);
                     settled.insert(id);
-                    // A queued record the seed brought up has arrived as a replay would have.
-                    if (listed.contains(id) && !first.final.contains(id))
-                        arrived.append(record);
                 } else if (tried.refused.contains(id)) {
                     settled.insert(id);
                 } else {
@@ -958,7 +1135,6 @@ private:
 
         Replayed replayed = co_await replayQueues(op, local, first);
         wrote = wrote || replayed.wrote;
-        arrived.append(std::move(replayed.arrived));
 
         // Parked records keep their local version as queued ones do: it is not in the cloud.
         const QStringList kept = keptIds(op, localIndex, replayed.writes);
@@ -976,7 +1152,7 @@ private:
         QList<Record> merged = merge(std::move(rows), deleted, kept, local);
         co_await m_hooks->writeLocal(op.key(), merged);
 
-        typename Hooks::SyncPass pass{merged, local, inCloud, std::move(arrived)};
+        typename Hooks::SyncPass pass{merged, local, inCloud};
         if (co_await m_hooks->afterSync(op, pass)) {
             // The effects changed rows: read once more, keeping what they stored here.
             const QList<Record> latest = co_await m_hooks->readLocal(op.key());
@@ -984,6 +1160,11 @@ private:
             merged = merge(std::move(again), deleted, kept, latest);
             co_await m_hooks->writeLocal(op.key(), merged);
         }
+        // What the saves promised (and what earlier versions left owed without a note), now that
+        // their rows are in the cloud.
+        oweUnnoted(op, local, merged, inCloud, queuedAtStart);
+        if (co_await payOwedIn(op))
+            merged = co_await m_hooks->readLocal(op.key());
         co_return merged;
     }
 
@@ -1056,6 +1237,68 @@ std::optional<QString> RecordStoreHooks<Record>::encodeOne(const Record& record)
 }
 
 template <typename Record>
+std::optional<QList<QString>> RecordStoreHooks<Record>::movedTexts(const QString& text,
+                                                                   const QList<Record>& records) const
+{
+    QList<QString> texts;
+    if (records.isEmpty())
+        return texts;
+    const std::optional<QString> first = encodeOne(records.front());
+    if (!first)
+        return std::nullopt;
+    // A store writing one object per record: each record keeps its own object's text, found by
+    // its id, so that nothing is encoded again and fields this version does not know stay as
+    // they were. The decoding read the objects alone, maybe in another order.
+    QList<QStringView> objects;
+    if (first->startsWith(u'{')) {
+        if (std::optional<QList<QStringView>> elements = jsonArrayElements(text)) {
+            objects.reserve(elements->size());
+            for (QStringView element : *elements) {
+                if (element.startsWith(u'{'))
+                    objects.append(element);
+            }
+        }
+    }
+    static const QString idKey = QStringLiteral("id");
+    QList<std::optional<QString>> objectIds(objects.size());
+    bool indexed = false; // the objects by id, once the records left the objects' order
+    QHash<QString, QList<qsizetype>> byId;
+    texts.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString id = idOf(records[i]);
+        qsizetype at = -1;
+        if (!indexed && i < objects.size()) {
+            objectIds[i] = jsonStringMember(objects[i], idKey);
+            if (objectIds[i] == id)
+                at = i;
+        }
+        if (at < 0 && !indexed && !objects.isEmpty()) {
+            indexed = true; // the objects before i are taken, in order
+            for (qsizetype k = i; k < objects.size(); ++k) {
+                if (k > i)
+                    objectIds[k] = jsonStringMember(objects[k], idKey);
+                if (objectIds[k])
+                    byId[*objectIds[k]].append(k);
+            }
+        }
+        if (at < 0 && indexed) {
+            const auto places = byId.find(id);
+            if (places != byId.end() && !places->isEmpty())
+                at = places->takeFirst();
+        }
+        if (at >= 0) {
+            texts.append(objects[at].toString());
+            continue;
+        }
+        std::optional<QString> json = i == 0 ? first : encodeOne(records[i]);
+        if (!json)
+            return std::nullopt;
+        texts.append(std::move(*json));
+    }
+    return texts;
+}
+
+template <typename Record>
 void RecordStoreHooks<Record>::change(const QString& key, const StoredRowChange& change) const
 {
     if (!storePreferences().changeRows(key, change)) {
@@ -1097,18 +1340,13 @@ StoredListImage<Record>* RecordStoreHooks<Record>::imageAt(const QString& key,
         images.erase(key);
         QList<Record> records = decode(*text); // an unreadable text fails here and stays
         *decoded = records;
-        const QString trimmed = text->trimmed();
+        const QStringView trimmed = QStringView(*text).trimmed();
         if (records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
             return nullptr; // read as nothing: kept for whoever writes the key next
-        QList<QString> texts;
-        texts.reserve(records.size());
-        for (const Record& record : records) {
-            std::optional<QString> json = encodeOne(record);
-            if (!json)
-                return nullptr; // a list that is no bracketed one stays a text
-            texts.append(std::move(*json));
-        }
-        if (!rewrite(key, std::move(records), std::move(texts), true))
+        std::optional<QList<QString>> texts = movedTexts(*text, records);
+        if (!texts)
+            return nullptr; // a list that is no bracketed one stays a text
+        if (!rewrite(key, std::move(records), std::move(*texts), true))
             return nullptr; // read from the text until a write succeeds
         return &images.at(key);
     }
@@ -1404,6 +1642,26 @@ QCoro::Task<void> RecordStoreHooks<Record>::removeLocal(QString key, QString id)
     records.removeIf([&](const Record& r) { return idOf(r) == id; });
     if (records.size() != before)
         co_await writeLocal(key, std::move(records));
+}
+
+template <typename Record>
+QCoro::Task<std::optional<Record>> RecordStoreHooks<Record>::findLocal(QString key, QString id) const
+{
+    std::optional<QList<Record>> decoded;
+    if (const StoredListImage<Record>* image = imageAt(key, &decoded)) {
+        const qsizetype at = image->indexOf(id);
+        co_return at >= 0 ? std::optional<Record>(image->records[at]) : std::nullopt;
+    }
+    QList<Record> records;
+    if (decoded)
+        records = std::move(*decoded);
+    else
+        records = co_await readLocal(key);
+    for (Record& record : records) {
+        if (idOf(record) == id)
+            co_return std::move(record);
+    }
+    co_return std::nullopt;
 }
 
 template <typename Record>

@@ -41,12 +41,15 @@ ToolBar {
         anchors.rightMargin: root.trailingMargin
         spacing: root.spacing
         ToolButton {
+            id: backButton
             objectName: root.backName
             visible: root.showBack
-            ToolTip.visible: hovered && root.backTip !== ""
-            ToolTip.text: root.backTip
             contentItem: MaterialIcon { name: "arrow_back"; size: 22; color: AppPalette.ink }
             onClicked: root.back()
+            DataToolTip {
+                text: root.backTip
+                visible: backButton.hovered && root.backTip !== ""
+            }
         }
         DataText {
             objectName: root.titleName

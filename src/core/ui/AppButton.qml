@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Korvalinde.Ui
 
 // The app's buttons: "filled" (brand fill, white text), "outlined" (brand text, thin border) or
-// "text". An optional leading icon; while busy a small ring takes the icon's place, or the whole
+// "text". The label is drawn as plain text unless `textFormat` asks otherwise for a fixed text of
+// ours. An optional leading icon; while busy a small ring takes the icon's place, or the whole
 // label's when ringOnly is set. `dense` gives the smaller size used inside cards and dialogs.
 Button {
     id: control
@@ -14,6 +15,7 @@ Button {
     property bool busy: false
     property bool ringOnly: false
     property bool dense: false
+    property int textFormat: Text.PlainText
 
     property color brand: AppPalette.brandBlue
     property color outline: AppPalette.blueLine
@@ -64,6 +66,7 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: control.textFormat
                 visible: !(control.busy && control.ringOnly)
                 text: control.text
                 font: control.font

@@ -64,6 +64,7 @@ Popup {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             objectName: "pickerHelpText"
             visible: picker.helpText !== ""
             Layout.fillWidth: true
@@ -88,6 +89,7 @@ Popup {
                 onClicked: picker.step(-1)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "pickerMonthTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -114,6 +116,7 @@ Popup {
             // qmllint disable type
             locale: picker.pickerLocale
             delegate: Text {
+                textFormat: Text.PlainText
                 required property string shortName
                 text: shortName
                 color: AppPalette.slate
@@ -144,6 +147,7 @@ Popup {
                 color: isMarked ? AppPalette.brandBlue : "transparent"
                 opacity: model.month === picker.month ? 1 : 0.35
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: day.model.day
                     color: day.isMarked ? "white" : day.model.today ? AppPalette.brandBlue : AppPalette.ink

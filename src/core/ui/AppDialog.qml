@@ -5,13 +5,15 @@ import QtQuick.Controls.Material.impl
 import Korvalinde.Ui
 
 // The application's modal dialog: over the whole window, centred, as wide as it asks up to the
-// window less `edge`; Escape or a press beside it closes it unless the dialog says otherwise.
+// window less `edge`; Escape or a press beside it closes it unless the dialog says otherwise. The
+// title often names a record: drawn as plain text unless `titleFormat` asks otherwise.
 Dialog {
     id: dialog
 
     property real maxWidth: 440
     property real edge: 32
     property real radius: 2
+    property int titleFormat: Text.PlainText
     // The item that shows the dialog's error, where the body scrolls: whenever it shows, changes
     // or moves, the body scrolls just enough to bring it in sight, so that an error far down a
     // long form is seen on a short window too.
@@ -55,6 +57,24 @@ Dialog {
         function onTextChanged() { Qt.callLater(dialog.revealError) }
         function onYChanged() { Qt.callLater(dialog.revealError) }
         function onHeightChanged() { Qt.callLater(dialog.revealError) }
+    }
+
+    // The style's header, with the title's format ours to choose.
+    header: Label {
+        text: dialog.title
+        textFormat: dialog.titleFormat
+        visible: dialog.title !== ""
+        elide: Label.ElideRight
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+        background: PaddedRectangle {
+            radius: 2
+            color: dialog.Material.dialogColor
+            bottomPadding: -2
+            clip: true
+        }
     }
 
     // The shadow is a layer of its own: where layer effects cannot be drawn (software

@@ -47,6 +47,7 @@ ColumnLayout {
     spacing: 6
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         visible: root.labelAbove && root.label !== ""
         text: root.label + (root.required ? " *" : "")
@@ -127,6 +128,7 @@ ColumnLayout {
             }
             // The label on the border.
             Label {
+                textFormat: Text.PlainText
                 visible: !root.labelAbove && root.label !== ""
                 x: 12
                 y: -height / 2

@@ -4,7 +4,7 @@ import Korvalinde.Ui
 
 // A round icon button with its name as tooltip: `size` 40 in bars and on pages, smaller on
 // cards. Beside a sidebar the tooltip goes next to the button, over the page, not over its
-// neighbours.
+// neighbours. The tip is drawn as plain text unless `tipFormat` asks otherwise.
 ToolButton {
     id: root
 
@@ -15,6 +15,7 @@ ToolButton {
     property color iconColor: AppPalette.ink
     property color fill: "transparent"
     property bool tipBeside: false
+    property int tipFormat: Text.PlainText
 
     implicitWidth: size
     implicitHeight: size
@@ -27,12 +28,13 @@ ToolButton {
         color: root.hovered ? AppPalette.alpha(AppPalette.ink, 0.08) : root.fill
     }
 
-    ToolTip {
+    DataToolTip {
         objectName: "appIconButtonTip"
         parent: root
         x: root.tipBeside ? root.width + 8 : (root.width - width) / 2
         y: root.tipBeside ? (root.height - height) / 2 : -height - 6
         text: root.tip
+        textFormat: root.tipFormat
         delay: 400
         visible: root.hovered && root.tip !== ""
     }

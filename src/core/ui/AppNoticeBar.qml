@@ -2,7 +2,8 @@ import QtQuick
 import Korvalinde.Ui
 
 // A short message at the bottom of its parent for a given time, one at a time. Its text item is
-// named after the bar (`<objectName>Text`) unless textObjectName says otherwise.
+// named after the bar (`<objectName>Text`) unless textObjectName says otherwise. Messages often carry
+// a server's words: drawn as plain text unless `textFormat` asks otherwise.
 Rectangle {
     id: root
 
@@ -10,6 +11,7 @@ Rectangle {
     property string textObjectName: objectName + "Text"
     property int defaultDurationMs: 4000
     property bool dismissOnClick: true
+    property int textFormat: Text.PlainText
 
     function show(message, durationMs) {
         noticeText.text = message
@@ -36,6 +38,7 @@ Rectangle {
     Behavior on opacity { NumberAnimation { duration: 150 } }
 
     Text {
+        textFormat: root.textFormat
         id: noticeText
         objectName: root.textObjectName
         anchors.fill: parent

@@ -112,6 +112,7 @@ TextField {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: suffixText
         visible: field.suffix !== ""
         text: field.suffix

@@ -63,6 +63,7 @@ Popup {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             objectName: "timePickerTitle"
             Layout.fillWidth: true
             text: picker.title

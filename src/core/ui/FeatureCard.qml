@@ -62,6 +62,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "featureEyebrow"
             Layout.fillWidth: true
             Layout.topMargin: 16
@@ -74,6 +75,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "featureTitle"
             Layout.fillWidth: true
             Layout.topMargin: 6
@@ -85,6 +87,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "featureDescription"
             Layout.fillWidth: true
             Layout.topMargin: 8
@@ -117,6 +120,7 @@ KitCard {
                     color: AppPalette.brandBlue
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: root.actionLabel
                     color: AppPalette.brandBlue
                     font.pixelSize: 14

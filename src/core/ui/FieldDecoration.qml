@@ -33,6 +33,7 @@ Item {
     anchors.fill: parent
 
     Text {
+        textFormat: Text.PlainText
         id: aboveText
         visible: decor.above && decor.label !== ""
         width: decor.width
@@ -66,6 +67,7 @@ Item {
         Behavior on x { NumberAnimation { duration: 120 } }
 
         Text {
+            textFormat: Text.PlainText
             id: borderText
             x: 4
             text: decor.label
@@ -76,6 +78,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: decor.empty && decor.hint !== "" && (decor.focused || decor.label === "" || decor.above)
         x: decor.textLeft
         y: decor.textTop

@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Korvalinde.Ui
 
-// One single-choice filter chip; choosing it again keeps it chosen.
+// One single-choice filter chip; choosing it again keeps it chosen. Its label is drawn as plain
+// text unless `textFormat` asks otherwise for a fixed text of ours.
 AbstractButton {
     id: control
 
     property bool selected: false
+    property int textFormat: Text.PlainText
 
     implicitWidth: implicitBackgroundWidth
     implicitHeight: 36
@@ -35,6 +37,7 @@ AbstractButton {
                 color: AppPalette.brandBlue
             }
             Text {
+                textFormat: control.textFormat
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 color: control.selected ? AppPalette.brandBlue : AppPalette.ink

@@ -27,6 +27,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: root.objectName + "Counter"
         Layout.alignment: Qt.AlignRight
         text: field.text.length + "/" + root.limit

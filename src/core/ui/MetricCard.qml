@@ -47,6 +47,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "metricValue"
             Layout.fillWidth: true
             Layout.topMargin: 14
@@ -58,6 +59,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "metricLabel"
             Layout.fillWidth: true
             Layout.topMargin: 2
@@ -72,6 +74,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "metricDetail"
             Layout.fillWidth: true
             Layout.topMargin: 4

@@ -28,6 +28,7 @@ Item {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "placeholderTitle"
                 visible: root.title !== ""
                 Layout.fillWidth: true
@@ -39,6 +40,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "placeholderLine"
                 Layout.fillWidth: true
                 text: root.line

@@ -20,6 +20,7 @@ Item {
         spacing: 4
 
         Text {
+            textFormat: Text.PlainText
             objectName: "scannerTitle"
             width: parent.width
             text: root.title
@@ -29,6 +30,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "scannerSubtitle"
             width: parent.width
             text: root.subtitle
@@ -50,8 +52,10 @@ Item {
         contentItem: Item {
             MaterialIcon { anchors.centerIn: parent; name: "close"; size: 22; color: "white" }
         }
-        ToolTip.visible: hovered
-        ToolTip.text: root.cancelTip
         onClicked: root.cancelRequested()
+        DataToolTip {
+            text: root.cancelTip
+            visible: closeButton.hovered
+        }
     }
 }

@@ -40,6 +40,7 @@ KitCard {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sectionTitle"
                     Layout.fillWidth: true
                     text: root.title
@@ -49,6 +50,7 @@ KitCard {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sectionSubtitle"
                     Layout.fillWidth: true
                     text: root.subtitle

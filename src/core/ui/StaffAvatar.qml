@@ -25,6 +25,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "staffAvatarLabel"
         visible: !root.pictureShown && root.label !== ""
         anchors.centerIn: parent

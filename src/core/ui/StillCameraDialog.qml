@@ -36,6 +36,7 @@ AppDialog {
             color: AppPalette.brandBlue
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 18
             text: root.title

@@ -4,6 +4,7 @@ import Korvalinde.Ui
 
 // One value of a time picker wheel: fades with its distance from the wheel's middle.
 Text {
+    textFormat: Text.PlainText
     id: label
 
     horizontalAlignment: Text.AlignHCenter

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // The fields a copy may change; an unset field keeps its value (completedAt can be set, never
@@ -82,5 +83,10 @@ void sortNewestFirst(QList<WorkOrder>& orders);
 struct ServiceRequestNotificationResult {
     QString status;
     QString message;
-    bool operator==(const ServiceRequestNotificationResult&) const = default;
+    std::exception_ptr failure = {}; // the call's failure, when it did not get through
+    // The outcome as shown: the failure's object is not compared.
+    bool operator==(const ServiceRequestNotificationResult& other) const
+    {
+        return status == other.status && message == other.message;
+    }
 };

@@ -18,10 +18,18 @@ bool sharedOrLocal(CloudOutcome outcome)
     return outcome == CloudOutcome::Shared || outcome == CloudOutcome::LocalOnly;
 }
 
+using EffectRun = RecordStoreHooks<WorkOrder>::EffectRun;
+
+// The confirmation's outcome as the owed-effects ledger keeps it.
+EffectRun effectOf(const ServiceRequestNotificationResult& result)
+{
+    return notificationEffect<WorkOrder>(result, WorkOrder::Pending, WorkOrder::Failed);
+}
+
 } // namespace
 
 // The service requests' side of the local-first engine: the cloud table through the repository,
-// and the confirmation e-mails still owed once a request reaches the cloud.
+// and the confirmation e-mail a new request owes its resident.
 class WorkOrderService::Hooks : public RecordStoreHooks<WorkOrder> {
 public:
     explicit Hooks(SupabaseWorkOrderRepository repository) : m_repository(repository) {}
@@ -72,29 +80,20 @@ public:
         }
     }
 
-    // Confirmations still pending here whose request has reached the cloud.
-    QCoro::Task<bool> afterSync(StoreOperation& op, SyncPass& pass) override
+    // A request "Pending" here and in the cloud whose e-mail no save noted as owed (stored by an
+    // earlier version, which sent it from its status alone) is owed it.
+    bool owedUnnoted(const Unnoted& seen) const override
     {
-        QHash<QString, qsizetype> localIndex;
-        for (qsizetype i = 0; i < pass.local.size(); ++i)
-            localIndex.insert(pass.local[i].id, i);
-        QList<WorkOrder> owed;
-        for (const WorkOrder& order : std::as_const(pass.merged)) {
-            if (order.notificationStatus != WorkOrder::Pending || order.residentEmail.trimmed().isEmpty() ||
-                !pass.inCloud.contains(order.id))
-                continue;
-            const auto mine = localIndex.constFind(order.id);
-            if (mine != localIndex.constEnd() && pass.local[*mine].notificationStatus == WorkOrder::Pending)
-                owed.append(order);
-        }
-        for (const WorkOrder& order : std::as_const(owed)) {
-            try {
-                co_await notify(op, order);
-            } catch (...) {
-                qCInfo(lcStore).noquote() << "A work order's notice is still owed:" << currentErrorText();
-            }
-        }
-        co_return !owed.isEmpty();
+        return seen.inCloud && seen.before.notificationStatus == WorkOrder::Pending &&
+               seen.now.notificationStatus == WorkOrder::Pending &&
+               !seen.now.residentEmail.trimmed().isEmpty();
+    }
+
+    // The confirmation still owed; its outcome is kept on the stored request.
+    QCoro::Task<EffectRun> runEffect(StoreOperation& op, WorkOrder order) override
+    {
+        const ServiceRequestNotificationResult result = co_await notify(op, std::move(order));
+        co_return effectOf(result);
     }
 
     QCoro::Task<ServiceRequestNotificationResult> notify(StoreOperation& op, WorkOrder order);
@@ -155,6 +154,13 @@ QCoro::Task<bool> WorkOrderService::save(WorkOrder order)
     co_return sharedOrLocal(outcome);
 }
 
+QCoro::Task<bool> WorkOrderService::saveOwingConfirmation(WorkOrder order)
+{
+    StoreOperation op = co_await m_store->begin();
+    const CloudOutcome outcome = co_await m_store->saveOwingIn(op, std::move(order));
+    co_return sharedOrLocal(outcome);
+}
+
 QCoro::Task<WorkOrderService::Changed> WorkOrderService::changeStatus(WorkOrder order, QString status)
 {
     const auto apply = [status](WorkOrder& w) {
@@ -195,7 +201,11 @@ QCoro::Task<bool> WorkOrderService::remove(QString id)
 QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::notifyResident(WorkOrder order)
 {
     StoreOperation op = co_await m_store->begin();
-    co_return co_await m_hooks->notify(op, std::move(order));
+    const QString id = order.id;
+    const ServiceRequestNotificationResult result = co_await m_hooks->notify(op, std::move(order));
+    if (op.hasOrganization())
+        m_store->effectRan(op, id, effectOf(result));
+    co_return result;
 }
 
 // Asks the server to send the resident's confirmation and keeps the outcome on the stored request.
@@ -227,6 +237,8 @@ QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::Hooks::notify(St
         result.message =
             jsonTextOr(fields, QLatin1String("message"), QStringLiteral("Notification request processed."));
     } catch (...) {
+        // Still owed when a retry may send it (see effectOf()).
+        result.failure = std::current_exception();
         result.status = WorkOrder::Failed;
         result.message = QStringLiteral("Service request saved, but the resident email could not be sent: ") +
                          currentErrorText();

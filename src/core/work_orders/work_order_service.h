@@ -18,8 +18,8 @@
 // scoped key, written first on every change, mirrored to the cloud while it is ready. Upserts
 // and deletes the cloud refused are queued by identifier and replayed by the next read of the
 // list, which also uploads once what existed before the workspace was joined, merges the cloud
-// rows (a queued record keeps its local version) and sends the confirmation e-mails still
-// pending.
+// rows (a queued record keeps its local version) and sends the confirmation e-mails still owed
+// (the server sends a request's confirmation once, whatever the repeats).
 //
 // Operations run one at a time, in the order they were started, across every instance of the
 // process (so in particular one at a time per scoped key): a read of the list never overwrites a
@@ -51,6 +51,9 @@ public:
     // no ready cloud, false when the cloud refused it: queued for a retry, or parked with the
     // reason when no retry can cure the refusal.
     QCoro::Task<bool> save(WorkOrder order);
+    // save() of a new request whose resident is owed the confirmation e-mail: noted with the
+    // request, before this returns, until notifyResident() or a later read gets it sent.
+    QCoro::Task<bool> saveOwingConfirmation(WorkOrder order);
     // What a change of some fields came to: the request as now stored here (with what other
     // computers wrote meanwhile, when the cloud answered) and whether the cloud copy is current,
     // as save() answers.
@@ -69,7 +72,8 @@ public:
     // ready cloud, false when the cloud refused and the deletion was queued.
     QCoro::Task<bool> remove(QString id);
     // Asks the server to send the resident's confirmation e-mail and keeps the outcome on the
-    // stored request (not in the cloud: the next upsert carries it). Never fails for the cloud.
+    // stored request (not in the cloud: the next upsert carries it). An e-mail that did not get
+    // through is owed from then on, and the reads retry it. Never fails for the cloud.
     QCoro::Task<ServiceRequestNotificationResult> notifyResident(WorkOrder order);
 
     // The stored list's text: empty, or JSON that is not a list, reads as none; text that is not

@@ -31,6 +31,7 @@ AppDialog {
             color: dialog.iconColor
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dialogTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -41,6 +42,7 @@ AppDialog {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dialogMessage"
             Layout.fillWidth: true
             text: dialog.message

@@ -14,6 +14,7 @@ Rectangle {
     border.color: Qt.rgba(1, 1, 1, 0.18)
 
     Text {
+        textFormat: Text.PlainText
         id: labelText
         anchors.centerIn: parent
         text: root.label

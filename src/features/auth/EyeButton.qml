@@ -12,9 +12,11 @@ ToolButton {
     implicitWidth: 44
     implicitHeight: 44
     focusPolicy: Qt.NoFocus
-    ToolTip.visible: hovered && tip !== ""
-    ToolTip.text: tip
-    ToolTip.delay: 500
+    DataToolTip {
+        text: control.tip
+        delay: 500
+        visible: control.hovered && control.tip !== ""
+    }
 
     contentItem: Item {
         MaterialIcon {

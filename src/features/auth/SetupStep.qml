@@ -20,6 +20,7 @@ RowLayout {
         border.color: Qt.rgba(1, 1, 1, 0.22)
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: root.number
             color: "white"
@@ -29,6 +30,7 @@ RowLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.text
         color: AppPalette.frostText

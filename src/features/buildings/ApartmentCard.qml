@@ -118,6 +118,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "occupancy"
             width: parent.width - chevron.width
             text: root.apartment.occupancy
@@ -127,6 +128,7 @@ Rectangle {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "squareFootage"
             width: parent.width - chevron.width
             visible: root.apartment.squareFootage !== ""

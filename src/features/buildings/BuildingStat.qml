@@ -24,6 +24,7 @@ Rectangle {
         spacing: 2
 
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Value"
             text: root.value
             color: root.accent
@@ -31,6 +32,7 @@ Rectangle {
             font.weight: Font.Black
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Label"
             text: root.label
             color: AppPalette.slate

@@ -60,6 +60,7 @@ KitCard {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "floorSubtitle"
                 width: parent.width
                 text: root.subtitle

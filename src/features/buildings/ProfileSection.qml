@@ -42,6 +42,7 @@ KitCard {
                 color: AppPalette.alpha(root.accent, 0.18)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "sectionTitle"
                 Layout.fillWidth: true
                 text: root.title

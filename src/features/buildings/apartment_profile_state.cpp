@@ -144,7 +144,7 @@ QString ApartmentProfileState::latestLine() const
         strings.locale().toString(newest.inspectedAt.toLocalTime().date(), QStringLiteral("ddd, MMM d"));
     const QString& pattern =
         newest.defectCount == 1 ? strings.inspectionLatestOne() : strings.inspectionLatestMany();
-    return pattern.arg(date).arg(newest.defectCount);
+    return pattern.arg(date, QString::number(newest.defectCount));
 }
 
 void ApartmentProfileState::componentComplete()
@@ -160,7 +160,7 @@ void ApartmentProfileState::readInspections()
 
 QCoro::Task<void> ApartmentProfileState::runReadInspections()
 {
-    const int generation = ++m_readGeneration;
+    const quint64 mark = readStarted();
     const InspectionReader read = m_reader;
     const QString number = m_number;
     // A failed read shows like an apartment without inspections; until a read ends, the last
@@ -175,7 +175,7 @@ QCoro::Task<void> ApartmentProfileState::runReadInspections()
             co_return co_await storedInspectionsOf(number);
         },
         true);
-    if (!found || generation != m_readGeneration)
+    if (!found || !readHolds(mark))
         co_return;
     m_inspections = std::move(*found);
     emit inspectionsChanged();

@@ -91,5 +91,4 @@ private:
     QList<ApartmentInspectionSummary> m_inspections;
     InspectionReader m_reader;
     bool m_complete = false;
-    int m_readGeneration = 0;
 };

@@ -176,7 +176,6 @@ void BuildingsPageState::reload()
 
 QCoro::Task<void> BuildingsPageState::load()
 {
-    const int generation = ++m_loadGeneration;
     const Source source = m_source;
     const BuildingsCloud cloud = m_cloud;
     BuildingDirectory directory;
@@ -189,9 +188,9 @@ QCoro::Task<void> BuildingsPageState::load()
             else
                 directory = co_await fetchDirectory(cloud);
         },
-        PageWork{.busy = !m_applied, .asNotice = true});
-    if (!loaded || generation != m_loadGeneration)
-        co_return; // a later load owns the screen; this one's local writes stay
+        PageWork{.busy = !m_applied, .asNotice = true, .newest = true});
+    if (!loaded)
+        co_return; // gone, failed, or a later load owns the screen; this one's local writes stay
     apply(std::move(directory));
 }
 

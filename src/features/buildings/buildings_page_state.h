@@ -171,7 +171,6 @@ private:
     TimerFactory* m_watchTimers = nullptr;
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
     bool m_started = false;
-    int m_loadGeneration = 0;
     bool m_applied = false; // a load has been applied
     QString m_search;
     BuildingDirectory m_directory;

@@ -90,36 +90,46 @@ Flow {
             }
         }
 
-        body: ColumnLayout {
+        // Positioned rather than laid out: the lines wrap with the card's width, and a column takes
+        // the heights they wrap to, where a layout can keep the heights from before a resize.
+        body: Column {
             width: parent ? parent.width : 0
             spacing: 8
 
             ProgressBar {
                 objectName: "weatherProgress"
-                Layout.fillWidth: true
-                implicitHeight: 3
+                width: parent.width
+                height: 3
                 visible: info.loading
                 indeterminate: true
             }
 
-            RowLayout {
+            Item {
                 objectName: "weatherReading"
-                Layout.fillWidth: true
+                width: parent.width
+                height: Math.max(temperature.height, readingLines.height, readingIcon.height)
                 visible: !info.loading && info.hasReading
-                spacing: 12
+
                 Text {
+                    id: temperature
+                    textFormat: Text.PlainText
                     objectName: "weatherTemperature"
+                    anchors.verticalCenter: parent.verticalCenter
                     text: info.temperatureText
                     color: AppPalette.ink
                     font.pixelSize: 40
                     font.weight: Font.Black
                 }
-                ColumnLayout {
-                    Layout.fillWidth: true
+                Column {
+                    id: readingLines
+                    x: temperature.width + 12
+                    width: Math.max(0, parent.width - x - readingIcon.width - 12)
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
                         objectName: "weatherDescription"
-                        Layout.fillWidth: true
+                        textFormat: Text.PlainText
+                        width: parent.width
                         text: info.description
                         color: AppPalette.ink
                         font.pixelSize: 12
@@ -128,7 +138,8 @@ Flow {
                     }
                     Text {
                         objectName: "weatherDetails"
-                        Layout.fillWidth: true
+                        textFormat: Text.PlainText
+                        width: parent.width
                         text: info.detailsLine
                         color: AppPalette.slate
                         font.pixelSize: 11
@@ -136,7 +147,8 @@ Flow {
                     }
                     Text {
                         objectName: "weatherUpdated"
-                        Layout.fillWidth: true
+                        textFormat: Text.PlainText
+                        width: parent.width
                         text: info.updatedLine
                         color: AppPalette.slate
                         font.pixelSize: 11
@@ -144,7 +156,10 @@ Flow {
                     }
                 }
                 MaterialIcon {
+                    id: readingIcon
                     objectName: "weatherReadingIcon"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
                     name: info.weatherIcon
                     size: 28
                     color: AppPalette.brandBlue
@@ -152,20 +167,23 @@ Flow {
             }
 
             // The message: alone without a reading, under the kept reading after a failed refresh.
-            RowLayout {
+            Item {
                 objectName: "weatherMessageRow"
-                Layout.fillWidth: true
+                width: parent.width
+                height: Math.max(messageIcon.height, message.height)
                 visible: !info.loading && info.error !== ""
-                spacing: 8
                 MaterialIcon {
-                    Layout.alignment: Qt.AlignTop
+                    id: messageIcon
                     name: "info_outline"
                     size: 18
                     color: AppPalette.slate
                 }
                 Text {
+                    id: message
+                    textFormat: Text.PlainText
                     objectName: "weatherMessage"
-                    Layout.fillWidth: true
+                    x: messageIcon.width + 8
+                    width: Math.max(0, parent.width - x)
                     text: info.error
                     color: AppPalette.slate
                     font.pixelSize: 12
@@ -195,6 +213,7 @@ Flow {
             }
             Text {
                 objectName: "clockText"
+                textFormat: Text.PlainText
                 text: info.clockText
                 color: AppPalette.ink
                 font.pixelSize: 20
@@ -203,6 +222,7 @@ Flow {
         }
         body: Text {
             objectName: "dateText"
+            textFormat: Text.PlainText
             width: parent ? parent.width : 0
             text: info.dateText
             color: AppPalette.slate
@@ -231,6 +251,7 @@ Flow {
             }
             Text {
                 objectName: "calendarMonth"
+                textFormat: Text.PlainText
                 text: info.monthName
                 color: AppPalette.ink
                 font.pixelSize: 15

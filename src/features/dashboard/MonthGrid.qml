@@ -24,6 +24,7 @@ Grid {
     Repeater {
         model: root.letters
         delegate: Text {
+            textFormat: Text.PlainText
             required property string modelData
             width: root.cellWidth
             height: root.cellHeight
@@ -73,6 +74,7 @@ Grid {
                 color: AppPalette.violet
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: cell.day
                 color: cell.isToday ? "white" : AppPalette.ink

@@ -32,6 +32,7 @@ KitCard {
             accent: root.color
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Title"
             Layout.fillWidth: true
             text: root.title
@@ -41,6 +42,7 @@ KitCard {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Description"
             Layout.fillWidth: true
             text: root.description
@@ -51,6 +53,7 @@ KitCard {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Value"
             Layout.fillWidth: true
             text: root.valueLine

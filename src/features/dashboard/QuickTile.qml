@@ -40,6 +40,7 @@ KitCard {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.title
                 color: AppPalette.ink
@@ -48,6 +49,7 @@ KitCard {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.subtitle
                 color: AppPalette.slate

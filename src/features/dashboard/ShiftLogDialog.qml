@@ -95,6 +95,7 @@ AppDialog {
                         color: AppPalette.slate
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "activityDateText"
                         Layout.fillWidth: true
                         text: root.cardState ? root.cardState.dateText(root.year, root.month, root.day) : ""
@@ -149,6 +150,7 @@ AppDialog {
             }
             Text {
                 id: shiftFieldErrorText
+                textFormat: Text.PlainText
                 objectName: "shiftFieldError"
                 Layout.fillWidth: true
                 visible: root.shiftError !== ""
@@ -157,6 +159,7 @@ AppDialog {
                 font.pixelSize: 12
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "entryLabel"
                 text: root.words.entryLabel ?? ""
                 color: AppPalette.ink
@@ -167,12 +170,14 @@ AppDialog {
                 id: entryField
                 objectName: "entryField"
                 Layout.fillWidth: true
-                lines: 5
+                // Grows with its text from 4 lines to 7, then scrolls.
+                lines: Math.min(7, Math.max(4, input.lineCount))
                 limit: 2000
                 input.hint: root.words.entryHint ?? ""
             }
             Text {
                 id: entryFieldErrorText
+                textFormat: Text.PlainText
                 objectName: "entryFieldError"
                 Layout.fillWidth: true
                 visible: root.entryError !== ""

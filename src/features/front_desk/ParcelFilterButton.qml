@@ -43,6 +43,7 @@ Rectangle {
             color: root.selected ? "white" : root.accent
         }
         Text {
+            textFormat: Text.PlainText
             text: root.label
             color: root.selected ? "white" : root.accent
             font.pixelSize: 13
@@ -54,6 +55,7 @@ Rectangle {
             radius: 11
             color: root.selected ? Qt.rgba(1, 1, 1, 0.25) : AppPalette.alpha(root.accent, 0.15)
             Text {
+                textFormat: Text.PlainText
                 id: countText
                 objectName: "filterCount-" + root.filter
                 anchors.centerIn: parent

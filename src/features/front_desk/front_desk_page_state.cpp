@@ -123,18 +123,20 @@ QColor FrontDeskPageState::filterColor(const QString& filter) const
     return FrontDeskPresentation::filterColor(filter);
 }
 
+bool FrontDeskPageState::passes(qsizetype i, const QString& query) const
+{
+    if (m_filter != QLatin1String("All") && m_packages[i].status != m_filter)
+        return false;
+    return SearchText::matches(m_haystacks[i], query);
+}
+
 QList<PackageRecord> FrontDeskPageState::filtered() const
 {
     const QString query = SearchText::folded(m_searchText.trimmed());
-    const bool all = m_filter == QLatin1String("All");
     QList<PackageRecord> shown;
     for (qsizetype i = 0; i < m_packages.size(); ++i) {
-        const PackageRecord& p = m_packages[i];
-        if (!all && p.status != m_filter)
-            continue;
-        if (!SearchText::matches(m_haystacks[i], query))
-            continue;
-        shown.append(p);
+        if (passes(i, query))
+            shown.append(m_packages[i]);
     }
     return shown;
 }
@@ -161,11 +163,41 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
     m_haystacks.clear();
     m_haystacks.reserve(m_packages.size());
     for (const PackageRecord& p : m_packages)
-        m_haystacks.append(SearchText::folded(
-            QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}
-                .join(QLatin1Char(' '))));
+        m_haystacks.append(haystackOf(p));
     emit listChanged();
     refilter();
+}
+
+QString FrontDeskPageState::haystackOf(const PackageRecord& p)
+{
+    return SearchText::folded(
+        QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}.join(
+            QLatin1Char(' ')));
+}
+
+bool FrontDeskPageState::showReceived(const QString& id, DeskContent& content)
+{
+    // The store keeps the list newest first: a parcel just received heads it, the rest being the
+    // list on screen. Anything else (a reload's changes arrived meanwhile) is shown whole.
+    const QList<PackageRecord>& records = content.listed.records;
+    if (records.isEmpty() || records.front().id != id || records.size() != m_packages.size() + 1)
+        return false;
+    const QList<QString> parkedIds = content.listed.parked.keys();
+    QSet<QString> parked(parkedIds.begin(), parkedIds.end());
+    if (parked != m_parked)
+        return false;
+    m_sharingProblem = sharingProblemOf(records, content.listed.parked);
+    // One row more: the list on screen is not copied, nor its search texts made again.
+    m_packages.prepend(records.front());
+    m_haystacks.prepend(haystackOf(records.front()));
+    m_residents = std::move(content.residents);
+    ++m_loadsCompleted;
+    emit listChanged();
+    if (passes(0, SearchText::folded(m_searchText.trimmed()))) {
+        m_shown.prepend(m_packages.front());
+        emit shownChanged();
+    }
+    return true;
 }
 
 QString FrontDeskPageState::sharingProblemOf(const QList<PackageRecord>& packages,
@@ -178,6 +210,18 @@ QString FrontDeskPageState::sharingProblemOf(const QList<PackageRecord>& package
                                  .arg(p.barcode.trimmed().isEmpty() ? p.id : p.barcode, s.fdApt(),
                                       p.apartmentNumber, p.residentName);
         return s.fdNotShared().arg(name, s.failure(reason));
+    });
+}
+
+QString FrontDeskPageState::noticeProblemOf(const QList<PackageRecord>& packages,
+                                            const QMap<QString, QString>& refused)
+{
+    const AppStrings s = stringsOf();
+    return notSharedSentences(packages, refused, [&s](const PackageRecord& p, const QString& reason) {
+        const QString name = QStringLiteral("\"%1\" (%2%3, %4)")
+                                 .arg(p.barcode.trimmed().isEmpty() ? p.id : p.barcode, s.fdApt(),
+                                      p.apartmentNumber, p.residentName);
+        return s.fdNoticeRefused().arg(name, s.failure(reason));
     });
 }
 
@@ -240,6 +284,9 @@ QCoro::Task<FrontDeskPageState::DeskContent> FrontDeskPageState::readContent()
 void FrontDeskPageState::showContent(DeskContent content)
 {
     m_sharingProblem = sharingProblemOf(content.listed.records, content.listed.parked);
+    const QString notices = noticeProblemOf(content.listed.records, content.listed.effectsRefused);
+    if (!notices.isEmpty())
+        m_sharingProblem += (m_sharingProblem.isEmpty() ? QString() : QStringLiteral(" ")) + notices;
     const QList<QString> parkedIds = content.listed.parked.keys();
     m_parked = QSet<QString>(parkedIds.begin(), parkedIds.end());
     show(std::move(content.listed.records), std::move(content.residents));
@@ -305,7 +352,7 @@ QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             PackageService service;
-            stored = co_await service.save(parcel);
+            stored = co_await service.receive(parcel);
             result = co_await service.notifyResident(parcel);
             // The list as stored here: the cloud's other changes reach the page by realtime, so
             // a receive reads no list back.
@@ -315,7 +362,8 @@ QCoro::Task<void> FrontDeskPageState::receiveParcel(PackageRecord parcel)
         how);
     if (!done)
         co_return;
-    showContent(std::move(content));
+    if (!showReceived(parcel.id, content))
+        showContent(std::move(content));
     showNotice(receiveMessage(result, SaasRuntime::cloudReady(), stored));
 }
 

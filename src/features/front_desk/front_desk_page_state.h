@@ -128,9 +128,19 @@ private:
     // Our own failures are told by their message alone.
     static QString failureWords(const std::exception& error);
     void show(QList<PackageRecord> packages, QList<Resident> residents);
+    // The parcel just received added on top of the list shown, when the stored list is that list
+    // with it first; false (nothing changed) otherwise.
+    bool showReceived(const QString& id, DeskContent& content);
+    // The searched texts of a parcel, joined and lower-cased.
+    static QString haystackOf(const PackageRecord& p);
+    // Whether parcel i is shown under the filter and the search (`query`, lower-cased).
+    bool passes(qsizetype i, const QString& query) const;
     // The sentences for the parked parcels among those read.
     static QString sharingProblemOf(const QList<PackageRecord>& packages,
                                     const QMap<QString, QString>& parked);
+    // The sentences for the parcels whose arrival notice the server refused for good.
+    static QString noticeProblemOf(const QList<PackageRecord>& packages,
+                                   const QMap<QString, QString>& refused);
     void refilter();
     // The computer's cameras, the one to scan with first; throws when they cannot be listed.
     static QCoro::Task<QList<CameraInfo>> cameras();

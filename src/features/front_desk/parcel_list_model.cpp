@@ -93,3 +93,10 @@ void ParcelListModel::reset(QList<PackageRecord> shown, QSet<QString> parked)
     m_parked = std::move(parked);
     endResetModel();
 }
+
+void ParcelListModel::prepend(PackageRecord parcel)
+{
+    beginInsertRows({}, 0, 0);
+    m_shown.prepend(std::move(parcel));
+    endInsertRows();
+}

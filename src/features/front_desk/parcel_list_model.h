@@ -38,6 +38,8 @@ public:
 
     // `parked`: ids the cloud refused for good; such a parcel is not there to be signed for.
     void reset(QList<PackageRecord> shown, QSet<QString> parked = {});
+    // One parcel more, in the first row.
+    void prepend(PackageRecord parcel);
     const QList<PackageRecord>& shown() const { return m_shown; }
 
 private:

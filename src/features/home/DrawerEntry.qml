@@ -24,6 +24,7 @@ ItemDelegate {
             color: root.iconColor
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.label
             color: root.highlighted ? AppPalette.brandBlue : AppPalette.ink

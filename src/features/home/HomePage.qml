@@ -106,6 +106,7 @@ Rectangle {
                 contentItem: ColumnLayout {
                     spacing: 18
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "discardQuestion"
                         Layout.fillWidth: true
                         text: LeaveGuard.question

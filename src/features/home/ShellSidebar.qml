@@ -71,6 +71,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "levelChipLabel"
                         text: root.shell.levelLabel
                         color: AppPalette.ink

@@ -66,6 +66,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: !root.collapsed
         Layout.fillWidth: true
         text: AppText.versionLine.arg("1.0.1+33")

@@ -24,7 +24,7 @@ AbstractButton {
     Accessible.name: label
 
     // Beside the item, towards the page, so it never covers the module above or below.
-    ToolTip {
+    DataToolTip {
         id: tip
         objectName: "sidebarItemTip"
         parent: root
@@ -62,6 +62,7 @@ AbstractButton {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "sidebarLabel"
             visible: !root.collapsed
             anchors.left: parent.left

@@ -111,6 +111,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "vendorBodyText"
                 anchors.fill: parent
                 anchors.margins: 6
@@ -130,6 +131,7 @@ Item {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "vendorListMessage"
                     Layout.fillWidth: true
                     visible: vendors.message !== ""

@@ -62,6 +62,7 @@ AppDialog {
             nextField: phoneField
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "vendorNameError"
             Layout.fillWidth: true
             visible: root.nameError !== ""
@@ -79,6 +80,7 @@ AppDialog {
             inputMethodHints: Qt.ImhDialableCharactersOnly
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "vendorPhoneError"
             Layout.fillWidth: true
             visible: root.phoneError !== ""

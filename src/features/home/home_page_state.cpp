@@ -86,11 +86,12 @@ void HomePageState::applyLevel(AppAccessLevel level)
 
 void HomePageState::reloadSettings()
 {
-    readSettings(++m_settingsGeneration);
+    readSettings();
 }
 
-QCoro::Task<void> HomePageState::readSettings(int generation)
+QCoro::Task<void> HomePageState::readSettings()
 {
+    const quint64 mark = readStarted();
     // Unreadable settings give the defaults.
     const PropertySettingsView defaults;
     std::optional<PropertySettingsView> settings =
@@ -99,7 +100,7 @@ QCoro::Task<void> HomePageState::readSettings(int generation)
             co_return co_await source->load();
         });
     // Only the newest read counts; an older one finishing late is dropped.
-    if (!settings || generation != m_settingsGeneration)
+    if (!settings || !readHolds(mark))
         co_return;
     m_settings = std::move(*settings);
     emit settingsChanged();

@@ -142,7 +142,7 @@ private:
     void choose(int index);
     void reloadSettings();
     QCoro::Task<void> readLevel();
-    QCoro::Task<void> readSettings(int generation);
+    QCoro::Task<void> readSettings();
     QCoro::Task<void> runSignOut();
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
@@ -156,7 +156,6 @@ private:
     bool m_sidebarCollapsed = false;
     bool m_vendorsExpanded = false;
     PropertySettingsView m_settings;
-    int m_settingsGeneration = 0;
     std::unique_ptr<StaffPresenceService> m_presence;
     AppLifecycle* m_lifecycle = nullptr;
     TimerFactory* m_timers = nullptr;

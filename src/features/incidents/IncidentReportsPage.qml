@@ -101,6 +101,7 @@ Page {
                         font.weight: Font.Black
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "incidentsCountLine"
                         text: reports.countLine
                         color: AppPalette.alpha("white", 0.9)

@@ -18,6 +18,7 @@ Rectangle {
     color: AppPalette.tint(root.accent)
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "incidentStatusText"
         anchors.centerIn: parent

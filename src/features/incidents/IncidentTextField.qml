@@ -34,6 +34,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: root.objectName + "Error"
         Layout.fillWidth: true
         Layout.leftMargin: 16

@@ -88,6 +88,7 @@ Page {
                             required property var modelData
                             spacing: 4
                             Text {
+                                textFormat: Text.PlainText
                                 text: metaEntry.modelData.label
                                 color: AppPalette.slate
                                 font.pixelSize: 11

@@ -39,6 +39,7 @@ KitCard {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "historyCardDate"
                     Layout.fillWidth: true
                     text: root.card.date ?? ""

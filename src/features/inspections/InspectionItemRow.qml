@@ -61,6 +61,7 @@ Item {
                         spacing: 4
                         MaterialIcon { name: "photo_camera"; size: 14; color: AppPalette.steelBlue }
                         Text {
+                            textFormat: Text.PlainText
                             text: root.photos.length
                             color: AppPalette.steelBlue
                             font.pixelSize: 12
@@ -69,11 +70,14 @@ Item {
                     }
                 }
                 ToolButton {
+                    id: cameraButton
                     objectName: root.objectName + "-camera"
                     contentItem: MaterialIcon { name: "photo_camera"; size: 20; color: AppPalette.steelBlue }
-                    ToolTip.visible: hovered
-                    ToolTip.text: AppText.inspectionTakePhotoOf.arg(root.itemName)
                     onClicked: root.photoRequested()
+                    DataToolTip {
+                        text: AppText.inspectionTakePhotoOf.arg(root.itemName)
+                        visible: cameraButton.hovered
+                    }
                 }
                 Item { Layout.fillWidth: true }
             }

@@ -22,6 +22,7 @@ RowLayout {
     ColumnLayout {
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             text: root.caption
             color: AppPalette.slate
             font.pixelSize: 11

@@ -31,12 +31,14 @@ KitCard {
 
         IconTile { icon: root.icon; accent: root.accent }
         Text {
+            textFormat: Text.PlainText
             text: root.title
             color: AppPalette.ink
             font.pixelSize: 20
             font.weight: Font.Bold
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.description
             color: AppPalette.slate
@@ -47,6 +49,7 @@ KitCard {
             Layout.fillWidth: true
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: root.objectName + "Count"
                 text: root.count
                 color: root.accent

@@ -14,6 +14,7 @@ Rectangle {
     color: Qt.rgba(accent.r, accent.g, accent.b, 20 / 255)
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: root.objectName + "Text"
         anchors.centerIn: parent

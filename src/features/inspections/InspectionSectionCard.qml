@@ -41,6 +41,7 @@ KitCard {
                     radius: 18
                     color: AppPalette.tint(AppPalette.steelBlue)
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: root.section.count
                         color: AppPalette.steelBlue

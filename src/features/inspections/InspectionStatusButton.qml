@@ -27,6 +27,7 @@ AbstractButton {
         border.color: root.accent
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: {
             if (root.status === "Satisfactory")
                 return AppText.inspectionStatusSatisfactory

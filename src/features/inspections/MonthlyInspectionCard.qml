@@ -97,6 +97,7 @@ KitCard {
                 spacing: 10
                 MaterialIcon { name: "notifications_active"; size: 22; color: AppPalette.dueAmber }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "reminderText"
                     Layout.fillWidth: true
                     text: root.hubState.reminderText
@@ -123,6 +124,7 @@ KitCard {
             spacing: 10
             MaterialIcon { name: "notifications_none"; size: 22; color: AppPalette.hint }
             Text {
+                textFormat: Text.PlainText
                 objectName: "nextLine"
                 Layout.fillWidth: true
                 text: root.hubState.nextLine

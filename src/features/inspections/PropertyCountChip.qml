@@ -21,6 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Value"
             Layout.alignment: Qt.AlignHCenter
             text: root.value
@@ -29,6 +30,7 @@ Rectangle {
             font.weight: Font.Black
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: root.label
             color: root.accent

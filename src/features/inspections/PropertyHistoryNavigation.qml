@@ -50,6 +50,7 @@ Rectangle {
                         color: destination.tint
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: destination.modelData.label
                         color: destination.tint

@@ -82,6 +82,7 @@ Rectangle {
                 onClicked: root.pageState.addPhotos(root.area, root.position)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: root.objectName + "-photoLabel"
                 Layout.fillWidth: true
                 visible: root.photos.length > 0

@@ -81,17 +81,15 @@ void InspectionHistoryPageState::reload()
 
 QCoro::Task<void> InspectionHistoryPageState::runReload()
 {
-    const int generation = ++m_generation;
     const QString apartment = m_apartment;
     // A copy: the store's function outlives a page closed during the read.
     const auto read = SavedInspectionStore::current().forApartment;
     InspectionDatabaseService::Listing listed;
     const auto readListing = [&]() -> QCoro::Task<void> { listed = co_await read(apartment); };
-    const PageWork how{.failure = stringsOf().savedInspectionLoadFailed(), .ended = [&](bool done) {
-                           // A later read wins.
-                           if (generation == m_generation)
-                               show(done ? listed : InspectionDatabaseService::Listing{});
-                       }};
+    const PageWork how{
+        .failure = stringsOf().savedInspectionLoadFailed(),
+        .ended = [&](bool done) { show(done ? listed : InspectionDatabaseService::Listing{}); },
+        .newest = true};
     co_await work(readListing, how);
 }
 
@@ -133,19 +131,18 @@ void CompletedInspectionsState::reload()
 
 QCoro::Task<void> CompletedInspectionsState::runReload()
 {
-    const int generation = ++m_generation;
     const auto read = SavedInspectionStore::current().all;
     InspectionDatabaseService::Listing listed;
     const auto readListing = [&]() -> QCoro::Task<void> { listed = co_await read(); };
-    const PageWork how{.ended = [&](bool done) {
-        if (generation != m_generation)
-            return;
-        if (!done)
-            listed = {};
-        m_cards = cardsOf(listed.records);
-        m_sharingProblem =
-            SavedInspectionPresentation::sharingProblem(listed.records, listed.parked, stringsOf());
-        emit changed();
-    }};
+    const PageWork how{.ended =
+                           [&](bool done) {
+                               if (!done)
+                                   listed = {};
+                               m_cards = cardsOf(listed.records);
+                               m_sharingProblem = SavedInspectionPresentation::sharingProblem(
+                                   listed.records, listed.parked, stringsOf());
+                               emit changed();
+                           },
+                       .newest = true};
     co_await work(readListing, how);
 }

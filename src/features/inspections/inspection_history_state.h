@@ -76,7 +76,6 @@ private:
     QList<InspectionRecord> m_records;
     QVariantList m_cards;
     QString m_sharingProblem;
-    int m_generation = 0;
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
 };
 
@@ -107,5 +106,4 @@ signals:
 private:
     QVariantList m_cards;
     QString m_sharingProblem;
-    int m_generation = 0;
 };

@@ -176,10 +176,11 @@ void InspectionsPageState::reload()
 
 QCoro::Task<void> InspectionsPageState::runReload()
 {
-    // Tasks start at once: the three reads run side by side.
-    QCoro::Task<void> apartments = readApartments(++m_apartmentGeneration);
-    QCoro::Task<void> properties = readProperties(++m_propertyGeneration);
-    QCoro::Task<void> schedule = readSchedule(++m_scheduleGeneration);
+    // Tasks start at once: the three reads run side by side, and a later reload owns all three.
+    const quint64 mark = readStarted();
+    QCoro::Task<void> apartments = readApartments(mark);
+    QCoro::Task<void> properties = readProperties(mark);
+    QCoro::Task<void> schedule = readSchedule(mark);
     co_await apartments;
     co_await properties;
     co_await schedule;
@@ -187,13 +188,13 @@ QCoro::Task<void> InspectionsPageState::runReload()
 
 // A failed read shows as none and tells nothing: its failure goes to the error text, which the hub
 // does not show.
-QCoro::Task<void> InspectionsPageState::readApartments(int generation)
+QCoro::Task<void> InspectionsPageState::readApartments(quint64 mark)
 {
     const auto all = SavedInspectionStore::current().all;
     InspectionDatabaseService::Listing listed;
     const auto read = [&]() -> QCoro::Task<void> { listed = co_await all(); };
     const PageWork how{.ended = [&](bool done) {
-        if (generation != m_apartmentGeneration)
+        if (!readHolds(mark))
             return;
         if (!done)
             listed = {};
@@ -206,14 +207,14 @@ QCoro::Task<void> InspectionsPageState::readApartments(int generation)
     co_await work(read, how);
 }
 
-QCoro::Task<void> InspectionsPageState::readProperties(int generation)
+QCoro::Task<void> InspectionsPageState::readProperties(quint64 mark)
 {
     PropertyInspectionService::Listing listed;
     const auto read = [&]() -> QCoro::Task<void> {
         listed = co_await PropertyInspectionService::instance().listing();
     };
     const PageWork how{.ended = [&](bool done) {
-        if (generation != m_propertyGeneration)
+        if (!readHolds(mark))
             return;
         if (!done)
             listed = {};
@@ -225,14 +226,14 @@ QCoro::Task<void> InspectionsPageState::readProperties(int generation)
     co_await work(read, how);
 }
 
-QCoro::Task<void> InspectionsPageState::readSchedule(int generation)
+QCoro::Task<void> InspectionsPageState::readSchedule(quint64 mark)
 {
     PropertyInspectionSchedule schedule;
     const auto read = [&]() -> QCoro::Task<void> {
         schedule = co_await PropertyInspectionScheduleService::instance().load();
     };
     const PageWork how{.ended = [&](bool done) {
-        if (generation == m_scheduleGeneration)
+        if (readHolds(mark))
             setSchedule(done ? schedule : PropertyInspectionSchedule());
     }};
     co_await work(read, how);

@@ -119,9 +119,9 @@ signals:
     void scheduleSaved();
 
 private:
-    QCoro::Task<void> readApartments(int generation);
-    QCoro::Task<void> readProperties(int generation);
-    QCoro::Task<void> readSchedule(int generation);
+    QCoro::Task<void> readApartments(quint64 mark);
+    QCoro::Task<void> readProperties(quint64 mark);
+    QCoro::Task<void> readSchedule(quint64 mark);
     void setSchedule(const PropertyInspectionSchedule& schedule);
 
     QList<InspectionRecord> m_apartments;
@@ -131,8 +131,5 @@ private:
     PropertyInspectionSchedule m_schedule;
     ScheduleCardView m_card;
     QList<Resident> m_residents;
-    int m_apartmentGeneration = 0;
-    int m_propertyGeneration = 0;
-    int m_scheduleGeneration = 0;
     std::unique_ptr<OrganizationRealtimeWatch> m_watch;
 };

@@ -90,6 +90,7 @@ Item {
                             color: tab.checked ? AppPalette.brandBlue : AppPalette.slate
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: tab.modelData.label
                             color: tab.checked ? AppPalette.brandBlue : AppPalette.slate

@@ -27,6 +27,7 @@ Item {
             color: AppPalette.brandBlue
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.text
             color: AppPalette.ink

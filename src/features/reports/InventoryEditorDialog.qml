@@ -186,6 +186,7 @@ AppDialog {
                     onClicked: form.addPhoto(true)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "inventoryEditorPhotoCount"
                     visible: form.photos.length > 0
                     text: form.photoCountText

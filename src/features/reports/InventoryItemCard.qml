@@ -142,6 +142,7 @@ KitCard {
             visible: root.photoLine !== "" || root.barcodeScanned
             spacing: 14
             Text {
+                textFormat: Text.PlainText
                 objectName: "inventoryPhotoLine"
                 visible: root.photoLine !== ""
                 text: root.photoLine

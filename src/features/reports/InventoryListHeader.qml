@@ -41,6 +41,7 @@ KitCard {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "inventoryTypeTitle"
                     Layout.fillWidth: true
                     text: root.pageState.typeTitle
@@ -50,6 +51,7 @@ KitCard {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "inventoryCount"
                     text: root.pageState.countText
                     color: AppPalette.slate

@@ -61,6 +61,7 @@ Popup {
                         color: AppPalette.slate
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: entry.modelData.label
                         color: AppPalette.ink

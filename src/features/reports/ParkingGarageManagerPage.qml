@@ -100,7 +100,7 @@ Item {
                         label: AppText.parkBuildingLabel
                         items: page.buildings
                         value: page.selectedBuildingId
-                        enabledField: !page.loading
+                        enabledField: !page.loading && !page.busy
                         onChosen: (v) => page.chooseBuilding(v)
                     }
                     AppIconButton {
@@ -183,6 +183,7 @@ Item {
                         width: parent.width - 32
                         spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "spacesLine"
                             height: 44
                             verticalAlignment: Text.AlignVCenter

@@ -37,6 +37,7 @@ KitCard {
             color: AppPalette.slate
         }
         Text {
+            textFormat: Text.PlainText
             text: entry.text
             color: AppPalette.slate
             font.pixelSize: 12
@@ -64,6 +65,7 @@ KitCard {
                     tileSize: 40
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "planTitle"
                     Layout.fillWidth: true
                     text: AppText.parkPlanTitle.arg(root.pageState.availableCount)
@@ -86,6 +88,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "planHint"
             Layout.fillWidth: true
             text: root.pageState.planHint

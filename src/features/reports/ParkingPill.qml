@@ -14,6 +14,7 @@ Rectangle {
     color: Qt.rgba(tone.r, tone.g, tone.b, 0.12)
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "pillText"
         anchors.centerIn: parent

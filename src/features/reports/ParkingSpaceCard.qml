@@ -145,6 +145,7 @@ KitCard {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "requestLine"
                 Layout.fillWidth: true
                 visible: text !== ""
@@ -186,6 +187,7 @@ KitCard {
                     Layout.fillWidth: true
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: 160
                         text: docRow.modelData.label
                         color: AppPalette.ink
@@ -223,6 +225,7 @@ KitCard {
                         onClicked: root.uploadRequested(root.card.assignmentId, docRow.modelData.type, true)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "expiryText"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignRight

@@ -173,12 +173,12 @@ void InventoryCenterPageState::reload()
 
 QCoro::Task<void> InventoryCenterPageState::load()
 {
-    const int generation = ++m_loadGeneration;
+    const quint64 mark = readStarted();
     // The store answers its local list on cloud problems; a list it cannot read at all shows
     // as none.
     const auto read = [] { return InventoryService::instance().listing(); };
     std::optional<InventoryService::Listing> listed = co_await readOr(InventoryService::Listing{}, read);
-    if (!listed || generation != m_loadGeneration)
+    if (!listed || !readHolds(mark))
         co_return; // the page is gone, or a later load owns it
     apply(std::move(*listed));
 }

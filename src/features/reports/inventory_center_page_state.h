@@ -228,7 +228,6 @@ private:
     QString m_inventoryType = InventoryItem::CleaningSupplies;
     int m_tab = 0;
     bool m_loading = true;
-    int m_loadGeneration = 0;
     QString m_search;
     QList<InventoryItem> m_items;
     QMap<QString, QString> m_parked; // items the cloud refused for good: id → reason

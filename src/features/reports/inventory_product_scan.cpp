@@ -93,7 +93,8 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
         stored = true;
         if (self)
             m_pendingPhoto.reset();
-        if (m_afterScanSave && self)
+        // The page first: a page closed during the save is freed memory.
+        if (self && m_afterScanSave)
             m_afterScanSave();
         if (!self)
             co_return;

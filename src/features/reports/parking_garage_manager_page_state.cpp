@@ -429,12 +429,16 @@ QCoro::Task<void> ParkingGarageManagerPageState::load()
         if (selected)
             content = co_await readBuilding(*cloud, org, *selected);
     };
-    const PageWork how{
-        .busy = false, .failure = stringsOf().parkLoadFailed(), .ended = [this](bool) { setLoading(false); }};
+    const PageWork how{.busy = false,
+                       .failure = stringsOf().parkLoadFailed(),
+                       .ended = [this](bool) { setLoading(false); },
+                       .forChoice = true};
     const bool done = co_await work(step, how);
     if (!done)
         co_return;
     m_buildings = buildings;
+    if (m_selectedBuildingId != selected)
+        choiceChanged();
     m_selectedBuildingId = selected;
     if (selected)
         showBuilding(std::move(content));
@@ -444,7 +448,8 @@ QCoro::Task<void> ParkingGarageManagerPageState::load()
 
 void ParkingGarageManagerPageState::chooseBuilding(const QString& buildingId)
 {
-    if (buildingId.isEmpty() || m_selectedBuildingId == buildingId)
+    // A change under way re-reads its own building: the list waits for it.
+    if (buildingId.isEmpty() || m_selectedBuildingId == buildingId || busy())
         return;
     loadSelected(buildingId);
 }
@@ -452,6 +457,7 @@ void ParkingGarageManagerPageState::chooseBuilding(const QString& buildingId)
 QCoro::Task<void> ParkingGarageManagerPageState::loadSelected(QString buildingId)
 {
     m_selectedBuildingId = buildingId;
+    choiceChanged();
     setLoading(true);
     emit listsChanged();
     const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
@@ -468,16 +474,17 @@ QCoro::Task<void> ParkingGarageManagerPageState::loadSelected(QString buildingId
     const PageWork how{.busy = false,
                        .failure = stringsOf().parkLoadFailed(),
                        .keepError = true,
-                       .ended = [this](bool) { setLoading(false); }};
+                       .ended = [this](bool) { setLoading(false); },
+                       .forChoice = true};
     const bool done = co_await work(step, how);
-    if (!done || m_selectedBuildingId != buildingId)
+    if (!done)
         co_return;
     showBuilding(std::move(content));
 }
 
-template <typename Fn> QCoro::Task<bool> ParkingGarageManagerPageState::change(const Fn& fn)
+template <typename Fn> QCoro::Task<bool> ParkingGarageManagerPageState::change(const Fn& fn, bool forBuilding)
 {
-    const PageWork how{.failure = stringsOf().parkUpdateFailed()};
+    const PageWork how{.failure = stringsOf().parkUpdateFailed(), .forChoice = forBuilding};
     co_return co_await work(fn, how);
 }
 
@@ -542,7 +549,8 @@ QCoro::Task<void> ParkingGarageManagerPageState::runRename(QString name)
             co_await settings.save(current.copyWith(name));
         }
     };
-    if (!co_await change(step))
+    // The new name goes to the building's own row, whichever building is shown by then.
+    if (!co_await change(step, false))
         co_return;
     for (qsizetype i = 0; i < m_buildings.size(); ++i) {
         QJsonObject b = m_buildings.at(i).toObject();
@@ -665,6 +673,8 @@ QCoro::Task<void> ParkingGarageManagerPageState::runUpload(QString assignmentId,
     const auto assignment = rowById(m_assignments, assignmentId);
     if (!assignment)
         co_return;
+    // The assignment is the shown building's: its document goes there or nowhere.
+    const quint64 shown = choiceMark();
     const QString spaceId = jsonText(assignment->value(QStringLiteral("parking_space_id")));
     const AppStrings s = stringsOf();
     QByteArray bytes;
@@ -686,7 +696,7 @@ QCoro::Task<void> ParkingGarageManagerPageState::runUpload(QString assignmentId,
         const auto reading = [&]() -> QCoro::Task<void> {
             bytes = co_await readFileInBackground(from, MaxParkingDocumentBytes);
         };
-        const PageWork how{.busy = false, .failure = s.parkUpdateFailed()};
+        const PageWork how{.busy = false, .failure = s.parkUpdateFailed(), .forChoice = true};
         if (!co_await work(reading, how))
             co_return;
     }
@@ -700,7 +710,7 @@ QCoro::Task<void> ParkingGarageManagerPageState::runUpload(QString assignmentId,
                             {QStringLiteral("initialDate"), parkingDateMap(now.addDays(365))}};
     QTimer::singleShot(0, this, [this, range] { emit expiryRequested(range); });
     const auto [chosen, day] = co_await qCoro(this, &ParkingGarageManagerPageState::expiryAnswered);
-    if (!self || !chosen || !day.isValid())
+    if (!self || !chosen || !day.isValid() || !choiceHolds(shown))
         co_return;
 
     const QString ext =
@@ -830,7 +840,7 @@ QCoro::Task<void> ParkingGarageManagerPageState::runDownload(QString documentId)
         co_await writeDocumentFileInBackground(*target, bytes);
         saved = true;
     };
-    if (co_await change(step) && saved)
+    if (co_await change(step, false) && saved)
         showNotice(stringsOf().parkDocumentSaved());
 }
 
@@ -1025,10 +1035,12 @@ QCoro::Task<void> ParkingGarageManagerPageState::runUploadPlan()
     if (!SupabaseParkingRepository::current() || !m_organizationId || !m_selectedBuildingId)
         co_return;
     const AppStrings s = stringsOf();
+    const quint64 shown = choiceMark();
     const OpenFileRequest request{
         s.parkPlanPickTitle(), {s.parkPlanPickFilter()}, {}, OpenFileRequest::Start::Pictures};
     const std::optional<QString> path = co_await Environment::current().filePicker().pickOpenFile(request);
-    if (!self || !path || path->isEmpty())
+    // The drawing was asked for the building shown then.
+    if (!self || !path || path->isEmpty() || !choiceHolds(shown))
         co_return;
     const QString from = *path;
     const QString fileName = QFileInfo(from).fileName();
@@ -1036,7 +1048,7 @@ QCoro::Task<void> ParkingGarageManagerPageState::runUploadPlan()
     const auto reading = [&]() -> QCoro::Task<void> {
         bytes = co_await readFileInBackground(from, MaxGaragePlanBytes);
     };
-    const PageWork how{.busy = false, .failure = s.parkUpdateFailed()};
+    const PageWork how{.busy = false, .failure = s.parkUpdateFailed(), .forChoice = true};
     const bool read = co_await work(reading, how);
     if (!read || bytes.isEmpty())
         co_return;

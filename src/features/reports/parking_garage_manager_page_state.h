@@ -29,7 +29,8 @@ class SupabaseParkingRepository;
 // cloud alone. Every change runs under busy, clears the error line, words a failure as
 // "Parking update failed: " and the error's text, and ends by reading the building again (the
 // building rename excepted). Loading is a flag of its own: it hides the building's content and
-// holds the building choice, while busy holds the change controls.
+// holds the building choice, while busy holds the change controls and the building choice too:
+// a change shows what it re-read only while its building is still the one shown.
 class ParkingGarageManagerPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
@@ -196,8 +197,8 @@ signals:
 private:
     struct BuildingContent;
     // Runs one change under busy with the page's failure sentence; true when it succeeded and
-    // the page is still there.
-    template <typename Fn> QCoro::Task<bool> change(const Fn& fn);
+    // the page is still there, and, forBuilding, still shows the building it started on.
+    template <typename Fn> QCoro::Task<bool> change(const Fn& fn, bool forBuilding = true);
     // The selected building read again, as every change ends.
     static QCoro::Task<BuildingContent> readBuilding(SupabaseParkingRepository cloud, QString organizationId,
                                                      QString buildingId);

@@ -59,6 +59,7 @@ AppDialog {
             limit: 100
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "amenityNameError"
             Layout.fillWidth: true
             visible: root.nameError !== ""
@@ -75,6 +76,7 @@ AppDialog {
             limit: 300
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "amenitySaveProblem"
             Layout.fillWidth: true
             visible: root.saveProblem !== ""

@@ -4,6 +4,7 @@ import Korvalinde.Ui
 
 // A section heading of the amenity page.
 Text {
+    textFormat: Text.PlainText
     Layout.fillWidth: true
     color: AppPalette.slate
     font.pixelSize: 13

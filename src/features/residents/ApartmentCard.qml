@@ -75,6 +75,7 @@ KitCard {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "apartmentSubtitle"
                         text: card.residentCount
                               + (card.residentCount === 1 ? AppText.residentCountOne : AppText.residentCountMany)

@@ -26,6 +26,7 @@ Rectangle {
             color: AppPalette.brandBlue
         }
         Text {
+            textFormat: Text.PlainText
             text: root.text
             color: AppPalette.ink
             font.pixelSize: 13

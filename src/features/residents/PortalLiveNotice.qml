@@ -36,6 +36,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: noticeText
         objectName: root.objectName + "Text"
         anchors.fill: parent

@@ -40,6 +40,7 @@ KitCard {
                 radius: 12
                 color: AppPalette.danger
                 Text {
+                    textFormat: Text.PlainText
                     id: pillText
                     objectName: "portalUnreadPillText"
                     anchors.centerIn: parent

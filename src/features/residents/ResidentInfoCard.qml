@@ -32,6 +32,7 @@ KitCard {
                 radius: 10
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "infoCardTitle"
                 Layout.fillWidth: true
                 text: card.title

@@ -21,6 +21,7 @@ RowLayout {
         color: AppPalette.hint
     }
     Text {
+        textFormat: Text.PlainText
         Layout.preferredWidth: 150
         Layout.alignment: Qt.AlignTop
         text: row.label

@@ -22,6 +22,7 @@ RowLayout {
         radius: 9
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.title
         color: AppPalette.ink

@@ -218,15 +218,13 @@ QCoro::Task<void> ResidentServiceRequestsPageState::createRequest(ResidentReques
         const QString number = co_await ServiceRequestNumberService().nextNumber();
         order = buildRequest(resident, request, now, number);
         WorkOrderService store;
-        bool saved = co_await store.save(order);
-        if (order.residentEmail.trimmed().isEmpty())
-            co_return;
-        if (saved && SaasRuntime::cloudReady()) {
-            result = co_await store.notifyResident(order);
+        if (order.residentEmail.trimmed().isEmpty()) {
+            co_await store.save(order);
             co_return;
         }
+        // Saved once, its confirmation owed: "Pending" until the e-mail is sent.
         order = order.copyWith({.notificationStatus = WorkOrder::Pending});
-        saved = co_await store.save(order);
+        const bool saved = co_await store.saveOwingConfirmation(order);
         if (saved && SaasRuntime::cloudReady())
             result = co_await store.notifyResident(order);
         else

@@ -60,17 +60,7 @@ QCoro::Task<QStringList> saveForCloud(std::function<QList<Resident>(QList<Reside
 
 QCoro::Task<void> saveResident(Resident resident)
 {
-    const std::function<QList<Resident>(QList<Resident>)> replace = [resident](QList<Resident> residents) {
-        const auto found = std::find_if(residents.begin(), residents.end(),
-                                        [&](const Resident& r) { return r.id == resident.id; });
-        if (found == residents.end())
-            throw AppError::generic(QStringLiteral("Resident record was not found."));
-        *found = resident;
-        return residents;
-    };
-    QStringList saved;
-    saved.append(resident.id);
-    co_await DirectorySyncService().saveForCloud(replace, saved);
+    co_await DirectorySyncService().saveResident(std::move(resident));
 }
 
 QCoro::Task<void> markPending(QStringList residentIds)

@@ -275,7 +275,7 @@ Rectangle {
                 }
                 AppButton {
                     objectName: "coverageButton"
-                    enabled: !schedule.busy
+                    enabled: !schedule.busy && !schedule.loading
                     kind: "outlined"
                     iconName: "schedule"
                     text: AppText.schedCoverageCaps

@@ -170,6 +170,7 @@ AppDialog {
 
                 title: AppText.rosterRemoveTitle
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     objectName: "removeStaffText"
                     text: removeDialog.question
                     color: AppPalette.slate

@@ -120,6 +120,7 @@ KitCard {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "porterSummary"
                 text: planner.summaryText
                 color: AppPalette.slate
@@ -177,6 +178,7 @@ KitCard {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: planner.helpText
             color: AppPalette.slate

@@ -48,6 +48,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.day.name
                 color: root.dayColor
@@ -62,6 +63,7 @@ Rectangle {
                 radius: 10
                 color: AppPalette.alpha(root.dayColor, 0.14)
                 Text {
+                    textFormat: Text.PlainText
                     id: countText
                     objectName: "porterDayCount"
                     anchors.centerIn: parent

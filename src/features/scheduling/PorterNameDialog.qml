@@ -66,6 +66,7 @@ AppDialog {
             }
             Item { Layout.fillWidth: true; visible: form.nameError === "" }
             Text {
+                textFormat: Text.PlainText
                 objectName: "porterNameCounter"
                 text: nameField.length + "/" + PorterNameDialogState.NameLimit
                 color: AppPalette.slate

@@ -73,7 +73,8 @@ Rectangle {
         }
     }
 
-    ToolTip {
+    DataToolTip {
+        objectName: "porterPlacementTip"
         text: root.card.tooltip
         delay: 500
         visible: pointer.containsMouse && !root.ghost.dragging
@@ -94,6 +95,7 @@ Rectangle {
             radius: 6
             color: AppPalette.alpha(root.dayColor, 0.14)
             Text {
+                textFormat: Text.PlainText
                 id: timeText
                 objectName: "porterPlacementTime"
                 anchors.centerIn: parent

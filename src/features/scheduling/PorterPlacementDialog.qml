@@ -39,6 +39,7 @@ AppDialog {
                     radius: height / 2
                     color: AppPalette.alpha(modelData.color, 0.12)
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: parent.modelData.text
                         color: parent.modelData.color

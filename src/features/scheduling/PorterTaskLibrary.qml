@@ -47,6 +47,7 @@ Rectangle {
                 font.letterSpacing: 0.6
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "porterLibraryCount"
                 text: root.section.libraryCount
                 color: AppPalette.brandBlue
@@ -105,6 +106,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "porterLibraryEmpty"
             Layout.fillWidth: true
             Layout.topMargin: 8

@@ -39,6 +39,7 @@ KitCard {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "porterBoardTitle"
                 Layout.fillWidth: true
                 text: root.section.boardTitle
@@ -48,6 +49,7 @@ KitCard {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "porterBoardCount"
                 text: root.section.boardCount
                 color: AppPalette.slate

@@ -100,6 +100,7 @@ KitCard {
                                 maximumLineCount: 1
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "birthdayLine" + chip.index
                                 Layout.fillWidth: true
                                 text: chip.modelData.line

@@ -40,6 +40,7 @@ Item {
                 color: AppPalette.brandBlue
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "boardTitle"
                 Layout.fillWidth: true
                 text: root.board.title
@@ -49,6 +50,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "boardStaffCount"
                 text: root.board.staffCount
                 color: AppPalette.slate
@@ -82,6 +84,7 @@ Item {
                         border.width: 1
                         border.color: modelData.selected ? AppPalette.brandBlue : AppPalette.line
                         Text {
+                            textFormat: Text.PlainText
                             id: chipLabel
                             anchors.centerIn: parent
                             text: chip.modelData.label
@@ -136,6 +139,7 @@ Item {
                             width: 82
                             height: root.hourHeight
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.right: parent.right
                                 anchors.rightMargin: 8
                                 anchors.top: parent.top

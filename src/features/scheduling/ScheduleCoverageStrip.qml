@@ -46,6 +46,7 @@ Flickable {
                     width: card.width - 24
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "coverageTitle" + card.index
                         Layout.fillWidth: true
                         text: card.modelData.title
@@ -55,6 +56,7 @@ Flickable {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "coverageStaff" + card.index
                         Layout.fillWidth: true
                         text: card.modelData.staff
@@ -63,6 +65,7 @@ Flickable {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "coverageHours" + card.index
                         Layout.fillWidth: true
                         text: card.modelData.hours

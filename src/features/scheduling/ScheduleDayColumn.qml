@@ -25,6 +25,7 @@ Column {
         Column {
             anchors.centerIn: parent
             Text {
+                textFormat: Text.PlainText
                 objectName: "dayWeekday"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.column.weekday
@@ -33,6 +34,7 @@ Column {
                 font.weight: Font.Black
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.column.monthDay
                 color: AppPalette.slate

@@ -28,10 +28,13 @@ Rectangle {
     MouseArea {
         id: tap
         anchors.fill: parent
+        // Hovering shows a short card's times to everyone; only managers edit by tapping.
         hoverEnabled: true
-        enabled: root.pageState.isManager
-        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: root.pageState.editEntry(root.card.id)
+        cursorShape: root.pageState.isManager ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: {
+            if (root.pageState.isManager)
+                root.pageState.editEntry(root.card.id)
+        }
     }
 
     RowLayout {
@@ -67,7 +70,7 @@ Rectangle {
                 elide: root.card.shortForm ? Text.ElideNone : Text.ElideRight
                 clip: root.card.shortForm
 
-                ToolTip {
+                DataToolTip {
                     objectName: "shiftCardTip"
                     text: root.card.tooltip
                     delay: 300

@@ -26,6 +26,7 @@ KitCard {
             onClicked: root.pageState.previousWeek()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "weekLabel"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -67,6 +67,7 @@ AppDialog {
             }
             Item { Layout.fillWidth: true; visible: form.titleError === "" }
             Text {
+                textFormat: Text.PlainText
                 objectName: "taskTemplateNameCounter"
                 text: nameField.length + "/" + TaskTemplateDialogState.TitleLimit
                 color: AppPalette.slate
@@ -91,6 +92,7 @@ AppDialog {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "taskTemplateNotesCounter"
             Layout.alignment: Qt.AlignRight
             text: notesField.length + "/" + TaskTemplateDialogState.DetailsLimit

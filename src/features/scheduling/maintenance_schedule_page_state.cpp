@@ -221,6 +221,7 @@ void MaintenanceSchedulePageState::nextWeek()
 void MaintenanceSchedulePageState::thisWeek()
 {
     m_weekStart = ScheduleWeek::startOfWeek(scheduleNow());
+    choiceChanged();
     emit weekChanged();
     emit boardChanged();
     load();
@@ -230,6 +231,8 @@ QCoro::Task<void> MaintenanceSchedulePageState::changeWeek(int step)
 {
     // By calendar days, so a week across a clock change still starts at local midnight.
     m_weekStart = m_weekStart.date().addDays(7 * step).startOfDay();
+    // What is still read or changed for the week before is not shown under this one.
+    choiceChanged();
     emit weekChanged();
     emit boardChanged();
     co_await load();
@@ -277,34 +280,21 @@ QCoro::Task<void> MaintenanceSchedulePageState::readWeek(MaintenanceScheduleServ
 
 QCoro::Task<void> MaintenanceSchedulePageState::load()
 {
-    const int generation = ++*m_loadGeneration;
-    const std::shared_ptr<int> newest = m_loadGeneration;
     setLoading(true);
     WeekRead read;
-    bool stale = false;
     const QDate from = loadFrom();
     const QDate to = loadTo();
     const MaintenanceScheduleService store = m_store;
-    const auto reading = [&]() -> QCoro::Task<void> {
-        try {
-            co_await readWeek(store, from, to, read);
-        } catch (const std::exception&) {
-            // A later load has started: its outcome is the one shown.
-            if (*newest == generation)
-                throw;
-        }
-        stale = *newest != generation;
-    };
-    PageWork how{.busy = false};
-    how.ended = [this, newest, generation, &read](bool) {
-        if (*newest != generation)
-            return;
+    const auto reading = [&]() -> QCoro::Task<void> { co_await readWeek(store, from, to, read); };
+    // A later load, or another week shown, owns the outcome and the loading flag.
+    PageWork how{.busy = false, .newest = true};
+    how.ended = [this, &read](bool) {
         if (read.level)
             setLevel(*read.level);
         setLoading(false);
     };
     const bool done = co_await work(reading, how);
-    if (done && !stale)
+    if (done)
         apply(std::move(read));
 }
 
@@ -467,7 +457,8 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCopyWeek()
 
 void MaintenanceSchedulePageState::generateConciergeCoverage()
 {
-    if (!isManager() || busy())
+    // Until the week shown is read, the entries held are another week's.
+    if (!isManager() || busy() || m_loading)
         return;
     if (coverageConcierges(m_week.staff()).size() < 3) {
         showNotice(stringsOf().schedCoverageTooFew());
@@ -484,7 +475,7 @@ void MaintenanceSchedulePageState::confirmCoverage()
 
 QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
 {
-    if (!isManager())
+    if (!isManager() || m_loading)
         co_return;
     const QList<ScheduleWeek::Row> concierges = coverageConcierges(m_week.staff());
     if (concierges.size() < 3) {

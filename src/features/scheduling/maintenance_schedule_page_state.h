@@ -174,6 +174,5 @@ private:
     ScheduleWeek m_week;
     QPointer<OrganizationRealtimeWatch> m_watch;
     // The newest load's number, shared with the loads in flight so that an older one can tell.
-    std::shared_ptr<int> m_loadGeneration = std::make_shared<int>(0);
     int m_loadsApplied = 0;
 };

@@ -242,19 +242,25 @@ void PorterDailyTasksSectionState::selectPorter(int porter)
     // Read-only users switch porters too.
     if (porter == m_selectedPorter || busy() || porter < 1 || porter > PorterDailyTaskService::PorterCount)
         return;
-    m_selectedPorter = porter;
-    emit changed();
+    showPorter(porter);
     load();
+}
+
+void PorterDailyTasksSectionState::showPorter(int porter)
+{
+    m_selectedPorter = porter;
+    choiceChanged();
+    // The board holds the rows read for the porter it names; a failed read of this one leaves it
+    // empty under the error rather than showing the previous porter's week.
+    m_placements.clear();
+    emit changed();
 }
 
 QCoro::Task<void> PorterDailyTasksSectionState::load()
 {
-    const int generation = ++*m_loadGeneration;
-    const std::shared_ptr<int> newest = m_loadGeneration;
     m_loading = true;
     emit changed();
     Read read;
-    bool stale = false;
     const PorterDailyTaskService store = m_store;
     const int porter = m_selectedPorter;
     const auto reading = [&]() -> QCoro::Task<void> {
@@ -280,20 +286,17 @@ QCoro::Task<void> PorterDailyTasksSectionState::load()
             qCInfo(lcPageWork) << "porter names not read:" << errorText(error);
             read.names = PorterDailyTaskService::defaultNames();
         }
-        stale = *newest != generation;
-        // A later load has started: its outcome is the one shown.
-        if (failure && !stale)
+        if (failure)
             std::rethrow_exception(failure);
     };
-    PageWork how{.busy = false};
-    how.ended = [this, newest, generation](bool) {
-        if (*newest != generation)
-            return;
+    // A later load, or another porter shown, owns the outcome and the loading flag.
+    PageWork how{.busy = false, .newest = true};
+    how.ended = [this](bool) {
         m_loading = false;
         emit changed();
     };
     const bool done = co_await work(reading, how);
-    if (!done || stale)
+    if (!done)
         co_return;
     m_templates = std::move(read.templates);
     m_placements = std::move(read.placements);
@@ -406,10 +409,8 @@ QCoro::Task<void> PorterDailyTasksSectionState::dropTask(PorterTaskDrag drag, in
             showNotice(stringsOf().plannerPlaceFailed().arg(failure));
         co_return;
     }
-    if (porter != m_selectedPorter) {
-        m_selectedPorter = porter;
-        emit changed();
-    }
+    if (porter != m_selectedPorter)
+        showPorter(porter);
     const QString silent;
     co_await reloadThenTell(silent);
 }

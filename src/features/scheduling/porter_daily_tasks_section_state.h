@@ -139,6 +139,8 @@ private:
         QStringList names;
     };
     bool mayChange() const { return m_canEdit && !busy(); }
+    // Another porter is shown, with no placements until a read of that porter's week.
+    void showPorter(int porter);
     void placeLibraryTaskOnDay(const PorterTaskDrag& drag, int weekday);
     // The continuation is set before the signal goes out, so an answer given at once is taken.
     void askTime(int minuteOfDay, std::function<void(int)> then);
@@ -155,7 +157,6 @@ private:
     QList<Row> m_templates;
     QList<Row> m_placements;
     QPointer<OrganizationRealtimeWatch> m_watch;
-    std::shared_ptr<int> m_loadGeneration = std::make_shared<int>(0);
     int m_loadsApplied = 0;
 
     std::function<void(int)> m_afterTime;

@@ -43,9 +43,10 @@ QVariantList AddStaffDialogState::groups() const
         int count = 0;
         for (const auto& person : MaintenanceScheduleService::standardStaff())
             count += person.first == position ? 1 : 0;
-        out.append(QVariantMap{{QStringLiteral("position"), position},
-                               {QStringLiteral("label"),
-                                s.rosterGroupButton().arg(ScheduleTerms::shown(position, s)).arg(count)}});
+        out.append(
+            QVariantMap{{QStringLiteral("position"), position},
+                        {QStringLiteral("label"), s.rosterGroupButton().arg(ScheduleTerms::shown(position, s),
+                                                                            QString::number(count))}});
     }
     return out;
 }

@@ -112,7 +112,7 @@ Item {
             visible: (root.line.statusAction ?? "") !== ""
             height: visible ? implicitHeight : 0
         }
-        MenuItem {
+        MenuItem { // plain-text: the state picks one of two labels of ours
             objectName: "accessStatusItem"
             visible: (root.line.statusAction ?? "") !== ""
             height: visible ? implicitHeight : 0

@@ -42,6 +42,7 @@ Rectangle {
                 font.weight: Font.Bold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "accessOnlineCount"
                 text: root.cardState ? root.cardState.onlineCount : ""
                 color: AppPalette.green
@@ -102,6 +103,7 @@ Rectangle {
                         textFormat: Text.PlainText
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: person.modelData.detail
                         color: AppPalette.slate

@@ -15,7 +15,9 @@ Rectangle {
     property Component cloudStatusCard: null
     property Component directorySyncCard: null
     readonly property real sideMargin: width >= 1000 ? 30 : 18
-    readonly property real columnWidth: Math.min(980, Math.max(0, width - 2 * sideMargin))
+    // The cards take the page's width: the user access card lays its invite form in one row
+    // from 1,050 pixels.
+    readonly property real columnWidth: Math.max(0, width - 2 * sideMargin)
 
     color: AppPalette.canvas
 

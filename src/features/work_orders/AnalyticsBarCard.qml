@@ -29,6 +29,7 @@ KitCard {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.title
                 color: AppPalette.ink
@@ -37,6 +38,7 @@ KitCard {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.line
                 color: AppPalette.slate
@@ -45,6 +47,7 @@ KitCard {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Empty"
             Layout.fillWidth: true
             visible: root.rows.length === 0

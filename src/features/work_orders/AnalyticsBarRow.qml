@@ -26,6 +26,7 @@ ColumnLayout {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Count"
             text: String(root.count)
             color: root.color

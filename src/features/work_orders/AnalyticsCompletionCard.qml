@@ -37,6 +37,7 @@ KitCard {
                 font.weight: Font.Black
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "completionSentence"
                 Layout.fillWidth: true
                 text: root.sentence

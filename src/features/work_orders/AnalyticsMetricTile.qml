@@ -35,6 +35,7 @@ KitCard {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Value"
             Layout.fillWidth: true
             Layout.topMargin: 12
@@ -45,6 +46,7 @@ KitCard {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 2
             text: root.label

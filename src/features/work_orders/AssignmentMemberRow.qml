@@ -41,6 +41,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.roleLabel
                 color: AppPalette.slate

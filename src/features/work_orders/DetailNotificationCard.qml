@@ -41,6 +41,7 @@ KitCard {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 objectName: "notificationHeading"
                 Layout.fillWidth: true
                 text: root.detail.notificationHeading

@@ -35,6 +35,7 @@ KitCard {
                     Layout.fillWidth: true
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: 130
                         Layout.alignment: Qt.AlignTop
                         text: entry.modelData.label

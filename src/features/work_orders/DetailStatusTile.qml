@@ -59,6 +59,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: root.objectName + "Title"
                 Layout.fillWidth: true
                 text: WorkOrderLook.label(root.status)

@@ -24,6 +24,7 @@ Rectangle {
         anchors.rightMargin: 14
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.text
             color: AppPalette.ink

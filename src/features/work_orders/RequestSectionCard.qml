@@ -37,6 +37,7 @@ KitCard {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.title
                     color: AppPalette.ink
@@ -45,6 +46,7 @@ KitCard {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.subtitle
                     color: AppPalette.slate

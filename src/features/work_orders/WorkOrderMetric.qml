@@ -23,6 +23,7 @@ Rectangle {
         anchors.margins: 16
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Value"
             Layout.fillWidth: true
             text: root.value
@@ -32,6 +33,7 @@ Rectangle {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: root.objectName + "Label"
             Layout.fillWidth: true
             text: root.label

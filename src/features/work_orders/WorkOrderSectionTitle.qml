@@ -18,6 +18,7 @@ Row {
         color: WorkOrderLook.sectionBlue
     }
     Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: root.text
         color: WorkOrderLook.sectionBlue

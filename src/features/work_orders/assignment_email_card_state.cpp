@@ -45,7 +45,6 @@ void AssignmentEmailCardState::refresh()
 
 QCoro::Task<void> AssignmentEmailCardState::read()
 {
-    const int generation = ++m_generation;
     const Reader reader = m_reader;
     const QString id = m_workOrderId;
     std::optional<QJsonObject> row;
@@ -57,9 +56,10 @@ QCoro::Task<void> AssignmentEmailCardState::read()
             row = co_await repository.latestAssignmentEmail(id);
         }
     };
-    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignEmailUnable(); }};
+    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignEmailUnable(); },
+                       .newest = true};
     const bool read = co_await work(readRow, how);
-    if (!read || generation != m_generation)
+    if (!read)
         co_return;
     m_row = row;
     emit changed();

@@ -50,5 +50,4 @@ private:
     Reader m_reader;
     QString m_workOrderId;
     std::optional<QJsonObject> m_row;
-    int m_generation = 0;
 };

@@ -63,7 +63,6 @@ void AssignmentPickerState::load()
 
 QCoro::Task<void> AssignmentPickerState::read()
 {
-    const int generation = ++m_generation;
     const Reader reader = m_reader;
     QList<Row> rows;
     // A failure keeps the members of the last good read.
@@ -75,9 +74,10 @@ QCoro::Task<void> AssignmentPickerState::read()
             rows = co_await repository.listAssignableStaff();
         }
     };
-    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignPickerError(); }};
+    const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignPickerError(); },
+                       .newest = true};
     const bool read = co_await work(readRows, how);
-    if (!read || generation != m_generation)
+    if (!read)
         co_return;
     m_rows = rows;
     m_selectedUserId.reset();
@@ -90,7 +90,8 @@ QCoro::Task<void> AssignmentPickerState::read()
 
 void AssignmentPickerState::close()
 {
-    ++m_generation;
+    // A read still running belongs to the picker as it was opened.
+    choiceChanged();
 }
 
 void AssignmentPickerState::select(const QString& userId)

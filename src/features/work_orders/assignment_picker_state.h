@@ -73,5 +73,4 @@ private:
     QString m_currentUserId;
     QList<Row> m_rows;
     std::optional<QString> m_selectedUserId;
-    int m_generation = 0;
 };

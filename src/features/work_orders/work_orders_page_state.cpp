@@ -60,6 +60,7 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
     WorkOrderService::Listing listed = co_await WorkOrderService().listing();
     data.orders = std::move(listed.records);
     data.parked = std::move(listed.parked);
+    data.emailsRefused = std::move(listed.effectsRefused);
     if (residentMode && !apartment.isEmpty()) {
         for (const Resident& r : std::as_const(residents)) {
             if (r.apartmentNumber == apartment)
@@ -83,17 +84,15 @@ QCoro::Task<bool> saveNewRequest(WorkOrder* order)
     if (order->requestNumber.isEmpty())
         order->requestNumber = co_await ServiceRequestNumberService().nextNumber();
     WorkOrderService store;
-    bool saved = co_await store.save(*order);
-    if (!order->residentEmail.trimmed().isEmpty()) {
-        if (!saved || !SaasRuntime::cloudReady()) {
-            *order = order->copyWith({.notificationStatus = WorkOrder::Pending});
-            saved = co_await store.save(*order);
-        }
-        if (saved && SaasRuntime::cloudReady()) {
-            const ServiceRequestNotificationResult result = co_await store.notifyResident(*order);
-            const QString error = result.status == WorkOrder::Sent ? QString() : result.message;
-            *order = order->copyWith({.notificationStatus = result.status, .notificationError = error});
-        }
+    if (order->residentEmail.trimmed().isEmpty())
+        co_return co_await store.save(*order);
+    // Saved once, its confirmation owed: "Pending" until the e-mail is sent.
+    *order = order->copyWith({.notificationStatus = WorkOrder::Pending});
+    const bool saved = co_await store.saveOwingConfirmation(*order);
+    if (saved && SaasRuntime::cloudReady()) {
+        const ServiceRequestNotificationResult result = co_await store.notifyResident(*order);
+        const QString error = result.status == WorkOrder::Sent ? QString() : result.message;
+        *order = order->copyWith({.notificationStatus = result.status, .notificationError = error});
     }
     co_return saved;
 }
@@ -236,7 +235,6 @@ void WorkOrdersPageState::reload()
 
 QCoro::Task<void> WorkOrdersPageState::load()
 {
-    const int generation = ++m_loadGeneration;
     const Source source = m_source;
     const QString apartment = m_apartmentNumber;
     const bool residentMode = m_residentMode;
@@ -250,12 +248,13 @@ QCoro::Task<void> WorkOrdersPageState::load()
         else
             data = co_await readPage(apartment, residentMode);
     };
-    const PageWork how{.busy = first, .asNotice = !first, .describe = [](const std::exception&) {
-                           return stringsOf().srLoadFailed();
-                       }};
+    const PageWork how{.busy = first,
+                       .asNotice = !first,
+                       .describe = [](const std::exception&) { return stringsOf().srLoadFailed(); },
+                       .newest = true};
     const bool read = co_await work(readData, how);
-    if (!read || generation != m_loadGeneration)
-        co_return; // a later load owns the page
+    if (!read)
+        co_return; // gone, failed, or a later load owns the page
     apply(std::move(data));
 }
 
@@ -265,17 +264,26 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
     sortNewestFirst(m_orders);
     m_residents = std::move(data.residents);
     m_apartments = std::move(data.apartments);
+    // Its number where it has one: several requests may share a title.
+    const auto nameOf = [](const WorkOrder& w) {
+        QString name = QStringLiteral("\"%1\"").arg(
+            w.title.trimmed().isEmpty()
+                ? w.id
+                : ServiceRequestCatalog::shownTitle(w.title, w.requestCategory, w.requestType, stringsOf()));
+        if (!w.requestNumber.isEmpty())
+            name = w.requestNumber + u' ' + name;
+        return name;
+    };
     m_sharingProblem =
-        notSharedSentences(m_orders, data.parked, [](const WorkOrder& w, const QString& reason) {
-            // Its number where it has one: several requests may share a title.
-            QString name = QStringLiteral("\"%1\"").arg(
-                w.title.trimmed().isEmpty() ? w.id
-                                            : ServiceRequestCatalog::shownTitle(w.title, w.requestCategory,
-                                                                                w.requestType, stringsOf()));
-            if (!w.requestNumber.isEmpty())
-                name = w.requestNumber + u' ' + name;
-            return stringsOf().srNotShared().arg(name, stringsOf().failure(reason));
+        notSharedSentences(m_orders, data.parked, [&](const WorkOrder& w, const QString& reason) {
+            return stringsOf().srNotShared().arg(nameOf(w), stringsOf().failure(reason));
         });
+    const QString emails =
+        notSharedSentences(m_orders, data.emailsRefused, [&](const WorkOrder& w, const QString& reason) {
+            return stringsOf().srEmailRefused().arg(nameOf(w), stringsOf().failure(reason));
+        });
+    if (!emails.isEmpty())
+        m_sharingProblem += (m_sharingProblem.isEmpty() ? QString() : QStringLiteral(" ")) + emails;
     m_openCount = 0;
     m_highCount = 0;
     for (const WorkOrder& w : std::as_const(m_orders)) {

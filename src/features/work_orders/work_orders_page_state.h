@@ -29,7 +29,8 @@ struct WorkOrdersPageData {
     QList<WorkOrder> orders;
     QList<Resident> residents;
     QStringList apartments;
-    QMap<QString, QString> parked; // requests the cloud refused for good: id → reason
+    QMap<QString, QString> parked;        // requests the cloud refused for good: id → reason
+    QMap<QString, QString> emailsRefused; // confirmation e-mails the server refused: id → reason
 };
 
 // The request cards of the page: the shown requests, in order. Only the cards in view ask for
@@ -188,7 +189,6 @@ private:
     bool m_residentMode = false;
     bool m_applied = false; // a load has been applied
     QString m_sharingProblem;
-    int m_loadGeneration = 0;
     QList<WorkOrder> m_orders;
     QList<Resident> m_residents;
     QStringList m_apartments;

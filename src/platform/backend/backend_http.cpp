@@ -159,7 +159,8 @@ QCoro::Task<BackendResponse> BackendHttp::sendRaw(BackendRequest request, QStrin
     for (const auto& [name, value] : reply->rawHeaderPairs())
         r.headers.insert(name.toLower(), value);
     const QString line =
-        QStringLiteral("%1 -> %2 (%3 ms)").arg(callOf(request)).arg(r.status).arg(elapsed.elapsed());
+        QStringLiteral("%1 -> %2 (%3 ms)")
+            .arg(callOf(request), QString::number(r.status), QString::number(elapsed.elapsed()));
     if (r.status >= 200 && r.status < 300) {
         qCDebug(lcBackend).noquote() << line;
     } else {

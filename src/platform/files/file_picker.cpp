@@ -45,14 +45,12 @@ ReadOutcome readWhole(const QString& path, qint64 maxBytes)
         return QStringLiteral("The file %1 could not be opened.").arg(QFileInfo(path).fileName());
     if (file.size() > maxBytes)
         return QStringLiteral("The file %1 is too large (over %2 MB).")
-            .arg(QFileInfo(path).fileName())
-            .arg(maxBytes / (1024 * 1024));
+            .arg(QFileInfo(path).fileName(), QString::number(maxBytes / (1024 * 1024)));
     // Read with a cap rather than trusting size(): a special file may report 0 and go on.
     QByteArray bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes)
         return QStringLiteral("The file %1 is too large (over %2 MB).")
-            .arg(QFileInfo(path).fileName())
-            .arg(maxBytes / (1024 * 1024));
+            .arg(QFileInfo(path).fileName(), QString::number(maxBytes / (1024 * 1024)));
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("The file %1 could not be read.").arg(QFileInfo(path).fileName());
     return bytes;

@@ -58,6 +58,7 @@ TEST(ActivityTextTest, ProfileNamesAreTrimmedAndBlankOrMissingOnesAreNone)
 TEST(ActivityTextTest, TimestampsAreLocalInEnglishAndSpanish)
 {
     LocalZone zone("America/New_York");
+    AppStrings::setSystemLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     const AppStrings en(QLocale(QLocale::English, QLocale::UnitedStates));
     const AppStrings es(QLocale(QLocale::Spanish, QLocale::Spain));
     // 20:05 UTC is 3:05 PM in New York on that Saturday.
@@ -71,6 +72,32 @@ TEST(ActivityTextTest, TimestampsAreLocalInEnglishAndSpanish)
     EXPECT_TRUE(spanish.endsWith(QStringLiteral(" a las 15:05"))) << spanish.toStdString();
     EXPECT_EQ(activityTimestamp(QStringLiteral("yesterday"), en), QString());
     EXPECT_EQ(activityTimestamp(QString(), en), QString());
+    AppStrings::setSystemLocale(std::nullopt);
+}
+
+// The time follows the computer's clock: 24-hour when its settings ask for it, in English too.
+TEST(ActivityTextTest, TimestampsFollowTheComputersTwentyFourHourClock)
+{
+    LocalZone zone("America/New_York");
+    const AppStrings en(QLocale(QLocale::English, QLocale::UnitedStates));
+    const AppStrings es(QLocale(QLocale::Spanish, QLocale::Spain));
+    const struct {
+        QLocale system;
+        const char* english;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "Sat, Mar 7 at 15:05"},
+        {QLocale(QLocale::German, QLocale::Germany), "Sat, Mar 7 at 15:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Sat, Mar 7 at 3:05 PM"},
+        {QLocale::c(), "Sat, Mar 7 at 3:05 PM"},
+    };
+    for (const auto& c : cases) {
+        AppStrings::setSystemLocale(c.system);
+        EXPECT_EQ(activityTimestamp(QStringLiteral("2026-03-07T20:05:00Z"), en), QString::fromUtf8(c.english))
+            << c.system.name().toStdString();
+        const QString spanish = activityTimestamp(QStringLiteral("2026-03-07T20:05:00Z"), es);
+        EXPECT_TRUE(spanish.endsWith(QStringLiteral(" a las 15:05"))) << spanish.toStdString();
+    }
+    AppStrings::setSystemLocale(std::nullopt);
 }
 
 TEST(ActivityTextTest, EveryAuditActionReadsAsItsSentence)

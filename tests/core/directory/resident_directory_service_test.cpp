@@ -2,11 +2,13 @@
 
 #include "core/app_error.h"
 #include "core/directory/directory_state.h"
+#include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_test_support.h"
 #include "core/saas/saas_runtime.h"
 #include "core/store/serial_write_lock.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
+#include "support/prefs_write_log.h"
 #include "support/stored_list_text.h"
 #include "support/test_env.h"
 
@@ -85,6 +87,65 @@ TEST_F(ResidentDirectoryTest, UpdateKeepsThePositionAndRefusesAnUnknownResident)
         EXPECT_EQ(error.text(), QStringLiteral("Exception: Resident record was not found."));
     }
     EXPECT_EQ(storedListText(ResidentsKey), before);
+}
+
+// Saving one resident writes that resident's row alone: the other rows stay as they were stored,
+// fields this version does not know included (a newer version wrote them), whichever way the
+// resident is saved.
+TEST(ResidentDirectoryRows, SavingOneResidentWritesItsRowAlone)
+{
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(Resident)> save;
+    } cases[] = {
+        {"update", [](Resident r) { return ResidentDirectoryService().updateResident(std::move(r)); }},
+        {"save for the cloud", [](Resident r) { return DirectorySyncService().saveResident(std::move(r)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv home;
+        PreferencesStore& stored = home.env().prefs();
+        const auto row = [](qint64 position, const char* id, const char* name) {
+            return StoredRow{position, QString::fromLatin1(id),
+                             QStringLiteral(R"({"wing":"B","id":"%1","name":"%2","apartmentNumber":"7"})")
+                                 .arg(QLatin1String(id), QLatin1String(name))};
+        };
+        StoredRowChange rows;
+        rows.put = {row(0, "a", "Ana"), row(10, "b", "Bob"), row(20, "c", "Cy")};
+        ASSERT_TRUE(stored.changeRows(ResidentsKey, rows));
+        ASSERT_EQ(runTask(ResidentDirectoryService().loadSaved()).size(), 3);
+
+        PrefsWriteLog log(stored.filePath());
+        log.logRows();
+        runTask(c.save(resident("b", "7", "Bob Stone")));
+
+        EXPECT_EQ(log.entries(), QStringList{"row b"});
+        const std::optional<QList<StoredRow>> after = stored.rows(ResidentsKey);
+        ASSERT_TRUE(after && after->size() == 3);
+        EXPECT_EQ((*after)[0].json, rows.put[0].json);
+        EXPECT_EQ((*after)[2].json, rows.put[2].json);
+        QStringList names;
+        for (const Resident& r : runTask(ResidentDirectoryService().loadSaved()))
+            names.append(r.name);
+        EXPECT_EQ(names, (QStringList{"Ana", "Bob Stone", "Cy"}));
+    }
+}
+
+// A directory still kept as one text moves into rows at the save of one resident, none lost,
+// and an unknown resident is refused without a write.
+TEST_F(ResidentDirectoryTest, SavingOneResidentMovesTheOlderTextIntoRows)
+{
+    prefs().setString(ResidentsKey, ResidentDirectoryService::encode({resident("a", "101", "Ana"),
+                                                                      resident("b", "12", "Bob"),
+                                                                      resident("c", "3", "Cy")}));
+    runTask(DirectorySyncService().saveResident(resident("c", "3", "Cy Hale")));
+    EXPECT_FALSE(prefs().contains(ResidentsKey));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Bob", "Cy Hale"}));
+
+    PrefsWriteLog log(prefs().filePath());
+    log.logRows();
+    EXPECT_THROW(runTask(DirectorySyncService().saveResident(resident("zz", "3", "Nobody"))), AppError);
+    EXPECT_TRUE(log.entries().isEmpty());
 }
 
 TEST_F(ResidentDirectoryTest, AStoreThatCannotWriteFailsTheSave)

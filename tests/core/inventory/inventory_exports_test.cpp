@@ -107,7 +107,9 @@ TEST_F(InventoryExportsTest, TheWorkbookHasTheHeadersWidthsAndBoldCentredWrapped
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, QStringLiteral("Sheet1"));
     ASSERT_GE(read->rows.size(), 1);
-    EXPECT_EQ(read->rows[0], InventoryExcelExportService::Headers);
+    EXPECT_EQ(read->rows[0], QStringList({"Picture", "Product / Item", "Description", "Brand", "Category",
+                                          "Quantity", "Unit", "Barcode", "Location", "Status", "Model",
+                                          "Serial Number", "Asset Tag / ID", "Notes"}));
 
     // Widths as characters: the file adds Excel's 5 pixels of padding to each.
     const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\""));
@@ -117,8 +119,9 @@ TEST_F(InventoryExportsTest, TheWorkbookHasTheHeadersWidthsAndBoldCentredWrapped
         for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt(); ++c)
             widths[c - 1] = m.captured(3).toDouble() - 5.0 / 7.0;
     }
+    const QList<double> characters{18, 28, 38, 20, 24, 12, 14, 20, 22, 16, 18, 20, 20, 42};
     for (int c = 0; c < 14; ++c)
-        EXPECT_NEAR(widths[c], InventoryExcelExportService::Widths[c], 0.01) << "column " << c + 1;
+        EXPECT_NEAR(widths[c], characters[c], 0.01) << "column " << c + 1;
 
     const QRegularExpression style(QStringLiteral("s=\"(\\d+)\""));
     const int headerStyle = style.match(book.cell("A1")).captured(1).toInt();
@@ -323,6 +326,35 @@ TEST_F(InventoryExportsTest, ACardShowsItsFactsLeavingBlankOnesOutButNotTheQuant
     EXPECT_TRUE(both.contains("Notes: Reorder in March"));
     EXPECT_TRUE(both.contains("Concentrated, for floors"));
     EXPECT_TRUE(both.contains(QRegularExpression("\\| 2 items\\n")));
+}
+
+// A value of several lines (a scanned label's text) keeps its lines: none runs into the next fact.
+TEST_F(InventoryExportsTest, AFactOfSeveralLinesKeepsItsLinesApartFromTheNextFact)
+{
+    InventoryItem drill = full("INV-1", "Drill");
+    drill.scannedText = QStringLiteral("TORVEX TX771 DRILL\n18V BRUSHLESS");
+    drill.location.clear();
+    drill.status.clear();
+    const InventoryPdf pdf(
+        runTask(InventoryPdfExportService::instance().build({drill}, InventoryItem::MaintenanceTools)));
+    QStringList lines;
+    for (const QString& line : pdf.layout().split(u'\n', Qt::SkipEmptyParts))
+        lines.append(line.simplified());
+    const QString text = lines.join(u'\n');
+    EXPECT_FALSE(text.contains("DRILLModel")) << text.toStdString();
+    EXPECT_FALSE(text.contains("DRILL18V")) << text.toStdString();
+    const auto lineWith = [&](const QString& piece) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(piece))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype first = lineWith("Barcode: TORVEX TX771 DRILL");
+    ASSERT_GE(first, 0) << text.toStdString();
+    EXPECT_TRUE(lines[first].endsWith("TORVEX TX771 DRILL")) << text.toStdString();
+    EXPECT_EQ(lineWith("18V BRUSHLESS"), first + 1) << text.toStdString();
+    EXPECT_GT(lineWith("Model: CX-9"), first + 1) << text.toStdString();
 }
 
 TEST_F(InventoryExportsTest, ThePdfPicturesTheFirstNonEmptyPhotoAtItsPrintedSize)

@@ -1,5 +1,7 @@
 #include "core/scheduling/maintenance_schedule_service.h"
 
+#include "core/app_context.h"
+#include "core/saas/tenant/tenant_session.h"
 #include "core/scheduling/schedule_store_fixture.h"
 #include "platform/backend/backend_error.h"
 
@@ -327,28 +329,54 @@ TEST_F(ScheduleStoreE2eTest, WithoutAnOrganizationTheSentencesSaySo)
 }
 
 // Row rules: maintenance staff read but every write of theirs is refused and told; another
-// organization's rows are neither read nor written.
+// organization's rows are neither read nor written. The manager manages that other organization
+// too, so the row rules let its rows through and only the store's own filters keep them apart.
 TEST_F(ScheduleStoreE2eTest, OnlyManagersWriteAndOtherOrganizationsStayApart)
 {
     const QString porter = rosterRow("Porter 1", "Porter");
     const QString shift = entry(porter, "2025-03-12", "08:00:00", "16:00:00");
     const QString picture = runTask(store.uploadRosterPhoto("pic", "a.png", porter));
     runTask(store.updateRosterStaff(porter, "Porter 1", "", {}, "#ABCDEF", picture));
-    const TestWorkspace foreign = ws.createWorkspace();
+    const TestWorkspace foreign = alsoMemberOf(QStringLiteral("manager"));
+    runTask(AppContext::current().tenantSession().setActiveOrganization(org));
     const QString foreignRoster = scheduleIdOf(
         ws.serviceInsert(Service::RosterTable, QJsonObject{{"organization_id", foreign.organizationId},
-                                                           {"name", "Porter 1"},
+                                                           {"name", "Porter 2"},
                                                            {"position", "Porter"}}));
+    const QString foreignShift = scheduleIdOf(
+        ws.serviceInsert(Service::SchedulesTable, QJsonObject{{"organization_id", foreign.organizationId},
+                                                              {"roster_staff_id", foreignRoster},
+                                                              {"schedule_date", "2025-03-12"},
+                                                              {"start_time", "09:00:00"},
+                                                              {"end_time", "17:00:00"},
+                                                              {"schedule_type", "Regular Shift"},
+                                                              {"status", "Confirmed"},
+                                                              {"position", "Porter"}}));
 
-    // The manager's writes to the other organization's rows are refused.
-    EXPECT_EQ(failureOf([&] { runTask(store.removeRosterStaff(foreignRoster)); }),
-              "Exception: " + Service::ChangeRefused);
-    EXPECT_THROW(runTask(store.create(values(foreignRoster, QDate(2025, 3, 12)))), BackendError);
-    EXPECT_EQ(ws.serviceSelect(Service::RosterTable, "select=active&id=eq." + foreignRoster)
-                  .at(0)
-                  .toObject()
-                  .value("active"),
-              true);
+    // The manager reads only the active organization's rows...
+    const auto roster = runTask(store.listRoster());
+    ASSERT_EQ(roster.size(), 1);
+    EXPECT_EQ(roster.at(0).value("id").toString(), porter);
+    const auto week = runTask(store.listSchedules(QDate(2025, 3, 10), QDate(2025, 3, 16)));
+    ASSERT_EQ(week.size(), 1);
+    EXPECT_EQ(week.at(0).value("id").toString(), shift);
+    // ...and changes none of the other's.
+    const QString refused = "Exception: " + Service::ChangeRefused;
+    EXPECT_EQ(failureOf([&] { runTask(store.removeRosterStaff(foreignRoster)); }), refused);
+    EXPECT_EQ(
+        failureOf([&] { runTask(store.updateRosterStaff(foreignRoster, "Mine", "", {}, "#ABCDEF", {})); }),
+        refused);
+    EXPECT_EQ(failureOf([&] { runTask(store.update(foreignShift, values(porter, QDate(2025, 3, 13)))); }),
+              refused);
+    EXPECT_EQ(failureOf([&] { runTask(store.remove(foreignShift)); }), refused);
+    const QJsonObject theirRoster =
+        ws.serviceSelect(Service::RosterTable, "select=active,name&id=eq." + foreignRoster).at(0).toObject();
+    EXPECT_EQ(theirRoster.value("active"), true);
+    EXPECT_EQ(theirRoster.value("name"), "Porter 2");
+    const QJsonArray theirShift =
+        ws.serviceSelect(Service::SchedulesTable, "select=schedule_date&id=eq." + foreignShift);
+    ASSERT_EQ(theirShift.size(), 1);
+    EXPECT_EQ(theirShift.at(0).toObject().value("schedule_date"), "2025-03-12");
 
     const auto member = ws.addMember(workspace, "maintenance_staff", "active", "Mia Maintenance");
     signIn(member);

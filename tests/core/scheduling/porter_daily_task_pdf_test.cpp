@@ -139,6 +139,17 @@ TEST_F(PorterPlanPdfTest, AnEmptyWeekShowsSevenDaysOffTheNoteAndThePrintedLine)
     EXPECT_TRUE(planInfo(path, "Page size").startsWith("612 x 792 pts"));
 }
 
+// The porter's name is printed as typed, even when it looks like a placeholder.
+TEST_F(PorterPlanPdfTest, APorterNameHoldingPlaceholdersIsPrintedAsTyped)
+{
+    for (const QString name : {QStringLiteral("Ana %1 Ruiz"), QStringLiteral("Ana %2 Ruiz")}) {
+        const QString path = build(name, 4, {});
+        const QString title = name + QStringLiteral(" · Porter 4 Weekly Task Plan");
+        EXPECT_EQ(planInfo(path, "Title"), title);
+        EXPECT_TRUE(planText(path).contains(title)) << planText(path).toStdString();
+    }
+}
+
 // With Spanish chosen the plan's own words, the weekdays and the times are Spanish; the task's own
 // instructions print as typed.
 TEST_F(PorterPlanPdfTest, WithSpanishChosenThePlanSpeaksSpanish)

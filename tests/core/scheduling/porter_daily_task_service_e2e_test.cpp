@@ -1,5 +1,8 @@
 #include "core/scheduling/porter_daily_task_service.h"
 
+#include "core/app_context.h"
+#include "core/saas/tenant/tenant_session.h"
+
 #include "core/scheduling/porter_task_rows.h"
 #include "core/scheduling/schedule_store_fixture.h"
 #include "core/scheduling/supabase_porter_task_repository.h"
@@ -245,12 +248,37 @@ TEST_F(PorterStoreE2eTest, ChangesToMissingOrForeignRowsAreRefused)
     EXPECT_EQ(porterFailure(store.moveTask(missing, 1, 360, 1)), refused);
     EXPECT_EQ(porterFailure(store.removeTaskPlacement(missing)), refused);
 
-    const TestWorkspace foreign = ws.createWorkspace();
-    const QString theirs = PorterTaskRows{ws, foreign.organizationId}.libraryTask("Theirs");
+    // The manager manages the other organization too: the row rules let its rows through, and
+    // only the store's own filters keep them apart.
+    const TestWorkspace foreign = alsoMemberOf(QStringLiteral("manager"));
+    runTask(AppContext::current().tenantSession().setActiveOrganization(org));
+    const PorterTaskRows their{ws, foreign.organizationId};
+    const QString theirs = their.libraryTask("Theirs");
+    const QString theirPlacement = their.placement(theirs, 1, 1, "06:00:00");
+    ws.serviceInsert(PorterTables::NamesTable, QJsonObject{{"organization_id", foreign.organizationId},
+                                                           {"porter_names", QJsonArray{"Zed"}}});
+    EXPECT_TRUE(runTask(store.listTaskTemplates()).isEmpty());
+    EXPECT_TRUE(runTask(store.listForPorterWeek(1)).isEmpty());
+    EXPECT_EQ(runTask(store.listPorterNames()), Porters::defaultNames());
     EXPECT_EQ(porterFailure(store.setTemplateActive(theirs, false)), refused);
+    EXPECT_EQ(porterFailure(store.updateTemplate(theirs, "Mine", "")), refused);
+    EXPECT_EQ(porterFailure(store.moveTask(theirPlacement, 1, 390, 2)), refused);
+    EXPECT_EQ(porterFailure(store.removeTaskPlacement(theirPlacement)), refused);
     // Their task cannot be placed in our plan.
     EXPECT_THROW(runTask(store.placeTask(1, theirs, 360, 1)), BackendError);
     EXPECT_TRUE(rows(PorterTables::PlacementsTable).isEmpty());
+    const QJsonObject task =
+        ws.serviceSelect(PorterTables::TemplatesTable, "select=title,is_active&id=eq." + theirs)
+            .at(0)
+            .toObject();
+    EXPECT_EQ(task.value("title"), "Theirs");
+    EXPECT_EQ(task.value("is_active"), true);
+    const QJsonObject placed =
+        ws.serviceSelect(PorterTables::PlacementsTable, "select=task_time,weekday&id=eq." + theirPlacement)
+            .at(0)
+            .toObject();
+    EXPECT_EQ(placed.value("task_time"), "06:00:00");
+    EXPECT_EQ(placed.value("weekday"), 1);
 }
 
 TEST_F(PorterStoreE2eTest, WithoutAnOrganizationTheSentenceSaysSo)

@@ -78,3 +78,60 @@ TEST(JsonTextOr, OnlyAMissingOrNullKeyTakesTheFallback)
     EXPECT_EQ(jsonTextOr(row, QLatin1String("flag"), fallback), QStringLiteral("false"));
     EXPECT_EQ(jsonTextOr(row, QLatin1String("missing")), QString());
 }
+
+// The element texts of an array, as written, whatever strings hold; none for a text that is no
+// array or whose strings and brackets do not pair up.
+TEST(JsonArrayElements, SplitsAtTheTopLevelOnlyAndRefusesWhatDoesNotPairUp)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<QStringList> elements;
+    };
+    const Case cases[] = {
+        {"objects", R"([{"a":1},{"b":[2,3]}])", QStringList{R"({"a":1})", R"({"b":[2,3]})"}},
+        {"space around elements left out", " [ {\"a\":1} ,\n\t2 , \"x\" ]\n",
+         QStringList{R"({"a":1})", "2", R"("x")"}},
+        {"brackets, braces and quotes inside strings", R"([{"s":"a \"quoted\" }],{[ brace"},{"t":"\\"}])",
+         QStringList{R"({"s":"a \"quoted\" }],{[ brace"})", R"({"t":"\\"})"}},
+        {"unicode kept", QStringLiteral("[{\"n\":\"漏水 ☂ 😀\"}]"),
+         QStringList{QStringLiteral("{\"n\":\"漏水 ☂ 😀\"}")}},
+        {"empty array", " [ ] ", QStringList{}},
+        {"an object", R"({"a":[1]})", std::nullopt},
+        {"an unclosed string", R"([{"a":"b}])", std::nullopt},
+        {"mismatched brackets", R"([{"a":[1}])", std::nullopt},
+        {"unclosed array", R"([{"a":1})", std::nullopt},
+        {"text after the array", R"([1],[2])", std::nullopt},
+        {"an empty element", R"([1,,2])", std::nullopt},
+        {"empty text", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QList<QStringView>> got = jsonArrayElements(c.text);
+        ASSERT_EQ(got.has_value(), c.elements.has_value()) << c.name;
+        if (!got)
+            continue;
+        QStringList texts;
+        for (QStringView element : *got)
+            texts.append(element.toString());
+        EXPECT_EQ(texts, *c.elements) << c.name;
+    }
+}
+
+TEST(JsonStringMember, FindsATopLevelStringMemberOnly)
+{
+    struct Case {
+        const char* name;
+        QString object;
+        std::optional<QString> value;
+    };
+    const Case cases[] = {
+        {"first member", R"({"id":"a1","x":2})", QStringLiteral("a1")},
+        {"after nested values", R"({"x":{"id":"inner"},"l":["id"],"id":"outer"})", QStringLiteral("outer")},
+        {"escapes decoded", R"({ "id" : "a\"b\u00e9" })", QStringLiteral("a\"b\u00e9")},
+        {"a number is no string", R"({"id":12})", std::nullopt},
+        {"absent", R"({"ids":"a"})", std::nullopt},
+        {"no object", R"(["id","a"])", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jsonStringMember(c.object, u"id"), c.value) << c.name;
+}

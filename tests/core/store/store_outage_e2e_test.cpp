@@ -15,6 +15,7 @@
 #include "core/inspections/property_inspection_service.h"
 #include "core/inventory/inventory_service.h"
 #include "core/saas/data/data_e2e_fixture.h"
+#include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-struct StoreOutageTest;
+struct OutageFixture;
 
 // id → what the list shows of the record.
 using OutageListing = QMap<QString, QString>;
@@ -38,13 +39,13 @@ using OutageRows = QList<QPair<QString, QString>>;
 struct OutageStore {
     const char* name;
     // Saves record i as its page does: true when the cloud took it at once.
-    std::function<bool(StoreOutageTest&, int i)> save;
+    std::function<bool(OutageFixture&, int i)> save;
     // The records this computer lists, through the read that replays what waits for the cloud.
-    std::function<OutageListing(StoreOutageTest&)> listLocal;
+    std::function<OutageListing(OutageFixture&)> listLocal;
     // The organization's rows in the cloud.
-    std::function<OutageRows(StoreOutageTest&)> listCloud;
+    std::function<OutageRows(OutageFixture&)> listCloud;
     // What else the store owes each record once it is in the cloud (e-mails, notices, photos).
-    std::function<void(StoreOutageTest&)> owed = {};
+    std::function<void(OutageFixture&)> owed = {};
 };
 
 void PrintTo(const OutageStore& s, std::ostream* os)
@@ -60,7 +61,7 @@ std::string outageLines(const OutageListing& listing)
     return lines.join(u'\n').toStdString();
 }
 
-struct StoreOutageTest : PrivateServerE2eFixture, ::testing::WithParamInterface<OutageStore> {
+struct OutageFixture : PrivateServerE2eFixture {
     LocalZone zone{"America/New_York"};
     QString org;
     qint64 base = 0;
@@ -98,36 +99,45 @@ struct StoreOutageTest : PrivateServerE2eFixture, ::testing::WithParamInterface<
     }
 };
 
+struct StoreOutageTest : OutageFixture, ::testing::WithParamInterface<OutageStore> {};
+
+// The i-th service request a resident files in the outage tables.
+WorkOrder outageRequest(const OutageFixture& t, int i)
+{
+    WorkOrder w;
+    w.id = t.idOf(i);
+    w.requestNumber = ServiceRequestNumberService::format(i + 1);
+    w.title = QStringLiteral("Leak %1").arg(i);
+    w.apartmentNumber = QStringLiteral("101");
+    w.residentEmail = t.residentEmail;
+    w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i);
+    return w;
+}
+
 const OutageStore OutageStores[] = {
     {"work_orders",
-     [](StoreOutageTest& t, int i) {
-         WorkOrder w;
-         w.id = t.idOf(i);
-         w.requestNumber = ServiceRequestNumberService::format(i + 1);
-         w.title = QStringLiteral("Leak %1").arg(i);
-         w.apartmentNumber = QStringLiteral("101");
-         w.residentEmail = t.residentEmail;
-         w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i);
-         // Filed with its confirmation e-mail; while the cloud is away the e-mail waits.
+     [](OutageFixture& t, int i) {
+         WorkOrder w = outageRequest(t, i);
+         // Filed once with its confirmation e-mail owed; while the cloud is away the e-mail waits.
+         w.notificationStatus = WorkOrder::Pending;
          WorkOrderService store;
-         if (runTask(store.save(w))) {
+         if (runTask(store.saveOwingConfirmation(w))) {
              EXPECT_EQ(runTask(store.notifyResident(w)).status, WorkOrder::Sent) << i;
              return true;
          }
-         runTask(store.save(w.copyWith({.notificationStatus = WorkOrder::Pending})));
          return false;
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          OutageListing listed;
          for (const WorkOrder& w : runTask(WorkOrderService().all()))
              listed.insert(w.id, w.title);
          return listed;
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          return t.cloudRows(QStringLiteral("work_orders"), QStringLiteral("client_record_id"),
                             QStringLiteral("title"));
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          // Each request's confirmation went out once: those filed during the outage when
          // their rows reached the cloud.
          for (const WorkOrder& w : runTask(WorkOrderService().all()))
@@ -143,7 +153,7 @@ const OutageStore OutageStores[] = {
      }},
 
     {"parcels",
-     [](StoreOutageTest& t, int i) {
+     [](OutageFixture& t, int i) {
          PackageRecord p;
          p.id = QStringLiteral("PKG-") + t.idOf(i);
          p.residentId = QStringLiteral("res-101");
@@ -161,23 +171,23 @@ const OutageStore OutageStores[] = {
          runTask(store.notifyResident(p));
          return current;
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          OutageListing listed;
          for (const PackageRecord& p : runTask(PackageService().all()))
              listed.insert(p.id, p.description);
          return listed;
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          return t.cloudRows(QStringLiteral("packages"), QStringLiteral("id"), QStringLiteral("description"));
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          // Those received during the outage were announced once their rows reached the cloud.
          for (const PackageRecord& p : runTask(PackageService().all()))
              EXPECT_NE(p.notificationStatus, PackageRecord::Pending) << p.id.toStdString();
      }},
 
     {"incidents",
-     [](StoreOutageTest& t, int i) {
+     [](OutageFixture& t, int i) {
          IncidentReport r;
          r.id = t.idOf(i);
          r.apartmentNumber = QStringLiteral("101");
@@ -194,17 +204,17 @@ const OutageStore OutageStores[] = {
          r.attachments = {QDir::toNativeSeparators(photo.fileName())};
          return runTask(IncidentReportService().save(r));
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          OutageListing listed;
          for (const IncidentReport& r : runTask(IncidentReportService().all(QStringLiteral("101"))))
              listed.insert(r.id, r.description);
          return listed;
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          return t.cloudRows(QStringLiteral("incidents"), QStringLiteral("client_record_id"),
                             QStringLiteral("description"));
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          for (const IncidentReport& r : runTask(IncidentReportService().all(QStringLiteral("101"))))
              EXPECT_EQ(r.attachments.size(), 1) << r.id.toStdString();
          EXPECT_EQ(t.ws.serviceSelect(QStringLiteral("incident_photos"),
@@ -214,7 +224,7 @@ const OutageStore OutageStores[] = {
      }},
 
     {"apartment_inspections",
-     [](StoreOutageTest& t, int i) {
+     [](OutageFixture& t, int i) {
          InspectionDraft d;
          d.id = t.idOf(i) + QStringLiteral("_101");
          d.apartmentNumber = QStringLiteral("101");
@@ -233,19 +243,19 @@ const OutageStore OutageStores[] = {
          d.itemOrder = {QStringLiteral("KITCHEN::Stove")};
          return runTask(InspectionDatabaseService::shared().saveInspection(d));
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          OutageListing listed;
          for (const InspectionRecord& r : runTask(InspectionDatabaseService::shared().allInspections()))
              listed.insert(r.id, r.residentName);
          return listed;
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          return t.cloudRows(QStringLiteral("inspections"), QStringLiteral("client_record_id"),
                             QStringLiteral("resident_name_snapshot"));
      }},
 
     {"property_inspections",
-     [](StoreOutageTest& t, int i) {
+     [](OutageFixture& t, int i) {
          PropertyInspectionRecord r;
          r.id = QStringLiteral("PI-") + t.idOf(i);
          r.inspectedAt =
@@ -258,19 +268,19 @@ const OutageStore OutageStores[] = {
                   {"name", "Doors"}, {"status", "Issue"}, {"notes", "Hinge"}, {"photos", QJsonArray{}}}}}};
          return runTask(PropertyInspectionService::instance().save(r));
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          OutageListing listed;
          for (const PropertyInspectionRecord& r : runTask(PropertyInspectionService::instance().all()))
              listed.insert(r.id, r.inspector);
          return listed;
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          return t.cloudRows(QStringLiteral("property_inspections"), QStringLiteral("client_record_id"),
                             QStringLiteral("inspector_name_snapshot"));
      }},
 
     {"inventory",
-     [](StoreOutageTest& t, int i) {
+     [](OutageFixture& t, int i) {
          InventoryItem item;
          item.id = InventoryItem::IdPrefix + t.idOf(i);
          item.name = QStringLiteral("Item %1").arg(i);
@@ -285,17 +295,17 @@ const OutageStore OutageStores[] = {
          item.photos = {runTask(InventoryService::instance().copyPhoto(item.id, source))};
          return runTask(InventoryService::instance().save(item));
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          OutageListing listed;
          for (const InventoryItem& item : runTask(InventoryService::instance().all()))
              listed.insert(item.id, item.name);
          return listed;
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          return t.cloudRows(QStringLiteral("inventory_items"), QStringLiteral("client_record_id"),
                             QStringLiteral("name"));
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          EXPECT_EQ(t.ws.serviceSelect(QStringLiteral("inventory_photos"),
                                       QStringLiteral("select=id&organization_id=eq.") + t.org)
                        .size(),
@@ -305,7 +315,7 @@ const OutageStore OutageStores[] = {
     // The directory: a saved resident is queued in the same step as the list is written, then
     // the queue is replayed in one batch; the next pull replays what is left.
     {"residents",
-     [](StoreOutageTest& t, int i) {
+     [](OutageFixture& t, int i) {
          Resident r;
          r.id = QStringLiteral("res-") + t.idOf(i);
          r.apartmentNumber = QStringLiteral("101");
@@ -317,7 +327,7 @@ const OutageStore OutageStores[] = {
          }));
          return runTask(sync.retryPending());
      },
-     [](StoreOutageTest&) {
+     [](OutageFixture&) {
          // The directory page: a pull replaces the list, keeping the pending residents.
          if (const auto snapshot = runTask(DirectorySyncService().pull()))
              runTask(
@@ -327,11 +337,11 @@ const OutageStore OutageStores[] = {
              listed.insert(r.id, r.name);
          return listed;
      },
-     [](StoreOutageTest& t) {
+     [](OutageFixture& t) {
          return t.cloudRows(QStringLiteral("residents"), QStringLiteral("client_record_id"),
                             QStringLiteral("name"));
      },
-     [](StoreOutageTest&) { EXPECT_TRUE(runTask(DirectorySyncService().pendingResidentIds()).isEmpty()); }},
+     [](OutageFixture&) { EXPECT_TRUE(runTask(DirectorySyncService().pendingResidentIds()).isEmpty()); }},
 };
 
 } // namespace
@@ -431,4 +441,247 @@ TEST_F(DirectoryImportOutageTest, AnImportQueuedDuringAnOutageIsReplayedInBatche
     RecordProperty("requests", requests);
     EXPECT_LE(residentWrites, 2 * Count / SupabaseDirectoryRepository::WriteBatchSize);
     EXPECT_LE(requests, 60) << network->requests.join(u'\n').toStdString();
+}
+
+namespace {
+
+// How the notify call fails during the replay that first brings the records to the cloud.
+enum class NotifyFault {
+    FailsOnce,  // answered 503: nothing was sent
+    AnswerLost, // the server sent, and its answer never came back (as a kill right after it leaves)
+};
+
+struct OwedNoticeStore {
+    const char* name;
+    const char* function; // the server function that sends the notice
+    // Saves record i as its page does, owing its resident a notice.
+    std::function<void(OutageFixture&, int i)> save;
+    // The read that replays what waits; answers id → notification status.
+    std::function<QMap<QString, QString>(OutageFixture&)> list;
+    // The text in a notice's body just before the record's id.
+    const char* idMark;
+};
+
+struct OwedNoticeCase {
+    OwedNoticeStore store;
+    NotifyFault fault;
+};
+
+void PrintTo(const OwedNoticeCase& c, std::ostream* os)
+{
+    *os << c.store.name << (c.fault == NotifyFault::FailsOnce ? "/fails_once" : "/answer_lost");
+}
+
+const OwedNoticeStore OwedNoticeStores[] = {
+    {"work_orders", "notify_service_request",
+     [](OutageFixture& t, int i) {
+         WorkOrder w = outageRequest(t, i);
+         w.notificationStatus = WorkOrder::Pending;
+         WorkOrderService store;
+         if (runTask(store.saveOwingConfirmation(w)))
+             runTask(store.notifyResident(w));
+     },
+     [](OutageFixture&) {
+         QMap<QString, QString> listed;
+         for (const WorkOrder& w : runTask(WorkOrderService().all()))
+             listed.insert(w.id, w.notificationStatus);
+         return listed;
+     },
+     "Request id: "},
+    {"parcels", "notify_package_arrival",
+     [](OutageFixture& t, int i) {
+         PackageRecord p;
+         p.id = QStringLiteral("PKG-") + t.idOf(i);
+         p.residentId = QStringLiteral("res-101");
+         p.apartmentNumber = QStringLiteral("101");
+         p.residentName = QStringLiteral("Ana Ruiz");
+         p.residentEmail = t.residentEmail;
+         p.barcode = QStringLiteral("1Z") + t.idOf(i);
+         p.carrier = QStringLiteral("UPS");
+         p.receivedAt = QDateTime(QDate(2026, 3, 4), QTime(8, 0)).addSecs(i);
+         p.notificationPreference = QStringLiteral("Email");
+         PackageService store;
+         runTask(store.receive(p));
+         runTask(store.notifyResident(p));
+     },
+     [](OutageFixture&) {
+         QMap<QString, QString> listed;
+         for (const PackageRecord& p : runTask(PackageService().all()))
+             listed.insert(p.id, p.notificationStatus);
+         return listed;
+     },
+     "Parcel id: "},
+};
+
+std::vector<OwedNoticeCase> owedNoticeCases()
+{
+    std::vector<OwedNoticeCase> cases;
+    for (const OwedNoticeStore& store : OwedNoticeStores) {
+        cases.push_back({store, NotifyFault::FailsOnce});
+        cases.push_back({store, NotifyFault::AnswerLost});
+    }
+    return cases;
+}
+
+struct OwedNoticeOutageTest : OutageFixture, ::testing::WithParamInterface<OwedNoticeCase> {};
+
+// The notices the resident received, by the record id each names after the mark.
+QMap<QString, int> noticesPerRecord(OutageFixture& t, const QString& mark)
+{
+    QMap<QString, int> counted;
+    for (const RecordedEmail& e : t.ws.emailsTo(t.residentEmail)) {
+        const qsizetype at = e.body.indexOf(mark);
+        counted[e.body.mid(at + mark.size()).trimmed()] += 1;
+    }
+    return counted;
+}
+
+} // namespace
+
+// Records saved while the server is away owe their residents a notice. The replay that brings
+// them to the cloud cannot send it (the call fails, or its answer is lost after the server sent);
+// the next replay sends what is still owed, and each resident gets exactly one notice per record.
+TEST_P(OwedNoticeOutageTest, EveryOwedNoticeIsSentExactlyOnceAfterAFailedReplay)
+{
+    const OwedNoticeStore& store = GetParam().store;
+    store.list(*this); // the page has been open before
+
+    constexpr int Count = 12;
+    own->stop();
+    for (int i = 0; i < Count; ++i)
+        store.save(*this, i);
+    own->start();
+
+    const QString path = QStringLiteral("/functions/v1/") + QLatin1String(store.function);
+    // On the test's own server, which the application talks to.
+    const QList<QPair<QByteArray, QByteArray>> service{{"apikey", ws.serviceKey().toUtf8()}};
+    const QJsonObject fault{{"method", "POST"},
+                            {"path_prefix", path},
+                            {"count", -1},
+                            {"answer_lost", GetParam().fault == NotifyFault::AnswerLost}};
+    const WorkspaceReply added =
+        own->request("POST", QStringLiteral("/__test/faults"),
+                     QJsonDocument(fault).toJson(QJsonDocument::Compact), {}, service);
+    ASSERT_EQ(added.status, 201) << added.body.toStdString();
+    store.list(*this); // the rows reach the cloud; no notice gets through
+    own->request("DELETE", QStringLiteral("/__test/faults/") + added.json().toObject().value("id").toString(),
+                 {}, {}, service);
+    // A notice that failed more than once waits before its next try; the next read after the wait.
+    env.clock().advanceMs(60 * 60 * 1000);
+    const QMap<QString, QString> listed = store.list(*this);
+
+    EXPECT_EQ(listed.size(), Count);
+    for (auto it = listed.begin(); it != listed.end(); ++it)
+        EXPECT_EQ(it.value(), QStringLiteral("Sent")) << it.key().toStdString();
+    const QMap<QString, int> notices = noticesPerRecord(*this, QLatin1String(store.idMark));
+    EXPECT_EQ(notices.size(), Count);
+    for (auto it = notices.begin(); it != notices.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStoreThatNotifies, OwedNoticeOutageTest, ::testing::ValuesIn(owedNoticeCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.store.name) +
+                                    (info.param.fault == NotifyFault::FailsOnce ? "_FailsOnce"
+                                                                                : "_AnswerLost");
+                         });
+
+namespace {
+
+struct OwedNoticeRefusalTest : OutageFixture {};
+
+} // namespace
+
+// A notice the server refuses for good is listed with its reason for the page to name, and the
+// reads ask for it no more; asking again from the page tries once more.
+TEST_F(OwedNoticeRefusalTest, ARefusedNoticeIsListedWithItsReasonAndNotAskedAgainByReads)
+{
+    PackageRecord p;
+    p.id = QStringLiteral("PKG-") + idOf(0);
+    p.apartmentNumber = QStringLiteral("101");
+    p.residentName = QStringLiteral("Ana Ruiz");
+    p.residentEmail = residentEmail;
+    p.receivedAt = QDateTime(QDate(2026, 3, 4), QTime(8, 0));
+    p.notificationPreference = QStringLiteral("Pigeon"); // no channel the server knows
+    PackageService store;
+    EXPECT_TRUE(runTask(store.receive(p)));
+    runTask(store.notifyResident(p));
+
+    const PackageService::Listing listed = runTask(store.listing());
+    ASSERT_TRUE(listed.effectsRefused.contains(p.id));
+    EXPECT_TRUE(listed.effectsRefused.value(p.id).contains(QStringLiteral("Unknown notification channel")))
+        << listed.effectsRefused.value(p.id).toStdString();
+
+    CountingNetwork* network = CountingNetwork::install();
+    runTask(store.listing());
+    EXPECT_EQ(network->count("POST", QStringLiteral("/functions/v1/notify_package_arrival")), 0);
+    runTask(store.notifyResident(p)); // the page's own send
+    EXPECT_EQ(network->count("POST", QStringLiteral("/functions/v1/notify_package_arrival")), 1);
+    EXPECT_TRUE(ws.emailsTo(residentEmail).isEmpty());
+}
+
+namespace {
+
+// Parcels as stored before a save noted the notice it owes: the row and its queue entry only.
+struct OwedNoticeUpgradeTest : OutageFixture {
+    PreferencesStore& prefs() { return Environment::current().prefs(); }
+    PackageRecord parcel(int i, const QString& notificationStatus)
+    {
+        PackageRecord p;
+        p.id = QStringLiteral("PKG-") + idOf(i);
+        p.apartmentNumber = QStringLiteral("101");
+        p.residentName = QStringLiteral("Ana Ruiz");
+        p.residentEmail = residentEmail;
+        p.barcode = QStringLiteral("1Z") + idOf(i);
+        p.carrier = QStringLiteral("UPS");
+        p.receivedAt = QDateTime(QDate(2026, 3, 4), QTime(8, 0)).addSecs(i);
+        p.notificationPreference = QStringLiteral("Email");
+        p.notificationStatus = notificationStatus;
+        return p;
+    }
+    QMap<QString, int> notices() { return noticesPerRecord(*this, QStringLiteral("Parcel id: ")); }
+};
+
+} // namespace
+
+// An older version sent a queued parcel's pending notice when the replay brought its row up, and
+// noted nothing else: such parcels are owed their notice, sent once by the next reads; a queued
+// parcel whose notice went out is not announced again.
+TEST_F(OwedNoticeUpgradeTest, ParcelsAnOlderVersionLeftQueuedWithTheirNoticePendingAreAnnouncedOnce)
+{
+    const PackageRecord a = parcel(0, PackageRecord::Pending), b = parcel(1, PackageRecord::Pending),
+                        sent = parcel(2, QStringLiteral("Sent"));
+    const QString key = PackageService::BaseKey + QStringLiteral(".org.") + org;
+    ASSERT_TRUE(prefs().setString(key, PackageService::encode({sent, b, a})));
+    ASSERT_TRUE(prefs().setStringList(key + PackageService::PendingWritesSuffix, {a.id, b.id, sent.id}));
+    ASSERT_TRUE(prefs().setBool(key + PackageService::SeededSuffix, true));
+
+    QMap<QString, QString> listed;
+    for (int read = 0; read < 2; ++read) {
+        for (const PackageRecord& p : runTask(PackageService().all()))
+            listed.insert(p.id, p.notificationStatus);
+    }
+    EXPECT_EQ(listed.value(a.id), QStringLiteral("Sent"));
+    EXPECT_EQ(listed.value(b.id), QStringLiteral("Sent"));
+    EXPECT_EQ(notices(), (QMap<QString, int>{{a.id, 1}, {b.id, 1}}));
+}
+
+// A parcel received before the workspace was joined owes its notice beside the records saved
+// without an organization; joining takes the parcel into the organization's list and queue, and
+// its owed notice with it: sent once, and nothing left owed outside the organization.
+TEST_F(OwedNoticeUpgradeTest, AParcelReceivedBeforeJoiningTakesItsOwedNoticeIntoTheOrganization)
+{
+    const PackageRecord p = parcel(0, PackageRecord::Pending);
+    const QString local = PackageService::BaseKey + QStringLiteral(".local");
+    const QString userId = SaasRuntime::client()->auth().currentUser()->id;
+    ASSERT_TRUE(prefs().setString(local, PackageService::encode({p})));
+    ASSERT_TRUE(prefs().setStringList(
+        local + QStringLiteral(".user.") + userId + PackageService::PendingWritesSuffix, {p.id}));
+    const QString unscopedOwed = local + QStringLiteral(".owed_effects.v1");
+    ASSERT_TRUE(prefs().setString(unscopedOwed, QStringLiteral("{\"%1\":{}}").arg(p.id)));
+
+    runTask(PackageService().all());
+    runTask(PackageService().all());
+    EXPECT_EQ(notices(), (QMap<QString, int>{{p.id, 1}}));
+    EXPECT_TRUE(prefs().stringOr(unscopedOwed).isEmpty()) << prefs().stringOr(unscopedOwed).toStdString();
 }

@@ -161,3 +161,75 @@ TEST_F(StoredRowsTest, ASaveWritesItsOwnRowOnly)
     // A row replaced in place is one write; a record that moves leaves its row for a new one.
     EXPECT_EQ(written, (QStringList{"new", "m250", "m100", "m100"}));
 }
+
+// The move keeps each record's text as the older version wrote it: fields this version does not
+// know stay byte for byte, strings holding quotes and braces and any script are cut at the right
+// place, and a text whose records the reading sorts finds each record's own text by its id.
+TEST_F(StoredRowsTest, TheMoveKeepsEachRecordsTextAsItWasWritten)
+{
+    const auto object = [](const WorkOrder& w, const QString& unknown) {
+        const QString one = WorkOrderService::encode({w});
+        QString text = one.mid(1, one.size() - 2); // {...}
+        if (!unknown.isEmpty())
+            text.insert(1, unknown + QLatin1Char(','));
+        return text;
+    };
+    WorkOrder a = request("a", 3000);
+    a.title = QStringLiteral("Fuite d'eau — 漏水 ☂ 😀 \"B\" {7} [x]");
+    const QString objectA =
+        object(a, QStringLiteral(R"("laterField":{"note":"say \"hi\" }],{[","n":[1,{"k":"]"}]})"));
+    const QString objectB = object(request("b", 2000), QStringLiteral(R"("tag":"\\\"")"));
+    const QString objectC = object(request("c", 1000), QString());
+    // Written oldest in the middle: the reading sorts newest first.
+    prefs().setString(WorkOrderService::LocalKey, QLatin1Char('[') + objectA + QStringLiteral(",\n  ") +
+                                                      objectC + QLatin1Char(',') + objectB +
+                                                      QLatin1Char(']'));
+
+    const QList<WorkOrder> read = runTask(store.all());
+    EXPECT_EQ(idsOf(read), (QStringList{"a", "b", "c"}));
+    ASSERT_FALSE(read.isEmpty());
+    EXPECT_EQ(read.front().title, a.title);
+    EXPECT_FALSE(prefs().contains(WorkOrderService::LocalKey));
+    const QList<StoredRow> rows = prefs().rows(WorkOrderService::LocalKey).value_or(QList<StoredRow>());
+    QStringList texts;
+    QStringList ids;
+    for (const StoredRow& row : rows) {
+        texts.append(row.json);
+        ids.append(row.id);
+    }
+    EXPECT_EQ(ids, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(texts, (QStringList{objectA, objectB, objectC}));
+
+    restart();
+    const QList<WorkOrder> again = runTask(WorkOrderService().all());
+    EXPECT_EQ(idsOf(again), (QStringList{"a", "b", "c"}));
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.front().title, a.title);
+}
+
+// A text the move cannot take stays as it is, rows unwritten: one that cannot be read (the read
+// fails, as it always has), and ones that read as nothing (no list, or a list of no records).
+TEST_F(StoredRowsTest, ATextTheMoveCannotTakeStays)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        bool readFails;
+    };
+    const Case cases[] = {
+        {"unreadable", QStringLiteral(R"([{"id":"a","title":"cut)"), true},
+        {"an object, no list", QStringLiteral(R"({"id":"a","title":"one"})"), false},
+        {"a list of no records", QStringLiteral("[1,\"two\",[3]]"), false},
+    };
+    for (const Case& c : cases) {
+        prefs().setString(WorkOrderService::LocalKey, c.text);
+        if (c.readFails)
+            EXPECT_THROW(runTask(WorkOrderService().all()), AppError) << c.name;
+        else
+            EXPECT_TRUE(runTask(WorkOrderService().all()).isEmpty()) << c.name;
+        EXPECT_EQ(prefs().getString(WorkOrderService::LocalKey), c.text) << c.name;
+        EXPECT_EQ(rowCount(), 0) << c.name;
+        restart();
+        EXPECT_EQ(prefs().getString(WorkOrderService::LocalKey), c.text) << c.name;
+    }
+}

@@ -126,6 +126,41 @@ TEST_F(ActivityCardsScreensE2eTest, TheCardsShowTheOrganizationsActivityAndTheDi
               QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
 }
 
+// The entry box is 4 lines tall when empty, grows with its text to 7 lines and no further.
+TEST_F(ActivityCardsScreensE2eTest, TheEntryBoxGrowsFromFourLinesToSeven)
+{
+    seed();
+    signIn(workspace.manager);
+    qml = std::make_unique<QmlHarness>(QSize(1000, 900));
+    ASSERT_NE(qml->loadQml(CardsQml, {{"width", 1000}, {"height", 900}}), nullptr);
+    auto* log = stateOf<ShiftLogCardState>("shiftLogCard", "cardState");
+    ASSERT_TRUE(qml->waitFor([&] { return !log->loading(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("logActivityButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("shiftLogDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    QQuickItem* box = qml->find(QStringLiteral("entryFieldInput"));
+    ASSERT_NE(box, nullptr);
+    const auto linesOf = [](int n) {
+        QStringList lines;
+        for (int i = 1; i <= n; ++i)
+            lines.append(QStringLiteral("Line %1").arg(i));
+        return lines.join(u'\n');
+    };
+    QList<qreal> heights;
+    for (const auto& [typed, lines] :
+         {std::pair{0, 4}, std::pair{3, 4}, std::pair{5, 5}, std::pair{7, 7}, std::pair{12, 7}}) {
+        ASSERT_TRUE(qml->setText(QStringLiteral("entryFieldInput"), typed ? linesOf(typed) : QString()));
+        qml->settle();
+        EXPECT_EQ(box->property("lines").toInt(), lines) << typed << " lines typed";
+        heights.append(box->height());
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_LT(heights[1], heights[2]);
+    EXPECT_LT(heights[2], heights[3]);
+    EXPECT_EQ(heights[3], heights[4]);
+    shoot(QStringLiteral("activity_dialog_entry_seven_lines.png"));
+}
+
 TEST_F(ActivityCardsScreensE2eTest, TheSidebarListsTheVendors)
 {
     seed();

@@ -2,7 +2,7 @@
 
 #include "core/inspections/inspection_database_service.h"
 #include "core/localization/app_locale_controller.h"
-#include "features/home/shell_modules.h"
+#include "features/home/home_page_state.h"
 #include "support/event_wait.h"
 
 #include <QVariantMap>
@@ -266,9 +266,15 @@ TEST_F(DashboardPageStateTest, LinksReopenTheShellAtTheirModule)
     EXPECT_EQ(reopened, 6);
     root->showShell(0);
     EXPECT_FALSE(root->shellFromDashboard());
-    // The shell corrects a module the level does not see: OCCUPIED gives maintenance staff the
-    // dashboard again.
-    EXPECT_EQ(ShellModules::correctedIndex(AppAccessLevel::maintenanceStaff, 1), 0);
+    // The shell opened from OCCUPIED shows the directory to a manager (maintenance staff, who may
+    // not see it, get the dashboard: the workspace test of the dashboard follows that link).
+    page.openModule(1);
+    HomePageState shell;
+    shell.setInitialIndex(root->shellModule());
+    shell.open();
+    ASSERT_TRUE(waitUntil([&] { return shell.ready(); }, 15000));
+    EXPECT_TRUE(shell.isManager());
+    EXPECT_EQ(shell.index(), 1);
 }
 
 // The figures' words follow the language.

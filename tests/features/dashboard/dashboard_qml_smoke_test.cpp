@@ -35,14 +35,17 @@ struct DashboardQmlSmokeTest : DashboardFixture, QmlPageTest {
                                    {"longitude", -73.95}};
         weather.setReply(OpenMeteoService::SearchPath,
                          {200, QJsonDocument(QJsonObject{{"results", QJsonArray{brooklyn}}}).toJson()});
-        weather.setReply(
-            OpenMeteoService::ForecastPath,
-            {200, QJsonDocument(QJsonObject{{"current", QJsonObject{{"temperature_2m", 71.5},
-                                                                    {"apparent_temperature", 69.2},
-                                                                    {"relative_humidity_2m", 48},
-                                                                    {"weather_code", 2},
-                                                                    {"wind_speed_10m", 7.4}}}})
-                      .toJson()});
+        weather.setReply(OpenMeteoService::ForecastPath, {200, forecast()});
+    }
+
+    static QByteArray forecast()
+    {
+        return QJsonDocument(QJsonObject{{"current", QJsonObject{{"temperature_2m", 71.5},
+                                                                 {"apparent_temperature", 69.2},
+                                                                 {"relative_humidity_2m", 48},
+                                                                 {"weather_code", 2},
+                                                                 {"wind_speed_10m", 7.4}}}})
+            .toJson();
     }
 
     void storeSample()
@@ -200,6 +203,46 @@ TEST_F(DashboardQmlSmokeTest, LayoutBreaks)
             EXPECT_NEAR(weatherCard->width(), (row->width() - 28) / 3, 0.5) << c.width;
         else
             EXPECT_NEAR(weatherCard->width(), row->width(), 0.5) << c.width;
+    }
+}
+
+// A window made narrow while the page is shown: the weather card grows with its wrapped lines,
+// so the "Updated" line stays inside it and a failed refresh's message stands below that line.
+TEST_F(DashboardQmlSmokeTest, TheWeatherCardFollowsAWindowMadeNarrow)
+{
+    storeSample();
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        weather.setReply(OpenMeteoService::ForecastPath, {200, forecast()});
+        open(Wide);
+        ASSERT_TRUE(weatherShown());
+        weather.setReply(OpenMeteoService::ForecastPath, {500, QByteArray("{}")});
+        info()->refreshWeather();
+        ASSERT_TRUE(qml->waitFor([&] { return !info()->refreshing() && !info()->error().isEmpty(); }));
+        ASSERT_TRUE(info()->hasReading());
+        qml->settle();
+        shoot(QStringLiteral("dashboard_weather_failed_refresh_%1_1440x900.png").arg(language));
+
+        qml->window()->resize(Narrow);
+        page->setSize(QSizeF(Narrow));
+        qml->settle();
+        qml->settle();
+        QQuickItem* card = qml->find("weatherCard");
+        ASSERT_FALSE(qml->find("localInfoWidget")->property("oneRow").toBool());
+        scrollTo(card);
+        shoot(QStringLiteral("dashboard_weather_after_resize_%1_800x900.png").arg(language));
+        const auto box = [&](const char* name) {
+            QQuickItem* item = qml->find(QString::fromLatin1(name));
+            return QRectF(item->mapToItem(card, QPointF(0, 0)), item->size());
+        };
+        const QRectF updated = box("weatherUpdated");
+        const QRectF message = box("weatherMessageRow");
+        EXPECT_TRUE(shown("weatherUpdated"));
+        EXPECT_TRUE(shown("weatherMessageRow"));
+        EXPECT_LE(updated.bottom(), card->height() - 18) << "the Updated line hangs out of its card";
+        EXPECT_LE(message.bottom(), card->height() - 18) << "the message hangs out of its card";
+        EXPECT_GE(message.top(), updated.bottom()) << "the message overlaps the Updated line";
     }
 }
 

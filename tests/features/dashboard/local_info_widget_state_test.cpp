@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -454,17 +457,26 @@ TEST_F(WeatherFixture, AfterClosingTimersStopAndLateRepliesApplyNothing)
 {
     places.insert("Brooklyn", QJsonArray{place("Brooklyn", "New York")});
     server.setHoldReplies(true);
-    open("123 Main St, Brooklyn, NY 11201");
+    // The card lives in storage of the test's own, poisoned once the card is gone: a late reply
+    // that still reached the card would write into it (or fail on what it finds there).
+    alignas(LocalInfoWidgetState) std::array<unsigned char, sizeof(LocalInfoWidgetState)> storage{};
+    auto* held = new (storage.data()) LocalInfoWidgetState();
+    held->setTimers(&timers);
+    held->setLimits({std::chrono::milliseconds(1500), std::chrono::milliseconds(1500)});
+    held->setAddress("123 Main St, Brooklyn, NY 11201");
+    held->open();
     EXPECT_EQ(timers.activeCount(), 2);
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
-    QPointer<LocalInfoWidgetState> watched(card.get());
-    card.reset();
+    held->~LocalInfoWidgetState();
+    storage.fill(0xA5);
     EXPECT_EQ(timers.activeCount(), 0);
     server.setHoldReplies(false);
     server.releaseHeld();
-    // The forecast request still goes out (the work runs on) but nothing is shown anywhere.
+    // The forecast request still goes out (the work runs on) but nothing is applied anywhere.
     ASSERT_TRUE(waitUntil([&] { return forecastRequests() == 1; }));
-    EXPECT_TRUE(watched.isNull());
+    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(std::all_of(storage.begin(), storage.end(), [](unsigned char b) { return b == 0xA5; }))
+        << "a late reply wrote into the closed card";
 }
 
 // The weather words, the clock and the calendar follow the language in use.

@@ -148,3 +148,22 @@ TEST_F(FrontDeskE2eTest, ARefusedParcelIsNamedAndTheNextOneStillReachesTheCloud)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("id")).toString(), next.id);
 }
+
+// A parcel whose arrival notice the server refuses for good (no channel it knows) is named on
+// the page with the reason.
+TEST_F(FrontDeskE2eTest, ANoticeRefusedForGoodIsNamedWithItsReason)
+{
+    FrontDeskPageState page;
+    runTask(page.load());
+    env.clock().set(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    PackageRecord p = parcel(uniqueParcelId(), env.clock().now());
+    p.residentEmail = WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident"));
+    p.notificationPreference = QStringLiteral("Pigeon");
+    runTask(page.receiveParcel(p));
+    runTask(page.load());
+
+    EXPECT_EQ(page.sharingProblem(),
+              QStringLiteral("The arrival notice of parcel \"1Z%1\" (Apt 101, Ana Ruiz) "
+                             "could not be sent: Unknown notification channel \"pigeon\".")
+                  .arg(p.id));
+}

@@ -176,6 +176,40 @@ TEST_F(FrontDeskPageStateTest, AReceiveInLocalModeSavesNotifiesAndReloads)
     EXPECT_EQ(notices, QStringList{"Parcel logged. " + PackageService::SavedLocallyMessage});
 }
 
+// A receive shows what a reload would, under any filter and search: on top of the list shown, or,
+// when the stored list changed meanwhile, the whole stored list.
+TEST_F(FrontDeskPageStateTest, AReceiveShowsWhatAReloadWould)
+{
+    const struct {
+        const char* filter;
+        const char* search;
+        bool changedMeanwhile;
+    } cases[] = {
+        {"Received", "", false}, {"All", "", false},       {"Picked Up", "", false},
+        {"All", "ups", false},   {"All", "parcel", false}, {"Received", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " / " + c.search + (c.changedMeanwhile ? " / changed" : ""));
+        store(sampleLog());
+        open();
+        state->setFilter(QString::fromLatin1(c.filter));
+        state->setSearchText(QString::fromLatin1(c.search));
+        if (c.changedMeanwhile)
+            runTask(PackageService().save(parcel("PKG-8", now.addSecs(-60))));
+        runTask(state->receiveParcel(parcel("PKG-9", now)));
+        const QStringList all = idsOf(state->allParcels());
+        const QStringList rows = idsOf(state->parcels()->shown());
+        const QVariantMap counts = state->filterCounts();
+
+        runTask(state->load());
+        EXPECT_EQ(all, idsOf(state->allParcels()));
+        EXPECT_EQ(rows, idsOf(state->parcels()->shown()));
+        EXPECT_EQ(counts, state->filterCounts());
+        EXPECT_EQ(all.first(), QStringLiteral("PKG-9"));
+        EXPECT_EQ(all.contains(QStringLiteral("PKG-8")), c.changedMeanwhile);
+    }
+}
+
 // Stored text that is not JSON: the page says so in one sentence and a receive writes nothing.
 TEST_F(FrontDeskPageStateTest, AnUnreadableStoreIsToldAndNotOverwritten)
 {

@@ -3,11 +3,13 @@
 #include "core/parking/parking_rules.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/fake_file_picker.h"
+#include "support/pdf_text.h"
 #include "support/png_bytes.h"
 
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -418,6 +420,73 @@ TEST_F(GaragePlanE2eTest, DragsWaitForNoChangeAndALockedLabelStaysUntilItsToggle
     EXPECT_EQ(labelsOf(page->placementChoices()), QStringList{"P1"});
     page->updateDraggedLabel(p1, 30, 30, 300, 100);
     EXPECT_EQ(page->pendingLabelPosition(p1), QPointF(0.6, 0.8));
+}
+
+// A change re-reads the building it started on and shows that only while the building is still
+// the one shown: the building list waits for the change, and a building shown meanwhile keeps
+// its own rows, drawing and report. The first building's read is held so that it ends last.
+TEST_F(GaragePlanE2eTest, AChangeShowsItsReadOnlyUnderTheBuildingItBelongsTo)
+{
+    const QString p1 = space("P1", 1, {{"plan_x", 0.5}, {"plan_y", 0.5}});
+    storePlan(planPicture(60, 20));
+    const QString annex = insert(QStringLiteral("buildings"), {{"name", "Annex"}});
+    insert(PlanSpaces, {{"building_id", annex}, {"label", "B1"}, {"display_order", 1}});
+    auto page = openPage();
+    const auto showFirst = [&] {
+        runTask(page->loadSelected(building));
+        return faults.delayRequests("GET", "/rest/v1/" + PlanSpaces, building, 1500);
+    };
+
+    // The list waits while a change runs.
+    QString held = showFirst();
+    page->toggleLabelLock(p1);
+    ASSERT_TRUE(page->busy());
+    page->chooseBuilding(annex);
+    EXPECT_EQ(page->selectedBuildingId(), building);
+    ASSERT_TRUE(waitUntil([&] { return !page->busy() && !page->loading(); }));
+    EXPECT_EQ(page->selectedBuildingId(), building);
+    EXPECT_TRUE(byLabel(page->planLabels(), "P1").value("locked").toBool());
+    faults.lift(held);
+
+    // Another building shown while a change runs: the change is stored, its read not shown.
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(ParkingGarageManagerPageState&)> start;
+        std::function<bool()> stored;
+    };
+    const QList<Case> cases{
+        {"label unlocked", [&](auto& p) { return p.runToggleLabelLock(p1, false); },
+         [&] { return !spaceRow(p1).value("plan_label_locked").toBool(); }},
+        {"space added", [&](auto& p) { return p.runAddSpace(QStringLiteral("P2"), false, false); },
+         [&] {
+             return ws.serviceSelect(PlanSpaces, "select=id&label=eq.P2&building_id=eq." + building).size() ==
+                    1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        held = showFirst();
+        QCoro::Task<void> change = c.start(*page);
+        ASSERT_TRUE(page->busy());
+        runTask(page->loadSelected(annex));
+        runTask(std::move(change));
+        EXPECT_TRUE(c.stored());
+        EXPECT_FALSE(page->busy());
+        EXPECT_FALSE(page->loading());
+        EXPECT_EQ(page->error(), QString());
+        EXPECT_EQ(page->selectedBuildingId(), annex);
+        EXPECT_EQ(labelsOf(page->planChips()), QStringList{"B1"});
+        EXPECT_FALSE(page->hasPlan()) << "the first building's drawing";
+        faults.lift(held);
+    }
+
+    QTemporaryDir dir;
+    env.env().setFilePicker(std::make_unique<FakeFilePicker>(dir.filePath("report.pdf")));
+    runTask(page->runSavePdf());
+    const QString report = pdf_text::text(dir.filePath("report.pdf"));
+    EXPECT_TRUE(report.contains("Annex")) << report.toStdString();
+    EXPECT_TRUE(report.contains("B1")) << report.toStdString();
+    EXPECT_FALSE(report.contains("P1")) << report.toStdString();
 }
 
 TEST_F(GaragePlanE2eTest, LabelsShowStatusPlateAndAVehicleColourWithTheIconThatReadsOnIt)

@@ -93,9 +93,16 @@ TEST_F(InventoryCenterE2eTest, AnItemTheCloudRefusesForGoodIsNamedWithTheReason)
 {
     open();
     const InventoryItem refused = item(QStringLiteral("Bleach"));
-    faults.failRequests(
-        "POST", "/rest/v1/" + SupabaseInventoryRepository::Table, refused.id, 400,
-        R"({"code":"23514","message":"new row for relation \"inventory_items\" violates check constraint"})");
+    // Other tests' fixed clocks make the same ids: the rule holds this test's organization too.
+    faults.add(
+        {.method = "POST",
+         .pathPrefix = "/rest/v1/" + SupabaseInventoryRepository::Table,
+         .match = refused.id,
+         .status = 400,
+         .body =
+             R"({"code":"23514","message":"new row for relation \"inventory_items\" violates check constraint"})",
+         .count = -1,
+         .alsoMatch = org});
     runTask(page->saveAdded(refused));
     const QString sentence = QStringLiteral("Inventory item \"Bleach\" could not be shared with the cloud: "
                                             "new row for relation \"inventory_items\" "

@@ -27,10 +27,16 @@ struct InventoryRefusedScreenE2eTest : DataE2eFixture, QmlPageTest {
         runTask(AppContext::current().tenantSession().setActiveOrganization(org));
         runTask(InventoryService::instance().save(supply(QStringLiteral("Glass cleaner"))));
         const InventoryItem refused = supply(QStringLiteral("Bleach"));
-        faults.failRequests("POST", "/rest/v1/" + SupabaseInventoryRepository::Table, refused.id, 400,
-                            QStringLiteral(R"({"code":"23514","message":"%1"})")
+        // Other tests' fixed clocks make the same ids: the rule holds this test's organization too.
+        faults.add({.method = "POST",
+                    .pathPrefix = "/rest/v1/" + SupabaseInventoryRepository::Table,
+                    .match = refused.id,
+                    .status = 400,
+                    .body = QStringLiteral(R"({"code":"23514","message":"%1"})")
                                 .arg(QString(reason).replace('"', QStringLiteral("\\\"")))
-                                .toUtf8());
+                                .toUtf8(),
+                    .count = -1,
+                    .alsoMatch = org});
         runTask(InventoryService::instance().save(refused));
     }
     static InventoryItem supply(const QString& name)

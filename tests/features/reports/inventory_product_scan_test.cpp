@@ -429,3 +429,36 @@ TEST_F(ProductScanTest, ClosingThePageStopsTheScan)
         EXPECT_TRUE(failures.isEmpty());
     }
 }
+
+// The page closed while a confirmed item's picture downloads and the item is saved: the item is
+// still stored with its picture, and nothing of the closed page is touched (an address-sanitizer
+// build reports a read of it), asked for or told.
+TEST_F(ProductScanTest, AnItemConfirmedBeforeThePageClosedIsStoredWithoutThePage)
+{
+    productWithPicture();
+    // Room for a run under a memory checker, which is many times slower.
+    BarcodeProductService::instance().setTimeout(std::chrono::milliseconds(60000));
+    const int slowRunMs = 60000;
+    int afterSave = 0;
+    page->setAfterScanSave([&afterSave] { ++afterSave; });
+    fill = [this](BarcodeProductDialogState& form) {
+        form.setProperty("quantity", QStringLiteral("2"));
+        products.setHoldReplies(true); // the picture's download waits
+        return true;
+    };
+    page->scanProduct();
+    ASSERT_TRUE(waitUntil([&] { return products.heldCount() > 0; }, slowRunMs));
+    const int told = int(notices.size());
+    page.reset();
+    products.setHoldReplies(false);
+    products.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !stored().isEmpty(); }, slowRunMs));
+    const QList<InventoryItem> items = stored();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].name, QStringLiteral("Windex Original"));
+    ASSERT_EQ(items[0].photos.size(), 1);
+    EXPECT_TRUE(QFile::exists(items[0].photos[0]));
+    EXPECT_EQ(afterSave, 0);
+    EXPECT_EQ(int(notices.size()), told);
+    EXPECT_TRUE(failures.isEmpty());
+}

@@ -135,7 +135,8 @@ TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWa
     ASSERT_TRUE(qml->click(QStringLiteral("assignCancel")));
     ASSERT_TRUE(qml->waitFor([&] { return !shown("assignSpaceDialog"); }));
 
-    // A change held at the server: every control that starts one waits; the building choice does not.
+    // A change held at the server: every control that starts one waits, and so does the building
+    // choice, since the change re-reads its own building.
     FaultRule slow;
     slow.method = QStringLiteral("POST");
     slow.pathPrefix = QStringLiteral("/rest/v1/parking_spaces");
@@ -160,10 +161,11 @@ TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWa
             EXPECT_FALSE(qobject_cast<QQuickItem*>(b)->isEnabled()) << name;
     }
     ASSERT_NE(qml->find("buildingChoiceBox"), nullptr);
-    EXPECT_TRUE(qml->find("buildingChoiceBox")->isEnabled());
+    EXPECT_FALSE(qml->find("buildingChoiceBox")->isEnabled());
     ASSERT_TRUE(qml->waitFor([&] { return !state->busy(); }));
     ASSERT_TRUE(qml->waitFor([&] { return state->spaceCards().size() == 4; }));
     EXPECT_TRUE(qml->find("addSpaceButton")->isEnabled());
+    EXPECT_TRUE(qml->find("buildingChoiceBox")->isEnabled());
 }
 
 // With Spanish chosen the garage page, its space cards and its dialogs show no English of the

@@ -171,7 +171,12 @@ TEST_F(SchedulePageE2eTest, OnlyTheNewestLoadApplies)
     signIn(workspace.manager);
     MaintenanceSchedulePageState page;
     runTask(page.load());
-    faults.failRequests("GET", "/rest/v1/maintenance_schedules", "2025-03-24");
+    // Every schedule test reads these weeks: the rule holds this test's organization too.
+    faults.add({.method = "GET",
+                .pathPrefix = "/rest/v1/maintenance_schedules",
+                .match = "2025-03-24",
+                .count = -1,
+                .alsoMatch = org});
     page.nextWeek();
     page.previousWeek();
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
@@ -186,6 +191,33 @@ TEST_F(SchedulePageE2eTest, OnlyTheNewestLoadApplies)
     }
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     EXPECT_EQ(dates(page.week()), QStringList{"2025-03-12"});
+}
+
+// The read of the week shown before a switch, held so that it ends after the new week's read:
+// the board keeps what was read for the week it names, loading ends and no error shows.
+TEST_F(SchedulePageE2eTest, AReadOfThePreviousWeekEndingAfterTheSwitchIsDropped)
+{
+    const QString ana = roster("Ana", "Porter");
+    entry(ana, "2025-03-12", "08:00:00", "16:00:00");
+    entry(ana, "2025-03-19", "08:00:00", "16:00:00");
+    signIn(workspace.manager);
+    MaintenanceSchedulePageState page;
+    runTask(page.load());
+    // The week of 10 March is read from the Sunday before; the next week's read is not held.
+    faults.add({.method = "GET",
+                .pathPrefix = "/rest/v1/maintenance_schedules",
+                .match = "2025-03-09",
+                .count = -1,
+                .delayMs = 1500,
+                .alsoMatch = org});
+    QCoro::Task<void> before = page.load();
+    runTask(page.changeWeek(1));
+    EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});
+    runTask(std::move(before));
+    EXPECT_EQ(page.weekStart().date(), QDate(2025, 3, 17));
+    EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});
+    EXPECT_FALSE(page.loading());
+    EXPECT_EQ(page.error(), QString());
 }
 
 TEST_F(SchedulePageE2eTest, AFailedLoadKeepsTheRowsAndTellsTheFailure)

@@ -7,12 +7,16 @@
 #include "features/scheduling/schedule_page_fixture.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
+#include "support/qml_typed_markup.h"
 
 #include "core/ui/round_picture.h"
 #include "support/coro.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QQuickItem>
 
 namespace {
@@ -138,6 +142,46 @@ TEST_F(ScheduleScreensE2eTest, MaintenanceStaffSeeTheWeekWithoutChangeControls)
     EXPECT_FALSE(shown("scheduleEditorDialog"));
 }
 
+// A short card keeps its times in a tooltip: pointing at it shows them to a member of staff too,
+// though only managers open an entry by tapping.
+TEST_F(ScheduleScreensE2eTest, PointingAtAShortCardShowsItsTimesToStaff)
+{
+    seedWeek();
+    signIn(maintenanceMember);
+    auto* state = open(QSize(1920, 1080));
+    ASSERT_FALSE(state->isManager());
+    QQuickItem* card = nullptr;
+    for (QObject* o : qml->findAll("shiftCard")) {
+        auto* item = qobject_cast<QQuickItem*>(o);
+        if (item && item->isVisible() && item->property("card").toMap().value("shortForm").toBool())
+            card = item;
+    }
+    ASSERT_NE(card, nullptr);
+    const QString tooltip = card->property("card").toMap().value("tooltip").toString();
+    ASSERT_FALSE(tooltip.isEmpty());
+    // Bring the card into the window before pointing at it.
+    QQuickItem* scroller = qml->find("scheduleScroller");
+    auto* content = scroller->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    const qreal most = std::max<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height());
+    scroller->setProperty("contentY",
+                          std::clamp<qreal>(card->mapToItem(content, QPointF(0, 0)).y() - 200, 0, most));
+    qml->settle();
+    ASSERT_TRUE(qml->hover(card));
+    const auto tipShown = [&]() -> QObject* {
+        for (QObject* tip : qml->findAll("shiftCardTip")) {
+            if (tip->property("visible").toBool())
+                return tip;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(qml->waitFor([&] { return tipShown() != nullptr; }, 3000));
+    EXPECT_EQ(tipShown()->property("text").toString(), tooltip);
+    shoot("schedule_staff_short_card_tooltip.png");
+    ASSERT_TRUE(qml->click(card));
+    EXPECT_FALSE(shown("scheduleEditorDialog"));
+}
+
 // The porters' planner below the fold is drawn only once scrolled to, and keeps its place in the
 // page meanwhile.
 TEST_F(ScheduleScreensE2eTest, ThePlannerBelowTheFoldIsDrawnOnceScrolledTo)
@@ -175,6 +219,48 @@ TEST_F(ScheduleScreensE2eTest, ADeleteAskedFromTheCardMenuRemovesTheEntry)
     ASSERT_TRUE(qml->click("scheduleDeleteConfirm"));
     ASSERT_TRUE(qml->waitFor([&] { return state->week().entries().isEmpty() && !state->loading(); }));
     EXPECT_TRUE(entries().isEmpty());
+}
+
+// A member of staff named as markup, with a birthday this week: the schedule draws the name as
+// typed on the board, in the birthdays and in a short shift's tooltip, and asks for nothing.
+TEST_F(ScheduleScreensE2eTest, ANameTypedAsMarkupIsDrawnAsTyped)
+{
+    MarkupBait bait;
+    const QString ann = roster(bait.text(), "Porter");
+    ws.serviceUpdate(MaintenanceScheduleService::RosterTable, "id=eq." + ann,
+                     QJsonObject{{"birthday", "1991-03-12"}});
+    entry(ann, "2025-03-10", "08:00:00", "16:00:00");
+    // Early, so the short card is on screen without scrolling the board.
+    entry(ann, "2025-03-11", "01:00:00", "02:00:00", "On Call");
+    signIn(workspace.manager);
+    open(QSize(1920, 1080));
+    const auto expectAsTyped = [&](int atLeast) {
+        qml->settle();
+        const DrawnTexts drawn = textsHolding(qml->window(), bait.text());
+        EXPECT_GE(drawn.count, atLeast);
+        EXPECT_EQ(drawn.asMarkup.join(QLatin1Char('\n')).toStdString(), "");
+    };
+    expectAsTyped(2);
+    shoot("schedule_typed_markup.png");
+
+    QQuickItem* shortCard = nullptr;
+    for (QObject* o : qml->findAll("shiftCard"))
+        if (o->property("card").toMap().value("shortForm").toBool())
+            shortCard = qobject_cast<QQuickItem*>(o);
+    ASSERT_NE(shortCard, nullptr);
+    const QPointF at = shortCard->mapToScene(QPointF(shortCard->width() / 3, shortCard->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, at, at, qml->window()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    QGuiApplication::sendEvent(qml->window(), &move);
+    ASSERT_TRUE(qml->waitFor([&] {
+        for (QObject* o : qml->findAll("shiftCardTip"))
+            if (o->property("visible").toBool())
+                return true;
+        return false;
+    }));
+    expectAsTyped(3);
+    shoot("schedule_typed_markup_tip.png");
+    EXPECT_FALSE(bait.fetched()) << "the schedule asked for the picture in a name";
 }
 
 TEST_F(ScheduleScreensE2eTest, WithNobodyToScheduleThePageSaysSo)

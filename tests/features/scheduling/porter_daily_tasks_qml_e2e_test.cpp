@@ -1,6 +1,7 @@
 #include "features/scheduling/porter_section_fixture.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
+#include "support/qml_typed_markup.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -164,6 +165,44 @@ TEST_F(PorterSectionQmlTest, ReadOnlyUsersSeeNoEditingControls)
     EXPECT_FALSE(shown("porterChangeTime"));
     shoot("porter_planner_details_read_only.png");
     qml->checkNoWarnings();
+}
+
+// A porter's name and a task's title typed as markup are drawn as typed on the board, in its
+// tooltip and in the task's details, and nothing asks for the picture in them.
+TEST_F(PorterSectionQmlTest, NamesAndTitlesTypedAsMarkupAreDrawnAsTyped)
+{
+    MarkupBait bait;
+    ws.serviceInsert(
+        Tables::NamesTable,
+        QJsonObject{{"organization_id", org}, {"porter_names", QJsonArray{bait.text(), "", "", "", "", ""}}});
+    placement(libraryTask(bait.text(), "Use the yellow bucket."), 1, 1, "07:00:00");
+    open(QSize(1920, 1250), true);
+    const auto expectAsTyped = [&](int atLeast) {
+        qml->settle();
+        const DrawnTexts drawn = textsHolding(qml->window(), bait.text());
+        EXPECT_GE(drawn.count, atLeast);
+        EXPECT_EQ(drawn.asMarkup.join(QLatin1Char('\n')).toStdString(), "");
+    };
+    // The board's title, the porter's chip, the library card and the placed card.
+    expectAsTyped(4);
+    shoot("porter_planner_typed_markup.png");
+
+    QQuickItem* card = firstNamed("porterPlacementCard", bait.text());
+    ASSERT_NE(card, nullptr);
+    send(QEvent::MouseMove, centreOf(card), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(qml->waitFor([&] {
+        for (QObject* o : qml->findAll("porterPlacementTip"))
+            if (o->property("visible").toBool())
+                return true;
+        return false;
+    }));
+    expectAsTyped(5);
+
+    ASSERT_TRUE(qml->click(card));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("porterPlacementDialog"); }));
+    expectAsTyped(6);
+    shoot("porter_planner_typed_markup_details.png");
+    EXPECT_FALSE(bait.fetched()) << "the planner asked for the picture in a name";
 }
 
 // With Spanish chosen the planner (library, week board, porter chips) and its dialogs show no English

@@ -378,6 +378,42 @@ TEST_F(PorterSectionE2eTest, AnOutdatedLoadIsDropped)
     EXPECT_EQ(placementsOf(1).at(0).toObject().value("weekday").toInt(), 1);
 }
 
+// The board shows what was read for the porter it names, or nothing and the error: a failed
+// read of the porter switched to never leaves the previous porter's week under the new name, to
+// be dragged or printed; a failed refresh of the same porter keeps that porter's rows.
+TEST_F(PorterSectionE2eTest, AFailedReadNeverShowsAnotherPortersWeek)
+{
+    const QString stairs = libraryTask("Mop stairs");
+    placement(stairs, 1, 2, "07:00:00");
+    auto& planner = openAsManager();
+    ASSERT_EQ(cards(2).size(), 1);
+    const QString placements = "/rest/v1/" + Tables::PlacementsTable;
+
+    const QString refresh = faults.failRequests("GET", placements, org + "&porter_number=eq.1");
+    runTask(planner.load());
+    EXPECT_TRUE(planner.error().contains("Service unavailable")) << planner.error().toStdString();
+    EXPECT_EQ(cards(2).size(), 1) << "a failed refresh keeps the rows read for this porter";
+    faults.lift(refresh);
+
+    faults.failRequests("GET", placements, org + "&porter_number=eq.5");
+    planner.selectPorter(5);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(planner.selectedPorter(), 5);
+    EXPECT_EQ(planner.boardTitle(), "PORTER 5 · FULL WEEK");
+    EXPECT_TRUE(planner.error().contains("Service unavailable")) << planner.error().toStdString();
+    EXPECT_TRUE(planner.placements().isEmpty());
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        EXPECT_TRUE(cards(weekday).isEmpty()) << weekday;
+
+    QTemporaryDir dir;
+    auto picker = std::make_unique<FakeFilePicker>(dir.filePath("week.pdf"));
+    env.env().setFilePicker(std::move(picker));
+    runTask(planner.writePdf());
+    const QString printed = pdf_text::text(dir.filePath("week.pdf"));
+    EXPECT_TRUE(printed.contains("Porter 5")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Mop stairs")) << "porter 1's task printed under porter 5";
+}
+
 TEST_F(PorterSectionE2eTest, ReadOnlyUsersSwitchPortersAndSaveThePdfButChangeNothing)
 {
     const QString mop = libraryTask("Mop lobby");

@@ -154,6 +154,28 @@ TEST_F(ScheduleManagerActionsE2eTest, CoverageNeedsThreeRosterConciergesWhatever
     EXPECT_TRUE(entries().isEmpty());
 }
 
+// While another week is being read the page holds the week before's entries: coverage waits for
+// the read, so it never misses the regular shifts it replaces and leaves two per slot.
+TEST_F(ScheduleManagerActionsE2eTest, CoverageWaitsForTheWeekBeingRead)
+{
+    const QStringList ids = concierges(3);
+    entry(ids.at(0), "2025-03-17", "08:00:00", "16:00:00");
+    loadAs(workspace.manager);
+    faults.add({.method = "GET",
+                .pathPrefix = "/rest/v1/maintenance_schedules",
+                .match = "2025-03-16",
+                .count = -1,
+                .delayMs = 1500,
+                .alsoMatch = org});
+    QCoro::Task<void> switching = page->changeWeek(1);
+    ASSERT_TRUE(page->loading());
+    page->generateConciergeCoverage();
+    EXPECT_EQ(coverageQuestions, 0);
+    runTask(page->runCoverage());
+    runTask(std::move(switching));
+    EXPECT_EQ(weekRows("2025-03-17", "2025-03-17"), QStringList{"2025-03-17 08:00 C0 Regular Shift"});
+}
+
 TEST_F(ScheduleManagerActionsE2eTest, CoverageTwiceLeavesOneShiftPerSlotAndSparesWhatItDoesNotReplace)
 {
     // Staff order is roster names from Z to A: C4, C3, C2, C1, C0.

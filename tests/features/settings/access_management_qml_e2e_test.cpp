@@ -2,6 +2,9 @@
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
+
+#include <optional>
 
 #include <QQuickItem>
 
@@ -134,4 +137,40 @@ TEST_F(AccessCardScreensE2eTest, AManagersCard)
     open(900);
     shoot("access_manager_900.png");
     qml->checkNoWarnings();
+}
+
+// The whole settings page as the shell opens it for an administrator of the company cloud: on a
+// wide window its user access card lays the invitation out in one row, in both languages.
+TEST_F(AccessCardScreensE2eTest, TheSettingsPageShowsTheOneRowInvitationOnAWideWindow)
+{
+    seed();
+    signIn(admin);
+    for (const bool spanish : {false, true}) {
+        SCOPED_TRACE(spanish ? "es" : "en");
+        std::optional<SpanishChosen> chosen;
+        if (spanish)
+            chosen.emplace();
+        qml = std::make_unique<QmlHarness>(QSize(1440, 900));
+        auto* page = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("Korvalinde.Home.ShellSettingsPage"),
+                                                         {{"width", 1440}, {"height", 900}}));
+        ASSERT_NE(page, nullptr);
+        auto* card = qml->findObject("accessManagementPage")
+                         ->property("cardState")
+                         .value<AccessManagementPageState*>();
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return !card->loading() && card->online().size() == 2; }, 15000));
+        revealIn("settingsList", "accessEmailField", 120);
+        QQuickItem* email = qml->find("accessEmailField");
+        QQuickItem* invite = qml->find("accessInviteButton");
+        ASSERT_TRUE(email && invite && email->isVisible() && invite->isVisible());
+        const QRectF e = email->mapRectToScene(QRectF(0, 0, email->width(), email->height()));
+        const QRectF b = invite->mapRectToScene(QRectF(0, 0, invite->width(), invite->height()));
+        // One row: the button stands beside the field, not under it.
+        EXPECT_LT(b.top(), e.bottom());
+        EXPECT_GT(b.left(), e.right());
+        if (spanish)
+            EXPECT_EQ(spanishScreenFaults(qml->window(), {"Ada Admin", admin.email}), "");
+        shoot(QStringLiteral("settings_access_cloud_%1_1440x900.png").arg(spanish ? "es" : "en"));
+        qml.reset();
+    }
 }

@@ -18,9 +18,8 @@ namespace {
 struct SettingsPageQmlSmokeTest : SaasFixture, QmlPageTest {
     QQuickItem* page = nullptr;
 
-    void open()
+    void open(const QSize size = QSize(1440, 900))
     {
-        const QSize size(1440, 900);
         qml = std::make_unique<QmlHarness>(size);
         page = qobject_cast<QQuickItem*>(qml->load(QStringLiteral("Korvalinde.Home.ShellSettingsPage"),
                                                    {{"width", size.width()}, {"height", size.height()}}));
@@ -53,6 +52,24 @@ struct SettingsPageQmlSmokeTest : SaasFixture, QmlPageTest {
 };
 
 } // namespace
+
+// The cards take the page's width, so the user access card is wide enough for its one-row invite
+// form on a wide window, and stacks it on a narrow one.
+TEST_F(SettingsPageQmlSmokeTest, TheUserAccessCardIsWideOnAWideWindow)
+{
+    for (const auto& [width, wide] : {std::pair{1440, true}, std::pair{1000, false}}) {
+        SCOPED_TRACE(width);
+        open(QSize(width, 900));
+        QQuickItem* card = qml->find(QStringLiteral("accessManagementPage"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->property("wide").toBool(), wide) << card->width();
+        for (const char* name : {"accessManagementPage", "languageCard", "companyPropertyCard"}) {
+            QQuickItem* item = qml->find(QString::fromLatin1(name));
+            EXPECT_LE(item->mapToItem(page, QPointF(item->width(), 0)).x(), width - 18) << name;
+        }
+        EXPECT_NEAR(card->width(), width - (width >= 1000 ? 60 : 36), 1);
+    }
+}
 
 // The cards in their order, the web site rule on OPEN WEBSITE and a local save's message.
 TEST_F(SettingsPageQmlSmokeTest, TheCardsTheWebSiteAndALocalSave)

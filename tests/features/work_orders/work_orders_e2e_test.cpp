@@ -242,3 +242,24 @@ TEST_F(WorkOrdersE2eTest, ARequestRefusedForGoodIsParkedWhileTheOthersReachTheCl
     page->reload();
     EXPECT_TRUE(waitUntil([&] { return page->sharingProblem().isEmpty(); }));
 }
+
+// A confirmation e-mail the server refuses for good is named on the page with the reason, and
+// the page's reloads do not ask for it again.
+TEST_F(WorkOrdersE2eTest, AConfirmationRefusedForGoodIsNamedWithItsReason)
+{
+    auto page = openPage();
+    const WorkOrder w = request(WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident")));
+    faults.failRequests("POST", "/functions/v1/notify_service_request", w.id, 400,
+                        R"({"message":"Mailbox rejected"})");
+    runTask(page->createRequest(w));
+    page->reload();
+    EXPECT_TRUE(waitUntil([&] { return !page->sharingProblem().isEmpty(); }));
+    EXPECT_EQ(
+        page->sharingProblem(),
+        QStringLiteral("The confirmation email of service request SR-000001 \"Plumbing · Sink Clogged\" "
+                       "could not be sent: Mailbox rejected. Send it again from the request to retry."));
+    const int calls = notifyCalls();
+    page->reload();
+    EXPECT_TRUE(waitUntil([&] { return !page->busy(); }));
+    EXPECT_EQ(notifyCalls(), calls);
+}
