@@ -171,8 +171,8 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
 QString FrontDeskPageState::haystackOf(const PackageRecord& p)
 {
     return SearchText::folded(
-        QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}.join(
-            QLatin1Char(' ')));
+        QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}
+            .join(QLatin1Char(' ')));
 }
 
 bool FrontDeskPageState::showReceived(const QString& id, DeskContent& content)

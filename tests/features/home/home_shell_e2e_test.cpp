@@ -306,12 +306,16 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
         const char* language;
         const char* buildings;
         const char* workOrders;
+        const char* inspections;
         const char* reports;
+        const char* settings;
     } languages[] = {
         {"en", "Your access level does not include Buildings & Apartments.",
-         "Your access level does not include Work Orders.", "Your access level does not include Reports."},
+         "Your access level does not include Work Orders.", "Your access level does not include Inspections.",
+         "Your access level does not include Reports.", "Your access level does not include Settings."},
         {"es", "Su nivel de acceso no incluye Edificios y Apartamentos.",
-         "Su nivel de acceso no incluye Órdenes de Trabajo.", "Su nivel de acceso no incluye Informes."},
+         "Su nivel de acceso no incluye Órdenes de Trabajo.", "Su nivel de acceso no incluye Inspecciones.",
+         "Su nivel de acceso no incluye Informes.", "Su nivel de acceso no incluye Configuración."},
     };
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
@@ -329,9 +333,11 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
             const char* control;
             const char* refusal;
         } links[] = {
-            {"viewBuildingsButton", l.buildings}, {"newRequestButton", l.workOrders},
-            {"metricApartments", l.buildings},    {"metricOpenOrders", l.workOrders},
-            {"quickReportsTouch", l.reports},
+            {"viewBuildingsButton", l.buildings},     {"newRequestButton", l.workOrders},
+            {"metricApartments", l.buildings},        {"metricOpenOrders", l.workOrders},
+            {"metricInspections", l.inspections},     {"operationalMaintenanceButton", l.workOrders},
+            {"quickInspectionsTouch", l.inspections}, {"quickReportsTouch", l.reports},
+            {"quickBrandingTouch", l.settings},
         };
         for (const auto& link : links) {
             SCOPED_TRACE(link.control);

@@ -127,6 +127,20 @@ TEST_F(ResidentScreensSmokeTest, TheDirectoryListsApartmentsInOrderSearchesAndSh
     EXPECT_TRUE(qml->waitFor([&] { return model->rowCount() == 3; }));
 }
 
+// In Spanish too, a search that leaves no resident says so.
+TEST_F(ResidentScreensSmokeTest, TheNoMatchStateSpeaksSpanish)
+{
+    const SpanishChosen spanish;
+    store({screenResident("r1", "1001", "Zoe Park"), screenResident("r2", "2", "Amy Lane")});
+    openDirectory(QSize(1440, 900));
+    ASSERT_TRUE(qml->setText("residentSearchField", "nadie"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("residentEmptyState"); }));
+    EXPECT_EQ(text("residentEmptyTitle"), QString::fromUtf8("Ningún residente coincide con «nadie»."));
+    EXPECT_FALSE(shown("emptyImportButton"));
+    EXPECT_EQ(spanishScreenFaults(qml->window(), {"nadie", "Zoe Park", "Amy Lane"}), "");
+    qml->screenshot(QStringLiteral("resident_directory_no_match_es_1440x900.png"));
+}
+
 TEST_F(ResidentScreensSmokeTest, DemoDataReplacesTheDirectoryAtNarrowWidth)
 {
     store({screenResident("r1", "7", "Stored Person")});
