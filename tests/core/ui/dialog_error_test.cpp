@@ -59,7 +59,11 @@ TEST(DialogErrorTest, AnErrorBelowTheVisiblePartOfTheBodyIsScrolledIntoSight)
         const char* body;
         const char* end;
     } bodies[] = {
-        {"Flickable", "Flickable { id: body; contentHeight: column.implicitHeight; clip: true\n", "}"},
+        // A Flickable has no natural height of its own: as every dialog's body, it asks for its column's.
+        {"Flickable",
+         "Flickable { id: body; implicitHeight: column.implicitHeight; contentHeight: column.implicitHeight; "
+         "clip: true\n",
+         "}"},
         {"ScrollView", "ScrollView { id: body; clip: true\n", "}"},
     };
     for (const auto& b : bodies) {
@@ -86,7 +90,9 @@ TEST(DialogErrorTest, AnErrorBelowTheVisiblePartOfTheBodyIsScrolledIntoSight)
             const QRectF at = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
             return error->isVisible() && error->height() > 0 && at.top() >= seen.top() - 0.5 &&
                    at.bottom() <= seen.bottom() + 0.5;
-        }));
+        })) << "error at "
+            << error->mapToScene(QPointF(0, 0)).y() << " (" << error->height() << " high), body shows "
+            << seen.top() << " to " << seen.bottom();
         qml.screenshot(QStringLiteral("dialog_error_%1.png").arg(QString::fromLatin1(b.name)));
     }
 }
