@@ -312,6 +312,8 @@ Rectangle {
     AppNoticeBar {
         id: dashboardNotice
         objectName: "dashboardNotice"
+        // It stands over the quick tiles whose refusals it tells: a click there is for the tile.
+        dismissOnClick: false
     }
 
     PullToRefresh {

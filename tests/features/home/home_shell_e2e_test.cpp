@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -329,6 +331,17 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
             QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
             return list && list->isVisible();
         }));
+        // Scrolled, as far as the list goes, to stand in the middle of it.
+        const auto bringIntoView = [&](const QString& name) {
+            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
+            QQuickItem* control = qml.find(name);
+            ASSERT_NE(control, nullptr);
+            auto* content = list->property("contentItem").value<QQuickItem*>();
+            const qreal middle = control->mapToItem(content, QPointF(0, control->height() / 2)).y();
+            const qreal end = std::max(0.0, list->property("contentHeight").toReal() - list->height());
+            list->setProperty("contentY", std::clamp(middle - list->height() / 2, 0.0, end));
+            qml.settle();
+        };
         const struct {
             const char* control;
             const char* refusal;
@@ -341,18 +354,30 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
         };
         for (const auto& link : links) {
             SCOPED_TRACE(link.control);
-            if (QByteArray(link.control).startsWith("quick")) {
-                // The quick tiles close the page: scrolled into view first.
-                QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
-                list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
-                qml.settle();
-            }
+            bringIntoView(QString::fromLatin1(link.control));
             ASSERT_TRUE(qml.click(QString::fromLatin1(link.control)));
             ASSERT_TRUE(qml.waitFor([&] {
                 QQuickItem* notice = qml.find(QStringLiteral("dashboardNotice"));
                 return notice && notice->isVisible() &&
                        notice->property("message").toString() == QString::fromUtf8(link.refusal);
-            }));
+            })) <<
+                [&] {
+                    QQuickItem* notice = qml.find(QStringLiteral("dashboardNotice"));
+                    QQuickItem* control = qml.find(QString::fromLatin1(link.control));
+                    const QRectF n = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+                    const QPointF c =
+                        control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+                    return QStringLiteral("notice %1 '%2' at %3,%4 %5x%6; click at %7,%8")
+                        .arg(notice->isVisible())
+                        .arg(notice->property("message").toString())
+                        .arg(n.x())
+                        .arg(n.y())
+                        .arg(n.width())
+                        .arg(n.height())
+                        .arg(c.x())
+                        .arg(c.y())
+                        .toStdString();
+                }();
             EXPECT_EQ(RootApp::current()->shellModule(), 0);
             EXPECT_FALSE(RootApp::current()->shellFromDashboard());
         }
@@ -361,6 +386,7 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
                    QStringLiteral("dashboard_frontdesk_refusal_%1.png").arg(QString::fromLatin1(l.language)))
                 .isEmpty());
         // The front desk's own module opens.
+        bringIntoView(QStringLiteral("metricPackages"));
         ASSERT_TRUE(qml.click(QStringLiteral("metricPackages")));
         ASSERT_TRUE(qml.waitFor([] { return RootApp::current()->shellModule() == 6; }));
     }
