@@ -16,6 +16,32 @@ Dialog {
     property real edge: 32
     property real radius: 2
     property int titleFormat: Text.PlainText
+    // The item that shows the dialog's error, where the body scrolls: whenever it shows, changes
+    // or moves, the body scrolls just enough to bring it in sight, so that an error far down a
+    // long form is seen on a short window too.
+    property Item errorItem: null
+
+    function revealError() {
+        const item = dialog.errorItem
+        if (!item || !item.visible)
+            return
+        // The layouts between the error and the body place it only when polished, after this
+        // runs: polished now, innermost first, the error's place and the body's height are current.
+        let body = item.parent
+        while (body && (body.contentY === undefined || body.contentItem === undefined)) {
+            body.ensurePolished()
+            body = body.parent
+        }
+        if (!body)
+            return
+        const top = body.contentItem.mapFromItem(item, 0, 0).y
+        const bottom = top + item.height
+        const end = Math.max(0, body.contentHeight - body.height)
+        if (top < body.contentY)
+            body.contentY = Math.min(end, Math.max(0, top))
+        else if (bottom > body.contentY + body.height)
+            body.contentY = Math.min(end, bottom - body.height)
+    }
 
     // The dialog's input: its own form state when it keeps one (which lets go of it once the
     // dialog closed), else `typed`, which is set when a field of the dialog is edited after it
@@ -77,6 +103,18 @@ Dialog {
     width: Math.min(maxWidth, parent ? parent.width - edge : maxWidth)
     modal: true
     closePolicy: holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    // Held in a property: a dialog that sets its own content item would take children with it.
+    onErrorItemChanged: Qt.callLater(dialog.revealError)
+
+    readonly property Connections errorWatch: Connections {
+        target: dialog.errorItem
+        ignoreUnknownSignals: true
+        function onVisibleChanged() { Qt.callLater(dialog.revealError) }
+        function onTextChanged() { Qt.callLater(dialog.revealError) }
+        function onYChanged() { Qt.callLater(dialog.revealError) }
+        function onHeightChanged() { Qt.callLater(dialog.revealError) }
+    }
 
     // The style's header, with the title's format ours to choose.
     header: Label {

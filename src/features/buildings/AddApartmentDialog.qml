@@ -41,6 +41,7 @@ AppDialog {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: AppText.addApartmentTitle
+    errorItem: addApartmentErrorText
     padding: 22
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
@@ -95,6 +96,7 @@ AppDialog {
                 onTextEdited: form.squareFootage = text
             }
             DataText {
+                id: addApartmentErrorText
                 objectName: "addApartmentError"
                 Layout.fillWidth: true
                 visible: form.error !== ""

@@ -120,6 +120,11 @@ void HomePageState::leaveThen(std::function<void()> then)
     });
 }
 
+QString HomePageState::refusalOf(int index) const
+{
+    return m_level ? ShellModules::refusal(*m_level, index, stringsOf()) : QString();
+}
+
 void HomePageState::select(int index)
 {
     if (!m_level || !ShellModules::isAllowed(*m_level, index))

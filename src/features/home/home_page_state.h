@@ -94,6 +94,9 @@ public:
     QStringList drawerTitles() const;
     StaffPresenceService* presence() const { return m_presence.get(); }
 
+    // Why a link to the module leads nowhere for this user, empty when it opens (or while the
+    // level is not known).
+    Q_INVOKABLE QString refusalOf(int index) const;
     // The frame's module choice: ignored unless the level sees the module. Leaving a page with
     // unsaved input asks first (here and for the other ways to another page below).
     Q_INVOKABLE void select(int index);

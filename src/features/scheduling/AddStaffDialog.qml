@@ -38,6 +38,7 @@ AppDialog {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: AppText.rosterAddTitle
+    errorItem: addStaffErrorText
     padding: 22
     onClosed: {
         // A name left in the field after "discard" is input no longer.
@@ -151,6 +152,7 @@ AppDialog {
                     }
                 }
                 DataText {
+                    id: addStaffErrorText
                     objectName: "addStaffError"
                     Layout.fillWidth: true
                     visible: form.error !== ""

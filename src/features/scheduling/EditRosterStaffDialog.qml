@@ -41,6 +41,7 @@ AppDialog {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: form.title
+    errorItem: rosterEditorErrorText
     padding: 22
     onClosed: if (!finished) root.answered(false)
 
@@ -197,6 +198,7 @@ AppDialog {
                 }
 
                 DataText {
+                    id: rosterEditorErrorText
                     objectName: "rosterEditorError"
                     Layout.fillWidth: true
                     visible: form.error !== ""

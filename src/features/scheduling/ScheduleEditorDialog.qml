@@ -37,6 +37,7 @@ AppDialog {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: form.title
+    errorItem: editorErrorText
     padding: 22
     onClosed: if (!answered) root.page.editorClosed(false)
 
@@ -152,6 +153,7 @@ AppDialog {
                     onTextChanged: form.notes = text
                 }
                 DataText {
+                    id: editorErrorText
                     objectName: "editorError"
                     Layout.fillWidth: true
                     visible: form.error !== ""

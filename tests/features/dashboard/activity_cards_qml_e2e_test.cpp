@@ -269,3 +269,35 @@ TEST_F(ActivityCardsScreensE2eTest, TheVendorPanelsFailureReadsInTheLanguageChos
         "");
     shoot(QStringLiteral("vendor_failure_es_1280x800.png"));
 }
+
+// On a short window the activity dialog's body scrolls: a refusal of the shift, far above the
+// button the user just pressed, is scrolled back into sight.
+TEST_F(ActivityCardsScreensE2eTest, OnAShortWindowTheDialogsFirstErrorIsScrolledIntoSight)
+{
+    signIn(workspace.manager);
+    qml = std::make_unique<QmlHarness>(QSize(1000, 480));
+    ASSERT_NE(qml->loadQml(CardsQml, {{"width", 1000}, {"height", 480}}), nullptr);
+    auto* log = stateOf<ShiftLogCardState>("shiftLogCard", "cardState");
+    ASSERT_TRUE(qml->waitFor([&] { return !log->loading(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("logActivityButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("shiftLogDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    qml->settle();
+    auto* body = dialog->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(body, nullptr);
+    const qreal end = body->property("contentHeight").toReal() - body->height();
+    ASSERT_GT(end, 0); // the form does not fit: else there is nothing to show
+    ASSERT_TRUE(qml->setText(QStringLiteral("shiftField"), QStringLiteral("   ")));
+    body->setProperty("contentY", end);
+    qml->settle();
+    ASSERT_TRUE(qml->click(QStringLiteral("shiftLogPrimary")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("shiftFieldError"); }));
+    QQuickItem* error = qml->find(QStringLiteral("shiftFieldError"));
+    const QRectF seen = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+    EXPECT_TRUE(qml->waitFor([&] {
+        const QRectF at = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+        return at.top() >= seen.top() - 0.5 && at.bottom() <= seen.bottom() + 0.5;
+    })) << "error at "
+        << error->mapToScene(QPointF(0, 0)).y() << ", body shows " << seen.top() << " to " << seen.bottom();
+    shoot(QStringLiteral("activity_dialog_error_1000x480.png"));
+}
