@@ -27,13 +27,14 @@ Dialog {
             return
         // The layouts between the error and the body place it only when polished, after this
         // runs: polished now, innermost first, the error's place and the body's height are current.
-        let body = item.parent
-        while (body && (body.contentY === undefined || body.contentItem === undefined)) {
-            body.ensurePolished()
-            body = body.parent
+        let parent = item.parent
+        while (parent && !(parent instanceof Flickable)) {
+            parent.ensurePolished()
+            parent = parent.parent
         }
-        if (!body)
+        if (!parent)
             return
+        const body = parent as Flickable
         const top = body.contentItem.mapFromItem(item, 0, 0).y
         const bottom = top + item.height
         const end = Math.max(0, body.contentHeight - body.height)
@@ -46,7 +47,7 @@ Dialog {
     // The dialog's input: its own form state when it keeps one (which lets go of it once the
     // dialog closed), else `typed`, which is set when a field of the dialog is edited after it
     // opened.
-    property QtObject input: typedInput
+    property var input: typedInput
     property bool typed: false
     readonly property bool holdsInput: visible && input !== null && input.unsavedInput === true
     readonly property TypedInput typedInput: TypedInput {
@@ -87,7 +88,7 @@ Dialog {
             watchFields(contentChildren[i])
     }
     readonly property Shortcut escapeAsks: Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequence: "Esc"
         enabled: dialog.holdsInput && dialog.opened
         onActivated: dialog.leave()
     }
@@ -105,15 +106,20 @@ Dialog {
     closePolicy: holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     // Held in a property: a dialog that sets its own content item would take children with it.
-    onErrorItemChanged: Qt.callLater(dialog.revealError)
+    onErrorItemChanged: dialog.revealSoon.restart()
 
     readonly property Connections errorWatch: Connections {
         target: dialog.errorItem
         ignoreUnknownSignals: true
-        function onVisibleChanged() { Qt.callLater(dialog.revealError) }
-        function onTextChanged() { Qt.callLater(dialog.revealError) }
-        function onYChanged() { Qt.callLater(dialog.revealError) }
-        function onHeightChanged() { Qt.callLater(dialog.revealError) }
+        function onVisibleChanged() { dialog.revealSoon.restart() }
+        function onTextChanged() { dialog.revealSoon.restart() }
+        function onYChanged() { dialog.revealSoon.restart() }
+        function onHeightChanged() { dialog.revealSoon.restart() }
+    }
+    // Once the changes of this turn are in: the error's place is final then.
+    readonly property Timer revealSoon: Timer {
+        interval: 0
+        onTriggered: dialog.revealError()
     }
 
     // The style's header, with the title's format ours to choose.

@@ -15,12 +15,13 @@ Rectangle {
     readonly property alias pageState: dash
     // The directory's sync card, handed over by the shell (the directory is another module).
     property Component directorySyncCard: null
-    // The shell's sentence for a module the user's level cannot open, empty for one it opens.
-    property var refusalOf: (module) => ""
+    // What answers `refusalOf(module)`: the shell's sentence for a module the user's level cannot
+    // open, empty for one it opens. None: every module opens.
+    property var moduleGate: null
 
     // A link to a module this user cannot open says why instead of reopening the dashboard.
     function openModule(module) {
-        const refusal = page.refusalOf(module)
+        const refusal = page.moduleGate ? page.moduleGate.refusalOf(module) : ""
         if (refusal !== "")
             dashboardNotice.show(refusal, 5000)
         else

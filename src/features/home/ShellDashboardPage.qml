@@ -10,7 +10,7 @@ DashboardPage {
 
     property HomePageState shell: null
 
-    refusalOf: (module) => root.shell ? root.shell.refusalOf(module) : ""
+    moduleGate: root.shell
     directorySyncCard: Component {
         CloudDirectorySyncCard {}
     }

@@ -243,10 +243,17 @@ TEST_F(PropertyInspectionSmokeTest, TheInspectionsModuleOpensACommonAreaInspecti
     ASSERT_NE(qml->load(QStringLiteral("InspectionsPage"),
                         {{QStringLiteral("width"), 1100}, {QStringLiteral("height"), 800}}),
               nullptr);
-    ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
     // The page takes a moment to build: a ring shows over the hub at once, before it is pushed.
-    EXPECT_TRUE(shown(QStringLiteral("inspectionsOpening")));
-    EXPECT_EQ(qml->find("inspectionsStack")->property("depth").toInt(), 1);
+    // What counts is the order: a slow machine may draw both before the click returns.
+    QQuickItem* ring = qml->find(QStringLiteral("inspectionsOpening"));
+    ASSERT_NE(ring, nullptr);
+    int depthWhenTheRingShowed = -1;
+    QObject::connect(ring, &QQuickItem::visibleChanged, [&] {
+        if (ring->isVisible() && depthWhenTheRingShowed < 0)
+            depthWhenTheRingShowed = qml->find("inspectionsStack")->property("depth").toInt();
+    });
+    ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
+    EXPECT_EQ(depthWhenTheRingShowed, 1);
     ASSERT_TRUE(qml->waitFor([&] {
         auto* current = qml->find("inspectionsStack")->property("currentItem").value<QQuickItem*>();
         return current && current->objectName() == "propertyInspectionPage" &&
