@@ -59,8 +59,10 @@ Popup {
         border.color: AppPalette.line
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    // The content is a plain property: `contentItem` is deferred, and ids inside would make it
+    // immediate anyway.
+    contentItem: picker.content
+    property Item content: ColumnLayout {
         spacing: 8
 
         Text {

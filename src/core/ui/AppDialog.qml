@@ -16,6 +16,10 @@ Dialog {
     property real edge: 32
     property real radius: 2
     property int titleFormat: Text.PlainText
+    // The dialog's content, made its content item. A dialog writes it here rather than as
+    // `contentItem`: that property is deferred, and ids inside would make it immediate anyway.
+    property Item content
+
     // The item that shows the dialog's error, where the body scrolls: whenever it shows, changes
     // or moves, the body scrolls just enough to bring it in sight, so that an error far down a
     // long form is seen on a short window too.
@@ -120,6 +124,14 @@ Dialog {
     readonly property Timer revealSoon: Timer {
         interval: 0
         onTriggered: dialog.revealError()
+    }
+
+    // Only a dialog with content set: the others keep the style's content item and their children.
+    readonly property Binding contentBinding: Binding {
+        target: dialog
+        property: "contentItem"
+        value: dialog.content
+        when: dialog.content !== null
     }
 
     // The style's header, with the title's format ours to choose.

@@ -49,8 +49,7 @@ AppDialog {
         }
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 14
         Rectangle {
             Layout.preferredWidth: root.previewSize.width

@@ -44,8 +44,7 @@ AppDialog {
     errorItem: addApartmentErrorText
     padding: 22
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: Flickable { // qmllint disable deferred-property-id
+    content: Flickable {
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
         clip: true

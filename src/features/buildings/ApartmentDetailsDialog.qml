@@ -30,8 +30,7 @@ AppDialog {
     title: AppText.apartmentDetailsTitle.arg(number)
     padding: 22
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 14
 
         AppDropdown {

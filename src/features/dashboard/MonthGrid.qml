@@ -13,21 +13,22 @@ Grid {
     // One letter a weekday from Sunday, in the language in use.
     property var letters: ["S", "M", "T", "W", "T", "F", "S"]
 
-    readonly property real cellWidth: width / 7
-    readonly property real cellHeight: cellWidth / 1.65
+    // One entry a day of the month: whether it is today.
+    readonly property var dayCells: Array.from({ length: root.days },
+                                               (_, i) => ({ today: i + 1 === root.today }))
 
     columns: 7
 
-    // Unqualified below: the delegates reach the grid's sizes by its id; bound components, which
-    // would make that qualified, break this Qt's views.
-    // qmllint disable unqualified
+    // The delegates reach no id outside them (this Qt's views break with bound components): a
+    // cell is a seventh of the grid it is laid out in, its parent, and learns from its model entry
+    // whether it is today.
     Repeater {
         model: root.letters
         delegate: Text {
             textFormat: Text.PlainText
             required property string modelData
-            width: root.cellWidth
-            height: root.cellHeight
+            width: parent ? parent.width / 7 : 0
+            height: width / 1.65
             text: modelData
             color: AppPalette.slate
             font.pixelSize: 11
@@ -40,21 +41,22 @@ Grid {
         objectName: "monthBlanks"
         model: root.blanks
         delegate: Item {
-            width: root.cellWidth
-            height: root.cellHeight
+            width: parent ? parent.width / 7 : 0
+            height: width / 1.65
         }
     }
     Repeater {
         objectName: "monthDays"
-        model: root.days
+        model: root.dayCells
         delegate: Item {
             id: cell
             required property int index
+            required property var modelData
             readonly property int day: index + 1
-            readonly property bool isToday: day === root.today
+            readonly property bool isToday: modelData.today
             objectName: "monthDay-" + day
-            width: root.cellWidth
-            height: root.cellHeight
+            width: parent ? parent.width / 7 : 0
+            height: width / 1.65
 
             Rectangle {
                 anchors.centerIn: parent
@@ -83,5 +85,4 @@ Grid {
             }
         }
     }
-    // qmllint enable unqualified
 }

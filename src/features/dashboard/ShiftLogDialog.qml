@@ -59,8 +59,7 @@ AppDialog {
         entryField.text = ""
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: Flickable { // qmllint disable deferred-property-id
+    content: Flickable {
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
         clip: true

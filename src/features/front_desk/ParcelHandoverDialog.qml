@@ -48,8 +48,7 @@ AppDialog {
         font.weight: Font.Black
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ScrollView { // qmllint disable deferred-property-id
+    content: ScrollView {
         id: scroller
         objectName: "handoverScroller"
         implicitWidth: 700

@@ -42,8 +42,7 @@ AppDialog {
         font.weight: Font.Black
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ScrollView { // qmllint disable deferred-property-id
+    content: ScrollView {
         objectName: "receiptScroller"
         implicitWidth: 650
         implicitHeight: body.implicitHeight

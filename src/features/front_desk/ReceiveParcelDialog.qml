@@ -83,8 +83,7 @@ AppDialog {
         }
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ScrollView { // qmllint disable deferred-property-id
+    content: ScrollView {
         id: scroller
         objectName: "receiveParcelScroller"
         implicitWidth: 650

@@ -30,8 +30,7 @@ AppDialog {
     padding: 22
     Material.accent: AppPalette.steelBlue
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 16
         AppTextField {
             id: nameField

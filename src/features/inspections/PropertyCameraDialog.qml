@@ -25,8 +25,7 @@ AppDialog {
     onAboutToShow: preview.active = true
     onOpened: root.pageState.setPreviewSink((preview.item as VideoOutput).videoSink)
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 14
         Rectangle {
             Layout.preferredWidth: Math.min(700, (root.parent ? root.parent.width : 760) - 60)

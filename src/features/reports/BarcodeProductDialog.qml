@@ -27,8 +27,7 @@ AppDialog {
 
     header: InventoryDialogTitle { text: AppText.invBarcodeScannedTitle }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ScrollView { // qmllint disable deferred-property-id
+    content: ScrollView {
         id: scroll
         clip: true
         contentWidth: availableWidth

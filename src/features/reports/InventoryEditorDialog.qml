@@ -48,8 +48,7 @@ AppDialog {
         font.weight: Font.Bold
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ScrollView { // qmllint disable deferred-property-id
+    content: ScrollView {
         id: scroll
         clip: true
         contentWidth: availableWidth

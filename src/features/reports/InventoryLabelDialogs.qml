@@ -36,8 +36,7 @@ Item {
         maxWidth: 680
         onClosed: root.form.closeOcrResult(used)
         header: InventoryDialogTitle { text: AppText.invScannedLabelTitle }
-        // The ids inside make this assignment immediate; the dialog has no content item to defer to.
-        contentItem: ScrollView { // qmllint disable deferred-property-id
+        content: ScrollView {
             implicitWidth: 620
             implicitHeight: Math.min(360, resultText.implicitHeight)
             clip: true
@@ -116,8 +115,7 @@ Item {
         maxWidth: 680
         onClosed: root.form.closeManualText(used, manualField.text)
         header: InventoryDialogTitle { text: AppText.invEnterLabelTitle; iconName: "" }
-        // The ids inside make this assignment immediate; the dialog has no content item to defer to.
-        contentItem: AppTextArea { // qmllint disable deferred-property-id
+        content: AppTextArea {
             id: manualField
             objectName: "inventoryManualTextField"
             implicitWidth: 620

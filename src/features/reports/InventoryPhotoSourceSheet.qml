@@ -38,8 +38,10 @@ Popup {
         radius: 12
     }
 
-    // The ids inside make this assignment immediate; the dialog has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    // The content is a plain property: `contentItem` is deferred, and ids inside would make it
+    // immediate anyway.
+    contentItem: sheet.content
+    property Item content: ColumnLayout {
         spacing: 0
         Repeater {
             model: [

@@ -30,7 +30,7 @@ AppDialog {
     padding: 22
     title: AppText.parkAddSpaceTitle
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 10
         AppTextField {
             id: labelField

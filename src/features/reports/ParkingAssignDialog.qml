@@ -49,7 +49,7 @@ AppDialog {
     padding: 22
     title: AppText.parkAssignTitle.arg(root.spaceLabel)
 
-    contentItem: ScrollView { // qmllint disable deferred-property-id
+    content: ScrollView {
         id: scroller
         implicitHeight: Math.min(form.implicitHeight, (root.parent ? root.parent.height : 800) - 220)
         contentWidth: availableWidth

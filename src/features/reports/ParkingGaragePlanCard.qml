@@ -241,6 +241,7 @@ KitCard {
             Layout.fillWidth: true
             visible: !root.pageState.showsCanvas
             spacing: 10
+            // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
             // qmllint disable unqualified
             Repeater {
                 model: root.pageState.planChips

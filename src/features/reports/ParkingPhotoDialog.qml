@@ -37,7 +37,7 @@ AppDialog {
 
     onClosed: answer(false)
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 14
         Rectangle {
             Layout.preferredWidth: 600

@@ -26,7 +26,7 @@ AppDialog {
     padding: 22
     title: AppText.parkRenameTip
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 10
         AppTextField {
             id: nameField

@@ -27,7 +27,7 @@ AppDialog {
     padding: 22
     title: AppText.parkVehicleHeading
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 10
         AppTextField {
             id: modelField

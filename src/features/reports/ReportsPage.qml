@@ -199,7 +199,7 @@ Item {
                 backName: "reportScreenBack"
                 backTip: AppText.centerBack
                 title: screen.screenTitle
-                onBack: stack.pop() // qmllint disable unqualified
+                onBack: screen.StackView.view.pop()
             }
             Loader {
                 id: body

@@ -53,8 +53,7 @@ AppDialog {
     title: AppText.amDialogTitle
     padding: 22
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: Flickable { // qmllint disable deferred-property-id
+    content: Flickable {
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
         clip: true

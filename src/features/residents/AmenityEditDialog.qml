@@ -47,8 +47,7 @@ AppDialog {
     title: amenityId === "" ? AppText.amAddTitle : AppText.amEditAmenity
     padding: 22
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 10
 
         LimitedTextArea {

@@ -47,8 +47,7 @@ AppDialog {
             root.page.addStaffClosed(-1)
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 12
 
         Flickable {

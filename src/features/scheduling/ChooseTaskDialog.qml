@@ -30,8 +30,7 @@ AppDialog {
     title: AppText.porterChooseTitle
     onClosed: finished(answer)
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: Item { // qmllint disable deferred-property-id
+    content: Item {
         implicitWidth: 480
         implicitHeight: 430
 

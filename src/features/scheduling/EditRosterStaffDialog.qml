@@ -45,8 +45,7 @@ AppDialog {
     padding: 22
     onClosed: if (!finished) root.answered(false)
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 14
 
         Flickable {

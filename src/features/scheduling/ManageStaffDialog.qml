@@ -41,8 +41,7 @@ AppDialog {
     padding: 22
     onClosed: if (!answered) root.page.manageStaffClosed(false)
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 12
 
         Text {

@@ -38,8 +38,7 @@ AppDialog {
     title: AppText.porterNameTitle.arg(form.porterNumber)
     onClosed: finished(answer)
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 4
 
         AppTextField {

@@ -89,8 +89,10 @@ Popup {
     }
 
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: Item { // qmllint disable deferred-property-id
+    // The content is a plain property: `contentItem` is deferred, and ids inside would make it
+    // immediate anyway.
+    contentItem: dialog.content
+    property Item content: Item {
         // Escape with unsaved input asks (the popup itself closes on it only without). A key
         // event, not a shortcut: a shortcut never sees the keys of a focused field.
         Keys.onEscapePressed: (event) => {
