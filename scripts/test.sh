@@ -20,9 +20,10 @@ stage() {
   return $rc
 }
 
+# A compiler warning fails the build.
 configure() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${KORVALINDE_BUILD_TYPE:-RelWithDebInfo} \
-    -DKORVALINDE_DEBUG_INFO=OFF ${KORVALINDE_SANITIZE:+-DKORVALINDE_SANITIZE=ON}
+    -DKORVALINDE_DEBUG_INFO=OFF -DKORVALINDE_WERROR=ON ${KORVALINDE_SANITIZE:+-DKORVALINDE_SANITIZE=ON}
 }
 
 # qmllint over every QML module; any warning fails the run (after the tests have run too).
