@@ -80,18 +80,19 @@ struct AuthRules {
 };
 
 // Fails (or hangs, or delays) the next `count` requests that match method, path prefix and substring.
+// Every member has a default (`{}` too), so a rule names only what it sets.
 struct FaultRule {
-    QString method;     // "GET", "POST", ...; empty: any
-    QString pathPrefix; // e.g. "/rest/v1/packages"; empty: any
-    QString match;      // substring of the decoded query or the body; empty: any (avoid in
-                        // parallel tests, it catches other tests' requests)
+    QString method{};     // "GET", "POST", ...; empty: any
+    QString pathPrefix{}; // e.g. "/rest/v1/packages"; empty: any
+    QString match{};      // substring of the decoded query or the body; empty: any (avoid in
+                          // parallel tests, it catches other tests' requests)
     int status = 503;
     QByteArray body = R"({"message":"Service unavailable"})";
     int count = 1;           // how many requests the rule takes; -1: until removed
     bool hang = false;       // never answer (the client times out); status and body unused
     int delayMs = 0;         // above 0: answer as usual, this much later; status and body unused
     bool answerLost = false; // carried out as usual, then answered with status and body
-    QString alsoMatch;       // a second text the request must hold too (the test's organization,
+    QString alsoMatch{};     // a second text the request must hold too (the test's organization,
                              // beside a date or a record id other tests' fixed clocks also make)
 };
 

@@ -11,14 +11,15 @@
 #include <chrono>
 #include <optional>
 
-// What a product database knows of a scanned barcode.
+// What a product database knows of a scanned barcode. Every member has a default (`{}`), so a
+// result written with designated initialisers names only what it sets.
 struct BarcodeProductResult {
-    QString name;
-    QString brand;
-    QString description;
-    QString category;                // "Cleaning Supplies" when the database names none
-    std::optional<QString> imageUrl; // none when the database has no picture
-    QString source;                  // "Open Products Facts" or "Open Food Facts"
+    QString name{};
+    QString brand{};
+    QString description{};
+    QString category{};                // "Cleaning Supplies" when the database names none
+    std::optional<QString> imageUrl{}; // none when the database has no picture
+    QString source{};                  // "Open Products Facts" or "Open Food Facts"
 
     bool operator==(const BarcodeProductResult&) const = default;
 };

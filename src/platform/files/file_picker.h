@@ -8,26 +8,27 @@
 
 #include <optional>
 
-// What an open-file dialog asks for.
+// What an open-file dialog asks for. Every member has a default (`{}` too), so a request written
+// with designated initialisers names only what it sets.
 struct OpenFileRequest {
-    QString title;
+    QString title{};
     // Qt name filters, e.g. "Excel workbooks (*.xlsx *.xls)"; empty: every file.
-    QStringList nameFilters;
+    QStringList nameFilters{};
     // Where the dialog starts; empty: the user's folder for such files (`startIn`).
-    QString folder;
+    QString folder{};
     enum class Start { Documents, Pictures };
     Start startIn = Start::Documents;
 };
 
-// What a save-file dialog asks for.
+// What a save-file dialog asks for; every member has a default, as above.
 struct SaveFileRequest {
-    QString title;
+    QString title{};
     // The file name the dialog suggests, e.g. "Report.pdf".
-    QString suggestedName;
+    QString suggestedName{};
     // Extensions the dialog allows, without the dot, e.g. {"pdf"}.
-    QStringList extensions;
+    QStringList extensions{};
     // Where the dialog starts; empty: the documents folder.
-    QString folder;
+    QString folder{};
 };
 
 // The system's open-file and save-file dialogs. Reached through Environment::filePicker(); tests install one
