@@ -52,8 +52,7 @@ AppDialog {
         phoneField.text = ""
     }
 
-    // The ids inside make this assignment immediate; the style has no content item to defer to.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 10
 
         Flickable {
