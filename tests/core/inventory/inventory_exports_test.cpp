@@ -469,8 +469,9 @@ TEST_F(InventoryExportsTest, ACardTallerThanAPageIsDrawnAboveTheFooter)
         }
         ASSERT_GT(footerTop, 700) << page;
         for (const auto& [bottom, text] : bottoms) {
-            if (text != QString::number(page))
+            if (text != QString::number(page)) {
                 EXPECT_LT(bottom, footerTop - 2) << "page " << page << ": " << text.toStdString();
+            }
         }
     }
     EXPECT_TRUE(all.contains("LastNotesWord"));

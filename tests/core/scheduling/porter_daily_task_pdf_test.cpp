@@ -142,7 +142,7 @@ TEST_F(PorterPlanPdfTest, AnEmptyWeekShowsSevenDaysOffTheNoteAndThePrintedLine)
 // The porter's name is printed as typed, even when it looks like a placeholder.
 TEST_F(PorterPlanPdfTest, APorterNameHoldingPlaceholdersIsPrintedAsTyped)
 {
-    for (const QString name : {QStringLiteral("Ana %1 Ruiz"), QStringLiteral("Ana %2 Ruiz")}) {
+    for (const QString& name : {QStringLiteral("Ana %1 Ruiz"), QStringLiteral("Ana %2 Ruiz")}) {
         const QString path = build(name, 4, {});
         const QString title = name + QStringLiteral(" · Porter 4 Weekly Task Plan");
         EXPECT_EQ(planInfo(path, "Title"), title);

@@ -186,9 +186,10 @@ TEST_F(ActivityCardsE2eTest, TheServerAllowsExactlyTheUpdatesTheCardOffers)
                                          row.value("entry_type").toString() == "manager_instruction")));
             EXPECT_EQ(log->error().isEmpty(), r.allowed) << r.id.toStdString();
             EXPECT_EQ(notices.isEmpty(), !r.allowed) << r.id.toStdString();
-            if (!r.allowed)
+            if (!r.allowed) {
                 EXPECT_EQ(log->error(),
                           QStringLiteral("Could not update the activity. Check your access and retry."));
+            }
         }
         // Nobody but owner, admin and manager posts an instruction.
         runTask(log->save(std::nullopt, draft(QStringLiteral("Try"), QStringLiteral("Instruction"), true)));

@@ -174,8 +174,9 @@ TEST_F(ActivityCardsScreensE2eTest, TheSidebarListsTheVendors)
     auto* panel = qml->find("vendorContactsSidebar");
     ASSERT_NE(panel, nullptr);
     auto* vendors = panel->property("panelState").value<VendorContactsState*>();
-    if (!panel->property("expanded").toBool())
+    if (!panel->property("expanded").toBool()) {
         ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    }
     ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && vendors->rows().size() == 4; }));
     ASSERT_TRUE(qml->waitFor([&] { return panel->height() == 162; }));
     // The list builds the rows on screen only, from Z.
@@ -230,8 +231,9 @@ TEST_F(ActivityCardsScreensE2eTest, TheCardsTheirDialogAndTheVendorPanelSpeakSpa
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("vendorContactsSidebar") != nullptr; }));
     auto* panel = qml->find("vendorContactsSidebar");
     auto* vendors = panel->property("panelState").value<VendorContactsState*>();
-    if (!panel->property("expanded").toBool())
+    if (!panel->property("expanded").toBool()) {
         ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    }
     ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && vendors->rows().size() == 4; }));
     qml->settle();
     EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
@@ -254,8 +256,9 @@ TEST_F(ActivityCardsScreensE2eTest, TheVendorPanelsFailureReadsInTheLanguageChos
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("vendorContactsSidebar") != nullptr; }));
     auto* panel = qml->find("vendorContactsSidebar");
     auto* vendors = panel->property("panelState").value<VendorContactsState*>();
-    if (!panel->property("expanded").toBool())
+    if (!panel->property("expanded").toBool()) {
         ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    }
     ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && !vendors->message().isEmpty(); }));
     qml->settle();
     EXPECT_EQ(text("vendorBodyText"), stringsOf().vdUnavailable());

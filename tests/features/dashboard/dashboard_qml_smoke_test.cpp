@@ -211,7 +211,7 @@ TEST_F(DashboardQmlSmokeTest, LayoutBreaks)
 TEST_F(DashboardQmlSmokeTest, TheWeatherCardFollowsAWindowMadeNarrow)
 {
     storeSample();
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
         SCOPED_TRACE(language.toStdString());
         runTask(AppContext::current().locale().setLanguage(language));
         weather.setReply(OpenMeteoService::ForecastPath, {200, forecast()});

@@ -80,7 +80,7 @@ TEST_F(EveryWayOutTest, AnInspectionAsksFromEveryWayOutOfTheShell)
 // in English and in Spanish; untouched, a click beside closes it at once.
 TEST_F(EveryWayOutTest, AKitDialogAsksFromEveryWayOut)
 {
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
         SCOPED_TRACE(language.toStdString());
         openWindow(0, language);
         if (!shown("addVendorButton"))
@@ -115,8 +115,9 @@ TEST_F(EveryWayOutTest, EveryEditorInADialogAsksFromEveryWayOut)
     walkDialog({.dialog = "inventoryEditorDialog",
                 .open =
                     [this] {
-                        if (!shown("inventoryAddManually"))
+                        if (!shown("inventoryAddManually")) {
                             ASSERT_TRUE(qml->click(QStringLiteral("inventoryAddButton")));
+                        }
                         ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryAddManually"); }));
                         ASSERT_TRUE(qml->click(QStringLiteral("inventoryAddManually")));
                     },

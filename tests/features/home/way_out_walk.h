@@ -94,8 +94,9 @@ struct WayOutWalk : QmlPageTest {
             };
             // The sidebar brings the chosen module into sight once it has laid out; later the list
             // stays where it was scrolled.
-            if (!sidebarLaidOut)
+            if (!sidebarLaidOut) {
                 ASSERT_TRUE(qml->waitFor([&] { return inSight(shell()->index()); }));
+            }
             sidebarLaidOut = true;
             auto* item = qml->find<QQuickItem>(QStringLiteral("sidebarItem-%1").arg(module));
             ASSERT_NE(item, nullptr);
@@ -135,18 +136,19 @@ struct WayOutWalk : QmlPageTest {
     }
 
     // A form in a dialog of the shell: how it opens, where the user types, and its own buttons.
+    // Every member has a default (`{}` too), so a form names only what it sets.
     struct DialogForm {
-        const char* dialog;
-        std::function<void()> open;
-        QString field;
-        QString typed;
-        QString cancel;
-        std::optional<QString> closeButton;
+        const char* dialog = nullptr;
+        std::function<void()> open{};
+        QString field{};
+        QString typed{};
+        QString cancel{};
+        std::optional<QString> closeButton{};
         QString question = AnyChanges;
         // Where the question is shot once asked from CANCEL; empty for none.
-        QString shot;
+        QString shot{};
         // A place inside the dialog to press; the field when empty.
-        QString inside;
+        QString inside{};
     };
     // Untouched, a press beside closes the dialog without a word. Typed into, a press inside it
     // asks nothing; Escape, a press beside, CANCEL, the close button and closing the window all ask and

@@ -197,10 +197,12 @@ TEST_F(ParkingScreenE2eTest, TheGarageAndItsDialogsSpeakSpanish)
         // Every button of the dialog lies whole inside the window.
         const QRectF window(QPointF(0, 0), QSizeF(qml->window()->size()));
         for (QQuickItem* item : qml->findObject(dialog)->findChildren<QQuickItem*>()) {
-            if (item->inherits("QQuickAbstractButton") && item->isVisible() && !item->objectName().isEmpty())
+            if (item->inherits("QQuickAbstractButton") && item->isVisible() &&
+                !item->objectName().isEmpty()) {
                 EXPECT_TRUE(
                     window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))))
                     << item->objectName().toStdString();
+            }
         }
         shoot(QStringLiteral("parking_%1_es_1280x800.png").arg(dialog));
         QMetaObject::invokeMethod(qml->findObject(dialog), "close");

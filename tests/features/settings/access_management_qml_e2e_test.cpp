@@ -168,8 +168,9 @@ TEST_F(AccessCardScreensE2eTest, TheSettingsPageShowsTheOneRowInvitationOnAWideW
         // One row: the button stands beside the field, not under it.
         EXPECT_LT(b.top(), e.bottom());
         EXPECT_GT(b.left(), e.right());
-        if (spanish)
+        if (spanish) {
             EXPECT_EQ(spanishScreenFaults(qml->window(), {"Ada Admin", admin.email}), "");
+        }
         shoot(QStringLiteral("settings_access_cloud_%1_1440x900.png").arg(spanish ? "es" : "en"));
         qml.reset();
     }
