@@ -135,28 +135,31 @@ QList<qsizetype> matchObjects(const QList<QStringView>& objects, const QStringLi
 
 namespace {
 
-// Positions for the k new entries from i between the kept positions lo and hi (either may be
-// missing at an end of the list); false when there is no room between them.
-bool placeBetween(QList<qint64>& positions, qsizetype i, qint64 k, std::optional<qint64> lo,
-                  std::optional<qint64> hi, qint64 spacing)
+// Positions for the new entries i..j-1 between the kept positions before i (none when i is the
+// first) and `hi` (none at the end of the list); false when there is no room between them.
+bool placeRun(QList<qint64>& positions, qsizetype i, qsizetype j, const std::optional<qint64>& hi,
+              qint64 spacing)
 {
     constexpr qint64 limit = std::numeric_limits<qint64>::max() / 4;
-    if (lo && hi) {
-        const qint64 step = (*hi - *lo) / (k + 1);
+    const qint64 k = j - i;
+    const bool hasLo = i > 0;
+    const qint64 lo = hasLo ? positions[i - 1] : 0;
+    if (hasLo && hi) {
+        const qint64 step = (*hi - lo) / (k + 1);
         if (step < 1)
             return false;
         for (qint64 t = 0; t < k; ++t)
-            positions[i + t] = *lo + (t + 1) * step;
+            positions[i + t] = lo + (t + 1) * step;
     } else if (hi) {
         if (*hi <= -limit)
             return false;
         for (qint64 t = 0; t < k; ++t)
             positions[i + t] = *hi - (k - t) * spacing;
-    } else if (lo) {
-        if (*lo >= limit)
+    } else if (hasLo) {
+        if (lo >= limit)
             return false;
         for (qint64 t = 0; t < k; ++t)
-            positions[i + t] = *lo + (t + 1) * spacing;
+            positions[i + t] = lo + (t + 1) * spacing;
     } else {
         for (qint64 t = 0; t < k; ++t)
             positions[i + t] = t * spacing;
@@ -197,10 +200,7 @@ std::optional<RowPlacement> placeRows(const QStringList& storedIds, const QList<
         qsizetype j = i;
         while (j < n && !placed.kept[j])
             ++j;
-        const std::optional<qint64> lo =
-            i > 0 ? std::optional<qint64>(placed.positions[i - 1]) : std::nullopt;
-        const std::optional<qint64> hi = j < n ? was[j] : std::nullopt;
-        if (!placeBetween(placed.positions, i, j - i, lo, hi, spacing))
+        if (!placeRun(placed.positions, i, j, j < n ? was[j] : std::nullopt, spacing))
             return std::nullopt;
         i = j;
     }
