@@ -39,51 +39,6 @@ QString StoreKeys::unscopedWrites(const QString& userId) const
     return userId.isEmpty() ? local() : local() + QStringLiteral(".user.") + userId;
 }
 
-PreferencesStore& storePreferences()
-{
-    return Environment::current().prefs();
-}
-
-QString storedRowsUnreadable()
-{
-    return QStringLiteral("The records stored on this computer could not be read.");
-}
-
-QList<bool> keptPositions(const QList<std::optional<qint64>>& old)
-{
-    // A longest strictly ascending subsequence (patience sorting), read back from its end.
-    const qsizetype n = old.size();
-    QList<bool> kept(n, false);
-    QList<qsizetype> tails; // tails[l]: the entry ending the best run of length l + 1 found so far
-    QList<qsizetype> previous(n, -1);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!old[i])
-            continue;
-        const qint64 value = *old[i];
-        const auto it = std::lower_bound(tails.begin(), tails.end(), value,
-                                         [&](qsizetype t, qint64 v) { return *old[t] < v; });
-        const qsizetype length = it - tails.begin();
-        previous[i] = length > 0 ? tails[length - 1] : -1;
-        if (it == tails.end())
-            tails.append(i);
-        else
-            *it = i;
-    }
-    for (qsizetype i = tails.isEmpty() ? -1 : tails.back(); i >= 0; i = previous[i])
-        kept[i] = true;
-    return kept;
-}
-
-QString storedTextAt(const QString& key)
-{
-    return Environment::current().prefs().stringOr(key);
-}
-
-bool storeTextAt(const QString& key, const QString& text)
-{
-    return Environment::current().prefs().setString(key, text);
-}
-
 StoreBookkeeping::StoreBookkeeping(StoreKeys keys, StoreSentences sentences)
     : m_keys(std::move(keys)), m_sentences(std::move(sentences))
 {

@@ -1,0 +1,527 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "core/store/json_text.h"
+#include "core/store/store_log.h"
+#include "core/store/store_operation.h"
+#include "core/store/stored_list.h"
+#include "platform/prefs/preferences_store.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+// The local rows: a store's list as it is kept on this computer, by default one row per record
+// beside the preferences (see stored_list.h and PreferencesStore), newest first.
+//
+// What they promise: a write puts only the rows that changed, and every write of rows is one
+// transaction, so a list is never half written. A list in the older layout (one JSON text under
+// the key) moves into rows in the transaction that removes the text, each record keeping its
+// object's text as stored; a text that reads as nothing, or a list whose encoding is no bracketed
+// one, stays a text. Rows that cannot be read fail a read, and are replaced whole by a write.
+
+// The preferences store of this home, which keeps the lists' rows.
+PreferencesStore& storePreferences();
+// The preferences store's text at the key (the older layout, or a list that is no bracketed one).
+QString storedTextAt(const QString& key);
+bool storeTextAt(const QString& key, const QString& text);
+// The sentence of rows that could not be read.
+QString storedRowsUnreadable();
+
+// The steps of the rows that do not depend on the record type.
+
+// The rows' texts as one JSON array text.
+QString joinedRows(const QList<StoredRow>& rows);
+// The row each record of a decoded list takes, by id, in the rows' order: none when the records
+// and the rows do not line up (a record without its row, or rows out of the records' order).
+std::optional<QList<qsizetype>> rowsOfRecords(const QList<StoredRow>& rows, const QStringList& ids);
+// The object of the older layout's text that each record keeps, by id (-1: none, encode it
+// afresh): in order while the objects follow the records, then by id.
+QList<qsizetype> matchObjects(const QList<QStringView>& objects, const QStringList& ids);
+// How a list in a new order takes the stored rows: the entries kept in the same relative order
+// keep their positions, the others get free positions between them.
+struct RowPlacement {
+    QList<qsizetype> from;   // the stored row an entry was (-1 for a new entry)
+    QList<bool> kept;        // whether the entry keeps that row's position
+    QList<qint64> positions; // each entry's position
+};
+// None when there is no room left between two kept positions: the list is then numbered afresh.
+std::optional<RowPlacement> placeRows(const QStringList& storedIds, const QList<qint64>& storedPositions,
+                                      const QStringList& ids, qint64 spacing);
+// The change of rows that takes the stored rows to the placed ones with these texts.
+StoredRowChange rowsChanged(const RowPlacement& placed, const QList<qint64>& storedPositions,
+                            const QList<QString>& storedTexts, const QStringList& ids,
+                            const QList<QString>& texts);
+
+// The hooks of a store's local list. A store states its encoding and order; one keeping its list
+// elsewhere (a database file of its own) replaces the reads and writes as well.
+template <typename Record> class LocalRowHooks {
+public:
+    virtual ~LocalRowHooks() = default;
+
+    virtual QList<Record> decode(const QString& stored) const = 0;
+    virtual QString encode(const QList<Record>& records) const = 0;
+    // The sentence of a local list that could not be written.
+    virtual QString listUnwritable() const = 0;
+    // Whether a sorts before b in the list, which is kept newest first.
+    virtual bool newer(const Record& a, const Record& b) const = 0;
+    void sortNewestFirst(QList<Record>& records) const
+    {
+        std::stable_sort(records.begin(), records.end(),
+                         [this](const Record& a, const Record& b) { return newer(a, b); });
+    }
+    // True for a store whose saves keep the stored order (a record in place, or first when new)
+    // rather than the newest-first order.
+    virtual bool keepsSavedOrder() const { return false; }
+    // Whether the list is kept in the preferences file, as the default hooks keep it: a save then
+    // writes the record and its queue entry in one transaction. A store keeping its list in a
+    // file of its own says no: its put waits for another thread, and a transaction of the
+    // preferences left open meanwhile would take in every other preference written then.
+    virtual bool listInPreferences() const { return true; }
+
+    virtual QCoro::Task<QList<Record>> readLocal(QString key) const;
+    virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
+    // Puts one record into the list at the key: in place, else before the first record not newer
+    // than it. The default writes that record's row alone.
+    virtual QCoro::Task<void> putLocal(QString key, Record record) const;
+    virtual QCoro::Task<void> removeLocal(QString key, QString id) const;
+    // The record with the id in the list at the key (the first, should the list repeat it); none
+    // when no record has it. The default finds it without reading the list again.
+    virtual QCoro::Task<std::optional<Record>> findLocal(QString key, QString id) const;
+    // Puts many records into the list at the key in one write, each as putLocal would.
+    virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
+
+private:
+    using Image = StoredListImage<Record>;
+    static QString idOf(const Record& record) { return StoreRecordId<Record>::of(record); }
+    static QStringList idsOf(const QList<Record>& records);
+
+    // One record's JSON as the list's encoding writes it; none when that encoding is no
+    // bracketed list, which is then kept as one text.
+    std::optional<QString> encodeOne(const Record& record) const;
+    // Each record's JSON, or none when the list is kept as one text.
+    std::optional<QList<QString>> encodeRows(const QList<Record>& records) const;
+    // The rows' texts of the records an older layout's text read as; none when the list's
+    // encoding is no bracketed one.
+    std::optional<QList<QString>> movedTexts(const QString& text, const QList<Record>& records) const;
+    // The list at the key as rows (the older layout's text migrated on the way); none while the
+    // key holds a text that stays one (no bracketed list, a text that read as nothing, or one
+    // whose migration failed), whose records are then in `decoded` when it was read.
+    Image* imageAt(const QString& key, std::optional<QList<Record>>* decoded) const;
+    // The older layout's text moved into rows, as imageAt() says.
+    Image* moveIntoRows(const QString& key, const QString& text, std::optional<QList<Record>>* decoded) const;
+    // The rows at the key read into an image (written again when they do not line up).
+    Image* readRows(const QString& key, std::optional<QList<Record>>* decoded) const;
+    // The image a write changes; none when the list is written whole (a text, or unreadable rows).
+    Image* imageToChange(const QString& key) const;
+    // The list put as a whole list: for a list without an image.
+    QCoro::Task<void> putIntoList(QString key, Record record, std::optional<QList<Record>> decoded) const;
+    // The record put where it belongs among the image's rows, its row alone written.
+    void putRow(const QString& key, Image& image, Record record, const QString& json) const;
+    // Writes the list whole at fresh positions (and drops the older layout's text with it).
+    bool rewrite(const QString& key, QList<Record> records, QList<QString> texts, bool dropText) const;
+    // Writes a change of rows; fails with listUnwritable().
+    void change(const QString& key, const StoredRowChange& change) const;
+};
+
+// ---- the default hooks ------------------------------------------------------------------------
+
+template <typename Record> QStringList LocalRowHooks<Record>::idsOf(const QList<Record>& records)
+{
+    QStringList ids;
+    ids.reserve(records.size());
+    for (const Record& record : records)
+        ids.append(idOf(record));
+    return ids;
+}
+
+template <typename Record> std::optional<QString> LocalRowHooks<Record>::encodeOne(const Record& record) const
+{
+    const QString list = encode(QList<Record>{record});
+    if (list.size() < 2 || list.front() != u'[' || list.back() != u']')
+        return std::nullopt;
+    return list.mid(1, list.size() - 2);
+}
+
+template <typename Record>
+std::optional<QList<QString>> LocalRowHooks<Record>::encodeRows(const QList<Record>& records) const
+{
+    QList<QString> texts;
+    texts.reserve(records.size());
+    for (const Record& record : records) {
+        std::optional<QString> json = encodeOne(record);
+        if (!json)
+            return std::nullopt;
+        texts.append(std::move(*json));
+    }
+    return texts;
+}
+
+template <typename Record>
+std::optional<QList<QString>> LocalRowHooks<Record>::movedTexts(const QString& text,
+                                                                const QList<Record>& records) const
+{
+    QList<QString> texts;
+    if (records.isEmpty())
+        return texts;
+    const std::optional<QString> first = encodeOne(records.front());
+    if (!first)
+        return std::nullopt;
+    // A store writing one object per record: each record keeps its own object's text, found by
+    // its id, so that nothing is encoded again and fields this version does not know stay as
+    // they were. The decoding read the objects alone, maybe in another order.
+    QList<QStringView> objects;
+    if (first->startsWith(u'{')) {
+        if (std::optional<QList<QStringView>> elements = jsonArrayElements(text)) {
+            objects.reserve(elements->size());
+            for (QStringView element : *elements) {
+                if (element.startsWith(u'{'))
+                    objects.append(element);
+            }
+        }
+    }
+    const QList<qsizetype> objectOf = matchObjects(objects, idsOf(records));
+    texts.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (objectOf[i] >= 0) {
+            texts.append(objects[objectOf[i]].toString());
+            continue;
+        }
+        std::optional<QString> json = i == 0 ? first : encodeOne(records[i]);
+        if (!json)
+            return std::nullopt;
+        texts.append(std::move(*json));
+    }
+    return texts;
+}
+
+template <typename Record>
+void LocalRowHooks<Record>::change(const QString& key, const StoredRowChange& change) const
+{
+    if (!storePreferences().changeRows(key, change)) {
+        StoredListImages<Record>::current().byKey.erase(key);
+        throw AppError::generic(listUnwritable());
+    }
+}
+
+template <typename Record>
+bool LocalRowHooks<Record>::rewrite(const QString& key, QList<Record> records, QList<QString> texts,
+                                    bool dropText) const
+{
+    auto& images = StoredListImages<Record>::current().byKey;
+    images.erase(key);
+    PreferencesStore& prefs = storePreferences();
+    Image image = Image::numbered(std::move(records), std::move(texts), prefs.rowsGeneration(), &idOf);
+    StoredRowChange change;
+    change.clear = true;
+    change.dropPreferenceKey = dropText;
+    change.put.reserve(image.size());
+    for (qsizetype i = 0; i < image.size(); ++i)
+        change.put.append(StoredRow{image.positions[i], idOf(image.records[i]), image.json[i]});
+    if (!prefs.changeRows(key, change))
+        return false;
+    images.insert_or_assign(key, std::move(image));
+    return true;
+}
+
+template <typename Record>
+StoredListImage<Record>* LocalRowHooks<Record>::imageAt(const QString& key,
+                                                        std::optional<QList<Record>>* decoded) const
+{
+    auto& images = StoredListImages<Record>::current().byKey;
+    PreferencesStore& prefs = storePreferences();
+    if (const std::optional<QString> text = prefs.getString(key))
+        return moveIntoRows(key, *text, decoded);
+    const auto it = images.find(key);
+    if (it != images.end() && it->second.generation == prefs.rowsGeneration())
+        return &it->second;
+    if (it != images.end())
+        images.erase(it);
+    return readRows(key, decoded);
+}
+
+template <typename Record>
+StoredListImage<Record>* LocalRowHooks<Record>::moveIntoRows(const QString& key, const QString& text,
+                                                             std::optional<QList<Record>>* decoded) const
+{
+    // The older layout: its records move into rows, in one transaction with the text's
+    // removal, so the text is never gone before the rows are committed.
+    auto& images = StoredListImages<Record>::current().byKey;
+    images.erase(key);
+    QList<Record> records = decode(text); // an unreadable text fails here and stays
+    *decoded = records;
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
+        return nullptr; // read as nothing: kept for whoever writes the key next
+    std::optional<QList<QString>> texts = movedTexts(text, records);
+    if (!texts)
+        return nullptr; // a list that is no bracketed one stays a text
+    if (!rewrite(key, std::move(records), std::move(*texts), true))
+        return nullptr; // read from the text until a write succeeds
+    return &images.at(key);
+}
+
+template <typename Record>
+StoredListImage<Record>* LocalRowHooks<Record>::readRows(const QString& key,
+                                                         std::optional<QList<Record>>* decoded) const
+{
+    PreferencesStore& prefs = storePreferences();
+    const std::optional<QList<StoredRow>> rows = prefs.rows(key);
+    if (!rows)
+        throw AppError::generic(storedRowsUnreadable());
+    QList<Record> records = rows->isEmpty() ? QList<Record>() : decode(joinedRows(*rows));
+
+    // Each record takes its row by id; the decoding may order them (a store's reads sort).
+    const std::optional<QList<qsizetype>> taken = rowsOfRecords(*rows, idsOf(records));
+    if (!taken) {
+        // The rows and the records they read as do not line up: written again in the read's order.
+        QList<QString> texts;
+        texts.reserve(records.size());
+        for (const Record& record : records)
+            texts.append(encodeOne(record).value_or(QStringLiteral("{}")));
+        if (!rewrite(key, records, std::move(texts), false)) {
+            *decoded = std::move(records);
+            return nullptr;
+        }
+        return &StoredListImages<Record>::current().byKey.at(key);
+    }
+    Image image;
+    image.generation = prefs.rowsGeneration();
+    image.positions.reserve(taken->size());
+    image.json.reserve(taken->size());
+    for (const qsizetype at : *taken) {
+        image.positions.append((*rows)[at].position);
+        image.json.append((*rows)[at].json);
+    }
+    image.records = std::move(records);
+    image.index(&idOf);
+    return &StoredListImages<Record>::current().byKey.insert_or_assign(key, std::move(image)).first->second;
+}
+
+template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocal(QString key) const
+{
+    std::optional<QList<Record>> decoded;
+    if (const Image* image = imageAt(key, &decoded)) {
+        if (!keepsSavedOrder())
+            co_return image->records;
+        // Kept in the order of its saves, such a list reads newest first, as its text did.
+        QList<Record> records = image->records;
+        sortNewestFirst(records);
+        co_return records;
+    }
+    co_return decoded ? std::move(*decoded) : decode(storedTextAt(key));
+}
+
+template <typename Record>
+StoredListImage<Record>* LocalRowHooks<Record>::imageToChange(const QString& key) const
+{
+    if (storePreferences().getString(key))
+        return nullptr;
+    try {
+        std::optional<QList<Record>> decoded;
+        return imageAt(key, &decoded);
+    } catch (...) {
+        // Rows that cannot be read are replaced whole by this write.
+        qCInfo(lcStore).noquote() << key << "rows unreadable, rewritten whole:" << currentErrorText();
+        return nullptr;
+    }
+}
+
+template <typename Record>
+QCoro::Task<void> LocalRowHooks<Record>::writeLocal(QString key, QList<Record> records) const
+{
+    std::optional<QList<QString>> texts = encodeRows(records);
+    if (!texts) {
+        // A list that is no bracketed one is kept as one text.
+        StoredListImages<Record>::current().byKey.erase(key);
+        if (!storeTextAt(key, encode(records)))
+            throw AppError::generic(listUnwritable());
+        co_return;
+    }
+    Image* image = imageToChange(key);
+    if (!image) {
+        if (!rewrite(key, std::move(records), std::move(*texts),
+                     storePreferences().getString(key).has_value()))
+            throw AppError::generic(listUnwritable());
+        co_return;
+    }
+    // Only the rows that changed are written.
+    const QStringList ids = idsOf(records);
+    std::optional<RowPlacement> placed =
+        placeRows(idsOf(image->records), image->positions, ids, Image::Spacing);
+    if (!placed) {
+        if (!rewrite(key, std::move(records), std::move(*texts), false))
+            throw AppError::generic(listUnwritable());
+        co_return;
+    }
+    const StoredRowChange rowChange = rowsChanged(*placed, image->positions, image->json, ids, *texts);
+    if (!rowChange.removed.isEmpty() || !rowChange.put.isEmpty())
+        change(key, rowChange);
+    image->records = std::move(records);
+    image->positions = std::move(placed->positions);
+    image->json = std::move(*texts);
+    image->index(&idOf);
+}
+
+template <typename Record>
+QCoro::Task<void> LocalRowHooks<Record>::putIntoList(QString key, Record record,
+                                                     std::optional<QList<Record>> decoded) const
+{
+    // (No co_await inside a conditional expression: g++ 12 miscompiles it.)
+    QList<Record> records;
+    if (decoded)
+        records = std::move(*decoded);
+    else
+        records = co_await readLocal(key);
+    const QString id = idOf(record);
+    const auto same =
+        std::find_if(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == id; });
+    if (same != records.end())
+        *same = std::move(record);
+    else
+        records.prepend(std::move(record));
+    if (!keepsSavedOrder())
+        sortNewestFirst(records);
+    co_await writeLocal(key, std::move(records));
+}
+
+template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::putLocal(QString key, Record record) const
+{
+    const std::optional<QString> json = encodeOne(record);
+    std::optional<QList<Record>> decoded;
+    Image* image = json ? imageAt(key, &decoded) : nullptr;
+    if (!image) {
+        co_await putIntoList(std::move(key), std::move(record), std::move(decoded));
+        co_return;
+    }
+    putRow(key, *image, std::move(record), *json);
+}
+
+template <typename Record>
+void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record record, const QString& json) const
+{
+    const QString id = idOf(record);
+    const qsizetype at = image.indexOf(id);
+    StoredRowChange rowChange;
+    if (at >= 0) {
+        const QList<Record>& records = image.records;
+        const bool inOrder =
+            keepsSavedOrder() || ((at == 0 || !newer(record, records[at - 1])) &&
+                                  (at + 1 == records.size() || !newer(records[at + 1], record)));
+        if (inOrder) {
+            if (image.json[at] != json) {
+                rowChange.put.append(StoredRow{image.positions[at], id, json});
+                change(key, rowChange);
+            }
+            image.replace(at, std::move(record), json);
+            return;
+        }
+        rowChange.removed.append(image.positions[at]);
+        image.removeAt(at, &idOf);
+    }
+    const qsizetype place = keepsSavedOrder()
+                                ? 0
+                                : std::partition_point(image.records.cbegin(), image.records.cend(),
+                                                       [&](const Record& r) { return newer(r, record); }) -
+                                      image.records.cbegin();
+    const std::optional<qint64> position = image.positionBefore(place);
+    if (!position) {
+        // No free position left there: the list is numbered afresh.
+        QList<Record> records = image.records;
+        QList<QString> texts = image.json;
+        records.insert(place, std::move(record));
+        texts.insert(place, json);
+        if (!rewrite(key, std::move(records), std::move(texts), false))
+            throw AppError::generic(listUnwritable());
+        return;
+    }
+    rowChange.put.append(StoredRow{*position, id, json});
+    change(key, rowChange);
+    image.insert(place, *position, std::move(record), json, &idOf);
+}
+
+template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::removeLocal(QString key, QString id) const
+{
+    std::optional<QList<Record>> decoded;
+    if (Image* image = imageAt(key, &decoded)) {
+        const QList<qsizetype> places = image->indicesOf(id, &idOf); // last first
+        if (places.isEmpty())
+            co_return;
+        StoredRowChange rowChange;
+        for (const qsizetype i : places)
+            rowChange.removed.append(image->positions[i]);
+        change(key, rowChange);
+        for (const qsizetype i : places)
+            image->removeAt(i, &idOf);
+        co_return;
+    }
+    QList<Record> records;
+    if (decoded)
+        records = std::move(*decoded);
+    else
+        records = co_await readLocal(key);
+    const qsizetype before = records.size();
+    records.removeIf([&](const Record& r) { return idOf(r) == id; });
+    if (records.size() != before)
+        co_await writeLocal(key, std::move(records));
+}
+
+template <typename Record>
+QCoro::Task<std::optional<Record>> LocalRowHooks<Record>::findLocal(QString key, QString id) const
+{
+    std::optional<QList<Record>> decoded;
+    if (const Image* image = imageAt(key, &decoded)) {
+        const qsizetype at = image->indexOf(id);
+        co_return at >= 0 ? std::optional<Record>(image->records[at]) : std::nullopt;
+    }
+    QList<Record> records;
+    if (decoded)
+        records = std::move(*decoded);
+    else
+        records = co_await readLocal(key);
+    for (Record& record : records) {
+        if (idOf(record) == id)
+            co_return std::move(record);
+    }
+    co_return std::nullopt;
+}
+
+template <typename Record>
+QCoro::Task<void> LocalRowHooks<Record>::putManyLocal(QString key, QList<Record> records) const
+{
+    if (records.size() == 1) {
+        co_await putLocal(std::move(key), std::move(records.front()));
+        co_return;
+    }
+    QList<Record> list = co_await readLocal(key);
+    QHash<QString, qsizetype> index;
+    index.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i)
+        index.insert(idOf(list[i]), i);
+    QList<Record> added;
+    QHash<QString, qsizetype> addedIndex;
+    for (Record& record : records) {
+        const QString id = idOf(record);
+        if (const auto at = index.constFind(id); at != index.constEnd()) {
+            list[*at] = std::move(record);
+        } else if (const auto again = addedIndex.constFind(id); again != addedIndex.constEnd()) {
+            added[*again] = std::move(record);
+        } else {
+            addedIndex.insert(id, added.size());
+            added.append(std::move(record));
+        }
+    }
+    // New records go first, in the order given, as one save after another would leave them.
+    std::reverse(added.begin(), added.end());
+    added.append(std::move(list));
+    if (!keepsSavedOrder())
+        sortNewestFirst(added);
+    co_await writeLocal(key, std::move(added));
+}
