@@ -10,6 +10,7 @@
 #include "core/directory/resident_directory_service.h"
 #include "core/directory/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
 #include "core/store/store_log.h"
@@ -78,8 +79,10 @@ QCoro::Task<QMap<QString, QString>> DirectorySyncService::pushLocal()
         ResidentDirectoryService directory(*m_state);
         ResidentDirectoryService::Store& store = directory.store();
         StoreOperation op = co_await store.begin();
-        if (!SaasRuntime::client() || !op.hasOrganization())
-            throw AppError::state(SupabaseDirectoryRepository::NotConnected);
+        const AppError notConnected = AppError::state(SupabaseDirectoryRepository::NotConnected);
+        CloudTenancy::clientOr(notConnected);
+        if (!op.hasOrganization())
+            throw notConnected;
         QList<Resident> local = co_await store.local(op);
         const ResidentDirectoryService::Store::SharedMany pushed =
             co_await directory.uploadIn(op, std::move(local), true);

@@ -10,7 +10,7 @@
 #include "core/directory/resident_spreadsheet_import.h"
 #include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
@@ -170,10 +170,9 @@ public:
 private:
     static SupabaseDirectoryRepository repository(const QString& organization)
     {
-        BackendClient* client = SaasRuntime::client();
-        if (!client)
-            throw AppError::state(SupabaseDirectoryRepository::NotConnected);
-        return SupabaseDirectoryRepository(*client, organization);
+        BackendClient& client =
+            CloudTenancy::clientOr(AppError::state(SupabaseDirectoryRepository::NotConnected));
+        return SupabaseDirectoryRepository(client, organization);
     }
 
     DirectoryState* m_state; // none: the current home's

@@ -2,7 +2,7 @@
 
 #include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
 
@@ -26,8 +26,8 @@ QString fieldText(const QJsonValue& value)
 
 QCoro::Task<QJsonObject> ParcelHandoverService::call(QString action, QJsonObject payload)
 {
-    BackendClient* client = SaasRuntime::cloudReady() ? SaasRuntime::client() : nullptr;
-    if (!client || !client->auth().currentSession())
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnectedMessage));
+    if (!client->auth().currentSession())
         throw AppError::state(NotConnectedMessage);
     QPointer<BackendClient> guard(client);
     const std::optional<QString> org = co_await AppContext::current().tenantSession().activeOrganizationId();

@@ -1,7 +1,7 @@
 #include "core/front_desk/supabase_package_repository.h"
 
 #include "core/app_error.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "core/store/stored_records.h"
 #include "platform/backend/backend_client.h"
@@ -12,9 +12,7 @@
 
 QCoro::Task<QList<PackageRecord>> SupabasePackageRepository::list(QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(NotConnected);
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
     const QJsonArray rows = co_await client->from(Table)
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("organization_id"), organizationId)
@@ -26,8 +24,8 @@ QCoro::Task<QList<PackageRecord>> SupabasePackageRepository::list(QString organi
 
 QCoro::Task<void> SupabasePackageRepository::save(PackageRecord package, QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client || organizationId.isEmpty())
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
+    if (organizationId.isEmpty())
         throw AppError::state(NotConnected);
     const QJsonObject row = package.toCloudRow(organizationId);
     const QString conflict = QStringLiteral("id");
@@ -39,9 +37,7 @@ QCoro::Task<PackageNotificationResult> SupabasePackageRepository::notifyArrival(
 {
     PackageNotificationResult result;
     try {
-        BackendClient* client = SaasRuntime::client();
-        if (!client)
-            throw AppError::state(NotConnected);
+        BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
         const QJsonObject body{
             {QStringLiteral("package_id"), package.id},
             {QStringLiteral("organization_id"),

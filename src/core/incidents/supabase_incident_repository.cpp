@@ -3,7 +3,7 @@
 #include "core/app_error.h"
 #include "core/saas/data/cloud_photo_rows.h"
 #include "core/saas/data/organization_media_storage.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "core/work_orders/work_order.h"
 #include "platform/backend/backend_client.h"
@@ -78,18 +78,14 @@ IncidentReport SupabaseIncidentRepository::fromRow(const QJsonObject& row)
 
 QCoro::Task<QList<IncidentReport>> SupabaseIncidentRepository::readAll(QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(NotSignedIn);
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotSignedIn));
     const QJsonArray rows = co_await client->from(Table)
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("organization_id"), organizationId)
                                 .order(QStringLiteral("incident_at"))
                                 .order(QStringLiteral("id"))
                                 .executeAll();
-    client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(NotSignedIn);
+    client = &CloudTenancy::clientOr(AppError::state(NotSignedIn));
     // Newest attachment first, so each report's list is built back to front in the order its
     // files were attached.
     const QJsonArray photos = co_await client->from(PhotosTable)
@@ -131,9 +127,9 @@ QCoro::Task<QList<IncidentReport>> SupabaseIncidentRepository::readAll(QString o
 
 QCoro::Task<void> SupabaseIncidentRepository::write(IncidentReport report, QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!SaasRuntime::cloudReady() || !client || !user || user->id.isEmpty())
+    BackendClient* client = &CloudTenancy::clientOr(AppError::generic(NotSignedIn));
+    const auto user = client->auth().currentUser();
+    if (!user || user->id.isEmpty())
         throw AppError::generic(NotSignedIn);
 
     const std::optional<QJsonObject> building = co_await client->from(QStringLiteral("buildings"))

@@ -5,6 +5,7 @@
 #include "core/inspections/inspection_record.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
@@ -151,9 +152,9 @@ QCoro::Task<QList<QVariantMap>> SupabaseInspectionRepository::list(QString organ
 
 QCoro::Task<void> SupabaseInspectionRepository::save(QVariantMap row, QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!client || organizationId.isEmpty() || !user || user->id.isEmpty())
+    BackendClient* client = &CloudTenancy::clientOr(AppError::generic(NotConnected));
+    const auto user = client->auth().currentUser();
+    if (organizationId.isEmpty() || !user || user->id.isEmpty())
         throw AppError::generic(NotConnected);
     const QString org = organizationId;
 

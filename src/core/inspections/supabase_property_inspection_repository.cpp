@@ -2,7 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/saas/data/organization_media_storage.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
@@ -101,9 +101,7 @@ PropertyInspectionRecord SupabasePropertyInspectionRepository::fromRow(const QJs
 
 QCoro::Task<QStringList> SupabasePropertyInspectionRepository::ids(QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(NotConnected);
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
     const QJsonArray rows = co_await client->from(Table)
                                 .select(QStringLiteral("id,client_record_id"))
                                 .eq(QStringLiteral("organization_id"), organizationId)
@@ -121,9 +119,7 @@ QCoro::Task<QStringList> SupabasePropertyInspectionRepository::ids(QString organ
 QCoro::Task<QList<PropertyInspectionRecord>>
 SupabasePropertyInspectionRepository::list(QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(NotConnected);
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
     const QJsonArray rows = co_await client->from(Table)
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("organization_id"), organizationId)
@@ -162,9 +158,9 @@ QCoro::Task<QString> SupabasePropertyInspectionRepository::firstBuildingId(Backe
 QCoro::Task<void> SupabasePropertyInspectionRepository::save(PropertyInspectionRecord record,
                                                              QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!client || !user || user->id.isEmpty() || organizationId.isEmpty())
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
+    const auto user = client->auth().currentUser();
+    if (!user || user->id.isEmpty() || organizationId.isEmpty())
         throw AppError::state(NotConnected);
     const QString buildingId = co_await firstBuildingId(client, organizationId);
     if (buildingId.isEmpty())
@@ -173,8 +169,7 @@ QCoro::Task<void> SupabasePropertyInspectionRepository::save(PropertyInspectionR
     const QJsonValue uploaded = co_await OrganizationMediaStorage::uploadPhotoFields(
         PropertyPhotosModule, organizationId, record.id, areas);
     const QJsonValue row(toRow(record, uploaded.toObject(), organizationId, buildingId, user->id));
-    client = SaasRuntime::client(); // the runtime may have stopped while the photos went up
-    if (!client)
-        throw AppError::state(NotConnected);
+    // The runtime may have stopped while the photos went up.
+    client = &CloudTenancy::clientOr(AppError::state(NotConnected));
     co_await client->from(Table).upsert(row, ConflictTarget);
 }

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/inspections/supabase_property_inspection_repository.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -13,9 +14,7 @@
 QCoro::Task<std::optional<PropertyInspectionSchedule>>
 SupabasePropertyInspectionScheduleRepository::load(QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(NotConnected);
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
     const QJsonArray rows = co_await client->from(Table)
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("organization_id"), organizationId)

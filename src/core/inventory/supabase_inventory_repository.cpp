@@ -4,6 +4,7 @@
 #include "core/saas/data/cloud_photo_rows.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "core/work_orders/work_order.h"
 #include "platform/backend/backend_client.h"
@@ -97,9 +98,7 @@ QCoro::Task<QList<InventoryItem>> SupabaseInventoryRepository::list(QString orga
                                 .order(QStringLiteral("updated_at"))
                                 .order(QStringLiteral("id"))
                                 .executeAll();
-    client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(NotConnected);
+    client = &CloudTenancy::clientOr(AppError::state(NotConnected));
     const QJsonArray photoRows = co_await client->from(PhotosTable)
                                      .select(QStringLiteral("inventory_item_id,storage_path"))
                                      .eq(QStringLiteral("organization_id"), organizationId)
@@ -134,9 +133,9 @@ QCoro::Task<QList<InventoryItem>> SupabaseInventoryRepository::list(QString orga
 
 QCoro::Task<void> SupabaseInventoryRepository::write(InventoryItem item, QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    const auto user = client ? client->auth().currentUser() : std::nullopt;
-    if (!SaasRuntime::cloudReady() || !client || !user || user->id.isEmpty() || organizationId.isEmpty())
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
+    const auto user = client->auth().currentUser();
+    if (!user || user->id.isEmpty() || organizationId.isEmpty())
         throw AppError::state(NotConnected);
 
     const QJsonArray written = co_await client->from(Table)

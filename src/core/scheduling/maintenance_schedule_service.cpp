@@ -1,9 +1,6 @@
 #include "core/scheduling/maintenance_schedule_service.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -194,41 +191,22 @@ bool MaintenanceScheduleService::isColorHex(const QString& text)
     return hex.match(text).hasMatch();
 }
 
-BackendClient& MaintenanceScheduleService::client()
+const QString& MaintenanceScheduleService::organizationOr(const QString& organizationId,
+                                                          const QString& missing)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::generic(NotConnected);
-    return *client;
+    if (organizationId.isEmpty())
+        throw AppError::generic(missing);
+    return organizationId;
 }
 
-QCoro::Task<std::optional<QString>> MaintenanceScheduleService::organization()
+QCoro::Task<QList<MaintenanceScheduleService::Row>>
+MaintenanceScheduleService::listRoster(QString organizationId) const
 {
-    const std::optional<QString> id = co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!id || id->isEmpty())
-        co_return std::nullopt;
-    co_return id;
-}
-
-QCoro::Task<QString> MaintenanceScheduleService::requireOrganization()
-{
-    const std::optional<QString> id = co_await organization();
-    if (!id)
-        throw AppError::generic(NoWorkspace);
-    co_return *id;
-}
-
-QCoro::Task<QList<MaintenanceScheduleService::Row>> MaintenanceScheduleService::listRoster() const
-{
-    BackendClient* backend = SaasRuntime::client();
-    const std::optional<QString> org = co_await organization();
-    if (!backend)
-        throw AppError::generic(RosterNotConnected);
-    if (!org)
-        throw AppError::generic(RosterNoWorkspace);
+    const QString org = organizationOr(organizationId, RosterNoWorkspace);
+    BackendClient* backend = m_client;
     const QJsonArray rows = co_await backend->from(RosterTable)
                                 .select(RosterColumns)
-                                .eq(QStringLiteral("organization_id"), *org)
+                                .eq(QStringLiteral("organization_id"), org)
                                 .eq(QStringLiteral("active"), true)
                                 .order(QStringLiteral("position"))
                                 .order(QStringLiteral("name"))
@@ -260,18 +238,13 @@ QCoro::Task<QList<MaintenanceScheduleService::Row>> MaintenanceScheduleService::
     co_return roster;
 }
 
-QCoro::Task<QList<MaintenanceScheduleService::Row>> MaintenanceScheduleService::listSchedules(QDate from,
-                                                                                              QDate to) const
+QCoro::Task<QList<MaintenanceScheduleService::Row>>
+MaintenanceScheduleService::listSchedules(QString organizationId, QDate from, QDate to) const
 {
-    BackendClient* backend = SaasRuntime::client();
-    const std::optional<QString> org = co_await organization();
-    if (!backend)
-        throw AppError::generic(SchedulesNotConnected);
-    if (!org)
-        throw AppError::generic(SchedulesNoWorkspace);
-    const QJsonArray rows = co_await backend->from(SchedulesTable)
+    const QString org = organizationOr(organizationId, SchedulesNoWorkspace);
+    const QJsonArray rows = co_await m_client->from(SchedulesTable)
                                 .select(ScheduleColumns)
-                                .eq(QStringLiteral("organization_id"), *org)
+                                .eq(QStringLiteral("organization_id"), org)
                                 .gte(QStringLiteral("schedule_date"), dateText(from))
                                 .lte(QStringLiteral("schedule_date"), dateText(to))
                                 .order(QStringLiteral("schedule_date"))
@@ -281,17 +254,17 @@ QCoro::Task<QList<MaintenanceScheduleService::Row>> MaintenanceScheduleService::
 }
 
 QCoro::Task<MaintenanceScheduleService::Row>
-MaintenanceScheduleService::create(ScheduleEntryValues values) const
+MaintenanceScheduleService::create(QString organizationId, ScheduleEntryValues values) const
 {
-    BackendClient& backend = client();
-    const std::optional<QString> org = co_await organization();
+    BackendClient& backend = *m_client;
     const std::optional<AuthUser> user = backend.auth().currentUser();
-    if (!org || !user)
+    if (organizationId.isEmpty() || !user)
         throw AppError::generic(NoCompanyOrUser);
+    const QString& org = organizationId;
     if (idOrNull(values.staffUserId).isNull() && idOrNull(values.rosterStaffId).isNull())
         throw AppError::generic(NoStaffMember);
     QVariantMap row = entryColumns(values);
-    row.insert(QStringLiteral("organization_id"), *org);
+    row.insert(QStringLiteral("organization_id"), org);
     row.insert(QStringLiteral("created_by"), user->id);
     const QJsonValue body = QJsonObject::fromVariantMap(row);
     const QJsonArray written = co_await backend.from(SchedulesTable).insert(body, true);
@@ -300,20 +273,21 @@ MaintenanceScheduleService::create(ScheduleEntryValues values) const
     co_return written.first().toObject().toVariantMap();
 }
 
-QCoro::Task<void> MaintenanceScheduleService::update(QString id, ScheduleEntryValues values) const
+QCoro::Task<void> MaintenanceScheduleService::update(QString organizationId, QString id,
+                                                     ScheduleEntryValues values) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await requireOrganization();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId, NoWorkspace);
     QVariantMap columns = entryColumns(values);
     columns.insert(QStringLiteral("updated_at"), nowUtcText());
     const QJsonObject body = QJsonObject::fromVariantMap(columns);
     co_await OwnRowChange::update(backend, SchedulesTable, org, id, body);
 }
 
-QCoro::Task<void> MaintenanceScheduleService::remove(QString id) const
+QCoro::Task<void> MaintenanceScheduleService::remove(QString organizationId, QString id) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await requireOrganization();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId, NoWorkspace);
     const QJsonArray removed = co_await backend.from(SchedulesTable)
                                    .eq(QStringLiteral("id"), id)
                                    .eq(QStringLiteral("organization_id"), org)
@@ -322,20 +296,21 @@ QCoro::Task<void> MaintenanceScheduleService::remove(QString id) const
         throw AppError::generic(ChangeRefused);
 }
 
-QCoro::Task<int> MaintenanceScheduleService::copyWeek(QList<Row> sourceRows, QDate targetWeekStart) const
+QCoro::Task<int> MaintenanceScheduleService::copyWeek(QString organizationId, QList<Row> sourceRows,
+                                                      QDate targetWeekStart) const
 {
-    BackendClient& backend = client();
-    const std::optional<QString> org = co_await organization();
+    BackendClient& backend = *m_client;
     const std::optional<AuthUser> user = backend.auth().currentUser();
-    if (!org || !user)
+    if (organizationId.isEmpty() || !user)
         throw AppError::generic(NoCompanyOrUser);
+    const QString& org = organizationId;
     int copied = 0;
     for (const Row& source : sourceRows) {
         const std::optional<QDate> date = readDate(source.value(QStringLiteral("schedule_date")));
         if (!date)
             continue;
         const QDate target = targetWeekStart.addDays(date->dayOfWeek() - 1);
-        const QJsonValue body = QJsonObject::fromVariantMap(copiedEntry(source, *org, user->id, target));
+        const QJsonValue body = QJsonObject::fromVariantMap(copiedEntry(source, org, user->id, target));
         // The copy is written first, so that a failure before the replace leaves a duplicate
         // rather than a lost entry.
         const QJsonArray written = co_await backend.from(SchedulesTable).insert(body, true);
@@ -348,7 +323,7 @@ QCoro::Task<int> MaintenanceScheduleService::copyWeek(QList<Row> sourceRows, QDa
         if (!roster.isEmpty() || !member.isEmpty()) {
             PostgrestQuery replace =
                 backend.from(SchedulesTable)
-                    .eq(QStringLiteral("organization_id"), *org)
+                    .eq(QStringLiteral("organization_id"), org)
                     .eq(QStringLiteral("schedule_date"), dateText(target))
                     .eq(QStringLiteral("start_time"),
                         QJsonValue::fromVariant(source.value(QStringLiteral("start_time"))))
@@ -385,20 +360,18 @@ MaintenanceScheduleService::findExact(BackendClient& client, QString organizatio
 }
 
 QCoro::Task<std::optional<MaintenanceScheduleService::Row>>
-MaintenanceScheduleService::findRoster(QString name, QString position) const
+MaintenanceScheduleService::findRoster(QString organizationId, QString name, QString position) const
 {
-    BackendClient& backend = client();
-    const std::optional<QString> org = co_await organization();
-    if (!org)
+    if (organizationId.isEmpty())
         co_return std::nullopt;
-    co_return co_await findExact(backend, *org, name.trimmed(), position.trimmed());
+    co_return co_await findExact(*m_client, organizationId, name.trimmed(), position.trimmed());
 }
 
 QCoro::Task<MaintenanceScheduleService::Row>
-MaintenanceScheduleService::addRosterStaff(QString name, QString position) const
+MaintenanceScheduleService::addRosterStaff(QString organizationId, QString name, QString position) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await requireOrganization();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId, NoWorkspace);
     name = name.trimmed();
     position = position.trimmed();
     if (name.isEmpty() || position.isEmpty())
@@ -433,25 +406,26 @@ MaintenanceScheduleService::addRosterStaff(QString name, QString position) const
     co_return *found;
 }
 
-QCoro::Task<int> MaintenanceScheduleService::addStandardStaff() const
+QCoro::Task<int> MaintenanceScheduleService::addStandardStaff(QString organizationId) const
 {
     int created = 0;
     for (const auto& [position, name] : standardStaff()) {
-        const std::optional<Row> found = co_await findRoster(name, position);
-        co_await addRosterStaff(name, position);
+        const std::optional<Row> found = co_await findRoster(organizationId, name, position);
+        co_await addRosterStaff(organizationId, name, position);
         if (!found)
             ++created;
     }
     co_return created;
 }
 
-QCoro::Task<void> MaintenanceScheduleService::updateRosterStaff(QString id, QString name, QString phone,
+QCoro::Task<void> MaintenanceScheduleService::updateRosterStaff(QString organizationId, QString id,
+                                                                QString name, QString phone,
                                                                 std::optional<QDate> birthday,
                                                                 QString colorHex,
                                                                 std::optional<QString> photoPath) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await requireOrganization();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId, NoWorkspace);
     if (name.trimmed().isEmpty())
         throw AppError::generic(NameRequired);
     if (!isColorHex(colorHex))
@@ -469,10 +443,10 @@ QCoro::Task<void> MaintenanceScheduleService::updateRosterStaff(QString id, QStr
     co_await OwnRowChange::update(backend, RosterTable, org, id, body);
 }
 
-QCoro::Task<void> MaintenanceScheduleService::removeRosterStaff(QString id) const
+QCoro::Task<void> MaintenanceScheduleService::removeRosterStaff(QString organizationId, QString id) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await requireOrganization();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId, NoWorkspace);
     QVariantMap values;
     values.insert(QStringLiteral("active"), false);
     values.insert(QStringLiteral("updated_at"), nowUtcText());
@@ -480,11 +454,11 @@ QCoro::Task<void> MaintenanceScheduleService::removeRosterStaff(QString id) cons
     co_await OwnRowChange::update(backend, RosterTable, org, id, body);
 }
 
-QCoro::Task<QString> MaintenanceScheduleService::uploadRosterPhoto(QByteArray bytes, QString fileName,
-                                                                   QString rosterId) const
+QCoro::Task<QString> MaintenanceScheduleService::uploadRosterPhoto(QString organizationId, QByteArray bytes,
+                                                                   QString fileName, QString rosterId) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await requireOrganization();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId, NoWorkspace);
     const QString extension = photoExtension(fileName);
     const QString path = org + QStringLiteral("/staff-avatars/") + rosterId + QLatin1Char('.') + extension;
     const StorageBucket bucket = backend.storage().from(AssetsBucket);

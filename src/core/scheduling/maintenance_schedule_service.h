@@ -29,12 +29,14 @@ struct ScheduleEntryValues {
     std::optional<QString> staffUserId;
 };
 
-// The weekly staff schedule of the active organization, in the cloud alone: the roster (named
-// staff without a sign-in of their own), their pictures in "organization-assets" and the dated
-// entries. Rows are maps keyed by column name, as the backend returns them. Holds no state:
-// every call reads the active organization and goes to the backend. Our own failures are
-// AppError (generic, so their text reads "Exception: " and the sentence); the backend's pass
-// unchanged. A change that the row rules hide (no row comes back) is refused, never silent.
+// The weekly staff schedule of an organization, in the cloud alone: the roster (named staff
+// without a sign-in of their own), their pictures in "organization-assets" and the dated entries.
+// Rows are maps keyed by column name, as the backend returns them. A value over the backend
+// client it is handed; the caller gives the organization (empty: none is chosen, which each call
+// words as below) and every query is filtered by it. The *NotConnected sentences are the callers'
+// for a missing client (CloudTenancy). Our own failures are AppError (generic, so their text
+// reads "Exception: " and the sentence); the backend's pass unchanged. A change that the row
+// rules hide (no row comes back) is refused, never silent.
 class MaintenanceScheduleService {
 public:
     using Row = QVariantMap;
@@ -84,37 +86,43 @@ public:
     // An exact colour text "#" and six hexadecimal digits.
     static bool isColorHex(const QString& text);
 
+    explicit MaintenanceScheduleService(BackendClient& client) : m_client(&client) {}
+
     // Active roster rows, position then name from Z to A, each with "photo_url" (a signed link or
-    // null) and, when it has a picture, "_photoBytes" (the bytes or null).
-    QCoro::Task<QList<Row>> listRoster() const;
+    // null) and, when it has a picture, "_photoBytes" (the bytes or null). RosterNoWorkspace
+    // without an organization.
+    QCoro::Task<QList<Row>> listRoster(QString organizationId) const;
     // Entries dated from..to (both included), latest date and start first, with the embedded
-    // "profiles" and "maintenance_staff_roster" of their person.
-    QCoro::Task<QList<Row>> listSchedules(QDate from, QDate to) const;
-    QCoro::Task<Row> create(ScheduleEntryValues values) const;
-    QCoro::Task<void> update(QString id, ScheduleEntryValues values) const;
-    QCoro::Task<void> remove(QString id) const;
+    // "profiles" and "maintenance_staff_roster" of their person. SchedulesNoWorkspace without an
+    // organization.
+    QCoro::Task<QList<Row>> listSchedules(QString organizationId, QDate from, QDate to) const;
+    // NoCompanyOrUser without an organization or a signed-in user; the others that change rows
+    // say NoWorkspace.
+    QCoro::Task<Row> create(QString organizationId, ScheduleEntryValues values) const;
+    QCoro::Task<void> update(QString organizationId, QString id, ScheduleEntryValues values) const;
+    QCoro::Task<void> remove(QString organizationId, QString id) const;
     // Copies the rows into the week starting at that Monday, keeping weekdays; the number copied.
-    QCoro::Task<int> copyWeek(QList<Row> sourceRows, QDate targetWeekStart) const;
-    QCoro::Task<Row> addRosterStaff(QString name, QString position) const;
-    QCoro::Task<int> addStandardStaff() const;
+    QCoro::Task<int> copyWeek(QString organizationId, QList<Row> sourceRows, QDate targetWeekStart) const;
+    QCoro::Task<Row> addRosterStaff(QString organizationId, QString name, QString position) const;
+    QCoro::Task<int> addStandardStaff(QString organizationId) const;
     // The roster row of that name and position (case-insensitive, active or not); none when
     // nobody has it or without an organization. What a caller checks before addRosterStaff to
     // tell a new person from one found or reactivated.
-    QCoro::Task<std::optional<Row>> findRoster(QString name, QString position) const;
-    QCoro::Task<void> updateRosterStaff(QString id, QString name, QString phone,
+    QCoro::Task<std::optional<Row>> findRoster(QString organizationId, QString name, QString position) const;
+    QCoro::Task<void> updateRosterStaff(QString organizationId, QString id, QString name, QString phone,
                                         std::optional<QDate> birthday, QString colorHex,
                                         std::optional<QString> photoPath) const;
-    QCoro::Task<void> removeRosterStaff(QString id) const;
-    QCoro::Task<QString> uploadRosterPhoto(QByteArray bytes, QString fileName, QString rosterId) const;
+    QCoro::Task<void> removeRosterStaff(QString organizationId, QString id) const;
+    QCoro::Task<QString> uploadRosterPhoto(QString organizationId, QByteArray bytes, QString fileName,
+                                           QString rosterId) const;
 
 private:
-    // The backend client, else NotConnected.
-    static BackendClient& client();
-    static QCoro::Task<std::optional<QString>> organization();
-    // The organization, else NoWorkspace.
-    static QCoro::Task<QString> requireOrganization();
+    // The organization, else our failure with that sentence.
+    static const QString& organizationOr(const QString& organizationId, const QString& missing);
     // The exact case-insensitive roster match of that name and position; "id, name, position,
     // active". None when nobody matches; more than one is a failure.
     static QCoro::Task<std::optional<Row>> findExact(BackendClient& client, QString organization,
                                                      QString name, QString position);
+
+    BackendClient* m_client;
 };

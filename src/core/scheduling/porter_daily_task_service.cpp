@@ -1,9 +1,6 @@
 #include "core/scheduling/porter_daily_task_service.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
 #include "core/scheduling/supabase_porter_task_repository.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
@@ -137,20 +134,11 @@ QString PorterDailyTaskService::namesProblem(const QStringList& names)
     return {};
 }
 
-BackendClient& PorterDailyTaskService::client()
+const QString& PorterDailyTaskService::organizationOr(const QString& organizationId)
 {
-    BackendClient* backend = SaasRuntime::client();
-    if (!backend)
-        throw AppError::generic(NotConnected);
-    return *backend;
-}
-
-QCoro::Task<QString> PorterDailyTaskService::organizationId()
-{
-    const std::optional<QString> id = co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!id || id->isEmpty())
+    if (organizationId.isEmpty())
         throw AppError::generic(NoWorkspace);
-    co_return *id;
+    return organizationId;
 }
 
 QString PorterDailyTaskService::userId(BackendClient& backend, const QString& signInSentence)
@@ -183,20 +171,22 @@ void PorterDailyTaskService::validateTemplate(const QString& title, const QStrin
         throw AppError::generic(problem);
 }
 
-QCoro::Task<QList<PorterDailyTaskService::Row>> PorterDailyTaskService::listTaskTemplates() const
+QCoro::Task<QList<PorterDailyTaskService::Row>>
+PorterDailyTaskService::listTaskTemplates(QString organizationId) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     const QJsonArray rows = co_await repository.templates(org);
     co_return porterMapRows(rows);
 }
 
-QCoro::Task<void> PorterDailyTaskService::createTemplate(QString title, QString details) const
+QCoro::Task<void> PorterDailyTaskService::createTemplate(QString organizationId, QString title,
+                                                         QString details) const
 {
-    BackendClient& backend = client();
+    BackendClient& backend = *m_client;
     const QString user = userId(backend, SignInToSave);
-    const QString org = co_await organizationId();
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     validateTemplate(title, details);
     const QString name = title.trimmed();
@@ -204,86 +194,89 @@ QCoro::Task<void> PorterDailyTaskService::createTemplate(QString title, QString 
     co_await repository.insertTemplate(org, name, text, user);
 }
 
-QCoro::Task<void> PorterDailyTaskService::updateTemplate(QString templateId, QString title,
-                                                         QString details) const
+QCoro::Task<void> PorterDailyTaskService::updateTemplate(QString organizationId, QString templateId,
+                                                         QString title, QString details) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     validateTemplate(title, details);
     const QJsonObject values = textChange(title, details);
     co_await repository.updateTemplate(org, templateId, values);
 }
 
-QCoro::Task<void> PorterDailyTaskService::setTemplateActive(QString templateId, bool active) const
+QCoro::Task<void> PorterDailyTaskService::setTemplateActive(QString organizationId, QString templateId,
+                                                            bool active) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     const QJsonObject values = activeChange(active);
     co_await repository.updateTemplate(org, templateId, values);
 }
 
 QCoro::Task<QList<PorterDailyTaskService::Row>>
-PorterDailyTaskService::listForPorterWeek(int porterNumber) const
+PorterDailyTaskService::listForPorterWeek(QString organizationId, int porterNumber) const
 {
     if (porterNumber < 1 || porterNumber > PorterCount)
         throw AppError::argument(QStringLiteral("porterNumber"), QString::number(porterNumber), PorterRange);
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     const QJsonArray rows = co_await repository.placements(org, porterNumber);
     co_return porterMapRows(rows);
 }
 
-QCoro::Task<void> PorterDailyTaskService::placeTask(int porterNumber, QString taskTemplateId, int minuteOfDay,
+QCoro::Task<void> PorterDailyTaskService::placeTask(QString organizationId, int porterNumber,
+                                                    QString taskTemplateId, int minuteOfDay,
                                                     int weekday) const
 {
-    BackendClient& backend = client();
+    BackendClient& backend = *m_client;
     // Signed out there is no active organization either: the sign-in sentence goes first.
     const QString user = userId(backend, SignInToPlace);
-    const QString org = co_await organizationId();
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     validatePlacement(weekday, porterNumber, minuteOfDay);
     const QJsonObject values = newPlacement(porterNumber, taskTemplateId, minuteOfDay, weekday, user);
     co_await repository.insertPlacement(org, values);
 }
 
-QCoro::Task<void> PorterDailyTaskService::moveTask(QString placementId, int porterNumber, int minuteOfDay,
-                                                   int weekday) const
+QCoro::Task<void> PorterDailyTaskService::moveTask(QString organizationId, QString placementId,
+                                                   int porterNumber, int minuteOfDay, int weekday) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     validatePlacement(weekday, porterNumber, minuteOfDay);
     const QJsonObject values = movedPlacement(porterNumber, minuteOfDay, weekday);
     co_await repository.updatePlacement(org, placementId, values);
 }
 
-QCoro::Task<void> PorterDailyTaskService::removeTaskPlacement(QString placementId) const
+QCoro::Task<void> PorterDailyTaskService::removeTaskPlacement(QString organizationId,
+                                                              QString placementId) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     co_await repository.removePlacement(org, placementId);
 }
 
-QCoro::Task<QStringList> PorterDailyTaskService::listPorterNames() const
+QCoro::Task<QStringList> PorterDailyTaskService::listPorterNames(QString organizationId) const
 {
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     const std::optional<QJsonValue> stored = co_await repository.porterNames(org);
     co_return normalisedNames(stored ? stored->toVariant() : QVariant());
 }
 
-QCoro::Task<void> PorterDailyTaskService::savePorterNames(QStringList names) const
+QCoro::Task<void> PorterDailyTaskService::savePorterNames(QString organizationId, QStringList names) const
 {
     const QString problem = namesProblem(names);
     if (!problem.isEmpty())
         throw AppError::generic(problem);
-    BackendClient& backend = client();
-    const QString org = co_await organizationId();
+    BackendClient& backend = *m_client;
+    const QString org = organizationOr(organizationId);
     const SupabasePorterTaskRepository repository(backend);
     const QStringList trimmed = trimmedAll(names);
     co_await repository.savePorterNames(org, trimmed, porterNowUtcText());

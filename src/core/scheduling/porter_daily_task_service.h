@@ -11,10 +11,12 @@
 
 class BackendClient;
 
-// The porters' weekly recurring task plan of the active organization, in the cloud alone: the
-// task library, each task's weekly placements (a weekday of one porter at a half-hour start) and
-// the six porter names. Holds no state: every call goes to the backend through the domain's
-// repository. Rows are maps keyed by column name. Our own failures are AppError (generic, so
+// The porters' weekly recurring task plan of an organization, in the cloud alone: the task
+// library, each task's weekly placements (a weekday of one porter at a half-hour start) and the
+// six porter names. The rules over the domain's repository: a value over the backend client it is
+// handed; the caller gives the organization (empty: none is chosen, told as NoWorkspace once the
+// checks before it pass). NotConnected is the callers' sentence for a missing client
+// (CloudTenancy). Rows are maps keyed by column name. Our own failures are AppError (generic, so
 // their text reads "Exception: " and the sentence; a caller that breaks the grid gets an
 // argument error); the backend's pass unchanged. A change that the row rules hide is refused,
 // never silent.
@@ -62,27 +64,32 @@ public:
     // The first check of six names; throws the argument error for a list of another size.
     static QString namesProblem(const QStringList& names);
 
-    QCoro::Task<QList<Row>> listTaskTemplates() const;
-    QCoro::Task<void> createTemplate(QString title, QString details) const;
-    QCoro::Task<void> updateTemplate(QString templateId, QString title, QString details) const;
-    QCoro::Task<void> setTemplateActive(QString templateId, bool active) const;
+    explicit PorterDailyTaskService(BackendClient& client) : m_client(&client) {}
+
+    QCoro::Task<QList<Row>> listTaskTemplates(QString organizationId) const;
+    QCoro::Task<void> createTemplate(QString organizationId, QString title, QString details) const;
+    QCoro::Task<void> updateTemplate(QString organizationId, QString templateId, QString title,
+                                     QString details) const;
+    QCoro::Task<void> setTemplateActive(QString organizationId, QString templateId, bool active) const;
     // The porter's placements for the whole week, Sunday first, latest first within a day.
-    QCoro::Task<QList<Row>> listForPorterWeek(int porterNumber) const;
-    QCoro::Task<void> placeTask(int porterNumber, QString taskTemplateId, int minuteOfDay, int weekday) const;
+    QCoro::Task<QList<Row>> listForPorterWeek(QString organizationId, int porterNumber) const;
+    QCoro::Task<void> placeTask(QString organizationId, int porterNumber, QString taskTemplateId,
+                                int minuteOfDay, int weekday) const;
     // A move to another day, another porter or another start time.
-    QCoro::Task<void> moveTask(QString placementId, int porterNumber, int minuteOfDay, int weekday) const;
-    QCoro::Task<void> removeTaskPlacement(QString placementId) const;
-    QCoro::Task<QStringList> listPorterNames() const;
-    QCoro::Task<void> savePorterNames(QStringList names) const;
+    QCoro::Task<void> moveTask(QString organizationId, QString placementId, int porterNumber, int minuteOfDay,
+                               int weekday) const;
+    QCoro::Task<void> removeTaskPlacement(QString organizationId, QString placementId) const;
+    QCoro::Task<QStringList> listPorterNames(QString organizationId) const;
+    QCoro::Task<void> savePorterNames(QString organizationId, QStringList names) const;
 
 private:
-    // The backend client, else NotConnected.
-    static BackendClient& client();
-    // The active organization, else NoWorkspace.
-    static QCoro::Task<QString> organizationId();
+    // The organization, else NoWorkspace.
+    static const QString& organizationOr(const QString& organizationId);
     // The signed-in user's identifier, else the sentence given.
     static QString userId(BackendClient& client, const QString& signInSentence);
     static void validatePlacement(int weekday, int porterNumber, int minuteOfDay);
     static void validateWeekday(int weekday);
     static void validateTemplate(const QString& title, const QString& details);
+
+    BackendClient* m_client;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
 #include "core/store/stored_records.h"
@@ -124,9 +125,7 @@ QCoro::Task<QList<WorkOrder>> SupabaseWorkOrderRepository::list(QString organiza
 
 QCoro::Task<void> SupabaseWorkOrderRepository::save(WorkOrder order, QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!SaasRuntime::cloudReady() || !client)
-        throw AppError::state(NotConnected);
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
     const auto user = client->auth().currentUser();
     if (organizationId.isEmpty() || !user || user->id.isEmpty())
         throw AppError::state(NotConnected);
@@ -172,8 +171,8 @@ QJsonObject SupabaseWorkOrderRepository::assigneeColumns(const WorkOrder& w)
 QCoro::Task<std::optional<WorkOrder>> SupabaseWorkOrderRepository::patch(QString id, QJsonObject columns,
                                                                          QString organizationId)
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!SaasRuntime::cloudReady() || !client || organizationId.isEmpty())
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(NotConnected));
+    if (organizationId.isEmpty())
         throw AppError::state(NotConnected);
     columns.insert(QStringLiteral("updated_at"),
                    Environment::current().clock().nowUtc().toString(Qt::ISODateWithMs));

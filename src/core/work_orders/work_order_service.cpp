@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "core/store/store_log.h"
 #include "core/store/stored_records.h"
@@ -224,9 +225,8 @@ QCoro::Task<ServiceRequestNotificationResult> WorkOrderService::Hooks::notify(St
     bool failed = false;
     try {
         const std::optional<QString>& org = op.scope().organizationId;
-        BackendClient* client = SaasRuntime::client();
-        if (!client)
-            throw AppError::state(SupabaseWorkOrderRepository::NotConnected);
+        BackendClient* client =
+            &CloudTenancy::clientOr(AppError::state(SupabaseWorkOrderRepository::NotConnected));
         const QJsonObject body{
             {QStringLiteral("work_order_id"), order.id},
             {QStringLiteral("organization_id"), org && !org->isEmpty() ? QJsonValue(*org) : QJsonValue()},

@@ -4,6 +4,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/scheduling/maintenance_schedule_pdf_service.h"
 #include "core/scheduling/schedule_board.h"
 #include "core/scheduling/schedule_controls.h"
@@ -247,15 +248,17 @@ void MaintenanceSchedulePageState::setLoading(bool on)
     emit boardChanged();
 }
 
-QCoro::Task<void> MaintenanceSchedulePageState::readWeek(MaintenanceScheduleService store, QDate from,
-                                                         QDate to, WeekRead& read)
+QCoro::Task<void> MaintenanceSchedulePageState::readWeek(QDate from, QDate to, WeekRead& read)
 {
     read.level = co_await AppContext::current().accessControl().currentLevel();
-    SupabaseStaffRepository staff;
+    const CloudTenancy cloud =
+        co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::SchedulesNotConnected));
+    const MaintenanceScheduleService store(*cloud.client);
+    const SupabaseStaffRepository staff(*cloud.client);
     // Started together; the first failure in this order is the one told.
-    QCoro::Task<QList<QVariantMap>> entries = store.listSchedules(from, to);
-    QCoro::Task<QList<QVariantMap>> members = staff.listMaintenanceStaff();
-    QCoro::Task<QList<QVariantMap>> roster = store.listRoster();
+    QCoro::Task<QList<QVariantMap>> entries = store.listSchedules(cloud.organizationId, from, to);
+    QCoro::Task<QList<QVariantMap>> members = staff.listMaintenanceStaff(cloud.organizationId);
+    QCoro::Task<QList<QVariantMap>> roster = store.listRoster(cloud.organizationId);
     std::exception_ptr failure;
     try {
         read.entries = co_await std::move(entries);
@@ -284,8 +287,7 @@ QCoro::Task<void> MaintenanceSchedulePageState::load()
     WeekRead read;
     const QDate from = loadFrom();
     const QDate to = loadTo();
-    const MaintenanceScheduleService store = m_store;
-    const auto reading = [&]() -> QCoro::Task<void> { co_await readWeek(store, from, to, read); };
+    const auto reading = [&]() -> QCoro::Task<void> { co_await readWeek(from, to, read); };
     // A later load, or another week shown, owns the outcome and the loading flag.
     PageWork how{.busy = false, .newest = true};
     how.ended = [this, &read](bool) {
@@ -372,8 +374,11 @@ QCoro::Task<void> MaintenanceSchedulePageState::deleteEntry(QString entryId)
 {
     if (entryId.isEmpty() || !isManager())
         co_return;
-    const MaintenanceScheduleService store = m_store;
-    const auto removing = [&]() -> QCoro::Task<void> { co_await store.remove(entryId); };
+    const auto removing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::NotConnected));
+        co_await MaintenanceScheduleService(*cloud.client).remove(cloud.organizationId, entryId);
+    };
     const PageWork how{};
     const bool done = co_await work(removing, how);
     if (!done)
@@ -431,13 +436,15 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCopyWeek()
     const QDate target = m_weekStart.date();
     const QDate from = target.addDays(-7);
     const QDate to = from.addDays(6);
-    const MaintenanceScheduleService store = m_store;
     std::optional<int> copied; // none: the previous week had nothing
     const auto copying = [&]() -> QCoro::Task<void> {
-        const QList<QVariantMap> rows = co_await store.listSchedules(from, to);
+        const CloudTenancy cloud = co_await CloudTenancy::current(
+            AppError::generic(MaintenanceScheduleService::SchedulesNotConnected));
+        const MaintenanceScheduleService store(*cloud.client);
+        const QList<QVariantMap> rows = co_await store.listSchedules(cloud.organizationId, from, to);
         if (rows.isEmpty())
             co_return;
-        copied = co_await store.copyWeek(rows, target);
+        copied = co_await store.copyWeek(cloud.organizationId, rows, target);
     };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(copying, how);
@@ -485,7 +492,6 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
     // The entries as loaded before the run: a reload meanwhile changes nothing of what it replaces.
     const ScheduleWeek before = m_week;
     const QList<QDateTime> days = weekDays();
-    const MaintenanceScheduleService store = m_store;
     const QString regular = QStringLiteral("Regular Shift");
     const QStringList starts{QStringLiteral("00:00:00"), QStringLiteral("08:00:00"),
                              QStringLiteral("16:00:00")};
@@ -493,6 +499,9 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
                            QStringLiteral("00:00:00")};
     int count = 0;
     const auto covering = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::NotConnected));
+        const MaintenanceScheduleService store(*cloud.client);
         for (int d = 0; d < days.size(); ++d) {
             const QDate date = days.at(d).date();
             for (int shift = 0; shift < 3; ++shift) {
@@ -508,10 +517,10 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
                 values.notes = QStringLiteral("24-hour weekly coverage");
                 values.rosterStaffId = pageCell(person, "id");
                 // The new shift first: a failure after it leaves a duplicate, never a gap.
-                co_await store.create(values);
+                co_await store.create(cloud.organizationId, values);
                 for (const ScheduleWeek::Row& old : before.forStaffDay(pageCell(person, "_key"), date)) {
                     if (pageCell(old, "schedule_type") == regular)
-                        co_await store.remove(pageCell(old, "id"));
+                        co_await store.remove(cloud.organizationId, pageCell(old, "id"));
                 }
                 ++count;
             }

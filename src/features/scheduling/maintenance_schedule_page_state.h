@@ -80,7 +80,6 @@ public:
     QDate loadFrom() const { return m_weekStart.date().addDays(-1); }
     QDate loadTo() const { return m_weekStart.date().addDays(7); }
     int loadsApplied() const { return m_loadsApplied; }
-    MaintenanceScheduleService& store() { return m_store; }
     // The roster rows as listRoster gave them (not the merged staff rows).
     const QList<ScheduleWeek::Row>& roster() const { return m_roster; }
 
@@ -156,13 +155,13 @@ private:
         QList<ScheduleWeek::Row> members;
         QList<ScheduleWeek::Row> roster;
     };
-    static QCoro::Task<void> readWeek(MaintenanceScheduleService store, QDate from, QDate to, WeekRead& into);
+    // Reads the access level, then the week over the client and organization of this read.
+    static QCoro::Task<void> readWeek(QDate from, QDate to, WeekRead& into);
     void setLevel(AppAccessLevel level);
     void setLoading(bool on);
     void apply(WeekRead read);
     std::optional<ScheduleWeek::Row> entryById(const QString& id) const;
 
-    MaintenanceScheduleService m_store;
     QDateTime m_weekStart;
     bool m_loading = true;
     std::optional<AppAccessLevel> m_level;

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/scheduling/porter_daily_task_pdf_service.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
@@ -79,14 +80,14 @@ QString PorterDailyTasksSectionState::errorCard() const
 
 QString PorterDailyTasksSectionState::pdfButtonText() const
 {
-    return stringsOf().plannerSavePdf().arg(PorterTaskBoard::porterLabel(m_porterNames, m_selectedPorter));
+    return stringsOf().plannerSavePdf().arg(m_week.porterLabel(m_selectedPorter));
 }
 
 QString PorterDailyTasksSectionState::summaryText() const
 {
-    const int workdays = PorterTaskBoard::workdayCount(m_placements);
-    return stringsOf().plannerSummary().arg(QString::number(m_placements.size()), QString::number(workdays),
-                                            QString::number(7 - workdays));
+    const int workdays = m_week.workdayCount();
+    return stringsOf().plannerSummary().arg(QString::number(m_week.placements().size()),
+                                            QString::number(workdays), QString::number(7 - workdays));
 }
 
 QVariantList PorterDailyTasksSectionState::porterChips() const
@@ -96,10 +97,9 @@ QVariantList PorterDailyTasksSectionState::porterChips() const
     for (int n = 1; n <= PorterDailyTaskService::PorterCount; ++n) {
         chips.append(QVariantMap{
             {QStringLiteral("number"), n},
-            {QStringLiteral("label"), PorterTaskBoard::porterLabel(m_porterNames, n)},
+            {QStringLiteral("label"), m_week.porterLabel(n)},
             {QStringLiteral("selected"), n == m_selectedPorter},
-            {QStringLiteral("editTooltip"),
-             s.plannerEditName().arg(PorterTaskBoard::porterName(m_porterNames, n))},
+            {QStringLiteral("editTooltip"), s.plannerEditName().arg(m_week.porterName(n))},
         });
     }
     return chips;
@@ -107,12 +107,12 @@ QVariantList PorterDailyTasksSectionState::porterChips() const
 
 QString PorterDailyTasksSectionState::boardTitle() const
 {
-    return stringsOf().plannerFullWeek().arg(PorterTaskBoard::porterLabel(m_porterNames, m_selectedPorter));
+    return stringsOf().plannerFullWeek().arg(m_week.porterLabel(m_selectedPorter));
 }
 
 QString PorterDailyTasksSectionState::boardCount() const
 {
-    return stringsOf().plannerTaskCount().arg(m_placements.size());
+    return stringsOf().plannerTaskCount().arg(m_week.placements().size());
 }
 
 QString PorterDailyTasksSectionState::helpText() const
@@ -128,7 +128,7 @@ QVariantList PorterDailyTasksSectionState::days() const
     QVariantList columns;
     for (int weekday = 1; weekday <= 7; ++weekday) {
         QVariantList cards;
-        const QList<Row> rows = PorterTaskBoard::dayPlacements(m_placements, weekday);
+        const QList<Row> rows = m_week.dayPlacements(weekday);
         for (const Row& row : rows) {
             const QString title = PorterTaskBoard::taskTitle(row);
             const QString details = PorterTaskBoard::taskDetails(row);
@@ -156,8 +156,7 @@ QVariantList PorterDailyTasksSectionState::library() const
 {
     QVariantList cards;
     // Read-only users never see archived tasks.
-    const QList<Row> shown =
-        PorterTaskBoard::visibleTemplates(m_templates, m_canEdit && m_showArchived, m_searchText);
+    const QList<Row> shown = m_week.visibleTemplates(m_canEdit && m_showArchived, m_searchText);
     for (const Row& row : shown) {
         cards.append(QVariantMap{{QStringLiteral("title"), plannerCell(row, "title")},
                                  {QStringLiteral("details"), plannerCell(row, "details").trimmed()},
@@ -170,7 +169,7 @@ QVariantList PorterDailyTasksSectionState::library() const
 
 int PorterDailyTasksSectionState::libraryCount() const
 {
-    return PorterTaskBoard::activeCount(m_templates);
+    return m_week.activeCount();
 }
 
 QString PorterDailyTasksSectionState::libraryEmptyText() const
@@ -199,7 +198,7 @@ QVariantMap PorterDailyTasksSectionState::placementDetails(const QVariantMap& ro
                                                      : stringsOf().plannerScheduledDay();
     const QVariantList tags{
         plannerTag(day, PorterTaskBoard::dayColor(1)),
-        plannerTag(PorterTaskBoard::porterLabel(m_porterNames, porter), PorterTaskBoard::porterColor(porter)),
+        plannerTag(m_week.porterLabel(porter), PorterTaskBoard::porterColor(porter)),
         plannerTag(PorterTaskBoard::formatTime(PorterTaskBoard::taskMinutes(row)),
                    PorterTaskBoard::dayColor(2)),
     };
@@ -252,7 +251,7 @@ void PorterDailyTasksSectionState::showPorter(int porter)
     choiceChanged();
     // The board holds the rows read for the porter it names; a failed read of this one leaves it
     // empty under the error rather than showing the previous porter's week.
-    m_placements.clear();
+    m_week.clearPlacements();
     emit changed();
 }
 
@@ -260,34 +259,12 @@ QCoro::Task<void> PorterDailyTasksSectionState::load()
 {
     m_loading = true;
     emit changed();
-    Read read;
-    const PorterDailyTaskService store = m_store;
+    PorterWeek read;
     const int porter = m_selectedPorter;
     const auto reading = [&]() -> QCoro::Task<void> {
-        QCoro::Task<QList<Row>> templates = store.listTaskTemplates();
-        QCoro::Task<QList<Row>> placements = store.listForPorterWeek(porter);
-        QCoro::Task<QStringList> names = store.listPorterNames();
-        std::exception_ptr failure;
-        try {
-            read.templates = co_await std::move(templates);
-        } catch (const std::exception&) {
-            failure = std::current_exception();
-        }
-        try {
-            read.placements = co_await std::move(placements);
-        } catch (const std::exception&) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        try {
-            read.names = co_await std::move(names);
-        } catch (const std::exception& error) {
-            // A missing or unreadable names row never shows: the default names stand in.
-            qCInfo(lcPageWork) << "porter names not read:" << errorText(error);
-            read.names = PorterDailyTaskService::defaultNames();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(PorterDailyTaskService::NotConnected));
+        read = co_await PorterWeek::read(PorterDailyTaskService(*cloud.client), cloud.organizationId, porter);
     };
     // A later load, or another porter shown, owns the outcome and the loading flag.
     PageWork how{.busy = false, .newest = true};
@@ -298,9 +275,7 @@ QCoro::Task<void> PorterDailyTasksSectionState::load()
     const bool done = co_await work(reading, how);
     if (!done)
         co_return;
-    m_templates = std::move(read.templates);
-    m_placements = std::move(read.placements);
-    m_porterNames = std::move(read.names);
+    m_week = std::move(read);
     ++m_loadsApplied;
     emit changed();
 }
@@ -356,7 +331,7 @@ void PorterDailyTasksSectionState::chooseTaskForDay(int weekday)
 {
     if (!mayChange())
         return;
-    const QList<Row> offered = PorterTaskBoard::choosableTemplates(m_templates);
+    const QList<Row> offered = m_week.choosableTemplates();
     if (offered.isEmpty()) {
         showNotice(stringsOf().plannerLibraryFirst());
         return;
@@ -389,13 +364,15 @@ QCoro::Task<void> PorterDailyTasksSectionState::dropTask(PorterTaskDrag drag, in
 {
     if (!mayChange() || PorterTaskBoard::isSamePlace(drag, porter, minuteOfDay, weekday))
         co_return;
-    const PorterDailyTaskService store = m_store;
     QString failure;
     const auto writing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(PorterDailyTaskService::NotConnected));
+        const PorterDailyTaskService store(*cloud.client);
         if (drag.placementId)
-            co_await store.moveTask(*drag.placementId, porter, minuteOfDay, weekday);
+            co_await store.moveTask(cloud.organizationId, *drag.placementId, porter, minuteOfDay, weekday);
         else
-            co_await store.placeTask(porter, drag.templateId, minuteOfDay, weekday);
+            co_await store.placeTask(cloud.organizationId, porter, drag.templateId, minuteOfDay, weekday);
     };
     PageWork how{.keepBusy = true};
     how.describe = [&failure](const std::exception& error) {
@@ -424,9 +401,13 @@ QCoro::Task<void> PorterDailyTasksSectionState::removeRow(Row row)
 {
     if (!mayChange())
         co_return;
-    const PorterDailyTaskService store = m_store;
     const QString id = plannerCell(row, "id");
-    const auto removing = [&]() -> QCoro::Task<void> { co_await store.removeTaskPlacement(id); };
+    const auto removing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(PorterDailyTaskService::NotConnected));
+        const PorterDailyTaskService store(*cloud.client);
+        co_await store.removeTaskPlacement(cloud.organizationId, id);
+    };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(removing, how);
     if (!done)
@@ -455,9 +436,13 @@ QCoro::Task<void> PorterDailyTasksSectionState::setTemplateActive(Row templateRo
 {
     if (!mayChange())
         co_return;
-    const PorterDailyTaskService store = m_store;
     const QString id = plannerCell(templateRow, "id");
-    const auto writing = [&]() -> QCoro::Task<void> { co_await store.setTemplateActive(id, active); };
+    const auto writing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(PorterDailyTaskService::NotConnected));
+        const PorterDailyTaskService store(*cloud.client);
+        co_await store.setTemplateActive(cloud.organizationId, id, active);
+    };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(writing, how);
     if (done) {
@@ -483,12 +468,14 @@ QCoro::Task<void> PorterDailyTasksSectionState::writeTemplate(QString id, QStrin
 {
     if (!mayChange())
         co_return;
-    const PorterDailyTaskService store = m_store;
     const auto writing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(PorterDailyTaskService::NotConnected));
+        const PorterDailyTaskService store(*cloud.client);
         if (id.isEmpty())
-            co_await store.createTemplate(title, details);
+            co_await store.createTemplate(cloud.organizationId, title, details);
         else
-            co_await store.updateTemplate(id, title, details);
+            co_await store.updateTemplate(cloud.organizationId, id, title, details);
     };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(writing, how);
@@ -504,20 +491,24 @@ void PorterDailyTasksSectionState::editPorterName(int porter)
     if (!mayChange() || porter < 1 || porter > PorterDailyTaskService::PorterCount)
         return;
     m_afterName = [this, porter](const QString& name) { writePorterName(porter, name); };
-    emit porterNameRequested(porter, PorterTaskBoard::porterName(m_porterNames, porter));
+    emit porterNameRequested(porter, m_week.porterName(porter));
 }
 
 QCoro::Task<void> PorterDailyTasksSectionState::writePorterName(int porter, QString name)
 {
     if (!mayChange())
         co_return;
-    QStringList names = m_porterNames;
+    QStringList names = m_week.names();
     while (names.size() < PorterDailyTaskService::PorterCount)
         names.append(PorterDailyTaskService::defaultName(int(names.size()) + 1));
     names[porter - 1] = name;
-    const PorterDailyTaskService store = m_store;
     QString failure;
-    const auto writing = [&]() -> QCoro::Task<void> { co_await store.savePorterNames(names); };
+    const auto writing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(PorterDailyTaskService::NotConnected));
+        const PorterDailyTaskService store(*cloud.client);
+        co_await store.savePorterNames(cloud.organizationId, names);
+    };
     PageWork how{.keepBusy = true};
     how.describe = [&failure](const std::exception& error) {
         failure = PorterTaskBoard::porterNameFailure(errorText(error));
@@ -530,7 +521,7 @@ QCoro::Task<void> PorterDailyTasksSectionState::writePorterName(int porter, QStr
             showNotice(stringsOf().plannerNameFailed().arg(failure));
         co_return;
     }
-    m_porterNames = names;
+    m_week.setNames(names);
     emit changed();
     const QString told = stringsOf().plannerNameSaved().arg(QString::number(porter), name);
     co_await reloadThenTell(told);
@@ -547,8 +538,8 @@ QCoro::Task<void> PorterDailyTasksSectionState::writePdf()
         co_return;
     const AppStrings s = stringsOf();
     const int porter = m_selectedPorter;
-    const QString name = PorterTaskBoard::porterName(m_porterNames, porter);
-    const QList<Row> rows = m_placements;
+    const QString name = m_week.porterName(porter);
+    const QList<Row> rows = m_week.placements();
     const QDate today = Environment::current().clock().now().toLocalTime().date();
     PdfSave words{.title = s.plannerPdfTitle().arg(name),
                   .suggestedName = PorterTaskBoard::pdfFileName(porter, name, today),

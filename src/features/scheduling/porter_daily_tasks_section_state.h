@@ -3,6 +3,7 @@
 #include "core/page_state.h"
 #include "core/scheduling/porter_daily_task_service.h"
 #include "core/scheduling/porter_task_board.h"
+#include "core/scheduling/porter_week.h"
 
 #include <QList>
 #include <QPointer>
@@ -78,11 +79,10 @@ public:
     int libraryCount() const;
     QString libraryEmptyText() const;
 
-    const QList<Row>& templates() const { return m_templates; }
-    const QList<Row>& placements() const { return m_placements; }
-    const QStringList& porterNames() const { return m_porterNames; }
+    const QList<Row>& templates() const { return m_week.templates(); }
+    const QList<Row>& placements() const { return m_week.placements(); }
+    const QStringList& porterNames() const { return m_week.names(); }
     int loadsApplied() const { return m_loadsApplied; }
-    PorterDailyTaskService& store() { return m_store; }
 
     // Columns per row and a column's width for the board's inner width.
     Q_INVOKABLE static int columnsFor(qreal innerWidth);
@@ -133,11 +133,6 @@ signals:
     void archiveQuestion(const QString& title, const QString& text);
 
 private:
-    struct Read {
-        QList<Row> templates;
-        QList<Row> placements;
-        QStringList names;
-    };
     bool mayChange() const { return m_canEdit && !busy(); }
     // Another porter is shown, with no placements until a read of that porter's week.
     void showPorter(int porter);
@@ -147,15 +142,12 @@ private:
     // Reloads with the change controls kept off, then tells the notice if the section is still there.
     QCoro::Task<void> reloadThenTell(QString notice);
 
-    PorterDailyTaskService m_store;
     bool m_canEdit = false;
     bool m_loading = true;
     int m_selectedPorter = 1;
     bool m_showArchived = false;
     QString m_searchText;
-    QStringList m_porterNames = PorterDailyTaskService::defaultNames();
-    QList<Row> m_templates;
-    QList<Row> m_placements;
+    PorterWeek m_week;
     QPointer<OrganizationRealtimeWatch> m_watch;
     int m_loadsApplied = 0;
 

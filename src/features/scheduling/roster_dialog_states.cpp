@@ -2,6 +2,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/localization/choice_items.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/scheduling/schedule_terms.h"
 #include "features/scheduling/maintenance_schedule_page_state.h"
 #include "platform/clock.h"
@@ -75,9 +76,8 @@ void AddStaffDialogState::setName(const QString& name)
     emit valuesChanged();
 }
 
-void AddStaffDialogState::open(MaintenanceScheduleService store)
+void AddStaffDialogState::open()
 {
-    m_store = store;
     m_position = QStringLiteral("Porter");
     m_name.clear();
     setUnsavedInput(false);
@@ -90,18 +90,20 @@ void AddStaffDialogState::open(MaintenanceScheduleService store)
 void AddStaffDialogState::openFor(MaintenanceSchedulePageState* page)
 {
     if (page)
-        open(page->store());
+        open();
 }
 
 QCoro::Task<std::optional<bool>> AddStaffDialogState::addOne(QString name, QString position)
 {
-    const MaintenanceScheduleService store = m_store;
     bool created = false;
     const auto adding = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::NotConnected));
+        const MaintenanceScheduleService store(*cloud.client);
         // Asked first: the add answers the same row whether it made it, found it or woke it.
         const std::optional<MaintenanceScheduleService::Row> before =
-            co_await store.findRoster(name, position);
-        co_await store.addRosterStaff(name, position);
+            co_await store.findRoster(cloud.organizationId, name, position);
+        co_await store.addRosterStaff(cloud.organizationId, name, position);
         created = !before.has_value();
     };
     const QPointer<AddStaffDialogState> self(this);
@@ -141,9 +143,13 @@ void AddStaffDialogState::addAll()
 
 QCoro::Task<void> AddStaffDialogState::runAddAll()
 {
-    const MaintenanceScheduleService store = m_store;
     int created = 0;
-    const auto adding = [&]() -> QCoro::Task<void> { created = co_await store.addStandardStaff(); };
+    const auto adding = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::NotConnected));
+        const MaintenanceScheduleService store(*cloud.client);
+        created = co_await store.addStandardStaff(cloud.organizationId);
+    };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(adding, how);
     if (!done)
@@ -227,9 +233,8 @@ QString ManageStaffDialogState::initialOf(const QString& name)
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
 }
 
-void ManageStaffDialogState::open(MaintenanceScheduleService store, QList<Row> roster)
+void ManageStaffDialogState::open(QList<Row> roster)
 {
-    m_store = store;
     m_rows = sorted(std::move(roster));
     clearError();
     releaseBusy();
@@ -239,7 +244,7 @@ void ManageStaffDialogState::open(MaintenanceScheduleService store, QList<Row> r
 void ManageStaffDialogState::openFor(MaintenanceSchedulePageState* page)
 {
     if (page)
-        open(page->store(), page->roster());
+        open(page->roster());
 }
 
 QVariantList ManageStaffDialogState::rows() const
@@ -286,8 +291,12 @@ void ManageStaffDialogState::confirmRemove(const QString& id)
 
 QCoro::Task<void> ManageStaffDialogState::runRemove(QString id)
 {
-    const MaintenanceScheduleService store = m_store;
-    const auto removing = [&]() -> QCoro::Task<void> { co_await store.removeRosterStaff(id); };
+    const auto removing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::NotConnected));
+        const MaintenanceScheduleService store(*cloud.client);
+        co_await store.removeRosterStaff(cloud.organizationId, id);
+    };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(removing, how);
     if (done)
@@ -318,9 +327,8 @@ void ManageStaffDialogState::done()
 
 EditRosterStaffDialogState::EditRosterStaffDialogState(QObject* parent) : PageState(parent) {}
 
-void EditRosterStaffDialogState::open(MaintenanceScheduleService store, Row row)
+void EditRosterStaffDialogState::open(Row row)
 {
-    m_store = store;
     m_row = std::move(row);
     m_name = rosterCell(m_row, "name");
     m_phone = rosterCell(m_row, "phone");
@@ -345,7 +353,7 @@ void EditRosterStaffDialogState::open(MaintenanceScheduleService store, Row row)
 void EditRosterStaffDialogState::openFor(ManageStaffDialogState* manage, const QVariantMap& row)
 {
     if (manage)
-        open(manage->store(), row);
+        open(row);
 }
 
 QString EditRosterStaffDialogState::title() const
@@ -478,7 +486,6 @@ QCoro::Task<void> EditRosterStaffDialogState::runSave()
         setError(stringsOf().rosterEnterRealName());
         co_return;
     }
-    const MaintenanceScheduleService store = m_store;
     const QString id = rosterCell(m_row, "id");
     const QString phone = m_phone;
     const std::optional<QDate> birthday = m_birthday;
@@ -487,10 +494,14 @@ QCoro::Task<void> EditRosterStaffDialogState::runSave()
     const std::optional<QString> newName = m_newPhotoName;
     const QByteArray bytes = m_photoBytes;
     const auto saving = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::NotConnected));
+        const MaintenanceScheduleService store(*cloud.client);
+        const QString& org = cloud.organizationId;
         std::optional<QString> path = storedPath;
         if (newName && !bytes.isEmpty())
-            path = co_await store.uploadRosterPhoto(bytes, *newName, id);
-        co_await store.updateRosterStaff(id, name, phone, birthday, color, path);
+            path = co_await store.uploadRosterPhoto(org, bytes, *newName, id);
+        co_await store.updateRosterStaff(org, id, name, phone, birthday, color, path);
     };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(saving, how);

@@ -46,7 +46,7 @@ public:
     void setName(const QString& name);
     int added() const { return m_added; }
 
-    void open(MaintenanceScheduleService store);
+    void open();
     Q_INVOKABLE void openFor(MaintenanceSchedulePageState* page);
 
     // A quick-add button: the group's names one after another; a failure does not stop the run.
@@ -71,7 +71,6 @@ private:
     // One add under busy: whether it succeeded; none when the page is gone.
     QCoro::Task<std::optional<bool>> addOne(QString name, QString position);
 
-    MaintenanceScheduleService m_store;
     QString m_position = QStringLiteral("Porter");
     QString m_name;
     int m_added = 0;
@@ -102,12 +101,11 @@ public:
     // The trimmed text's first character in capitals, "?" when empty.
     static QString initialOf(const QString& name);
 
-    void open(MaintenanceScheduleService store, QList<Row> roster);
+    void open(QList<Row> roster);
     Q_INVOKABLE void openFor(MaintenanceSchedulePageState* page);
 
     QVariantList rows() const;
     const QList<Row>& roster() const { return m_rows; }
-    MaintenanceScheduleService store() const { return m_store; }
 
     // The remove button: asks first (removeQuestion).
     Q_INVOKABLE void askRemove(const QString& id);
@@ -129,7 +127,6 @@ signals:
 private:
     std::optional<Row> rowById(const QString& id) const;
 
-    MaintenanceScheduleService m_store;
     QList<Row> m_rows;
 };
 
@@ -168,7 +165,7 @@ public:
 
     explicit EditRosterStaffDialogState(QObject* parent = nullptr);
 
-    void open(MaintenanceScheduleService store, Row row);
+    void open(Row row);
     Q_INVOKABLE void openFor(ManageStaffDialogState* manage, const QVariantMap& row);
 
     QString title() const;
@@ -217,7 +214,6 @@ signals:
 private:
     void redraw();
 
-    MaintenanceScheduleService m_store;
     Row m_row;
     QString m_name;
     QString m_phone;

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/localization/choice_items.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/scheduling/schedule_terms.h"
 #include "features/scheduling/maintenance_schedule_page_state.h"
 
@@ -110,11 +111,10 @@ QString ScheduleEditorDialogState::timeText(const QTime& time)
 }
 
 void ScheduleEditorDialogState::open(QList<Row> staff, std::optional<Row> existing, const QDate& date,
-                                     std::optional<QString> staffKey, MaintenanceScheduleService store)
+                                     std::optional<QString> staffKey)
 {
     m_staff = std::move(staff);
     m_existing = std::move(existing);
-    m_store = store;
     const QTime defaultStart(8, 0);
     const QTime defaultEnd(16, 0);
     if (m_existing) {
@@ -153,7 +153,7 @@ void ScheduleEditorDialogState::openFor(MaintenanceSchedulePageState* page, cons
     if (!page)
         return;
     open(page->week().staff(), entry.isEmpty() ? std::nullopt : std::optional<Row>(entry), date.date(),
-         staffKey.isEmpty() ? std::nullopt : std::optional<QString>(staffKey), page->store());
+         staffKey.isEmpty() ? std::nullopt : std::optional<QString>(staffKey));
 }
 
 QString ScheduleEditorDialogState::title() const
@@ -299,12 +299,14 @@ QCoro::Task<void> ScheduleEditorDialogState::runSave()
     const ScheduleEntryValues values = this->values();
     const std::optional<QString> id =
         m_existing ? std::optional<QString>(editorCell(*m_existing, "id")) : std::nullopt;
-    const MaintenanceScheduleService store = m_store;
     const auto writing = [&]() -> QCoro::Task<void> {
+        const CloudTenancy cloud =
+            co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::NotConnected));
+        const MaintenanceScheduleService store(*cloud.client);
         if (id)
-            co_await store.update(*id, values);
+            co_await store.update(cloud.organizationId, *id, values);
         else
-            co_await store.create(values);
+            co_await store.create(cloud.organizationId, values);
     };
     const PageWork how{.keepBusy = true};
     const bool done = co_await work(writing, how);

@@ -81,8 +81,8 @@ public:
     // Sets every value for a new entry (no existing one) or for that entry; clears the error
     // and the saving state.
     void open(QList<Row> staff, std::optional<Row> existing, const QDate& date,
-              std::optional<QString> staffKey, MaintenanceScheduleService store);
-    // As the page asks for it: its staff rows and store; an empty entry is a new one and an
+              std::optional<QString> staffKey);
+    // As the page asks for it: its staff rows; an empty entry is a new one and an
     // empty staff key is none.
     Q_INVOKABLE void openFor(MaintenanceSchedulePageState* page, const QDateTime& date,
                              const QVariantMap& entry, const QString& staffKey);
@@ -137,7 +137,6 @@ signals:
 private:
     QList<Row> m_staff;
     std::optional<Row> m_existing;
-    MaintenanceScheduleService m_store;
     QDate m_date;
     QString m_staffKey;
     QString m_type;

@@ -8,6 +8,7 @@
 #include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
@@ -282,17 +283,20 @@ QCoro::Task<bool> AccessManagementPageState::reload()
     QPointer<AccessManagementPageState> self(this);
     Loaded loaded;
     const auto reading = [&]() -> QCoro::Task<void> {
-        TenantSession& tenant = AppContext::current().tenantSession();
-        const std::optional<TenantMembership> membership = co_await tenant.currentMembership();
-        const std::optional<QString> organization = co_await tenant.activeOrganizationId();
+        const std::optional<TenantMembership> membership =
+            co_await AppContext::current().tenantSession().currentMembership();
+        const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
         loaded.role = membership ? membership->role : QStringLiteral("resident_portal");
-        loaded.organizationId = organization.value_or(QString());
+        // Without a client there is nothing to read.
+        if (!cloud)
+            co_return;
+        loaded.organizationId = cloud->organizationId;
         const bool managingRead = isManagingRole(loaded.role) && !loaded.organizationId.isEmpty();
-        SupabaseStaffRepository staff;
+        const SupabaseStaffRepository staff(*cloud->client);
         if (managingRead)
             loaded.members = co_await staff.listCurrentCompanyStaffWithInviteEmails(loaded.organizationId);
         else
-            loaded.members = co_await staff.listCurrentCompanyStaff();
+            loaded.members = co_await staff.listCurrentCompanyStaff(loaded.organizationId);
         if (!managingRead)
             co_return;
         try {
@@ -365,7 +369,11 @@ QCoro::Task<void> AccessManagementPageState::loadOnline()
     std::optional<QList<Row>> rows;
     QString failure;
     try {
-        rows = co_await SupabaseStaffRepository().listCurrentlyOnlineStaff(organization);
+        // Without a client nobody is online.
+        if (BackendClient* client = SaasRuntime::client())
+            rows = co_await SupabaseStaffRepository(*client).listCurrentlyOnlineStaff(organization);
+        else
+            rows = QList<Row>();
     } catch (...) {
         failure = currentErrorText();
     }
@@ -400,19 +408,17 @@ QCoro::Task<void> AccessManagementPageState::sendInvitation()
         co_return;
     }
     QPointer<AccessManagementPageState> self(this);
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
     if (!self)
         co_return;
-    if (!organization || organization->isEmpty()) {
+    if (!cloud || cloud->organizationId.isEmpty()) {
         setError(s.uaNoWorkspace());
         co_return;
     }
-    const QString org = *organization;
+    const QString org = cloud->organizationId;
+    const SupabaseStaffRepository staff(*cloud->client);
     const QString role = m_inviteRole;
-    const auto sending = [&]() -> QCoro::Task<void> {
-        co_await SupabaseStaffRepository().inviteStaff(email, org, role);
-    };
+    const auto sending = [&]() -> QCoro::Task<void> { co_await staff.inviteStaff(email, org, role); };
     // Busy stays on through the reload and the activity row, until the message.
     const PageWork how{.keepBusy = true};
     const bool sent = co_await work(sending, how);
@@ -473,14 +479,14 @@ QCoro::Task<void> AccessManagementPageState::applyRole(Row row, QString role)
     if (!SaasRuntime::cloudReady() || id.isEmpty())
         co_return;
     QPointer<AccessManagementPageState> self(this);
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!self || !organization || organization->isEmpty())
+    const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
+    if (!self || !cloud || cloud->organizationId.isEmpty())
         co_return;
-    const QString org = *organization;
+    const QString org = cloud->organizationId;
+    const SupabaseStaffRepository staff(*cloud->client);
     bool changed = false;
     const auto updating = [&]() -> QCoro::Task<void> {
-        changed = co_await SupabaseStaffRepository().changeMemberRole(id, org, role);
+        changed = co_await staff.changeMemberRole(id, org, role);
     };
     const PageWork how{.busy = false, .keepError = true};
     const bool done = co_await work(updating, how);
@@ -508,14 +514,13 @@ QCoro::Task<void> AccessManagementPageState::askMemberStatus(Row row, QString st
     }
     const QString member = textOf(row, "user_id");
     QPointer<AccessManagementPageState> self(this);
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!self || member.isEmpty() || !organization || organization->isEmpty() || !SaasRuntime::cloudReady())
+    const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
+    if (!self || member.isEmpty() || !cloud || cloud->organizationId.isEmpty())
         co_return;
     const AppStrings s = stringsOf();
     const bool suspending = status == QLatin1String("suspended");
     const QString name = memberDisplayName(row);
-    const QString org = *organization;
+    const QString org = cloud->organizationId;
     // Set before the question goes out, so an answer given at once is taken.
     m_afterStatusAnswer = [self, row, status, org]() {
         if (self)
@@ -537,7 +542,9 @@ QCoro::Task<void> AccessManagementPageState::runStatusChange(Row row, QString st
 {
     const QString member = textOf(row, "user_id");
     const auto changing = [&]() -> QCoro::Task<void> {
-        co_await SupabaseStaffRepository().setMemberStatus(organizationId, member, status);
+        const SupabaseStaffRepository staff(
+            CloudTenancy::clientOr(AppError::state(SupabaseStaffRepository::NotConnected)));
+        co_await staff.setMemberStatus(organizationId, member, status);
     };
     const PageWork how{.busy = false, .keepError = true};
     const bool done = co_await work(changing, how);

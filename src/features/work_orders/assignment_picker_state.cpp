@@ -3,6 +3,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 AssignmentPickerState::AssignmentPickerState(QObject* parent) : PageState(parent)
 {
     // canSave follows the read.
@@ -61,18 +62,24 @@ void AssignmentPickerState::load()
     read();
 }
 
+QCoro::Task<QList<AssignmentPickerState::Row>> AssignmentPickerState::assignableStaff()
+{
+    const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
+    if (!cloud)
+        co_return {};
+    co_return co_await SupabaseStaffRepository(*cloud->client).listAssignableStaff(cloud->organizationId);
+}
+
 QCoro::Task<void> AssignmentPickerState::read()
 {
     const Reader reader = m_reader;
     QList<Row> rows;
     // A failure keeps the members of the last good read.
     const auto readRows = [&]() -> QCoro::Task<void> {
-        if (reader) {
+        if (reader)
             rows = co_await reader();
-        } else {
-            SupabaseStaffRepository repository;
-            rows = co_await repository.listAssignableStaff();
-        }
+        else
+            rows = co_await assignableStaff();
     };
     const PageWork how{.describe = [](const std::exception&) { return stringsOf().assignPickerError(); },
                        .newest = true};

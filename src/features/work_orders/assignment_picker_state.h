@@ -41,6 +41,8 @@ public:
 
     // Tests give their own read; without one, the organization's assignable staff.
     void setReader(Reader reader) { m_reader = std::move(reader); }
+    // The active organization's assignable staff; none without a ready cloud.
+    static QCoro::Task<QList<Row>> assignableStaff();
 
     QString currentUserId() const { return m_currentUserId; }
     void setCurrentUserId(const QString& id);

@@ -2,24 +2,15 @@
 
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
 #include "core/store/record_id.h"
 #include "core/work_orders/service_request_catalog.h"
+#include "features/work_orders/assignment_picker_state.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
 #include <cmath>
-
-namespace {
-
-QCoro::Task<QList<QVariantMap>> readAssignableStaff()
-{
-    co_return co_await SupabaseStaffRepository().listAssignableStaff();
-}
-
-} // namespace
 
 WorkOrderDialogState::WorkOrderDialogState(QObject* parent) : PageState(parent)
 {
@@ -112,7 +103,8 @@ QCoro::Task<void> WorkOrderDialogState::loadAssignableStaff()
     if (!SaasRuntime::cloudReady())
         co_return;
     const int session = m_session;
-    const StaffReader reader = m_staffReader ? m_staffReader : StaffReader(&readAssignableStaff);
+    const StaffReader reader =
+        m_staffReader ? m_staffReader : StaffReader(&AssignmentPickerState::assignableStaff);
     QList<Row> rows;
     const auto readStaff = [&]() -> QCoro::Task<void> { rows = co_await reader(); };
     const PageWork how{.busy = m_open, .asNotice = true, .describe = [](const std::exception&) {

@@ -1,6 +1,7 @@
 #include "core/scheduling/porter_daily_task_service.h"
 
 #include "core/app_context.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/saas/tenant/tenant_session.h"
 
 #include "core/scheduling/porter_task_rows.h"
@@ -60,41 +61,21 @@ TEST(PorterStoreRules, StoredNamesBecomeSixNames)
               (QStringList{"Ana", "Ben", "Porter 3", "Porter 4", "Eve", "6"}));
 }
 
-// Without a cloud every operation names the cloud, except the checks that come before it.
-TEST(PorterStoreOffline, SentencesAndArgumentErrors)
+// Without a cloud no store is made: the planner's work names the cloud.
+TEST(PorterStoreOffline, TheWorkNamesTheCloud)
 {
     TestEnv env;
-    Porters store;
-    const QString notConnected = "Exception: " + Porters::NotConnected;
-    EXPECT_EQ(porterFailure(store.listTaskTemplates()), notConnected);
-    EXPECT_EQ(porterFailure(store.createTemplate("Mop", "")), notConnected);
-    EXPECT_EQ(porterFailure(store.updateTemplate("1", "Mop", "")), notConnected);
-    EXPECT_EQ(porterFailure(store.setTemplateActive("1", false)), notConnected);
-    EXPECT_EQ(porterFailure(store.listForPorterWeek(1)), notConnected);
-    EXPECT_EQ(porterFailure(store.placeTask(1, "1", 360, 1)), notConnected);
-    EXPECT_EQ(porterFailure(store.moveTask("1", 1, 360, 1)), notConnected);
-    EXPECT_EQ(porterFailure(store.removeTaskPlacement("1")), notConnected);
-    EXPECT_EQ(porterFailure(store.listPorterNames()), notConnected);
-    EXPECT_EQ(porterFailure(store.savePorterNames(Porters::defaultNames())), notConnected);
-
-    // These checks come before the cloud is asked for.
-    EXPECT_EQ(porterFailure(store.listForPorterWeek(0)),
-              "Invalid argument (porterNumber): Choose Porter 1 through Porter 6.: 0");
-    EXPECT_EQ(porterFailure(store.listForPorterWeek(7)),
-              "Invalid argument (porterNumber): Choose Porter 1 through Porter 6.: 7");
-    EXPECT_EQ(porterFailure(store.savePorterNames({"A", "B", "C", "D", "E"})),
-              "Invalid argument (names): Provide all six porter names.: 5 names");
-    EXPECT_EQ(porterFailure(store.savePorterNames({"A", " ", "C", "D", "E", QString(81, 'x')})),
-              "Exception: Enter a name for each porter.");
+    EXPECT_EQ(porterFailure(CloudTenancy::current(AppError::generic(Porters::NotConnected))),
+              "Exception: " + Porters::NotConnected);
 }
 
 TEST_F(PorterStoreE2eTest, StartTimesMustBeHalfHoursFromSixToTen)
 {
     const QString mop = porterRows().libraryTask("Mop stairs");
     for (const int minute : {360, 1290, 1320, 390})
-        EXPECT_EQ(porterFailure(store.placeTask(3, mop, minute, 2)), "") << minute;
+        EXPECT_EQ(porterFailure(store().placeTask(org, 3, mop, minute, 2)), "") << minute;
     for (const int minute : {330, 1350, 375, 1321})
-        EXPECT_EQ(porterFailure(store.placeTask(3, mop, minute, 2)), HalfHourFailure) << minute;
+        EXPECT_EQ(porterFailure(store().placeTask(org, 3, mop, minute, 2)), HalfHourFailure) << minute;
     const QJsonArray stored = rows(PorterTables::PlacementsTable, "&order=task_time.asc");
     ASSERT_EQ(stored.size(), 4);
     QStringList times;
@@ -108,20 +89,20 @@ TEST_F(PorterStoreE2eTest, StartTimesMustBeHalfHoursFromSixToTen)
 
     const QString moved = stored.at(0).toObject().value("id").toString();
     for (const int minute : {330, 1350, 375, 1321})
-        EXPECT_EQ(porterFailure(store.moveTask(moved, 3, minute, 2)), HalfHourFailure) << minute;
+        EXPECT_EQ(porterFailure(store().moveTask(org, moved, 3, minute, 2)), HalfHourFailure) << minute;
     for (const int porter : {0, 7}) {
-        EXPECT_EQ(porterFailure(store.placeTask(porter, mop, 360, 2)), PorterFailure) << porter;
-        EXPECT_EQ(porterFailure(store.moveTask(moved, porter, 360, 2)), PorterFailure) << porter;
-        EXPECT_TRUE(
-            porterFailure(store.listForPorterWeek(porter)).startsWith("Invalid argument (porterNumber)"));
+        EXPECT_EQ(porterFailure(store().placeTask(org, porter, mop, 360, 2)), PorterFailure) << porter;
+        EXPECT_EQ(porterFailure(store().moveTask(org, moved, porter, 360, 2)), PorterFailure) << porter;
+        EXPECT_TRUE(porterFailure(store().listForPorterWeek(org, porter))
+                        .startsWith("Invalid argument (porterNumber)"));
     }
-    EXPECT_EQ(porterFailure(store.placeTask(3, mop, 360, 8)),
+    EXPECT_EQ(porterFailure(store().placeTask(org, 3, mop, 360, 8)),
               "Invalid argument (weekday): Must be between 1 and 7.: 8");
-    EXPECT_EQ(porterFailure(store.moveTask(moved, 0, 375, 0)),
+    EXPECT_EQ(porterFailure(store().moveTask(org, moved, 0, 375, 0)),
               "Invalid argument (weekday): Must be between 1 and 7.: 0");
 
     // One move changes day, porter and time together.
-    runTask(store.moveTask(moved, 5, 1260, 7));
+    runTask(store().moveTask(org, moved, 5, 1260, 7));
     const QJsonObject after = rows(PorterTables::PlacementsTable, "&id=eq." + moved).at(0).toObject();
     EXPECT_EQ(after.value("porter_number").toInt(), 5);
     EXPECT_EQ(after.value("weekday").toInt(), 7);
@@ -133,14 +114,14 @@ TEST_F(PorterStoreE2eTest, TaskNamesAndInstructionsAreCheckedAndStoredTrimmed)
 {
     const QString name150(150, 'n');
     const QString details2000(2000, 'd');
-    EXPECT_EQ(porterFailure(store.createTemplate("   ", "x")), "Exception: Enter a task name.");
-    EXPECT_EQ(porterFailure(store.createTemplate(QString(151, 'n'), "")),
+    EXPECT_EQ(porterFailure(store().createTemplate(org, "   ", "x")), "Exception: Enter a task name.");
+    EXPECT_EQ(porterFailure(store().createTemplate(org, QString(151, 'n'), "")),
               "Exception: Task name must be 150 characters or fewer.");
-    EXPECT_EQ(porterFailure(store.createTemplate("Mop", QString(2001, 'd'))),
+    EXPECT_EQ(porterFailure(store().createTemplate(org, "Mop", QString(2001, 'd'))),
               "Exception: Task instructions must be 2,000 characters or fewer.");
     EXPECT_TRUE(rows(PorterTables::TemplatesTable).isEmpty());
 
-    runTask(store.createTemplate("  " + name150 + "  ", "\n " + details2000 + " \t"));
+    runTask(store().createTemplate(org, "  " + name150 + "  ", "\n " + details2000 + " \t"));
     const QJsonArray stored = rows(PorterTables::TemplatesTable);
     ASSERT_EQ(stored.size(), 1);
     const QJsonObject row = stored.at(0).toObject();
@@ -150,8 +131,8 @@ TEST_F(PorterStoreE2eTest, TaskNamesAndInstructionsAreCheckedAndStoredTrimmed)
     EXPECT_EQ(row.value("created_by").toString(), workspace.manager.id);
 
     const QString id = row.value("id").toString();
-    EXPECT_EQ(porterFailure(store.updateTemplate(id, " ", "")), "Exception: Enter a task name.");
-    runTask(store.updateTemplate(id, " Clean lobby windows ", "  "));
+    EXPECT_EQ(porterFailure(store().updateTemplate(org, id, " ", "")), "Exception: Enter a task name.");
+    runTask(store().updateTemplate(org, id, " Clean lobby windows ", "  "));
     const QJsonObject updated = rows(PorterTables::TemplatesTable).at(0).toObject();
     EXPECT_EQ(updated.value("title").toString(), "Clean lobby windows");
     EXPECT_EQ(updated.value("details").toString(), "");
@@ -160,37 +141,40 @@ TEST_F(PorterStoreE2eTest, TaskNamesAndInstructionsAreCheckedAndStoredTrimmed)
 
 TEST_F(PorterStoreE2eTest, PorterNamesAreSixTrimmedNamesOrTheDefaults)
 {
-    EXPECT_EQ(runTask(store.listPorterNames()), Porters::defaultNames());
+    EXPECT_EQ(runTask(store().listPorterNames(org)), Porters::defaultNames());
 
     QStringList names{" Ana Ruiz ", "Ben", "Carla", "Dev", "Eve", QString(80, 'z')};
-    EXPECT_EQ(porterFailure(store.savePorterNames(names.mid(0, 5))).left(26), "Invalid argument (names): ");
+    EXPECT_EQ(porterFailure(store().savePorterNames(org, names.mid(0, 5))).left(26),
+              "Invalid argument (names): ");
     QStringList blankAndLong = names;
     blankAndLong[1] = "   ";
     blankAndLong[2] = QString(81, 'y');
-    EXPECT_EQ(porterFailure(store.savePorterNames(blankAndLong)), "Exception: Enter a name for each porter.");
+    EXPECT_EQ(porterFailure(store().savePorterNames(org, blankAndLong)),
+              "Exception: Enter a name for each porter.");
     QStringList tooLong = names;
     tooLong[5] = QString(81, 'z');
-    EXPECT_EQ(porterFailure(store.savePorterNames(tooLong)),
+    EXPECT_EQ(porterFailure(store().savePorterNames(org, tooLong)),
               "Exception: Porter names must be 80 characters or fewer.");
     EXPECT_TRUE(rows(PorterTables::NamesTable).isEmpty());
 
-    runTask(store.savePorterNames(names));
+    runTask(store().savePorterNames(org, names));
     const QStringList expected{"Ana Ruiz", "Ben", "Carla", "Dev", "Eve", QString(80, 'z')};
-    EXPECT_EQ(runTask(store.listPorterNames()), expected);
+    EXPECT_EQ(runTask(store().listPorterNames(org)), expected);
     // A second save overwrites the organization's one row.
     names[0] = "Alma";
-    runTask(store.savePorterNames(names));
+    runTask(store().savePorterNames(org, names));
     ASSERT_EQ(rows(PorterTables::NamesTable).size(), 1);
-    EXPECT_EQ(runTask(store.listPorterNames()).first(), "Alma");
+    EXPECT_EQ(runTask(store().listPorterNames(org)).first(), "Alma");
 }
 
 TEST_F(PorterStoreE2eTest, StoredNameListsOfOtherShapesReadAsDefaults)
 {
     storedNames(QJsonArray{"A", "B", "C", "D", "E", "F", "G"});
-    EXPECT_EQ(runTask(store.listPorterNames()), Porters::defaultNames());
+    EXPECT_EQ(runTask(store().listPorterNames(org)), Porters::defaultNames());
     ws.serviceUpdate(PorterTables::NamesTable, "organization_id=eq." + org,
                      {{"porter_names", QJsonArray{"Ana", "Ben", "", "Dev", "Eve", "Fay"}}});
-    EXPECT_EQ(runTask(store.listPorterNames()), (QStringList{"Ana", "Ben", "Porter 3", "Dev", "Eve", "Fay"}));
+    EXPECT_EQ(runTask(store().listPorterNames(org)),
+              (QStringList{"Ana", "Ben", "Porter 3", "Dev", "Eve", "Fay"}));
 }
 
 TEST_F(PorterStoreE2eTest, ReadsComeInTheStoresOrder)
@@ -199,7 +183,7 @@ TEST_F(PorterStoreE2eTest, ReadsComeInTheStoresOrder)
     porterRows().libraryTask("Zeta");
     porterRows().libraryTask("Mid");
     QStringList titles;
-    for (const QVariantMap& row : runTask(store.listTaskTemplates()))
+    for (const QVariantMap& row : runTask(store().listTaskTemplates(org)))
         titles.append(row.value("title").toString());
     EXPECT_EQ(titles, (QStringList{"Zeta", "Mid", "Alpha"}));
 
@@ -209,7 +193,7 @@ TEST_F(PorterStoreE2eTest, ReadsComeInTheStoresOrder)
     const QString sundayHigh = porterRows().placement(alpha, 2, 7, "08:00:00", 5);
     porterRows().placement(alpha, 4, 3, "08:00:00"); // another porter's
     QStringList ids;
-    const auto week = runTask(store.listForPorterWeek(2));
+    const auto week = runTask(store().listForPorterWeek(org, 2));
     for (const QVariantMap& row : week)
         ids.append(row.value("id").toString());
     EXPECT_EQ(ids, (QStringList{sundayHigh, sundayLow, mondayLate, mondayEarly}));
@@ -223,18 +207,18 @@ TEST_F(PorterStoreE2eTest, ReadsComeInTheStoresOrder)
 TEST_F(PorterStoreE2eTest, ArchivingKeepsPlacementsAndRemovingLeavesTheTemplate)
 {
     const QString mop = porterRows().libraryTask("Mop stairs", "Wet-floor signs first");
-    runTask(store.placeTask(2, mop, 390, 1));
-    runTask(store.setTemplateActive(mop, false));
-    const auto week = runTask(store.listForPorterWeek(2));
+    runTask(store().placeTask(org, 2, mop, 390, 1));
+    runTask(store().setTemplateActive(org, mop, false));
+    const auto week = runTask(store().listForPorterWeek(org, 2));
     ASSERT_EQ(week.size(), 1);
     EXPECT_EQ(week.first().value("task_template").toMap().value("is_active"), QVariant(false));
-    EXPECT_EQ(runTask(store.listTaskTemplates()).first().value("is_active"), QVariant(false));
+    EXPECT_EQ(runTask(store().listTaskTemplates(org)).first().value("is_active"), QVariant(false));
 
-    runTask(store.setTemplateActive(mop, true));
-    EXPECT_EQ(runTask(store.listTaskTemplates()).first().value("is_active"), QVariant(true));
+    runTask(store().setTemplateActive(org, mop, true));
+    EXPECT_EQ(runTask(store().listTaskTemplates(org)).first().value("is_active"), QVariant(true));
 
-    runTask(store.removeTaskPlacement(week.first().value("id").toString()));
-    EXPECT_TRUE(runTask(store.listForPorterWeek(2)).isEmpty());
+    runTask(store().removeTaskPlacement(org, week.first().value("id").toString()));
+    EXPECT_TRUE(runTask(store().listForPorterWeek(org, 2)).isEmpty());
     EXPECT_EQ(rows(PorterTables::TemplatesTable).size(), 1);
 }
 
@@ -243,10 +227,10 @@ TEST_F(PorterStoreE2eTest, ChangesToMissingOrForeignRowsAreRefused)
 {
     const QString refused = "Exception: " + Porters::ChangeRefused;
     const QString missing = "00000000-0000-0000-0000-000000000000";
-    EXPECT_EQ(porterFailure(store.updateTemplate(missing, "Mop", "")), refused);
-    EXPECT_EQ(porterFailure(store.setTemplateActive(missing, false)), refused);
-    EXPECT_EQ(porterFailure(store.moveTask(missing, 1, 360, 1)), refused);
-    EXPECT_EQ(porterFailure(store.removeTaskPlacement(missing)), refused);
+    EXPECT_EQ(porterFailure(store().updateTemplate(org, missing, "Mop", "")), refused);
+    EXPECT_EQ(porterFailure(store().setTemplateActive(org, missing, false)), refused);
+    EXPECT_EQ(porterFailure(store().moveTask(org, missing, 1, 360, 1)), refused);
+    EXPECT_EQ(porterFailure(store().removeTaskPlacement(org, missing)), refused);
 
     // The manager manages the other organization too: the row rules let its rows through, and
     // only the store's own filters keep them apart.
@@ -257,15 +241,15 @@ TEST_F(PorterStoreE2eTest, ChangesToMissingOrForeignRowsAreRefused)
     const QString theirPlacement = their.placement(theirs, 1, 1, "06:00:00");
     ws.serviceInsert(PorterTables::NamesTable, QJsonObject{{"organization_id", foreign.organizationId},
                                                            {"porter_names", QJsonArray{"Zed"}}});
-    EXPECT_TRUE(runTask(store.listTaskTemplates()).isEmpty());
-    EXPECT_TRUE(runTask(store.listForPorterWeek(1)).isEmpty());
-    EXPECT_EQ(runTask(store.listPorterNames()), Porters::defaultNames());
-    EXPECT_EQ(porterFailure(store.setTemplateActive(theirs, false)), refused);
-    EXPECT_EQ(porterFailure(store.updateTemplate(theirs, "Mine", "")), refused);
-    EXPECT_EQ(porterFailure(store.moveTask(theirPlacement, 1, 390, 2)), refused);
-    EXPECT_EQ(porterFailure(store.removeTaskPlacement(theirPlacement)), refused);
+    EXPECT_TRUE(runTask(store().listTaskTemplates(org)).isEmpty());
+    EXPECT_TRUE(runTask(store().listForPorterWeek(org, 1)).isEmpty());
+    EXPECT_EQ(runTask(store().listPorterNames(org)), Porters::defaultNames());
+    EXPECT_EQ(porterFailure(store().setTemplateActive(org, theirs, false)), refused);
+    EXPECT_EQ(porterFailure(store().updateTemplate(org, theirs, "Mine", "")), refused);
+    EXPECT_EQ(porterFailure(store().moveTask(org, theirPlacement, 1, 390, 2)), refused);
+    EXPECT_EQ(porterFailure(store().removeTaskPlacement(org, theirPlacement)), refused);
     // Their task cannot be placed in our plan.
-    EXPECT_THROW(runTask(store.placeTask(1, theirs, 360, 1)), BackendError);
+    EXPECT_THROW(runTask(store().placeTask(org, 1, theirs, 360, 1)), BackendError);
     EXPECT_TRUE(rows(PorterTables::PlacementsTable).isEmpty());
     const QJsonObject task =
         ws.serviceSelect(PorterTables::TemplatesTable, "select=title,is_active&id=eq." + theirs)
@@ -281,19 +265,37 @@ TEST_F(PorterStoreE2eTest, ChangesToMissingOrForeignRowsAreRefused)
     EXPECT_EQ(placed.value("weekday"), 1);
 }
 
+// Signed out the work is handed no organization, and each operation words that.
 TEST_F(PorterStoreE2eTest, WithoutAnOrganizationTheSentenceSaysSo)
 {
     runTask(client().auth().signOut());
+    const QString none =
+        runTask(CloudTenancy::current(AppError::generic(Porters::NotConnected))).organizationId;
+    EXPECT_TRUE(none.isEmpty());
     const QString noWorkspace = "Exception: " + Porters::NoWorkspace;
-    EXPECT_EQ(porterFailure(store.listTaskTemplates()), noWorkspace);
-    EXPECT_EQ(porterFailure(store.listForPorterWeek(1)), noWorkspace);
-    EXPECT_EQ(porterFailure(store.listPorterNames()), noWorkspace);
+    EXPECT_EQ(porterFailure(store().listTaskTemplates(none)), noWorkspace);
+    EXPECT_EQ(porterFailure(store().listForPorterWeek(none, 1)), noWorkspace);
+    EXPECT_EQ(porterFailure(store().listPorterNames(none)), noWorkspace);
+    EXPECT_EQ(porterFailure(store().updateTemplate(none, "1", "Mop", "")), noWorkspace);
+    EXPECT_EQ(porterFailure(store().setTemplateActive(none, "1", false)), noWorkspace);
+    EXPECT_EQ(porterFailure(store().removeTaskPlacement(none, "1")), noWorkspace);
     // Signed out there is no active organization either: the writes that need a user say so
     // first, the others name the missing workspace.
-    EXPECT_EQ(porterFailure(store.createTemplate("Mop", "")), "Exception: " + Porters::SignInToSave);
-    EXPECT_EQ(porterFailure(store.placeTask(1, "1", 360, 1)), "Exception: Sign in to schedule a task.");
-    EXPECT_EQ(porterFailure(store.moveTask("1", 1, 360, 1)), noWorkspace);
-    EXPECT_EQ(porterFailure(store.savePorterNames(Porters::defaultNames())), noWorkspace);
+    EXPECT_EQ(porterFailure(store().createTemplate(none, "Mop", "")), "Exception: " + Porters::SignInToSave);
+    EXPECT_EQ(porterFailure(store().placeTask(none, 1, "1", 360, 1)),
+              "Exception: Sign in to schedule a task.");
+    EXPECT_EQ(porterFailure(store().moveTask(none, "1", 1, 360, 1)), noWorkspace);
+    EXPECT_EQ(porterFailure(store().savePorterNames(none, Porters::defaultNames())), noWorkspace);
+
+    // These checks come before the organization is.
+    EXPECT_EQ(porterFailure(store().listForPorterWeek(none, 0)),
+              "Invalid argument (porterNumber): Choose Porter 1 through Porter 6.: 0");
+    EXPECT_EQ(porterFailure(store().listForPorterWeek(none, 7)),
+              "Invalid argument (porterNumber): Choose Porter 1 through Porter 6.: 7");
+    EXPECT_EQ(porterFailure(store().savePorterNames(none, {"A", "B", "C", "D", "E"})),
+              "Invalid argument (names): Provide all six porter names.: 5 names");
+    EXPECT_EQ(porterFailure(store().savePorterNames(none, {"A", " ", "C", "D", "E", QString(81, 'x')})),
+              "Exception: Enter a name for each porter.");
 }
 
 // Row rules: maintenance staff read the plan but every write of theirs is refused and told; a
@@ -306,17 +308,17 @@ TEST_F(PorterStoreE2eTest, OnlyManagersWriteThePlan)
 
     const auto member = ws.addMember(workspace, "maintenance_staff", "active", "Mia Maintenance");
     signIn(member);
-    EXPECT_EQ(runTask(store.listTaskTemplates()).size(), 1);
-    EXPECT_EQ(runTask(store.listForPorterWeek(2)).size(), 1);
-    EXPECT_EQ(runTask(store.listPorterNames()).first(), "Ana");
+    EXPECT_EQ(runTask(store().listTaskTemplates(org)).size(), 1);
+    EXPECT_EQ(runTask(store().listForPorterWeek(org, 2)).size(), 1);
+    EXPECT_EQ(runTask(store().listPorterNames(org)).first(), "Ana");
     const QString refused = "Exception: " + Porters::ChangeRefused;
-    EXPECT_THROW(runTask(store.createTemplate("Sweep", "")), BackendError);
-    EXPECT_EQ(porterFailure(store.updateTemplate(mop, "Sweep", "")), refused);
-    EXPECT_EQ(porterFailure(store.setTemplateActive(mop, false)), refused);
-    EXPECT_THROW(runTask(store.placeTask(1, mop, 360, 1)), BackendError);
-    EXPECT_EQ(porterFailure(store.moveTask(placed, 1, 390, 1)), refused);
-    EXPECT_EQ(porterFailure(store.removeTaskPlacement(placed)), refused);
-    EXPECT_THROW(runTask(store.savePorterNames(Porters::defaultNames())), BackendError);
+    EXPECT_THROW(runTask(store().createTemplate(org, "Sweep", "")), BackendError);
+    EXPECT_EQ(porterFailure(store().updateTemplate(org, mop, "Sweep", "")), refused);
+    EXPECT_EQ(porterFailure(store().setTemplateActive(org, mop, false)), refused);
+    EXPECT_THROW(runTask(store().placeTask(org, 1, mop, 360, 1)), BackendError);
+    EXPECT_EQ(porterFailure(store().moveTask(org, placed, 1, 390, 1)), refused);
+    EXPECT_EQ(porterFailure(store().removeTaskPlacement(org, placed)), refused);
+    EXPECT_THROW(runTask(store().savePorterNames(org, Porters::defaultNames())), BackendError);
     EXPECT_EQ(rows(PorterTables::TemplatesTable).size(), 1);
     EXPECT_EQ(rows(PorterTables::TemplatesTable).at(0).toObject().value("title").toString(), "Mop stairs");
     EXPECT_EQ(rows(PorterTables::PlacementsTable).at(0).toObject().value("task_time").toString(), "06:00:00");
@@ -324,7 +326,7 @@ TEST_F(PorterStoreE2eTest, OnlyManagersWriteThePlan)
 
     const auto resident = ws.addMember(workspace, "resident_portal", "active", "Rae Resident");
     signIn(resident);
-    EXPECT_TRUE(runTask(store.listTaskTemplates()).isEmpty());
-    EXPECT_TRUE(runTask(store.listForPorterWeek(2)).isEmpty());
-    EXPECT_EQ(runTask(store.listPorterNames()), Porters::defaultNames());
+    EXPECT_TRUE(runTask(store().listTaskTemplates(org)).isEmpty());
+    EXPECT_TRUE(runTask(store().listForPorterWeek(org, 2)).isEmpty());
+    EXPECT_EQ(runTask(store().listPorterNames(org)), Porters::defaultNames());
 }

@@ -7,8 +7,10 @@
 
 // A schedule store over a fresh organization on the workspace server, its manager signed in.
 template <class Store> struct ScheduleStoreFixture : DataE2eFixture {
-    Store store;
     QString org;
+
+    // The store over the process's backend client, as a page's work is handed it.
+    Store store() { return Store(client()); }
 
     void SetUp() override
     {

@@ -74,9 +74,9 @@ TEST_F(ScheduleScreensE2eTest, TheManagerSeesTheWholeWeekOnAWideWindow)
 {
     seedWeek();
     signIn(workspace.manager);
-    MaintenanceScheduleService store;
-    const QString picture = runTask(store.uploadRosterPhoto(facePicture(), "ana.png", anaId));
-    runTask(store.updateRosterStaff(anaId, "Ana Ruiz", "", {}, "#8FD694", picture));
+    const MaintenanceScheduleService store(client());
+    const QString picture = runTask(store.uploadRosterPhoto(org, facePicture(), "ana.png", anaId));
+    runTask(store.updateRosterStaff(org, anaId, "Ana Ruiz", "", {}, "#8FD694", picture));
     auto* state = open(QSize(1920, 1080));
     // Ana's two shifts show her picture, round; the others their person icon.
     int pictures = 0;

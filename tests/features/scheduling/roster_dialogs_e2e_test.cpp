@@ -48,7 +48,7 @@ struct RosterDialogsE2eTest : SchedulePageFixture {
     // The roster row as listRoster gives it.
     QVariantMap listed(const QString& id)
     {
-        for (const QVariantMap& row : runTask(MaintenanceScheduleService().listRoster())) {
+        for (const QVariantMap& row : runTask(MaintenanceScheduleService(client()).listRoster(org))) {
             if (row.value("id").toString() == id)
                 return row;
         }
@@ -73,7 +73,7 @@ TEST_F(RosterDialogsE2eTest, AddAllCountsOnlyPeopleItCreated)
 {
     AddStaffDialogState dialog;
     watch(dialog);
-    dialog.open(MaintenanceScheduleService());
+    dialog.open();
     EXPECT_EQ(dialog.groups().at(0).toMap().value("label").toString(), "Porter (6)");
     EXPECT_EQ(dialog.groups().at(1).toMap().value("label").toString(), "Maintenance Technician (3)");
     EXPECT_EQ(dialog.groups().at(2).toMap().value("label").toString(), "Concierge (5)");
@@ -84,16 +84,16 @@ TEST_F(RosterDialogsE2eTest, AddAllCountsOnlyPeopleItCreated)
     EXPECT_EQ(MaintenanceSchedulePageState::staffAddedMessage(14), "14 staff members added.");
 
     // Again: nobody new.
-    dialog.open(MaintenanceScheduleService());
+    dialog.open();
     runTask(dialog.runAddAll());
     EXPECT_EQ(addResults.last(), 0);
     EXPECT_EQ(MaintenanceSchedulePageState::staffAddedMessage(0), "No new staff were added.");
 
     // A removed placeholder comes back active, and still counts as nobody new.
     const QString removed = rosterRows().value("Porter 2").value("id").toString();
-    runTask(MaintenanceScheduleService().removeRosterStaff(removed));
+    runTask(MaintenanceScheduleService(client()).removeRosterStaff(org, removed));
     EXPECT_EQ(activeNames().size(), 13);
-    dialog.open(MaintenanceScheduleService());
+    dialog.open();
     runTask(dialog.runAddAll());
     EXPECT_EQ(addResults.last(), 0);
     EXPECT_EQ(activeNames().size(), 14);
@@ -107,7 +107,7 @@ TEST_F(RosterDialogsE2eTest, AGroupAddsTheMissingNamesAndACaseInsensitiveMatchAd
                            roster("Porter 3", "Porter")};
     AddStaffDialogState dialog;
     watch(dialog);
-    dialog.open(MaintenanceScheduleService());
+    dialog.open();
     runTask(dialog.runGroup("Porter"));
     EXPECT_EQ(dialog.error(), QString());
     EXPECT_EQ(activeNames(), numbered("Porter ", 1, 6));
@@ -129,7 +129,7 @@ TEST_F(RosterDialogsE2eTest, CustomAddsAreCheckedCountedAndReportedByDone)
 {
     AddStaffDialogState dialog;
     watch(dialog);
-    dialog.open(MaintenanceScheduleService());
+    dialog.open();
     EXPECT_EQ(dialog.position(), "Porter");
     dialog.setName("   ");
     runTask(dialog.runCustom());
@@ -154,7 +154,7 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
 {
     AddStaffDialogState dialog;
     watch(dialog);
-    dialog.open(MaintenanceScheduleService());
+    dialog.open();
     // Other tests add a "Slow Sam" too: the rule holds this organization as well.
     ws.addFault(FaultRule{.method = "POST",
                           .pathPrefix = "/rest/v1/maintenance_staff_roster",
@@ -232,7 +232,7 @@ TEST_F(RosterDialogsE2eTest, EachLineSaysWhatIsNotSet)
     };
     for (const auto& c : cases) {
         ManageStaffDialogState dialog;
-        dialog.open(MaintenanceScheduleService(), {c.row});
+        dialog.open({c.row});
         const QVariantMap shown = dialog.rows().first().toMap();
         EXPECT_EQ(shown.value("line").toString(), c.line);
         EXPECT_EQ(shown.value("color").toString(), c.color);
@@ -249,7 +249,7 @@ TEST_F(RosterDialogsE2eTest, RemovingAsksFirstAndKeepsTheHistory)
     QObject::connect(&dialog, &ManageStaffDialogState::removeQuestion,
                      [&](const QString&, const QString& text) { questions.append(text); });
     QObject::connect(&dialog, &ManageStaffDialogState::finished, [this](bool c) { manageResults.append(c); });
-    dialog.open(MaintenanceScheduleService(), runTask(MaintenanceScheduleService().listRoster()));
+    dialog.open(runTask(MaintenanceScheduleService(client()).listRoster(org)));
 
     dialog.askRemove(ana);
     ASSERT_EQ(questions, QStringList{"Remove Ana Ruiz from the active scheduling roster? Existing historical "
@@ -266,7 +266,7 @@ TEST_F(RosterDialogsE2eTest, RemovingAsksFirstAndKeepsTheHistory)
     EXPECT_EQ(entries().at(0).toObject().value("id").toString(), shift);
 
     // Done after nothing changed: false.
-    dialog.open(MaintenanceScheduleService(), {});
+    dialog.open({});
     dialog.done();
     EXPECT_EQ(manageResults.last(), false);
 }
@@ -276,7 +276,7 @@ TEST_F(RosterDialogsE2eTest, AFailedRemovalStaysOpenWithTheStoreText)
     const QString ana = roster("Ana Ruiz", "Porter");
     ManageStaffDialogState dialog;
     QObject::connect(&dialog, &ManageStaffDialogState::finished, [this](bool c) { manageResults.append(c); });
-    dialog.open(MaintenanceScheduleService(), runTask(MaintenanceScheduleService().listRoster()));
+    dialog.open(runTask(MaintenanceScheduleService(client()).listRoster(org)));
     // Only this test's row: other tests change the roster on the same server meanwhile.
     faults.failRequests("PATCH", "/rest/v1/maintenance_staff_roster", ana);
     runTask(dialog.runRemove(ana));
@@ -294,7 +294,7 @@ TEST_F(RosterDialogsE2eTest, TheEditorRefusesABlankNameAndSavesTheRest)
                      QJsonObject{{"birthday", "1985-02-03"}, {"phone", "555"}});
     EditRosterStaffDialogState editor;
     QObject::connect(&editor, &EditRosterStaffDialogState::saved, [this] { ++saves; });
-    editor.open(MaintenanceScheduleService(), listed(id));
+    editor.open(listed(id));
     EXPECT_EQ(editor.title(), "Edit Porter");
     EXPECT_EQ(editor.birthdayText(), "Birthday: 2/3/1985");
     EXPECT_EQ(editor.avatarLabel(), "P");
@@ -325,7 +325,7 @@ TEST_F(RosterDialogsE2eTest, TheBirthdayPickerOpensAt1990AndTakesOnly1900ToToday
 {
     const QString id = roster("Porter 1", "Porter");
     EditRosterStaffDialogState editor;
-    editor.open(MaintenanceScheduleService(), listed(id));
+    editor.open(listed(id));
     EXPECT_FALSE(editor.hasBirthday());
     EXPECT_EQ(editor.pickerDate(), QDate(1990, 1, 1));
     EXPECT_EQ(QDate(editor.todayYear(), editor.todayMonth(), editor.todayDay()), QDate(2025, 3, 12));
@@ -365,7 +365,7 @@ TEST_F(RosterDialogsE2eTest, APickedPictureIsStoredUnderItsExtension)
     const QString id = roster("Porter 1", "Porter");
     for (const auto& c : cases) {
         EditRosterStaffDialogState editor;
-        editor.open(MaintenanceScheduleService(), listed(id));
+        editor.open(listed(id));
         env.env().setFilePicker(std::make_unique<FakeFilePicker>(file(c.name, png)));
         runTask(editor.runPickPicture());
         EXPECT_TRUE(editor.picturePicked());
@@ -383,7 +383,7 @@ TEST_F(RosterDialogsE2eTest, AnUnreadablePickKeepsTheOldPicture)
 {
     const QString id = roster("Porter 1", "Porter");
     EditRosterStaffDialogState editor;
-    editor.open(MaintenanceScheduleService(), listed(id));
+    editor.open(listed(id));
     QTemporaryDir folder;
     const QString empty = QDir(folder.path()).filePath("empty.png");
     QFile(empty).open(QIODevice::WriteOnly);

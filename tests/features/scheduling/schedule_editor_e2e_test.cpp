@@ -36,13 +36,13 @@ struct ScheduleEditorE2eTest : SchedulePageFixture {
     }
     void openNew(const QDate& date, std::optional<QString> staffKey = std::nullopt)
     {
-        editor.open(page->week().staff(), std::nullopt, date, std::move(staffKey), page->store());
+        editor.open(page->week().staff(), std::nullopt, date, std::move(staffKey));
     }
     void openExisting(const QString& id)
     {
         for (const QVariantMap& row : page->week().entries()) {
             if (row.value("id").toString() == id) {
-                editor.open(page->week().staff(), row, page->weekStart().date(), std::nullopt, page->store());
+                editor.open(page->week().staff(), row, page->weekStart().date(), std::nullopt);
                 return;
             }
         }

@@ -5,6 +5,7 @@
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_auth_callback_server.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
 
@@ -12,10 +13,7 @@ namespace {
 
 BackendClient& requireClient()
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(QStringLiteral("Cloud authentication is not configured."));
-    return *client;
+    return CloudTenancy::clientOr(AppError::state(QStringLiteral("Cloud authentication is not configured.")));
 }
 
 bool isStaffInvite(const QJsonObject& metadata)

@@ -2,7 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/saas/data/organization_media_storage.h"
-#include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
 #include "platform/backend/backend_client.h"
 
@@ -39,9 +39,8 @@ QCoro::Task<void> CloudPhotoRows::sync(QString module, QString organizationId, Q
             desired.append(*path);
     }
 
-    BackendClient* client = SaasRuntime::client(); // the runtime may have stopped while they went up
-    if (!client)
-        throw AppError::state(notConnected);
+    // The runtime may have stopped while they went up.
+    BackendClient* client = &CloudTenancy::clientOr(AppError::state(notConnected));
     const QJsonArray rows = co_await client->from(table)
                                 .select(QStringLiteral("id,storage_path"))
                                 .eq(QStringLiteral("organization_id"), organizationId)

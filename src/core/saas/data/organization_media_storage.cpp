@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
 
@@ -429,9 +430,8 @@ QCoro::Task<QString> OrganizationMediaStorage::uploadEntry(QString module, QStri
     const QString type = contentType(trimmed);
     if (type.isEmpty())
         throw AppError::format(QStringLiteral("Cloud attachments must be JPG, PNG, WebP, or PDF."));
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(QStringLiteral("Cloud storage is not connected."));
+    BackendClient* client =
+        &CloudTenancy::clientOr(AppError::state(QStringLiteral("Cloud storage is not connected.")));
     const QByteArray bytes = readFile(trimmed);
     const std::optional<QString> path =
         objectPath(organizationId, module, recordId, objectFileName(trimmed, bytes));

@@ -1,9 +1,6 @@
 #include "core/saas/data/supabase_staff_repository.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
-#include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -51,35 +48,32 @@ bool SupabaseStaffRepository::isAssignableRole(const QString& role)
     return roles.contains(role.trimmed().toLower());
 }
 
-QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listCurrentCompanyStaff()
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::listCurrentCompanyStaff(QString organizationId) const
 {
-    co_return co_await readMembersWithPhotos([](const Row&) { return true; });
+    co_return co_await readMembersWithPhotos(organizationId, [](const Row&) { return true; });
 }
 
-QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listMaintenanceStaff()
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::listMaintenanceStaff(QString organizationId) const
 {
-    co_return co_await readMembersWithPhotos([](const Row& row) {
+    co_return co_await readMembersWithPhotos(organizationId, [](const Row& row) {
         return row.value(QStringLiteral("role")).toString().toLower() == QLatin1String("maintenance_staff") &&
                row.value(QStringLiteral("status")).toString().toLower() == QLatin1String("active");
     });
 }
 
-// The members of the active organization, newest first, with the given profile columns;
-// none without a client or an active organization.
-QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::readMembers(QString profileColumns,
-                                                                                      bool activeOnly)
+// The members of the organization, newest first, with the given profile columns; none without
+// an organization.
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::readMembers(QString organizationId, QString profileColumns, bool activeOnly) const
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
+    if (organizationId.isEmpty())
         co_return {};
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
-    if (!organization || organization->isEmpty())
-        co_return {};
-    PostgrestQuery query = client->from(MembersTable)
+    PostgrestQuery query = m_client->from(MembersTable)
                                .select(QStringLiteral("id, user_id, role, status, created_at, ") +
                                        ProfileJoin + QLatin1Char('(') + profileColumns + QLatin1Char(')'))
-                               .eq(QStringLiteral("organization_id"), *organization);
+                               .eq(QStringLiteral("organization_id"), organizationId);
     if (activeOnly)
         query = query.eq(QStringLiteral("status"), QStringLiteral("active"));
     const QJsonArray rows = co_await query.order(QStringLiteral("created_at")).execute();
@@ -87,9 +81,11 @@ QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::readMe
 }
 
 QCoro::Task<QList<SupabaseStaffRepository::Row>>
-SupabaseStaffRepository::readMembersWithPhotos(std::function<bool(const Row&)> keep)
+SupabaseStaffRepository::readMembersWithPhotos(QString organizationId,
+                                               std::function<bool(const Row&)> keep) const
 {
-    QList<Row> members = co_await readMembers(QStringLiteral("full_name, avatar_path"), false);
+    QList<Row> members =
+        co_await readMembers(organizationId, QStringLiteral("full_name, avatar_path"), false);
     QList<Row> result;
     for (Row& row : members) {
         if (!keep(row))
@@ -101,17 +97,16 @@ SupabaseStaffRepository::readMembersWithPhotos(std::function<bool(const Row&)> k
 }
 
 // The photo's bytes and a signed address; either becomes null when its request fails.
-QCoro::Task<void> SupabaseStaffRepository::attachPhoto(Row& row)
+QCoro::Task<void> SupabaseStaffRepository::attachPhoto(Row& row) const
 {
     const QVariant profiles = row.value(QStringLiteral("profiles"));
     if (profiles.typeId() != QMetaType::QVariantMap)
         co_return;
     const QVariant avatar = profiles.toMap().value(QStringLiteral("avatar_path"));
     const QString path = avatar.typeId() == QMetaType::QString ? avatar.toString() : QString();
-    BackendClient* client = SaasRuntime::client();
-    if (path.trimmed().isEmpty() || !client)
+    if (path.trimmed().isEmpty())
         co_return;
-    const StorageBucket bucket = client->storage().from(AssetsBucket);
+    const StorageBucket bucket = m_client->storage().from(AssetsBucket);
     QVariant bytes;
     try {
         bytes = co_await bucket.download(path);
@@ -126,9 +121,10 @@ QCoro::Task<void> SupabaseStaffRepository::attachPhoto(Row& row)
     row.insert(QStringLiteral("photo_url"), url);
 }
 
-QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listAssignableStaff()
+QCoro::Task<QList<SupabaseStaffRepository::Row>>
+SupabaseStaffRepository::listAssignableStaff(QString organizationId) const
 {
-    QList<Row> members = co_await readMembers(QStringLiteral("full_name"), true);
+    QList<Row> members = co_await readMembers(organizationId, QStringLiteral("full_name"), true);
     QList<Row> result;
     for (Row& row : members) {
         if (isAssignableRole(row.value(QStringLiteral("role")).toString()))
@@ -138,14 +134,12 @@ QCoro::Task<QList<SupabaseStaffRepository::Row>> SupabaseStaffRepository::listAs
 }
 
 QCoro::Task<QList<SupabaseStaffRepository::Row>>
-SupabaseStaffRepository::listCurrentCompanyStaffWithInviteEmails(QString organizationId)
+SupabaseStaffRepository::listCurrentCompanyStaffWithInviteEmails(QString organizationId) const
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        co_return {};
     QJsonObject args;
     args.insert(QStringLiteral("p_organization_id"), organizationId);
-    const QJsonValue reply = co_await client->rpc(QStringLiteral("list_org_staff_with_invite_emails"), args);
+    const QJsonValue reply =
+        co_await m_client->rpc(QStringLiteral("list_org_staff_with_invite_emails"), args);
     if (!reply.isArray())
         throw AppError::format(QStringLiteral("The staff list reply is not a list."));
     QList<Row> result = mapRows(reply.toArray());
@@ -159,13 +153,10 @@ SupabaseStaffRepository::listCurrentCompanyStaffWithInviteEmails(QString organiz
 }
 
 QCoro::Task<QList<SupabaseStaffRepository::Row>>
-SupabaseStaffRepository::listCurrentlyOnlineStaff(QString organizationId)
+SupabaseStaffRepository::listCurrentlyOnlineStaff(QString organizationId) const
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        co_return {};
     const QDateTime since = Environment::current().clock().nowUtc().addSecs(-OnlineWindowSeconds);
-    const QJsonArray rows = co_await client->from(QStringLiteral("staff_presence"))
+    const QJsonArray rows = co_await m_client->from(QStringLiteral("staff_presence"))
                                 .select(QStringLiteral("user_id, last_seen_at"))
                                 .eq(QStringLiteral("organization_id"), organizationId)
                                 .gte(QStringLiteral("last_seen_at"), since.toString(Qt::ISODateWithMs))
@@ -174,21 +165,10 @@ SupabaseStaffRepository::listCurrentlyOnlineStaff(QString organizationId)
     co_return mapRows(rows);
 }
 
-namespace {
-
-BackendClient& writingClient()
+QCoro::Task<void> SupabaseStaffRepository::inviteStaff(QString email, QString organizationId,
+                                                       QString role) const
 {
-    BackendClient* client = SaasRuntime::client();
-    if (!client)
-        throw AppError::state(QStringLiteral("The cloud workspace is not connected."));
-    return *client;
-}
-
-} // namespace
-
-QCoro::Task<void> SupabaseStaffRepository::inviteStaff(QString email, QString organizationId, QString role)
-{
-    BackendClient& client = writingClient();
+    BackendClient& client = *m_client;
     const QJsonObject body{{QStringLiteral("email"), email},
                            {QStringLiteral("organization_id"), organizationId},
                            {QStringLiteral("role"), role}};
@@ -196,9 +176,9 @@ QCoro::Task<void> SupabaseStaffRepository::inviteStaff(QString email, QString or
 }
 
 QCoro::Task<bool> SupabaseStaffRepository::changeMemberRole(QString memberId, QString organizationId,
-                                                            QString role)
+                                                            QString role) const
 {
-    BackendClient& client = writingClient();
+    BackendClient& client = *m_client;
     const QJsonObject values{{QStringLiteral("role"), role}};
     const QJsonArray changed = co_await client.from(MembersTable)
                                    .select(QStringLiteral("id"))
@@ -209,9 +189,9 @@ QCoro::Task<bool> SupabaseStaffRepository::changeMemberRole(QString memberId, QS
 }
 
 QCoro::Task<void> SupabaseStaffRepository::setMemberStatus(QString organizationId, QString memberUserId,
-                                                           QString status)
+                                                           QString status) const
 {
-    BackendClient& client = writingClient();
+    BackendClient& client = *m_client;
     const QJsonObject args{{QStringLiteral("p_organization_id"), organizationId},
                            {QStringLiteral("p_member_user_id"), memberUserId},
                            {QStringLiteral("p_new_status"), status}};

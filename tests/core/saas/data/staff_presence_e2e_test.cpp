@@ -157,7 +157,8 @@ TEST_F(PresenceE2eTest, AMemberCountsAsOnlineFor90SecondsAfterTheLastHeartbeat)
     ws.serviceInsert(QStringLiteral("staff_presence"), QJsonArray{row(recent, 89), row(gone, 91)});
     signIn(workspace.manager);
 
-    const auto online = runTask(SupabaseStaffRepository().listCurrentlyOnlineStaff(workspace.organizationId));
+    const auto online =
+        runTask(SupabaseStaffRepository(client()).listCurrentlyOnlineStaff(workspace.organizationId));
     ASSERT_EQ(online.size(), 1);
     EXPECT_EQ(online.first().value(QStringLiteral("user_id")).toString(), recent.id);
     EXPECT_EQ(online.first().keys(),

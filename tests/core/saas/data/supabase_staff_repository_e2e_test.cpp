@@ -5,9 +5,11 @@
 namespace {
 
 struct StaffRepositoryE2eTest : DataE2eFixture {
-    SupabaseStaffRepository repository;
     WorkspaceUser maintenance, technician, concierge, suspended, missingPhoto;
     const QByteArray photo = QByteArray("\x89PNG avatar bytes", 17);
+
+    // The repository over the process's backend client, as a page's work is handed it.
+    SupabaseStaffRepository repository() { return SupabaseStaffRepository(client()); }
 
     void SetUp() override
     {
@@ -60,7 +62,7 @@ struct StaffRepositoryE2eTest : DataE2eFixture {
 
 TEST_F(StaffRepositoryE2eTest, CompanyStaffComeNewestFirstWithProfilesAndPhotos)
 {
-    const auto rows = runTask(repository.listCurrentCompanyStaff());
+    const auto rows = runTask(repository().listCurrentCompanyStaff(workspace.organizationId));
     EXPECT_EQ(userIds(rows), (QStringList{missingPhoto.id, suspended.id, concierge.id, technician.id,
                                           maintenance.id, workspace.manager.id}));
 
@@ -84,14 +86,14 @@ TEST_F(StaffRepositoryE2eTest, CompanyStaffComeNewestFirstWithProfilesAndPhotos)
 
 TEST_F(StaffRepositoryE2eTest, MaintenanceStaffAreTheActiveMaintenanceMembers)
 {
-    const auto rows = runTask(repository.listMaintenanceStaff());
+    const auto rows = runTask(repository().listMaintenanceStaff(workspace.organizationId));
     EXPECT_EQ(userIds(rows), QStringList{maintenance.id});
     EXPECT_EQ(rows.first().value(QStringLiteral("_photoBytes")).toByteArray(), photo);
 }
 
 TEST_F(StaffRepositoryE2eTest, AssignableStaffAreActiveMembersWhoseRoleMayReceiveWork)
 {
-    const auto rows = runTask(repository.listAssignableStaff());
+    const auto rows = runTask(repository().listAssignableStaff(workspace.organizationId));
     EXPECT_EQ(userIds(rows),
               (QStringList{missingPhoto.id, technician.id, maintenance.id, workspace.manager.id}));
     EXPECT_EQ(rowOf(rows, technician).value(QStringLiteral("profiles")).toMap(),
@@ -101,7 +103,7 @@ TEST_F(StaffRepositoryE2eTest, AssignableStaffAreActiveMembersWhoseRoleMayReceiv
 
 TEST_F(StaffRepositoryE2eTest, InviteEmailListMovesTheNameIntoProfiles)
 {
-    const auto rows = runTask(repository.listCurrentCompanyStaffWithInviteEmails(workspace.organizationId));
+    const auto rows = runTask(repository().listCurrentCompanyStaffWithInviteEmails(workspace.organizationId));
     const QVariantMap tom = rowOf(rows, technician);
     EXPECT_EQ(tom.value(QStringLiteral("email")).toString(), technician.email);
     EXPECT_FALSE(tom.contains(QStringLiteral("full_name")));
@@ -114,6 +116,14 @@ TEST_F(StaffRepositoryE2eTest, AnInviteEmailReplyThatIsNoListIsAnError)
 {
     ws.addFault({QStringLiteral("POST"), QStringLiteral("/rest/v1/rpc/list_org_staff_with_invite_emails"),
                  workspace.organizationId, 200, R"({"id":"not a list"})"});
-    EXPECT_THROW(runTask(repository.listCurrentCompanyStaffWithInviteEmails(workspace.organizationId)),
+    EXPECT_THROW(runTask(repository().listCurrentCompanyStaffWithInviteEmails(workspace.organizationId)),
                  AppError);
+}
+
+// Handed no organization, every read of the members is empty.
+TEST_F(StaffRepositoryE2eTest, ReadsWithoutAnOrganizationAreEmpty)
+{
+    EXPECT_TRUE(runTask(repository().listCurrentCompanyStaff(QString())).isEmpty());
+    EXPECT_TRUE(runTask(repository().listMaintenanceStaff(QString())).isEmpty());
+    EXPECT_TRUE(runTask(repository().listAssignableStaff(QString())).isEmpty());
 }

@@ -1,18 +1,22 @@
 #include "core/saas/data/supabase_staff_repository.h"
 
 #include "core/saas/saas_test_support.h"
+#include "core/saas/tenant/cloud_tenancy.h"
 
 struct StaffRepositoryTest : SaasFixture {};
 
-TEST_F(StaffRepositoryTest, ReadsWithoutACloudAreEmpty)
+// Without a cloud no repository is made: the pages read nothing and their changes are refused
+// with the sentence they give.
+TEST_F(StaffRepositoryTest, WithoutACloudNothingIsReadAndChangesAreRefused)
 {
     ASSERT_FALSE(SaasRuntime::cloudReady());
-    SupabaseStaffRepository repository;
-    EXPECT_TRUE(runTask(repository.listCurrentCompanyStaff()).isEmpty());
-    EXPECT_TRUE(runTask(repository.listMaintenanceStaff()).isEmpty());
-    EXPECT_TRUE(runTask(repository.listAssignableStaff()).isEmpty());
-    EXPECT_TRUE(runTask(repository.listCurrentlyOnlineStaff(QStringLiteral("org"))).isEmpty());
-    EXPECT_TRUE(runTask(repository.listCurrentCompanyStaffWithInviteEmails(QStringLiteral("org"))).isEmpty());
+    EXPECT_FALSE(runTask(CloudTenancy::ready()).has_value());
+    try {
+        runTask(CloudTenancy::current(AppError::state(SupabaseStaffRepository::NotConnected)));
+        ADD_FAILURE() << "no failure without a cloud";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.text(), "Bad state: " + SupabaseStaffRepository::NotConnected);
+    }
 }
 
 TEST_F(StaffRepositoryTest, WorkGoesToEveryStaffRoleButTheConcierge)
