@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
-#include "features/reports/parking_garage_manager_page_state.h"
+#include "features/parking/parking_garage_manager_page_state.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Parking
 
 // The garage plan: the building's drawing with a label on every placed space, or, without a
 // drawing or without spaces, every space as a status chip. Clicks and drags go to the page's

@@ -5,7 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // Where a photo comes from: "Take photo" or "Choose photo", in a sheet at the bottom of the
 // window. Dismissed without a choice, it chooses nothing ("").

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // The item editor's label text dialogs: the text read ("Scanned Label / Text"), no text read
 // ("Text Scan") and typing the text ("Enter Label / Text"). Each tells the editor how it closed.

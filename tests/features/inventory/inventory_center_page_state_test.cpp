@@ -1,7 +1,7 @@
 #include "core/saas/saas_test_support.h"
 
 #include "core/inventory/inventory_service.h"
-#include "features/reports/inventory_center_page_state.h"
+#include "features/inventory/inventory_center_page_state.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "support/event_wait.h"
 #include "support/fake_file_picker.h"

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Parking
 
 // One parking space: its label and status, its features, and either the way to assign it or
 // its assignment (resident, vehicle, access needs, the three documents, the way to end it).

@@ -7,7 +7,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
 #include "core/ui/next_turn.h"
-#include "features/reports/inventory_center_page_state.h"
+#include "features/inventory/inventory_center_page_state.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"

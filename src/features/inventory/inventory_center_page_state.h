@@ -5,8 +5,8 @@
 #include "core/inventory/inventory_service.h"
 #include "core/page_state.h"
 #include "core/ui/still_camera.h"
-#include "features/reports/barcode_product_dialog_state.h"
-#include "features/reports/inventory_editor_dialog_state.h"
+#include "features/inventory/barcode_product_dialog_state.h"
+#include "features/inventory/inventory_editor_dialog_state.h"
 
 #include <QAbstractListModel>
 #include <QColor>

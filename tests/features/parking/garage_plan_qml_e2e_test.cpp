@@ -1,4 +1,4 @@
-#include "features/reports/parking_garage_manager_page_state.h"
+#include "features/parking/parking_garage_manager_page_state.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/png_bytes.h"

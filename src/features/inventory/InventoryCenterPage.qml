@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // The inventory center: both inventories as tabs over one list of item cards, with search,
 // adding, editing, deleting and the open tab's Excel and PDF exports. The type chooses the first

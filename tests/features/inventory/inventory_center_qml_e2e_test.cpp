@@ -4,7 +4,7 @@
 #include "core/inventory/inventory_service.h"
 #include "core/inventory/supabase_inventory_repository.h"
 #include "core/saas/tenant/tenant_session.h"
-#include "features/reports/inventory_center_page_state.h"
+#include "features/inventory/inventory_center_page_state.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Parking
 
 // The parking garage manager: one building's spaces, assignments and vehicle documents, read
 // from the cloud when the page opens. Without the right to manage it shows only one sentence.

@@ -2,7 +2,7 @@
 
 #include "core/inventory/inventory_service.h"
 #include "core/inventory/label_ocr_service.h"
-#include "features/reports/inventory_editor_dialog_state.h"
+#include "features/inventory/inventory_editor_dialog_state.h"
 #include "support/coro.h"
 #include "support/event_wait.h"
 #include "support/fake_camera.h"

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // "Barcode Scanned": the scanned product's picture and what is known of it, and its fields to
 // complete before "ADD TO INVENTORY". Shown while the page holds its state; a tap outside does

@@ -6,7 +6,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // The item editor, new or edited, for both inventories: the item's fields, its status, its photos
 // and, for tools, reading an equipment label into the item. "SAVE ITEM" hands the built item on

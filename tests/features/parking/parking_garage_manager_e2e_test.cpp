@@ -1,4 +1,4 @@
-#include "features/reports/parking_garage_manager_page_state.h"
+#include "features/parking/parking_garage_manager_page_state.h"
 
 #include "core/directory/property_settings_service.h"
 #include "core/parking/parking_rules.h"

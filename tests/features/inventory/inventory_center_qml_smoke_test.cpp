@@ -2,7 +2,7 @@
 
 #include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_service.h"
-#include "features/reports/inventory_center_page_state.h"
+#include "features/inventory/inventory_center_page_state.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/barcode_images.h"
 #include "support/fake_camera.h"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // The card over the list: the open tab's type with its count, "ADD MANUALLY" on the supplies
 // tab, and the search field, whose every change filters the list.

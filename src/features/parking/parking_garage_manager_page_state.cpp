@@ -1,4 +1,4 @@
-#include "features/reports/parking_garage_manager_page_state.h"
+#include "features/parking/parking_garage_manager_page_state.h"
 
 #include "core/app_context.h"
 #include "core/directory/property_settings_service.h"

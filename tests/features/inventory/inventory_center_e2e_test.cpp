@@ -6,7 +6,7 @@
 #include "core/inventory/supabase_inventory_repository.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/tenant/tenant_session.h"
-#include "features/reports/inventory_center_page_state.h"
+#include "features/inventory/inventory_center_page_state.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/realtime_channel.h"
 #include "platform/backend/realtime_client.h"

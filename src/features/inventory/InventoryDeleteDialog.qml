@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // "Delete inventory item?": only "DELETE" answers yes; "CANCEL", Escape and a press beside it
 // delete nothing.

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import QtMultimedia
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Parking
 
 // "Take document photo": the camera's live picture, "Cancel" or "Take picture". A click beside
 // it does not close it; every way out answers the page, which then lets the camera go.

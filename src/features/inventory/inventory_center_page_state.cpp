@@ -8,7 +8,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
-#include "features/reports/inventory_editor_dialog_state.h"
+#include "features/inventory/inventory_editor_dialog_state.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 
