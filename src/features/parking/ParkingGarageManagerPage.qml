@@ -24,8 +24,11 @@ Item {
         id: page
         canManage: root.canManage
         onNotice: (text, ms) => notice.show(text, ms)
-        onExpiryRequested: (range) => expiryPickerSlot.dialog().ask(range)
-        onPhotoRequested: photoLoader.ask()
+    }
+
+    Connections {
+        target: page.documents
+        function onExpiryRequested(range) { expiryPickerSlot.dialog().ask(range) }
     }
 
     Component.onCompleted: {
@@ -276,8 +279,8 @@ Item {
                         onAssignRequested: (spaceId) => assignDialogSlot.dialog().openFor(spaceId, modelData.label)
                         onVehicleRequested: (id) => vehicleDialogSlot.dialog().openWith(id, page.vehicleFields(id))
                         onEndRequested: (id) => page.endAssignment(id)
-                        onDownloadRequested: (id) => page.downloadDocument(id)
-                        onUploadRequested: (id, type, capture) => page.uploadDocument(id, type, capture)
+                        onDownloadRequested: (id) => page.documents.downloadDocument(id)
+                        onUploadRequested: (id, type, capture) => page.documents.uploadDocument(id, type, capture)
                     }
                 }
                 // qmllint enable unqualified
@@ -357,42 +360,26 @@ Item {
                     if (answered)
                         return
                     answered = true
-                    page.answerExpiry(true, year, month, day)
+                    page.documents.answerExpiry(true, year, month, day)
                 }
                 onClosed: {
                     if (answered)
                         return
                     answered = true
-                    page.answerExpiry(false, 0, 0, 0)
+                    page.documents.answerExpiry(false, 0, 0, 0)
                 }
             }
         }
     }
     // qmllint enable unqualified
 
-    // The live picture's sink loads the media backend and its libraries, which then stay for the
-    // process: the dialog is made only when a photo is first asked for. Unqualified inside: a
-    // component made here is not bound to this file's ids.
-    // qmllint disable unqualified
-    Component {
-        id: photoComponent
-        ParkingPhotoDialog {
-            id: photoDialog
-            pageState: page
-            onPreviewSinkChanged: page.setPreviewSink(photoDialog.previewSink)
-            Component.onCompleted: page.setPreviewSink(photoDialog.previewSink)
-        }
-    }
-    // qmllint enable unqualified
-    Loader {
-        id: photoLoader
-        active: false
-        sourceComponent: photoComponent
-
-        function ask() {
-            active = true
-            (item as ParkingPhotoDialog).ask()
-        }
+    StillCameraDialog {
+        objectName: "documentPhotoDialog"
+        camera: page.documents.camera
+        title: AppText.parkPhotoTitle
+        cancelText: AppText.cancelLabel
+        captureText: AppText.parkTakePicture
+        previewSize: Qt.size(600, 390)
     }
 
     AppNoticeBar {

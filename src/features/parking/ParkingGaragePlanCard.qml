@@ -12,6 +12,7 @@ KitCard {
     objectName: "garagePlanCard"
 
     property ParkingGarageManagerPageState pageState
+    readonly property ParkingPlanPanelState plan: root.pageState ? root.pageState.plan : null
 
     readonly property bool wide: width >= 620
 
@@ -82,8 +83,8 @@ KitCard {
                 dense: true
                 enabled: !root.pageState.busy
                 iconName: "add_photo_alternate_rounded"
-                text: root.pageState.hasPlan ? AppText.parkPlanReplaceCaps : AppText.parkPlanAddCaps
-                onClicked: root.pageState.uploadPlan()
+                text: root.plan.hasPlan ? AppText.parkPlanReplaceCaps : AppText.parkPlanAddCaps
+                onClicked: root.plan.uploadPlan()
             }
         }
 
@@ -91,7 +92,7 @@ KitCard {
             textFormat: Text.PlainText
             objectName: "planHint"
             Layout.fillWidth: true
-            text: root.pageState.planHint
+            text: root.plan.planHint
             color: AppPalette.slate
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -100,7 +101,7 @@ KitCard {
         ColumnLayout {
             objectName: "placementPanel"
             Layout.fillWidth: true
-            visible: root.pageState.showsCanvas
+            visible: root.plan.showsCanvas
             spacing: 10
             AppDropdown {
                 objectName: "placementChoice"
@@ -108,9 +109,9 @@ KitCard {
                 Layout.maximumWidth: 520
                 label: AppText.parkPlacePrompt
                 icon: "push_pin_rounded"
-                items: root.pageState.placementChoices
-                value: root.pageState.selectedSpaceId
-                onChosen: (v) => root.pageState.selectSpace(v)
+                items: root.plan.placementChoices
+                value: root.plan.selectedSpaceId
+                onChosen: (v) => root.plan.selectSpace(v)
             }
             Flow {
                 objectName: "planLegend"
@@ -137,13 +138,13 @@ KitCard {
 
         Item {
             Layout.fillWidth: true
-            visible: root.pageState.showsCanvas
+            visible: root.plan.showsCanvas
             implicitHeight: canvas.height
 
             Rectangle {
                 id: canvas
                 objectName: "planCanvas"
-                readonly property size size: root.pageState.planCanvasSize(parent.width)
+                readonly property size size: root.plan.planCanvasSize(parent.width)
                 x: (parent.width - width) / 2
                 width: size.width
                 height: size.height
@@ -152,7 +153,7 @@ KitCard {
                 Image {
                     objectName: "planImage"
                     anchors.fill: parent
-                    source: root.pageState.planSource
+                    source: root.plan.planSource
                     fillMode: Image.Stretch
                     asynchronous: true
                     cache: false
@@ -168,25 +169,25 @@ KitCard {
                 MouseArea {
                     objectName: "planClickLayer"
                     anchors.fill: parent
-                    visible: root.pageState.selectedSpaceId !== ""
+                    visible: root.plan.selectedSpaceId !== ""
                     enabled: !root.pageState.busy
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: (mouse) => root.pageState.placeSelectedLabel(mouse.x, mouse.y, canvas.width,
+                    onClicked: (mouse) => root.plan.placeSelectedLabel(mouse.x, mouse.y, canvas.width,
                                                                             canvas.height)
                 }
 
                 // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
                 // qmllint disable unqualified
                 Repeater {
-                    model: root.pageState.planLabels
+                    model: root.plan.planLabels
                     Item {
                         id: label
                         required property var modelData
                         readonly property string spaceId: label.modelData.id
-                        readonly property point point: root.pageState.labelPoints[label.spaceId] ?? Qt.point(0, 0)
+                        readonly property point point: root.plan.labelPoints[label.spaceId] ?? Qt.point(0, 0)
                         readonly property real boxWidth: Math.min(label.modelData.assigned ? 112 : 88, canvas.width)
                         readonly property real boxHeight: label.modelData.assigned ? 34 : 24
-                        readonly property rect box: root.pageState.planLabelBox(label.point.x, label.point.y,
+                        readonly property rect box: root.plan.planLabelBox(label.point.x, label.point.y,
                                                                               label.boxWidth, label.boxHeight,
                                                                               canvas.width, canvas.height)
                         objectName: "planLabel_" + label.modelData.label
@@ -208,19 +209,19 @@ KitCard {
                                 if (label.modelData.locked)
                                     return
                                 const p = drag.mapToItem(canvas, mouse.x, mouse.y)
-                                root.pageState.updateDraggedLabel(label.spaceId, p.x - drag.last.x, p.y - drag.last.y,
+                                root.plan.updateDraggedLabel(label.spaceId, p.x - drag.last.x, p.y - drag.last.y,
                                                                   canvas.width, canvas.height)
                                 drag.last = p
                             }
-                            onReleased: root.pageState.saveDraggedLabel(label.spaceId)
-                            onCanceled: root.pageState.cancelDraggedLabel(label.spaceId)
+                            onReleased: root.plan.saveDraggedLabel(label.spaceId)
+                            onCanceled: root.plan.cancelDraggedLabel(label.spaceId)
                         }
                         ParkingVehicleMarker {
                             anchors.fill: parent
                             visible: label.modelData.assigned
                             chip: label.modelData
                             busy: root.pageState.busy
-                            onLockToggled: root.pageState.toggleLabelLock(label.spaceId)
+                            onLockToggled: root.plan.toggleLabelLock(label.spaceId)
                         }
                         ParkingPlanChip {
                             anchors.fill: parent
@@ -228,7 +229,7 @@ KitCard {
                             compact: true
                             chip: label.modelData
                             busy: root.pageState.busy
-                            onLockToggled: root.pageState.toggleLabelLock(label.spaceId)
+                            onLockToggled: root.plan.toggleLabelLock(label.spaceId)
                         }
                     }
                 }
@@ -239,18 +240,18 @@ KitCard {
         Flow {
             objectName: "planChips"
             Layout.fillWidth: true
-            visible: !root.pageState.showsCanvas
+            visible: !root.plan.showsCanvas
             spacing: 10
             // qmllint disable unqualified
             Repeater {
-                model: root.pageState.planChips
+                model: root.plan.planChips
                 ParkingPlanChip {
                     required property var modelData
                     objectName: "planChip_" + modelData.label
                     width: 176
                     chip: modelData
                     busy: root.pageState.busy
-                    onLockToggled: root.pageState.toggleLabelLock(modelData.id)
+                    onLockToggled: root.plan.toggleLabelLock(modelData.id)
                 }
             }
             // qmllint enable unqualified

@@ -1,17 +1,15 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/parking/garage_snapshot.h"
+#include "features/parking/parking_documents_panel_state.h"
+#include "features/parking/parking_panel_state.h"
+#include "features/parking/parking_plan_panel_state.h"
 
-#include <QByteArray>
 #include <QDate>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
-#include <QPointF>
-#include <QPointer>
-#include <QRectF>
-#include <QSizeF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -21,16 +19,15 @@
 
 #include <optional>
 
-class CameraSession;
-class SupabaseParkingRepository;
-
 // The parking garage manager: one building of the organization at a time, its spaces, the
 // active assignment of each with the vehicle and the three vehicle documents, read from the
 // cloud alone. Every change runs under busy, clears the error line, words a failure as
 // "Parking update failed: " and the error's text, and ends by reading the building again (the
 // building rename excepted). Loading is a flag of its own: it hides the building's content and
 // holds the building choice, while busy holds the change controls and the building choice too:
-// a change shows what it re-read only while its building is still the one shown.
+// a change shows what it re-read only while its building is still the one shown. The vehicle
+// documents and the garage plan are panels of their own (`documents`, `plan`) whose busy, error
+// and notices are the page's.
 class ParkingGarageManagerPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
@@ -50,27 +47,8 @@ class ParkingGarageManagerPageState : public PageState {
     Q_PROPERTY(QVariantList residentChoices READ residentChoices NOTIFY listsChanged)
     // The nine colours in order: value, label (the name), swatch.
     Q_PROPERTY(QVariantList vehicleColors READ vehicleColors CONSTANT)
-
-    // The garage plan card. What a building load brings notifies with the lists; the selection
-    // with planChanged; a dragged label's point with labelPointsChanged alone, so that a drag
-    // moves one item and rebuilds nothing.
-    Q_PROPERTY(bool hasPlan READ hasPlan NOTIFY listsChanged)
-    // The drawing as a data URL for the Image ("" without one); encoded once per load.
-    Q_PROPERTY(QString planSource READ planSource NOTIFY listsChanged)
-    // The drawing's ratio held between 0.2 and 5 (1 without a drawing).
-    Q_PROPERTY(double planRatio READ planRatio NOTIFY listsChanged)
-    // A drawing and at least one space: the placement panel and the canvas; else the chips.
-    Q_PROPERTY(bool showsCanvas READ showsCanvas NOTIFY listsChanged)
-    // One chip per space, in the page's order (see planChip()).
-    Q_PROPERTY(QVariantList planChips READ planChips NOTIFY listsChanged)
-    // One label per space with both fractions, in the page's order (see planChip()), with x, y.
-    Q_PROPERTY(QVariantList planLabels READ planLabels NOTIFY listsChanged)
-    // Space id to the point its label is centred on: the dragged one, else the stored one.
-    Q_PROPERTY(QVariantMap labelPoints READ labelPoints NOTIFY labelPointsChanged)
-    Q_PROPERTY(QString planHint READ planHint NOTIFY planChanged)
-    Q_PROPERTY(QString selectedSpaceId READ selectedSpaceId NOTIFY planChanged)
-    // The spaces whose label is not locked, in the page's order: value (id), label.
-    Q_PROPERTY(QVariantList placementChoices READ placementChoices NOTIFY planChanged)
+    Q_PROPERTY(ParkingDocumentsPanelState* documents READ documentsPanel CONSTANT)
+    Q_PROPERTY(ParkingPlanPanelState* plan READ plan CONSTANT)
 public:
     explicit ParkingGarageManagerPageState(QObject* parent = nullptr);
     ~ParkingGarageManagerPageState() override;
@@ -84,53 +62,21 @@ public:
     QString spacesLine() const;
     QString availableLine() const;
     QString assignedLine() const;
-    int availableCount() const;
+    int availableCount() const { return m_garage.availableCount(); }
     QVariantList spaceCards() const;
     QVariantList residentChoices() const;
     QVariantList vehicleColors() const;
+    ParkingDocumentsPanelState* documentsPanel() { return &m_documents; }
+    ParkingPlanPanelState* plan() { return &m_plan; }
+    const ParkingDocumentsPanelState* documentsPanel() const { return &m_documents; }
+    const ParkingPlanPanelState* plan() const { return &m_plan; }
 
-    bool hasPlan() const { return m_planAspectRatio.has_value(); }
-    QString planSource() const { return m_planSource; }
-    double planRatio() const;
-    bool showsCanvas() const { return hasPlan() && !m_spaces.isEmpty(); }
-    QString planHint() const;
-    QString selectedSpaceId() const { return m_selectedSpaceId.value_or(QString()); }
-    QVariantList placementChoices() const;
-    QVariantList planChips() const;
-    QVariantList planLabels() const;
-    QVariantMap labelPoints() const;
-    // A space's label point while it is dragged; none otherwise.
-    std::optional<QPointF> pendingLabelPosition(const QString& spaceId) const;
-
-    // The canvas for the width available: W the smallest of that width, 680 × ratio and 1320;
-    // H = W / ratio.
-    Q_INVOKABLE QSizeF planCanvasSize(double availableWidth) const;
-    // Where a label of w × h sits on a W × H canvas: centred on its point, pushed inward so that
-    // it stays wholly on the canvas.
-    Q_INVOKABLE static QRectF planLabelBox(double x, double y, double w, double h, double canvasWidth,
-                                           double canvasHeight);
-    // The drawing's width over its height; none when the bytes do not decode. Decoded on a worker.
-    static QCoro::Task<std::optional<double>> readPlanAspectRatio(QByteArray bytes);
-
-    // "ADD GARAGE DRAWING" / "REPLACE DRAWING".
-    Q_INVOKABLE void uploadPlan();
-    // The placement drop-down's choice.
-    Q_INVOKABLE void selectSpace(const QString& spaceId);
-    // A click on the bare drawing at (px, py) of a W × H canvas.
-    Q_INVOKABLE void placeSelectedLabel(double px, double py, double canvasWidth, double canvasHeight);
-    // A drag movement of (dx, dy) logical pixels since the previous one.
-    Q_INVOKABLE void updateDraggedLabel(const QString& spaceId, double dx, double dy, double canvasWidth,
-                                        double canvasHeight);
-    // The drag's release.
-    Q_INVOKABLE void saveDraggedLabel(const QString& spaceId);
-    Q_INVOKABLE void cancelDraggedLabel(const QString& spaceId);
-    Q_INVOKABLE void toggleLabelLock(const QString& spaceId);
-
-    const QJsonArray& spaces() const { return m_spaces; }
-    const QJsonArray& assignments() const { return m_assignments; }
-    const QJsonArray& documents() const { return m_documents; }
-    const QByteArray& planBytes() const { return m_planBytes; }
-    std::optional<double> planAspectRatio() const { return m_planAspectRatio; }
+    // What the last read of the building shown brought; empty without one.
+    const GarageSnapshot& garage() const { return m_garage; }
+    // The repository, organization and building of a change; none without them.
+    std::optional<GarageScope> scope() const;
+    // The local day the documents are current on.
+    QDate today() const;
 
     // The page opened (once): the first load.
     Q_INVOKABLE void start();
@@ -150,18 +96,10 @@ public:
     Q_INVOKABLE void saveVehicle(const QString& assignmentId, const QString& model, const QString& plate,
                                  const QString& color);
     Q_INVOKABLE void endAssignment(const QString& assignmentId);
-    Q_INVOKABLE void uploadDocument(const QString& assignmentId, const QString& typeKey, bool capture);
-    Q_INVOKABLE void downloadDocument(const QString& documentId);
     // "SAVE REPORT TO PDF": the report of the rows loaded (no read of its own), saved where the
     // user chooses; a failure is told in one sentence and leaves no file.
     Q_INVOKABLE void savePdf();
     QCoro::Task<void> runSavePdf();
-    // The expiry picker's answer (month 1-12); cancelled when chosen is false.
-    Q_INVOKABLE void answerExpiry(bool chosen, int year, int month, int day);
-    // The photo dialog's answer: take the picture or cancel.
-    Q_INVOKABLE void answerPhoto(bool take);
-    // The photo dialog's preview (a QVideoSink), typed as QObject for the QML side.
-    Q_INVOKABLE void setPreviewSink(QObject* sink);
 
     QCoro::Task<void> load();
     QCoro::Task<void> loadSelected(QString buildingId);
@@ -170,55 +108,25 @@ public:
     QCoro::Task<void> runAssign(QString spaceId, QVariantMap draft);
     QCoro::Task<void> runSaveVehicle(QString assignmentId, QString model, QString plate, QString color);
     QCoro::Task<void> runEndAssignment(QString assignmentId);
-    QCoro::Task<void> runUpload(QString assignmentId, QString typeKey, bool capture);
-    QCoro::Task<void> runDownload(QString documentId);
-    // A still from the computer's camera through the photo dialog; none when there is no camera,
-    // it fails, or the dialog is cancelled. The camera is released on every way out.
-    QCoro::Task<std::optional<QByteArray>> cameraPhoto();
-    QCoro::Task<void> runUploadPlan();
-    QCoro::Task<void> runPlaceLabel(QString spaceId, double x, double y);
-    QCoro::Task<void> runSaveDraggedLabel(QString spaceId, QPointF point);
-    QCoro::Task<void> runToggleLabelLock(QString spaceId, bool locked);
 
 signals:
     void canManageChanged();
     void loadingChanged();
     void listsChanged();
-    void planChanged();
-    void labelPointsChanged();
-    // The expiry picker is to open: firstDate, lastDate, initialDate (local dates, as year,
-    // month 1-12, day maps).
-    void expiryRequested(const QVariantMap& range);
-    void expiryAnswered(bool chosen, const QDate& day);
-    // The photo dialog is to open (or to close, when the camera went away meanwhile).
-    void photoRequested();
-    void photoAnswered(bool take);
 
 private:
-    struct BuildingContent;
+    friend class ParkingPanelState;
+
     // Runs one change under busy with the page's failure sentence; true when it succeeded and
     // the page is still there, and, forBuilding, still shows the building it started on.
     template <typename Fn> QCoro::Task<bool> change(const Fn& fn, bool forBuilding = true);
-    // The selected building read again, as every change ends.
-    static QCoro::Task<BuildingContent> readBuilding(SupabaseParkingRepository cloud, QString organizationId,
-                                                     QString buildingId);
-    void showBuilding(BuildingContent content);
+    // A write to the building shown, then the building read again and shown.
+    template <typename Fn> QCoro::Task<bool> changeGarage(const Fn& write);
+    void showGarage(GarageSnapshot garage);
     void clearBuilding();
+    void buildingChosen();
     void setLoading(bool value);
-    QDate today() const;
-    std::optional<QJsonObject> rowById(const QJsonArray& rows, const QString& id) const;
-    std::optional<QJsonObject> assignmentOf(const QString& spaceId) const;
-    std::optional<QJsonObject> latestDoc(const QString& assignmentId, const QString& typeKey) const;
-    QString apartmentNumber(const QJsonValue& apartmentId) const;
     QVariantMap spaceCard(const QJsonObject& space) const;
-    // id, label, accessible, assigned, locked, color (the status colour), lockTip,
-    // availableSuffix, and the vehicle label's spaceLine ("P " and the label), plateLine, swatch,
-    // darkIcon and vehicleLockTip.
-    QVariantMap planChip(const QJsonObject& space) const;
-    // Whether the assignment's three documents are current today.
-    bool documentsCurrent(const QString& assignmentId) const;
-    // The building's rows read again after a plan change, shown when it succeeded.
-    template <typename Fn> QCoro::Task<bool> planChange(const Fn& write);
 
     bool m_canManage = false;
     bool m_started = false;
@@ -226,16 +134,7 @@ private:
     std::optional<QString> m_organizationId;
     std::optional<QString> m_selectedBuildingId;
     QJsonArray m_buildings;
-    QJsonArray m_apartments;
-    QJsonArray m_residents;
-    QJsonArray m_spaces;
-    QJsonArray m_assignments;
-    QJsonArray m_documents;
-    QByteArray m_planBytes;
-    std::optional<double> m_planAspectRatio;
-    QString m_planSource;
-    std::optional<QString> m_selectedSpaceId;
-    QHash<QString, QPointF> m_pendingLabelPositions;
-    CameraSession* m_photoSession = nullptr; // while the photo dialog is open
-    QPointer<QObject> m_previewSink;
+    GarageSnapshot m_garage;
+    ParkingDocumentsPanelState m_documents;
+    ParkingPlanPanelState m_plan;
 };

@@ -122,7 +122,7 @@ struct GaragePlanE2eTest : DataE2eFixture {
     }
     static QPointF pointOf(const ParkingGarageManagerPageState& page, const QString& id)
     {
-        return page.labelPoints().value(id).toPointF();
+        return page.plan()->labelPoints().value(id).toPointF();
     }
     static QPointF storedPoint(const QJsonObject& row)
     {
@@ -137,35 +137,35 @@ TEST_F(GaragePlanE2eTest, WithoutAPictureEverySpaceIsAChipAndAPictureWithoutSpac
     space("P1", 2);
     assign(space("P2", 1), "Red");
     auto page = openPage();
-    EXPECT_FALSE(page->hasPlan());
-    EXPECT_FALSE(page->showsCanvas());
-    EXPECT_EQ(page->planSource(), QString());
-    EXPECT_EQ(labelsOf(page->planChips()), (QStringList{"P1", "P2"}));
-    EXPECT_EQ(byLabel(page->planChips(), "P1").value("availableSuffix").toString(),
+    EXPECT_FALSE(page->plan()->hasPlan());
+    EXPECT_FALSE(page->plan()->showsCanvas());
+    EXPECT_EQ(page->plan()->planSource(), QString());
+    EXPECT_EQ(labelsOf(page->plan()->planChips()), (QStringList{"P1", "P2"}));
+    EXPECT_EQ(byLabel(page->plan()->planChips(), "P1").value("availableSuffix").toString(),
               QStringLiteral(" · AVAILABLE"));
-    EXPECT_EQ(byLabel(page->planChips(), "P2").value("availableSuffix").toString(), QString());
-    EXPECT_EQ(page->planHint(),
+    EXPECT_EQ(byLabel(page->plan()->planChips(), "P2").value("availableSuffix").toString(), QString());
+    EXPECT_EQ(page->plan()->planHint(),
               QStringLiteral("Drag a label to move it. Lock labels when they are in the right place."));
 
     // A stored drawing that does not decode is no drawing, and no message.
     storePlan("not a picture");
     runTask(page->load());
-    EXPECT_FALSE(page->hasPlan());
-    EXPECT_TRUE(page->planBytes().isEmpty());
-    EXPECT_FALSE(page->planAspectRatio().has_value());
+    EXPECT_FALSE(page->plan()->hasPlan());
+    EXPECT_TRUE(page->garage().planBytes().isEmpty());
+    EXPECT_FALSE(page->garage().planAspectRatio().has_value());
     EXPECT_EQ(page->error(), QString());
 
     // Another building with a drawing and no spaces: neither canvas nor chips.
     const QString empty = insert(QStringLiteral("buildings"), {{"name", "Annex"}});
     storePlan(planPicture(40, 20), empty);
     runTask(page->loadSelected(empty));
-    EXPECT_TRUE(page->hasPlan());
-    EXPECT_EQ(page->planAspectRatio(), 2.0);
-    EXPECT_FALSE(page->planBytes().isEmpty());
-    EXPECT_TRUE(page->planSource().startsWith(QStringLiteral("data:image/png;base64,")));
-    EXPECT_FALSE(page->showsCanvas());
-    EXPECT_TRUE(page->planChips().isEmpty());
-    EXPECT_TRUE(page->planLabels().isEmpty());
+    EXPECT_TRUE(page->plan()->hasPlan());
+    EXPECT_EQ(page->garage().planAspectRatio(), 2.0);
+    EXPECT_FALSE(page->garage().planBytes().isEmpty());
+    EXPECT_TRUE(page->plan()->planSource().startsWith(QStringLiteral("data:image/png;base64,")));
+    EXPECT_FALSE(page->plan()->showsCanvas());
+    EXPECT_TRUE(page->plan()->planChips().isEmpty());
+    EXPECT_TRUE(page->plan()->planLabels().isEmpty());
 }
 
 TEST_F(GaragePlanE2eTest, TheCanvasHoldsTheRatioBetweenOneFifthAndFiveAndKeepsLabelsOnThePicture)
@@ -184,16 +184,16 @@ TEST_F(GaragePlanE2eTest, TheCanvasHoldsTheRatioBetweenOneFifthAndFiveAndKeepsLa
     for (const auto& c : cases) {
         storePlan(planPicture(c.width, c.height));
         auto page = openPage();
-        ASSERT_TRUE(page->showsCanvas()) << c.width;
-        EXPECT_DOUBLE_EQ(page->planAspectRatio().value_or(0), double(c.width) / c.height);
-        EXPECT_DOUBLE_EQ(page->planRatio(), c.ratio) << c.width;
-        EXPECT_EQ(page->planCanvasSize(1000), c.canvasAt1000) << c.width;
+        ASSERT_TRUE(page->plan()->showsCanvas()) << c.width;
+        EXPECT_DOUBLE_EQ(page->garage().planAspectRatio().value_or(0), double(c.width) / c.height);
+        EXPECT_DOUBLE_EQ(page->plan()->planRatio(), c.ratio) << c.width;
+        EXPECT_EQ(page->plan()->planCanvasSize(1000), c.canvasAt1000) << c.width;
     }
     // 1320 is the widest canvas, 680 × ratio the widest for the shape.
     storePlan(planPicture(3000, 1000));
     auto page = openPage();
-    EXPECT_EQ(page->planCanvasSize(5000), QSizeF(1320, 440));
-    EXPECT_EQ(page->planCanvasSize(300), QSizeF(300, 100));
+    EXPECT_EQ(page->plan()->planCanvasSize(5000), QSizeF(1320, 440));
+    EXPECT_EQ(page->plan()->planCanvasSize(300), QSizeF(300, 100));
 
     // A label's box on a 600 × 300 canvas: centred on its point, pushed wholly inside.
     const struct {
@@ -205,14 +205,14 @@ TEST_F(GaragePlanE2eTest, TheCanvasHoldsTheRatioBetweenOneFifthAndFiveAndKeepsLa
         {0.5, 0.5, 700, 400, {0, 0, 700, 400}}, // larger than the canvas: at its corner
     };
     for (const auto& b : boxes)
-        EXPECT_EQ(ParkingGarageManagerPageState::planLabelBox(b.x, b.y, b.w, b.h, 600, 300), b.box) << b.x;
+        EXPECT_EQ(ParkingPlanPanelState::planLabelBox(b.x, b.y, b.w, b.h, 600, 300), b.box) << b.x;
 }
 
 TEST_F(GaragePlanE2eTest, TheDrawingIsStoredUnderANewNameWithItsTypeAndTheLayoutRowFollowsIt)
 {
     const QString p1 = space("P1", 1, {{"plan_x", 0.25}, {"plan_y", 0.75}});
     auto page = openPage();
-    ASSERT_FALSE(page->hasPlan());
+    ASSERT_FALSE(page->plan()->hasPlan());
 
     const struct {
         const char* file;
@@ -235,7 +235,7 @@ TEST_F(GaragePlanE2eTest, TheDrawingIsStoredUnderANewNameWithItsTypeAndTheLayout
         auto picker = std::make_unique<FakeFilePicker>(writeFile(QString::fromUtf8(c.file), bytes));
         FakeFilePicker* dialog = picker.get();
         env.env().setFilePicker(std::move(picker));
-        runTask(page->runUploadPlan());
+        runTask(page->plan()->runUploadPlan());
         ASSERT_EQ(page->error(), QString()) << c.file;
         ASSERT_EQ(dialog->requests().size(), 1);
         EXPECT_TRUE(dialog->requests().first().nameFilters.join(' ').contains("*.png *.jpg *.jpeg"));
@@ -260,8 +260,8 @@ TEST_F(GaragePlanE2eTest, TheDrawingIsStoredUnderANewNameWithItsTypeAndTheLayout
         paths.append(path);
 
         // The building was read again: the new drawing shows, the label keeps its fractions.
-        EXPECT_EQ(page->planAspectRatio(), c.ratio);
-        EXPECT_EQ(page->planBytes(), bytes);
+        EXPECT_EQ(page->garage().planAspectRatio(), c.ratio);
+        EXPECT_EQ(page->garage().planBytes(), bytes);
         EXPECT_EQ(storedPoint(spaceRow(p1)), QPointF(0.25, 0.75));
         EXPECT_EQ(pointOf(*page, p1), QPointF(0.25, 0.75));
     }
@@ -273,7 +273,7 @@ TEST_F(GaragePlanE2eTest, TheDrawingIsStoredUnderANewNameWithItsTypeAndTheLayout
 
     // A cancelled dialog writes nothing.
     env.env().setFilePicker(std::make_unique<FakeFilePicker>(std::nullopt));
-    runTask(page->runUploadPlan());
+    runTask(page->plan()->runUploadPlan());
     EXPECT_EQ(layouts().at(0).toObject().value("layout_path").toString(), paths.at(1));
     EXPECT_FALSE(page->busy());
 }
@@ -285,13 +285,13 @@ TEST_F(GaragePlanE2eTest, PlacingPutsTheSelectedSpaceWhereTheClickWasHeldOnThePi
     const QString locked = space("P3", 1, {{"plan_x", 0.1}, {"plan_y", 0.1}, {"plan_label_locked", true}});
     storePlan(planPicture(60, 20));
     auto page = openPage();
-    ASSERT_TRUE(page->showsCanvas());
-    EXPECT_EQ(labelsOf(page->planLabels()), QStringList{"P3"});
-    EXPECT_EQ(labelsOf(page->placementChoices()), (QStringList{"P1", "P2"}))
+    ASSERT_TRUE(page->plan()->showsCanvas());
+    EXPECT_EQ(labelsOf(page->plan()->planLabels()), QStringList{"P3"});
+    EXPECT_EQ(labelsOf(page->plan()->placementChoices()), (QStringList{"P1", "P2"}))
         << "a locked label is not offered";
 
     // Nothing selected: a click places nothing.
-    page->placeSelectedLabel(10, 10, 300, 100);
+    page->plan()->placeSelectedLabel(10, 10, 300, 100);
     EXPECT_FALSE(page->busy());
 
     const struct {
@@ -304,23 +304,23 @@ TEST_F(GaragePlanE2eTest, PlacingPutsTheSelectedSpaceWhereTheClickWasHeldOnThePi
         {p1, 300, 0, {1, 0}},
     };
     for (const auto& c : clicks) {
-        page->selectSpace(c.id);
-        EXPECT_TRUE(page->planHint().startsWith(QStringLiteral("Selected P")))
-            << qPrintable(page->planHint());
-        EXPECT_TRUE(
-            page->planHint().endsWith(QStringLiteral(" · tap the plan to place it, or drag its label.")));
-        page->placeSelectedLabel(c.px, c.py, 300, 100);
+        page->plan()->selectSpace(c.id);
+        EXPECT_TRUE(page->plan()->planHint().startsWith(QStringLiteral("Selected P")))
+            << qPrintable(page->plan()->planHint());
+        EXPECT_TRUE(page->plan()->planHint().endsWith(
+            QStringLiteral(" · tap the plan to place it, or drag its label.")));
+        page->plan()->placeSelectedLabel(c.px, c.py, 300, 100);
         ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
         EXPECT_EQ(page->error(), QString());
         EXPECT_EQ(storedPoint(spaceRow(c.id)), c.stored);
         EXPECT_EQ(pointOf(*page, c.id), c.stored);
-        EXPECT_EQ(page->selectedSpaceId(), QString()) << "a placement ends the selection";
+        EXPECT_EQ(page->plan()->selectedSpaceId(), QString()) << "a placement ends the selection";
     }
-    EXPECT_EQ(labelsOf(page->planLabels()), (QStringList{"P1", "P2", "P3"}));
+    EXPECT_EQ(labelsOf(page->plan()->planLabels()), (QStringList{"P1", "P2", "P3"}));
 
     // A locked selection: the notice, and nothing written.
-    page->selectSpace(locked);
-    page->placeSelectedLabel(150, 50, 300, 100);
+    page->plan()->selectSpace(locked);
+    page->plan()->placeSelectedLabel(150, 50, 300, 100);
     EXPECT_FALSE(page->busy());
     ASSERT_FALSE(notices.isEmpty());
     EXPECT_EQ(notices.last(), QStringLiteral("Unlock this label before moving it."));
@@ -334,27 +334,27 @@ TEST_F(GaragePlanE2eTest, ADragMovesThePendingPointByTheCanvasFractionAndItsRele
     storePlan(planPicture(60, 20));
     auto page = openPage();
 
-    page->updateDraggedLabel(p1, 30, -10, 300, 100);
-    page->updateDraggedLabel(p1, 30, -10, 300, 100);
-    EXPECT_EQ(page->pendingLabelPosition(p1), QPointF(0.7, 0.3));
+    page->plan()->updateDraggedLabel(p1, 30, -10, 300, 100);
+    page->plan()->updateDraggedLabel(p1, 30, -10, 300, 100);
+    EXPECT_EQ(page->plan()->pendingLabelPosition(p1), QPointF(0.7, 0.3));
     EXPECT_EQ(pointOf(*page, p1), QPointF(0.7, 0.3));
     EXPECT_EQ(pointOf(*page, p2), QPointF(0.2, 0.2)) << "each space has its own pending point";
     EXPECT_EQ(storedPoint(spaceRow(p1)), QPointF(0.5, 0.5)) << "nothing stored while dragging";
-    page->saveDraggedLabel(p1);
+    page->plan()->saveDraggedLabel(p1);
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     EXPECT_EQ(page->error(), QString());
     EXPECT_EQ(storedPoint(spaceRow(p1)), QPointF(0.7, 0.3));
-    EXPECT_FALSE(page->pendingLabelPosition(p1).has_value()) << "the reload clears it";
+    EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value()) << "the reload clears it";
 
     // Past the edges: held at 0 and 1.
-    page->updateDraggedLabel(p2, -500, 900, 300, 100);
-    EXPECT_EQ(page->pendingLabelPosition(p2), QPointF(0, 1));
-    runTask(page->runSaveDraggedLabel(p2, *page->pendingLabelPosition(p2)));
+    page->plan()->updateDraggedLabel(p2, -500, 900, 300, 100);
+    EXPECT_EQ(page->plan()->pendingLabelPosition(p2), QPointF(0, 1));
+    runTask(page->plan()->runSaveDraggedLabel(p2, *page->plan()->pendingLabelPosition(p2)));
     EXPECT_EQ(storedPoint(spaceRow(p2)), QPointF(0, 1));
 
     // A cancelled drag drops its point.
-    page->updateDraggedLabel(p2, 30, -30, 300, 100);
-    page->cancelDraggedLabel(p2);
+    page->plan()->updateDraggedLabel(p2, 30, -30, 300, 100);
+    page->plan()->cancelDraggedLabel(p2);
     EXPECT_EQ(pointOf(*page, p2), QPointF(0, 1));
 }
 
@@ -367,23 +367,23 @@ TEST_F(GaragePlanE2eTest, ADragThatWritesNothingAndAFailedSaveThatPutsTheLabelBa
 
     // No movement, a release on the label (a click), a drag back to where it started: no write,
     // so the failing rule is never reached.
-    page->updateDraggedLabel(p1, 0, 0, 300, 100);
-    EXPECT_FALSE(page->pendingLabelPosition(p1).has_value());
-    page->saveDraggedLabel(p1);
-    page->updateDraggedLabel(p1, 30, 0, 300, 100);
-    page->updateDraggedLabel(p1, -30, 0, 300, 100);
-    page->saveDraggedLabel(p1);
+    page->plan()->updateDraggedLabel(p1, 0, 0, 300, 100);
+    EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value());
+    page->plan()->saveDraggedLabel(p1);
+    page->plan()->updateDraggedLabel(p1, 30, 0, 300, 100);
+    page->plan()->updateDraggedLabel(p1, -30, 0, 300, 100);
+    page->plan()->saveDraggedLabel(p1);
     EXPECT_FALSE(page->busy());
     EXPECT_EQ(page->error(), QString());
-    EXPECT_FALSE(page->pendingLabelPosition(p1).has_value());
+    EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value());
 
     // A save that fails: the change's error line, and the label back on its stored point.
-    page->updateDraggedLabel(p1, 60, 20, 300, 100);
-    page->saveDraggedLabel(p1);
+    page->plan()->updateDraggedLabel(p1, 60, 20, 300, 100);
+    page->plan()->saveDraggedLabel(p1);
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     EXPECT_TRUE(page->error().startsWith(QStringLiteral("Parking update failed: ")))
         << qPrintable(page->error());
-    EXPECT_FALSE(page->pendingLabelPosition(p1).has_value());
+    EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value());
     EXPECT_EQ(pointOf(*page, p1), QPointF(0.5, 0.5));
     EXPECT_EQ(storedPoint(spaceRow(p1)), QPointF(0.5, 0.5));
 }
@@ -396,30 +396,31 @@ TEST_F(GaragePlanE2eTest, DragsWaitForNoChangeAndALockedLabelStaysUntilItsToggle
     auto page = openPage();
 
     // While a change runs a drag moves nothing and saves nothing.
-    page->toggleLabelLock(p2);
+    page->plan()->toggleLabelLock(p2);
     ASSERT_TRUE(page->busy());
-    page->updateDraggedLabel(p1, 30, 30, 300, 100);
-    EXPECT_FALSE(page->pendingLabelPosition(p1).has_value());
+    page->plan()->updateDraggedLabel(p1, 30, 30, 300, 100);
+    EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value());
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     EXPECT_TRUE(spaceRow(p2).value("plan_label_locked").toBool());
-    EXPECT_TRUE(byLabel(page->planLabels(), "P2").value("locked").toBool());
-    EXPECT_EQ(byLabel(page->planLabels(), "P2").value("lockTip").toString(), QStringLiteral("Unlock label"));
+    EXPECT_TRUE(byLabel(page->plan()->planLabels(), "P2").value("locked").toBool());
+    EXPECT_EQ(byLabel(page->plan()->planLabels(), "P2").value("lockTip").toString(),
+              QStringLiteral("Unlock label"));
 
     // Locked: neither dragged nor offered; a selection of it ends with the reload that locked it.
-    page->selectSpace(p1);
-    page->toggleLabelLock(p1);
+    page->plan()->selectSpace(p1);
+    page->plan()->toggleLabelLock(p1);
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
-    EXPECT_EQ(page->selectedSpaceId(), QString());
-    EXPECT_TRUE(page->placementChoices().isEmpty());
-    page->updateDraggedLabel(p1, 30, 30, 300, 100);
-    EXPECT_FALSE(page->pendingLabelPosition(p1).has_value());
+    EXPECT_EQ(page->plan()->selectedSpaceId(), QString());
+    EXPECT_TRUE(page->plan()->placementChoices().isEmpty());
+    page->plan()->updateDraggedLabel(p1, 30, 30, 300, 100);
+    EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value());
 
     // Its toggle unlocks it, and it is offered and moves again.
-    runTask(page->runToggleLabelLock(p1, false));
+    runTask(page->plan()->runToggleLabelLock(p1, false));
     EXPECT_FALSE(spaceRow(p1).value("plan_label_locked").toBool());
-    EXPECT_EQ(labelsOf(page->placementChoices()), QStringList{"P1"});
-    page->updateDraggedLabel(p1, 30, 30, 300, 100);
-    EXPECT_EQ(page->pendingLabelPosition(p1), QPointF(0.6, 0.8));
+    EXPECT_EQ(labelsOf(page->plan()->placementChoices()), QStringList{"P1"});
+    page->plan()->updateDraggedLabel(p1, 30, 30, 300, 100);
+    EXPECT_EQ(page->plan()->pendingLabelPosition(p1), QPointF(0.6, 0.8));
 }
 
 // A change re-reads the building it started on and shows that only while the building is still
@@ -439,13 +440,13 @@ TEST_F(GaragePlanE2eTest, AChangeShowsItsReadOnlyUnderTheBuildingItBelongsTo)
 
     // The list waits while a change runs.
     QString held = showFirst();
-    page->toggleLabelLock(p1);
+    page->plan()->toggleLabelLock(p1);
     ASSERT_TRUE(page->busy());
     page->chooseBuilding(annex);
     EXPECT_EQ(page->selectedBuildingId(), building);
     ASSERT_TRUE(waitUntil([&] { return !page->busy() && !page->loading(); }));
     EXPECT_EQ(page->selectedBuildingId(), building);
-    EXPECT_TRUE(byLabel(page->planLabels(), "P1").value("locked").toBool());
+    EXPECT_TRUE(byLabel(page->plan()->planLabels(), "P1").value("locked").toBool());
     faults.lift(held);
 
     // Another building shown while a change runs: the change is stored, its read not shown.
@@ -455,7 +456,7 @@ TEST_F(GaragePlanE2eTest, AChangeShowsItsReadOnlyUnderTheBuildingItBelongsTo)
         std::function<bool()> stored;
     };
     const QList<Case> cases{
-        {"label unlocked", [&](auto& p) { return p.runToggleLabelLock(p1, false); },
+        {"label unlocked", [&](auto& p) { return p.plan()->runToggleLabelLock(p1, false); },
          [&] { return !spaceRow(p1).value("plan_label_locked").toBool(); }},
         {"space added", [&](auto& p) { return p.runAddSpace(QStringLiteral("P2"), false, false); },
          [&] {
@@ -475,8 +476,8 @@ TEST_F(GaragePlanE2eTest, AChangeShowsItsReadOnlyUnderTheBuildingItBelongsTo)
         EXPECT_FALSE(page->loading());
         EXPECT_EQ(page->error(), QString());
         EXPECT_EQ(page->selectedBuildingId(), annex);
-        EXPECT_EQ(labelsOf(page->planChips()), QStringList{"B1"});
-        EXPECT_FALSE(page->hasPlan()) << "the first building's drawing";
+        EXPECT_EQ(labelsOf(page->plan()->planChips()), QStringList{"B1"});
+        EXPECT_FALSE(page->plan()->hasPlan()) << "the first building's drawing";
         faults.lift(held);
     }
 
@@ -499,20 +500,20 @@ TEST_F(GaragePlanE2eTest, LabelsShowStatusPlateAndAVehicleColourWithTheIconThatR
     storePlan(planPicture(60, 20));
     auto page = openPage();
 
-    const QVariantMap f = byLabel(page->planLabels(), "Free");
+    const QVariantMap f = byLabel(page->plan()->planLabels(), "Free");
     EXPECT_FALSE(f.value("assigned").toBool());
     EXPECT_TRUE(f.value("accessible").toBool());
     EXPECT_EQ(f.value("color").value<QColor>(), QColor("#00A896"));
     EXPECT_EQ(f.value("lockTip").toString(), QStringLiteral("Lock label"));
 
-    const QVariantMap w = byLabel(page->planLabels(), "W1");
+    const QVariantMap w = byLabel(page->plan()->planLabels(), "W1");
     EXPECT_EQ(w.value("spaceLine").toString(), QStringLiteral("P W1"));
     EXPECT_EQ(w.value("plateLine").toString(), QStringLiteral("ABC 123"));
     EXPECT_EQ(w.value("color").value<QColor>(), QColor("#F08A24")) << "documents missing";
     EXPECT_TRUE(w.value("darkIcon").toBool());
     EXPECT_EQ(w.value("vehicleLockTip").toString(), QStringLiteral("Lock vehicle label"));
 
-    const QVariantMap s = byLabel(page->planLabels(), "S1");
+    const QVariantMap s = byLabel(page->plan()->planLabels(), "S1");
     EXPECT_EQ(s.value("plateLine").toString(), QStringLiteral("NO PLATE"));
     EXPECT_FALSE(s.value("darkIcon").toBool());
     EXPECT_EQ(s.value("swatch").value<QColor>(), QColor("#AEB8C2"));

@@ -176,7 +176,7 @@ TEST_F(GaragePlanScreenE2eTest, OnTheDrawingAClickPlacesADragMovesAndAClickOnALa
     auto* canvas = qml->find("planCanvas");
 
     // A space selected: the hint names it, a click on a placed label places nothing...
-    state->selectSpace(free);
+    state->plan()->selectSpace(free);
     qml->settle();
     EXPECT_EQ(text("planHint"),
               QStringLiteral("Selected P-01 · tap the plan to place it, or drag its label."));
@@ -185,10 +185,10 @@ TEST_F(GaragePlanScreenE2eTest, OnTheDrawingAClickPlacesADragMovesAndAClickOnALa
     clickAt(inWindow(placed, QPointF(20, placed->height() / 2)));
     qml->settle();
     EXPECT_FALSE(state->busy());
-    EXPECT_EQ(state->selectedSpaceId(), free);
+    EXPECT_EQ(state->plan()->selectedSpaceId(), free);
     // ...and one on the bare drawing places it there.
     clickAt(inWindow(canvas, QPointF(canvas->width() / 4, canvas->height() * 3 / 4)));
-    ASSERT_TRUE(qml->waitFor([&] { return !state->busy() && state->selectedSpaceId().isEmpty(); }));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->busy() && state->plan()->selectedSpaceId().isEmpty(); }));
     EXPECT_NEAR(spaceRow(free).value("plan_x").toDouble(), 0.25, 0.01);
     EXPECT_NEAR(spaceRow(free).value("plan_y").toDouble(), 0.75, 0.01);
 
@@ -201,9 +201,9 @@ TEST_F(GaragePlanScreenE2eTest, OnTheDrawingAClickPlacesADragMovesAndAClickOnALa
     mouse(QEvent::MouseMove, from + QPoint(step / 2, 0));
     mouse(QEvent::MouseMove, from + QPoint(step, 0));
     mouse(QEvent::MouseMove, from + QPoint(2 * step, 0));
-    EXPECT_TRUE(state->pendingLabelPosition(white).has_value());
+    EXPECT_TRUE(state->plan()->pendingLabelPosition(white).has_value());
     mouse(QEvent::MouseButtonRelease, from + QPoint(2 * step, 0));
-    ASSERT_TRUE(qml->waitFor([&] { return !state->busy() && !state->pendingLabelPosition(white); }));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->busy() && !state->plan()->pendingLabelPosition(white); }));
     EXPECT_NEAR(spaceRow(white).value("plan_x").toDouble(), 0.6, 0.01);
     EXPECT_NEAR(spaceRow(white).value("plan_y").toDouble(), 0.4, 0.001);
     EXPECT_EQ(state->error(), QString());

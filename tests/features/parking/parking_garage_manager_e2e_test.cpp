@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -148,14 +149,25 @@ struct ParkingE2eTest : DataE2eFixture {
     // The expiry picker answers with this day (none: cancelled), the open dialog with this file.
     void answerExpiry(ParkingGarageManagerPageState& page, std::optional<QDate> day)
     {
-        QObject::connect(&page, &ParkingGarageManagerPageState::expiryRequested, &page,
+        QObject::connect(page.documentsPanel(), &ParkingDocumentsPanelState::expiryRequested, &page,
                          [&page, day, this](const QVariantMap& range) {
                              ranges.append(range);
                              if (day)
-                                 page.answerExpiry(true, day->year(), day->month(), day->day());
+                                 page.documentsPanel()->answerExpiry(true, day->year(), day->month(),
+                                                                     day->day());
                              else
-                                 page.answerExpiry(false, 0, 0, 0);
+                                 page.documentsPanel()->answerExpiry(false, 0, 0, 0);
                          });
+    }
+    // The camera dialog, once its camera is open, takes the picture or is cancelled.
+    static void answerPhoto(ParkingGarageManagerPageState& page, bool take)
+    {
+        StillCamera* camera = page.documentsPanel()->camera();
+        QObject::connect(camera, &StillCamera::changed, &page, [camera, take] {
+            if (camera->isOpen() && !camera->capturing())
+                QTimer::singleShot(0, camera,
+                                   [camera, take] { take ? camera->capture() : camera->cancel(); });
+        });
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -409,8 +421,7 @@ TEST_F(ParkingE2eTest, UploadsStoreTheObjectAndItsRowWithTheChosenExpiry)
     ASSERT_TRUE(picture.save(image));
     cameras.addCamera(QStringLiteral("Desk"), image);
     env.env().setCamera(cameras.share());
-    QObject::connect(page.get(), &ParkingGarageManagerPageState::photoRequested, page.get(),
-                     [&] { page->answerPhoto(true); });
+    answerPhoto(*page, true);
 
     const struct {
         const char* file; // none: a photo
@@ -430,7 +441,7 @@ TEST_F(ParkingE2eTest, UploadsStoreTheObjectAndItsRowWithTheChosenExpiry)
             env.env().setFilePicker(
                 std::make_unique<FakeFilePicker>(writeFile(QString::fromUtf8(c.file), "%PDF-1.4 vehicle")));
         env.clock().set(env.clock().now().addMSecs(7));
-        runTask(page->runUpload(a, QString::fromUtf8(c.type), photo));
+        runTask(page->documentsPanel()->runUpload(a, QString::fromUtf8(c.type), photo));
         ASSERT_EQ(page->error(), QString()) << c.type;
         const QJsonArray docs = rows(Documents, QStringLiteral("&order=uploaded_at.desc"));
         ASSERT_EQ(docs.size(), paths.size() + 1) << c.type;
@@ -475,10 +486,10 @@ TEST_F(ParkingE2eTest, CancellingTheFileOrTheExpiryWritesNothing)
     const QString a = assignment(b, space(b, "P1", 1), resident(b, "Ana"));
     auto page = openPage();
     env.env().setFilePicker(std::make_unique<FakeFilePicker>(std::nullopt));
-    runTask(page->runUpload(a, QStringLiteral("insurance"), false));
+    runTask(page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), false));
     answerExpiry(*page, std::nullopt);
     env.env().setFilePicker(std::make_unique<FakeFilePicker>(writeFile("ins.pdf", "%PDF")));
-    runTask(page->runUpload(a, QStringLiteral("insurance"), false));
+    runTask(page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), false));
     EXPECT_EQ(ranges.size(), 1);
     EXPECT_TRUE(rows(Documents).isEmpty());
     EXPECT_EQ(page->error(), QString());
@@ -501,7 +512,7 @@ TEST_F(ParkingE2eTest, ADownloadWritesTheObjectWhereTheUserChose)
     picker->answerSave(target);
     FakeFilePicker* seen = picker.get();
     env.env().setFilePicker(std::move(picker));
-    runTask(page->runDownload(doc));
+    runTask(page->documentsPanel()->runDownload(doc));
     ASSERT_EQ(seen->saveRequests().size(), 1);
     EXPECT_EQ(seen->saveRequests().at(0).title, QStringLiteral("Save vehicle document"));
     EXPECT_EQ(seen->saveRequests().at(0).suggestedName, QStringLiteral("policy.PNG"));
@@ -519,7 +530,7 @@ TEST_F(ParkingE2eTest, CameraProblemsSayWhyAndEveryWayOutReleasesTheCamera)
     FakeCameraService cameras(env.dir() + QStringLiteral("/pictures"));
     env.env().setCamera(cameras.share());
     auto page = openPage();
-    runTask(page->runUpload(a, QStringLiteral("insurance"), true));
+    runTask(page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), true));
     EXPECT_EQ(notices, QStringList{"No camera was detected."});
 
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -528,21 +539,20 @@ TEST_F(ParkingE2eTest, CameraProblemsSayWhyAndEveryWayOutReleasesTheCamera)
     ASSERT_TRUE(picture.save(image));
     cameras.addCamera(QStringLiteral("Desk"), image);
     cameras.failOpen(QStringLiteral("Desk"), QStringLiteral("Device busy"));
-    runTask(page->runUpload(a, QStringLiteral("insurance"), true));
-    EXPECT_EQ(notices.last(), QStringLiteral("Camera could not be opened: Exception: Device busy"));
+    runTask(page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), true));
+    EXPECT_EQ(notices.last(), QStringLiteral("Camera could not be opened: Device busy"));
 
     // Cancelled in the dialog: released, nothing asked further.
     cameras.clearFailures();
-    QObject::connect(page.get(), &ParkingGarageManagerPageState::photoRequested, page.get(),
-                     [&] { page->answerPhoto(false); });
+    answerPhoto(*page, false);
     answerExpiry(*page, QDate(2028, 1, 1));
-    runTask(page->runUpload(a, QStringLiteral("insurance"), true));
+    runTask(page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), true));
     EXPECT_EQ(cameras.liveSessions(), 0);
     EXPECT_TRUE(ranges.isEmpty());
 
     // The page closes while the camera opens: the camera is let go once it has opened.
     cameras.setHoldOpens(true);
-    page->uploadDocument(a, QStringLiteral("insurance"), true);
+    page->documentsPanel()->uploadDocument(a, QStringLiteral("insurance"), true);
     ASSERT_TRUE(waitUntil([&] { return cameras.heldOpens() == 1; }));
     page.reset();
     cameras.finishHeldOpens();
@@ -563,8 +573,8 @@ TEST_F(ParkingE2eTest, AMaintenanceMemberReadsNoParkingRowAndNoDocument)
     signIn(ws.addMember(workspace, QStringLiteral("maintenance_staff")));
     auto page = openPage();
     EXPECT_EQ(page->selectedBuildingId(), b) << "buildings are the members' to read";
-    EXPECT_TRUE(page->spaces().isEmpty());
-    EXPECT_TRUE(page->assignments().isEmpty());
+    EXPECT_TRUE(page->garage().spaces().isEmpty());
+    EXPECT_TRUE(page->garage().assignments().isEmpty());
     const QJsonArray seen =
         runTask(client().from(Documents).select("id").eq("organization_id", org).execute());
     EXPECT_TRUE(seen.isEmpty());

@@ -222,7 +222,7 @@ TEST_F(ParkingScreenE2eTest, TheExpiryPickerAnswersTheUploadsQuestion)
 {
     ParkingGarageManagerPageState* page = open(QSize(1280, 800));
     QList<QPair<bool, QDate>> answers;
-    QObject::connect(page, &ParkingGarageManagerPageState::expiryAnswered, page,
+    QObject::connect(page->documentsPanel(), &ParkingDocumentsPanelState::expiryAnswered, page,
                      [&](bool chosen, const QDate& day) {
                          answers.append({chosen, day});
                      });
@@ -230,7 +230,7 @@ TEST_F(ParkingScreenE2eTest, TheExpiryPickerAnswersTheUploadsQuestion)
     const QVariantMap range{
         {"firstDate", day(2027, 1, 1)}, {"lastDate", day(2030, 12, 31)}, {"initialDate", day(2027, 6, 15)}};
 
-    emit page->expiryRequested(range);
+    emit page->documentsPanel()->expiryRequested(range);
     ASSERT_TRUE(qml->waitFor([&] { return shown("expiryPicker"); }));
     QObject* picker = qml->findObject("expiryPicker");
     EXPECT_EQ(picker->property("firstDate").toDate(), QDate(2027, 1, 1));
@@ -242,7 +242,7 @@ TEST_F(ParkingScreenE2eTest, TheExpiryPickerAnswersTheUploadsQuestion)
     ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers.at(0), qMakePair(true, QDate(2028, 6, 30)));
 
-    emit page->expiryRequested(range);
+    emit page->documentsPanel()->expiryRequested(range);
     ASSERT_TRUE(qml->waitFor([&] { return shown("expiryPicker"); }));
     EXPECT_EQ(qml->findObject("expiryPicker"), picker);
     QMetaObject::invokeMethod(picker, "close");

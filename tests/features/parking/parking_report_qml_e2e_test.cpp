@@ -82,7 +82,7 @@ struct ParkingReportE2eTest : DataE2eFixture, QmlPageTest {
 TEST_F(ParkingReportE2eTest, TheReportIsSavedFromTheRowsShownWhereTheDialogSays)
 {
     auto page = openState();
-    ASSERT_FALSE(page->planBytes().isEmpty());
+    ASSERT_FALSE(page->garage().planBytes().isEmpty());
     serviceRequest("DELETE", QStringLiteral("/rest/v1/parking_spaces?id=eq.") + freeSpace);
     const QString target = QDir(env.dir()).filePath(QStringLiteral("garage.pdf"));
     FakeFilePicker* dialog = saveTo(target);
