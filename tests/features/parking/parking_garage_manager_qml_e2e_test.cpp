@@ -1,10 +1,12 @@
 #include "features/parking/parking_garage_manager_page_state.h"
 
 #include "core/saas/data/data_e2e_fixture.h"
+#include "support/fake_camera.h"
 #include "support/local_zone.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 
+#include <QImage>
 #include <QQuickItem>
 
 namespace {
@@ -249,4 +251,42 @@ TEST_F(ParkingScreenE2eTest, TheExpiryPickerAnswersTheUploadsQuestion)
     ASSERT_TRUE(qml->waitFor([&] { return !shown("expiryPicker"); }));
     ASSERT_EQ(answers.size(), 2);
     EXPECT_EQ(answers.at(1), qMakePair(false, QDate()));
+}
+
+// A document row's camera button opens the page's photo dialog with the computer's camera; its
+// cancel closes it, lets the camera go and asks for no expiry.
+TEST_F(ParkingScreenE2eTest, ThePhotoButtonOpensTheCameraDialogAndItsCancelLetsTheCameraGo)
+{
+    FakeCameraService cameras(env.dir() + QStringLiteral("/pictures"));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(0x8D, 0x6E, 0x63));
+    const QString image = env.dir() + QStringLiteral("/view.png");
+    ASSERT_TRUE(picture.save(image));
+    cameras.addCamera(QStringLiteral("Desk"), image);
+    env.env().setCamera(cameras.share());
+    ParkingGarageManagerPageState* page = open(QSize(1440, 900));
+    int expiryAsked = 0;
+    QObject::connect(page->documentsPanel(), &ParkingDocumentsPanelState::expiryRequested, page,
+                     [&] { ++expiryAsked; });
+
+    reveal(QStringLiteral("spaceCard_P-01"));
+    QQuickItem* photo = nullptr;
+    for (QObject* button : qml->findAll(QStringLiteral("photoButton"))) {
+        auto* item = qobject_cast<QQuickItem*>(button);
+        if (item && item->isVisible() && !photo)
+            photo = item;
+    }
+    ASSERT_NE(photo, nullptr);
+    ASSERT_TRUE(qml->click(photo));
+    ASSERT_TRUE(qml->waitFor([&] { return opened(QStringLiteral("documentPhotoDialog")); }));
+    EXPECT_EQ(cameras.openedPresets(), QList<CameraPreset>{CameraPreset::High});
+    EXPECT_EQ(cameras.liveSessions(), 1);
+    shoot(QStringLiteral("parking_photo_dialog_1440x900.png"));
+
+    ASSERT_TRUE(qml->click(QStringLiteral("documentPhotoDialogCancel")));
+    ASSERT_TRUE(qml->waitFor(
+        [&] { return !shown(QStringLiteral("documentPhotoDialog")) && cameras.liveSessions() == 0; }));
+    EXPECT_EQ(cameras.releasedSessions(), 1);
+    EXPECT_EQ(expiryAsked, 0);
+    EXPECT_FALSE(page->busy());
 }
