@@ -8,7 +8,7 @@
 #include "bench_workspace.h"
 
 #include "core/inventory/inventory_service.h"
-#include "features/reports/inventory_center_page_state.h"
+#include "features/inventory/inventory_center_page_state.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QJsonArray>

@@ -180,8 +180,8 @@ Rectangle {
             "parking-manager": ["ShellParkingPage.qml", shell],
             "settings": ["ShellSettingsPage.qml", {}],
             "resident-portal": ["../Residents/ResidentPortalPage.qml", {}],
-            "module-10": ["../Reports/InventoryCenterPage.qml", { inventoryType: "Cleaning Supplies" }],
-            "module-11": ["../Reports/InventoryCenterPage.qml", { inventoryType: "Maintenance Tools & Equipment" }],
+            "module-10": ["../Inventory/InventoryCenterPage.qml", { inventoryType: "Cleaning Supplies" }],
+            "module-11": ["../Inventory/InventoryCenterPage.qml", { inventoryType: "Maintenance Tools & Equipment" }],
             "module-12": ["ShellAmenitiesPage.qml", shell]
         }
         const page = pages[key] !== undefined ? pages[key] : pages["dashboard"]

@@ -1,5 +1,5 @@
 import QtQuick
-import Korvalinde.Reports
+import Korvalinde.Parking
 import Korvalinde.Home
 
 // The parking garage manager as the shell opens it from the reports.

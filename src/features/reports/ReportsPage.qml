@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
-import Korvalinde.Reports
+import Korvalinde.Inventory
 
 // The report center: cards that lead to the parking garage manager (managers only), the work
 // orders, the service request analytics and the two inventories, and the tip's way to a new

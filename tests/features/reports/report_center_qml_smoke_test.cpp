@@ -1,7 +1,6 @@
 #include "core/saas/saas_test_support.h"
 
 #include "app/root_app.h"
-#include "features/reports/parking_garage_manager_page_state.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 
@@ -59,19 +58,6 @@ struct ReportCenterQmlSmokeTest : SaasFixture, QmlPageTest {
         ASSERT_TRUE(qml->click(QStringLiteral("reportScreenBack")));
         ASSERT_TRUE(
             qml->waitFor([&] { return stackSettledOn(QStringLiteral("reportsStack"), "reportsHub"); }));
-    }
-};
-
-// A parking garage manager page alone, with or without the right to manage it.
-struct ParkingPageQmlSmokeTest : SaasFixture, QmlPageTest {
-    ParkingGarageManagerPageState* open(QSize size, bool manager)
-    {
-        qml = std::make_unique<QmlHarness>(size);
-        QObject* root =
-            qml->load(QStringLiteral("ParkingGarageManagerPage"),
-                      {{"width", size.width()}, {"height", size.height()}, {"canManage", manager}});
-        EXPECT_NE(root, nullptr);
-        return root ? root->property("pageState").value<ParkingGarageManagerPageState*>() : nullptr;
     }
 };
 
@@ -135,25 +121,6 @@ TEST_F(ReportCenterQmlSmokeTest, EachCardOpensItsScreenAndTheParkingCardAsksTheS
         backToHub();
         ASSERT_TRUE(qml->waitFor([&] { return qml->find("inventoryCenterPage") == nullptr; }));
     }
-}
-
-TEST_F(ParkingPageQmlSmokeTest, ANonManagerSeesOnlyTheSentenceAndNoCloudAsksToConnectIt)
-{
-    ParkingGarageManagerPageState* state = open(QSize(1440, 900), false);
-    ASSERT_NE(state, nullptr);
-    EXPECT_TRUE(shown("parkingManagersOnly"));
-    EXPECT_EQ(text("parkingManagersOnly"), QStringLiteral("Parking management is available to managers."));
-    EXPECT_FALSE(shown("parkingScroller"));
-
-    state = open(QSize(1440, 900), true);
-    ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
-    EXPECT_FALSE(shown("parkingManagersOnly"));
-    EXPECT_EQ(text("parkingError"), QStringLiteral("Connect to the company cloud to manage parking."));
-    EXPECT_TRUE(shown("noBuildingsCard"));
-    EXPECT_FALSE(shown("parkingContent"));
-    EXPECT_FALSE(qml->find("renameBuildingButton")->isEnabled());
-    EXPECT_TRUE(qml->find("refreshButton")->isEnabled());
-    shoot(QStringLiteral("parking_no_cloud_1440x900.png"));
 }
 
 // With Spanish chosen the report center's cards show no English of the application's own and
