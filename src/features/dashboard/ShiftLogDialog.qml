@@ -59,7 +59,9 @@ AppDialog {
         entryField.text = ""
     }
 
-    content: Flickable {
+    // Its own children join the content item: given as `content`, the content item would be
+    // bound in only after they were placed. The ids inside make this assignment immediate.
+    contentItem: Flickable { // qmllint disable deferred-property-id
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
         clip: true

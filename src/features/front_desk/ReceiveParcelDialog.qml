@@ -83,7 +83,9 @@ AppDialog {
         }
     }
 
-    content: ScrollView {
+    // Its own children join the content item: given as `content`, the content item would be
+    // bound in only after they were placed. The ids inside make this assignment immediate.
+    contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
         objectName: "receiveParcelScroller"
         implicitWidth: 650

@@ -48,7 +48,9 @@ AppDialog {
         font.weight: Font.Bold
     }
 
-    content: ScrollView {
+    // Its own children join the content item: given as `content`, the content item would be
+    // bound in only after they were placed. The ids inside make this assignment immediate.
+    contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroll
         clip: true
         contentWidth: availableWidth

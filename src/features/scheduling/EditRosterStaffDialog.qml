@@ -45,7 +45,9 @@ AppDialog {
     padding: 22
     onClosed: if (!finished) root.answered(false)
 
-    content: ColumnLayout {
+    // Its own children join the content item: given as `content`, the content item would be
+    // bound in only after they were placed. The ids inside make this assignment immediate.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
 
         Flickable {

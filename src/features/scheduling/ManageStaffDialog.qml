@@ -41,7 +41,9 @@ AppDialog {
     padding: 22
     onClosed: if (!answered) root.page.manageStaffClosed(false)
 
-    content: ColumnLayout {
+    // Its own children join the content item: given as `content`, the content item would be
+    // bound in only after they were placed. The ids inside make this assignment immediate.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 12
 
         Text {
