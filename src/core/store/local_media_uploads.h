@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/store/local_first_store.h"
 #include "core/store/parked_records.h"
+#include "core/store/store_operation.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
