@@ -23,6 +23,19 @@ ApplicationWindow {
     Material.accent: AppPalette.brandBlue
     Material.primary: AppPalette.brandBlue
 
+    // Closing the window asks first when a page or a dialog holds unsaved input; the window
+    // closes after "discard".
+    property bool closeAnswered: false
+    onClosing: (close) => {
+        if (closeAnswered || !LeaveGuard.wouldDropInput(null))
+            return
+        close.accepted = false
+        LeaveGuard.leave(null, () => {
+            window.closeAnswered = true
+            Qt.callLater(window.close)
+        })
+    }
+
     // While a sign-in is checked, the shell's two pictures and an opaque fill are drawn under the
     // sign-in page, which hides them behind its opaque background: a software renderer builds
     // their pipelines (mipmapped pictures, fills without blending) and the pictures are decoded

@@ -1,10 +1,16 @@
 #include "core/page_state.h"
 
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "core/pdf/document_file_writer.h"
 #include "platform/environment.h"
 
 #include <QDir>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QScopedValueRollback>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcPageWork, "korvalinde.page")
 
@@ -15,9 +21,14 @@ QList<PageState*>& pagesWithUnsavedInput()
     static QList<PageState*> pages;
     return pages;
 }
+// Set while a page tells its texts again in a new language: what that sets off is no input.
+bool retranslating = false;
 } // namespace
 
-PageState::PageState(QObject* parent) : QObject(parent) {}
+PageState::PageState(QObject* parent) : QObject(parent)
+{
+    connect(&AppContext::current().locale(), &AppLocaleController::changed, this, &PageState::retranslate);
+}
 
 PageState::~PageState()
 {
@@ -36,7 +47,7 @@ QList<PageState*> PageState::withUnsavedInput()
 
 void PageState::setUnsavedInput(bool unsaved)
 {
-    if (m_unsavedInput == unsaved)
+    if (m_unsavedInput == unsaved || (unsaved && retranslating))
         return;
     m_unsavedInput = unsaved;
     if (unsaved)
@@ -48,7 +59,10 @@ void PageState::setUnsavedInput(bool unsaved)
 
 void PageState::setError(const QString& error)
 {
-    const QString shown = shownFailure(error);
+    // A sentence the page took from the table in the language then in use reads back to its
+    // English, which each language reads the failure from.
+    m_errorSource = AppStrings::englishOf(error);
+    const QString shown = shownFailure(m_errorSource);
     if (m_error == shown)
         return;
     m_error = shown;
@@ -58,6 +72,37 @@ void PageState::setError(const QString& error)
 QString PageState::shownFailure(const QString& text)
 {
     return stringsOf().failure(text);
+}
+
+void PageState::retranslate()
+{
+    const QString shown = shownFailure(m_errorSource);
+    if (m_error != shown) {
+        m_error = shown;
+        emit errorChanged();
+    }
+    // The page's own texts are computed when read, in the language of that moment: their signals
+    // make the screen read them again. Only read-only texts and lists: a writable property holds
+    // what the user typed, and flags or numbers do not change with the language.
+    const QMetaObject* meta = metaObject();
+    QSet<int> told;
+    const QScopedValueRollback<bool> telling(retranslating, true);
+    for (int i = staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const int type = property.metaType().id();
+        const bool text = type == QMetaType::QString || type == QMetaType::QStringList ||
+                          type == QMetaType::QVariantList || type == QMetaType::QVariantMap ||
+                          type == QMetaType::QVariant;
+        if (!text || property.isWritable() || property.isConstant() || !property.hasNotifySignal())
+            continue;
+        const QMetaMethod signal = property.notifySignal();
+        // The base's own signals (busy, unsaved input) tell states, not words.
+        if (signal.parameterCount() != 0 || signal.methodIndex() < staticMetaObject.methodCount() ||
+            told.contains(signal.methodIndex()))
+            continue;
+        told.insert(signal.methodIndex());
+        signal.invoke(this, Qt::DirectConnection);
+    }
 }
 
 void PageState::showNotice(const QString& text, int ms)

@@ -46,7 +46,9 @@ struct PageWork {
 };
 
 // What every page's state has: whether it is busy, its one error text and its notices, whether
-// it holds input that leaving would lose, and the one way it runs awaited work.
+// it holds input that leaving would lose, and the one way it runs awaited work. When the language
+// changes, the error and every text the page computes (its read-only text and list properties)
+// notify, so a screen already shown reads them again in the new language.
 class PageState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -236,6 +238,8 @@ private:
     void keepRunningAsHeld();
     static void logFailure(const char* page, const QString& text);
     static QString shownFailure(const QString& text);
+    // The language changed: the error and the texts the page computes read again in the new one.
+    void retranslate();
 
     int m_running = 0;
     bool m_held = false;
@@ -243,6 +247,8 @@ private:
     quint64 m_choice = 0;
     quint64 m_read = 0; // the newest read's mark; a change of choice moves it on too
     QString m_error;
+    // The error as it was set, before translation: what the next language reads it from.
+    QString m_errorSource;
 };
 
 // What a page says of the records it shows that the cloud refused for good (parked: id → reason):

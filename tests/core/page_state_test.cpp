@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/front_desk/parcel_handover_service.h"
 #include "core/localization/app_locale_controller.h"
+#include "core/localization/app_strings.h"
 
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
@@ -324,6 +325,33 @@ TEST(PageState, AFailureShowsInTheLanguageInUseAndIsLoggedInEnglish)
     EXPECT_TRUE(logged[1].endsWith(u"Exception: Resident record was not found."_qs))
         << logged[1].toStdString();
     runTask(AppContext::current().locale().setLanguage(u"en"_qs));
+}
+
+// A language chosen while the page is shown reads its error again in that language at once, whether
+// the error came as a service's English or as a sentence the page took in the language then in use.
+TEST(PageState, ALanguageChosenLaterReadsTheErrorAgainInThatLanguage)
+{
+    TestEnv env;
+    AppLocaleController& language = AppContext::current().locale();
+    Seen seen;
+    Page page(seen);
+    const QString english = AppError::state(ParcelHandoverService::NotConnectedMessage).text();
+    page.showError(english);
+    runTask(language.setLanguage(u"es"_qs));
+    const QString spanish =
+        u"Estado no válido: Conéctese a la cuenta en la nube de su empresa para guardar un recibo firmado."_qs;
+    EXPECT_EQ(page.error(), spanish);
+    runTask(language.setLanguage(u"en"_qs));
+    EXPECT_EQ(page.error(), english);
+    EXPECT_EQ(seen.errors, (QStringList{english, spanish, english}));
+
+    // Taken in Spanish, read in English.
+    runTask(language.setLanguage(u"es"_qs));
+    page.showError(stringsOf().failSomethingWrong());
+    EXPECT_EQ(page.error(), u"Algo salió mal."_qs);
+    runTask(language.setLanguage(u"en"_qs));
+    EXPECT_EQ(page.error(), PageState::UnknownFailure);
+    EXPECT_FALSE(page.hasUnsavedInput());
 }
 
 // ---- reads with a stand-in ----

@@ -11,12 +11,15 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
 struct EnglishRows {
     QSet<QString> whole;
+    // Rows the table holds alike in both languages (the about card's lines): English by choice.
+    QSet<QString> sameInBoth;
     // A row with placeholders, and its Spanish, both matching a whole text.
     QList<std::pair<QRegularExpression, QRegularExpression>> patterns;
 };
@@ -44,8 +47,12 @@ const EnglishRows& englishRows()
             if (line.isEmpty() || line.startsWith(u'#'))
                 continue;
             const QStringList columns = line.split(u'\t');
-            if (columns.size() != 3 || columns[1] == columns[2])
+            if (columns.size() != 3)
                 continue;
+            if (columns[1] == columns[2]) {
+                out.sameInBoth.insert(columns[1]);
+                continue;
+            }
             const QString& english = columns[1];
             if (!english.contains(placeholder)) {
                 out.whole.insert(english);
@@ -65,10 +72,34 @@ const EnglishRows& englishRows()
     return rows;
 }
 
+// A sentence of English that no row holds (a service's own failure, a kind word a failure kept):
+// a kind word anywhere, or two or more words that English has and Spanish does not.
+bool readsAsEnglish(const QString& text)
+{
+    static const QRegularExpression kindWord(
+        QStringLiteral(R"((?<![A-Za-z])(?:Bad state|(?:Format)?Exception): )"));
+    if (kindWord.match(text).hasMatch())
+        return true;
+    static const QSet<QString> englishOnly{
+        QStringLiteral("the"),  QStringLiteral("to"),   QStringLiteral("and"),    QStringLiteral("of"),
+        QStringLiteral("your"), QStringLiteral("with"), QStringLiteral("is"),     QStringLiteral("are"),
+        QStringLiteral("was"),  QStringLiteral("for"),  QStringLiteral("this"),   QStringLiteral("could"),
+        QStringLiteral("not"),  QStringLiteral("from"), QStringLiteral("please"), QStringLiteral("be")};
+    static const QRegularExpression notLetters(QStringLiteral(R"([^\p{L}]+)"));
+    const QStringList words = text.toLower().split(notLetters, Qt::SkipEmptyParts);
+    const auto hits =
+        std::count_if(words.cbegin(), words.cend(), [](const QString& w) { return englishOnly.contains(w); });
+    return words.size() >= 3 && hits >= 2;
+}
+
 bool isEnglish(const QString& text)
 {
     const EnglishRows& rows = englishRows();
     if (rows.whole.contains(text))
+        return true;
+    if (rows.sameInBoth.contains(text))
+        return false;
+    if (readsAsEnglish(text))
         return true;
     for (const auto& [english, spanish] : rows.patterns) {
         if (english.match(text).hasMatch() && !spanish.match(text).hasMatch())

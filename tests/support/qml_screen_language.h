@@ -9,8 +9,10 @@ class QQuickWindow;
 
 // What a screen in Spanish still shows in English, read from the items on screen (dialogs and menus
 // included): each visible text, placeholder and tooltip of a text item that is the English of a row of the
-// text table whose Spanish differs, a row with placeholders ("Apartment %1") matching whole. Texts in
-// `asTyped` (names, numbers and notes a test stored) are never counted.
+// text table whose Spanish differs, a row with placeholders ("Apartment %1") matching whole, or that reads
+// as English no row holds (a failure's kind word such as "Bad state: " anywhere in it, or two or more
+// words only English has). A row the table holds alike in both languages is no fault. Texts in `asTyped`
+// (names, numbers and notes a test stored) are never counted.
 QStringList englishTextsShown(QQuickWindow* window, const QStringList& asTyped = {});
 
 // The visible text items whose text is cut short (elided, or wrapped text past its last line) or runs past

@@ -4,6 +4,16 @@
 
 #include <QStringList>
 
+// The text a faulted request must hold, and a second one it must hold too. Record ids, dates and
+// names repeat between tests (fixed test clocks make the same ids), so a rule matching one of them
+// also names the test's organization: {id, org}. A lone text must be unique to the test.
+struct FaultMatch {
+    FaultMatch(const QString& text, const QString& also = {}) : text(text), also(also) {}
+    FaultMatch(const char* text) : text(QString::fromUtf8(text)) {}
+    QString text;
+    QString also;
+};
+
 // Fault rules a test adds on the shared workspace server. The server outlives the test, so
 // whatever a test leaves behind would fail the next test's requests: the fixture lifts them.
 class ServerFaults {
@@ -13,17 +23,18 @@ public:
     ServerFaults(const ServerFaults&) = delete;
     ServerFaults& operator=(const ServerFaults&) = delete;
 
-    // Fails every request to that path whose query or body holds the text, until the test ends
+    // Fails every request to that path whose query or body holds the text(s), until the test ends
     // or it is lifted. Returns the rule's id.
-    QString failRequests(const QString& method, const QString& path, const QString& match, int status = 503,
-                         const QByteArray& body = R"({"message":"Service unavailable"})")
+    QString failRequests(const QString& method, const QString& path, const FaultMatch& match,
+                         int status = 503, const QByteArray& body = R"({"message":"Service unavailable"})")
     {
         const FaultRule rule{.method = method,
                              .pathPrefix = path,
-                             .match = match,
+                             .match = match.text,
                              .status = status,
                              .body = body,
-                             .count = -1};
+                             .count = -1,
+                             .alsoMatch = match.also};
         m_ids.append(m_server.addFault(rule));
         return m_ids.last();
     }
@@ -34,12 +45,16 @@ public:
         m_ids.append(m_server.addFault(rule));
         return m_ids.last();
     }
-    // Answers every request to that path whose query or body holds the text as usual, ms later,
+    // Answers every request to that path whose query or body holds the text(s) as usual, ms later,
     // until the test ends or it is lifted: a read held while the page moves on. Returns the id.
-    QString delayRequests(const QString& method, const QString& path, const QString& match, int ms)
+    QString delayRequests(const QString& method, const QString& path, const FaultMatch& match, int ms)
     {
-        const FaultRule rule{
-            .method = method, .pathPrefix = path, .match = match, .count = -1, .delayMs = ms};
+        const FaultRule rule{.method = method,
+                             .pathPrefix = path,
+                             .match = match.text,
+                             .count = -1,
+                             .delayMs = ms,
+                             .alsoMatch = match.also};
         m_ids.append(m_server.addFault(rule));
         return m_ids.last();
     }

@@ -1,5 +1,6 @@
 // Workspace server functions, and the fault switches tests use.
 
+#include "support/server_faults.h"
 #include "tools/workspace_e2e.h"
 
 namespace {
@@ -58,6 +59,28 @@ TEST_F(WorkspaceServerTest, FaultRulesFailOnlyTheMatchingRequestsAndCountDown)
     delete reply;
     ws.removeFault(id);
     EXPECT_EQ(get(mine, w.manager.accessToken).status, 200);
+}
+
+// A rule with a second text takes only the requests holding both: a text other tests' requests
+// hold too (an id, a date, a name) fails this organization's request and no other's.
+TEST_F(WorkspaceServerTest, ARuleWithASecondTextTakesOnlyRequestsHoldingBoth)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const TestWorkspace bystander = ws.createWorkspace();
+    const auto read = [&](const TestWorkspace& of, const QString& filter) {
+        return get(QStringLiteral("/rest/v1/buildings?organization_id=eq.") + of.organizationId + filter,
+                   of.manager.accessToken)
+            .status;
+    };
+    const QString shared = QStringLiteral("&name=eq.Main");
+    ServerFaults faults(ws);
+    faults.failRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/buildings"),
+                        {shared, w.organizationId});
+    EXPECT_EQ(read(bystander, shared), 200) << "holds the first text only";
+    EXPECT_EQ(read(w, QString()), 200) << "holds the second text only";
+    EXPECT_EQ(read(w, shared), 503);
+    faults.liftAll();
+    EXPECT_EQ(read(w, shared), 200);
 }
 
 TEST_F(WorkspaceServerTest, APrivateServerStopsAndComesBackOnTheSamePort)

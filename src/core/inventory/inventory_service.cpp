@@ -203,14 +203,15 @@ public:
         co_await m_repository.remove(std::move(id), organization);
     }
 
-    // The cloud keeps the photos it has; the local entries it lacks (copies not yet uploaded, or
-    // kept beside the cached ones) stay after them.
+    // The cloud keeps the photos it has; the local entries it lacks (files not yet uploaded) stay
+    // after them. An original whose upload the cloud holds (as a reference or its cached copy) is
+    // that photo, not another one.
     void keepLocalFields(StoredInventoryItem& row, const StoredInventoryItem& local) const override
     {
         if (local.unreadable)
             return;
         for (const QString& photo : local.item.photos) {
-            if (!row.item.photos.contains(photo))
+            if (!OrganizationMediaStorage::holdsSameFile(row.item.photos, photo))
                 row.item.photos.append(photo);
         }
     }

@@ -111,6 +111,21 @@ const QHash<QString, QString>& spanishByEnglish()
     return table;
 }
 
+// Spanish to English over the whole table; where two rows share their Spanish the first one's English.
+const QHash<QString, QString>& englishBySpanish()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+#define KORVALINDE_TEXT_FORWARD(name, english, spanish)                                                      \
+    if (!t.contains(QString::fromUtf16(spanish)))                                                            \
+        t.insert(QString::fromUtf16(spanish), QString::fromUtf16(english));
+        KORVALINDE_APP_STRINGS(KORVALINDE_TEXT_FORWARD)
+#undef KORVALINDE_TEXT_FORWARD
+        return t;
+    }();
+    return table;
+}
+
 // A row with values inside ("Could not read %1."): its English taken apart at each "%n" into fixed
 // pieces, and a pattern that captures each value. Only rows whose ends hold the value in place are
 // patterns: one that begins with a value ("%1 residents") or ends with one after a mere word
@@ -261,6 +276,16 @@ QString spanishFailure(const QString& text, const QString& badState)
         if (const auto alone = table.constFind(text.left(at)); alone != table.constEnd())
             return *alone + separator + spanishFailure(text.mid(at + separator.size()), badState);
     }
+    // A kind word behind words of no row ("Sync failed: Exception: ..."): the detail is read all
+    // the same, so no English kind word is left standing.
+    for (qsizetype at = text.indexOf(separator); at > 0; at = text.indexOf(separator, at + 1)) {
+        const QString detail = text.mid(at + separator.size());
+        for (const AppError::Kind kind :
+             {AppError::Kind::Format, AppError::Kind::Generic, AppError::Kind::State}) {
+            if (detail.startsWith(AppError::prefixOf(kind)))
+                return text.left(at) + separator + spanishFailure(detail, badState);
+        }
+    }
     return text;
 }
 
@@ -269,4 +294,11 @@ QString spanishFailure(const QString& text, const QString& badState)
 QString AppStrings::failure(const QString& text) const
 {
     return m_es ? spanishFailure(text, this->failBadState()) : text;
+}
+
+QString AppStrings::englishOf(const QString& text)
+{
+    const QHash<QString, QString>& table = englishBySpanish();
+    const auto english = table.constFind(text);
+    return english == table.constEnd() ? text : *english;
 }

@@ -53,6 +53,9 @@ public:
     // row's Spanish with each value read the same way, and "<fixed text>: <detail>" is taken apart
     // where the fixed text is a row, its detail read the same way. Anything else stays as it is.
     QString failure(const QString& text) const;
+    // The English of a text that is a row's Spanish, whole; any other text as it is. A sentence a
+    // screen took in one language reads back to the English that failure() reads in another.
+    static QString englishOf(const QString& text);
 
 private:
     QString pick(const char16_t* english, const char16_t* spanish) const;

@@ -3,6 +3,7 @@
 #include "core/localization/app_strings.h"
 #include "core/scheduling/porter_daily_task_pdf_service.h"
 #include "core/scheduling/porter_daily_task_service.h"
+#include "core/text/search_text.h"
 
 #include <QRegularExpression>
 #include <QTime>
@@ -188,13 +189,13 @@ bool isActive(const QVariantMap& templateRow)
 QList<QVariantMap> visibleTemplates(const QList<QVariantMap>& templates, bool showArchived,
                                     const QString& search)
 {
-    const QString needle = search.trimmed().toLower();
+    const QString needle = SearchText::folded(search.trimmed());
     QList<QVariantMap> shown;
     for (const QVariantMap& row : templates) {
         if (!showArchived && !isActive(row))
             continue;
-        if (!needle.isEmpty() && !porterBoardCell(row, "title").toLower().contains(needle) &&
-            !porterBoardCell(row, "details").toLower().contains(needle))
+        if (!SearchText::matches(SearchText::folded(porterBoardCell(row, "title")), needle) &&
+            !SearchText::matches(SearchText::folded(porterBoardCell(row, "details")), needle))
             continue;
         shown.append(row);
     }

@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import QtMultimedia
 import Korvalinde.Ui
 
-// A camera's live picture with a cancel and a capture button, shown while its StillCamera holds
-// a camera; a tap outside does not close it.
+// A camera's live picture with a cancel and a capture button, shown from the moment its
+// StillCamera asks for a camera (a ring stands for the picture until the camera is open) while
+// it holds one; a tap outside does not close it.
 AppDialog {
     id: root
 
@@ -20,11 +21,13 @@ AppDialog {
     maxWidth: previewSize.width + 48
     closePolicy: Popup.NoAutoClose
     padding: 18
-    visible: root.camera.open
+    visible: root.camera.open || root.camera.starting
     // The live picture's sink loads the media backend and its libraries, which then stay for the
-    // process: the picture is made when the dialog first shows, not with the page that holds it.
-    onAboutToShow: preview.active = true
-    onOpened: root.camera.setPreviewSink((preview.item as VideoOutput).videoSink)
+    // process: the picture is made once a camera is open, after the ring has been drawn, not with
+    // the page that holds it.
+    readonly property bool cameraOpen: root.camera.open
+    onCameraOpenChanged: if (cameraOpen) preview.active = true
+    onOpened: if (preview.item) root.camera.setPreviewSink((preview.item as VideoOutput).videoSink)
 
     header: RowLayout {
         spacing: 10
@@ -61,7 +64,17 @@ AppDialog {
                 sourceComponent: VideoOutput {
                     fillMode: VideoOutput.PreserveAspectFit
                 }
-                onLoaded: item.objectName = root.objectName + "Preview"
+                onLoaded: {
+                    item.objectName = root.objectName + "Preview"
+                    root.camera.setPreviewSink((item as VideoOutput).videoSink)
+                }
+            }
+            BusyIndicator {
+                objectName: root.objectName + "Starting"
+                anchors.centerIn: parent
+                running: visible
+                visible: root.camera.starting
+                Material.accent: "white"
             }
         }
         RowLayout {
@@ -80,7 +93,7 @@ AppDialog {
                 dense: true
                 iconName: "photo_camera"
                 text: root.captureText
-                enabled: !root.camera.capturing
+                enabled: root.camera.open && !root.camera.capturing
                 busy: root.camera.capturing
                 onClicked: root.camera.capture()
             }

@@ -66,6 +66,14 @@ void LeaveGuard::leave(QObject* object, const QJSValue& then)
     });
 }
 
+bool LeaveGuard::wouldDropInput(QObject* page) const
+{
+    auto* state = qobject_cast<PageState*>(page);
+    if (page && !state)
+        return false;
+    return firstUnsaved(state) != nullptr;
+}
+
 void LeaveGuard::answer(bool discard)
 {
     if (!asking())

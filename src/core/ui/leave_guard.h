@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/page_state.h"
+
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 #include <functional>
 
-class PageState;
 class QJSEngine;
 class QQmlEngine;
 
@@ -41,6 +42,8 @@ public:
     Q_INVOKABLE void leave(QObject* page, const QJSValue& then);
     // The shell's answer to the open question.
     Q_INVOKABLE void answer(bool discard);
+    // Whether leaving `page` (every page of the engine when null) would drop unsaved input.
+    Q_INVOKABLE bool wouldDropInput(QObject* page) const;
 
 signals:
     void questionChanged();
@@ -53,4 +56,15 @@ private:
     QPointer<QQmlEngine> m_engine;
     QString m_question;
     std::function<void()> m_then;
+};
+
+// The input of a form whose fields live in QML alone (a kit dialog): the form says whether what
+// was typed differs from what it opened with, and the guard asks as for any page.
+class TypedInput : public PageState {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool held READ hasUnsavedInput WRITE setHeld NOTIFY unsavedInputChanged)
+public:
+    using PageState::PageState;
+    void setHeld(bool held) { setUnsavedInput(held); }
 };

@@ -32,6 +32,9 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
     if (m_busy)
         co_return std::nullopt;
     m_busy = true;
+    m_starting = true;
+    m_cancelledStarting = false;
+    emit changed();
     QPointer<StillCamera> self(this);
     std::unique_ptr<CameraSession> session;
     std::optional<QString> failure;
@@ -53,13 +56,17 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
             co_await session->release();
         co_return std::nullopt;
     }
+    // Told with the outcome: an open camera keeps the dialog shown without a blink.
+    m_starting = false;
     if (none || failure) {
         m_busy = false;
+        emit changed();
         notice(none ? words.noCamera : words.openFailed.arg(withoutExceptionWord(*failure)));
         co_return std::nullopt;
     }
-    if (!stillWanted()) {
+    if (!stillWanted() || m_cancelledStarting) {
         m_busy = false;
+        emit changed();
         co_await session->release();
         co_return std::nullopt;
     }
@@ -127,6 +134,8 @@ QCoro::Task<void> StillCamera::runCapture()
 
 void StillCamera::cancel()
 {
+    if (m_starting)
+        m_cancelledStarting = true;
     if (m_session && m_waiting) {
         m_waiting = false;
         emit finished(QString());

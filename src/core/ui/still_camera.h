@@ -17,15 +17,18 @@
 // One still picture taken through a camera dialog (the live preview, a cancel and a capture
 // button): the computer's first camera is opened at a preset, the dialog shows while the camera
 // is held (`open`), and the wait ends with the picture's path or with nothing. The camera is let
-// go on every way out. The owner shows the notices (no camera, a camera that cannot be opened,
-// a failed picture). The desktop camera layer tells no facing side, so the first camera listed
-// stands for the back-facing one.
+// go on every way out. The dialog shows from the moment the camera is asked for (`starting`), so
+// a camera that takes seconds to open shows progress at once. The owner shows the notices (no camera, a
+// camera that cannot be opened, a failed picture). The desktop camera layer tells no facing side, so the
+// first camera listed stands for the back-facing one.
 class StillCamera : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by a page or dialog state")
     Q_PROPERTY(bool open READ isOpen NOTIFY changed)
     Q_PROPERTY(bool capturing READ capturing NOTIFY changed)
+    // The camera is being found and opened: the dialog shows at once, with a ring for the picture.
+    Q_PROPERTY(bool starting READ starting NOTIFY changed)
 public:
     struct Words {
         QString noCamera;      // no camera listed
@@ -40,6 +43,7 @@ public:
     ~StillCamera() override;
 
     bool isOpen() const { return m_session != nullptr; }
+    bool starting() const { return m_starting; }
     bool capturing() const;
 
     // Lists the cameras, opens the first at the preset and shows the dialog until CAPTURE gives a
@@ -49,7 +53,7 @@ public:
     QCoro::Task<std::optional<QString>> take(CameraPreset preset, Words words, Notice notice,
                                              StillWanted stillWanted);
 
-    // The dialog's buttons.
+    // The dialog's buttons. CANCEL while the camera is starting gives nothing once it is open.
     Q_INVOKABLE void capture();
     Q_INVOKABLE void cancel();
     // The preview's sink (a VideoOutput's videoSink).
@@ -73,6 +77,8 @@ private:
     std::unique_ptr<CameraSession> m_session;
     QPointer<QObject> m_sink;
     bool m_busy = false;
+    bool m_starting = false;
+    bool m_cancelledStarting = false;
     bool m_waiting = false; // the dialog shows; its outcome is told once
     Words m_words;
     Notice m_notice;

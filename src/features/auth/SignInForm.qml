@@ -9,6 +9,7 @@ Item {
     id: root
 
     required property SignInPageState signIn
+    readonly property bool showsError: errorBox.visible
 
     signal registrationRequested()
     signal setupRequested()
@@ -70,6 +71,7 @@ Item {
             }
         }
         Rectangle {
+            id: errorBox
             objectName: "signInErrorBox"
             Layout.fillWidth: true
             visible: root.signIn.error !== ""

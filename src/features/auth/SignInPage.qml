@@ -57,11 +57,18 @@ FocusScope {
                 Rectangle {
                     id: card
                     readonly property bool sideBySide: width >= 760
+                    // The height the card is centred for: its height while no error shows. An
+                    // error then grows the card downwards instead of moving the fields being typed.
+                    property real restingHeight: 0
+                    readonly property real laidOutHeight: halves.implicitHeight
+
+                    onLaidOutHeightChanged: if (!form.showsError) restingHeight = laidOutHeight
+                    Component.onCompleted: restingHeight = laidOutHeight
 
                     width: Math.min(1040, flick.width - 48)
                     height: halves.implicitHeight
                     x: (flick.width - width) / 2
-                    y: Math.max(24, (flick.contentHeight - height) / 2)
+                    y: Math.max(24, (flick.height - restingHeight) / 2)
                     radius: 18
                     color: "white"
                     border.width: 1
@@ -81,6 +88,7 @@ FocusScope {
                             cornerRadius: card.radius
                         }
                         SignInForm {
+                            id: form
                             Layout.preferredWidth: card.sideBySide ? card.width / 2 : card.width
                             Layout.fillHeight: true
                             signIn: pageState

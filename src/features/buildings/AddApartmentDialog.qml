@@ -39,8 +39,9 @@ AppDialog {
 
     maxWidth: 460
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape
+    closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: AppText.addApartmentTitle
+    errorItem: addApartmentErrorText
     padding: 22
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
@@ -95,6 +96,7 @@ AppDialog {
                 onTextEdited: form.squareFootage = text
             }
             DataText {
+                id: addApartmentErrorText
                 objectName: "addApartmentError"
                 Layout.fillWidth: true
                 visible: form.error !== ""
@@ -114,10 +116,7 @@ AppDialog {
                     kind: "text"
                     enabled: !form.busy
                     text: AppText.cancelCaps
-                    onClicked: {
-                        root.close()
-                        root.finished(false)
-                    }
+                    onClicked: root.leave(() => root.finished(false))
                 }
                 AppButton {
                     dense: true

@@ -2,7 +2,8 @@ import QtQuick
 import Korvalinde.Ui
 
 // One apartment of a floor, 220 wide: number tile, title with the unit type chip, occupancy,
-// square footage. A tap opens its profile, a long press its details editor.
+// square footage. A tap opens its profile; a long press, or a right-click with a mouse, its
+// details editor.
 Rectangle {
     id: root
 
@@ -27,8 +28,17 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: root.opened()
-        onPressAndHold: root.editRequested()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                root.editRequested()
+            else
+                root.opened()
+        }
+        onPressAndHold: (mouse) => {
+            if (mouse.button === Qt.LeftButton)
+                root.editRequested()
+        }
     }
 
     Rectangle {

@@ -74,7 +74,7 @@ AppDialog {
                 objectName: "detailsCancel"
                 kind: "text"
                 text: AppText.cancelCaps
-                onClicked: root.close()
+                onClicked: root.leave()
             }
             AppButton {
                 dense: true

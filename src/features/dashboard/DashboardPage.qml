@@ -15,6 +15,18 @@ Rectangle {
     readonly property alias pageState: dash
     // The directory's sync card, handed over by the shell (the directory is another module).
     property Component directorySyncCard: null
+    // What answers `refusalOf(module)`: the shell's sentence for a module the user's level cannot
+    // open, empty for one it opens. None: every module opens.
+    property var moduleGate: null
+
+    // A link to a module this user cannot open says why instead of reopening the dashboard.
+    function openModule(module) {
+        const refusal = page.moduleGate ? page.moduleGate.refusalOf(module) : ""
+        if (refusal !== "")
+            dashboardNotice.show(refusal, 5000)
+        else
+            dash.openModule(module)
+    }
     // The list's width decides the layout.
     readonly property real listWidth: list.width
     readonly property bool wideGrid: listWidth >= 1300
@@ -86,8 +98,8 @@ Rectangle {
                 Layout.fillWidth: true
                 title: dash.overviewTitle
                 subtitle: dash.overviewSubtitle
-                onViewBuildings: dash.openModule(2)
-                onNewRequest: dash.openModule(4)
+                onViewBuildings: page.openModule(2)
+                onNewRequest: page.openModule(4)
             }
 
             LocalInfoWidget {
@@ -108,7 +120,7 @@ Rectangle {
                     value: String(dash.apartmentCount)
                     icon: "apartment"
                     color: AppPalette.brandBlue
-                    tapAction: () => dash.openModule(2)
+                    tapAction: () => page.openModule(2)
                 }
                 MetricCard {
                     objectName: "metricOccupied"
@@ -119,7 +131,7 @@ Rectangle {
                     detail: dash.occupancyCaption !== "" ? dash.occupancyCaption : null
                     icon: "people"
                     color: AppPalette.teal
-                    tapAction: () => dash.openModule(1)
+                    tapAction: () => page.openModule(1)
                 }
                 MetricCard {
                     objectName: "metricOpenOrders"
@@ -130,7 +142,7 @@ Rectangle {
                     detail: dash.urgentCaption
                     icon: "build"
                     color: AppPalette.amber
-                    tapAction: () => dash.openModule(4)
+                    tapAction: () => page.openModule(4)
                 }
                 MetricCard {
                     objectName: "metricInspections"
@@ -140,7 +152,7 @@ Rectangle {
                     value: String(dash.inspectionCount)
                     icon: "fact_check"
                     color: AppPalette.violet
-                    tapAction: () => dash.openModule(3)
+                    tapAction: () => page.openModule(3)
                 }
                 MetricCard {
                     objectName: "metricPackages"
@@ -151,7 +163,7 @@ Rectangle {
                     detail: dash.packagesCaption
                     icon: "inventory_2"
                     color: AppPalette.green
-                    tapAction: () => dash.openModule(6)
+                    tapAction: () => page.openModule(6)
                 }
             }
 
@@ -196,7 +208,7 @@ Rectangle {
                     icon: "people"
                     color: AppPalette.teal
                     buttonLabel: AppText.dashOpenDirectory
-                    onActivated: dash.openModule(1)
+                    onActivated: page.openModule(1)
                 }
                 OperationalCard {
                     objectName: "operationalMaintenance"
@@ -208,7 +220,7 @@ Rectangle {
                     icon: "build"
                     color: AppPalette.amber
                     buttonLabel: AppText.apartmentOpenWorkOrders
-                    onActivated: dash.openModule(4)
+                    onActivated: page.openModule(4)
                 }
                 OperationalCard {
                     objectName: "operationalPackages"
@@ -220,7 +232,7 @@ Rectangle {
                     icon: "inventory_2"
                     color: AppPalette.green
                     buttonLabel: AppText.dashOpenFrontDesk
-                    onActivated: dash.openModule(6)
+                    onActivated: page.openModule(6)
                 }
             }
 
@@ -236,7 +248,7 @@ Rectangle {
                     kind: "text"
                     dense: true
                     text: AppText.dashViewAll
-                    onClicked: dash.openModule(4)
+                    onClicked: page.openModule(4)
                 }
                 child: ColumnLayout {
                     spacing: 0
@@ -276,7 +288,7 @@ Rectangle {
                     subtitle: AppText.dashInspectionsTile
                     icon: "fact_check"
                     color: AppPalette.violet
-                    onActivated: dash.openModule(3)
+                    onActivated: page.openModule(3)
                 }
                 QuickTile {
                     objectName: "quickReports"
@@ -284,7 +296,7 @@ Rectangle {
                     subtitle: AppText.dashReportsTile
                     icon: "insights"
                     color: AppPalette.brandBlue
-                    onActivated: dash.openModule(7)
+                    onActivated: page.openModule(7)
                 }
                 QuickTile {
                     objectName: "quickBranding"
@@ -292,7 +304,7 @@ Rectangle {
                     subtitle: AppText.dashBrandingTile
                     icon: "palette"
                     color: AppPalette.teal
-                    onActivated: dash.openModule(8)
+                    onActivated: page.openModule(8)
                 }
             }
         }
@@ -301,6 +313,8 @@ Rectangle {
     AppNoticeBar {
         id: dashboardNotice
         objectName: "dashboardNotice"
+        // It stands over the quick tiles whose refusals it tells: a click there is for the tile.
+        dismissOnClick: false
     }
 
     PullToRefresh {

@@ -51,6 +51,8 @@ AppDialog {
     maxWidth: 480
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     title: words.title ?? ""
+    // The first error, where the user reads on.
+    errorItem: shiftError !== "" ? shiftFieldErrorText : entryFieldErrorText
     padding: 22
     onClosed: {
         shiftField.text = ""
@@ -147,6 +149,7 @@ AppDialog {
                 maximumLength: 60
             }
             Text {
+                id: shiftFieldErrorText
                 textFormat: Text.PlainText
                 objectName: "shiftFieldError"
                 Layout.fillWidth: true
@@ -173,6 +176,7 @@ AppDialog {
                 input.hint: root.words.entryHint ?? ""
             }
             Text {
+                id: entryFieldErrorText
                 textFormat: Text.PlainText
                 objectName: "entryFieldError"
                 Layout.fillWidth: true
@@ -190,7 +194,7 @@ AppDialog {
                     dense: true
                     kind: "text"
                     text: AppText.cancelCaps
-                    onClicked: root.close()
+                    onClicked: root.leave()
                 }
                 AppButton {
                     objectName: "shiftLogPrimary"

@@ -27,6 +27,7 @@ AppDialog {
     edge: 24
     height: Math.min(implicitHeight, (parent ? parent.height : 900) - 24)
     padding: 24
+    errorItem: handoverErrorText
     topPadding: 12
 
     ParcelHandoverDialogState {
@@ -89,6 +90,7 @@ AppDialog {
                 handover: handover
             }
             DataText {
+                id: handoverErrorText
                 objectName: "handoverError"
                 Layout.fillWidth: true
                 visible: handover.error !== ""

@@ -24,6 +24,7 @@ AppDialog {
     edge: 24
     height: Math.min(implicitHeight, (parent ? parent.height : 900) - 24)
     padding: 24
+    errorItem: receiptErrorText
     topPadding: 12
     onClosed: receipt.close()
 
@@ -127,6 +128,7 @@ AppDialog {
                 onClicked: receipt.load()
             }
             DataText {
+                id: receiptErrorText
                 objectName: "receiptError"
                 Layout.fillWidth: true
                 visible: receipt.error !== ""

@@ -8,6 +8,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "core/text/search_text.h"
 #include "front_desk_presentation.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -126,12 +127,12 @@ bool FrontDeskPageState::passes(qsizetype i, const QString& query) const
 {
     if (m_filter != QLatin1String("All") && m_packages[i].status != m_filter)
         return false;
-    return query.isEmpty() || m_haystacks[i].contains(query);
+    return SearchText::matches(m_haystacks[i], query);
 }
 
 QList<PackageRecord> FrontDeskPageState::filtered() const
 {
-    const QString query = m_searchText.trimmed().toLower();
+    const QString query = SearchText::folded(m_searchText.trimmed());
     QList<PackageRecord> shown;
     for (qsizetype i = 0; i < m_packages.size(); ++i) {
         if (passes(i, query))
@@ -169,9 +170,9 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
 
 QString FrontDeskPageState::haystackOf(const PackageRecord& p)
 {
-    return QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}
-        .join(QLatin1Char(' '))
-        .toLower();
+    return SearchText::folded(
+        QStringList{p.apartmentNumber, p.residentName, p.barcode, p.carrier, p.description, p.parcelType}
+            .join(QLatin1Char(' ')));
 }
 
 bool FrontDeskPageState::showReceived(const QString& id, DeskContent& content)
@@ -192,7 +193,7 @@ bool FrontDeskPageState::showReceived(const QString& id, DeskContent& content)
     m_residents = std::move(content.residents);
     ++m_loadsCompleted;
     emit listChanged();
-    if (passes(0, m_searchText.trimmed().toLower())) {
+    if (passes(0, SearchText::folded(m_searchText.trimmed()))) {
         m_shown.prepend(m_packages.front());
         emit shownChanged();
     }

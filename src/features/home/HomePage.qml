@@ -169,7 +169,7 @@ Rectangle {
     function pageFor(key) {
         const shell = { shell: homeState }
         const pages = {
-            "dashboard": ["ShellDashboardPage.qml", {}],
+            "dashboard": ["ShellDashboardPage.qml", shell],
             "residents": ["../Residents/ResidentDirectoryPage.qml", {}],
             "buildings": ["ShellBuildingsPage.qml", shell],
             "inspections": ["../Inspections/InspectionsPage.qml", {}],

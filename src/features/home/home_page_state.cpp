@@ -58,7 +58,7 @@ void HomePageState::open()
     QPointer<HomePageState> self(this);
     m_presence->start([self] {
         if (self)
-            self->signOut();
+            self->signOutUnasked();
     });
 }
 
@@ -118,6 +118,11 @@ void HomePageState::leaveThen(std::function<void()> then)
         if (self)
             then();
     });
+}
+
+QString HomePageState::refusalOf(int index) const
+{
+    return m_level ? ShellModules::refusal(*m_level, index, stringsOf()) : QString();
 }
 
 void HomePageState::select(int index)
@@ -182,6 +187,13 @@ void HomePageState::toggleVendorsExpanded()
 
 void HomePageState::signOut()
 {
+    if (busy())
+        return;
+    leaveThen([this] { signOutUnasked(); });
+}
+
+void HomePageState::signOutUnasked()
+{
     // One sign-out at a time: a second request while one runs adds nothing.
     if (busy())
         return;
@@ -221,7 +233,7 @@ QString HomePageState::identity() const
 
 QString HomePageState::title() const
 {
-    return showsParking() ? ShellModules::ParkingTitle : ShellModules::title(m_index, stringsOf());
+    return showsParking() ? stringsOf().centerParkingTitle() : ShellModules::title(m_index, stringsOf());
 }
 
 QColor HomePageState::color() const

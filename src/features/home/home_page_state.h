@@ -94,6 +94,9 @@ public:
     QStringList drawerTitles() const;
     StaffPresenceService* presence() const { return m_presence.get(); }
 
+    // Why a link to the module leads nowhere for this user, empty when it opens (or while the
+    // level is not known).
+    Q_INVOKABLE QString refusalOf(int index) const;
     // The frame's module choice: ignored unless the level sees the module. Leaving a page with
     // unsaved input asks first (here and for the other ways to another page below).
     Q_INVOKABLE void select(int index);
@@ -103,8 +106,12 @@ public:
     Q_INVOKABLE void closeParking();
     Q_INVOKABLE void toggleSidebarCollapsed();
     Q_INVOKABLE void toggleVendorsExpanded();
-    // Signs out, then shows the sign-in page; a failed sign-out leaves the shell open.
+    // The user's sign-out: asks first when a page holds unsaved input, then signs out and shows
+    // the sign-in page; a failed sign-out leaves the shell open.
     Q_INVOKABLE void signOut();
+    // The presence service's sign-out: nobody is there to answer, so it asks nothing. What the
+    // user saved is already stored; only input no save kept goes.
+    void signOutUnasked();
 
     Q_INVOKABLE QString moduleTitle(int index) const;
     Q_INVOKABLE QString moduleIcon(int index) const;

@@ -85,6 +85,13 @@ int correctedIndex(AppAccessLevel level, int index)
     return allowed.contains(index) ? index : allowed.first();
 }
 
+QString refusal(AppAccessLevel level, int index, const AppStrings& strings)
+{
+    if (isAllowed(level, index))
+        return {};
+    return strings.accessRefusesModule().arg(title(clampIndex(index), strings));
+}
+
 QString title(int index, const AppStrings& s)
 {
     switch (index) {

@@ -48,6 +48,9 @@ QList<int> allowedIndices(AppAccessLevel level);
 bool isAllowed(AppAccessLevel level, int index);
 // The index itself when the level sees it, else the level's first module.
 int correctedIndex(AppAccessLevel level, int index);
+// Why a link to the module leads nowhere for the level ("Your access level does not include …"),
+// in the language of the strings; empty when the level sees the module.
+QString refusal(AppAccessLevel level, int index, const AppStrings& strings);
 
 // The title in the language of the strings; the two inventories, whose pages are English, stay English.
 QString title(int index, const AppStrings& strings);

@@ -62,12 +62,16 @@ void VendorContactsState::loadFailed()
     emit messageChanged();
 }
 
-void VendorContactsState::edit(const QVariantMap& row, const QString& name, const QString& phone)
+QString VendorContactsState::edit(const QVariantMap& row, const QString& name, const QString& phone)
 {
+    // Vendors live only in the organization's table: without the cloud the dialog keeps them.
+    if (!cloudReady() || !VendorRepository::current())
+        return stringsOf().vdNeedsCloud();
     std::optional<QJsonObject> existing;
     if (!row.isEmpty())
         existing = QJsonObject::fromVariantMap(row);
     save(existing, name.trimmed(), phone.trimmed());
+    return {};
 }
 
 void VendorContactsState::remove(const QVariantMap& row)

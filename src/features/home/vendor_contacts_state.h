@@ -27,8 +27,10 @@ public:
     // The sentence refusing a field's text, empty when it passes.
     Q_INVOKABLE QString nameError(const QString& text) const;
     Q_INVOKABLE QString phoneError(const QString& text) const;
-    // A confirmed dialog: a new vendor when row is empty, else that vendor's new values.
-    Q_INVOKABLE void edit(const QVariantMap& row, const QString& name, const QString& phone);
+    // A confirmed dialog: a new vendor when row is empty, else that vendor's new values. Returns
+    // the sentence refusing it when nothing here could keep a vendor (no cloud), and then writes
+    // nothing; else empty, the write under way.
+    Q_INVOKABLE QString edit(const QVariantMap& row, const QString& name, const QString& phone);
     // A confirmed removal.
     Q_INVOKABLE void remove(const QVariantMap& row);
     // "Remove <name> from this company directory?"

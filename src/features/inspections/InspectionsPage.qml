@@ -16,6 +16,11 @@ Item {
     property Component propertyInspectionPage: propertyInspectionComponent
 
     property bool reloadOnReturn: false
+    // A page that takes a moment to build (the common-area inspection's areas and items) is
+    // pushed once the ring over the hub has been drawn, so the click shows progress at once.
+    property bool opening: false
+    property var pendingOpen: null
+    property int framesSinceOpening: 0
 
     InspectionsPageState {
         id: hub
@@ -75,7 +80,42 @@ Item {
 
     function startPropertyInspection() {
         if (root.propertyInspectionPage)
-            root.openReloadingOnSave(root.propertyInspectionPage, {})
+            root.openAfterRing(() => root.openReloadingOnSave(root.propertyInspectionPage, {}))
+    }
+
+    // Shows the ring, then runs open once a frame holding it has been drawn (or shortly, where
+    // the window draws nothing).
+    function openAfterRing(open) {
+        if (root.opening)
+            return
+        root.pendingOpen = open
+        root.framesSinceOpening = 0
+        root.opening = true
+        ringDrawn.restart()
+    }
+    function finishOpening() {
+        if (!root.opening)
+            return
+        ringDrawn.stop()
+        const open = root.pendingOpen
+        root.pendingOpen = null
+        open()
+        root.opening = false
+    }
+    Connections {
+        target: root.Window.window
+        enabled: root.opening
+        // The first frame may have been begun before the ring was there: the second holds it.
+        function onFrameSwapped() {
+            root.framesSinceOpening += 1
+            if (root.framesSinceOpening >= 2)
+                root.finishOpening()
+        }
+    }
+    Timer {
+        id: ringDrawn
+        interval: 250
+        onTriggered: root.finishOpening()
     }
 
     function startApartmentInspection(apartment, type) {
@@ -102,6 +142,14 @@ Item {
                 hubState: hub
             }
         }
+    }
+
+    BusyIndicator {
+        objectName: "inspectionsOpening"
+        anchors.centerIn: parent
+        z: 5
+        running: root.opening
+        visible: root.opening
     }
 
     AppNoticeBar {

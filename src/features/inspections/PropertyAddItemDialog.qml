@@ -58,7 +58,7 @@ AppDialog {
                 kind: "text"
                 brand: AppPalette.steelBlue
                 text: AppText.cancelCaps
-                onClicked: root.close()
+                onClicked: root.leave()
             }
             AppButton {
                 id: addButton

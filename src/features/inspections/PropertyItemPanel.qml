@@ -70,6 +70,9 @@ Rectangle {
                 brand: AppPalette.steelBlue
                 iconName: "photo_camera"
                 text: AppText.takePhotoCaps
+                // Finding and opening the camera can take seconds: the ring shows at once.
+                busy: root.pageState.cameraStarting
+                enabled: !root.pageState.cameraStarting
                 onClicked: root.pageState.takePhoto(root.area, root.position)
             }
             AppButton {

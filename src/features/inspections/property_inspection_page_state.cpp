@@ -321,6 +321,7 @@ QCoro::Task<void> PropertyInspectionPageState::runTakePhoto(QString area, int po
     if (m_session || m_cameraStarting || !itemAt(area, position))
         co_return;
     m_cameraStarting = true;
+    emit cameraChanged();
     std::unique_ptr<CameraSession> session;
     bool none = false;
     const auto open = [&]() -> QCoro::Task<void> {
@@ -334,10 +335,11 @@ QCoro::Task<void> PropertyInspectionPageState::runTakePhoto(QString area, int po
         const CameraPreset preset = CameraPreset::Medium;
         session = co_await cameras.open(first, preset);
     };
-    const PageWork how{.busy = false,
-                       .asNotice = true,
-                       .failure = stringsOf().piCameraFailed(),
-                       .ended = [this](bool) { m_cameraStarting = false; }};
+    const PageWork how{
+        .busy = false, .asNotice = true, .failure = stringsOf().piCameraFailed(), .ended = [this](bool) {
+            m_cameraStarting = false;
+            emit cameraChanged();
+        }};
     // A camera opened for a page closed meanwhile goes with this frame, which releases it.
     if (!co_await work(open, how))
         co_return;

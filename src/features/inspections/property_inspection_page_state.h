@@ -60,6 +60,8 @@ class PropertyInspectionPageState : public PageState, public QQmlParserStatus {
     Q_PROPERTY(bool canSavePdf READ canSavePdf NOTIFY workChanged)
     Q_PROPERTY(bool cameraOpen READ cameraOpen NOTIFY cameraChanged)
     Q_PROPERTY(bool capturing READ capturing NOTIFY cameraChanged)
+    // The camera is being found and opened: the dialog shows once it is open.
+    Q_PROPERTY(bool cameraStarting READ cameraStarting NOTIFY cameraChanged)
 public:
     static inline const QString DefaultInspector = QStringLiteral("Current User");
     static inline const QString DefaultProperty = QStringLiteral("Property");
@@ -100,6 +102,7 @@ public:
     bool canSavePdf() const { return m_saved && !m_saving && !busy(); }
     bool cameraOpen() const { return m_session != nullptr; }
     bool capturing() const { return m_session && m_session->isTakingPicture(); }
+    bool cameraStarting() const { return m_cameraStarting; }
     const std::optional<PropertyInspectionRecord>& savedRecord() const { return m_saved; }
     QList<Item> items(const QString& area) const { return m_items.value(area); }
 

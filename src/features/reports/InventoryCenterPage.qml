@@ -199,6 +199,9 @@ Item {
                     kind: "outlined"
                     iconName: "grid_on"
                     text: AppText.invSaveExcelCaps
+                    // An export takes a moment to build and write: the ring shows at once.
+                    busy: page.busy
+                    enabled: !page.busy
                     onClicked: page.exportExcel()
                 }
                 AppButton {
@@ -208,6 +211,9 @@ Item {
                     kind: "outlined"
                     iconName: "picture_as_pdf"
                     text: AppText.savePdfCaps
+                    // An export takes a moment to build and write: the ring shows at once.
+                    busy: page.busy
+                    enabled: !page.busy
                     onClicked: page.exportPdf()
                 }
             }

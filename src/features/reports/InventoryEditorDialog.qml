@@ -335,7 +335,7 @@ AppDialog {
                 kind: "text"
                 dense: true
                 text: AppText.cancelCaps
-                onClicked: dialog.close()
+                onClicked: dialog.leave()
             }
             AppButton {
                 objectName: "inventoryEditorSave"

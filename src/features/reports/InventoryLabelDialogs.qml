@@ -130,7 +130,7 @@ Item {
                 kind: "text"
                 dense: true
                 text: AppText.cancelCaps
-                onClicked: manual.close()
+                onClicked: manual.leave()
             }
             AppButton {
                 objectName: "inventoryManualTextUse"

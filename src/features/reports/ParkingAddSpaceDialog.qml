@@ -58,7 +58,7 @@ AppDialog {
                 dense: true
                 kind: "text"
                 text: AppText.cancelLabel
-                onClicked: root.close()
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "addSpaceConfirm"

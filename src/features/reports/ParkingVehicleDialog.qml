@@ -59,7 +59,7 @@ AppDialog {
                 dense: true
                 kind: "text"
                 text: AppText.cancelLabel
-                onClicked: root.close()
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "vehicleSave"

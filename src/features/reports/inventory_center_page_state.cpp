@@ -8,6 +8,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "core/text/search_text.h"
 #include "features/reports/inventory_editor_dialog_state.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -25,10 +26,10 @@ QVariantMap inventoryFact(const QString& icon, const QString& text)
 // The fields a search looks through, joined by one space so a query may run across two of them.
 QString searchable(const InventoryItem& item)
 {
-    return QStringList{item.name,     item.category, item.brand,  item.model, item.serialNumber,
-                       item.assetTag, item.location, item.status, item.notes, item.scannedText}
-        .join(u' ')
-        .toLower();
+    return SearchText::folded(QStringList{item.name, item.category, item.brand, item.model, item.serialNumber,
+                                          item.assetTag, item.location, item.status, item.notes,
+                                          item.scannedText}
+                                  .join(u' '));
 }
 
 QString typeIconOf(const QString& type)
@@ -202,10 +203,10 @@ void InventoryCenterPageState::apply(InventoryService::Listing listed)
 void InventoryCenterPageState::rebuild()
 {
     const QString type = currentType();
-    const QString query = m_search.trimmed().toLower();
+    const QString query = SearchText::folded(m_search.trimmed());
     QList<int> rows;
     for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].inventoryType == type && (query.isEmpty() || m_searchable[i].contains(query)))
+        if (m_items[i].inventoryType == type && SearchText::matches(m_searchable[i], query))
             rows.append(i);
     }
     m_list.reset(&m_items, std::move(rows));

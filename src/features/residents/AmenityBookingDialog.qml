@@ -49,7 +49,7 @@ AppDialog {
 
     maxWidth: 420
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: AppText.amDialogTitle
     padding: 22
 
@@ -136,7 +136,7 @@ AppDialog {
                     dense: true
                     kind: "text"
                     text: AppText.cancelCaps
-                    onClicked: root.close()
+                    onClicked: root.leave()
                 }
                 AppButton {
                     objectName: "bookingReserve"

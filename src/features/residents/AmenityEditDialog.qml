@@ -43,7 +43,7 @@ AppDialog {
     }
 
     maxWidth: 380
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: amenityId === "" ? AppText.amAddTitle : AppText.amEditAmenity
     padding: 22
 
@@ -94,7 +94,7 @@ AppDialog {
                 dense: true
                 kind: "text"
                 text: AppText.cancelCaps
-                onClicked: root.close()
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "amenityEditSave"

@@ -173,6 +173,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: view.directory.apartments.count === 0
+            noMatchLine: view.directory.noMatchLine
             onImportRequested: view.directory.importExcel()
         }
 

@@ -7,7 +7,7 @@ import Korvalinde.Residents
 
 // Edits one resident's details. "SAVE CHANGES" hands the edited record to `saved`; "CANCEL",
 // the close button, Escape and a tap outside close it with nothing, asking first once a field
-// was changed (a tap outside then does nothing). Stores nothing itself.
+// was changed. Stores nothing itself.
 Popup {
     id: dialog
     objectName: "residentEditDialog"
@@ -53,6 +53,12 @@ Popup {
     // CANCEL, the close button and Escape.
     function leave() {
         LeaveGuard.leave(form, () => dialog.close())
+    }
+    // A press beside the popup asks too, once a field was changed.
+    readonly property PressBeside pressBesideAsks: PressBeside {
+        item: dialog.background ? dialog.background.parent : null
+        enabled: form.unsavedInput && dialog.opened
+        onPressed: dialog.leave()
     }
 
 

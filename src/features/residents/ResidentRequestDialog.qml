@@ -94,7 +94,7 @@ AppDialog {
             objectName: "ownRequestCancel"
             kind: "text"
             text: AppText.cancelCaps
-            onClicked: dialog.close()
+            onClicked: dialog.leave()
         }
         AppButton {
             objectName: "ownRequestSubmit"

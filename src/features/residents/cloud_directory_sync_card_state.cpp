@@ -16,7 +16,7 @@ QString cardFailureText(const std::exception& error)
 }
 
 // The card's two transfers; each gives its success sentence.
-QCoro::Task<QString> pushLocalDirectory()
+QCoro::Task<CloudDirectorySyncCardState::Wording> pushLocalDirectory()
 {
     const QMap<QString, QString> refused = co_await ResidentsBackend::pushLocal();
     if (!refused.isEmpty()) {
@@ -24,18 +24,21 @@ QCoro::Task<QString> pushLocalDirectory()
         const QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
         throw AppError::generic(residentsNotShared(residents, refused));
     }
-    co_return stringsOf().localDirectorySynchronized();
+    co_return [] { return stringsOf().localDirectorySynchronized(); };
 }
 
-QCoro::Task<QString> pullCloudDirectory()
+QCoro::Task<CloudDirectorySyncCardState::Wording> pullCloudDirectory()
 {
     co_await ResidentsBackend::importCloudIntoLocal();
     const bool preserveLocalPhotos = true;
     const auto snapshot = co_await ResidentsBackend::pull(preserveLocalPhotos);
-    const AppStrings s = stringsOf();
-    co_return snapshot ? QString::number(snapshot->residents.size()) + s.residentsAndJoin() +
-                             QString::number(snapshot->apartmentCount) + s.apartmentsDownloaded()
-                       : s.cloudDirectoryDownloaded();
+    if (!snapshot)
+        co_return [] { return stringsOf().cloudDirectoryDownloaded(); };
+    co_return [residents = snapshot->residents.size(), apartments = snapshot->apartmentCount] {
+        const AppStrings s = stringsOf();
+        return QString::number(residents) + s.residentsAndJoin() + QString::number(apartments) +
+               s.apartmentsDownloaded();
+    };
 }
 
 } // namespace
@@ -103,21 +106,21 @@ QCoro::Task<void> CloudDirectorySyncCardState::runStep(Step step)
 {
     if (busy())
         co_return;
-    setResultText(QString());
-    QString text;
-    const auto step2 = [&]() -> QCoro::Task<void> { text = co_await step(); };
+    setResult({});
+    Wording result;
+    const auto step2 = [&]() -> QCoro::Task<void> { result = co_await step(); };
     const PageWork how2{.describe = cardFailureText};
     const bool done = co_await work(step2, how2);
     if (!done)
         co_return;
-    setResultText(text);
+    setResult(std::move(result));
     co_await loadSettings();
 }
 
-void CloudDirectorySyncCardState::setResultText(const QString& text)
+void CloudDirectorySyncCardState::setResult(Wording result)
 {
-    if (m_resultText == text)
+    if (!m_result && !result)
         return;
-    m_resultText = text;
+    m_result = std::move(result);
     emit resultChanged();
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 // Moves the building directory between this computer and the company's cloud by hand: the
@@ -19,11 +21,14 @@ class CloudDirectorySyncCardState : public PageState {
     // The last transfer's sentence when it succeeded.
     Q_PROPERTY(QString resultText READ resultText NOTIFY resultChanged)
 public:
+    // A transfer's sentence, worded when read: a language chosen later reads it anew.
+    using Wording = std::function<QString()>;
+
     explicit CloudDirectorySyncCardState(QObject* parent = nullptr);
 
     bool cloudReady() const;
     QString subtitle() const;
-    QString resultText() const { return m_resultText; }
+    QString resultText() const { return m_result ? m_result() : QString(); }
 
     // Reads the building name for the subtitle.
     Q_INVOKABLE void refreshSettings();
@@ -39,12 +44,12 @@ signals:
     void resultChanged();
 
 private:
-    using Step = QCoro::Task<QString> (*)();
+    using Step = QCoro::Task<Wording> (*)();
     // One transfer at a time: busy while it runs, then its sentence as the result (or the failure
     // as the error).
     QCoro::Task<void> runStep(Step step);
-    void setResultText(const QString& text);
+    void setResult(Wording result);
 
     QString m_buildingName;
-    QString m_resultText;
+    Wording m_result;
 };

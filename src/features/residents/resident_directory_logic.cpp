@@ -3,21 +3,13 @@
 #include "core/directory/apartment_order.h"
 #include "core/directory/resident_spreadsheet_import.h"
 #include "core/localization/app_strings.h"
+#include "core/text/search_text.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
-
-namespace {
-
-QString lowerTrimmed(const QString& text)
-{
-    return text.trimmed().toLower();
-}
-
-} // namespace
 
 void ResidentSearchIndex::setResidents(QList<Resident> residents)
 {
@@ -28,9 +20,9 @@ void ResidentSearchIndex::setResidents(QList<Resident> residents)
     for (const Resident& r : std::as_const(m_residents)) {
         // Joined by a character no typed query holds, so a match never spans two fields.
         const QChar gap(0x1F);
-        m_haystacks.append((r.name + gap + r.apartmentNumber + gap + r.phone + gap + r.email + gap +
-                            r.keyTag + gap + r.language + gap + r.adaEmergency)
-                               .toLower());
+        m_haystacks.append(SearchText::folded(r.name + gap + r.apartmentNumber + gap + r.phone + gap +
+                                              r.email + gap + r.keyTag + gap + r.language + gap +
+                                              r.adaEmergency));
         apartments.insert(r.apartmentNumber);
     }
     m_apartmentCount = int(apartments.size());
@@ -38,11 +30,11 @@ void ResidentSearchIndex::setResidents(QList<Resident> residents)
 
 QList<int> ResidentSearchIndex::filter(const QString& query) const
 {
-    const QString needle = lowerTrimmed(query);
+    const QString needle = SearchText::folded(query.trimmed());
     QList<int> positions;
     positions.reserve(m_residents.size());
     for (int i = 0; i < m_haystacks.size(); ++i) {
-        if (needle.isEmpty() || m_haystacks[i].contains(needle))
+        if (SearchText::matches(m_haystacks[i], needle))
             positions.append(i);
     }
     return positions;

@@ -261,6 +261,14 @@ void ResidentDirectoryPageState::refilter()
 {
     m_apartments.setGroups(&m_index.residents(),
                            groupByApartment(m_index.residents(), m_index.filter(m_searchText)), m_pending);
+    emit shownChanged();
+}
+
+QString ResidentDirectoryPageState::noMatchLine() const
+{
+    if (m_index.residents().isEmpty() || m_apartments.rowCount() > 0)
+        return {};
+    return stringsOf().residentNoMatch().arg(m_searchText.trimmed());
 }
 
 void ResidentDirectoryPageState::endFirstLoad()

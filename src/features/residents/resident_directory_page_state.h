@@ -31,6 +31,8 @@ class ResidentDirectoryPageState : public PageState {
     Q_PROPERTY(int residentCount READ residentCount NOTIFY listChanged)
     Q_PROPERTY(int apartmentCount READ apartmentCount NOTIFY listChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // "No resident matches …" while residents are stored and the search leaves none; else empty.
+    Q_PROPERTY(QString noMatchLine READ noMatchLine NOTIFY shownChanged)
     // One sentence per shown resident the cloud refused for good, naming it and the reason;
     // empty when every resident is shared or waits for a push.
     Q_PROPERTY(QString sharingProblem READ sharingProblem NOTIFY listChanged)
@@ -46,6 +48,7 @@ public:
     int apartmentCount() const { return m_index.apartmentCount(); }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
+    QString noMatchLine() const;
     QString sharingProblem() const { return m_sharingProblem; }
     ResidentApartmentsModel* apartments() { return &m_apartments; }
     const QList<Resident>& residents() const { return m_index.residents(); }
@@ -69,6 +72,7 @@ signals:
     void loadingChanged();
     void listChanged();
     void searchTextChanged();
+    void shownChanged();
 
 private:
     void show(QList<Resident> residents, const QString& label, QSet<QString> pending,

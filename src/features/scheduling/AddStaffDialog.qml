@@ -33,12 +33,19 @@ AppDialog {
         onFinished: (count) => root.finish(count)
     }
 
+    input: form
     maxWidth: 668
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: AppText.rosterAddTitle
+    errorItem: addStaffErrorText
     padding: 22
-    onClosed: if (!answered) root.page.addStaffClosed(-1)
+    onClosed: {
+        // A name left in the field after "discard" is input no longer.
+        form.name = ""
+        if (!answered)
+            root.page.addStaffClosed(-1)
+    }
 
     // The ids inside make this assignment immediate; the style has no content item to defer to.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
@@ -145,6 +152,7 @@ AppDialog {
                     }
                 }
                 DataText {
+                    id: addStaffErrorText
                     objectName: "addStaffError"
                     Layout.fillWidth: true
                     visible: form.error !== ""
@@ -167,7 +175,8 @@ AppDialog {
                 kind: "text"
                 enabled: !form.busy
                 text: AppText.piDone
-                onClicked: form.done()
+                // A typed name not yet added is input DONE would drop.
+                onClicked: LeaveGuard.leave(form, () => form.done())
             }
             AppButton {
                 objectName: "addStaffCustom"

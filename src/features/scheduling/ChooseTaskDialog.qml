@@ -126,7 +126,7 @@ AppDialog {
             dense: true
             kind: "text"
             text: AppText.cancelCaps
-            onClicked: dialog.close()
+            onClicked: dialog.leave()
         }
     }
 }

@@ -39,8 +39,9 @@ AppDialog {
 
     maxWidth: 568
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: form.title
+    errorItem: rosterEditorErrorText
     padding: 22
     onClosed: if (!finished) root.answered(false)
 
@@ -197,6 +198,7 @@ AppDialog {
                 }
 
                 DataText {
+                    id: rosterEditorErrorText
                     objectName: "rosterEditorError"
                     Layout.fillWidth: true
                     visible: form.error !== ""
@@ -219,7 +221,7 @@ AppDialog {
                 kind: "text"
                 enabled: !form.busy
                 text: AppText.cancelCaps
-                onClicked: root.finish(false)
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "rosterEditorSave"

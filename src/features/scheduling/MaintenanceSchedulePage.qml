@@ -13,6 +13,11 @@ Rectangle {
     objectName: "maintenanceSchedulePage"
 
     readonly property alias pageState: schedule
+    // Latched by the end of the first load: later reloads keep what the page shows in place, so
+    // the page keeps its scroll.
+    property bool shownOnce: false
+    readonly property bool loaded: !schedule.loading
+    onLoadedChanged: if (loaded) shownOnce = true
     readonly property bool narrow: width < 900
 
     color: AppPalette.canvas
@@ -147,7 +152,7 @@ Rectangle {
             ScheduleBirthdaysCard {
                 objectName: "birthdaysCard"
                 Layout.fillWidth: true
-                visible: !schedule.loading && chips.length > 0
+                visible: (!schedule.loading || page.shownOnce) && chips.length > 0
                 pageState: schedule
             }
 
@@ -249,7 +254,7 @@ Rectangle {
 
             Flow {
                 objectName: "managerTools"
-                visible: schedule.isManager && !schedule.loading
+                visible: schedule.isManager && (!schedule.loading || page.shownOnce)
                 Layout.fillWidth: true
                 spacing: 10
                 AppButton {
@@ -280,7 +285,7 @@ Rectangle {
 
             BusyIndicator {
                 objectName: "scheduleLoading"
-                visible: schedule.loading
+                visible: schedule.loading && !page.shownOnce
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
             }

@@ -18,6 +18,11 @@ KitCard {
     property real viewTop: -Infinity
     property real viewBottom: Infinity
     readonly property alias sectionState: planner
+    // Latched by the end of the first load. Later reloads (after each save) keep the library and
+    // the board in place, without a spinner above them, so the page around them keeps its scroll.
+    property bool shownOnce: false
+    readonly property bool loaded: !planner.loading
+    onLoadedChanged: if (loaded) shownOnce = true
     readonly property real contentWidth: width - 40
     readonly property bool sideBySide: contentWidth >= 1450
 
@@ -222,7 +227,7 @@ KitCard {
 
         BusyIndicator {
             objectName: "porterLoading"
-            visible: planner.loading && !dragGhost.dragging
+            visible: planner.loading && !root.shownOnce && !dragGhost.dragging
             running: visible
             Layout.alignment: Qt.AlignHCenter
         }
@@ -236,7 +241,7 @@ KitCard {
             // visibility, keeps their place in the layout.
             opacity: layout.y + y < root.viewBottom && layout.y + y + height > root.viewTop ? 1 : 0
             // A reload from elsewhere does not pull the board from under a drag.
-            visible: !planner.loading || dragGhost.dragging
+            visible: !planner.loading || dragGhost.dragging || root.shownOnce
             columns: root.sideBySide ? 2 : 1
             columnSpacing: 16
             rowSpacing: 16

@@ -35,8 +35,9 @@ AppDialog {
 
     maxWidth: 540
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
-    closePolicy: form.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: form.busy || holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: form.title
+    errorItem: editorErrorText
     padding: 22
     onClosed: if (!answered) root.page.editorClosed(false)
 
@@ -152,6 +153,7 @@ AppDialog {
                     onTextChanged: form.notes = text
                 }
                 DataText {
+                    id: editorErrorText
                     objectName: "editorError"
                     Layout.fillWidth: true
                     visible: form.error !== ""
@@ -181,7 +183,7 @@ AppDialog {
                 kind: "text"
                 enabled: !form.busy
                 text: AppText.cancelCaps
-                onClicked: root.finish(false)
+                onClicked: root.leave()
             }
             AppButton {
                 objectName: "editorSave"

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/scheduling/porter_daily_task_service.h"
+#include "core/text/search_text.h"
 
 #include <QJSValue>
 #include <QTime>
@@ -51,12 +52,12 @@ ChooseTaskDialogState::ChooseTaskDialogState(QObject* parent) : QObject(parent) 
 
 bool ChooseTaskDialogState::matchesSearch(const QVariantMap& row, const QString& search)
 {
-    const QString wanted = search.trimmed().toLower();
+    const QString wanted = SearchText::folded(search.trimmed());
     if (wanted.isEmpty())
         return true;
     const auto cell = [&row](const char* column) {
         const QVariant v = row.value(QLatin1String(column));
-        return v.isNull() ? QString() : v.toString().toLower();
+        return v.isNull() ? QString() : SearchText::folded(v.toString());
     };
     return cell("title").contains(wanted) || cell("details").contains(wanted);
 }

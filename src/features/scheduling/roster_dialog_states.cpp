@@ -71,6 +71,8 @@ void AddStaffDialogState::setName(const QString& name)
     if (m_name == name)
         return;
     m_name = name;
+    // A typed name is input until an add keeps it.
+    setUnsavedInput(!m_name.trimmed().isEmpty());
     emit valuesChanged();
 }
 
@@ -78,6 +80,7 @@ void AddStaffDialogState::open()
 {
     m_position = QStringLiteral("Porter");
     m_name.clear();
+    setUnsavedInput(false);
     m_added = 0;
     clearError();
     releaseBusy();
@@ -90,7 +93,7 @@ void AddStaffDialogState::openFor(MaintenanceSchedulePageState* page)
         open();
 }
 
-QCoro::Task<bool> AddStaffDialogState::addOne(QString name, QString position)
+QCoro::Task<std::optional<bool>> AddStaffDialogState::addOne(QString name, QString position)
 {
     bool created = false;
     const auto adding = [&]() -> QCoro::Task<void> {
@@ -107,12 +110,12 @@ QCoro::Task<bool> AddStaffDialogState::addOne(QString name, QString position)
     const PageWork how{};
     const bool done = co_await work(adding, how);
     if (!self)
-        co_return false;
+        co_return std::nullopt;
     if (done && created) {
         ++m_added;
         emit valuesChanged();
     }
-    co_return true;
+    co_return done;
 }
 
 void AddStaffDialogState::addGroup(const QString& position)
@@ -126,8 +129,8 @@ QCoro::Task<void> AddStaffDialogState::runGroup(QString position)
     for (const auto& [group, name] : MaintenanceScheduleService::standardStaff()) {
         if (group != position)
             continue;
-        const bool here = co_await addOne(name, group);
-        if (!here)
+        const std::optional<bool> added = co_await addOne(name, group);
+        if (!added)
             co_return;
     }
 }
@@ -169,8 +172,9 @@ QCoro::Task<void> AddStaffDialogState::runCustom()
         setError(stringsOf().rosterEnterName());
         co_return;
     }
-    const bool here = co_await addOne(name, m_position);
-    if (here)
+    // A failed add keeps the typed name, so the user can try again without typing it anew.
+    const std::optional<bool> added = co_await addOne(name, m_position);
+    if (added.value_or(false))
         setName(QString());
 }
 

@@ -53,7 +53,8 @@ public:
     Q_INVOKABLE void addGroup(const QString& position);
     // "ADD ALL": every standard person, then closes with the count.
     Q_INVOKABLE void addAll();
-    // "ADD STAFF": the custom name with the chosen position; the name field empties afterwards.
+    // "ADD STAFF": the custom name with the chosen position; the name field empties once it is
+    // added, and keeps the name when the add fails.
     Q_INVOKABLE void addCustom();
     // "DONE": closes with the count of people added inside the dialog.
     Q_INVOKABLE void done();
@@ -67,8 +68,8 @@ signals:
     void finished(int count);
 
 private:
-    // One add under busy; whether the page is still there.
-    QCoro::Task<bool> addOne(QString name, QString position);
+    // One add under busy: whether it succeeded; none when the page is gone.
+    QCoro::Task<std::optional<bool>> addOne(QString name, QString position);
 
     QString m_position = QStringLiteral("Porter");
     QString m_name;

@@ -49,7 +49,17 @@ void SettingsPageState::setField(QString& field, const QString& text)
     if (field == text)
         return;
     field = text;
+    noteInput();
     emit fieldsChanged();
+}
+
+void SettingsPageState::noteInput()
+{
+    const PropertySettings now = collected();
+    setUnsavedInput(now.companyName != m_kept.companyName || now.buildingName != m_kept.buildingName ||
+                    now.address != m_kept.address || now.phone != m_kept.phone || now.email != m_kept.email ||
+                    now.website != m_kept.website || now.logoBase64 != m_kept.logoBase64 ||
+                    now.logoPath != m_kept.logoPath);
 }
 
 void SettingsPageState::setLogo(const QString& base64, const QString& path)
@@ -58,6 +68,7 @@ void SettingsPageState::setLogo(const QString& base64, const QString& path)
         return;
     m_logoBase64 = base64;
     m_logoPath = path;
+    noteInput();
     emit logoChanged();
 }
 
@@ -83,8 +94,12 @@ QCoro::Task<void> SettingsPageState::loadSettings()
     m_phone = settings->phone;
     m_email = settings->email;
     m_website = settings->website;
+    m_logoBase64 = settings->logoBase64;
+    m_logoPath = settings->logoPath;
+    m_kept = collected();
+    noteInput();
     emit fieldsChanged();
-    setLogo(settings->logoBase64, settings->logoPath);
+    emit logoChanged();
     m_loading = false;
     emit loadingChanged();
 }
@@ -167,8 +182,12 @@ QCoro::Task<void> SettingsPageState::runSave()
     // No progress is shown; a local write that fails is told as a notice.
     const PageWork how{.busy = false, .asNotice = true};
     const bool done = co_await work(saving, how);
-    if (done)
-        showNotice(message);
+    if (!done)
+        co_return;
+    // What was saved is kept; fields edited while the save ran stay unsaved.
+    m_kept = settings;
+    noteInput();
+    showNotice(message);
 }
 
 void SettingsPageState::setLanguage(const QString& code)

@@ -87,8 +87,11 @@ signals:
 private:
     void setField(QString& field, const QString& text);
     void setLogo(const QString& base64, const QString& path);
+    // Unsaved input: what the fields would save differs from what was read or last saved.
+    void noteInput();
 
     bool m_loading = true;
+    PropertySettings m_kept;
     QString m_companyName;
     QString m_buildingName;
     QString m_address;

@@ -98,6 +98,9 @@ Page {
                     text: AppText.analyticsGeneratePdf
                     iconName: "picture_as_pdf"
                     brand: AppPalette.steelBlue
+                    // Building and writing the report can take seconds: the ring shows at once.
+                    busy: analytics.activity === "pdf"
+                    enabled: analytics.activity === ""
                     onClicked: analytics.savePdf()
                 }
             }

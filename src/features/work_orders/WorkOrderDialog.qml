@@ -8,7 +8,7 @@ import Korvalinde.WorkOrders
 // The service request editor: location, category, issue and details in a scrolling body between
 // a fixed header and footer. Saving hands the built request to the page (numbered, saved and
 // opened when new); "CANCEL", the header's close button, Escape and a click outside give nothing,
-// asking first once something was chosen or typed (a click outside then does nothing).
+// asking first once something was chosen or typed.
 Popup {
     id: dialog
     objectName: "workOrderDialog"
@@ -41,6 +41,12 @@ Popup {
     // CANCEL, the close button and Escape.
     function leave() {
         LeaveGuard.leave(form, () => dialog.close())
+    }
+    // A press beside the popup asks too, once a field was changed.
+    readonly property PressBeside pressBesideAsks: PressBeside {
+        item: dialog.background ? dialog.background.parent : null
+        enabled: form.unsavedInput && dialog.opened
+        onPressed: dialog.leave()
     }
 
     function save() {

@@ -386,8 +386,12 @@ TEST_F(InspectionSyncTest, AnOfflineDeleteDoesNotComeBack)
     const QString id = QStringLiteral("1736521200000000_4B");
     const QString copy = runTask(store().copyPhoto(0, id, photoFile(QStringLiteral("CAP_001.jpg"), 'a')));
     ASSERT_TRUE(runTask(store().saveInspection(draft(id, QStringLiteral("4B"), {copy}))));
-    ws.addFault({QStringLiteral("DELETE"), QStringLiteral("/rest/v1/inspections"), id, 503,
-                 R"({"message":"Service unavailable"})", 2});
+    // The id is a fixed one other tests make too: the rule holds this organization as well.
+    ws.addFault({.method = QStringLiteral("DELETE"),
+                 .pathPrefix = QStringLiteral("/rest/v1/inspections"),
+                 .match = id,
+                 .count = 2,
+                 .alsoMatch = org});
 
     runTask(store().deleteInspection(id));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));

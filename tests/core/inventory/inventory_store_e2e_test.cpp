@@ -103,7 +103,7 @@ struct InventoryE2eTest : DataE2eFixture {
 
 // A save goes up with its photos: the row (tools under their cloud name, the writer as creator),
 // one photo row per object; a photo dropped later leaves the cloud too. Read back, the photos are
-// copies in the media cache.
+// copies in the media cache, each photo once though this computer also holds its original.
 TEST_F(InventoryE2eTest, ASavedItemReachesTheCloudWithItsPhotos)
 {
     InventoryItem tool = item(QStringLiteral("Drill"));
@@ -132,13 +132,16 @@ TEST_F(InventoryE2eTest, ASavedItemReachesTheCloudWithItsPhotos)
     const InventoryItem* back = listed(first, tool.id);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->inventoryType, InventoryItem::MaintenanceTools);
-    // The cached copies first, then the local copies the cloud holds under other names.
-    ASSERT_EQ(back->photos.size(), 4);
-    for (const QString& photo : back->photos.mid(0, 2))
+    // The cached copies only: the originals are the same two photos.
+    ASSERT_EQ(back->photos.size(), 2) << back->photos.join(" | ").toStdString();
+    for (const QString& photo : back->photos)
         EXPECT_TRUE(
             QDir::fromNativeSeparators(photo).contains("/Korvalinde/cloud_media/" + org + "/inventory/"))
             << photo.toStdString();
-    EXPECT_EQ(back->photos.mid(2), (QStringList{label, side}));
+    // A later read, from the list stored by the first, still counts two.
+    const QList<InventoryItem> again = runTask(store.all());
+    ASSERT_TRUE(listed(again, tool.id));
+    EXPECT_EQ(listed(again, tool.id)->photos, back->photos);
 
     InventoryItem fewer = *back;
     fewer.photos = {back->photos.first()};

@@ -108,6 +108,19 @@ TEST(AppStringsFailureTest, ServiceFailuresReadInSpanishAndStayAsTheyAreInEnglis
         // A fixed text the table holds around a detail it does not: the detail as it came.
         {u"Excel export failed: disk full"_qs, u"No se pudo exportar a Excel: disk full"_qs},
         {u"Bad state: The SigWeb service refused."_qs, u"Estado no válido: The SigWeb service refused."_qs},
+        // A kind word behind words of no row: its detail is read all the same, no kind word stays.
+        {u"Sync failed: Exception: Cloud workspace is not connected."_qs,
+         u"Sync failed: El espacio de trabajo en la nube no está conectado."_qs},
+        {u"Pad check: Bad state: Please sign on the Topaz pad first."_qs,
+         u"Pad check: Estado no válido: Firme primero en el panel Topaz."_qs},
+        // The directory card keeps the state word, which reads in Spanish with its sentence.
+        {u"Bad state: No cloud directory data is available to download."_qs,
+         u"Estado no válido: No hay datos del directorio en la nube para descargar."_qs},
+        // The schedule stores' own sentences.
+        {AppError::generic(u"Connect to the company cloud to load staff schedules."_qs).text(),
+         u"Conéctese a la nube de la empresa para cargar los horarios del personal."_qs},
+        {AppError::generic(u"Select a company workspace to manage porter tasks."_qs).text(),
+         u"Seleccione un espacio de trabajo de la empresa para gestionar las tareas de los porteros."_qs},
         // Nothing the table holds.
         {u"Invalid login credentials"_qs, u"Invalid login credentials"_qs},
         {u"Server answered 503: try later."_qs, u"Server answered 503: try later."_qs},
@@ -122,4 +135,16 @@ TEST(AppStringsFailureTest, ServiceFailuresReadInSpanishAndStayAsTheyAreInEnglis
         EXPECT_EQ(spanish.failure(c.english), c.spanish);
         EXPECT_EQ(english.failure(c.english), c.english);
     }
+}
+
+// A sentence taken from the table in Spanish reads back to its English, which the other language
+// reads the failure from; anything else stays as it is.
+TEST(AppStringsFailureTest, ASpanishSentenceOfTheTableReadsBackToItsEnglish)
+{
+    const AppStrings spanish(QLocale(QStringLiteral("es")));
+    EXPECT_EQ(AppStrings::englishOf(spanish.vdUnavailable()),
+              AppStrings(QLocale(QLocale::English, QLocale::UnitedStates)).vdUnavailable());
+    EXPECT_EQ(AppStrings::englishOf(u"Algo salió mal."_qs), PageState::UnknownFailure);
+    EXPECT_EQ(AppStrings::englishOf(u"disco lleno"_qs), u"disco lleno"_qs);
+    EXPECT_EQ(AppStrings::englishOf(QString()), QString());
 }

@@ -501,3 +501,28 @@ TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWh
 }
 
 } // namespace
+
+// An error under the fields grows the card downwards: the fields being typed stay where they were,
+// on a laptop screen and in the narrow layout.
+TEST_F(AuthPagesSmokeTest, TheSignInCardStaysPutWhenAnErrorShows)
+{
+    for (const char* language : {"en", "es"})
+        for (const QSize& size : {AuthWide, AuthNarrow}) {
+            SCOPED_TRACE(sizeName(size).toStdString() + " " + language);
+            runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(language)));
+            QmlHarness qml(size);
+            ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(size)), nullptr);
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("emailField")->hasActiveFocus(); }, 1000));
+            qml.settle();
+            const QPointF before = qml.find("emailField")->mapToScene(QPointF(0, 0));
+            ASSERT_TRUE(qml.setText("emailField", QStringLiteral("guest@elsewhere.test")));
+            ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("whatever")));
+            ASSERT_TRUE(qml.click("signInButton"));
+            ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
+            qml.settle();
+            EXPECT_EQ(qml.find("emailField")->mapToScene(QPointF(0, 0)), before);
+            shoot(qml, QStringLiteral("sign_in_error_steady_%1_%2.png")
+                           .arg(QString::fromLatin1(language), sizeName(size)));
+        }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}

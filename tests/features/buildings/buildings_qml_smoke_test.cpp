@@ -1,3 +1,4 @@
+#include "core/app_context.h"
 #include "core/saas/saas_test_support.h"
 
 #include "core/localization/app_locale_controller.h"
@@ -7,7 +8,9 @@
 #include "features/buildings/buildings_test_support.h"
 #include "support/qml_page_test.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -347,3 +350,42 @@ TEST_F(BuildingsQmlSmokeTest, SpeaksSpanishInBothLayouts)
 }
 
 } // namespace
+
+namespace {
+
+void rightClick(QQuickWindow* window, QQuickItem* item)
+{
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier,
+                          QPointingDevice::primaryPointingDevice());
+        QGuiApplication::sendEvent(window, &event);
+    }
+}
+
+} // namespace
+
+// With a mouse, a right-click on an apartment opens its details editor, as a long press does on
+// a touch screen; a left click still opens the profile. In both languages.
+TEST_F(BuildingsQmlSmokeTest, ARightClickOnAnApartmentOpensItsDetailsEditor)
+{
+    const struct {
+        const char* language;
+        const char* title;
+    } languages[] = {{"en", "Apartment 101 Details"}, {"es", "Detalles del Apartamento 101"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
+        open(QSize(1280, 800));
+        QQuickItem* card = qml->find(QStringLiteral("apartmentTouch-101"));
+        ASSERT_NE(card, nullptr);
+        rightClick(qml->window(), card);
+        ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("apartmentDetailsDialog")); }));
+        EXPECT_EQ(qml->findObject("apartmentDetailsDialog")->property("title").toString(),
+                  QString::fromUtf8(l.title));
+        shoot(QStringLiteral("apartment_right_click_%1.png").arg(QString::fromLatin1(l.language)));
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}

@@ -4,6 +4,7 @@
 #include "features/home/vendor_contacts_state.h"
 
 #include "core/activity/shift_log_repository.h"
+#include "core/localization/app_strings.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/vendors/vendor_repository.h"
 #include "support/local_zone.h"
@@ -240,4 +241,63 @@ TEST_F(ActivityCardsScreensE2eTest, TheCardsTheirDialogAndTheVendorPanelSpeakSpa
     qml->settle();
     EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
     shoot(QStringLiteral("vendor_dialog_es_1280x800.png"));
+}
+
+// The vendor panel's failure shown in English reads in Spanish the moment Spanish is chosen, with
+// the shell beside it.
+TEST_F(ActivityCardsScreensE2eTest, TheVendorPanelsFailureReadsInTheLanguageChosenWhileItShows)
+{
+    signIn(workspace.manager);
+    faults.failRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + VendorRepository::Table, org);
+    qml = std::make_unique<QmlHarness>(QSize(1280, 800));
+    ASSERT_NE(qml->load(QStringLiteral("HomePage"), {{"width", 1280}, {"height", 800}}), nullptr);
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("vendorContactsSidebar") != nullptr; }));
+    auto* panel = qml->find("vendorContactsSidebar");
+    auto* vendors = panel->property("panelState").value<VendorContactsState*>();
+    if (!panel->property("expanded").toBool())
+        ASSERT_TRUE(qml->click(QStringLiteral("vendorToggleButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !vendors->loading() && !vendors->message().isEmpty(); }));
+    qml->settle();
+    EXPECT_EQ(text("vendorBodyText"), stringsOf().vdUnavailable());
+    shoot(QStringLiteral("vendor_failure_en_1280x800.png"));
+
+    const SpanishChosen spanish;
+    qml->settle();
+    EXPECT_EQ(text("vendorBodyText"), stringsOf().vdUnavailable());
+    EXPECT_EQ(
+        englishTextsShown(qml->window(), {workspace.manager.email}).join(QStringLiteral(" | ")).toStdString(),
+        "");
+    shoot(QStringLiteral("vendor_failure_es_1280x800.png"));
+}
+
+// On a short window the activity dialog's body scrolls: a refusal of the shift, far above the
+// button the user just pressed, is scrolled back into sight.
+TEST_F(ActivityCardsScreensE2eTest, OnAShortWindowTheDialogsFirstErrorIsScrolledIntoSight)
+{
+    signIn(workspace.manager);
+    qml = std::make_unique<QmlHarness>(QSize(1000, 480));
+    ASSERT_NE(qml->loadQml(CardsQml, {{"width", 1000}, {"height", 480}}), nullptr);
+    auto* log = stateOf<ShiftLogCardState>("shiftLogCard", "cardState");
+    ASSERT_TRUE(qml->waitFor([&] { return !log->loading(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("logActivityButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("shiftLogDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    qml->settle();
+    auto* body = dialog->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(body, nullptr);
+    const qreal end = body->property("contentHeight").toReal() - body->height();
+    ASSERT_GT(end, 0); // the form does not fit: else there is nothing to show
+    ASSERT_TRUE(qml->setText(QStringLiteral("shiftField"), QStringLiteral("   ")));
+    body->setProperty("contentY", end);
+    qml->settle();
+    ASSERT_TRUE(qml->click(QStringLiteral("shiftLogPrimary")));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("shiftFieldError"); }));
+    QQuickItem* error = qml->find(QStringLiteral("shiftFieldError"));
+    const QRectF seen = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+    EXPECT_TRUE(qml->waitFor([&] {
+        const QRectF at = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+        return at.top() >= seen.top() - 0.5 && at.bottom() <= seen.bottom() + 0.5;
+    })) << "error at "
+        << error->mapToScene(QPointF(0, 0)).y() << ", body shows " << seen.top() << " to " << seen.bottom();
+    shoot(QStringLiteral("activity_dialog_error_1000x480.png"));
 }

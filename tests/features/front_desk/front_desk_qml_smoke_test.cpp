@@ -216,6 +216,34 @@ TEST_F(FrontDeskQmlSmokeTest, SpeaksSpanishOnTheLogAndItsDialogs)
     }
 }
 
+// The handover dialog's failure shown in English reads in Spanish the moment Spanish is chosen
+// while it is open, its state word with it, and the log behind it too.
+TEST_F(FrontDeskQmlSmokeTest, TheHandoverFailureReadsInTheLanguageChosenWhileItShows)
+{
+    store(sampleLog());
+    open(FrontDeskWide);
+    ASSERT_TRUE(qml->click(QStringLiteral("parcelSignPickUp-PKG-1")));
+    ASSERT_TRUE(qml->waitFor([&] {
+        QObject* d = qml->findObject("handoverDialog");
+        return d && d->property("opened").toBool();
+    }));
+    qml->settle();
+    EXPECT_EQ(text("handoverError"),
+              QStringLiteral("Bad state: Connect to your company cloud account to save a signed receipt."));
+    shoot(QStringLiteral("handover_failure_en_1440x900.png"));
+
+    const SpanishChosen spanish;
+    qml->settle();
+    EXPECT_EQ(
+        text("handoverError"),
+        QStringLiteral("Estado no válido: Conéctese a la cuenta en la nube de su empresa para guardar un "
+                       "recibo firmado."));
+    EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+    shoot(QStringLiteral("handover_failure_es_1440x900.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("handoverCancel")));
+    ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("handoverDialog") == nullptr; }));
+}
+
 // "SIGN & PICK UP" opens the handover dialog for the parcel; without a cloud it says so and
 // offers a retry, and "Cancel" closes it with nothing changed and no message.
 TEST_F(FrontDeskQmlSmokeTest, PickupOpensTheHandoverDialogNotConnected)

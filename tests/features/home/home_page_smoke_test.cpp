@@ -3,9 +3,12 @@
 
 #include "app/root_app.h"
 #include "core/localization/app_locale_controller.h"
+#include "core/localization/app_strings.h"
 #include "features/home/home_page_state.h"
+#include "features/home/shell_modules.h"
 #include "support/event_wait.h"
 #include "support/qml_page_test.h"
+#include "support/qml_screen_language.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -234,6 +237,42 @@ TEST_F(HomePageSmokeTest, ParkingOpensFromTheReportCenterAndReturnsToIt)
     ASSERT_TRUE(qml->click(QStringLiteral("sidebarItem-7")));
     EXPECT_TRUE(showsOnly(QStringLiteral("reportsPage")));
     EXPECT_EQ(text("topBarTitle"), QStringLiteral("Reports"));
+}
+
+// A language chosen while the shell is open reads at once on every module already shown: the role
+// chip, the top bar over the parking garage, the schedule's error card and the settings' cards
+// computed before the switch, with no kind word of a failure left in English.
+TEST_F(HomePageSmokeTest, ALanguageChosenWhileTheShellIsOpenReadsAtOnceOnEveryModule)
+{
+    openShell(QSize(1440, 900), ShellModules::Reports);
+    ASSERT_TRUE(showsOnly(QStringLiteral("reportsPage")));
+    ASSERT_TRUE(qml->click(QStringLiteral("reportCard_parking")));
+    ASSERT_TRUE(showsOnly(QStringLiteral("parkingGarageManagerPage")));
+    // The modules are made in English, then the language changes under them.
+    for (const int module : {5, 8}) {
+        state()->select(module);
+        qml->settle();
+    }
+    state()->select(ShellModules::Reports);
+    ASSERT_TRUE(qml->click(QStringLiteral("reportCard_parking")));
+    ASSERT_TRUE(showsOnly(QStringLiteral("parkingGarageManagerPage")));
+    qml->screenshot(QStringLiteral("switch_parking_en_1440x900.png"));
+    EXPECT_EQ(text("levelChipLabel"), QStringLiteral("Manager"));
+
+    const SpanishChosen spanish;
+    qml->settle();
+    EXPECT_EQ(text("levelChipLabel"), stringsOf().levelManager());
+    EXPECT_EQ(text("topBarTitle"), stringsOf().centerParkingTitle());
+    EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+    qml->screenshot(QStringLiteral("switch_parking_es_1440x900.png"));
+    for (const int module : {5, 8}) {
+        SCOPED_TRACE(module);
+        state()->select(module);
+        ASSERT_TRUE(qml->waitFor([&] { return pagesOnScreen() == 1; }));
+        qml->settle();
+        EXPECT_EQ(englishTextsShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        qml->screenshot(QStringLiteral("switch_module%1_es_1440x900.png").arg(module));
+    }
 }
 
 TEST_F(HomePageSmokeTest, TheEquipmentInventoryOpensAtItsOwnTabRightAfterTheCleaningOne)

@@ -1,9 +1,13 @@
 #include "support/cloud_sign_in_fixture.h"
 
 #include "app/root_app.h"
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/staff_presence_service.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/ui/leave_guard.h"
+#include "core/vendors/vendor_repository.h"
 #include "features/home/home_page_state.h"
 #include "support/fake_app_lifecycle.h"
 #include "support/manual_timers.h"
@@ -12,8 +16,13 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -182,6 +191,64 @@ TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutOnce)
     EXPECT_EQ(databaseCloses, 1);
 }
 
+// The presence service's sign-out has nobody to answer a question: with a shell there to ask and
+// a form holding typed input it asks nothing (the user's own sign-out asks), and what the user
+// saved before stays saved.
+TEST_F(HomeShellE2eTest, ARevokedMembershipSignsOutWithoutAskingAndKeepsWhatTheUserSaved)
+{
+    const WorkspaceUser admin = ws.addMember(workspace, QStringLiteral("admin"));
+    signIn(admin);
+    runTask(VendorRepository::current()->add(workspace.organizationId, admin.id,
+                                             QStringLiteral("Acme Plumbing"), QStringLiteral("555-0100")));
+
+    // The shell and a form of one engine, whose guard has a shell listening.
+    QmlHarness qml(QSize(400, 300));
+    QObject* form = qml.loadQml(R"(
+import QtQuick
+import Korvalinde.Ui
+Item { property TypedInput typed: TypedInput { held: true } }
+)");
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->property("typed").value<TypedInput*>()->hasUnsavedInput());
+    auto shell = openShell(0);
+    QQmlEngine::setContextForObject(shell.get(), qml.engine().rootContext());
+    LeaveGuard* guard = LeaveGuard::of(shell.get());
+    ASSERT_NE(guard, nullptr);
+    int asked = 0;
+    QObject::connect(guard, &LeaveGuard::asked, [&] { ++asked; });
+    int signOuts = 0;
+    QObject::connect(shell.get(), &HomePageState::signedOut, [&] { ++signOuts; });
+    ASSERT_TRUE(waitUntil([&] { return present(admin.id) && timers.activeCount() == 1; }));
+
+    shell->signOut();
+    EXPECT_EQ(asked, 1);
+    guard->answer(false);
+    EXPECT_FALSE(signedOut());
+
+    ws.serviceUpdate(
+        QStringLiteral("organization_members"),
+        QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(workspace.organizationId, admin.id),
+        {{QStringLiteral("status"), QStringLiteral("suspended")}});
+    env.clock().advanceMs(30000);
+    timers.advance(30s);
+    ASSERT_TRUE(waitUntil([&] { return signOuts == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(guard->question().isEmpty());
+    EXPECT_TRUE(signedOut());
+    EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
+
+    // Let back in, the user finds the vendor saved before.
+    ws.serviceUpdate(
+        QStringLiteral("organization_members"),
+        QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(workspace.organizationId, admin.id),
+        {{QStringLiteral("status"), QStringLiteral("active")}});
+    signIn(admin);
+    const QJsonArray vendors = runTask(VendorRepository::current()->list(workspace.organizationId));
+    ASSERT_EQ(vendors.size(), 1);
+    EXPECT_EQ(vendors.at(0).toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("Acme Plumbing"));
+}
+
 TEST_F(HomeShellE2eTest, VendorContactsShowForStaffReadOnlyAndNotForResidentsNorParkingForNonManagers)
 {
     const struct {
@@ -293,4 +360,98 @@ TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
             }
         }
     }
+}
+
+// On a front desk user's dashboard, every link to a module the level does not see says why and
+// leaves the dashboard as it is; a link to one it sees opens it. In both languages.
+TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
+{
+    signIn(ws.addMember(workspace, QStringLiteral("front_desk")));
+    const struct {
+        const char* language;
+        const char* buildings;
+        const char* workOrders;
+        const char* inspections;
+        const char* reports;
+        const char* settings;
+    } languages[] = {
+        {"en", "Your access level does not include Buildings & Apartments.",
+         "Your access level does not include Work Orders.", "Your access level does not include Inspections.",
+         "Your access level does not include Reports.", "Your access level does not include Settings."},
+        {"es", "Su nivel de acceso no incluye Edificios y Apartamentos.",
+         "Su nivel de acceso no incluye Órdenes de Trabajo.", "Su nivel de acceso no incluye Inspecciones.",
+         "Su nivel de acceso no incluye Informes.", "Su nivel de acceso no incluye Configuración."},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
+        RootApp::current()->showShell(0);
+        QmlHarness qml(QSize(1280, 800));
+        ASSERT_NE(qml.load(QStringLiteral("HomePage"),
+                           {{QStringLiteral("width"), 1280}, {QStringLiteral("height"), 800}}),
+                  nullptr);
+        ASSERT_TRUE(qml.waitFor([&] {
+            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
+            return list && list->isVisible();
+        }));
+        // Scrolled, as far as the list goes, to stand in the middle of it.
+        const auto bringIntoView = [&](const QString& name) {
+            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
+            QQuickItem* control = qml.find(name);
+            ASSERT_NE(control, nullptr);
+            auto* content = list->property("contentItem").value<QQuickItem*>();
+            const qreal middle = control->mapToItem(content, QPointF(0, control->height() / 2)).y();
+            const qreal end = std::max(0.0, list->property("contentHeight").toReal() - list->height());
+            list->setProperty("contentY", std::clamp(middle - list->height() / 2, 0.0, end));
+            qml.settle();
+        };
+        const struct {
+            const char* control;
+            const char* refusal;
+        } links[] = {
+            {"viewBuildingsButton", l.buildings},     {"newRequestButton", l.workOrders},
+            {"metricApartments", l.buildings},        {"metricOpenOrders", l.workOrders},
+            {"metricInspections", l.inspections},     {"operationalMaintenanceButton", l.workOrders},
+            {"quickInspectionsTouch", l.inspections}, {"quickReportsTouch", l.reports},
+            {"quickBrandingTouch", l.settings},
+        };
+        for (const auto& link : links) {
+            SCOPED_TRACE(link.control);
+            bringIntoView(QString::fromLatin1(link.control));
+            ASSERT_TRUE(qml.click(QString::fromLatin1(link.control)));
+            ASSERT_TRUE(qml.waitFor([&] {
+                QQuickItem* notice = qml.find(QStringLiteral("dashboardNotice"));
+                return notice && notice->isVisible() &&
+                       notice->property("message").toString() == QString::fromUtf8(link.refusal);
+            })) <<
+                [&] {
+                    QQuickItem* notice = qml.find(QStringLiteral("dashboardNotice"));
+                    QQuickItem* control = qml.find(QString::fromLatin1(link.control));
+                    const QRectF n = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+                    const QPointF c =
+                        control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
+                    return QStringLiteral("notice %1 '%2' at %3,%4 %5x%6; click at %7,%8")
+                        .arg(notice->isVisible())
+                        .arg(notice->property("message").toString())
+                        .arg(n.x())
+                        .arg(n.y())
+                        .arg(n.width())
+                        .arg(n.height())
+                        .arg(c.x())
+                        .arg(c.y())
+                        .toStdString();
+                }();
+            EXPECT_EQ(RootApp::current()->shellModule(), 0);
+            EXPECT_FALSE(RootApp::current()->shellFromDashboard());
+        }
+        EXPECT_FALSE(
+            qml.screenshot(
+                   QStringLiteral("dashboard_frontdesk_refusal_%1.png").arg(QString::fromLatin1(l.language)))
+                .isEmpty());
+        // The front desk's own module opens.
+        bringIntoView(QStringLiteral("metricPackages"));
+        ASSERT_TRUE(qml.click(QStringLiteral("metricPackages")));
+        ASSERT_TRUE(qml.waitFor([] { return RootApp::current()->shellModule() == 6; }));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -69,3 +69,27 @@ TEST(ShellModulesTest, TitlesFindTheirModuleAndTheDrawerShortensOnlyTheAmenities
         EXPECT_EQ(ShellModules::drawerTitle(i, spanish), expected) << i;
     }
 }
+
+// A link to a module the level does not see says why, naming the module in the user's language;
+// a module it sees has nothing to say.
+TEST(ShellModulesTest, ALinkToAModuleTheLevelMayNotSeeSaysWhy)
+{
+    using L = AppAccessLevel;
+    const struct {
+        L level;
+        int module;
+        const AppStrings* strings;
+        const char* refusal;
+    } cases[] = {
+        {L::frontDesk, 2, &english, "Your access level does not include Buildings & Apartments."},
+        {L::frontDesk, 4, &english, "Your access level does not include Work Orders."},
+        {L::frontDesk, 7, &spanish, "Su nivel de acceso no incluye Informes."},
+        {L::maintenanceStaff, 8, &english, "Your access level does not include Settings."},
+        {L::frontDesk, 6, &english, ""},
+        {L::maintenanceStaff, 4, &english, ""},
+        {L::manager, 8, &english, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShellModules::refusal(c.level, c.module, *c.strings), QString::fromUtf8(c.refusal))
+            << toString(c.level).toStdString() << " at " << c.module;
+}

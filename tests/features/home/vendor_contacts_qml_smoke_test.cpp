@@ -36,8 +36,8 @@ struct VendorContactsQmlSmokeTest : SaasFixture, QmlPageTest {
 
 } // namespace
 
-// The dialog refuses one character, spaces and "12"; "911" passes. Saving without a cloud fails
-// while the body keeps asking for the cloud.
+// The dialog refuses one character, spaces and "12"; "911" passes. Saving without a cloud is
+// refused in the dialog, which keeps what was typed, while the body keeps asking for the cloud.
 TEST_F(VendorContactsQmlSmokeTest, AManagerWithoutACloudAddsAndTheSaveFails)
 {
     open(true);
@@ -71,9 +71,38 @@ TEST_F(VendorContactsQmlSmokeTest, AManagerWithoutACloudAddsAndTheSaveFails)
     }
     shoot(QStringLiteral("vendor_dialog_refused.png"));
     fill(QStringLiteral(" Acme "), QStringLiteral("911"));
-    ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool() && !state()->busy(); }));
-    EXPECT_EQ(state()->message(), QStringLiteral("Could not save vendor contact."));
+    EXPECT_TRUE(dialog->property("opened").toBool());
+    EXPECT_EQ(text("vendorFormError"),
+              QStringLiteral("Vendors are kept in the company cloud: connect to it to add or change one."));
+    EXPECT_TRUE(shown("vendorFormError"));
+    EXPECT_EQ(text("vendorNameField"), QStringLiteral(" Acme "));
+    EXPECT_EQ(text("vendorPhoneField"), QStringLiteral("911"));
+    EXPECT_FALSE(state()->busy());
+    EXPECT_EQ(state()->message(), QString());
     EXPECT_EQ(text("vendorBodyText"), QStringLiteral("Connect cloud to view vendors."));
+    shoot(QStringLiteral("vendor_needs_cloud_en.png"));
+    // Reopened, the dialog starts clean.
+    ASSERT_TRUE(qml->click(QStringLiteral("vendorCancel")));
+    ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("addVendorButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_FALSE(shown("vendorFormError"));
+}
+
+TEST_F(VendorContactsQmlSmokeTest, TheRefusalWithoutACloudIsInSpanishToo)
+{
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("es")));
+    open(true);
+    ASSERT_TRUE(qml->click(QStringLiteral("addVendorButton")));
+    QObject* dialog = qml->findObject(QStringLiteral("vendorDialog"));
+    ASSERT_TRUE(qml->waitFor([&] { return dialog->property("opened").toBool(); }));
+    fill(QStringLiteral("Acme"), QStringLiteral("911"));
+    EXPECT_TRUE(dialog->property("opened").toBool());
+    EXPECT_EQ(text("vendorFormError"), QStringLiteral("Los proveedores se guardan en la nube de la empresa: "
+                                                      "conéctese a ella para agregar o cambiar uno."));
+    EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+    shoot(QStringLiteral("vendor_needs_cloud_es.png"));
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 // Collapsed, only the header stands, and a manager can still add.

@@ -314,7 +314,9 @@ TEST_F(IncidentScreensSmokeTest, TheListDetailsAndFormSpeakSpanish)
                             "FDNY-2231",
                             "4B",
                             "Insurance claim to be filed by Friday.",
-                            "Power to the kitchen circuit switched off; plumber called."};
+                            "Power to the kitchen circuit switched off; plumber called.",
+                            "Water came through the ceiling light fixture and spread across the floor "
+                            "towards the hallway before the valve was closed by the super."};
     const auto english = [&] { return englishTextsShown(qml->window(), typed).join(QStringLiteral(" | ")); };
     const auto cut = [&] { return textsCutShown(qml->window()).join(QStringLiteral(" | ")); };
     EXPECT_EQ(english().toStdString(), "");

@@ -163,6 +163,31 @@ TEST_F(PropertyInspectionSmokeTest, APhotoFromTheCameraDialogJoinsTheItem)
     shoot(QStringLiteral("property_inspection_photo.png"));
 }
 
+// A camera slow to open shows progress at once: TAKE PHOTO turns into a ring, and takes no second
+// click, until the camera is open and its dialog shows.
+TEST_F(PropertyInspectionSmokeTest, TakePhotoShowsARingWhileTheCameraOpens)
+{
+    cameras->addCamera(QStringLiteral("Front"), image);
+    cameras->setHoldOpens(true);
+    env.env().setCamera(cameras->share());
+    open();
+    ASSERT_TRUE(qml->click(QStringLiteral("item-Lobby-1-take")));
+    ASSERT_TRUE(qml->waitFor([&] { return cameras->heldOpens() == 1; }));
+    qml->settle();
+    QObject* take = qml->findObject(QStringLiteral("item-Lobby-1-take"));
+    EXPECT_TRUE(take->property("busy").toBool());
+    EXPECT_FALSE(take->property("enabled").toBool());
+    EXPECT_FALSE(shown(QStringLiteral("propertyCameraDialog")));
+    shoot(QStringLiteral("property_inspection_camera_starting.png"));
+
+    cameras->finishHeldOpens();
+    ASSERT_TRUE(qml->waitFor([&] { return shown(QStringLiteral("propertyCameraDialog")); }));
+    EXPECT_FALSE(take->property("busy").toBool());
+    ASSERT_TRUE(qml->click(QStringLiteral("propertyCameraCancel")));
+    ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("propertyCameraDialog")); }));
+    EXPECT_TRUE(take->property("enabled").toBool());
+}
+
 TEST_F(PropertyInspectionSmokeTest, WithoutACameraTheMessageShowsAndNoDialogOpens)
 {
     open();
@@ -218,12 +243,23 @@ TEST_F(PropertyInspectionSmokeTest, TheInspectionsModuleOpensACommonAreaInspecti
     ASSERT_NE(qml->load(QStringLiteral("InspectionsPage"),
                         {{QStringLiteral("width"), 1100}, {QStringLiteral("height"), 800}}),
               nullptr);
+    // The page takes a moment to build: a ring shows over the hub at once, before it is pushed.
+    // What counts is the order: a slow machine may draw both before the click returns.
+    QQuickItem* ring = qml->find(QStringLiteral("inspectionsOpening"));
+    ASSERT_NE(ring, nullptr);
+    int depthWhenTheRingShowed = -1;
+    QObject::connect(ring, &QQuickItem::visibleChanged, [&] {
+        if (ring->isVisible() && depthWhenTheRingShowed < 0)
+            depthWhenTheRingShowed = qml->find("inspectionsStack")->property("depth").toInt();
+    });
     ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
+    EXPECT_EQ(depthWhenTheRingShowed, 1);
     ASSERT_TRUE(qml->waitFor([&] {
         auto* current = qml->find("inspectionsStack")->property("currentItem").value<QQuickItem*>();
         return current && current->objectName() == "propertyInspectionPage" &&
                !qml->find("inspectionsStack")->property("busy").toBool();
     }));
+    EXPECT_FALSE(shown(QStringLiteral("inspectionsOpening")));
     ASSERT_TRUE(qml->click(QStringLiteral("propertyInspectionBack")));
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("inspectionsStack")->property("depth").toInt() == 1; }));
 }

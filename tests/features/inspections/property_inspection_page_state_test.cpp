@@ -186,12 +186,17 @@ TEST_F(PropertyInspectionPageTest, ACloudWriteThatFailsIsToldBeforeTheCompletion
 TEST_F(PropertyInspectionPageTest, WithoutACameraTakePhotoSaysSoAndOpensNoDialog)
 {
     auto page = openPage();
-    int camera = 0;
-    QObject::connect(page.get(), &PropertyInspectionPageState::cameraChanged, [&] { ++camera; });
+    // The camera starts (a ring), and no dialog is ever shown.
+    int shownOpen = 0;
+    QObject::connect(page.get(), &PropertyInspectionPageState::cameraChanged, [&] {
+        if (page->cameraOpen())
+            ++shownOpen;
+    });
     runTask(page->runTakePhoto("Lobby", 0));
     EXPECT_EQ(notices, QStringList{QStringLiteral("No camera was detected on this device.")});
     EXPECT_FALSE(page->cameraOpen());
-    EXPECT_EQ(camera, 0);
+    EXPECT_FALSE(page->cameraStarting());
+    EXPECT_EQ(shownOpen, 0);
 }
 
 TEST_F(PropertyInspectionPageTest, ACapturedPhotoJoinsItsItemAndTheCameraIsReleased)

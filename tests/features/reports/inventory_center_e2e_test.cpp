@@ -94,15 +94,9 @@ TEST_F(InventoryCenterE2eTest, AnItemTheCloudRefusesForGoodIsNamedWithTheReason)
     open();
     const InventoryItem refused = item(QStringLiteral("Bleach"));
     // Other tests' fixed clocks make the same ids: the rule holds this test's organization too.
-    faults.add(
-        {.method = "POST",
-         .pathPrefix = "/rest/v1/" + SupabaseInventoryRepository::Table,
-         .match = refused.id,
-         .status = 400,
-         .body =
-             R"({"code":"23514","message":"new row for relation \"inventory_items\" violates check constraint"})",
-         .count = -1,
-         .alsoMatch = org});
+    faults.failRequests(
+        "POST", "/rest/v1/" + SupabaseInventoryRepository::Table, {refused.id, org}, 400,
+        R"({"code":"23514","message":"new row for relation \"inventory_items\" violates check constraint"})");
     runTask(page->saveAdded(refused));
     const QString sentence = QStringLiteral("Inventory item \"Bleach\" could not be shared with the cloud: "
                                             "new row for relation \"inventory_items\" "

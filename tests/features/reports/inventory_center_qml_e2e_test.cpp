@@ -3,21 +3,21 @@
 #include "core/app_context.h"
 #include "core/inventory/inventory_service.h"
 #include "core/inventory/supabase_inventory_repository.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "features/reports/inventory_center_page_state.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQuickItem>
 
 namespace {
 
-// A signed-in manager whose cloud refused one supply for good (a check constraint) and took
-// another: the page names the refused one, with the reason, above its cards.
-struct InventoryRefusedScreenE2eTest : DataE2eFixture, QmlPageTest {
+// The cleaning supplies of a signed-in manager's company, on screen.
+struct InventoryScreenE2eTest : DataE2eFixture, QmlPageTest {
     QString org;
-    const QString reason =
-        QStringLiteral("new row for relation \"inventory_items\" violates check constraint");
 
     void SetUp() override
     {
@@ -25,19 +25,6 @@ struct InventoryRefusedScreenE2eTest : DataE2eFixture, QmlPageTest {
         signIn(workspace.manager);
         org = workspace.organizationId;
         runTask(AppContext::current().tenantSession().setActiveOrganization(org));
-        runTask(InventoryService::instance().save(supply(QStringLiteral("Glass cleaner"))));
-        const InventoryItem refused = supply(QStringLiteral("Bleach"));
-        // Other tests' fixed clocks make the same ids: the rule holds this test's organization too.
-        faults.add({.method = "POST",
-                    .pathPrefix = "/rest/v1/" + SupabaseInventoryRepository::Table,
-                    .match = refused.id,
-                    .status = 400,
-                    .body = QStringLiteral(R"({"code":"23514","message":"%1"})")
-                                .arg(QString(reason).replace('"', QStringLiteral("\\\"")))
-                                .toUtf8(),
-                    .count = -1,
-                    .alsoMatch = org});
-        runTask(InventoryService::instance().save(refused));
     }
     static InventoryItem supply(const QString& name)
     {
@@ -62,6 +49,26 @@ struct InventoryRefusedScreenE2eTest : DataE2eFixture, QmlPageTest {
             qml->find("inventoryCenterPage")->property("pageState").value<InventoryCenterPageState*>();
         ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }, 15000));
         qml->settle();
+    }
+};
+
+// A cloud that refused one supply for good (a check constraint) and took another: the page names
+// the refused one, with the reason, above its cards.
+struct InventoryRefusedScreenE2eTest : InventoryScreenE2eTest {
+    const QString reason =
+        QStringLiteral("new row for relation \"inventory_items\" violates check constraint");
+
+    void SetUp() override
+    {
+        InventoryScreenE2eTest::SetUp();
+        runTask(InventoryService::instance().save(supply(QStringLiteral("Glass cleaner"))));
+        const InventoryItem refused = supply(QStringLiteral("Bleach"));
+        // Other tests' fixed clocks make the same ids: the rule holds this test's organization too.
+        faults.failRequests("POST", "/rest/v1/" + SupabaseInventoryRepository::Table, {refused.id, org}, 400,
+                            QStringLiteral(R"({"code":"23514","message":"%1"})")
+                                .arg(QString(reason).replace('"', QStringLiteral("\\\"")))
+                                .toUtf8());
+        runTask(InventoryService::instance().save(refused));
     }
     // The line naming the refused item lies whole inside the window, above the first card.
     void expectNamedInView()
@@ -104,4 +111,31 @@ TEST_F(InventoryRefusedScreenE2eTest, TheRefusedItemIsNamedInSpanish)
     EXPECT_EQ(spanishScreenFaults(qml->window(), {"Bleach", "Glass cleaner", reason}), "");
     expectNamedInView();
     shoot(QStringLiteral("inventory_refused_es_1280x800.png"));
+}
+
+// An item saved with one photo and read back from the cloud counts it once and shows it once,
+// though this computer holds both the photo it took and the cloud's copy.
+TEST_F(InventoryScreenE2eTest, ACloudItemWithOnePhotoShowsIt)
+{
+    InventoryItem mop = supply(QStringLiteral("Mop"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString taken = QDir(env.dir()).filePath(QStringLiteral("Pictures/mop.png"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(taken).absolutePath()));
+    ASSERT_TRUE(picture.save(taken, "PNG"));
+    mop.photos = {runTask(InventoryService::instance().copyPhoto(mop.id, taken))};
+    ASSERT_TRUE(runTask(InventoryService::instance().save(mop)));
+    const struct {
+        const char* language;
+        const char* photoLine;
+    } languages[] = {{"en", "1 photo"}, {"es", "1 foto"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
+        open(QSize(1280, 800));
+        EXPECT_EQ(text("inventoryPhotoLine"), QString::fromLatin1(l.photoLine));
+        shoot(QStringLiteral("inventory_one_photo_%1_1280x800.png").arg(QString::fromLatin1(l.language)));
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

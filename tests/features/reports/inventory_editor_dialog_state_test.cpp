@@ -434,3 +434,39 @@ TEST_F(InventoryEditorTest, TheCameraGivesAPhotoOrTellsWhyNot)
     EXPECT_EQ(cameras->liveSessions(), 0);
     EXPECT_EQ(notices.size(), 2);
 }
+
+// A camera slow to open: the still camera says it is starting (its dialog shows a ring) until the
+// camera is open; CANCEL meanwhile gives nothing once it opens, and the camera is let go.
+TEST_F(InventoryEditorTest, TheCameraIsStartingUntilItOpensAndCancelMeanwhileGivesNothing)
+{
+    source = InventoryEditorDialogState::TakePhoto;
+    open(std::nullopt, InventoryItem::MaintenanceTools);
+    cameras->addCamera(QStringLiteral("back"), drawLabel(path("shot.png"), {"X"}));
+    StillCamera* camera = form->camera();
+    // Once open, the dialog's CAPTURE is pressed: a photo is added unless CANCEL came first.
+    const QMetaObject::Connection answer = QObject::connect(camera, &StillCamera::changed, [camera] {
+        if (camera->isOpen() && !camera->capturing())
+            QTimer::singleShot(0, camera, [camera] { camera->capture(); });
+    });
+
+    for (const bool cancelWhileStarting : {false, true}) {
+        SCOPED_TRACE(cancelWhileStarting);
+        cameras->setHoldOpens(true);
+        QCoro::Task<void> adding = form->runAddPhoto(false);
+        // The source is chosen and the camera listed; its opening waits on the test.
+        ASSERT_TRUE(waitUntil([&] { return cameras->heldOpens() == 1; }));
+        EXPECT_TRUE(camera->starting());
+        EXPECT_FALSE(camera->isOpen());
+        if (cancelWhileStarting)
+            camera->cancel();
+        cameras->finishHeldOpens();
+        runTask(std::move(adding));
+        EXPECT_FALSE(camera->starting());
+        EXPECT_FALSE(camera->isOpen());
+        // The first round's photo only.
+        EXPECT_EQ(form->photos().size(), 1);
+    }
+    QObject::disconnect(answer);
+    EXPECT_EQ(cameras->picturesTaken(), 1);
+    EXPECT_EQ(cameras->liveSessions(), 0);
+}

@@ -63,6 +63,26 @@ TEST(ResidentSearch, MatchesAnySearchedFieldIgnoringCaseAndSurroundingBlanks)
     EXPECT_EQ(index.apartmentCount(), 2);
 }
 
+TEST(ResidentSearch, FindsNamesTypedWithoutAccents)
+{
+    TestEnv env;
+    ResidentSearchIndex index;
+    index.setResidents({resident("1", "4A", "Anders Ångström"), resident("2", "4B", "María Peña"),
+                        resident("3", "5C", "Dana Reyes")});
+    const struct {
+        const char* query;
+        QStringList expected;
+    } cases[] = {
+        {"angstrom", {"Anders Ångström"}},
+        {"ANGSTRÖM", {"Anders Ångström"}},
+        {"maria pena", {"María Peña"}},
+        {"reyés", {"Dana Reyes"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(namesAt(index.residents(), index.filter(QString::fromUtf8(c.query))), c.expected)
+            << c.query;
+}
+
 TEST(ResidentGrouping, GroupsInApartmentOrderKeepingListOrderWithinAGroup)
 {
     const QList<Resident> list = {resident("a", "1001", "A"), resident("b", "2", "B"),

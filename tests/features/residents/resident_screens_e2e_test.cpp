@@ -10,6 +10,7 @@
 #include "core/directory/resident_test_support.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/qml_harness.h"
+#include "support/qml_screen_language.h"
 #include "support/test_workbook.h"
 
 #include <QQuickItem>
@@ -294,6 +295,13 @@ TEST_F(ResidentScreensE2eTest, TheSyncCardReportsEmptyCloudsAndCountsWhatItDownl
     EXPECT_EQ(card.resultText(), "12 residents and 30 apartments downloaded.");
     EXPECT_EQ(local().size(), 12);
     EXPECT_FALSE(card.busy());
+
+    // The sentence shown reads in the language chosen after it came.
+    int told = 0;
+    QObject::connect(&card, &CloudDirectorySyncCardState::resultChanged, [&] { ++told; });
+    const SpanishChosen spanish;
+    EXPECT_GE(told, 1);
+    EXPECT_EQ(card.resultText(), u"12 residentes y 30 apartamentos descargados."_qs);
 }
 
 TEST_F(ResidentScreensE2eTest, AProfileEditIsPushedAndAFailedPushStillSurvivesTheDirectoryReload)
@@ -401,4 +409,37 @@ Rectangle {
         qml.screenshot(
             QStringLiteral("resident_directory_sync_card_%1x%2.png").arg(size.width()).arg(size.height()));
     }
+}
+
+// The sync card's failure shown in English reads in Spanish the moment Spanish is chosen, its
+// state word with it: no English kind word stays beside the Spanish.
+TEST_F(ResidentScreensE2eTest, TheSyncCardsFailureReadsInTheLanguageChosenWhileItShows)
+{
+    connectAndSignIn();
+    storeLocal({resident("keep", "1", "Kept Locally")});
+    QmlHarness qml(QSize(1440, 900));
+    ASSERT_NE(qml.loadQml(R"(
+import QtQuick
+import Korvalinde.Ui
+import Korvalinde.Residents
+Rectangle {
+    color: AppPalette.canvas
+    CloudDirectorySyncCard { x: 16; y: 16; width: parent.width - 32 }
+})",
+                          {{"width", 1440}, {"height", 900}}),
+              nullptr);
+    auto* sync =
+        qml.find("cloudDirectorySyncCard")->property("syncState").value<CloudDirectorySyncCardState*>();
+    ASSERT_TRUE(qml.click("refreshFromCloudButton"));
+    ASSERT_TRUE(qml.waitFor([&] { return !sync->busy() && !sync->error().isEmpty(); }, 20000));
+    qml.settle();
+    const auto line = [&] { return qml.find("syncResultText")->property("text").toString(); };
+    EXPECT_EQ(line(), u"Bad state: No cloud directory data is available to download."_qs);
+    qml.screenshot(QStringLiteral("directory_sync_failure_en_1440x900.png"));
+
+    const SpanishChosen spanish;
+    qml.settle();
+    EXPECT_EQ(line(), u"Estado no válido: No hay datos del directorio en la nube para descargar."_qs);
+    EXPECT_EQ(spanishScreenFaults(qml.window()), "");
+    qml.screenshot(QStringLiteral("directory_sync_failure_es_1440x900.png"));
 }

@@ -117,11 +117,28 @@ TEST_F(ResidentScreensSmokeTest, TheDirectoryListsApartmentsInOrderSearchesAndSh
     ASSERT_TRUE(qml->setText("residentSearchField", "nobody"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("residentEmptyState"); }));
     EXPECT_FALSE(shown("apartmentList"));
-    EXPECT_TRUE(shown("emptyImportButton"));
+    // A search that leaves no resident says so; an import would not help.
+    EXPECT_EQ(text("residentEmptyTitle"), QString::fromUtf8("No resident matches “nobody”."));
+    EXPECT_FALSE(shown("emptyImportButton"));
+    qml->screenshot(QStringLiteral("resident_directory_no_match_1440x900.png"));
     // The header still counts the whole directory.
     EXPECT_EQ(text("headerSubtitle"), "Imported Building • 4 residents • 3 apartments");
     ASSERT_TRUE(qml->click("clearSearchButton"));
     EXPECT_TRUE(qml->waitFor([&] { return model->rowCount() == 3; }));
+}
+
+// In Spanish too, a search that leaves no resident says so.
+TEST_F(ResidentScreensSmokeTest, TheNoMatchStateSpeaksSpanish)
+{
+    const SpanishChosen spanish;
+    store({screenResident("r1", "1001", "Zoe Park"), screenResident("r2", "2", "Amy Lane")});
+    openDirectory(QSize(1440, 900));
+    ASSERT_TRUE(qml->setText("residentSearchField", "nadie"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("residentEmptyState"); }));
+    EXPECT_EQ(text("residentEmptyTitle"), QString::fromUtf8("Ningún residente coincide con «nadie»."));
+    EXPECT_FALSE(shown("emptyImportButton"));
+    EXPECT_EQ(spanishScreenFaults(qml->window(), {"nadie", "Zoe Park", "Amy Lane"}), "");
+    qml->screenshot(QStringLiteral("resident_directory_no_match_es_1440x900.png"));
 }
 
 TEST_F(ResidentScreensSmokeTest, DemoDataReplacesTheDirectoryAtNarrowWidth)
@@ -145,6 +162,8 @@ TEST_F(ResidentScreensSmokeTest, TheEmptyDirectoryOffersTheImport)
     openDirectory(QSize(1440, 900));
     EXPECT_EQ(text("headerSubtitle"), "No building imported • 0 residents • 0 apartments");
     EXPECT_TRUE(shown("residentEmptyState"));
+    EXPECT_EQ(text("residentEmptyTitle"), QStringLiteral("Your Resident Directory is ready."));
+    EXPECT_TRUE(shown("emptyImportButton"));
     qml->screenshot(QStringLiteral("resident_directory_empty_1440x900.png"));
 }
 

@@ -172,11 +172,7 @@ TEST_F(SchedulePageE2eTest, OnlyTheNewestLoadApplies)
     MaintenanceSchedulePageState page;
     runTask(page.load());
     // Every schedule test reads these weeks: the rule holds this test's organization too.
-    faults.add({.method = "GET",
-                .pathPrefix = "/rest/v1/maintenance_schedules",
-                .match = "2025-03-24",
-                .count = -1,
-                .alsoMatch = org});
+    faults.failRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-24", org});
     page.nextWeek();
     page.previousWeek();
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
@@ -204,12 +200,7 @@ TEST_F(SchedulePageE2eTest, AReadOfThePreviousWeekEndingAfterTheSwitchIsDropped)
     MaintenanceSchedulePageState page;
     runTask(page.load());
     // The week of 10 March is read from the Sunday before; the next week's read is not held.
-    faults.add({.method = "GET",
-                .pathPrefix = "/rest/v1/maintenance_schedules",
-                .match = "2025-03-09",
-                .count = -1,
-                .delayMs = 1500,
-                .alsoMatch = org});
+    faults.delayRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-09", org}, 1500);
     QCoro::Task<void> before = page.load();
     runTask(page.changeWeek(1));
     EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});

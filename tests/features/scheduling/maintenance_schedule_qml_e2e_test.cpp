@@ -1,6 +1,8 @@
 #include "core/app_context.h"
 #include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
+#include "core/scheduling/porter_task_rows.h"
+#include "features/scheduling/porter_daily_tasks_section_state.h"
 #include "features/scheduling/schedule_editor_dialog_state.h"
 #include "features/scheduling/schedule_page_fixture.h"
 #include "support/qml_page_test.h"
@@ -435,6 +437,110 @@ TEST_F(ScheduleScreensE2eTest, TheShiftEditorSpeaksSpanish)
         shoot(QStringLiteral("schedule_editor_es_%1.png").arg(QString::fromUtf8(box)));
         QMetaObject::invokeMethod(popup, "close");
         ASSERT_TRUE(qml->waitFor([&] { return !popup->property("visible").toBool(); }));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
+namespace {
+
+// The scrolling body around an item of a dialog, null when none.
+QQuickItem* scrollingBodyOf(QQuickItem* item)
+{
+    for (QQuickItem* up = item ? item->parentItem() : nullptr; up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable"))
+            return up;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// On a laptop screen the shift editor is taller than the window and its body scrolls: an error the
+// save raises is scrolled into sight instead of standing below the visible part.
+TEST_F(ScheduleScreensE2eTest, TheShiftEditorsErrorIsSeenOnALaptopScreen)
+{
+    roster("Ana Ruiz", "Porter");
+    signIn(workspace.manager);
+    const struct {
+        const char* language;
+        const char* error;
+    } languages[] = {{"en", "Start and end time cannot be identical."},
+                     {"es", "La hora de inicio y la de fin no pueden ser iguales."}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
+        open(QSize(1280, 800));
+        ASSERT_TRUE(qml->click("addShiftButton"));
+        ASSERT_TRUE(qml->waitFor(
+            [&] { return qml->findObject("scheduleEditorDialog")->property("opened").toBool(); }));
+        auto* form = qml->findObject("scheduleEditorDialog")
+                         ->property("dialogState")
+                         .value<ScheduleEditorDialogState*>();
+        ASSERT_NE(form, nullptr);
+        QQuickItem* error = qml->find("editorError");
+        QQuickItem* body = scrollingBodyOf(error);
+        ASSERT_NE(body, nullptr);
+        qml->settle();
+        // The form does not fit: otherwise there is nothing to show.
+        ASSERT_GT(body->property("contentHeight").toReal(), body->height());
+        EXPECT_EQ(body->property("contentY").toReal(), 0);
+
+        form->pickStart(8, 0);
+        form->pickEnd(8, 0);
+        ASSERT_TRUE(qml->click("editorSave"));
+        ASSERT_TRUE(qml->waitFor([&] { return shown("editorError"); }));
+        EXPECT_EQ(text("editorError"), QString::fromUtf8(l.error));
+        const QRectF seen = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        ASSERT_TRUE(qml->waitFor([&] {
+            const QRectF at = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+            return error->height() > 0 && at.top() >= seen.top() - 0.5 && at.bottom() <= seen.bottom() + 0.5;
+        })) << "error at "
+            << error->mapToScene(QPointF(0, 0)).y() << ", body shows " << seen.top() << " to "
+            << seen.bottom();
+        EXPECT_TRUE(shown("editorSave"));
+        shoot(QStringLiteral("schedule_editor_error_%1_1280x800.png").arg(QString::fromLatin1(l.language)));
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
+// Reloads of the page and of the porter planner (as after each save there) leave the page scrolled
+// where the user had it, down at the planner.
+TEST_F(ScheduleScreensE2eTest, ReloadsKeepThePageScrolledWhereItWas)
+{
+    seedWeek();
+    PorterTaskRows{ws, org}.libraryTask("Mop lobby", "Use the yellow bucket.");
+    signIn(workspace.manager);
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(language)));
+        auto* state = open(QSize(1280, 800));
+        ASSERT_TRUE(qml->waitFor([&] { return shown("porterContent"); }));
+        auto* planner = qml->findObject("porterDailyTasksSection")
+                            ->property("sectionState")
+                            .value<PorterDailyTasksSectionState*>();
+        ASSERT_NE(planner, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return !planner->loading(); }));
+        qml->settle();
+        QQuickItem* scroller = qml->find("scheduleScroller");
+        const qreal bottom = scroller->property("contentHeight").toReal() - scroller->height();
+        ASSERT_GT(bottom, 260);
+        scroller->setProperty("contentY", bottom);
+        qml->settle();
+
+        const int loads = state->loadsApplied();
+        planner->refresh();
+        state->refresh();
+        EXPECT_TRUE(shown("porterContent"));
+        EXPECT_FALSE(shown("scheduleLoading"));
+        ASSERT_TRUE(qml->waitFor(
+            [&] { return state->loadsApplied() > loads && !state->loading() && !planner->loading(); },
+            10'000));
+        qml->settle();
+        EXPECT_EQ(scroller->property("contentY").toReal(), bottom);
+        shoot(
+            QStringLiteral("schedule_reloaded_scrolled_%1_1280x800.png").arg(QString::fromLatin1(language)));
+        qml.reset();
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

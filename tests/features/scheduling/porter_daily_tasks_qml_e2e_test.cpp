@@ -244,3 +244,21 @@ TEST_F(PorterSectionQmlTest, ThePlannerAndItsDialogsSpeakSpanish)
         ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog); }));
     }
 }
+
+// A reload (as after every save in the library or on the board) keeps the library and the board
+// in place, without a spinner above them: the schedule page around them keeps its scroll.
+TEST_F(PorterSectionQmlTest, AReloadKeepsTheLibraryAndTheBoardInPlace)
+{
+    libraryTask("Mop lobby", "Use the yellow bucket and the wet floor sign.");
+    auto* state = open(QSize(1280, 800), true);
+    QQuickItem* section = item("sectionUnderTest");
+    const qreal height = section->height();
+    ASSERT_TRUE(shown("porterContent"));
+    state->refresh();
+    ASSERT_TRUE(state->loading());
+    EXPECT_TRUE(shown("porterContent"));
+    EXPECT_FALSE(shown("porterLoading"));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+    qml->settle();
+    EXPECT_EQ(section->height(), height);
+}

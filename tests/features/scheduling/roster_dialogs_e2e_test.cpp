@@ -155,10 +155,12 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     AddStaffDialogState dialog;
     watch(dialog);
     dialog.open();
+    // Other tests add a "Slow Sam" too: the rule holds this organization as well.
     ws.addFault(FaultRule{.method = "POST",
                           .pathPrefix = "/rest/v1/maintenance_staff_roster",
                           .match = "Slow Sam",
-                          .delayMs = 400});
+                          .delayMs = 400,
+                          .alsoMatch = org});
     dialog.setName("Slow Sam");
     QCoro::Task<void> running = dialog.runCustom();
     EXPECT_TRUE(dialog.busy());
@@ -168,12 +170,19 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     EXPECT_TRUE(addResults.isEmpty());
     EXPECT_EQ(dialog.added(), 1);
 
-    // A failing add: the store's text, the dialog open, the name field emptied all the same.
-    faults.failRequests("POST", "/rest/v1/maintenance_staff_roster", "Broken Bo");
+    EXPECT_EQ(dialog.name(), QString());
+    EXPECT_FALSE(dialog.hasUnsavedInput());
+
+    // A failing add: the store's text, the dialog open, the typed name and position kept as
+    // unsaved input for another try.
+    faults.failRequests("POST", "/rest/v1/maintenance_staff_roster", {"Broken Bo", org});
+    dialog.setPosition("Concierge");
     dialog.setName("Broken Bo");
     runTask(dialog.runCustom());
     EXPECT_EQ(dialog.error(), "Service unavailable");
-    EXPECT_EQ(dialog.name(), QString());
+    EXPECT_EQ(dialog.name(), "Broken Bo");
+    EXPECT_EQ(dialog.position(), "Concierge");
+    EXPECT_TRUE(dialog.hasUnsavedInput());
     EXPECT_EQ(dialog.added(), 1);
     EXPECT_FALSE(dialog.busy());
 }

@@ -43,10 +43,12 @@ TEST_F(RosterScreensE2eTest, TheAddDialogTurnsEveryControlOffWhileItAddsAndRepor
     EXPECT_EQ(text("addGroup_Porter"), "Porter (6)");
     shoot("roster_add_dialog.png");
 
+    // Other tests add a "Slow Sam" too: the rule holds this organization as well.
     ws.addFault(FaultRule{.method = "POST",
                           .pathPrefix = "/rest/v1/maintenance_staff_roster",
                           .match = "Slow Sam",
-                          .delayMs = 1500});
+                          .delayMs = 1500,
+                          .alsoMatch = org});
     ASSERT_TRUE(qml->setText("addStaffName", "Slow Sam"));
     ASSERT_TRUE(qml->click("addStaffCustom"));
     auto* dialog =

@@ -161,12 +161,7 @@ TEST_F(ScheduleManagerActionsE2eTest, CoverageWaitsForTheWeekBeingRead)
     const QStringList ids = concierges(3);
     entry(ids.at(0), "2025-03-17", "08:00:00", "16:00:00");
     loadAs(workspace.manager);
-    faults.add({.method = "GET",
-                .pathPrefix = "/rest/v1/maintenance_schedules",
-                .match = "2025-03-16",
-                .count = -1,
-                .delayMs = 1500,
-                .alsoMatch = org});
+    faults.delayRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-16", org}, 1500);
     QCoro::Task<void> switching = page->changeWeek(1);
     ASSERT_TRUE(page->loading());
     page->generateConciergeCoverage();

@@ -249,7 +249,7 @@ TEST_F(WorkOrdersE2eTest, AConfirmationRefusedForGoodIsNamedWithItsReason)
 {
     auto page = openPage();
     const WorkOrder w = request(WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("resident")));
-    faults.failRequests("POST", "/functions/v1/notify_service_request", w.id, 400,
+    faults.failRequests("POST", "/functions/v1/notify_service_request", {w.id, org}, 400,
                         R"({"message":"Mailbox rejected"})");
     runTask(page->createRequest(w));
     page->reload();

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloudCase{"emailCard",
                                 [](CloudPartsTest& t, Seen& seen) -> std::unique_ptr<PageState> {
                                     const QString id = u"1772874300000888"_qs;
-                                    t.faults.failRequests("GET", u"/rest/v1/work_orders"_qs, id);
+                                    t.faults.failRequests("GET", u"/rest/v1/work_orders"_qs, {id, t.org});
                                     auto card = std::make_unique<AssignmentEmailCardState>();
                                     card->setWorkOrderId(id);
                                     seen.watch(card.get());
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CloudPartsTest, TheCardNamesTheFailedReadInItsTitle)
 {
     const QString id = u"1772874300000889"_qs;
-    faults.failRequests("GET", u"/rest/v1/work_orders"_qs, id);
+    faults.failRequests("GET", u"/rest/v1/work_orders"_qs, {id, org});
     AssignmentEmailCardState card;
     card.setWorkOrderId(id);
     runTask(card.read());

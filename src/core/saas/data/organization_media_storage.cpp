@@ -371,6 +371,26 @@ bool OrganizationMediaStorage::hasLocalPhotos(const QJsonValue& record)
     return found;
 }
 
+bool OrganizationMediaStorage::holdsSameFile(const QStringList& entries, const QString& entry)
+{
+    if (entries.contains(entry))
+        return true;
+    if (entry.isEmpty() || isCloudReference(entry) || !QFileInfo(entry).isFile())
+        return false;
+    QString hash; // read only when some entry carries a hash to compare with
+    for (const QString& held : entries) {
+        const std::optional<QString> objectPath = objectPathFromReference(held);
+        const QString named = hashInName(fileName(objectPath ? *objectPath : held));
+        if (named.isEmpty())
+            continue;
+        if (hash.isEmpty())
+            hash = fileContentHash(entry);
+        if (hash == named)
+            return true;
+    }
+    return false;
+}
+
 QStringList OrganizationMediaStorage::cloudPhotoReferences(const QJsonValue& record)
 {
     QStringList references;

@@ -64,6 +64,10 @@ public:
 
     // Some photo list holds an entry that is not a reference and names an existing file.
     static bool hasLocalPhotos(const QJsonValue& record);
+    // The entry is one of the entries, or a local file holding the same object as one of them: a
+    // cached copy or reference whose name carries the hash of this file's content. A photo the
+    // cloud holds thus counts once, though this computer names it by its original path too.
+    static bool holdsSameFile(const QStringList& entries, const QString& entry);
     // Every reference of every photo list, without duplicates, in the order met.
     static QStringList cloudPhotoReferences(const QJsonValue& record);
 

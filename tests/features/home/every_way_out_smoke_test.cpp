@@ -1,0 +1,170 @@
+#include "core/saas/saas_test_support.h"
+
+#include "core/directory/resident_directory_service.h"
+#include "features/home/way_out_walk.h"
+
+namespace {
+
+// The whole window (Main.qml) in local mode, signed in as the manager, with a form holding what
+// the user typed; every way out of that form must ask the one question first.
+struct EveryWayOutTest : SaasFixture, WayOutWalk {
+    void TearDown() override
+    {
+        resetLanguage();
+        SaasFixture::TearDown();
+    }
+};
+
+} // namespace
+
+// Settings: typed company details are asked for by a module change, sign-out and closing; read
+// or saved, the details ask nothing.
+TEST_F(EveryWayOutTest, SettingsAsksBeforeItsTypedCompanyDetailsGo)
+{
+    openWindow(8);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("companyNameField"); }));
+    // Read and untouched, the page holds no input.
+    QObject* settings =
+        qml->findObject(QStringLiteral("settingsPage"))->property("pageState").value<QObject*>();
+    ASSERT_TRUE(qml->waitFor([&] { return !settings->property("loading").toBool(); }));
+    qml->settle();
+    EXPECT_FALSE(settings->property("unsavedInput").toBool());
+
+    ASSERT_TRUE(qml->setText(QStringLiteral("companyNameField"), QStringLiteral("Harbor Living")));
+    eachWayAsksAndKeeps({{"sidebar", choosingModule(0)},
+                         {"sign-out", clicking("sidebarSignOutButton")},
+                         {"closing the window", [this] { closeWindow(); }}},
+                        QStringLiteral("Discard the unsaved changes?"), "companyNameField",
+                        QStringLiteral("Harbor Living"), [&] { return shell()->index() == 8; });
+    closeWindow();
+    ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+    shoot(QStringLiteral("unsaved_question_window_close.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("keepInputButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !asking(); }));
+
+    // Saved, the details are kept: nothing is asked any more.
+    QQuickItem* page = qml->find(QStringLiteral("settingsList"));
+    page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+    qml->settle();
+    ASSERT_TRUE(qml->click(QStringLiteral("saveSettingsButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !settings->property("unsavedInput").toBool(); }));
+    choosingModule(0)();
+    ASSERT_TRUE(qml->waitFor([&] { return shell()->index() == 0; }));
+    EXPECT_FALSE(asking());
+}
+
+// The common-area inspection: its back arrow, a module, sign-out and closing the window all ask.
+TEST_F(EveryWayOutTest, AnInspectionAsksFromEveryWayOutOfTheShell)
+{
+    openWindow(3);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionsHub"); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("inspectionsStack", "propertyInspectionPage"); }));
+    ASSERT_TRUE(qml->setText(QStringLiteral("inspectorField"), QStringLiteral("Ann Lee")));
+    eachWayAsksAndKeeps({{"back arrow", clicking("propertyInspectionBack")},
+                         {"sidebar", choosingModule(4)},
+                         {"sign-out", clicking("sidebarSignOutButton")},
+                         {"closing the window", [this] { closeWindow(); }}},
+                        QStringLiteral("Discard the unsaved inspection?"), "inspectorField",
+                        QStringLiteral("Ann Lee"),
+                        [&] { return stackSettledOn("inspectionsStack", "propertyInspectionPage"); });
+
+    // Sign-out after "discard" goes to the sign-in page.
+    ASSERT_TRUE(qml->click(QStringLiteral("sidebarSignOutButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("discardInputButton")));
+    EXPECT_TRUE(qml->waitFor([&] { return RootApp::current()->screen() == RootApp::SignInScreen; }));
+}
+
+// A kit dialog (the vendor form): Escape, a click beside it, CANCEL and closing the window ask,
+// in English and in Spanish; untouched, a click beside closes it at once.
+TEST_F(EveryWayOutTest, AKitDialogAsksFromEveryWayOut)
+{
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        openWindow(0, language);
+        if (!shown("addVendorButton"))
+            shell()->toggleVendorsExpanded();
+        ASSERT_TRUE(qml->waitFor([&] { return shown("addVendorButton"); }));
+        walkDialog({.dialog = "vendorDialog",
+                    .open = clicking(QStringLiteral("addVendorButton")),
+                    .field = QStringLiteral("vendorNameField"),
+                    .typed = QStringLiteral("Acme Plumbing"),
+                    .cancel = QStringLiteral("vendorCancel"),
+                    .question = language == QLatin1String("en") ? AnyChanges : AnyChangesEs,
+                    .shot = QStringLiteral("unsaved_question_dialog_%1.png").arg(language)});
+        // Nothing is held any more: closing the window asks nothing.
+        closeWindow();
+        EXPECT_TRUE(qml->waitFor([&] { return !qml->window()->isVisible(); }));
+        EXPECT_FALSE(asking());
+    }
+}
+
+// The editors in dialogs of the local shell, each through every way out: the inventory item
+// editor (a kit dialog), the work order editor and the resident editor (popups of their own).
+TEST_F(EveryWayOutTest, EveryEditorInADialogAsksFromEveryWayOut)
+{
+    Resident resident;
+    resident.id = "r1";
+    resident.apartmentNumber = "4B";
+    resident.name = "Zoe Park";
+    runTask(ResidentDirectoryService().save({resident}));
+
+    openWindow(10);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryAddButton"); }));
+    walkDialog({.dialog = "inventoryEditorDialog",
+                .open =
+                    [this] {
+                        if (!shown("inventoryAddManually"))
+                            ASSERT_TRUE(qml->click(QStringLiteral("inventoryAddButton")));
+                        ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryAddManually"); }));
+                        ASSERT_TRUE(qml->click(QStringLiteral("inventoryAddManually")));
+                    },
+                .field = QStringLiteral("inventoryEditorNameInput"),
+                .typed = QStringLiteral("Floor cleaner"),
+                .cancel = QStringLiteral("inventoryEditorCancel"),
+                .shot = QStringLiteral("unsaved_question_inventory_editor.png")});
+
+    choosingModule(4)();
+    ASSERT_TRUE(qml->waitFor([&] { return shown("newServiceRequestButton"); }));
+    walkDialog({.dialog = "workOrderDialog",
+                .open = clicking(QStringLiteral("newServiceRequestButton")),
+                .field = QStringLiteral("descriptionField"),
+                .typed = QStringLiteral("The hall light flickers."),
+                .cancel = QStringLiteral("workOrderCancel"),
+                .closeButton = QStringLiteral("workOrderDialogClose"),
+                .question = QStringLiteral("Discard the unsaved work order?"),
+                .inside = QStringLiteral("workOrderDialogTitle")});
+
+    choosingModule(2)();
+    ASSERT_TRUE(qml->waitFor([&] { return shown("buildingsPage") && qml->find("apartmentTouch-4B"); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("apartmentTouch-4B")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "apartmentProfilePage"); }));
+    ASSERT_TRUE(qml->click(QStringLiteral("residentRow-0Touch")));
+    ASSERT_TRUE(qml->waitFor([&] { return stackSettledOn("buildingsStack", "residentProfilePage"); }));
+    walkDialog({.dialog = "residentEditDialog",
+                .open = clicking(QStringLiteral("profileEditIconButton")),
+                .field = QStringLiteral("nameField"),
+                .typed = QStringLiteral("Zoe Parker"),
+                .cancel = QStringLiteral("editCancelButton"),
+                .closeButton = QStringLiteral("editCloseButton"),
+                .question = QStringLiteral("Discard the unsaved resident changes?")});
+    ASSERT_EQ(runTask(ResidentDirectoryService().loadSaved()).size(), 1);
+    EXPECT_EQ(runTask(ResidentDirectoryService().loadSaved()).first().name, QStringLiteral("Zoe Park"));
+}
+
+// Closing the window over the shell, in Spanish.
+TEST_F(EveryWayOutTest, ClosingTheWindowAsksInSpanishToo)
+{
+    openWindow(8, QStringLiteral("es"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("companyNameField"); }));
+    ASSERT_TRUE(qml->setText(QStringLiteral("companyNameField"), QStringLiteral("Harbor Living")));
+    closeWindow();
+    ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+    EXPECT_EQ(text("discardQuestion"), QStringLiteral("¿Descartar los cambios sin guardar?"));
+    shoot(QStringLiteral("unsaved_question_window_close_es.png"));
+    ASSERT_TRUE(qml->click(QStringLiteral("keepInputButton")));
+    ASSERT_TRUE(qml->waitFor([&] { return !asking(); }));
+    EXPECT_TRUE(qml->window()->isVisible());
+    closingDiscardsAndCloses();
+}

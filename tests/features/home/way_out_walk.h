@@ -1,0 +1,213 @@
+#pragma once
+
+// The walk of the ways out of a form, over the whole window (Main.qml) as the user takes them:
+// every way out of a form holding typed input must ask the one question, and "keep" must leave
+// the form and its text as they were. A fixture takes it in beside its own base:
+// `struct FooTest : SaasFixture, WayOutWalk { ... }`.
+
+#include "app/root_app.h"
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
+#include "features/home/home_page_state.h"
+#include "support/coro.h"
+#include "support/qml_page_test.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
+                                               Qt::KeyboardModifiers modifiers, const QString& text,
+                                               bool autorep, ushort count);
+
+struct WayOutWalk : QmlPageTest {
+    static inline const QString AnyChanges = QStringLiteral("Discard the unsaved changes?");
+    static inline const QString AnyChangesEs = QStringLiteral("¿Descartar los cambios sin guardar?");
+
+    void openWindow(int module, const QString& language = QStringLiteral("en"))
+    {
+        runTask(AppContext::current().locale().setLanguage(language));
+        RootApp::current()->setScreen(RootApp::BootScreen);
+        qml = std::make_unique<QmlHarness>(QSize(1280, 800));
+        ASSERT_NE(qml->loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
+        RootApp::current()->showShell(module);
+        ASSERT_TRUE(qml->waitFor([&] { return shell() && shell()->ready(); }));
+    }
+    // Back to English for the next test; a fixture's TearDown calls it.
+    static void resetLanguage() { runTask(AppContext::current().locale().setLanguage(QStringLiteral("en"))); }
+
+    HomePageState* shell() const
+    {
+        QObject* home = qml->findObject(QStringLiteral("homeShell"));
+        return home ? home->property("shellState").value<HomePageState*>() : nullptr;
+    }
+    bool asking() const { return shown("discardDialog"); }
+
+    // The ways out, as the user takes them.
+    void pressEscape()
+    {
+        // Offered to the shortcuts first, as the keyboard does, then to the focused item.
+        if (qt_sendShortcutOverrideEvent(qml->window(), 0, Qt::Key_Escape, Qt::NoModifier, QString(), false,
+                                         1))
+            return;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(qml->window(), &escape);
+    }
+    // A click on the dimmed window beside the dialog (its bottom left corner).
+    void clickBeside()
+    {
+        const QPointF pos(6, qml->window()->height() - 6);
+        const QPointF global = qml->window()->mapToGlobal(pos);
+        const auto* mouse = QPointingDevice::primaryPointingDevice();
+        QMouseEvent press(QEvent::MouseButtonPress, pos, pos, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier, mouse);
+        QCoreApplication::sendEvent(qml->window(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, pos, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier, mouse);
+        QCoreApplication::sendEvent(qml->window(), &release);
+        qml->settle();
+    }
+    void closeWindow()
+    {
+        qml->window()->close();
+        qml->settle();
+    }
+    // A sidebar module, scrolled into sight first as the user would: with a module low in the
+    // list chosen, the first ones are out of sight.
+    bool sidebarLaidOut = false;
+    std::function<void()> choosingModule(int module)
+    {
+        return [this, module] {
+            auto* list = qml->find<QQuickItem>(QStringLiteral("sidebarModuleList"));
+            ASSERT_NE(list, nullptr);
+            const auto inSight = [&](int shown) {
+                auto* item = qml->find<QQuickItem>(QStringLiteral("sidebarItem-%1").arg(shown));
+                return item && list->mapRectToScene(list->boundingRect())
+                                   .contains(item->mapRectToScene(item->boundingRect()));
+            };
+            // The sidebar brings the chosen module into sight once it has laid out; later the list
+            // stays where it was scrolled.
+            if (!sidebarLaidOut)
+                ASSERT_TRUE(qml->waitFor([&] { return inSight(shell()->index()); }));
+            sidebarLaidOut = true;
+            auto* item = qml->find<QQuickItem>(QStringLiteral("sidebarItem-%1").arg(module));
+            ASSERT_NE(item, nullptr);
+            const qreal bottom = std::max(0.0, list->property("contentHeight").toReal() - list->height());
+            list->setProperty("contentY", std::clamp(item->y() - list->height() / 2, 0.0, bottom));
+            qml->settle();
+            ASSERT_TRUE(inSight(module));
+            ASSERT_TRUE(qml->click(item));
+        };
+    }
+    std::function<void()> clicking(const QString& name)
+    {
+        return [this, name] { ASSERT_TRUE(qml->click(name)); };
+    }
+
+    struct Way {
+        const char* name;
+        std::function<void()> take;
+    };
+    // Each way out asks `question`; "keep" leaves the form and its typed text as they were.
+    void eachWayAsksAndKeeps(const QList<Way>& ways, const QString& question, const QString& field,
+                             const QString& typed, const std::function<bool()>& formShown)
+    {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            way.take();
+            ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+            EXPECT_EQ(text(QStringLiteral("discardQuestion")), question);
+            ASSERT_TRUE(qml->click(QStringLiteral("keepInputButton")));
+            ASSERT_TRUE(qml->waitFor([&] { return !asking(); }));
+            qml->settle();
+            EXPECT_TRUE(qml->window()->isVisible());
+            EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
+            EXPECT_TRUE(formShown());
+            EXPECT_EQ(text(field), typed);
+        }
+    }
+
+    // A form in a dialog of the shell: how it opens, where the user types, and its own buttons.
+    struct DialogForm {
+        const char* dialog;
+        std::function<void()> open;
+        QString field;
+        QString typed;
+        QString cancel;
+        std::optional<QString> closeButton;
+        QString question = AnyChanges;
+        // Where the question is shot once asked from CANCEL; empty for none.
+        QString shot;
+        // A place inside the dialog to press; the field when empty.
+        QString inside;
+    };
+    // Untouched, a press beside closes the dialog without a word. Typed into, a press inside it
+    // asks nothing; Escape, a press beside, CANCEL, the close button and closing the window all ask and
+    // "keep" keeps the text; after "discard" CANCEL closes it and closing the window asks nothing any more.
+    void walkDialog(const DialogForm& form)
+    {
+        const QString dialog = QString::fromLatin1(form.dialog);
+        SCOPED_TRACE(form.dialog);
+        form.open();
+        ASSERT_TRUE(qml->waitFor([&] { return opened(dialog); }));
+        clickBeside();
+        ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog); }));
+        EXPECT_FALSE(asking());
+
+        form.open();
+        ASSERT_TRUE(qml->waitFor([&] { return opened(dialog); }));
+        typeInto(form.field, form.typed);
+        // A press inside the dialog is no way out.
+        ASSERT_TRUE(qml->click(form.inside.isEmpty() ? form.field : form.inside));
+        qml->settle();
+        EXPECT_FALSE(asking());
+        QList<Way> ways{{"escape", [this] { pressEscape(); }},
+                        {"click beside", [this] { clickBeside(); }},
+                        {"cancel", clicking(form.cancel)}};
+        if (form.closeButton)
+            ways.append({"close button", clicking(*form.closeButton)});
+        ways.append({"closing the window", [this] { closeWindow(); }});
+        eachWayAsksAndKeeps(ways, form.question, form.field, form.typed, [&] { return opened(dialog); });
+
+        ASSERT_TRUE(qml->click(form.cancel));
+        ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+        if (!form.shot.isEmpty())
+            shoot(form.shot);
+        ASSERT_TRUE(qml->click(QStringLiteral("discardInputButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog) && !asking(); }));
+    }
+    // Typed as the user does: the field has the focus first (a text area tells typing from a
+    // program's change by it).
+    void typeInto(const QString& field, const QString& typed)
+    {
+        auto* item = qml->find<QQuickItem>(field);
+        ASSERT_NE(item, nullptr) << field.toStdString();
+        const std::function<QQuickItem*(QQuickItem*)> editor = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->property("textDocument").isValid())
+                return at;
+            for (QQuickItem* child : at->childItems())
+                if (QQuickItem* found = editor(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem* edit = editor(item);
+        (edit ? edit : item)->forceActiveFocus();
+        ASSERT_TRUE(qml->setText(field, typed));
+    }
+
+    // After "discard" the window closes.
+    void closingDiscardsAndCloses()
+    {
+        closeWindow();
+        ASSERT_TRUE(qml->waitFor([&] { return asking(); }));
+        ASSERT_TRUE(qml->click(QStringLiteral("discardInputButton")));
+        EXPECT_TRUE(qml->waitFor([&] { return !qml->window()->isVisible(); }));
+    }
+};
