@@ -57,8 +57,8 @@ TEST(Layering, FeaturesReachTheCloudOnlyThroughTheCore)
 
 // A feature's QML imports no other feature's module: what one feature shows of another reaches it
 // through the shell (home), which hands it the other module's components. The resident's own
-// requests page, which shows the service requests page itself, is the page that embeds another
-// module's piece.
+// requests page, which shows the service requests page itself, and the report center, which opens
+// the two inventories as its own screens, are the pages that embed another module's piece.
 TEST(Layering, FeaturePagesImportNoOtherFeature)
 {
     const QString root = sourcePath(QStringLiteral("/src/features/"));
@@ -74,7 +74,8 @@ TEST(Layering, FeaturePagesImportNoOtherFeature)
     }
     ASSERT_GT(moduleOf.size(), 8) << "the feature modules were not found under " << root.toStdString();
     const QStringList embedded{
-        QStringLiteral("residents/ResidentServiceRequestsPage.qml: Korvalinde.WorkOrders")};
+        QStringLiteral("residents/ResidentServiceRequestsPage.qml: Korvalinde.WorkOrders"),
+        QStringLiteral("reports/ReportsPage.qml: Korvalinde.Inventory")};
     QStringList offenders;
     for (auto it = moduleOf.cbegin(); it != moduleOf.cend(); ++it) {
         if (it.key() == QLatin1String("home"))
