@@ -554,6 +554,20 @@ QMap<QString, int> noticesPerRecord(OutageFixture& t, const QString& mark)
     return counted;
 }
 
+// Every one of `count` records reads "Sent" in the store's list, and its resident received exactly
+// one notice naming it.
+void expectEachNoticedOnce(OutageFixture& t, const QMap<QString, QString>& listed, const QString& mark,
+                           int count)
+{
+    EXPECT_EQ(listed.size(), count);
+    for (auto it = listed.begin(); it != listed.end(); ++it)
+        EXPECT_EQ(it.value(), QStringLiteral("Sent")) << it.key().toStdString();
+    const QMap<QString, int> notices = noticesPerRecord(t, mark);
+    EXPECT_EQ(notices.size(), count);
+    for (auto it = notices.begin(); it != notices.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
 } // namespace
 
 // Records saved while the server is away owe their residents a notice. The replay that brings
@@ -581,13 +595,7 @@ TEST_P(OwedNoticeOutageTest, EveryOwedNoticeIsSentExactlyOnceAfterAFailedReplay)
     env.clock().advanceMs(60 * 60 * 1000);
     const QMap<QString, QString> listed = store.list();
 
-    EXPECT_EQ(listed.size(), Count);
-    for (auto it = listed.begin(); it != listed.end(); ++it)
-        EXPECT_EQ(it.value(), QStringLiteral("Sent")) << it.key().toStdString();
-    const QMap<QString, int> notices = noticesPerRecord(*this, QLatin1String(store.idMark));
-    EXPECT_EQ(notices.size(), Count);
-    for (auto it = notices.begin(); it != notices.end(); ++it)
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    expectEachNoticedOnce(*this, listed, QLatin1String(store.idMark), Count);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStoreThatNotifies, OwedNoticeOutageTest, ::testing::ValuesIn(owedNoticeCases()),
@@ -905,13 +913,7 @@ TEST_P(OwedNoticeKillTest, EveryOwedNoticeIsSentExactlyOnceThoughTheReplayIsKill
     env.clock().advanceMs(60 * 60 * 1000);
     const QMap<QString, QString> listed = store.list();
 
-    EXPECT_EQ(listed.size(), Count);
-    for (auto it = listed.begin(); it != listed.end(); ++it)
-        EXPECT_EQ(it.value(), QStringLiteral("Sent")) << it.key().toStdString();
-    const QMap<QString, int> notices = noticesPerRecord(*this, QLatin1String(store.idMark));
-    EXPECT_EQ(notices.size(), Count);
-    for (auto it = notices.begin(); it != notices.end(); ++it)
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    expectEachNoticedOnce(*this, listed, QLatin1String(store.idMark), Count);
     const OutageRows rows =
         cloudRows(QLatin1String(store.table), QLatin1String(store.idColumn), QLatin1String(store.idColumn));
     EXPECT_EQ(rows.size(), Count);
