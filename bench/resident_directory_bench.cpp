@@ -16,14 +16,18 @@
 #include "platform/prefs/preferences_store.h"
 #include "straight_rows.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -145,6 +149,8 @@ BENCHMARK(BM_DirectorySaveOneAt100000Against1000)
 // The one-time move of a directory of 100,000 kept in the older layout (one text) into rows, at
 // its first read, against the first read of the same directory already kept as rows: both in a
 // home opened afresh on its file, nothing of the list in memory. `ratio` is move / read.
+// `move_longest_hold_ms` is the longest the thread's event loop went without turning during the
+// moves: what a page's ring cannot be redrawn for.
 void BM_DirectoryMoveAt100000AgainstFirstRead(benchmark::State& s)
 {
     QList<Resident> residents;
@@ -153,8 +159,9 @@ void BM_DirectoryMoveAt100000AgainstFirstRead(benchmark::State& s)
         residents.append(bench::sampleResident(i, i));
     const QString text = ResidentDirectoryService::encode(residents);
     const QString key = directoryKeyOf(ResidentDirectoryService::BaseKey, QString());
+    double longestHold = 0;
     // The timed read, in a home opened afresh on the file `fill` wrote.
-    const auto firstRead = [&](const std::function<void()>& fill) {
+    const auto firstRead = [&](const std::function<void()>& fill, double* hold) {
         QTemporaryDir dir;
         bench::installHome(dir);
         fill();
@@ -163,9 +170,22 @@ void BM_DirectoryMoveAt100000AgainstFirstRead(benchmark::State& s)
         double ms = 0;
         {
             ResidentDirectoryService service;
+            QElapsedTimer sinceTurn;
+            QTimer turns;
+            turns.setInterval(1);
+            QObject::connect(&turns, &QTimer::timeout, [&] {
+                if (hold)
+                    *hold = std::max(*hold, double(sinceTurn.nsecsElapsed()) / 1e6);
+                sinceTurn.restart();
+            });
             ms = bench::elapsedMs([&] {
+                sinceTurn.start();
+                turns.start();
                 if (QCoro::waitFor(service.loadSaved()).size() != residents.size())
                     s.SkipWithError("the read did not find every resident");
+                if (hold)
+                    *hold = std::max(*hold, double(sinceTurn.nsecsElapsed()) / 1e6);
+                turns.stop();
             });
         }
         AppContext::uninstall();
@@ -173,8 +193,11 @@ void BM_DirectoryMoveAt100000AgainstFirstRead(benchmark::State& s)
     };
     bench::againstReference(
         s, "first_read",
-        [&] { return firstRead([&] { Environment::current().prefs().setString(key, text); }); },
-        [&] { return firstRead([&] { QCoro::waitFor(ResidentDirectoryService().save(residents)); }); });
+        [&] { return firstRead([&] { Environment::current().prefs().setString(key, text); }, &longestHold); },
+        [&] {
+            return firstRead([&] { QCoro::waitFor(ResidentDirectoryService().save(residents)); }, nullptr);
+        });
+    s.counters["move_longest_hold_ms"] = longestHold;
 }
 BENCHMARK(BM_DirectoryMoveAt100000AgainstFirstRead)
     ->Unit(benchmark::kMillisecond)

@@ -154,6 +154,7 @@ public:
     {
         const QString id = Hooks::idOf(record);
         if (m_hooks->listInPreferences()) {
+            co_await m_hooks->moveOlderLayout(op.key()); // not inside the group: it awaits a worker
             // The record, its place in the queue and its owed effect are one durable write: no
             // record here that its queue lacks, no promise lost, and one flush to the disk.
             PreferencesStore::WriteGroup group(storePreferences());
@@ -189,6 +190,7 @@ public:
     QCoro::Task<void> putPatched(StoreOperation& op, Record record, QStringList fields)
     {
         if (m_hooks->listInPreferences()) {
+            co_await m_hooks->moveOlderLayout(op.key()); // not inside the group: it awaits a worker
             PreferencesStore::WriteGroup group(storePreferences());
             op.patches().add(Hooks::idOf(record), fields);
             co_await m_hooks->putLocal(op.key(), record);

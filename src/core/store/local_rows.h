@@ -6,15 +6,20 @@
 #include "core/store/store_operation.h"
 #include "core/store/stored_list.h"
 #include "platform/prefs/preferences_store.h"
+#include "platform/run_on_worker.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -26,6 +31,8 @@
 // the key) moves into rows in the transaction that removes the text, each record keeping its
 // object's text as stored; a text that reads as nothing, or a list whose encoding is no bracketed
 // one, stays a text. Rows that cannot be read fail a read, and are replaced whole by a write.
+// The move's reading runs on a worker, one move per key at a time, so that the window keeps
+// drawing (a page shows its ring) while a large list moves; only its one write holds the thread.
 
 // The preferences store of this home, which keeps the lists' rows.
 PreferencesStore& storePreferences();
@@ -98,6 +105,12 @@ public:
     // Puts many records into the list at the key in one write, each as putLocal would.
     virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
 
+    // Moves the older layout's text at the key into rows, its reading on a worker; the reads,
+    // finds and removals start with it. Whoever comes while a move of the key runs waits for it,
+    // and a text that cannot be read is left for the operation to report. putLocal moves on this
+    // thread, as it runs inside a write group: a caller awaits this before opening one.
+    QCoro::Task<void> moveOlderLayout(QString key) const;
+
 private:
     using Image = StoredListImage<Record>;
     static QString idOf(const Record& record) { return StoreRecordId<Record>::of(record); }
@@ -117,6 +130,14 @@ private:
     Image* imageAt(const QString& key, std::optional<QList<Record>>* decoded) const;
     // The older layout's text moved into rows, as imageAt() says.
     Image* moveIntoRows(const QString& key, const QString& text, std::optional<QList<Record>>* decoded) const;
+    // What the older layout's text reads as: its records, and their rows' texts unless it stays a text.
+    struct Moved {
+        QList<Record> records;
+        std::optional<QList<QString>> texts;
+    };
+    Moved readMoved(const QString& text) const;
+    // Writes the rows the text read as; none when it stays a text.
+    Image* storeMoved(const QString& key, Moved moved) const;
     // The rows at the key read into an image (written again when they do not line up).
     Image* readRows(const QString& key, std::optional<QList<Record>>* decoded) const;
     // The image a write changes; none when the list is written whole (a text, or unreadable rows).
@@ -251,21 +272,73 @@ template <typename Record>
 StoredListImage<Record>* LocalRowHooks<Record>::moveIntoRows(const QString& key, const QString& text,
                                                              std::optional<QList<Record>>* decoded) const
 {
-    // The older layout: its records move into rows, in one transaction with the text's
-    // removal, so the text is never gone before the rows are committed.
+    StoredListImages<Record>::current().byKey.erase(key);
+    Moved moved = readMoved(text); // an unreadable text fails here and stays
+    *decoded = moved.records;
+    return storeMoved(key, std::move(moved));
+}
+
+template <typename Record>
+typename LocalRowHooks<Record>::Moved LocalRowHooks<Record>::readMoved(const QString& text) const
+{
+    Moved moved;
+    moved.records = decode(text);
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (moved.records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
+        return moved;                              // read as nothing: kept for whoever writes the key next
+    moved.texts = movedTexts(text, moved.records); // none: a list that is no bracketed one stays a text
+    return moved;
+}
+
+template <typename Record>
+StoredListImage<Record>* LocalRowHooks<Record>::storeMoved(const QString& key, Moved moved) const
+{
+    // The records move into rows in one transaction with the text's removal, so the text is
+    // never gone before the rows are committed.
     auto& images = StoredListImages<Record>::current().byKey;
     images.erase(key);
-    QList<Record> records = decode(text); // an unreadable text fails here and stays
-    *decoded = records;
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
-        return nullptr; // read as nothing: kept for whoever writes the key next
-    std::optional<QList<QString>> texts = movedTexts(text, records);
-    if (!texts)
-        return nullptr; // a list that is no bracketed one stays a text
-    if (!rewrite(key, std::move(records), std::move(*texts), true))
+    if (!moved.texts)
+        return nullptr;
+    if (!rewrite(key, std::move(moved.records), std::move(*moved.texts), true))
         return nullptr; // read from the text until a write succeeds
     return &images.at(key);
+}
+
+template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::moveOlderLayout(QString key) const
+{
+    QPointer<StoredListImages<Record>> images(&StoredListImages<Record>::current());
+    while (images) {
+        const auto running = images->moving.find(key);
+        if (running == images->moving.end())
+            break;
+        QFuture<void> moveEnded = running->second;
+        co_await moveEnded;
+    }
+    const std::optional<QString> text = images ? storePreferences().getString(key) : std::nullopt;
+    if (!text || !QStringView(*text).trimmed().startsWith(u'['))
+        co_return; // rows already, or a text that stays one
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    images->moving.insert_or_assign(key, promise->future());
+    const auto release = qScopeGuard([&] {
+        if (images)
+            images->moving.erase(key);
+        promise->finish();
+    });
+    // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
+    std::function<Moved()> reading = [this, stored = *text] { return readMoved(stored); };
+    std::optional<Moved> moved;
+    try {
+        moved = co_await runOnWorker<Moved>(std::move(reading));
+    } catch (const std::exception& error) {
+        // Read again on this thread by the operation, which reports it as a read of the text does.
+        qCInfo(lcStore).noquote() << key << "older layout unreadable:" << error.what();
+        co_return;
+    }
+    // Written meanwhile (the move's reading does not hold the store): the operation moves what is there.
+    if (!images || storePreferences().getString(key) != text)
+        co_return;
+    storeMoved(key, std::move(*moved));
 }
 
 template <typename Record>
@@ -307,6 +380,7 @@ StoredListImage<Record>* LocalRowHooks<Record>::readRows(const QString& key,
 
 template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocal(QString key) const
 {
+    co_await moveOlderLayout(key);
     std::optional<QList<Record>> decoded;
     if (const Image* image = imageAt(key, &decoded)) {
         if (!keepsSavedOrder())
@@ -449,6 +523,7 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
 
 template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::removeLocal(QString key, QString id) const
 {
+    co_await moveOlderLayout(key);
     std::optional<QList<Record>> decoded;
     if (Image* image = imageAt(key, &decoded)) {
         const QList<qsizetype> places = image->indicesOf(id, &idOf); // last first
@@ -476,6 +551,7 @@ template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::removeLocal(
 template <typename Record>
 QCoro::Task<std::optional<Record>> LocalRowHooks<Record>::findLocal(QString key, QString id) const
 {
+    co_await moveOlderLayout(key);
     std::optional<QList<Record>> decoded;
     if (const Image* image = imageAt(key, &decoded)) {
         const qsizetype at = image->indexOf(id);

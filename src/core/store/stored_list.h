@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "platform/prefs/preferences_store.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -161,6 +162,8 @@ private:
 // The images of one record type, by key, for the current home (each test's home starts empty).
 template <typename Record> struct StoredListImages : QObject {
     std::map<QString, StoredListImage<Record>> byKey;
+    // The keys whose older layout is moving into rows, each until its move ends.
+    std::map<QString, QFuture<void>> moving;
 
     static StoredListImages& current() { return AppContext::current().attached<StoredListImages>(); }
 };

@@ -76,6 +76,36 @@ bool putRows(sqlite3* db, const QString& store, const QList<StoredRow>& rows)
     sqlite3_finalize(statement);
     return ok;
 }
+
+// Reads a statement's rows with their texts as SQLite keeps them, UTF-8: through QSqlQuery each
+// text is translated to UTF-16 inside SQLite, several times slower than Qt's own decoding, and
+// the first read of a large list (or of a list in the older layout, one long text) spent most of
+// its time there. `bound` is the statement's one parameter, if any.
+template <typename Row> bool readRows(sqlite3* db, const char* sql, const QByteArray* bound, const Row& row)
+{
+    if (db == nullptr)
+        return false;
+    sqlite3_stmt* statement = nullptr;
+    bool ok = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+    if (ok && bound != nullptr)
+        ok = sqlite3_bind_text(statement, 1, bound->constData(), int(bound->size()), SQLITE_STATIC) ==
+             SQLITE_OK;
+    int step = SQLITE_ROW;
+    while (ok && (step = sqlite3_step(statement)) == SQLITE_ROW)
+        row(statement);
+    ok = ok && step == SQLITE_DONE;
+    if (!ok)
+        qCWarning(lcPrefs) << "Preferences read failed:" << sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+QString textAt(sqlite3_stmt* statement, int column)
+{
+    // The text first: asking for it may change the size SQLite reports.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
 } // namespace
 
 struct PreferencesStore::Statements {
@@ -177,33 +207,29 @@ bool PreferencesStore::openFile()
 bool PreferencesStore::loadAll()
 {
     m_cache.clear();
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT key, type, value FROM prefs")))
-        return false;
-    while (q.next()) {
-        const auto type = static_cast<Type>(q.value(1).toInt());
-        const QString raw = q.value(2).toString();
-        QVariant value;
-        switch (type) {
-        case Type::String:
-            value = raw;
-            break;
-        case Type::StringList:
-            value = decodeList(raw);
-            break;
-        case Type::Bool:
-            value = raw == QLatin1String("1");
-            break;
-        case Type::Int:
-            value = raw.toLongLong();
-            break;
-        default:
-            continue;
-        }
-        m_cache.insert(q.value(0).toString(), Entry{type, value});
-    }
-    return true;
+    return readRows(handleOf(QSqlDatabase::database(m_connection, false)),
+                    "SELECT key, type, value FROM prefs", nullptr, [this](sqlite3_stmt* q) {
+                        const auto type = static_cast<Type>(sqlite3_column_int(q, 1));
+                        const QString raw = textAt(q, 2);
+                        QVariant value;
+                        switch (type) {
+                        case Type::String:
+                            value = raw;
+                            break;
+                        case Type::StringList:
+                            value = decodeList(raw);
+                            break;
+                        case Type::Bool:
+                            value = raw == QLatin1String("1");
+                            break;
+                        case Type::Int:
+                            value = raw.toLongLong();
+                            break;
+                        default:
+                            return;
+                        }
+                        m_cache.insert(textAt(q, 0), Entry{type, value});
+                    });
 }
 
 template <typename Work> bool PreferencesStore::transact(Sync sync, const Work& work)
@@ -274,16 +300,17 @@ std::optional<QList<StoredRow>> PreferencesStore::rows(const QString& store) con
     QList<StoredRow> rows;
     if (!m_open)
         return rows;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position"));
-    q.addBindValue(store);
-    if (!q.exec()) {
-        qCWarning(lcPrefs) << "Stored rows unreadable for" << store << q.lastError().text();
+    const QByteArray storeText = store.toUtf8();
+    const bool read =
+        readRows(handleOf(QSqlDatabase::database(m_connection, false)),
+                 "SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position", &storeText,
+                 [&rows](sqlite3_stmt* q) {
+                     rows.append(StoredRow{sqlite3_column_int64(q, 0), textAt(q, 1), textAt(q, 2)});
+                 });
+    if (!read) {
+        qCWarning(lcPrefs) << "Stored rows unreadable for" << store;
         return std::nullopt;
     }
-    while (q.next())
-        rows.append(StoredRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
     return rows;
 }
 

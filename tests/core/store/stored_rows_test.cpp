@@ -2,6 +2,8 @@
 // once (and stays while it cannot), the list reads back in its order after a restart however
 // the records were placed, and a save writes its own row only.
 
+#include "core/directory/directory_state.h"
+#include "core/directory/resident_directory_service.h"
 #include "core/saas/saas_test_support.h"
 #include "core/work_orders/work_order_service.h"
 #include "support/prefs_write_log.h"
@@ -9,6 +11,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace {
 
@@ -69,6 +72,76 @@ TEST_F(StoredRowsTest, TheOlderLayoutMovesIntoRowsOnceAndALaterTextReplacesThem)
     prefs().setString(WorkOrderService::LocalKey, WorkOrderService::encode({request("z", 5000)}));
     EXPECT_EQ(idsOf(runTask(WorkOrderService().all())), QStringList{"z"});
     EXPECT_EQ(rowCount(), 1);
+}
+
+// The move reads the older text's records away from the thread, so a large list's move leaves
+// the window drawing (the event loop turns while the text is still there); a save that comes
+// meanwhile waits for the move and is kept beside every moved record.
+TEST_F(StoredRowsTest, TheMoveReadsAwayFromTheThreadAndASaveMeanwhileWaitsForIt)
+{
+    QList<WorkOrder> older;
+    for (int i = 0; i < 20000; ++i)
+        older.append(request(QStringLiteral("w%1").arg(i), 100000 - i));
+    prefs().setString(WorkOrderService::LocalKey, WorkOrderService::encode(older));
+    int turnsWhileMoving = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (prefs().contains(WorkOrderService::LocalKey))
+            ++turnsWhileMoving;
+    });
+    turns.start();
+
+    WorkOrderService front;
+    QCoro::Task<QList<WorkOrder>> reading = store.all();
+    QCoro::Task<bool> saving = front.save(request("new", 200000));
+    const QList<WorkOrder> read = runTask(std::move(reading));
+    EXPECT_TRUE(runTask(std::move(saving)));
+    turns.stop();
+
+    EXPECT_GE(turnsWhileMoving, 10);
+    EXPECT_EQ(read.size(), older.size());
+    EXPECT_FALSE(prefs().contains(WorkOrderService::LocalKey));
+    restart();
+    const QList<WorkOrder> after = runTask(WorkOrderService().all());
+    ASSERT_EQ(after.size(), older.size() + 1);
+    EXPECT_EQ(after.front().id, QStringLiteral("new"));
+    EXPECT_EQ(after.back().id, older.back().id);
+    EXPECT_EQ(rowCount(), older.size() + 1);
+}
+
+// A list written whole while the move reads the older text (an import replacing it) is the
+// list that stays: the move's records, read from the text before it, are not written over it.
+TEST_F(StoredRowsTest, AListWrittenWholeWhileTheMoveReadsStays)
+{
+    const QString key = directoryKeyOf(ResidentDirectoryService::BaseKey, QString());
+    const auto resident = [](int i) {
+        Resident r;
+        r.id = QStringLiteral("r%1").arg(i);
+        r.name = QStringLiteral("Resident %1").arg(i);
+        r.apartmentNumber = QString::number(100 + i % 50);
+        return r;
+    };
+    QList<Resident> older;
+    for (int i = 0; i < 5000; ++i)
+        older.append(resident(i));
+    prefs().setString(key, ResidentDirectoryService::encode(older));
+    const QList<Resident> imported{resident(90001), resident(90002)};
+    const auto ids = [](const QList<Resident>& list) {
+        QStringList out;
+        for (const Resident& r : list)
+            out.append(r.id);
+        return out;
+    };
+
+    ResidentDirectoryService directory;
+    QCoro::Task<QList<Resident>> reading = directory.loadSaved();
+    runTask(directory.save(imported));
+    runTask(std::move(reading));
+
+    EXPECT_EQ(ids(runTask(directory.loadSaved())), ids(imported));
+    restart();
+    EXPECT_EQ(ids(runTask(ResidentDirectoryService().loadSaved())), ids(imported));
 }
 
 // A file that refuses writes keeps the older text (never dropped before the rows are in) and
