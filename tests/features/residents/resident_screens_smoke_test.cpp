@@ -1,5 +1,6 @@
 #include "core/saas/saas_test_support.h"
 
+#include "core/directory/directory_state.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/localization/app_locale_controller.h"
 #include "features/residents/resident_directory_logic.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -483,4 +485,33 @@ TEST_F(ResidentScreensSmokeTest, TheDirectorySpeaksSpanishInBothLayouts)
         shoot(QStringLiteral("resident_edit_dialog_es_%1.png").arg(sizeName(size)));
     }
     runTask(language.setLanguage(QStringLiteral("en")));
+}
+
+// A directory an older version kept as one text moves into rows at the page's first read: the
+// ring is on screen and its window keeps drawing while the move reads the records, and the
+// page then lists them all.
+TEST_F(ResidentScreensSmokeTest, TheRingTurnsWhileAnOlderDirectoryMovesIntoRows)
+{
+    QList<Resident> older;
+    for (int i = 0; i < 30000; ++i)
+        older.append(screenResident(QStringLiteral("r%1").arg(100000 + i), QString::number(100 + i % 400),
+                                    QStringLiteral("Resident %1").arg(i)));
+    const QString key = directoryKeyOf(ResidentDirectoryService::BaseKey, QString());
+    prefs().setString(key, ResidentDirectoryService::encode(older));
+
+    auto* page = open(QStringLiteral("ResidentDirectoryPage"), QSize(1280, 800));
+    auto* state = page->property("directoryState").value<ResidentDirectoryPageState*>();
+    int framesWhileMoving = 0;
+    QObject::connect(qml->window(), &QQuickWindow::frameSwapped, [&] {
+        if (prefs().contains(key))
+            ++framesWhileMoving;
+    });
+    ASSERT_TRUE(
+        qml->waitFor([&] { return prefs().contains(key) && qml->find("directoryLoading")->isVisible(); }));
+    qml->screenshot(QStringLiteral("resident_directory_moving_older_list.png"));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }, 30000));
+
+    EXPECT_FALSE(prefs().contains(key));
+    EXPECT_GE(framesWhileMoving, 2);
+    EXPECT_EQ(stored().size(), older.size());
 }
