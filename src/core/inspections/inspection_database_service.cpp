@@ -123,8 +123,12 @@ void openFile(const QString& name, const QString& path)
     }
 }
 
+// Each open connection's prepared upsert: a save runs no statement preparation of its own.
+thread_local QHash<QString, QSqlQuery> upsertStatements;
+
 void closeFile(const QString& name)
 {
+    upsertStatements.remove(name); // before its connection goes
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isValid())
@@ -156,13 +160,19 @@ QList<QVariantMap> selectAll(const QString& name)
     return rows;
 }
 
-// Upserts the rows inside the caller's transaction.
-void upsertRows(QSqlDatabase& db, const QList<QVariantMap>& rows)
+// Upserts the rows inside the caller's transaction on the named connection.
+void upsertRows(const QString& name, QSqlDatabase& db, const QList<QVariantMap>& rows)
 {
-    QSqlQuery query(db);
-    query.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO inspections (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(Columns.join(QStringLiteral(", "))));
+    auto prepared = upsertStatements.find(name);
+    if (prepared == upsertStatements.end()) {
+        QSqlQuery made(db);
+        if (!made.prepare(QStringLiteral(
+                              "INSERT OR REPLACE INTO inspections (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                              .arg(Columns.join(QStringLiteral(", ")))))
+            throw AppError::generic(QStringLiteral("Inspection database: %1").arg(made.lastError().text()));
+        prepared = upsertStatements.insert(name, made);
+    }
+    QSqlQuery& query = *prepared;
     for (const QVariantMap& row : rows) {
         for (int i = 0; i < Columns.size(); ++i) {
             const QVariant value = row.value(Columns[i]);
@@ -171,6 +181,7 @@ void upsertRows(QSqlDatabase& db, const QList<QVariantMap>& rows)
         }
         exec(query);
     }
+    query.finish(); // reset, still prepared
 }
 
 void deleteRows(QSqlDatabase& db, const QStringList& ids)
@@ -192,7 +203,7 @@ void changeRows(const QString& name, const QList<QVariantMap>& upserts, const QS
     if (!db.transaction())
         throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
     try {
-        upsertRows(db, upserts);
+        upsertRows(name, db, upserts);
         deleteRows(db, deletions);
     } catch (...) {
         db.rollback();
