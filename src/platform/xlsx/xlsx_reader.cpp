@@ -135,8 +135,8 @@ public:
                 buffer = scratch.get();
             }
             const qint64 got = fill(buffer, ParseChunk);
-            if (parsing && (XML_ParseBuffer(m_parser, static_cast<int>(got), got == 0) != XML_STATUS_OK ||
-                            m_failure)) {
+            if (parsing &&
+                (XML_ParseBuffer(m_parser, static_cast<int>(got), got == 0) != XML_STATUS_OK || m_failure)) {
                 parsing = false;
                 if (!m_failure)
                     m_failure = std::make_exception_ptr(damaged());
@@ -974,8 +974,8 @@ std::optional<XlsxSheet> XlsxReader::readFirstSheet(const QByteArray& bytes, con
     const auto sharedPart = firstOfType(workbookRels, u"/sharedStrings");
     const auto stylesPart = firstOfType(workbookRels, u"/styles");
     // Unpacked and read on a thread of their own, from a zip reader of their own over the same bytes.
-    std::future<QList<QString>> sharedStrings = std::async(
-        std::launch::async, [&bytes, part = sharedPart ? sharedPart->target : QString(), &budget] {
+    std::future<QList<QString>> sharedStrings =
+        std::async(std::launch::async, [&bytes, part = sharedPart ? sharedPart->target : QString(), &budget] {
             if (part.isEmpty())
                 return QList<QString>();
             Package own(bytes, budget);
