@@ -250,6 +250,9 @@ CellReading<QString> ResidentSpreadsheetImport::readDate(const QString& text, bo
         const int year = number(0, 4);
         const int month = number(5, 2);
         const int day = number(8, 2);
+        // Already the form a valid date is written in.
+        if (year >= 1000 && QDate::isValid(year, month, day))
+            return {.value = t};
         if (year >= 0 && month >= 0 && day >= 0)
             return date(year, month, day);
     }
