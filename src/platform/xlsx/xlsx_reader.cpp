@@ -104,12 +104,14 @@ class XmlPart {
 public:
     virtual ~XmlPart() = default;
 
-    // Parses what `fill` puts straight into the parser's own buffer, a chunk at a time (fill(buffer,
-    // room) answers how many bytes it put there, 0 at the end), so no copy of the part is kept.
+    // Parses what `fill` puts straight into the parser's own buffer (fill(buffer, room) answers
+    // how many bytes it put there, 0 at the end), so no copy of the part is made. The first buffer
+    // has room for `expected` bytes and one more: a part of that size is parsed whole, in one final
+    // call (expat then keeps no line count along the way); a longer one goes on a chunk at a time.
     // Once the XML fails, `fill` is still called to the end, into a scratch buffer: the faults of
     // the bytes come before those of the XML, as when the whole part was read first. Answers the
     // XML's fault, none when the part parsed.
-    std::exception_ptr parse(const std::function<qint64(char* buffer, int room)>& fill)
+    std::exception_ptr parse(qint64 expected, const std::function<qint64(char* buffer, int room)>& fill)
     {
         const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
             XML_ParserCreateNS(nullptr, NamespaceSeparator), &XML_ParserFree);
@@ -123,26 +125,35 @@ public:
         XML_SetStartDoctypeDeclHandler(m_parser, &XmlPart::onDocumentType);
         bool parsing = true;
         std::unique_ptr<char[]> scratch;
-        for (;;) {
+        int room = static_cast<int>(
+            std::clamp<qint64>(expected + 1, ParseChunk, std::numeric_limits<int>::max() - ParseChunk));
+        for (bool ended = false; !ended;) {
             char* buffer = nullptr;
             if (parsing) {
-                buffer = static_cast<char*>(XML_GetBuffer(m_parser, ParseChunk));
+                buffer = static_cast<char*>(XML_GetBuffer(m_parser, room));
                 if (!buffer)
                     throw std::bad_alloc();
             } else {
                 if (!scratch)
                     scratch = std::make_unique<char[]>(ParseChunk);
                 buffer = scratch.get();
+                room = ParseChunk;
             }
-            const qint64 got = fill(buffer, ParseChunk);
-            if (parsing &&
-                (XML_ParseBuffer(m_parser, static_cast<int>(got), got == 0) != XML_STATUS_OK || m_failure)) {
+            int filled = 0;
+            while (filled < room) {
+                const qint64 got = fill(buffer + filled, room - filled);
+                if (got == 0) {
+                    ended = true;
+                    break;
+                }
+                filled += static_cast<int>(got);
+            }
+            if (parsing && (XML_ParseBuffer(m_parser, filled, ended) != XML_STATUS_OK || m_failure)) {
                 parsing = false;
                 if (!m_failure)
                     m_failure = std::make_exception_ptr(damaged());
             }
-            if (got == 0)
-                break;
+            room = ParseChunk;
         }
         m_parser = nullptr;
         return m_failure;
@@ -255,8 +266,11 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly))
             throw damaged();
-        // The sizes in the zip's headers are the sender's word: count what really comes out.
-        const std::exception_ptr failure = reader.parse([&](char* buffer, int room) -> qint64 {
+        // The sizes in the zip's headers are the sender's word: count what really comes out. The
+        // stated size only sizes the parser's buffer, within what the budget allows.
+        const qint64 expected =
+            std::clamp<qint64>(file.usize(), 0, std::max<qint64>(m_budget.bytesLeft.load(), 0));
+        const std::exception_ptr failure = reader.parse(expected, [&](char* buffer, int room) -> qint64 {
             const qint64 got = file.read(buffer, room);
             if (got < 0)
                 throw damaged();
