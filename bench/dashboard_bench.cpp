@@ -1,8 +1,9 @@
-// The dashboard's local-mode load over a large property: 5,000 residents, 10,000 work orders and
-// 10,000 parcels (the directory, the apartment numbers, the inspections, the orders and the
-// parcels read through their stores, the figures applied), beside the same figures made plainly:
-// the three stored lists parsed with QJsonDocument and counted in loops. `ratio` is the page's /
-// the plain one's. Not part of ctest. Run: build/bench/dashboard_bench
+// The dashboard's first local-mode load after a start over a large property: 5,000 residents,
+// 10,000 work orders and 10,000 parcels (the store file opened, the directory, the apartment
+// numbers, the inspections, the orders and the parcels read through their stores, the figures
+// applied), beside the same figures made plainly: the three lists' stored JSON texts read from
+// files, parsed with QJsonDocument and counted in loops. `ratio` is the page's / the plain one's. Not part of
+// ctest. Run: build/bench/dashboard_bench
 
 #include "against_reference.h"
 #include "bench_workspace.h"
@@ -10,11 +11,13 @@
 #include "core/directory/resident_directory_service.h"
 #include "core/front_desk/package_service.h"
 #include "core/work_orders/work_order_service.h"
+#include "durable_write.h"
 #include "features/dashboard/dashboard_page_state.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 #include "sample_parcels.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +25,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -78,25 +84,37 @@ struct StoredTexts {
     QString parcels;
 };
 
-QJsonArray listOf(const QString& text)
+QJsonArray listOf(const QString& path)
 {
-    return QJsonDocument::fromJson(text.toUtf8()).array();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
 }
 
-PlainFigures plainFigures(const StoredTexts& texts)
+// The three lists' files, as their stores encode them.
+struct StoredFiles {
+    QString residents;
+    QString orders;
+    QString parcels;
+};
+
+PlainFigures plainFigures(const StoredFiles& files)
 {
     PlainFigures f;
     QSet<QString> apartments;
-    for (const QJsonValue& v : listOf(texts.residents))
+    for (const QJsonValue& v : listOf(files.residents))
         apartments.insert(v.toObject().value(QStringLiteral("apartmentNumber")).toString());
     f.apartments = int(apartments.size());
-    for (const QJsonValue& v : listOf(texts.orders))
+    for (const QJsonValue& v : listOf(files.orders))
         f.open += v.toObject().value(QStringLiteral("status")).toString() != QLatin1String("Completed");
-    for (const QJsonValue& v : listOf(texts.parcels))
+    for (const QJsonValue& v : listOf(files.parcels))
         f.awaiting += v.toObject().value(QStringLiteral("status")).toString() == QLatin1String("Received");
     return f;
 }
 
+// The first load after a start: each iteration installs a fresh home over the same folder, so the
+// store file is opened and every list read as at a start, nothing served from memory.
 void BM_LocalLoad(benchmark::State& s)
 {
     QTemporaryDir dir;
@@ -108,21 +126,43 @@ void BM_LocalLoad(benchmark::State& s)
     prefs.setString(ResidentDirectoryService::BaseKey + QStringLiteral(".local"), texts.residents);
     prefs.setString(WorkOrderService::LocalKey, texts.orders);
     prefs.setString(PackageService::BaseKey + QStringLiteral(".local"), texts.parcels);
-    DashboardPageState page;
-    bench::run(page.load()); // the inspection file is made once, before timing
+    {
+        // The lists move into rows and the inspection file is made once, before the timing.
+        DashboardPageState page;
+        bench::run(page.load());
+    }
+    AppContext::uninstall();
+    const StoredFiles files{dir.filePath(QStringLiteral("residents.json")),
+                            dir.filePath(QStringLiteral("orders.json")),
+                            dir.filePath(QStringLiteral("parcels.json"))};
+    for (const auto& [path, text] :
+         {std::pair{&files.residents, &texts.residents}, std::pair{&files.orders, &texts.orders},
+          std::pair{&files.parcels, &texts.parcels}}) {
+        if (!bench::durableWrite(*path, text->toUtf8()))
+            throw std::runtime_error("the reference files could not be written");
+    }
+    int residents = 0;
+    qsizetype orders = 0;
+    qsizetype parcels = 0;
     bench::againstReference(
         s, "plain_parse",
         [&] {
-            return bench::elapsedMs([&] {
+            bench::installParcelHome(dir);
+            const double ms = bench::elapsedMs([&] {
+                DashboardPageState page;
                 bench::run(page.load());
                 benchmark::DoNotOptimize(page.occupied() + page.openOrders() + page.packagesAwaitingPickup());
+                residents = page.residentCount();
+                orders = page.workOrders().size();
+                parcels = page.parcels().size();
             });
+            AppContext::uninstall();
+            return ms;
         },
-        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(plainFigures(texts).apartments); }); });
-    s.counters["residents"] = page.residentCount();
-    s.counters["orders"] = double(page.workOrders().size());
-    s.counters["parcels"] = double(page.parcels().size());
-    AppContext::uninstall();
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(plainFigures(files).apartments); }); });
+    s.counters["residents"] = residents;
+    s.counters["orders"] = double(orders);
+    s.counters["parcels"] = double(parcels);
 }
 BENCHMARK(BM_LocalLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 

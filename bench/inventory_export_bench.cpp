@@ -3,10 +3,10 @@
 // items (each item names one), so the run stays within the machine's disk; both documents still
 // read a photo for every item.
 //
-// The workbook beside the least it must do: every item's photo file read and packed into a zip
-// straight with QuaZip (the writer program, libxlsxwriter, cannot share this process with
-// QuaZip); the PDF beside the same texts and photos drawn straight with QPdfWriter on one thread.
-// `ratio` is ours / the straight one's.
+// The workbook beside the least it must do: every item's photo file read, each distinct photo
+// packed once (as the workbook holds it) into a zip straight with QuaZip (the writer program,
+// libxlsxwriter, cannot share this process with QuaZip); the PDF beside the same texts and
+// photos drawn straight with QPdfWriter on one thread. `ratio` is ours / the straight one's.
 //
 // Runs on the GUI main (support/bench_main.cpp built with BENCH_GUI_MAIN): the document face
 // needs a GUI application.
@@ -21,6 +21,7 @@
 #include "pdf_reference.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <quazip.h>
@@ -72,23 +73,31 @@ Fixture& fixture()
 }
 
 // Every item's photo read whole and packed into a zip with the rows' texts, straight with QuaZip.
+// A photo several items share is packed once, as the workbook holds it once: the zip holds the
+// same bytes as the workbook.
 qint64 straightZip(const QList<InventoryItem>& items, const QString& path)
 {
     QuaZip archive(path);
     archive.open(QuaZip::mdCreate);
     QByteArray texts;
+    QHash<QString, QString> packed; // photo file to its entry
     for (const InventoryItem& item : items) {
+        QFile photo(item.photos.first());
+        photo.open(QIODevice::ReadOnly);
+        const QByteArray bytes = photo.readAll();
+        QString& entryName = packed[photo.fileName()];
+        if (entryName.isEmpty()) {
+            entryName = QStringLiteral("media/image%1.jpg").arg(packed.size());
+            QuaZipFile entry(&archive);
+            entry.open(QIODevice::WriteOnly, QuaZipNewInfo(entryName));
+            entry.write(bytes);
+            entry.close();
+        }
         texts += (QStringList{item.name, item.description, item.brand, item.category, item.unit,
-                              item.scannedText, item.location, item.status, item.notes}
+                              item.scannedText, item.location, item.status, item.notes, entryName}
                       .join(u'\t') +
                   u'\n')
                      .toUtf8();
-        QFile photo(item.photos.first());
-        photo.open(QIODevice::ReadOnly);
-        QuaZipFile entry(&archive);
-        entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("media/%1.jpg").arg(item.id)));
-        entry.write(photo.readAll());
-        entry.close();
     }
     QuaZipFile sheet(&archive);
     sheet.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("sheet.txt")));

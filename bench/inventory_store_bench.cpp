@@ -1,7 +1,8 @@
 // The inventory store's list load over 2,000 items with a photo each.
 //
-// Local: `all` in local mode (the stored rows read and converted, newest first) beside the same
-// list read plainly: its JSON text from a file, parsed, each object converted, sorted.
+// Local: the first `all` in local mode after a start (a fresh home over the same folder: the store
+// file opened, the stored rows read and converted, newest first) beside the same list read
+// plainly: its JSON text from a file, parsed, each object converted, sorted.
 //
 // Cloud, nothing changed: `all` against the workspace server (the one cloud read of rows and
 // photo rows, the photos found current in the download cache and not fetched again, the merge
@@ -61,12 +62,17 @@ InventoryItem sampleItem(int i, const QString& photo)
     return item;
 }
 
-void BM_LocalAll2000WithPhotos(benchmark::State& s)
+void installHome(const QTemporaryDir& dir)
 {
-    QTemporaryDir dir;
     Environment::Parts parts;
     parts.secrets = std::make_shared<InMemorySecretStore>();
     bench::installHome(dir, std::move(parts));
+}
+
+void BM_LocalAll2000WithPhotos(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    installHome(dir);
     InventoryService store;
     const QString photos = InventoryService::photoRoot();
     for (int i = 0; i < Count; ++i)
@@ -82,15 +88,20 @@ void BM_LocalAll2000WithPhotos(benchmark::State& s)
     plainFile.write(QJsonDocument(list).toJson(QJsonDocument::Compact));
     plainFile.close();
 
+    AppContext::uninstall();
     bench::againstReference(
         s, "plain_json",
         [&] {
-            return bench::elapsedMs([&] {
-                const QList<InventoryItem> listed = bench::run(store.all());
+            // A fresh home over the same folder: the store file opened and its rows read as at a start.
+            installHome(dir);
+            const double ms = bench::elapsedMs([&] {
+                const QList<InventoryItem> listed = bench::run(InventoryService().all());
                 if (listed.size() != Count)
                     s.SkipWithError("items were lost");
                 benchmark::DoNotOptimize(listed.size());
             });
+            AppContext::uninstall();
+            return ms;
         },
         [&] {
             return bench::elapsedMs([&] {
@@ -107,7 +118,6 @@ void BM_LocalAll2000WithPhotos(benchmark::State& s)
                 benchmark::DoNotOptimize(items.size());
             });
         });
-    AppContext::uninstall();
 }
 BENCHMARK(BM_LocalAll2000WithPhotos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -1,7 +1,7 @@
 // Preferences store throughput: one local-first store's whole list written and read back as
-// one JSON string (10,000 records, about 5 MB), and 1,000 small keys. Each write beside a durable
-// atomic write of the same bytes to a file of their own, each read beside reading that file back;
-// `ratio` is the store's time / the reference's.
+// one JSON string (10,000 records, about 5 MB), and 1,000 small keys. Each write, flushed to the
+// disk, beside a durable atomic write of the same bytes to a file of their own, each read beside
+// reading that file back; `ratio` is the store's time / the reference's.
 
 #include "against_reference.h"
 #include "durable_write.h"
@@ -83,8 +83,9 @@ void writeReference(benchmark::State& state, const QString& path, const QString&
         state.SkipWithError("the reference write failed");
 }
 
-// Writes against a durable atomic write of the same bytes, reads against reading them from that
-// file. Fixed rounds: the time is the store's, and a cached read is far quicker than its reference.
+// Writes, each flushed to the disk as a durable save is (Sync::Durable; the rows' writes always are),
+// against a durable atomic write of the same bytes, reads against reading them from that file. Fixed rounds:
+// the time is the store's, and a cached read is far quicker than its reference.
 void BM_LargeListWrite(benchmark::State& state)
 {
     TempStore temp;
@@ -92,7 +93,12 @@ void BM_LargeListWrite(benchmark::State& state)
     const QString& json = largeList();
     bench::againstReference(
         state, "durable_write",
-        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(store.setString(LargeKey, json)); }); },
+        [&] {
+            return bench::elapsedMs([&] {
+                if (!store.setString(LargeKey, json, PreferencesStore::Sync::Durable))
+                    state.SkipWithError("the list was not written");
+            });
+        },
         [&] { return bench::elapsedMs([&] { writeReference(state, temp.file(LargeKey), json); }); });
     state.SetBytesProcessed(state.iterations() * json.toUtf8().size());
     state.counters["MB"] = json.toUtf8().size() / 1e6;
@@ -191,8 +197,11 @@ void BM_SmallKeysWrite(benchmark::State& state)
         [&] {
             ++round;
             return bench::elapsedMs([&] {
-                for (int i = 0; i < SmallKeys; ++i)
-                    store.setString(smallKey(i), QStringLiteral("value-%1-%2").arg(round).arg(i));
+                for (int i = 0; i < SmallKeys; ++i) {
+                    if (!store.setString(smallKey(i), QStringLiteral("value-%1-%2").arg(round).arg(i),
+                                         PreferencesStore::Sync::Durable))
+                        state.SkipWithError("a key was not written");
+                }
             });
         },
         [&] {

@@ -1,9 +1,8 @@
 // The staff schedule's week board laid out as the page does at every rebuild: a week of 60 staff
 // and 600 entries (some overnight, some days off) indexed by person and day, then each of the
 // seven days' entries gathered in staff order with the previous day's continuations and put in
-// lanes. The figure to watch is one whole layout, well under a 16 ms frame. Beside it the same
-// layout with the lookups done plainly, every person's entries of a day found by scanning the
-// whole list, as a straightforward reading of the rules would. `ratio` is ours / the plain one's.
+// lanes. The figure to watch is one whole layout against a 16 ms frame, the time a rebuild may
+// take without a dropped frame: `ratio` is the layout's time / 16 ms.
 
 #include "against_reference.h"
 #include "core/scheduling/maintenance_schedule_service.h"
@@ -47,68 +46,20 @@ QList<QVariantMap> entryRows()
     return rows;
 }
 
-// The same gathering with each person's entries of a day found by a scan of every entry.
-QList<QVariantMap> plainEntriesForDay(const QList<QVariantMap>& entries, const QList<QVariantMap>& staff,
-                                      const QDate& day)
-{
-    const auto forStaffDay = [&](const QString& key, const QDate& d) {
-        QList<QVariantMap> found;
-        for (const QVariantMap& e : entries) {
-            if (ScheduleWeek::scheduleStaffKey(e) == key &&
-                MaintenanceScheduleService::readDate(e.value("schedule_date")) == d)
-                found.append(e);
-        }
-        return found;
-    };
-    QList<QVariantMap> rows;
-    for (const QVariantMap& person : staff) {
-        const QString key = person.value("_key").toString();
-        for (QVariantMap e : forStaffDay(key, day)) {
-            if (e.value("schedule_type").toString() == QLatin1String("Day Off"))
-                continue;
-            e.insert("_position", person.value("_position"));
-            rows.append(e);
-        }
-        for (QVariantMap e : forStaffDay(key, day.addDays(-1))) {
-            const auto start = ScheduleBoard::minutes(e.value("start_time"));
-            const auto end = ScheduleBoard::normalizedEndMinute(e, person.value("_position").toString());
-            if (e.value("schedule_type").toString() != QLatin1String("Day Off") && start && end && *end > 0 &&
-                *end < *start) {
-                e.insert("_position", person.value("_position"));
-                e.insert("_carryOver", true);
-                rows.append(e);
-            }
-        }
-    }
-    return rows;
-}
-
 void BM_LayOutAWeek(benchmark::State& state)
 {
     const QList<QVariantMap> entries = entryRows();
     const QList<QVariantMap> staff = ScheduleWeek::schedulingStaff({}, rosterRows());
-    bench::againstReference(
-        state, "plain_lookups",
-        [&] {
-            return bench::elapsedMs([&] {
-                const ScheduleWeek week(entries, staff);
-                int cards = 0;
-                for (int d = 0; d < 7; ++d)
-                    cards += int(
-                        ScheduleBoard::layoutDay(week, WeekStart.addDays(d), QStringLiteral("All")).size());
-                benchmark::DoNotOptimize(cards);
-            });
-        },
-        [&] {
-            return bench::elapsedMs([&] {
-                int cards = 0;
-                for (int d = 0; d < 7; ++d)
-                    cards +=
-                        int(ScheduleBoard::layoutDay(plainEntriesForDay(entries, staff, WeekStart.addDays(d)))
-                                .size());
-                benchmark::DoNotOptimize(cards);
-            });
+    bench::againstAllowance(state, "frame", 16.0, [&] {
+        return bench::elapsedMs([&] {
+            const ScheduleWeek week(entries, staff);
+            int cards = 0;
+            for (int d = 0; d < 7; ++d)
+                cards +=
+                    int(ScheduleBoard::layoutDay(week, WeekStart.addDays(d), QStringLiteral("All")).size());
+            benchmark::DoNotOptimize(cards);
         });
+    });
 }
 
 BENCHMARK(BM_LayOutAWeek)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);

@@ -1,9 +1,10 @@
 // Service request analytics over 10,000 requests: the figures alone (counts, tables, the average
-// completion time) and the whole PDF report (settings read, figures, layout, drawing, saving).
-// The report beside the same pages drawn straight with QPdfWriter (its texts, as many pages);
-// `ratio` is ours / the writer's. And the report without TZ against with TZ naming the same
-// zone: the local times go through a cached zone either way, so `ratio` stays near 1;
-// `uncached_ms` is the report without TZ when nothing caches the zone.
+// completion time) beside the same figures counted plainly in one pass, and the whole PDF report
+// (settings read, figures, layout, drawing, saving). The report beside the same pages drawn
+// straight with QPdfWriter (its texts, as many pages); `ratio` is ours / the writer's. And the
+// report without TZ against with TZ naming the same zone: the local times go through a cached
+// zone either way, so `ratio` stays near 1; `uncached_ms` is the report without TZ when nothing
+// caches the zone.
 // Not part of ctest. Run: build/bench/service_request_analytics_bench
 
 #include "against_reference.h"
@@ -15,10 +16,13 @@
 #include "pdf_reference.h"
 #include "platform/system_time_zone.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -50,15 +54,54 @@ QList<WorkOrder> requests(int count)
     return list;
 }
 
+// The same figures counted plainly in one pass: the counts, the cost sum, a hash of categories and
+// one of request types sorted by count, the mean completion time.
+qint64 plainFigures(const QList<WorkOrder>& orders)
+{
+    int completed = 0;
+    int emergency = 0;
+    double cost = 0;
+    QHash<QString, int> categories;
+    QHash<QString, int> types;
+    qint64 measuredMs = 0;
+    int measured = 0;
+    for (const WorkOrder& w : orders) {
+        completed += w.status == ServiceRequestAnalytics::CompletedStatus;
+        emergency += w.priority == ServiceRequestAnalytics::EmergencyPriority;
+        cost += w.cost;
+        ++categories[w.requestCategory];
+        ++types[w.requestType];
+        if (w.completedAt && w.completedAt->isValid() && w.createdAt.isValid()) {
+            const qint64 ms = w.createdAt.msecsTo(*w.completedAt);
+            if (ms >= 0) {
+                measuredMs += ms;
+                ++measured;
+            }
+        }
+    }
+    QList<std::pair<QString, int>> byCount;
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        byCount.append({it.key(), it.value()});
+    std::stable_sort(byCount.begin(), byCount.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return completed + emergency + qint64(cost) + categories.size() + byCount.size() +
+           (measured ? measuredMs / measured : 0);
+}
+
 void BM_Figures10000(benchmark::State& s)
 {
     const QList<WorkOrder> orders = requests(10000);
-    for (auto _ : s) {
-        const ServiceRequestAnalytics figures(orders);
-        benchmark::DoNotOptimize(figures.averageMs());
-    }
+    bench::againstReference(
+        s, "plain_counts",
+        [&] {
+            return bench::elapsedMs([&] {
+                const ServiceRequestAnalytics figures(orders);
+                benchmark::DoNotOptimize(figures.averageMs());
+            });
+        },
+        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(plainFigures(orders)); }); });
 }
-BENCHMARK(BM_Figures10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Figures10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 // The report's texts: the headline figures and each table's rows.
 bench::PdfPages pagesOf(const QList<WorkOrder>& orders, const QByteArray& pdf)

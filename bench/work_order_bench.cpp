@@ -1,9 +1,10 @@
-// Service request store: `all` over 10,000 requests kept on this computer (no cloud: decode, sort)
-// against the same rows read straight from SQLite, saving one request into those 10,000 against a
-// durable atomic write of that request's bytes, one save at 100,000 requests against one at 1,000,
-// and a read of 1,000 requests against the workspace server when nothing changed (three cloud
-// lists, the merge and the local write) against the same requests sent straight and the list's
-// rows read straight. `ratio` is the store's time / the reference's.
+// Service request store: the first `all` after a start over 10,000 requests kept on this computer
+// (no cloud: the store opened, its rows read, decoded, sorted) against the same records' JSON text
+// read from a file and parsed, saving one request into those 10,000 against a durable atomic write
+// of that request's bytes, one save at 100,000 requests against one at 1,000, and a read of 1,000 requests
+// against the workspace server when nothing changed (three cloud lists, the merge and the local write)
+// against the same requests sent straight and the list's rows read straight. `ratio` is the store's time /
+// the reference's.
 //
 // The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
 // a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
@@ -23,6 +24,7 @@
 #include "rest_replay.h"
 #include "straight_rows.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -75,32 +78,51 @@ void installHome(QTemporaryDir& dir, std::unique_ptr<QNetworkAccessManager> netw
     bench::installHome(dir, std::move(parts));
 }
 
+// The first read after a start: each iteration installs a fresh home over the same folder, so the
+// store file is opened and its rows read as at a start, nothing served from memory. Beside it the
+// same stored records read plainly: their JSON text read from a file, parsed, each object
+// converted, sorted newest first.
 void BM_AllLocal10000(benchmark::State& s)
 {
     QTemporaryDir dir;
     installHome(dir);
-    Environment::current().prefs().setString(WorkOrderService::LocalKey,
-                                             WorkOrderService::encode(requests(10000)));
-    WorkOrderService store;
-    // The first read moves the stored text into rows, once: the loop times the reads after it.
-    QCoro::waitFor(store.all());
-    const bench::StraightRows rows(Environment::current().prefs().filePath());
+    const QString stored = WorkOrderService::encode(requests(10000));
+    Environment::current().prefs().setString(WorkOrderService::LocalKey, stored);
+    // The first read moves the stored text into rows, once, before the timing.
+    QCoro::waitFor(WorkOrderService().all());
+    AppContext::uninstall();
+    const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
+    if (!bench::durableWrite(plainPath, stored.toUtf8()))
+        throw std::runtime_error("the reference file could not be written");
     bench::againstReference(
-        s, "straight_rows",
+        s, "plain_json",
         [&] {
-            return bench::elapsedMs([&] {
+            installHome(dir);
+            const double ms = bench::elapsedMs([&] {
+                WorkOrderService store;
                 const auto list = QCoro::waitFor(store.all());
-                benchmark::DoNotOptimize(list.size());
+                if (list.size() != 10000)
+                    s.SkipWithError("the first read did not find every request");
             });
+            AppContext::uninstall();
+            return ms;
         },
         [&] {
             return bench::elapsedMs([&] {
-                const auto list = rows.list<WorkOrder>(WorkOrderService::LocalKey);
-                if (list.size() != 10000)
-                    s.SkipWithError("the straight read did not find every row");
+                QFile file(plainPath);
+                if (!file.open(QIODevice::ReadOnly))
+                    s.SkipWithError("the reference file could not be read");
+                const QJsonArray read = QJsonDocument::fromJson(file.readAll()).array();
+                QList<WorkOrder> list;
+                list.reserve(read.size());
+                for (const QJsonValue& value : read)
+                    list.append(WorkOrder::fromJson(value.toObject()));
+                std::stable_sort(list.begin(), list.end(), [](const WorkOrder& a, const WorkOrder& b) {
+                    return a.createdAt > b.createdAt;
+                });
+                benchmark::DoNotOptimize(list.size());
             });
         });
-    AppContext::uninstall();
 }
 BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 

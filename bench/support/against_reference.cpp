@@ -32,4 +32,22 @@ void againstReference(benchmark::State& s, const std::string& referenceName,
     s.counters["ratio"] = measuredMs / referenceMs;
 }
 
+void againstAllowance(benchmark::State& s, const std::string& allowanceName, double allowanceMs,
+                      const std::function<double()>& measured)
+{
+    double measuredMs = 0;
+    int n = 0;
+    for (auto _ : s) {
+        const double ms = measured();
+        measuredMs += ms;
+        s.SetIterationTime(ms / 1000.0);
+        ++n;
+    }
+    if (n == 0)
+        return;
+    s.counters["ms"] = measuredMs / n;
+    s.counters[allowanceName + "_ms"] = allowanceMs;
+    s.counters["ratio"] = measuredMs / n / allowanceMs;
+}
+
 } // namespace bench

@@ -18,4 +18,10 @@ double elapsedMs(const std::function<void()>& work);
 void againstReference(benchmark::State& s, const std::string& referenceName,
                       const std::function<double()>& measured, const std::function<double()>& reference);
 
+// Each iteration runs `measured` (answering its milliseconds) against a fixed allowance, such as a
+// 16 ms frame, when the time a user waits for matters rather than another way of doing the work.
+// Counters: `ms`, `<allowanceName>_ms` and `ratio`, the mean measured time / the allowance.
+void againstAllowance(benchmark::State& s, const std::string& allowanceName, double allowanceMs,
+                      const std::function<double()>& measured);
+
 } // namespace bench

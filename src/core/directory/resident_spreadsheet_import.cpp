@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -107,6 +109,22 @@ void putMetadata(ResidentImportResult& result, QHash<QString, qsizetype>& index,
     result.apartmentMetadata.append({apartment, std::move(metadata)});
 }
 
+// "850" or "850.5" (ASCII digits, one optional fraction) split into its whole and fraction digits;
+// none for any other text.
+std::optional<std::pair<QStringView, QStringView>> plainDecimal(const QString& text)
+{
+    const auto digits = [](QStringView part) {
+        return !part.isEmpty() &&
+               std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const qsizetype point = text.indexOf(u'.');
+    const QStringView whole = QStringView(text).left(point < 0 ? text.size() : point);
+    const QStringView fraction = point < 0 ? QStringView() : QStringView(text).mid(point + 1);
+    if (!digits(whole) || (point >= 0 && !digits(fraction)))
+        return std::nullopt;
+    return std::pair{whole, fraction};
+}
+
 // Blank, or a text a sheet puts where it has no value; compared lower-cased.
 bool isPlaceholderValue(const QString& trimmed)
 {
@@ -149,6 +167,17 @@ bool ResidentSpreadsheetImport::isApartmentNumber(const QString& text)
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9#][A-Za-z0-9 .#/_-]*$"));
     if (text.size() > 32 || isPlaceholderValue(text))
         return false;
+    // The common case checked by hand; anything else as the pattern says.
+    const auto alnum = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    const auto allowed = [&](char16_t c) {
+        return alnum(c) || c == u' ' || c == u'.' || c == u'#' || c == u'/' || c == u'_' || c == u'-';
+    };
+    const char16_t first = text.front().unicode();
+    if ((alnum(first) || first == u'#') &&
+        std::all_of(text.begin() + 1, text.end(), [&](QChar c) { return allowed(c.unicode()); }))
+        return true;
     return pattern.match(text).hasMatch();
 }
 
@@ -163,6 +192,17 @@ CellReading<qint64> ResidentSpreadsheetImport::readSquareFootage(const QString& 
     const QString t = text.trimmed();
     if (isPlaceholderValue(t))
         return {};
+    // Plain digits with an optional fraction, as a number cell reads, without the pattern: the
+    // same rules as below.
+    if (const std::optional<std::pair<QStringView, QStringView>> plain = plainDecimal(t)) {
+        const auto& [whole, fraction] = *plain;
+        if ((fraction.size() == 3 && whole.size() <= 3) || whole.size() > 15)
+            return {.unreadable = true};
+        qint64 value = whole.toLongLong();
+        if (!fraction.isEmpty() && fraction[0] >= u'5')
+            ++value;
+        return {.value = value};
+    }
     const QRegularExpressionMatch m = footage.match(t);
     if (!m.hasMatch())
         return {.unreadable = true};
@@ -195,6 +235,27 @@ CellReading<QString> ResidentSpreadsheetImport::readDate(const QString& text, bo
             return {.unreadable = true};
         return {.value = QDate(year, month, day).toString(Qt::ISODate)};
     };
+    // "yyyy-MM-dd" as the workbook reader gives a date cell, read without the patterns.
+    if (t.size() == 10 && t[4] == u'-' && t[7] == u'-') {
+        const auto number = [&](qsizetype from, qsizetype length) {
+            int value = 0;
+            for (qsizetype i = from; i < from + length; ++i) {
+                const char16_t c = t[i].unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                value = value * 10 + (c - u'0');
+            }
+            return value;
+        };
+        const int year = number(0, 4);
+        const int month = number(5, 2);
+        const int day = number(8, 2);
+        // Already the form a valid date is written in.
+        if (year >= 1000 && QDate::isValid(year, month, day))
+            return {.value = t};
+        if (year >= 0 && month >= 0 && day >= 0)
+            return date(year, month, day);
+    }
     if (const auto m = iso.match(t); m.hasMatch())
         return date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (const auto m = us.match(t); m.hasMatch())

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -36,8 +37,8 @@ constexpr qint64 MaxColumns = 16'384;
 // The last day a date serial can name (9999-12-31).
 constexpr double MaxDateSerial = 2'958'465.0;
 
-// Room kept free for each read of a part's unpacked bytes.
-constexpr qsizetype ReadChunk = 64 * 1024;
+// The unpacked bytes handed to the XML parser at a time.
+constexpr int ParseChunk = 64 * 1024;
 
 const QByteArray OldFormatSignature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 
@@ -73,85 +74,26 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 KB").arg(bytes / 1024);
 }
 
-// What the reader may still spend: unpacked bytes and cells. Cells are spent from two threads (the
+// What the reader may still spend: unpacked bytes and cells. Both are spent from two threads (the
 // shared strings are read beside the sheet).
 struct Budget {
-    qint64 bytesLeft;
+    std::atomic<qint64> bytesLeft;
     std::atomic<qint64> cellsLeft;
     qint64 maxBytes;
     qint64 maxCells;
 
+    void spendBytes(qint64 count)
+    {
+        if (bytesLeft.fetch_sub(count) - count < 0)
+            throw AppError::generic(QStringLiteral("The workbook is too large to import (over %1 unpacked).")
+                                        .arg(sizeText(maxBytes)));
+    }
     void spendCells(qint64 count)
     {
         if (cellsLeft.fetch_sub(count) - count < 0)
             throw AppError::generic(
                 QStringLiteral("The workbook has too many cells to import (over %1).").arg(maxCells));
     }
-};
-
-// The workbook's zip container.
-class Package {
-public:
-    Package(const QByteArray& bytes, Budget& budget) : m_buffer(), m_zip(&m_buffer), m_budget(budget)
-    {
-        m_buffer.setData(bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        // It began as a zip: one that cannot be opened was cut short or damaged.
-        if (!m_zip.open(QuaZip::mdUnzip))
-            throw damaged();
-        const QStringList names = m_zip.getFileNameList();
-        for (const QString& name : names)
-            m_names.insert(name.toLower(), name);
-    }
-
-    bool has(const QString& part) const { return m_names.contains(part.toLower()); }
-
-    // The part's bytes, unpacked; none when the package lacks it.
-    std::optional<QByteArray> read(const QString& part)
-    {
-        const auto found = m_names.constFind(part.toLower());
-        if (found == m_names.constEnd())
-            return std::nullopt;
-        if (!m_zip.setCurrentFile(*found, QuaZip::csSensitive))
-            throw damaged();
-        QuaZipFile file(&m_zip);
-        if (!file.open(QIODevice::ReadOnly))
-            throw damaged();
-        // The sizes in the zip's headers are the sender's word: count what really comes out. The
-        // stated size only reserves room, within what the budget allows.
-        QByteArray out;
-        out.reserve(std::clamp<qint64>(file.usize(), 0, m_budget.bytesLeft) + 1);
-        for (;;) {
-            // Never room for much more than the budget: one byte past it tells the part is over.
-            if (out.capacity() - out.size() < ReadChunk)
-                out.reserve(out.size() + std::min<qint64>(std::max<qsizetype>(out.size(), ReadChunk),
-                                                          m_budget.bytesLeft + 1));
-            const qsizetype at = out.size();
-            out.resize(out.capacity());
-            const qint64 got = file.read(out.data() + at, out.size() - at);
-            out.resize(at + std::max<qint64>(got, 0));
-            if (got < 0)
-                throw damaged();
-            if (got == 0)
-                break;
-            if (got > m_budget.bytesLeft)
-                throw AppError::generic(
-                    QStringLiteral("The workbook is too large to import (over %1 unpacked).")
-                        .arg(sizeText(m_budget.maxBytes)));
-            m_budget.bytesLeft -= got;
-        }
-        file.close();
-        // A wrong checksum shows only at the close.
-        if (file.getZipError() != UNZ_OK)
-            throw damaged();
-        return out;
-    }
-
-private:
-    QBuffer m_buffer;
-    QuaZip m_zip;
-    Budget& m_budget;
-    QHash<QString, QString> m_names; // lower-cased part name to its name in the zip
 };
 
 // One XML part read with expat, namespaces resolved: a name arrives as "namespace\x01local", or as
@@ -162,26 +104,59 @@ class XmlPart {
 public:
     virtual ~XmlPart() = default;
 
-    void parse(const QByteArray& bytes)
+    // Parses what `fill` puts straight into the parser's own buffer (fill(buffer, room) answers
+    // how many bytes it put there, 0 at the end), so no copy of the part is made. The first buffer
+    // has room for `expected` bytes and one more: a part of that size is parsed whole, in one final
+    // call (expat then keeps no line count along the way); a longer one goes on a chunk at a time.
+    // Once the XML fails, `fill` is still called to the end, into a scratch buffer: the faults of
+    // the bytes come before those of the XML, as when the whole part was read first. Answers the
+    // XML's fault, none when the part parsed.
+    std::exception_ptr parse(qint64 expected, const std::function<qint64(char* buffer, int room)>& fill)
     {
-        if (bytes.size() > std::numeric_limits<int>::max())
-            throw damaged();
         const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
             XML_ParserCreateNS(nullptr, NamespaceSeparator), &XML_ParserFree);
         if (!parser)
             throw std::bad_alloc();
         m_parser = parser.get();
+        m_failure = nullptr;
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &XmlPart::onStart, &XmlPart::onEnd);
         XML_SetCharacterDataHandler(m_parser, &XmlPart::onText);
         XML_SetStartDoctypeDeclHandler(m_parser, &XmlPart::onDocumentType);
-        const XML_Status status =
-            XML_Parse(m_parser, bytes.constData(), static_cast<int>(bytes.size()), XML_TRUE);
+        bool parsing = true;
+        std::unique_ptr<char[]> scratch;
+        int room = static_cast<int>(
+            std::clamp<qint64>(expected + 1, ParseChunk, std::numeric_limits<int>::max() - ParseChunk));
+        for (bool ended = false; !ended;) {
+            char* buffer = nullptr;
+            if (parsing) {
+                buffer = static_cast<char*>(XML_GetBuffer(m_parser, room));
+                if (!buffer)
+                    throw std::bad_alloc();
+            } else {
+                if (!scratch)
+                    scratch = std::make_unique<char[]>(ParseChunk);
+                buffer = scratch.get();
+                room = ParseChunk;
+            }
+            int filled = 0;
+            while (filled < room) {
+                const qint64 got = fill(buffer + filled, room - filled);
+                if (got == 0) {
+                    ended = true;
+                    break;
+                }
+                filled += static_cast<int>(got);
+            }
+            if (parsing && (XML_ParseBuffer(m_parser, filled, ended) != XML_STATUS_OK || m_failure)) {
+                parsing = false;
+                if (!m_failure)
+                    m_failure = std::make_exception_ptr(damaged());
+            }
+            room = ParseChunk;
+        }
         m_parser = nullptr;
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-        if (status != XML_STATUS_OK)
-            throw damaged();
+        return m_failure;
     }
 
 protected:
@@ -260,6 +235,62 @@ private:
 
     XML_Parser m_parser = nullptr;
     std::exception_ptr m_failure;
+};
+
+// The workbook's zip container.
+class Package {
+public:
+    Package(const QByteArray& bytes, Budget& budget) : m_buffer(), m_zip(&m_buffer), m_budget(budget)
+    {
+        m_buffer.setData(bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        // It began as a zip: one that cannot be opened was cut short or damaged.
+        if (!m_zip.open(QuaZip::mdUnzip))
+            throw damaged();
+        const QStringList names = m_zip.getFileNameList();
+        for (const QString& name : names)
+            m_names.insert(name.toLower(), name);
+    }
+
+    bool has(const QString& part) const { return m_names.contains(part.toLower()); }
+
+    // The part unpacked into `reader` as it comes out of the zip; false when the package lacks it.
+    // The unpacking's faults (a size over the budget, a wrong checksum) come first, then the XML's.
+    bool parse(const QString& part, XmlPart& reader)
+    {
+        const auto found = m_names.constFind(part.toLower());
+        if (found == m_names.constEnd())
+            return false;
+        if (!m_zip.setCurrentFile(*found, QuaZip::csSensitive))
+            throw damaged();
+        QuaZipFile file(&m_zip);
+        if (!file.open(QIODevice::ReadOnly))
+            throw damaged();
+        // The sizes in the zip's headers are the sender's word: count what really comes out. The
+        // stated size only sizes the parser's buffer, within what the budget allows.
+        const qint64 expected =
+            std::clamp<qint64>(file.usize(), 0, std::max<qint64>(m_budget.bytesLeft.load(), 0));
+        const std::exception_ptr failure = reader.parse(expected, [&](char* buffer, int room) -> qint64 {
+            const qint64 got = file.read(buffer, room);
+            if (got < 0)
+                throw damaged();
+            m_budget.spendBytes(got);
+            return got;
+        });
+        file.close();
+        // A wrong checksum shows only at the close.
+        if (file.getZipError() != UNZ_OK)
+            throw damaged();
+        if (failure)
+            std::rethrow_exception(failure);
+        return true;
+    }
+
+private:
+    QBuffer m_buffer;
+    QuaZip m_zip;
+    Budget& m_budget;
+    QHash<QString, QString> m_names; // lower-cased part name to its name in the zip
 };
 
 // The text of an element and its children, the phonetic runs ("rPh") that only spell out a
@@ -361,8 +392,7 @@ QHash<QString, Relationship> readRelationships(Package& package, const QString& 
         const QString& m_folder;
     };
     Reader reader(folder);
-    if (const std::optional<QByteArray> bytes = package.read(relsPart))
-        reader.parse(*bytes);
+    package.parse(relsPart, reader);
     return reader.out;
 }
 
@@ -375,7 +405,7 @@ std::optional<Relationship> firstOfType(const QHash<QString, Relationship>& rels
     return std::nullopt;
 }
 
-QList<QString> readSharedStrings(const QByteArray& bytes, Budget& budget)
+QList<QString> readSharedStrings(Package& package, const QString& part, Budget& budget)
 {
     class Reader final : public XmlPart {
     public:
@@ -406,7 +436,7 @@ QList<QString> readSharedStrings(const QByteArray& bytes, Budget& budget)
         ElementText m_item;
     };
     Reader reader(budget);
-    reader.parse(bytes);
+    package.parse(part, reader);
     return reader.strings;
 }
 
@@ -457,8 +487,7 @@ DateKind classifyFormat(const QString& code)
 QList<DateKind> readStyles(Package& package, const QString& part)
 {
     QList<DateKind> styles;
-    const std::optional<QByteArray> bytes = package.read(part);
-    if (!bytes)
+    if (!package.has(part))
         return styles;
     QHash<int, DateKind> formats;
     for (int id = 14; id <= 17; ++id)
@@ -501,7 +530,8 @@ QList<DateKind> readStyles(Package& package, const QString& part)
         QList<DateKind>& m_styles;
         bool m_inCellXfs = false;
     };
-    Reader(formats, styles).parse(*bytes);
+    Reader reader(formats, styles);
+    package.parse(part, reader);
     return styles;
 }
 
@@ -861,9 +891,8 @@ QList<QStringList> readRows(Package& package, const QString& part, const SheetCo
     std::optional<SheetRows> reader;
     std::exception_ptr failure;
     try {
-        const std::optional<QByteArray> bytes = package.read(part);
         reader.emplace(context, budget);
-        reader->parse(*bytes);
+        package.parse(part, *reader);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -938,12 +967,9 @@ std::optional<XlsxSheet> XlsxReader::readFirstSheet(const QByteArray& bytes, con
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     if (const auto office = firstOfType(rootRels, u"/officeDocument"))
         workbookPart = office->target;
-    const std::optional<QByteArray> workbook = package.read(workbookPart);
-    if (!workbook)
-        throw notWorkbook();
-
     WorkbookPart parts;
-    parts.parse(*workbook);
+    if (!package.parse(workbookPart, parts))
+        throw notWorkbook();
     const QList<WorkbookPart::Sheet>& sheets = parts.sheets;
     const bool date1904 = parts.date1904;
     if (sheets.isEmpty())
@@ -961,11 +987,13 @@ std::optional<XlsxSheet> XlsxReader::readFirstSheet(const QByteArray& bytes, con
 
     const auto sharedPart = firstOfType(workbookRels, u"/sharedStrings");
     const auto stylesPart = firstOfType(workbookRels, u"/styles");
-    // Unpacked here, one part after the other; read on a thread of their own.
-    std::optional<QByteArray> sharedBytes = sharedPart ? package.read(sharedPart->target) : std::nullopt;
+    // Unpacked and read on a thread of their own, from a zip reader of their own over the same bytes.
     std::future<QList<QString>> sharedStrings =
-        std::async(std::launch::async, [bytes = std::move(sharedBytes), &budget] {
-            return bytes ? readSharedStrings(*bytes, budget) : QList<QString>();
+        std::async(std::launch::async, [&bytes, part = sharedPart ? sharedPart->target : QString(), &budget] {
+            if (part.isEmpty())
+                return QList<QString>();
+            Package own(bytes, budget);
+            return readSharedStrings(own, part, budget);
         });
     std::optional<QList<DateKind>> styles;
     try {

@@ -191,6 +191,14 @@ TEST(XlsxReader, SizesAreCappedBeforeTheyCostMemory)
     ASSERT_LT(bomb.size(), 16 * 1024);
     EXPECT_EQ(refusalOf(bomb, small),
               QStringLiteral("The workbook is too large to import (over 64 KB unpacked)."));
+    // The part is parsed as it is unpacked: XML that fails at its first bytes is still unpacked
+    // and counted to its end, the size told before the fault of the XML.
+    XlsxReader::Limits roomier = small;
+    roomier.maxUncompressedBytes = 1024 * 1024;
+    const QByteArray brokenBomb = wb::zip(wb::minimalParts(sheetOf(QByteArray(8 * 1024 * 1024, '<'))));
+    ASSERT_LT(brokenBomb.size(), 16 * 1024);
+    EXPECT_EQ(refusalOf(brokenBomb, roomier),
+              QStringLiteral("The workbook is too large to import (over 1 MB unpacked)."));
 
     // One cell in the sheet's last row and column would spread over many empty ones.
     const QByteArray farCell =
