@@ -192,23 +192,24 @@ CellReading<qint64> ResidentSpreadsheetImport::readSquareFootage(const QString& 
     const QString t = text.trimmed();
     if (isPlaceholderValue(t))
         return {};
-    // Plain digits with an optional fraction, as a number cell reads, without the pattern: the
-    // same rules as below.
+    // Plain digits with an optional fraction, as a number cell reads, are split without the pattern.
+    QString whole;
+    QStringView fraction;
+    bool grouped = false; // written with thousands separators
+    QRegularExpressionMatch m;
     if (const std::optional<std::pair<QStringView, QStringView>> plain = plainDecimal(t)) {
-        const auto& [whole, fraction] = *plain;
-        if ((fraction.size() == 3 && whole.size() <= 3) || whole.size() > 15)
+        whole = plain->first.toString();
+        fraction = plain->second;
+    } else {
+        m = footage.match(t);
+        if (!m.hasMatch())
             return {.unreadable = true};
-        qint64 value = whole.toLongLong();
-        if (!fraction.isEmpty() && fraction[0] >= u'5')
-            ++value;
-        return {.value = value};
+        whole = m.captured(1);
+        grouped = whole.contains(u',');
+        whole.remove(u',');
+        fraction = m.capturedView(2);
     }
-    const QRegularExpressionMatch m = footage.match(t);
-    if (!m.hasMatch())
-        return {.unreadable = true};
-    const QString whole = m.captured(1).remove(u',');
-    const QString fraction = m.captured(2);
-    if (fraction.size() == 3 && !m.captured(1).contains(u',') && whole.size() <= 3)
+    if (fraction.size() == 3 && !grouped && whole.size() <= 3)
         return {.unreadable = true};
     // More digits than any footage has: not a footage.
     if (whole.size() > 15)
