@@ -8,7 +8,7 @@
 
 DirectoryState& DirectoryState::shared()
 {
-    return AppContext::current().directory();
+    return AppContext::current().state<DirectoryState>();
 }
 
 SerialWriteLock& residentWritesLock()
