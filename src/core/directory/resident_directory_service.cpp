@@ -12,6 +12,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
+#include "core/store/store_lock.h"
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
@@ -27,6 +28,11 @@
 #include <algorithm>
 #include <memory>
 #include <variant>
+
+SerialWriteLock& residentWritesLock()
+{
+    return storeLockFor(ResidentDirectoryService::BaseKey);
+}
 
 QList<Resident> ResidentDirectoryService::decode(const QString& stored)
 {

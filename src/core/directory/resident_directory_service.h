@@ -24,6 +24,11 @@ struct DirectoryState;
 //
 // Every write takes the store's turn (residentWritesLock), so a save that starts while an
 // update is between its read and its write runs after it, and neither is overwritten.
+class SerialWriteLock;
+
+// The residents' store lock of the current home (its store lock of BaseKey).
+SerialWriteLock& residentWritesLock();
+
 class ResidentDirectoryService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.resident_directory.v1");
