@@ -32,6 +32,8 @@ SerialWriteLock& residentWritesLock();
 class ResidentDirectoryService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.resident_directory.v1");
+    // Pulls do not retry a push the server answered with a failure for this long.
+    static constexpr int ReplayPauseMs = 10000;
     using Store = LocalFirstStore<Resident>;
     static inline const QString NotFound = QStringLiteral("Resident record was not found.");
     static inline const QString Unwritable = QStringLiteral("The resident directory could not be saved.");
