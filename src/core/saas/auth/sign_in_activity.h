@@ -5,8 +5,8 @@
 
 // Tells the authentication gate that a password sign-in is running, so that the backend's
 // sign-in event does not open the shell before the invitation has been accepted; the gate
-// decides when the sign-in has finished. One per home: AppContext::signInActivity(), made by the composition
-// root.
+// decides when the sign-in has finished. One per home (AppContext::signInActivity()), made by
+// the composition root.
 class SignInActivity : public QObject {
     Q_OBJECT
 public:
