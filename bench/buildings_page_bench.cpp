@@ -55,7 +55,7 @@ struct BenchEnv {
         parts.appDataDir = dir.filePath(QStringLiteral("appdata"));
         parts.documentsDir = dir.filePath(QStringLiteral("documents"));
         parts.clock = std::make_unique<SystemClock>();
-        AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+        AppContext::install(AppContext::compose(std::make_unique<Environment>(std::move(parts))));
         QList<Resident> residents;
         QStringList extra;
         QMap<QString, QString> types;

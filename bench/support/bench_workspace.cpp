@@ -75,7 +75,7 @@ void installHome(const QTemporaryDir& dir, Environment::Parts parts)
     parts.documentsDir = dir.filePath(QStringLiteral("documents"));
     if (!parts.clock)
         parts.clock = std::make_unique<SystemClock>();
-    AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+    AppContext::install(AppContext::compose(std::make_unique<Environment>(std::move(parts))));
 }
 
 WorkspaceServer& workspaceServer(const QString& folderPrefix)

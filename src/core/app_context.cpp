@@ -1,16 +1,5 @@
 #include "core/app_context.h"
 
-#include "core/directory/directory_state.h"
-#include "core/inspections/inspection_database_service.h"
-#include "core/localization/app_locale_controller.h"
-#include "core/saas/auth/deep_link_service.h"
-#include "core/saas/auth/local_auth_callback_server.h"
-#include "core/saas/auth/sign_in_activity.h"
-#include "core/saas/data/organization_media_storage.h"
-#include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/access_control.h"
-#include "core/saas/tenant/tenant_session.h"
-#include "core/store/record_id.h"
 #include "platform/environment.h"
 
 namespace {
@@ -19,27 +8,23 @@ namespace {
 AppContext* g_current = nullptr;
 } // namespace
 
-AppContext::AppContext(std::unique_ptr<Environment> environment)
-    : m_environment(std::move(environment)), m_locale(std::make_unique<AppLocaleController>()),
-      m_tenantSession(new TenantSession()), m_accessControl(new AccessControl()),
-      m_signInActivity(new SignInActivity()), m_saasRuntime(std::make_unique<SaasRuntimeState>()),
-      m_deepLinks(std::make_unique<DeepLinkState>()),
-      m_loopbackCallback(std::make_unique<LoopbackCallbackState>()),
-      m_mediaHashes(std::make_unique<MediaHashCache>()), m_directory(std::make_unique<DirectoryState>()),
-      m_recordIds(std::make_unique<RecordIdGenerator>())
-{
-    // Sign-out closes the organization's inspection file, so the next user opens their own.
-    inspectionCloser = [this]() { return attached<InspectionDatabaseService>().close(); };
-}
+AppContext::AppContext(std::unique_ptr<Environment> environment) : m_environment(std::move(environment)) {}
 
 AppContext::~AppContext()
 {
     // What the upper layers attached may still use the services, and the services the environment.
-    while (!m_attached.empty())
-        m_attached.pop_back();
-    m_deepLinks.reset();
-    m_loopbackCallback.reset();
-    m_saasRuntime.reset();
+    release(m_attached);
+    release(m_states);
+}
+
+void AppContext::release(Slots& held)
+{
+    // Taken out before it goes: a destructor that reaches this home finds the rest intact.
+    while (!held.empty()) {
+        Owned last = std::move(held.back().second);
+        held.pop_back();
+        last.reset();
+    }
 }
 
 AppContext& AppContext::current()
@@ -74,5 +59,5 @@ void AppContext::uninstall()
 
 std::unique_ptr<AppContext> AppContext::createDefault()
 {
-    return std::make_unique<AppContext>(Environment::createDefault());
+    return compose(Environment::createDefault());
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/directory/property_settings_source.h"
-#include "core/saas/auth/auth_wait.h"
-
 #include <QObject>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -15,22 +14,19 @@
 class AccessControl;
 class AppLocaleController;
 class Environment;
-class RecordIdGenerator;
 class SignInActivity;
 class TenantSession;
-struct DeepLinkState;
-struct DirectoryState;
-struct LoopbackCallbackState;
-struct MediaHashCache;
-struct SaasRuntimeState;
 
-// The one home of the process's state: the platform environment, the services that live as long
+// The one home of the process's state: the platform environment, the objects that live as long
 // as the process, the state of the services of static operations, and the objects the upper
 // layers attach (the root application object, the QML singletons). main() installs one; each
 // test installs a fresh one, so nothing carries over from one test to the next.
+//
+// The home knows no service: each service keeps its own state here (state<T>()), and the
+// composition root (app/app_home.cpp) makes the long-lived services, wires them to each other
+// and hands them in (compose()). Nothing in core includes the root, so the home closes no cycle.
 class AppContext {
 public:
-    explicit AppContext(std::unique_ptr<Environment> environment);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -41,28 +37,38 @@ public:
     // Replaces (and destroys) the installed home and makes the new one's environment current.
     static void install(std::unique_ptr<AppContext> context);
     static void uninstall();
+    // A home over `environment` with the long-lived services made and wired; made by the
+    // composition root.
+    static std::unique_ptr<AppContext> compose(std::unique_ptr<Environment> environment);
     // The running application's home over the standard folders.
     static std::unique_ptr<AppContext> createDefault();
 
     Environment& environment() { return *m_environment; }
-    AppLocaleController& locale() { return *m_locale; }
-    TenantSession& tenantSession() { return *m_tenantSession; }
-    AccessControl& accessControl() { return *m_accessControl; }
-    SignInActivity& signInActivity() { return *m_signInActivity; }
+    // The long-lived services the root made (app/app_home.cpp). Services below the root are
+    // handed what they need instead of asking here.
+    AppLocaleController& locale();
+    TenantSession& tenantSession();
+    AccessControl& accessControl();
+    SignInActivity& signInActivity();
 
-    // Configuration of the services of static operations; tests set these on their fresh home.
-    AuthWait::Fn authWait;                                  // empty: real timers
-    std::function<QCoro::Task<void>()> inspectionCloser;    // closes the open inspection database
-    PropertySettingsSource::Factory propertySettingsSource; // empty: the blank source
+    // Closes the open inspection database at sign-out; the root sets it, tests replace it.
+    std::function<QCoro::Task<void>()> inspectionCloser;
 
-    // State of the services of static operations, used by those services only.
-    SaasRuntimeState& saasRuntime() { return *m_saasRuntime; }
-    DeepLinkState& deepLinks() { return *m_deepLinks; }
-    LoopbackCallbackState& loopbackCallback() { return *m_loopbackCallback; }
-    MediaHashCache& mediaHashes() { return *m_mediaHashes; }
-    DirectoryState& directory() { return *m_directory; }
-    // One for the process: ids of new records stay increasing across every page and service.
-    RecordIdGenerator& recordIds() { return *m_recordIds; }
+    // The state of type T that a service of static operations keeps for this home, made (empty)
+    // on first use. States go after the attached objects, in the reverse order of their making.
+    template <class T> T& state()
+    {
+        if (T* found = find<T>(m_states))
+            return *found;
+        return adopt(std::make_unique<T>());
+    }
+    // Hands this home an object the root made; it goes as a state does.
+    template <class T> T& adopt(std::unique_ptr<T> object)
+    {
+        T& result = *object;
+        m_states.emplace_back(typeid(T), Owned(object.release(), [](void* p) { delete static_cast<T*>(p); }));
+        return result;
+    }
 
     // The one object of type T that an upper layer keeps for as long as this home lives (the
     // root application object, a QML singleton), made on first use. T is a QObject made from
@@ -70,32 +76,36 @@ public:
     template <class T> T& attached()
     {
         static_assert(std::is_base_of_v<QObject, T>);
-        const std::type_index key(typeid(T));
-        for (const auto& [type, object] : m_attached) {
-            if (type == key)
-                return *static_cast<T*>(object.get());
-        }
-        std::unique_ptr<QObject> made;
+        if (T* found = find<T>(m_attached))
+            return *found;
+        T* made = nullptr;
         if constexpr (std::is_constructible_v<T, AppContext&>)
-            made.reset(new T(*this));
+            made = new T(*this);
         else
-            made.reset(new T());
-        T& result = *static_cast<T*>(made.get());
-        m_attached.emplace_back(key, std::move(made));
-        return result;
+            made = new T();
+        m_attached.emplace_back(typeid(T), Owned(made, [](void* p) { delete static_cast<T*>(p); }));
+        return *made;
     }
 
 private:
+    using Owned = std::unique_ptr<void, void (*)(void*)>;
+    using Slots = std::vector<std::pair<std::type_index, Owned>>;
+
+    explicit AppContext(std::unique_ptr<Environment> environment);
+
+    template <class T> static T* find(const Slots& held)
+    {
+        const std::type_index key(typeid(T));
+        for (const auto& [type, object] : held) {
+            if (type == key)
+                return static_cast<T*>(object.get());
+        }
+        return nullptr;
+    }
+    // Destroys the slots last made first; what one destroys may still reach the others.
+    static void release(Slots& held);
+
     std::unique_ptr<Environment> m_environment;
-    std::unique_ptr<AppLocaleController> m_locale;
-    std::unique_ptr<TenantSession> m_tenantSession;
-    std::unique_ptr<AccessControl> m_accessControl;
-    std::unique_ptr<SignInActivity> m_signInActivity;
-    std::unique_ptr<SaasRuntimeState> m_saasRuntime;
-    std::unique_ptr<DeepLinkState> m_deepLinks;
-    std::unique_ptr<LoopbackCallbackState> m_loopbackCallback;
-    std::unique_ptr<MediaHashCache> m_mediaHashes;
-    std::unique_ptr<DirectoryState> m_directory;
-    std::unique_ptr<RecordIdGenerator> m_recordIds;
-    std::vector<std::pair<std::type_index, std::unique_ptr<QObject>>> m_attached;
+    Slots m_states;
+    Slots m_attached;
 };

@@ -1,9 +1,8 @@
 #include "core/cloud_card_state.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "platform/backend/backend_client.h"
 
 CloudCardState::CloudCardState(QString channelPrefix, QString table, QString loadFailure, QObject* parent)
@@ -79,8 +78,7 @@ void CloudCardState::rowDeleted(const QJsonObject& oldKey)
 
 QCoro::Task<QString> CloudCardState::activeOrganization()
 {
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> organization = co_await OrganizationSource::current().activeOrganizationId();
     if (!organization || organization->isEmpty())
         throw AppError::state(QStringLiteral("No active organization"));
     co_return *organization;

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Every include under src/<folder> that the pattern matches, as "<file>: <line>"; fails the
-// test when the folder holds too few sources to be the real one.
-QStringList includesMatching(const QString& folder, const QString& pattern)
+// Every line under src/<folder> that the pattern matches (an include, a call), as "<file>: <line>";
+// fails the test when the folder holds too few sources to be the real one.
+QStringList linesMatching(const QString& folder, const QString& pattern)
 {
     const QString root = sourcePath(QStringLiteral("/src/")) + folder;
     const QRegularExpression include(pattern, QRegularExpression::MultilineOption);
@@ -39,8 +39,8 @@ QStringList includesMatching(const QString& folder, const QString& pattern)
 TEST(Layering, PlatformIncludesNoUpperLayer)
 {
     const QStringList offenders =
-        includesMatching(QStringLiteral("platform"),
-                         QStringLiteral(R"(^\s*#\s*include\s*[<"](core|app|features)/[^">]*[">])"));
+        linesMatching(QStringLiteral("platform"),
+                      QStringLiteral(R"(^\s*#\s*include\s*[<"](core|app|features)/[^">]*[">])"));
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -48,10 +48,38 @@ TEST(Layering, PlatformIncludesNoUpperLayer)
 // repositories and services; the backend's error and sign-in types are theirs to read.
 TEST(Layering, FeaturesReachTheCloudOnlyThroughTheCore)
 {
-    const QStringList offenders = includesMatching(
+    const QStringList offenders = linesMatching(
         QStringLiteral("features"),
         QStringLiteral(
             R"(^\s*#\s*include\s*[<"]platform/backend/(?!backend_error\.h|auth_types\.h)[^">]*[">])"));
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
+}
+
+// The home (core/app_context) knows no service, and the composition root (src/app/composition)
+// that makes and wires them sits above the core: a home that included a service, or a core unit
+// that included the root, would close an include cycle through every service again.
+TEST(Layering, TheHomeIncludesNoServiceAndTheCoreNoApplication)
+{
+    QStringList offenders;
+    for (const QString& line :
+         linesMatching(QStringLiteral("core"), QStringLiteral(R"(^\s*#\s*include\s*"core/[^"]*")"))) {
+        if (line.startsWith(QLatin1String("app_context.")) &&
+            !line.endsWith(QLatin1String("\"core/app_context.h\"")))
+            offenders << line;
+    }
+    offenders << linesMatching(QStringLiteral("core"),
+                               QStringLiteral(R"(^\s*#\s*include\s*[<"]app/[^">]*[">])"));
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
+}
+
+// Services and page states are handed the tenancy through the OrganizationSource the root
+// installs; none asks the home for the tenant session or the access control.
+TEST(Layering, NoServiceOrPageAsksTheHomeForTheTenancy)
+{
+    const QString ask =
+        QStringLiteral(R"(AppContext::current\(\)\s*\.\s*(tenantSession|accessControl)\s*\()");
+    QStringList offenders = linesMatching(QStringLiteral("core"), ask);
+    offenders << linesMatching(QStringLiteral("features"), ask);
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -48,7 +48,7 @@ void TestEnv::installUnwritable()
 
 void TestEnv::install(Environment::Parts parts)
 {
-    AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+    AppContext::install(AppContext::compose(std::make_unique<Environment>(std::move(parts))));
     for (const auto& configure : m_configure)
         configure(AppContext::current());
 }

@@ -1,6 +1,7 @@
 #include "core/directory/apartment_type_service.h"
 
 #include "core/app_error.h"
+#include "core/directory/building_service.h"
 #include "core/directory/directory_state.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"

@@ -5,6 +5,7 @@
 #include "core/directory/directory_state.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
 #include "core/store/json_text.h"
+#include "core/store/store_lock.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
@@ -13,6 +14,11 @@
 #include <QSet>
 
 #include <algorithm>
+
+SerialWriteLock& apartmentWritesLock()
+{
+    return storeLockFor(BuildingService::ExtraApartmentsKey);
+}
 
 QCoro::Task<QString> BuildingService::storedKey() const
 {

@@ -8,6 +8,12 @@
 
 #include <qcoro/qcorotask.h>
 
+class SerialWriteLock;
+
+// The one lock of the current home for the extra apartments, unit types and square footages
+// (its store lock of BuildingService::ExtraApartmentsKey).
+SerialWriteLock& apartmentWritesLock();
+
 // The building's apartment numbers: those its residents carry plus the extra apartments that
 // have no resident yet, kept per organization as one JSON list of numbers.
 class BuildingService {

@@ -16,11 +16,9 @@ struct DirectoryState {
     static DirectoryState& shared();
 };
 
-// The locks that make each directory store's read-change-write one step, shared by every
-// service of the current home: the residents', and one for the extra apartments, unit types
-// and square footages.
-SerialWriteLock& residentWritesLock();
-SerialWriteLock& apartmentWritesLock();
+// The locks that make each directory store's read-change-write one step are the home's store
+// locks of the stores' keys: residentWritesLock() (resident_directory_service.h) and
+// apartmentWritesLock() (building_service.h).
 
 // A directory store's local key for the organization an operation began in (empty: the local
 // key), as TenantScopedStorage::keyFor makes it.

@@ -34,8 +34,8 @@ struct DirectoryState;
 // replays them in one batch and keeps those still waiting in its snapshot, over the cloud's copy,
 // so a page that replaces its list with a snapshot never drops them. A screen queues residents
 // in the same step as it saves them. A replay the server answered with a failure is not tried
-// again by the pulls of the next RetryPauseMs (the reloads its own writes cause among them),
-// unless a save queues residents again.
+// again by the pulls of the next ResidentDirectoryService::ReplayPauseMs (the reloads its own
+// writes cause among them), unless a save queues residents again.
 //
 // A resident the cloud refuses for a reason no retry cures (a photo that is no picture or that
 // the storage will not take, a row refused by the table's rules) is parked with the reason: it
@@ -51,9 +51,6 @@ public:
 
     explicit DirectorySyncService(DirectoryState& state);
     DirectorySyncService(); // on DirectoryState::shared()
-
-    // Pulls do not retry a push the server answered with a failure for this long.
-    static constexpr int RetryPauseMs = 10000;
 
     // None without a ready cloud or an active organization; the empty snapshot when the
     // organization has no building. With preserveLocalPhotos, a local resident lends its photo

@@ -1,12 +1,11 @@
 #include "core/directory/property_settings_service.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/directory/directory_state.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/saas/tenant/tenant_scoped_storage.h"
-#include "core/saas/tenant/tenant_session.h"
 #include "core/store/json_text.h"
 #include "core/store/store_log.h"
 #include "platform/backend/backend_client.h"
@@ -39,7 +38,7 @@ QCoro::Task<std::optional<Tenancy>> cloudTenancy()
 {
     if (!SaasRuntime::cloudReady() || !SaasRuntime::client())
         co_return std::nullopt;
-    const auto org = co_await AppContext::current().tenantSession().activeOrganizationId();
+    const auto org = co_await OrganizationSource::current().activeOrganizationId();
     if (!org || org->isEmpty())
         co_return std::nullopt;
     co_return Tenancy{SaasRuntime::client(), *org};

@@ -14,9 +14,14 @@ public:
     }
 };
 
+// The current home's replacement source; empty: the settings store.
+struct SourceFactory {
+    PropertySettingsSource::Factory make;
+};
+
 PropertySettingsSource::Factory& factory()
 {
-    return AppContext::current().propertySettingsSource;
+    return AppContext::current().state<SourceFactory>().make;
 }
 
 } // namespace

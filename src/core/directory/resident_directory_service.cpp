@@ -5,13 +5,13 @@
 #include "core/directory/apartment_type_service.h"
 #include "core/directory/building_service.h"
 #include "core/directory/directory_state.h"
-#include "core/directory/directory_sync_service.h"
 #include "core/directory/property_settings_service.h"
 #include "core/directory/resident_spreadsheet_import.h"
 #include "core/directory/supabase_directory_repository.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/tenant/cloud_tenancy.h"
 #include "core/store/json_text.h"
+#include "core/store/store_lock.h"
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
@@ -27,6 +27,11 @@
 #include <algorithm>
 #include <memory>
 #include <variant>
+
+SerialWriteLock& residentWritesLock()
+{
+    return storeLockFor(ResidentDirectoryService::BaseKey);
+}
 
 QList<Resident> ResidentDirectoryService::decode(const QString& stored)
 {
@@ -107,7 +112,7 @@ public:
 
     // A failed push wrote the building and apartments before it, and the open pages reload on
     // those writes: without a pause each reload would push again.
-    int replayPauseMs() const override { return DirectorySyncService::RetryPauseMs; }
+    int replayPauseMs() const override { return ReplayPauseMs; }
 
     // The directory reads the cloud through its snapshot: nothing is asked before the queue's
     // replay, and no row is final.

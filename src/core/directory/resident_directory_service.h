@@ -24,9 +24,16 @@ struct DirectoryState;
 //
 // Every write takes the store's turn (residentWritesLock), so a save that starts while an
 // update is between its read and its write runs after it, and neither is overwritten.
+class SerialWriteLock;
+
+// The residents' store lock of the current home (its store lock of BaseKey).
+SerialWriteLock& residentWritesLock();
+
 class ResidentDirectoryService {
 public:
     static inline const QString BaseKey = QStringLiteral("vantorel.resident_directory.v1");
+    // Pulls do not retry a push the server answered with a failure for this long.
+    static constexpr int ReplayPauseMs = 10000;
     using Store = LocalFirstStore<Resident>;
     static inline const QString NotFound = QStringLiteral("Resident record was not found.");
     static inline const QString Unwritable = QStringLiteral("The resident directory could not be saved.");

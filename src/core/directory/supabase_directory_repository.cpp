@@ -1,11 +1,10 @@
 #include "core/directory/supabase_directory_repository.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/directory/apartment_order.h"
 #include "core/saas/data/organization_media_storage.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/store/json_text.h"
 #include "core/store/parked_records.h"
 #include "platform/backend/backend_client.h"
@@ -284,8 +283,7 @@ QCoro::Task<std::optional<SupabaseDirectoryRepository>> SupabaseDirectoryReposit
     BackendClient* client = SaasRuntime::client();
     if (!client)
         co_return std::nullopt;
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> organization = co_await OrganizationSource::current().activeOrganizationId();
     if (!organization || organization->isEmpty())
         co_return std::nullopt;
     co_return SupabaseDirectoryRepository(*client, *organization);
@@ -505,6 +503,206 @@ QCoro::Task<CloudDirectorySnapshot> SupabaseDirectoryRepository::readSnapshot(QL
 
 // --- Push ------------------------------------------------------------------------------------
 
+namespace {
+
+using Refusal = SupabaseDirectoryRepository::Refusal;
+
+// The residents a push leaves out, each once, with the first reason the cloud gave.
+struct PushRefusals {
+    QSet<QString> ids;
+    QList<Refusal> list;
+
+    void add(const Resident& r, const std::exception_ptr& failure)
+    {
+        if (ids.contains(r.id))
+            return;
+        ids.insert(r.id);
+        list.append(Refusal{r, refusalReason(failure)});
+    }
+};
+
+// The residents that give each apartment its occupancy: the local directory's, else the pushed.
+QHash<QString, QList<Resident>> residentsByApartment(const QList<Resident>& local,
+                                                     const QList<Resident>& pushed)
+{
+    QHash<QString, QList<Resident>> byApartment;
+    for (const Resident& r : local)
+        byApartment[r.apartmentNumber].append(r);
+    for (const Resident& r : pushed) {
+        if (!byApartment.contains(r.apartmentNumber))
+            byApartment[r.apartmentNumber].append(r);
+    }
+    return byApartment;
+}
+
+// What the apartments' upsert gave: the id of each number written, the failure of each refused.
+struct WrittenApartments {
+    QHash<QString, QString> idOf;
+    QHash<QString, std::exception_ptr> refused;
+};
+
+// Upserts the building's apartments: the local numbers over what the cloud holds of them.
+QCoro::Task<WrittenApartments> writeApartments(BackendClient* client, QString org, QString buildingId,
+                                               SupabaseDirectoryRepository::LocalApartments local,
+                                               QHash<QString, QList<Resident>> byApartment)
+{
+    const QJsonArray existing = co_await readAll(
+        client->from(ApartmentsTable)
+            .select(QStringLiteral("id, apartment_number, unit_type, square_footage, occupancy_status"))
+            .eq(QStringLiteral("organization_id"), org)
+            .eq(QStringLiteral("building_id"), buildingId)
+            .order(QStringLiteral("apartment_number"))
+            .order(QStringLiteral("id")));
+    QHash<QString, QJsonObject> existingByNumber;
+    for (const QJsonValue& v : existing) {
+        const QJsonObject row = v.toObject();
+        const QString number = columnText(row, "apartment_number");
+        if (!number.isEmpty())
+            existingByNumber.insert(number, row);
+    }
+    const QList<QJsonObject> apartments = apartmentRows(org, buildingId, local.numbers, existingByNumber,
+                                                        local.unitTypes, local.squareFootages, byApartment);
+    const SentRows upserted = co_await inBatchesSparing(apartments, [&](QJsonArray batch) {
+        return client->from(ApartmentsTable)
+            .select(QStringLiteral("id, apartment_number"))
+            .upsert(batch, QStringLiteral("building_id,apartment_number"), true);
+    });
+    WrittenApartments written;
+    for (const QJsonValue& v : upserted.written)
+        written.idOf.insert(columnText(v.toObject(), "apartment_number"), columnText(v.toObject(), "id"));
+    for (auto it = upserted.refused.constBegin(); it != upserted.refused.constEnd(); ++it)
+        written.refused.insert(columnText(apartments[it.key()], "apartment_number"), it.value());
+    co_return written;
+}
+
+// The building's resident rows as a push matches them: by client id, by apartment and name,
+// and the photo path of each cloud id.
+struct CloudResidentIndex {
+    QHash<QString, QString> idByClient;
+    QHash<QString, QString> photoById;
+    QHash<QString, QString> idByKey;
+};
+
+QCoro::Task<CloudResidentIndex> readResidentIndex(BackendClient* client, QString org, QString buildingId)
+{
+    const QJsonArray rows =
+        co_await readAll(client->from(ResidentsTable)
+                             .select(QStringLiteral("id, client_record_id, apartment_id, name, photo_path"))
+                             .eq(QStringLiteral("organization_id"), org)
+                             .eq(QStringLiteral("building_id"), buildingId)
+                             .order(QStringLiteral("name"))
+                             .order(QStringLiteral("id")));
+    CloudResidentIndex index;
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        const QString id = columnText(row, "id");
+        const QString clientId = columnText(row, "client_record_id");
+        if (!id.isEmpty() && !clientId.isEmpty())
+            index.idByClient.insert(clientId, id);
+        const QString photo = columnText(row, "photo_path");
+        if (!id.isEmpty() && !photo.isEmpty())
+            index.photoById.insert(id, photo);
+        const QString apartmentId = columnText(row, "apartment_id");
+        if (!apartmentId.isEmpty() && !columnText(row, "name").isEmpty())
+            index.idByKey.insert(nameKey(apartmentId, columnText(row, "name")), id);
+    }
+    co_return index;
+}
+
+// The resident rows to send: one per target, an existing row (updated through an upsert on its
+// id) or a new one ("#<n>" until inserted). A later resident that finds the same target replaces
+// the earlier one's values, as one request per resident in list order would; each row remembers
+// the residents it carries.
+struct ResidentRows {
+    QList<QJsonObject> updates;
+    QList<QList<Resident>> updateCarries;
+    QHash<QString, qsizetype> updateAt;
+    QList<QJsonObject> inserts;
+    QList<QList<Resident>> insertCarries;
+    QHash<QString, qsizetype> insertAt;
+    QList<Resident> carried;
+
+    // Places r's row at `target` (empty: a new one); returns the target the row now has.
+    QString place(const Resident& r, QJsonObject row, QString target, bool isNew)
+    {
+        if (!isNew) {
+            row.insert(QStringLiteral("id"), target);
+            placeAt(target, row, r, updates, updateCarries, updateAt);
+        } else {
+            if (target.isEmpty())
+                target = QLatin1Char('#') + QString::number(inserts.size());
+            placeAt(target, row, r, inserts, insertCarries, insertAt);
+        }
+        carried.append(r);
+        return target;
+    }
+
+private:
+    static void placeAt(const QString& target, const QJsonObject& row, const Resident& r,
+                        QList<QJsonObject>& rows, QList<QList<Resident>>& carries,
+                        QHash<QString, qsizetype>& at)
+    {
+        if (const auto found = at.constFind(target); found != at.constEnd()) {
+            rows[*found] = row;
+            carries[*found].append(r);
+            return;
+        }
+        at.insert(target, rows.size());
+        rows.append(row);
+        carries.append(QList<Resident>{r});
+    }
+};
+
+// The photo path r's row carries: its new photo uploaded (the old one removed when it was the
+// organization's own), else the cloud's old path. None when the upload was refused for good:
+// r is then refused alone; a failure a retry may cure passes.
+QCoro::Task<std::optional<QJsonValue>> residentPhotoValue(const SupabaseDirectoryRepository* repository,
+                                                          BackendClient* client, QString org, Resident r,
+                                                          QString oldPhoto, PushRefusals* refusals)
+{
+    if (r.photoBase64.isEmpty())
+        co_return textOrNull(oldPhoto);
+    QString path;
+    std::exception_ptr photoFailure;
+    try {
+        path = co_await repository->uploadResidentPhoto(r.id, r.photoBase64);
+    } catch (...) {
+        photoFailure = std::current_exception();
+    }
+    if (photoFailure) {
+        if (retryCanCure(photoFailure))
+            std::rethrow_exception(photoFailure);
+        refusals->add(r, photoFailure);
+        co_return std::nullopt;
+    }
+    if (!oldPhoto.isEmpty() && oldPhoto != path &&
+        OrganizationMediaStorage::belongsToOrganization(oldPhoto, org))
+        co_await client->storage()
+            .from(SupabaseDirectoryRepository::AssetsBucket)
+            .remove(QStringList(oldPhoto));
+    co_return QJsonValue(path);
+}
+
+// Sends the planned rows; the residents a refused row carried are refused with it.
+QCoro::Task<void> sendResidentRows(BackendClient* client, ResidentRows rows, PushRefusals* refusals)
+{
+    const SentRows updated = co_await inBatchesSparing(rows.updates, [&](QJsonArray batch) {
+        return client->from(ResidentsTable).upsert(batch, QStringLiteral("id"));
+    });
+    for (auto it = updated.refused.constBegin(); it != updated.refused.constEnd(); ++it) {
+        for (const Resident& r : rows.updateCarries[it.key()])
+            refusals->add(r, it.value());
+    }
+    const SentRows inserted = co_await inBatchesSparing(
+        rows.inserts, [&](QJsonArray batch) { return client->from(ResidentsTable).insert(batch); });
+    for (auto it = inserted.refused.constBegin(); it != inserted.refused.constEnd(); ++it) {
+        for (const Resident& r : rows.insertCarries[it.key()])
+            refusals->add(r, it.value());
+    }
+}
+
+} // namespace
+
 QCoro::Task<SupabaseDirectoryRepository::PushResult>
 SupabaseDirectoryRepository::pushResidents(PropertySettings settings, QList<Resident> residents,
                                            LocalApartments local) const
@@ -514,173 +712,43 @@ SupabaseDirectoryRepository::pushResidents(PropertySettings settings, QList<Resi
         throw AppError::state(NoBuilding);
     const QString buildingId = columnText(*building, "id");
     const QString org = m_organizationId;
-    PushResult result;
-    QSet<QString> refusedIds;
-    const auto refuse = [&](const Resident& r, std::exception_ptr failure) {
-        if (refusedIds.contains(r.id))
-            return;
-        refusedIds.insert(r.id);
-        result.refused.append(Refusal{r, refusalReason(failure)});
-    };
-
-    QHash<QString, QList<Resident>> byApartment;
-    for (const Resident& r : std::as_const(local.residents))
-        byApartment[r.apartmentNumber].append(r);
+    const WrittenApartments apartments = co_await writeApartments(
+        m_client, org, buildingId, local, residentsByApartment(local.residents, residents));
+    CloudResidentIndex cloud = co_await readResidentIndex(m_client, org, buildingId);
+    PushRefusals refusals;
+    ResidentRows rows;
     for (const Resident& r : std::as_const(residents)) {
-        if (!byApartment.contains(r.apartmentNumber))
-            byApartment[r.apartmentNumber].append(r);
-    }
-
-    const QJsonArray existingApartments = co_await readAll(
-        m_client->from(ApartmentsTable)
-            .select(QStringLiteral("id, apartment_number, unit_type, square_footage, occupancy_status"))
-            .eq(QStringLiteral("organization_id"), org)
-            .eq(QStringLiteral("building_id"), buildingId)
-            .order(QStringLiteral("apartment_number"))
-            .order(QStringLiteral("id")));
-    QHash<QString, QJsonObject> existingByNumber;
-    for (const QJsonValue& v : existingApartments) {
-        const QJsonObject row = v.toObject();
-        const QString number = columnText(row, "apartment_number");
-        if (!number.isEmpty())
-            existingByNumber.insert(number, row);
-    }
-    const QList<QJsonObject> apartments = apartmentRows(org, buildingId, local.numbers, existingByNumber,
-                                                        local.unitTypes, local.squareFootages, byApartment);
-    BackendClient* client = m_client;
-    const SentRows upserted = co_await inBatchesSparing(apartments, [&](QJsonArray batch) {
-        return client->from(ApartmentsTable)
-            .select(QStringLiteral("id, apartment_number"))
-            .upsert(batch, QStringLiteral("building_id,apartment_number"), true);
-    });
-    QHash<QString, QString> apartmentIdOf;
-    for (const QJsonValue& v : upserted.written)
-        apartmentIdOf.insert(columnText(v.toObject(), "apartment_number"), columnText(v.toObject(), "id"));
-    // A resident whose apartment the cloud refused is refused with it.
-    QHash<QString, std::exception_ptr> refusedApartments;
-    for (auto it = upserted.refused.constBegin(); it != upserted.refused.constEnd(); ++it)
-        refusedApartments.insert(columnText(apartments[it.key()], "apartment_number"), it.value());
-
-    // Residents: the building's rows, by client id, by id (photo) and by apartment and name.
-    const QJsonArray existingResidents =
-        co_await readAll(m_client->from(ResidentsTable)
-                             .select(QStringLiteral("id, client_record_id, apartment_id, name, photo_path"))
-                             .eq(QStringLiteral("organization_id"), org)
-                             .eq(QStringLiteral("building_id"), buildingId)
-                             .order(QStringLiteral("name"))
-                             .order(QStringLiteral("id")));
-    QHash<QString, QString> cloudIdByClient;
-    QHash<QString, QString> photoById;
-    QHash<QString, QString> cloudIdByKey;
-    for (const QJsonValue& v : existingResidents) {
-        const QJsonObject row = v.toObject();
-        const QString id = columnText(row, "id");
-        const QString clientId = columnText(row, "client_record_id");
-        if (!id.isEmpty() && !clientId.isEmpty())
-            cloudIdByClient.insert(clientId, id);
-        const QString photo = columnText(row, "photo_path");
-        if (!id.isEmpty() && !photo.isEmpty())
-            photoById.insert(id, photo);
-        const QString apartmentId = columnText(row, "apartment_id");
-        if (!apartmentId.isEmpty() && !columnText(row, "name").isEmpty())
-            cloudIdByKey.insert(nameKey(apartmentId, columnText(row, "name")), id);
-    }
-
-    // One row per target: an existing row (updated through an upsert on its id) or a new one.
-    // A later resident that finds the same target replaces the earlier one's values, as one
-    // request per resident in list order would; each row remembers the residents it carries.
-    QList<QJsonObject> updates;
-    QList<QList<Resident>> updateCarries;
-    QHash<QString, qsizetype> updateAt;
-    QList<QJsonObject> inserts;
-    QList<QList<Resident>> insertCarries;
-    QHash<QString, qsizetype> insertAt;
-    QList<Resident> carried;
-    const StorageBucket bucket = m_client->storage().from(AssetsBucket);
-    for (const Resident& r : std::as_const(residents)) {
-        if (const auto refusedApartment = refusedApartments.constFind(r.apartmentNumber);
-            refusedApartment != refusedApartments.constEnd()) {
-            refuse(r, *refusedApartment);
+        // A resident whose apartment the cloud refused is refused with it.
+        if (const auto refused = apartments.refused.constFind(r.apartmentNumber);
+            refused != apartments.refused.constEnd()) {
+            refusals.add(r, *refused);
             continue;
         }
-        const auto apartmentId = apartmentIdOf.constFind(r.apartmentNumber);
-        if (apartmentId == apartmentIdOf.constEnd())
+        const auto apartmentId = apartments.idOf.constFind(r.apartmentNumber);
+        if (apartmentId == apartments.idOf.constEnd())
             continue;
         const QString key = nameKey(*apartmentId, r.name);
-        QString target = cloudIdByClient.value(r.id);
+        QString target = cloud.idByClient.value(r.id);
         if (target.isEmpty())
-            target = cloudIdByKey.value(key);
+            target = cloud.idByKey.value(key);
         const bool isNew = target.isEmpty() || target.startsWith(QLatin1Char('#'));
-        const QString oldPhoto = isNew ? QString() : photoById.value(target);
-
-        QJsonValue photoPath = textOrNull(oldPhoto);
-        if (!r.photoBase64.isEmpty()) {
-            // Bytes that are no picture, or that the storage will not take, are refused with
-            // this resident alone.
-            QString path;
-            std::exception_ptr photoFailure;
-            try {
-                path = co_await uploadResidentPhoto(r.id, r.photoBase64);
-            } catch (...) {
-                photoFailure = std::current_exception();
-            }
-            if (photoFailure) {
-                if (retryCanCure(photoFailure))
-                    std::rethrow_exception(photoFailure);
-                refuse(r, photoFailure);
-                continue;
-            }
-            if (!oldPhoto.isEmpty() && oldPhoto != path &&
-                OrganizationMediaStorage::belongsToOrganization(oldPhoto, org))
-                co_await bucket.remove(QStringList(oldPhoto));
-            photoPath = path;
-        }
-
-        QJsonObject row = residentRow(r, org, buildingId, *apartmentId, photoPath);
-        if (!isNew) {
-            row.insert(QStringLiteral("id"), target);
-            if (updateAt.contains(target)) {
-                updates[updateAt.value(target)] = row;
-                updateCarries[updateAt.value(target)].append(r);
-            } else {
-                updateAt.insert(target, updates.size());
-                updates.append(row);
-                updateCarries.append(QList<Resident>());
-                updateCarries.last().append(r);
-            }
-        } else {
-            if (target.isEmpty()) {
-                target = QLatin1Char('#') + QString::number(inserts.size());
-                insertAt.insert(target, inserts.size());
-                inserts.append(row);
-                insertCarries.append(QList<Resident>());
-                insertCarries.last().append(r);
-            } else {
-                inserts[insertAt.value(target)] = row;
-                insertCarries[insertAt.value(target)].append(r);
-            }
-        }
-        cloudIdByClient.insert(r.id, target);
-        cloudIdByKey.insert(key, target);
-        carried.append(r);
+        const QString oldPhoto = isNew ? QString() : cloud.photoById.value(target);
+        const std::optional<QJsonValue> photoPath =
+            co_await residentPhotoValue(this, m_client, org, r, oldPhoto, &refusals);
+        if (!photoPath)
+            continue;
+        target = rows.place(r, residentRow(r, org, buildingId, *apartmentId, *photoPath), target, isNew);
+        cloud.idByClient.insert(r.id, target);
+        cloud.idByKey.insert(key, target);
     }
-    const SentRows updated = co_await inBatchesSparing(updates, [&](QJsonArray batch) {
-        return client->from(ResidentsTable).upsert(batch, QStringLiteral("id"));
-    });
-    for (auto it = updated.refused.constBegin(); it != updated.refused.constEnd(); ++it) {
-        for (const Resident& r : updateCarries[it.key()])
-            refuse(r, it.value());
-    }
-    const SentRows inserted = co_await inBatchesSparing(
-        inserts, [&](QJsonArray batch) { return client->from(ResidentsTable).insert(batch); });
-    for (auto it = inserted.refused.constBegin(); it != inserted.refused.constEnd(); ++it) {
-        for (const Resident& r : insertCarries[it.key()])
-            refuse(r, it.value());
-    }
-    for (const Resident& r : std::as_const(carried)) {
-        if (!refusedIds.contains(r.id))
+    const QList<Resident> carried = rows.carried;
+    co_await sendResidentRows(m_client, std::move(rows), &refusals);
+    PushResult result;
+    for (const Resident& r : carried) {
+        if (!refusals.ids.contains(r.id))
             result.written.append(r);
     }
+    result.refused = refusals.list;
     co_return result;
 }
 

@@ -1,9 +1,8 @@
 #include "core/front_desk/parcel_handover_service.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/tenant/cloud_tenancy.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "platform/backend/backend_client.h"
 
 #include <QJsonArray>
@@ -30,7 +29,7 @@ QCoro::Task<QJsonObject> ParcelHandoverService::call(QString action, QJsonObject
     if (!client->auth().currentSession())
         throw AppError::state(NotConnectedMessage);
     QPointer<BackendClient> guard(client);
-    const std::optional<QString> org = co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> org = co_await OrganizationSource::current().activeOrganizationId();
     if (!guard || !guard->auth().currentSession())
         throw AppError::state(NotConnectedMessage);
     QJsonObject body{{QStringLiteral("action"), action},

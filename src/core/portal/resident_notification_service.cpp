@@ -1,8 +1,7 @@
 #include "core/portal/resident_notification_service.h"
 
-#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/store/stored_records.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
@@ -27,8 +26,7 @@ QString currentUserId(BackendClient* client)
 
 QCoro::Task<QString> currentCompany()
 {
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> organization = co_await OrganizationSource::current().activeOrganizationId();
     co_return organization.value_or(QString());
 }
 

@@ -46,7 +46,7 @@ const QString NotStoredMessage =
 
 SaasRuntimeState& runtimeState()
 {
-    return AppContext::current().saasRuntime();
+    return AppContext::current().state<SaasRuntimeState>();
 }
 
 // The JSON object in the middle part of a three-part token, if it decodes at every step.

@@ -15,7 +15,7 @@ qint64 RecordIdGenerator::next(const Clock& clock)
 qint64 nextRecordMicros()
 {
     AppContext& home = AppContext::current();
-    return home.recordIds().next(home.environment().clock());
+    return home.state<RecordIdGenerator>().next(home.environment().clock());
 }
 
 QString newRecordId()

@@ -1,9 +1,8 @@
 #include "core/work_orders/service_request_number_service.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/directory/property_settings_service.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 
@@ -22,8 +21,7 @@ QString ServiceRequestNumberService::format(qint64 number)
 QCoro::Task<QString> ServiceRequestNumberService::nextNumber()
 {
     QString scope;
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> organization = co_await OrganizationSource::current().activeOrganizationId();
     if (organization && !organization->isEmpty()) {
         scope = *organization;
     } else {

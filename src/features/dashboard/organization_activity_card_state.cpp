@@ -2,9 +2,8 @@
 
 #include "core/activity/activity_text.h"
 #include "core/activity/audit_log_repository.h"
-#include "core/app_context.h"
 #include "core/localization/app_strings.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/store/json_text.h"
 
 OrganizationActivityCardState::OrganizationActivityCardState(QObject* parent)
@@ -15,7 +14,7 @@ OrganizationActivityCardState::OrganizationActivityCardState(QObject* parent)
 QCoro::Task<CloudCardState::CardRead> OrganizationActivityCardState::read(QPointer<CloudCardState> self)
 {
     CardRead read;
-    read.membership = co_await AppContext::current().tenantSession().currentMembership();
+    read.membership = co_await OrganizationSource::current().currentMembership();
     const QString role = read.membership ? read.membership->role : QString();
     if (role != QLatin1String("owner") && role != QLatin1String("admin") &&
         role != QLatin1String("manager")) {

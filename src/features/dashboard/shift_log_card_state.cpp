@@ -2,10 +2,9 @@
 
 #include "core/activity/activity_text.h"
 #include "core/activity/shift_log_repository.h"
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/localization/app_strings.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/store/json_text.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -54,7 +53,7 @@ bool ShiftLogCardState::canWriteInstructions() const
 QCoro::Task<CloudCardState::CardRead> ShiftLogCardState::read(QPointer<CloudCardState> self)
 {
     CardRead read;
-    read.membership = co_await AppContext::current().tenantSession().currentMembership();
+    read.membership = co_await OrganizationSource::current().currentMembership();
     read.organizationId = co_await activeOrganization();
     follow(self, read.organizationId);
     read.rows = co_await ShiftLogRepository::newestOfCloud(read.organizationId);
@@ -195,7 +194,7 @@ QCoro::Task<void> ShiftLogCardState::save(std::optional<QJsonObject> existing, D
         QString organization = remembered;
         if (organization.isEmpty()) {
             const std::optional<QString> active =
-                co_await AppContext::current().tenantSession().activeOrganizationId();
+                co_await OrganizationSource::current().activeOrganizationId();
             organization = active.value_or(QString());
         }
         if (!repository || user.isEmpty() || organization.isEmpty())

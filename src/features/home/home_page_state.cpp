@@ -7,6 +7,7 @@
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/data/staff_presence_service.h"
 #include "core/saas/tenant/access_control.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/ui/leave_guard.h"
 #include "features/home/shell_modules.h"
 
@@ -66,7 +67,7 @@ QCoro::Task<void> HomePageState::readLevel()
 {
     // An unreadable level gives the least access.
     const std::optional<AppAccessLevel> level = co_await readOr(
-        AppAccessLevel::residentPortal, [] { return AppContext::current().accessControl().currentLevel(); });
+        AppAccessLevel::residentPortal, [] { return OrganizationSource::current().currentLevel(); });
     if (level)
         applyLevel(*level);
 }

@@ -1,12 +1,11 @@
 #include "features/parking/parking_garage_manager_page_state.h"
 
-#include "core/app_context.h"
 #include "core/directory/property_settings_service.h"
 #include "core/localization/app_strings.h"
 #include "core/parking/parking_report_pdf.h"
 #include "core/parking/parking_rules.h"
 #include "core/parking/supabase_parking_repository.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/store/json_text.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -290,8 +289,7 @@ QCoro::Task<void> ParkingGarageManagerPageState::load()
 {
     QPointer<ParkingGarageManagerPageState> self(this);
     const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> organization = co_await OrganizationSource::current().activeOrganizationId();
     if (!self)
         co_return;
     if (!cloud || !organization || organization->isEmpty()) {

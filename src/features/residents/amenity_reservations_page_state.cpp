@@ -1,10 +1,9 @@
 #include "features/residents/amenity_reservations_page_state.h"
 
 #include "core/amenities/supabase_amenity_repository.h"
-#include "core/app_context.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/auth/saas_auth_service.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/store/json_text.h"
 #include "features/residents/amenity_presentation.h"
 #include "platform/backend/backend_error.h"
@@ -34,8 +33,7 @@ QCoro::Task<AmenityPageLists> readAmenityPageLists(SupabaseAmenityRepository clo
                                                    QString userId)
 {
     AmenityPageLists read;
-    const std::optional<QString> active =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> active = co_await OrganizationSource::current().activeOrganizationId();
     if (!active || active->isEmpty())
         throw std::runtime_error("No active organization");
     read.organization = *active;

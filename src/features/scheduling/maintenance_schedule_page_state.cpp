@@ -1,10 +1,9 @@
 #include "features/scheduling/maintenance_schedule_page_state.h"
 
-#include "core/app_context.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
-#include "core/saas/tenant/access_control.h"
 #include "core/saas/tenant/cloud_tenancy.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/scheduling/maintenance_schedule_pdf_service.h"
 #include "core/scheduling/schedule_board.h"
 #include "core/scheduling/schedule_controls.h"
@@ -250,7 +249,7 @@ void MaintenanceSchedulePageState::setLoading(bool on)
 
 QCoro::Task<void> MaintenanceSchedulePageState::readWeek(QDate from, QDate to, WeekRead& read)
 {
-    read.level = co_await AppContext::current().accessControl().currentLevel();
+    read.level = co_await OrganizationSource::current().currentLevel();
     const CloudTenancy cloud =
         co_await CloudTenancy::current(AppError::generic(MaintenanceScheduleService::SchedulesNotConnected));
     const MaintenanceScheduleService store(*cloud.client);

@@ -1,7 +1,6 @@
 #include "features/settings/access_management_page_state.h"
 
 #include "core/activity/shift_log_repository.h"
-#include "core/app_context.h"
 #include "core/cloud_card_state.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
@@ -9,7 +8,7 @@
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/access_control.h"
 #include "core/saas/tenant/cloud_tenancy.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -284,7 +283,7 @@ QCoro::Task<bool> AccessManagementPageState::reload()
     Loaded loaded;
     const auto reading = [&]() -> QCoro::Task<void> {
         const std::optional<TenantMembership> membership =
-            co_await AppContext::current().tenantSession().currentMembership();
+            co_await OrganizationSource::current().currentMembership();
         const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
         loaded.role = membership ? membership->role : QStringLiteral("resident_portal");
         // Without a client there is nothing to read.

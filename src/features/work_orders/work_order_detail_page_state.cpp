@@ -1,13 +1,12 @@
 #include "work_order_detail_page_state.h"
 
+#include "core/saas/tenant/organization_source.h"
 #include "work_order_display.h"
 
-#include "core/app_context.h"
 #include "core/directory/property_settings_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/access_control.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/work_order_pdf_service.h"
 #include "core/work_orders/work_order_service.h"
@@ -53,7 +52,7 @@ PageWork detailNotice(QString (AppStrings::*words)() const)
 QCoro::Task<WorkOrderDetailContext> readContext()
 {
     WorkOrderDetailContext context;
-    context.level = co_await AppContext::current().accessControl().currentLevel();
+    context.level = co_await OrganizationSource::current().currentLevel();
     PropertySettingsService settings;
     context.settings = co_await settings.load();
     ResidentDirectoryService directory;

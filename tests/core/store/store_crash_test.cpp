@@ -28,7 +28,7 @@ void installCrashHome(const QString& dir)
     Environment::Parts parts;
     parts.appDataDir = dir + QStringLiteral("/appdata");
     parts.documentsDir = dir + QStringLiteral("/documents");
-    AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+    AppContext::install(AppContext::compose(std::make_unique<Environment>(std::move(parts))));
 }
 
 WorkOrder crashRequest(const QString& id, int n)

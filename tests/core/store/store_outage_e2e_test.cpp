@@ -787,7 +787,7 @@ TEST(OwedNoticeKillChild, ReplaysUntilKilled)
     parts.clock = std::make_unique<ManualClock>(
         QDateTime::fromMSecsSinceEpoch(qEnvironmentVariable(KillReplayClock).toLongLong(), Qt::UTC));
     parts.secrets = std::make_shared<InMemorySecretStore>();
-    AppContext::install(std::make_unique<AppContext>(std::make_unique<Environment>(std::move(parts))));
+    AppContext::install(AppContext::compose(std::make_unique<Environment>(std::move(parts))));
     SaasRuntime::setBuildConfig(SaasConfig{});
     runTask(SaasRuntime::initialize());
     ASSERT_TRUE(SaasRuntime::cloudReady());

@@ -6,7 +6,7 @@
 #include "core/saas/auth/local_administrator.h"
 #include "core/saas/auth/sign_in_activity.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 
 #include <QLoggingCategory>
 
@@ -96,7 +96,7 @@ QCoro::Task<void> AuthService::logout()
     }
     if (const auto closer = inspectionCloser())
         co_await closer();
-    co_await AppContext::current().tenantSession().clearActiveOrganization();
+    co_await OrganizationSource::current().clearActiveOrganization();
 }
 
 void AuthService::setInspectionDatabaseCloser(std::function<QCoro::Task<void>()> closer)

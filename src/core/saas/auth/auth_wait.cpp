@@ -6,9 +6,14 @@
 
 namespace {
 
+// The current home's replacement wait; empty: real timers.
+struct AuthWaitState {
+    AuthWait::Fn wait;
+};
+
 AuthWait::Fn& slot()
 {
-    return AppContext::current().authWait;
+    return AppContext::current().state<AuthWaitState>().wait;
 }
 
 } // namespace

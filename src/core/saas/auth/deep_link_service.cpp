@@ -20,7 +20,7 @@ namespace {
 
 DeepLinkState& state()
 {
-    return AppContext::current().deepLinks();
+    return AppContext::current().state<DeepLinkState>();
 }
 
 QString firstLinkArgument(const QStringList& arguments)

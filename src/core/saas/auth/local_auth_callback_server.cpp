@@ -82,7 +82,7 @@ void serve(QTcpSocket* socket)
 
 LoopbackCallbackState& callbackState()
 {
-    return AppContext::current().loopbackCallback();
+    return AppContext::current().state<LoopbackCallbackState>();
 }
 
 } // namespace

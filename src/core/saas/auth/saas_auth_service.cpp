@@ -1,12 +1,11 @@
 #include "core/saas/auth/saas_auth_service.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_auth_callback_server.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/cloud_tenancy.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "platform/backend/backend_client.h"
 
 namespace {
@@ -86,7 +85,7 @@ QCoro::Task<bool> SaasAuthService::settleKeptInvitation()
     if (!client || !session || !isStaffInvite(session->user.userMetadata))
         co_return true;
     try {
-        if (!(co_await AppContext::current().tenantSession().memberships()).isEmpty())
+        if (!(co_await OrganizationSource::current().memberships()).isEmpty())
             co_return true;
     } catch (const std::exception&) {
         co_return true;

@@ -5,7 +5,8 @@
 
 // Tells the authentication gate that a password sign-in is running, so that the backend's
 // sign-in event does not open the shell before the invitation has been accepted; the gate
-// decides when the sign-in has finished. One per home: AppContext::signInActivity().
+// decides when the sign-in has finished. One per home (AppContext::signInActivity()), made by
+// the composition root.
 class SignInActivity : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +31,5 @@ signals:
     void finished(bool signedIn);
 
 private:
-    friend class AppContext;
-    SignInActivity() = default;
     int m_running = 0;
 };

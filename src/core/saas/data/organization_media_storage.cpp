@@ -155,7 +155,7 @@ QString hashInName(const QString& name)
 
 QHash<QString, MediaHashCache::Entry>& knownHashes()
 {
-    return AppContext::current().mediaHashes().entries;
+    return AppContext::current().state<MediaHashCache>().entries;
 }
 
 // The content hash of a file, remembered while its size and time stamp stay the same, so that

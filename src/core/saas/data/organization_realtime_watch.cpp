@@ -1,8 +1,7 @@
 #include "core/saas/data/organization_realtime_watch.h"
 
-#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "platform/app_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
@@ -84,7 +83,7 @@ QCoro::Task<void> OrganizationRealtimeWatch::start()
         co_return;
     std::optional<QString> organization;
     try {
-        organization = co_await AppContext::current().tenantSession().activeOrganizationId();
+        organization = co_await OrganizationSource::current().activeOrganizationId();
     } catch (...) {
         qCWarning(lcRealtimeWatch).noquote()
             << QStringLiteral("Organization unknown, nothing watched: ") + currentErrorText();

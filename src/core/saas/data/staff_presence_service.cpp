@@ -1,8 +1,7 @@
 #include "core/saas/data/staff_presence_service.h"
 
-#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 #include "platform/app_error.h"
 #include "platform/backend/backend_client.h"
 #include "platform/clock.h"
@@ -79,7 +78,7 @@ QCoro::Task<void> StaffPresenceService::ensurePresence()
         QPointer<StaffPresenceService> self(this);
         std::optional<QString> organization;
         try {
-            organization = co_await AppContext::current().tenantSession().activeOrganizationId();
+            organization = co_await OrganizationSource::current().activeOrganizationId();
         } catch (...) {
             qCWarning(lcPresence).noquote()
                 << QStringLiteral("Organization unknown, no heartbeat: ") + currentErrorText();

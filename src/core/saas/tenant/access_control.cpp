@@ -1,6 +1,5 @@
 #include "core/saas/tenant/access_control.h"
 
-#include "core/app_context.h"
 #include "core/localization/app_strings.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
@@ -24,7 +23,7 @@ QCoro::Task<AppAccessLevel> AccessControl::currentLevel()
 {
     if (!SaasRuntime::cloudReady())
         co_return AppAccessLevel::manager;
-    const auto membership = co_await AppContext::current().tenantSession().currentMembership();
+    const auto membership = co_await m_session.currentMembership();
     co_return normalize(membership ? membership->role : QStringLiteral("resident_portal"));
 }
 

@@ -6,10 +6,15 @@
 
 #include <qcoro/qcorotask.h>
 
+class TenantSession;
+
 // Maps the signed-in user's membership role to an access level. Without a ready cloud the
-// local administrator works as a manager. One per home: AppContext::accessControl().
+// local administrator works as a manager. One per home, made by the composition root over the
+// home's tenant session; below the root it is seen as the OrganizationSource.
 class AccessControl {
 public:
+    explicit AccessControl(TenantSession& session) : m_session(session) {}
+
     // The level of the active organization's membership; fails with the query's error
     // while the server cannot be reached.
     QCoro::Task<AppAccessLevel> currentLevel();
@@ -24,6 +29,5 @@ public:
     static QString shownLabelFor(const QString& role) { return shownLabelOf(normalize(role)); }
 
 private:
-    friend class AppContext;
-    AccessControl() = default;
+    TenantSession& m_session;
 };

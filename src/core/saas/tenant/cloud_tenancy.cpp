@@ -1,17 +1,15 @@
 #include "core/saas/tenant/cloud_tenancy.h"
 
-#include "core/app_context.h"
 #include "core/app_error.h"
 #include "core/saas/saas_runtime.h"
-#include "core/saas/tenant/tenant_session.h"
+#include "core/saas/tenant/organization_source.h"
 
 namespace {
 
 // The active organization; empty when none is chosen.
 QCoro::Task<QString> activeOrganization()
 {
-    const std::optional<QString> organization =
-        co_await AppContext::current().tenantSession().activeOrganizationId();
+    const std::optional<QString> organization = co_await OrganizationSource::current().activeOrganizationId();
     co_return organization.value_or(QString());
 }
 

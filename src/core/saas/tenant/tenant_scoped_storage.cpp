@@ -1,7 +1,7 @@
 #include "core/saas/tenant/tenant_scoped_storage.h"
 
-#include "core/app_context.h"
 #include "core/saas/saas_runtime.h"
+#include "core/saas/tenant/organization_source.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
@@ -17,7 +17,7 @@ QCoro::Task<std::optional<QString>> TenantScopedStorage::organization()
 {
     if (!SaasRuntime::cloudReady())
         co_return std::nullopt;
-    const auto org = co_await AppContext::current().tenantSession().activeOrganizationId();
+    const auto org = co_await OrganizationSource::current().activeOrganizationId();
     if (!org || org->isEmpty())
         co_return std::nullopt;
     co_return org;

@@ -12,7 +12,7 @@
 // The signed-in user's active memberships and the organization the application works in.
 // The active organization is remembered in the preferences store across starts; nothing else
 // is kept: every call asks the server again, so a removed membership takes effect at once.
-// One per home: AppContext::tenantSession().
+// One per home, made by the composition root; below the root it is seen as the OrganizationSource.
 class TenantSession {
 public:
     static inline const QString ActiveOrganizationKey = QStringLiteral("vantorel.active_org_id.v1");
@@ -32,8 +32,4 @@ public:
 
     // The membership of the active organization, or none.
     QCoro::Task<std::optional<TenantMembership>> currentMembership();
-
-private:
-    friend class AppContext;
-    TenantSession() = default;
 };
