@@ -22,6 +22,15 @@ public:
 
     RowListModel(const QByteArrayList& roles, Read read, QObject* parent);
 
+    // A model owned by `page`, read again whenever the page emits `changed`.
+    template <typename Page, typename Signal>
+    static RowListModel* following(Page* page, Signal changed, const QByteArrayList& roles, Read read)
+    {
+        auto* model = new RowListModel(roles, std::move(read), page);
+        QObject::connect(page, changed, model, &RowListModel::reread);
+        return model;
+    }
+
     int count() const { return int(m_rows.size()); }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -29,7 +29,13 @@ QString rosterCell(const QVariantMap& row, const char* column)
 
 // ---- Add Maintenance Staff ----
 
-AddStaffDialogState::AddStaffDialogState(QObject* parent) : PageState(parent) {}
+AddStaffDialogState::AddStaffDialogState(QObject* parent)
+    : PageState(parent), m_groupModel(new RowListModel(
+                             {"position", "label"}, [this] { return groups(); }, this)),
+      m_positionItemModel(new RowListModel(
+          {"value", "label"}, [this] { return positionItems(); }, this))
+{
+}
 
 QStringList AddStaffDialogState::positions()
 {
