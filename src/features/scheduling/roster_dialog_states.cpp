@@ -192,7 +192,13 @@ void AddStaffDialogState::done()
 
 // ---- Manage Staff ----
 
-ManageStaffDialogState::ManageStaffDialogState(QObject* parent) : PageState(parent) {}
+ManageStaffDialogState::ManageStaffDialogState(QObject* parent) : PageState(parent)
+{
+    m_rowModel =
+        RowListModel::following(this, &ManageStaffDialogState::opened,
+                                {"staffId", "name", "line", "color", "photoBase64", "photoUrl", "initial"},
+                                [this] { return rows(); });
+}
 
 QList<ManageStaffDialogState::Row> ManageStaffDialogState::sorted(QList<Row> rows)
 {
@@ -259,7 +265,7 @@ QVariantList ManageStaffDialogState::rows() const
     for (const Row& row : m_rows) {
         const QVariant bytes = row.value(QStringLiteral("_photoBytes"));
         out.append(QVariantMap{
-            {QStringLiteral("id"), rosterCell(row, "id")},
+            {QStringLiteral("staffId"), rosterCell(row, "id")},
             {QStringLiteral("name"), rosterCell(row, "name")},
             {QStringLiteral("line"), detailLine(row)},
             {QStringLiteral("color"), shownColor(row.value(QStringLiteral("color_hex")))},

@@ -87,8 +87,8 @@ private:
 class ManageStaffDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
-    // [{id, name, line, color, photoBase64, photoUrl, initial}]
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY opened)
+    // Roles staffId, name, line, color, photoBase64, photoUrl and initial.
+    Q_PROPERTY(RowListModel* rows READ rowModel NOTIFY opened)
 
 public:
     using Row = QVariantMap;
@@ -110,6 +110,7 @@ public:
     Q_INVOKABLE void openFor(MaintenanceSchedulePageState* page);
 
     QVariantList rows() const;
+    RowListModel* rowModel() const { return m_rowModel; }
     const QList<Row>& roster() const { return m_rows; }
 
     // The remove button: asks first (removeQuestion).
@@ -133,6 +134,7 @@ private:
     std::optional<Row> rowById(const QString& id) const;
 
     QList<Row> m_rows;
+    RowListModel* m_rowModel = nullptr;
 };
 
 // The roster person editor: real name, cellphone, birthday, picture and schedule colour of one
