@@ -5,10 +5,15 @@
 #include "core/saas/tenant/organization_source.h"
 #include "platform/backend/backend_client.h"
 
-CloudCardState::CloudCardState(QString channelPrefix, QString table, QString loadFailure, QObject* parent)
+CloudCardState::CloudCardState(QString channelPrefix, QString table, QString loadFailure,
+                               const QByteArrayList& roles, QObject* parent)
     : PageState(parent), m_cloudReady(SaasRuntime::cloudReady()), m_loadFailure(std::move(loadFailure)),
+      m_rowModel(new RowListModel(
+          roles, [this] { return rows(); }, this)),
       m_channel(std::move(channelPrefix), QStringList{std::move(table)})
 {
+    // No row is held yet: the first reading asks present() of none.
+    connect(this, &CloudCardState::rowsChanged, m_rowModel, &RowListModel::reread);
 }
 
 CloudCardState::~CloudCardState() = default;

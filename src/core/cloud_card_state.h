@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/row_list_model.h"
 #include "core/saas/data/organization_change_channel.h"
 #include "core/saas/tenant/tenant_membership.h"
 
@@ -25,7 +26,8 @@ class CloudCardState : public PageState {
     Q_OBJECT
     Q_PROPERTY(bool cloudReady READ cloudReady CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The rows as the card shows them, with the roles its present() gives.
+    Q_PROPERTY(RowListModel* rows READ rowModel NOTIFY rowsChanged)
     Q_PROPERTY(bool hasRows READ hasRows NOTIFY rowsChanged)
 
 public:
@@ -35,6 +37,7 @@ public:
     bool loading() const { return m_loading; }
     // The rows as the card shows them.
     QVariantList rows() const;
+    RowListModel* rowModel() const { return m_rowModel; }
     bool hasRows() const { return !m_rows.isEmpty(); }
     const QJsonArray& rowObjects() const { return m_rows; }
     // The organization of the last load or subscription; empty before.
@@ -64,7 +67,9 @@ protected:
         QJsonArray rows;
     };
 
-    CloudCardState(QString channelPrefix, QString table, QString loadFailure, QObject* parent = nullptr);
+    // `roles`: the keys of every row present() gives.
+    CloudCardState(QString channelPrefix, QString table, QString loadFailure, const QByteArrayList& roles,
+                   QObject* parent = nullptr);
 
     // Steps of the read after the cloud check: a card reads what it needs, calls follow() with the
     // organization once it has it (the channel stays open when the query then fails) and returns
@@ -96,5 +101,6 @@ private:
     QString m_loadFailure;
     QString m_organizationId;
     QJsonArray m_rows;
+    RowListModel* m_rowModel;
     OrganizationChangeChannel m_channel;
 };

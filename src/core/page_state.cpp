@@ -4,6 +4,7 @@
 #include "core/localization/app_locale_controller.h"
 #include "core/localization/app_strings.h"
 #include "core/pdf/document_file_writer.h"
+#include "core/row_list_model.h"
 #include "platform/environment.h"
 
 #include <QDir>
@@ -90,9 +91,11 @@ void PageState::retranslate()
     for (int i = staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         const int type = property.metaType().id();
+        const QMetaObject* pointee = property.metaType().metaObject();
         const bool text = type == QMetaType::QString || type == QMetaType::QStringList ||
                           type == QMetaType::QVariantList || type == QMetaType::QVariantMap ||
-                          type == QMetaType::QVariant;
+                          type == QMetaType::QVariant ||
+                          (pointee && pointee->inherits(&RowListModel::staticMetaObject));
         if (!text || property.isWritable() || property.isConstant() || !property.hasNotifySignal())
             continue;
         const QMetaMethod signal = property.notifySignal();

@@ -7,7 +7,8 @@ import QtQuick.Layouts
 import Korvalinde.Ui
 
 // The application's drop-down field, its label above (" *" when required) or, with `labelAbove`
-// off, on the border of a taller field. Items are texts or {value, label} maps; the current value
+// off, on the border of a taller field. Items are texts or {value, label} maps, or a page's list
+// model with those roles (read anew whenever it changes); the current value
 // is shown only when it is among them, else the hint. Disabled, it changes nothing and turns grey.
 // Items with a `swatch` colour show a small dot of it before their text, in the list and the field.
 ColumnLayout {
@@ -24,6 +25,10 @@ ColumnLayout {
     property string hint
     property string value
     property var items: []
+    // The items as a list: a list model's rows, read again with each change of its count, which
+    // it tells with every new reading.
+    readonly property var entries: root.items && root.items.get !== undefined ? root.rowsOf(root.items)
+                                                                              : root.items
     property var itemLabel: (item) => (typeof item === "string" ? item : item.label)
     property bool enabledField: true
     readonly property alias box: box
@@ -31,14 +36,20 @@ ColumnLayout {
     signal chosen(string value)
 
     function valueOf(item) { return typeof item === "string" ? item : item.value }
+    function rowsOf(model) {
+        const rows = []
+        for (let i = 0; i < model.count; ++i)
+            rows.push(model.get(i))
+        return rows
+    }
     function swatchAt(i) {
-        const item = i >= 0 && i < items.length ? items[i] : null
+        const item = i >= 0 && i < entries.length ? entries[i] : null
         return item !== null && typeof item !== "string" && item.swatch !== undefined ? item.swatch : null
     }
     // Values compare as text, as `chosen` gives them: a number 2 is the value "2".
     function indexOfValue(v) {
-        for (let i = 0; i < items.length; ++i) {
-            if (String(valueOf(items[i])) === v)
+        for (let i = 0; i < entries.length; ++i) {
+            if (String(valueOf(entries[i])) === v)
                 return i
         }
         return -1
@@ -66,13 +77,13 @@ ColumnLayout {
         topInset: root.labelAbove ? 6 : 0
         bottomInset: root.labelAbove ? 6 : 0
         enabled: root.enabledField
-        model: root.items.map((item) => root.itemLabel(item))
+        model: root.entries.map((item) => root.itemLabel(item))
         currentIndex: root.indexOfValue(root.value)
         displayText: currentIndex >= 0 ? currentText : root.hint
         leftPadding: root.icon !== "" ? (root.labelAbove ? 44 : 52) : 14
         font.pixelSize: root.labelAbove ? 14 : 15
         Material.accent: AppPalette.brandBlue
-        onActivated: (index) => root.chosen(root.valueOf(root.items[index]))
+        onActivated: (index) => root.chosen(root.valueOf(root.entries[index]))
 
         // The style's arrow is a small picture. Drawn without mipmaps it goes into the scene graph's
         // shared atlas, a window-sized texture (8 MB in software rendering) kept for the process,

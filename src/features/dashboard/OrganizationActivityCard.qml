@@ -99,7 +99,8 @@ KitCard {
             delegate: RowLayout {
                 id: line
                 objectName: "organizationActivityRow"
-                required property var modelData
+                required property string sentence
+                required property string actorLine
                 Layout.fillWidth: true
                 spacing: 12
                 Rectangle {
@@ -121,7 +122,7 @@ KitCard {
                     Text {
                         objectName: "organizationActivitySentence"
                         Layout.fillWidth: true
-                        text: line.modelData.sentence
+                        text: line.sentence
                         color: AppPalette.ink
                         font.pixelSize: 13
                         font.weight: Font.Bold
@@ -131,7 +132,7 @@ KitCard {
                     Text {
                         objectName: "organizationActivityActor"
                         Layout.fillWidth: true
-                        text: line.modelData.actorLine
+                        text: line.actorLine
                         color: AppPalette.slate
                         font.pixelSize: 12
                         wrapMode: Text.Wrap

@@ -127,11 +127,9 @@ KitCard {
             model: log.loading ? [] : log.rows
             delegate: ShiftLogTile {
                 id: entryTile
-                required property var modelData
                 Layout.fillWidth: true
-                tile: modelData
                 saving: log.saving
-                onUpdateRequested: root.openDialog(entryTile.modelData.row)
+                onUpdateRequested: root.openDialog(entryTile.row)
             }
         }
     }

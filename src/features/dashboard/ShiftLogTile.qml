@@ -8,14 +8,21 @@ Rectangle {
     id: root
     objectName: "shiftLogTile"
 
-    // A presented entry: instruction, shiftLabel, date, authorLine, entry, updatedLine, canEdit.
-    property var tile: ({})
+    // A presented entry, as the card's rows give its roles; `row` is the stored entry.
+    required property var row
+    required property bool instruction
+    required property string shiftLabel
+    required property string date
+    required property string authorLine
+    required property string entry
+    required property string updatedLine
+    required property bool canEdit
     property bool saving: false
     signal updateRequested()
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
-    color: tile.instruction ? AppPalette.tint(AppPalette.amber) : AppPalette.canvas
+    color: root.instruction ? AppPalette.tint(AppPalette.amber) : AppPalette.canvas
     border.width: 1
     border.color: AppPalette.line
 
@@ -34,7 +41,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 10
                 Rectangle {
-                    visible: root.tile.instruction === true
+                    visible: root.instruction
                     width: badge.implicitWidth + 14
                     height: badge.implicitHeight + 6
                     radius: height / 2
@@ -51,7 +58,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "shiftLogLabel"
-                    text: root.tile.shiftLabel ?? ""
+                    text: root.shiftLabel
                     color: AppPalette.ink
                     font.pixelSize: 13
                     font.weight: Font.Bold
@@ -59,14 +66,14 @@ Rectangle {
                 }
                 Text {
                     objectName: "shiftLogDate"
-                    text: root.tile.date ?? ""
+                    text: root.date
                     color: AppPalette.slate
                     font.pixelSize: 13
                     textFormat: Text.PlainText
                 }
                 Text {
                     objectName: "shiftLogAuthor"
-                    text: root.tile.authorLine ?? ""
+                    text: root.authorLine
                     color: AppPalette.slate
                     font.pixelSize: 12
                     textFormat: Text.PlainText
@@ -74,7 +81,7 @@ Rectangle {
             }
             AppIconButton {
                 objectName: "updateActivityButton"
-                visible: root.tile.canEdit === true
+                visible: root.canEdit
                 enabled: !root.saving
                 size: 32
                 iconName: "edit"
@@ -86,7 +93,7 @@ Rectangle {
         Text {
             objectName: "shiftLogEntry"
             Layout.fillWidth: true
-            text: root.tile.entry ?? ""
+            text: root.entry
             color: AppPalette.ink
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -96,7 +103,7 @@ Rectangle {
             objectName: "shiftLogUpdated"
             Layout.fillWidth: true
             visible: text !== ""
-            text: root.tile.updatedLine ?? ""
+            text: root.updatedLine
             color: AppPalette.slate
             font.pixelSize: 11
             font.italic: true

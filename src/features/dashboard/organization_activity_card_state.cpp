@@ -7,7 +7,8 @@
 #include "core/store/json_text.h"
 
 OrganizationActivityCardState::OrganizationActivityCardState(QObject* parent)
-    : CloudCardState(ChannelPrefix, AuditLogRepository::Table, stringsOf().oaLoadFailed(), parent)
+    : CloudCardState(ChannelPrefix, AuditLogRepository::Table, stringsOf().oaLoadFailed(),
+                     {"id", "sentence", "actorLine"}, parent)
 {
 }
 

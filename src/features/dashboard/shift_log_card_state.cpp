@@ -32,7 +32,10 @@ QDate shiftLogToday()
 } // namespace
 
 ShiftLogCardState::ShiftLogCardState(QObject* parent)
-    : CloudCardState(ChannelPrefix, ShiftLogRepository::Table, stringsOf().slLoadFailed(), parent)
+    : CloudCardState(
+          ChannelPrefix, ShiftLogRepository::Table, stringsOf().slLoadFailed(),
+          {"id", "row", "instruction", "shiftLabel", "date", "authorLine", "entry", "updatedLine", "canEdit"},
+          parent)
 {
 }
 

@@ -152,14 +152,15 @@ Item {
                     ScrollBar.vertical: ScrollBar {}
                     delegate: VendorRow {
                         id: vendorLine
-                        required property var modelData
+                        // The row's roles, id among them (a name QML keeps for itself).
+                        required property var model
                         required property int index
                         width: ListView.view.width
-                        vendor: modelData
+                        vendor: ({id: model.id, name: model.name, phone: model.phone})
                         divider: index > 0
                         canManage: root.canManage
-                        onEditRequested: vendorDialogSlot.dialog().openFor(vendorLine.modelData)
-                        onRemoveRequested: removeDialogSlot.dialog().openFor(vendorLine.modelData)
+                        onEditRequested: vendorDialogSlot.dialog().openFor(vendorLine.vendor)
+                        onRemoveRequested: removeDialogSlot.dialog().openFor(vendorLine.vendor)
                     }
                 }
             }

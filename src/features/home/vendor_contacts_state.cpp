@@ -6,7 +6,8 @@
 #include "core/vendors/vendor_repository.h"
 
 VendorContactsState::VendorContactsState(QObject* parent)
-    : CloudCardState(ChannelPrefix, VendorRepository::Table, stringsOf().vdUnavailable(), parent)
+    : CloudCardState(ChannelPrefix, VendorRepository::Table, stringsOf().vdUnavailable(),
+                     {"id", "name", "phone"}, parent)
 {
     connect(this, &PageState::errorChanged, this, &VendorContactsState::messageChanged);
     connect(this, &CloudCardState::rowsChanged, this, &VendorContactsState::messageChanged);

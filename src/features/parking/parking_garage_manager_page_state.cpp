@@ -35,6 +35,13 @@ QJsonArray parkingObjects(const QJsonArray& rows)
 ParkingGarageManagerPageState::ParkingGarageManagerPageState(QObject* parent)
     : PageState(parent), m_documents(*this), m_plan(*this)
 {
+    const auto lists = &ParkingGarageManagerPageState::listsChanged;
+    m_buildingModel =
+        RowListModel::following(this, lists, {"value", "label"}, [this] { return buildingChoices(); });
+    m_residentChoiceModel =
+        RowListModel::following(this, lists, {"value", "label"}, [this] { return residentChoices(); });
+    m_vehicleColorModel = new RowListModel(
+        {"value", "label", "swatch"}, [this] { return vehicleColors(); }, this);
     // The panels' work is the page's: one busy holds every control, one error line tells the
     // latest failure, one notice bar shows their notices.
     for (PageState* panel : {static_cast<PageState*>(&m_documents), static_cast<PageState*>(&m_plan)}) {

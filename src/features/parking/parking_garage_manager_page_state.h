@@ -2,6 +2,7 @@
 
 #include "core/page_state.h"
 #include "core/parking/garage_snapshot.h"
+#include "core/row_list_model.h"
 #include "features/parking/parking_documents_panel_state.h"
 #include "features/parking/parking_panel_state.h"
 #include "features/parking/parking_plan_panel_state.h"
@@ -34,7 +35,7 @@ class ParkingGarageManagerPageState : public PageState {
     Q_PROPERTY(bool canManage READ canManage WRITE setCanManage NOTIFY canManageChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // One map per building, newest first: value (id), label (name).
-    Q_PROPERTY(QVariantList buildings READ buildingChoices NOTIFY listsChanged)
+    Q_PROPERTY(RowListModel* buildings READ buildingModel NOTIFY listsChanged)
     Q_PROPERTY(QString selectedBuildingId READ selectedBuildingId NOTIFY listsChanged)
     Q_PROPERTY(bool hasBuildings READ hasBuildings NOTIFY listsChanged)
     Q_PROPERTY(QString spacesLine READ spacesLine NOTIFY listsChanged)
@@ -44,9 +45,9 @@ class ParkingGarageManagerPageState : public PageState {
     // One map per active space, in the order read (see spaceCard()).
     Q_PROPERTY(QVariantList spaceCards READ spaceCards NOTIFY listsChanged)
     // The assign dialog's residents, Z to A: value (id), label (name and apartment).
-    Q_PROPERTY(QVariantList residentChoices READ residentChoices NOTIFY listsChanged)
+    Q_PROPERTY(RowListModel* residentChoices READ residentChoiceModel NOTIFY listsChanged)
     // The nine colours in order: value, label (the name), swatch.
-    Q_PROPERTY(QVariantList vehicleColors READ vehicleColors CONSTANT)
+    Q_PROPERTY(RowListModel* vehicleColors READ vehicleColorModel CONSTANT)
     Q_PROPERTY(ParkingDocumentsPanelState* documents READ documentsPanel CONSTANT)
     Q_PROPERTY(ParkingPlanPanelState* plan READ plan CONSTANT)
 public:
@@ -66,6 +67,10 @@ public:
     QVariantList spaceCards() const;
     QVariantList residentChoices() const;
     QVariantList vehicleColors() const;
+    // The drop-downs' choices as QML reads them: roles value and label (and swatch for colours).
+    RowListModel* buildingModel() const { return m_buildingModel; }
+    RowListModel* residentChoiceModel() const { return m_residentChoiceModel; }
+    RowListModel* vehicleColorModel() const { return m_vehicleColorModel; }
     ParkingDocumentsPanelState* documentsPanel() { return &m_documents; }
     ParkingPlanPanelState* plan() { return &m_plan; }
     const ParkingDocumentsPanelState* documentsPanel() const { return &m_documents; }
@@ -137,4 +142,7 @@ private:
     GarageSnapshot m_garage;
     ParkingDocumentsPanelState m_documents;
     ParkingPlanPanelState m_plan;
+    RowListModel* m_buildingModel = nullptr;
+    RowListModel* m_residentChoiceModel = nullptr;
+    RowListModel* m_vehicleColorModel = nullptr;
 };

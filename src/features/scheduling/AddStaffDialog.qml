@@ -79,13 +79,14 @@ AppDialog {
                         model: form.groups
                         delegate: AppButton {
                             id: groupButton
-                            required property var modelData
-                            objectName: "addGroup_" + modelData.position
+                            required property string position
+                            required property string label
+                            objectName: "addGroup_" + position
                             dense: true
                             kind: "outlined"
                             enabled: !form.busy
-                            text: groupButton.modelData.label
-                            onClicked: form.addGroup(groupButton.modelData.position)
+                            text: groupButton.label
+                            onClicked: form.addGroup(groupButton.position)
                         }
                     }
                 }

@@ -65,7 +65,13 @@ AppDialog {
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
                 id: line
-                required property var modelData
+                required property string staffId
+                required property string name
+                required property string line
+                required property color color
+                required property string photoBase64
+                required property string photoUrl
+                required property string initial
                 required property int index
                 objectName: "manageStaffRow"
                 width: list.width
@@ -77,10 +83,10 @@ AppDialog {
                     spacing: 14
                     StaffAvatar {
                         radius: 24
-                        background: line.modelData.color
-                        photoBase64: line.modelData.photoBase64
-                        photoUrl: line.modelData.photoUrl
-                        label: line.modelData.initial
+                        background: line.color
+                        photoBase64: line.photoBase64
+                        photoUrl: line.photoUrl
+                        label: line.initial
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -88,7 +94,7 @@ AppDialog {
                         DataText {
                             objectName: "manageStaffName"
                             Layout.fillWidth: true
-                            text: line.modelData.name
+                            text: line.name
                             color: AppPalette.ink
                             font.pixelSize: 15
                             font.weight: Font.Bold
@@ -97,7 +103,7 @@ AppDialog {
                         DataText {
                             objectName: "manageStaffLine"
                             Layout.fillWidth: true
-                            text: line.modelData.line
+                            text: line.line
                             color: AppPalette.slate
                             font.pixelSize: 13
                             elide: Text.ElideRight
@@ -108,7 +114,7 @@ AppDialog {
                         iconName: "edit"
                         tip: AppText.rosterEditTip
                         enabled: !form.busy
-                        onClicked: form.edit(line.modelData.id)
+                        onClicked: form.edit(line.staffId)
                     }
                     AppIconButton {
                         objectName: "manageStaffRemove"
@@ -116,7 +122,7 @@ AppDialog {
                         iconColor: AppPalette.danger
                         tip: AppText.rosterRemoveTip
                         enabled: !form.busy
-                        onClicked: form.askRemove(line.modelData.id)
+                        onClicked: form.askRemove(line.staffId)
                     }
                 }
                 Rectangle {

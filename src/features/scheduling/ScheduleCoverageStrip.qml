@@ -32,7 +32,10 @@ Flickable {
             model: root.pageState.coverage
             delegate: KitCard {
                 id: card
-                required property var modelData
+                required property string title
+                required property string staff
+                required property string hours
+                required property bool covered
                 required property int index
                 objectName: "coverageCard" + index
                 width: 145
@@ -49,7 +52,7 @@ Flickable {
                         textFormat: Text.PlainText
                         objectName: "coverageTitle" + card.index
                         Layout.fillWidth: true
-                        text: card.modelData.title
+                        text: card.title
                         color: AppPalette.ink
                         font.pixelSize: 13
                         font.weight: Font.Bold
@@ -59,7 +62,7 @@ Flickable {
                         textFormat: Text.PlainText
                         objectName: "coverageStaff" + card.index
                         Layout.fillWidth: true
-                        text: card.modelData.staff
+                        text: card.staff
                         color: AppPalette.slate
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
@@ -68,7 +71,7 @@ Flickable {
                         textFormat: Text.PlainText
                         objectName: "coverageHours" + card.index
                         Layout.fillWidth: true
-                        text: card.modelData.hours
+                        text: card.hours
                         color: AppPalette.slate
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
@@ -77,15 +80,15 @@ Flickable {
                         Layout.fillWidth: true
                         implicitHeight: badge.implicitHeight + 8
                         radius: 8
-                        color: card.modelData.covered ? AppPalette.coveredFill : AppPalette.gapFill
+                        color: card.covered ? AppPalette.coveredFill : AppPalette.gapFill
                         Text {
                             id: badge
                             objectName: "coverageBadge" + card.index
                             anchors.centerIn: parent
                             width: parent.width - 12
                             horizontalAlignment: Text.AlignHCenter
-                            text: card.modelData.covered ? AppText.schedCovered24 : AppText.schedNotContinuous
-                            color: card.modelData.covered ? AppPalette.coveredGreen : AppPalette.amber
+                            text: card.covered ? AppText.schedCovered24 : AppText.schedNotContinuous
+                            color: card.covered ? AppPalette.coveredGreen : AppPalette.amber
                             font.pixelSize: 11
                             font.weight: Font.Black
                             wrapMode: Text.Wrap

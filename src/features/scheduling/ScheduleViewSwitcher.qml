@@ -21,12 +21,13 @@ KitCard {
             model: root.pageState.workGroupChips
             delegate: FilterChip {
                 id: chip
-                required property var modelData
+                // The chip's roles: value, label and selected (a name the chip has itself).
+                required property var model
                 required property int index
                 objectName: "workGroupChip" + index
-                text: chip.modelData.label
-                selected: chip.modelData.selected
-                onClicked: root.pageState.workGroup = chip.modelData.value
+                text: chip.model.label
+                selected: chip.model.selected
+                onClicked: root.pageState.workGroup = chip.model.value
             }
         }
     }

@@ -58,6 +58,12 @@ QVariantMap boardCard(const ScheduleBoard::TimelineItem& item, const ScheduleBoa
 MaintenanceSchedulePageState::MaintenanceSchedulePageState(QObject* parent)
     : PageState(parent), m_weekStart(ScheduleWeek::startOfWeek(scheduleNow()))
 {
+    m_coverageModel =
+        RowListModel::following(this, &MaintenanceSchedulePageState::boardChanged,
+                                {"title", "staff", "hours", "covered"}, [this] { return coverage(); });
+    m_workGroupChipModel =
+        RowListModel::following(this, &MaintenanceSchedulePageState::workGroupChanged,
+                                {"value", "label", "selected"}, [this] { return workGroupChips(); });
 }
 
 MaintenanceSchedulePageState::~MaintenanceSchedulePageState()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/row_list_model.h"
 #include "core/saas/data/supabase_staff_repository.h"
 #include "core/saas/tenant/app_access_level.h"
 #include "core/scheduling/maintenance_schedule_service.h"
@@ -45,13 +46,13 @@ class MaintenanceSchedulePageState : public PageState {
     Q_PROPERTY(QVariantMap board READ board NOTIFY boardChanged)
     // "March 3–9, 2025".
     Q_PROPERTY(QString weekLabel READ weekLabel NOTIFY weekChanged)
-    // The seven coverage cards, Monday first: title, staff, hours, covered.
-    Q_PROPERTY(QVariantList coverage READ coverage NOTIFY boardChanged)
+    // The seven coverage cards, Monday first: roles title, staff, hours, covered.
+    Q_PROPERTY(RowListModel* coverage READ coverageModel NOTIFY boardChanged)
     // The birthdays within 30 days, nearest first, of every staff row whatever the work group:
     // name, initials, line, photoBase64, photoUrl. Today is read at each rebuild.
     Q_PROPERTY(QVariantList birthdays READ birthdays NOTIFY boardChanged)
     // The work-group chips in order: value, label, selected.
-    Q_PROPERTY(QVariantList workGroupChips READ workGroupChips NOTIFY workGroupChanged)
+    Q_PROPERTY(RowListModel* workGroupChips READ workGroupChipModel NOTIFY workGroupChanged)
 
 public:
     explicit MaintenanceSchedulePageState(QObject* parent = nullptr);
@@ -71,8 +72,11 @@ public:
     QVariantMap board() const;
     QString weekLabel() const;
     QVariantList coverage() const;
+    RowListModel* coverageModel() const { return m_coverageModel; }
     QVariantList birthdays() const;
     QVariantList workGroupChips() const;
+    // Roles value, label and selected.
+    RowListModel* workGroupChipModel() const { return m_workGroupChipModel; }
 
     const ScheduleWeek& week() const { return m_week; }
     QList<QDateTime> weekDays() const { return ScheduleWeek::weekDays(m_weekStart); }
@@ -174,4 +178,6 @@ private:
     QPointer<OrganizationRealtimeWatch> m_watch;
     // The newest load's number, shared with the loads in flight so that an older one can tell.
     int m_loadsApplied = 0;
+    RowListModel* m_coverageModel = nullptr;
+    RowListModel* m_workGroupChipModel = nullptr;
 };

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
-TaskTimeDialogState::TaskTimeDialogState(QObject* parent) : QObject(parent) {}
+TaskTimeDialogState::TaskTimeDialogState(QObject* parent)
+    : QObject(parent), m_optionModel(new RowListModel(
+                           {"value", "label"}, [this] { return options(); }, this))
+{
+}
 
 int TaskTimeDialogState::openingMinute(int minuteOfDay)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/row_list_model.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -21,7 +23,8 @@ class TaskTimeDialogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantList options READ options CONSTANT)
+    // The grid times as drop-down items, roles value and label.
+    Q_PROPERTY(RowListModel* options READ optionModel CONSTANT)
 public:
     explicit TaskTimeDialogState(QObject* parent = nullptr);
 
@@ -35,6 +38,7 @@ public:
     void setSelection(int minuteOfDay);
     // {value, label} of the 33 grid times, in order.
     QVariantList options() const;
+    RowListModel* optionModel() const { return m_optionModel; }
 
     Q_INVOKABLE void openAt(int minuteOfDay);
 
@@ -43,6 +47,7 @@ signals:
 
 private:
     int m_selection = 360;
+    RowListModel* m_optionModel;
 };
 
 // The task chooser: the templates offered, the search text and those that match it.

@@ -29,7 +29,13 @@ QString rosterCell(const QVariantMap& row, const char* column)
 
 // ---- Add Maintenance Staff ----
 
-AddStaffDialogState::AddStaffDialogState(QObject* parent) : PageState(parent) {}
+AddStaffDialogState::AddStaffDialogState(QObject* parent)
+    : PageState(parent), m_groupModel(new RowListModel(
+                             {"position", "label"}, [this] { return groups(); }, this)),
+      m_positionItemModel(new RowListModel(
+          {"value", "label"}, [this] { return positionItems(); }, this))
+{
+}
 
 QStringList AddStaffDialogState::positions()
 {
@@ -186,7 +192,13 @@ void AddStaffDialogState::done()
 
 // ---- Manage Staff ----
 
-ManageStaffDialogState::ManageStaffDialogState(QObject* parent) : PageState(parent) {}
+ManageStaffDialogState::ManageStaffDialogState(QObject* parent) : PageState(parent)
+{
+    m_rowModel =
+        RowListModel::following(this, &ManageStaffDialogState::opened,
+                                {"staffId", "name", "line", "color", "photoBase64", "photoUrl", "initial"},
+                                [this] { return rows(); });
+}
 
 QList<ManageStaffDialogState::Row> ManageStaffDialogState::sorted(QList<Row> rows)
 {
@@ -253,7 +265,7 @@ QVariantList ManageStaffDialogState::rows() const
     for (const Row& row : m_rows) {
         const QVariant bytes = row.value(QStringLiteral("_photoBytes"));
         out.append(QVariantMap{
-            {QStringLiteral("id"), rosterCell(row, "id")},
+            {QStringLiteral("staffId"), rosterCell(row, "id")},
             {QStringLiteral("name"), rosterCell(row, "name")},
             {QStringLiteral("line"), detailLine(row)},
             {QStringLiteral("color"), shownColor(row.value(QStringLiteral("color_hex")))},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/row_list_model.h"
 #include "core/scheduling/maintenance_schedule_service.h"
 
 #include <QByteArray>
@@ -25,11 +26,11 @@ class MaintenanceSchedulePageState;
 class AddStaffDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
-    // [{position, label: "Porter (6)"}], the standard groups in order, the positions named in the
-    // language in use.
-    Q_PROPERTY(QVariantList groups READ groups CONSTANT)
-    // The positions as drop-down items {value, label}: stored in English, shown translated.
-    Q_PROPERTY(QVariantList positionItems READ positionItems CONSTANT)
+    // Roles position and label ("Porter (6)"): the standard groups in order, the positions named
+    // in the language in use.
+    Q_PROPERTY(RowListModel* groups READ groupModel CONSTANT)
+    // The positions as drop-down items, roles value and label: stored in English, shown translated.
+    Q_PROPERTY(RowListModel* positionItems READ positionItemModel CONSTANT)
     Q_PROPERTY(QString position READ position WRITE setPosition NOTIFY valuesChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY valuesChanged)
     Q_PROPERTY(int added READ added NOTIFY valuesChanged)
@@ -40,6 +41,8 @@ public:
     static QStringList positions();
     QVariantList groups() const;
     QVariantList positionItems() const;
+    RowListModel* groupModel() const { return m_groupModel; }
+    RowListModel* positionItemModel() const { return m_positionItemModel; }
     QString position() const { return m_position; }
     void setPosition(const QString& position);
     QString name() const { return m_name; }
@@ -74,6 +77,8 @@ private:
     QString m_position = QStringLiteral("Porter");
     QString m_name;
     int m_added = 0;
+    RowListModel* m_groupModel;
+    RowListModel* m_positionItemModel;
 };
 
 // "Manage Staff": the active roster as the page loaded it, sorted by position then name in code
@@ -82,8 +87,8 @@ private:
 class ManageStaffDialogState : public PageState {
     Q_OBJECT
     QML_ELEMENT
-    // [{id, name, line, color, photoBase64, photoUrl, initial}]
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY opened)
+    // Roles staffId, name, line, color, photoBase64, photoUrl and initial.
+    Q_PROPERTY(RowListModel* rows READ rowModel NOTIFY opened)
 
 public:
     using Row = QVariantMap;
@@ -105,6 +110,7 @@ public:
     Q_INVOKABLE void openFor(MaintenanceSchedulePageState* page);
 
     QVariantList rows() const;
+    RowListModel* rowModel() const { return m_rowModel; }
     const QList<Row>& roster() const { return m_rows; }
 
     // The remove button: asks first (removeQuestion).
@@ -128,6 +134,7 @@ private:
     std::optional<Row> rowById(const QString& id) const;
 
     QList<Row> m_rows;
+    RowListModel* m_rowModel = nullptr;
 };
 
 // The roster person editor: real name, cellphone, birthday, picture and schedule colour of one

@@ -24,7 +24,15 @@ std::optional<QString> keyId(const QString& key, QLatin1String prefix)
 
 } // namespace
 
-ScheduleEditorDialogState::ScheduleEditorDialogState(QObject* parent) : PageState(parent) {}
+ScheduleEditorDialogState::ScheduleEditorDialogState(QObject* parent) : PageState(parent)
+{
+    const QByteArrayList roles{"value", "label"};
+    const auto changed = &ScheduleEditorDialogState::opened;
+    m_staffItemModel = RowListModel::following(this, changed, roles, [this] { return staffItems(); });
+    m_positionItemModel = RowListModel::following(this, changed, roles, [this] { return positionItems(); });
+    m_typeItemModel = RowListModel::following(this, changed, roles, [this] { return typeItems(); });
+    m_statusItemModel = RowListModel::following(this, changed, roles, [this] { return statusItems(); });
+}
 
 QStringList ScheduleEditorDialogState::positions()
 {

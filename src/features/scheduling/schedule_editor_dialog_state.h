@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/row_list_model.h"
 #include "core/scheduling/maintenance_schedule_service.h"
 
 #include <QDate>
@@ -30,11 +31,11 @@ class ScheduleEditorDialogState : public PageState {
     Q_PROPERTY(bool editing READ editing NOTIFY opened)
     Q_PROPERTY(QString title READ title NOTIFY opened)
     // [{value: staff key, label: "name • position"}]
-    Q_PROPERTY(QVariantList staffItems READ staffItems NOTIFY opened)
+    Q_PROPERTY(RowListModel* staffItems READ staffItemModel NOTIFY opened)
     // The drop-downs' items, [{value: stored English, label: in the language in use}].
-    Q_PROPERTY(QVariantList positionItems READ positionItems NOTIFY opened)
-    Q_PROPERTY(QVariantList typeItems READ typeItems NOTIFY opened)
-    Q_PROPERTY(QVariantList statusItems READ statusItems NOTIFY opened)
+    Q_PROPERTY(RowListModel* positionItems READ positionItemModel NOTIFY opened)
+    Q_PROPERTY(RowListModel* typeItems READ typeItemModel NOTIFY opened)
+    Q_PROPERTY(RowListModel* statusItems READ statusItemModel NOTIFY opened)
     Q_PROPERTY(QString staffKey READ staffKey WRITE setStaffKey NOTIFY valuesChanged)
     Q_PROPERTY(QString position READ position WRITE setPosition NOTIFY valuesChanged)
     Q_PROPERTY(QString type READ type WRITE setType NOTIFY valuesChanged)
@@ -67,6 +68,11 @@ public:
     static QStringList types();
     static QStringList statuses();
     QVariantList positionItems() const;
+    // The drop-downs' choices (value and label) as QML reads them.
+    RowListModel* staffItemModel() const { return m_staffItemModel; }
+    RowListModel* positionItemModel() const { return m_positionItemModel; }
+    RowListModel* typeItemModel() const { return m_typeItemModel; }
+    RowListModel* statusItemModel() const { return m_statusItemModel; }
     QVariantList typeItems() const;
     QVariantList statusItems() const;
 
@@ -145,4 +151,8 @@ private:
     QTime m_start{8, 0};
     QTime m_end{16, 0};
     QString m_notes;
+    RowListModel* m_staffItemModel = nullptr;
+    RowListModel* m_positionItemModel = nullptr;
+    RowListModel* m_typeItemModel = nullptr;
+    RowListModel* m_statusItemModel = nullptr;
 };

@@ -217,7 +217,7 @@ KitCard {
         Text {
             objectName: "accessNoMembers"
             Layout.fillWidth: true
-            visible: !access.loading && access.members.length === 0
+            visible: !access.loading && access.members.count === 0
             text: AppText.uaNoMembers
             color: AppPalette.slate
             font.pixelSize: 13
@@ -234,9 +234,7 @@ KitCard {
                 // delegates refuse bound components.
                 // qmllint disable unqualified
                 delegate: AccessMemberLine {
-                    required property var modelData
                     Layout.fillWidth: true
-                    line: modelData
                     offerManager: access.ownRole !== "manager"
                     onRoleChosen: (row, role) => access.changeRole(row, role)
                     onStatusChosen: (row, status) => access.changeMemberStatus(row, status)

@@ -10,8 +10,14 @@ Item {
     id: root
     objectName: "accessMemberLine"
 
-    // A presented member: title, emailLine, detail, canEdit, statusAction, statusActionLabel, row.
-    property var line: ({})
+    // A presented member, as the card's member list gives its roles.
+    required property string title
+    required property string emailLine
+    required property string detail
+    required property bool canEdit
+    required property string statusAction
+    required property string statusActionLabel
+    required property var row
     property bool offerManager: true
     signal roleChosen(var row, string role)
     signal statusChosen(var row, string status)
@@ -44,7 +50,7 @@ Item {
             Text {
                 objectName: "accessMemberTitle"
                 Layout.fillWidth: true
-                text: root.line.title ?? ""
+                text: root.title
                 color: AppPalette.ink
                 font.pixelSize: 14
                 font.weight: Font.Bold
@@ -55,7 +61,7 @@ Item {
                 objectName: "accessMemberEmail"
                 Layout.fillWidth: true
                 visible: text !== ""
-                text: root.line.emailLine ?? ""
+                text: root.emailLine
                 color: AppPalette.slate
                 font.pixelSize: 12
                 elide: Text.ElideRight
@@ -64,7 +70,7 @@ Item {
             Text {
                 objectName: "accessMemberDetail"
                 Layout.fillWidth: true
-                text: root.line.detail ?? ""
+                text: root.detail
                 color: AppPalette.slate
                 font.pixelSize: 12
                 elide: Text.ElideRight
@@ -74,7 +80,7 @@ Item {
         AppIconButton {
             id: menuButton
             objectName: "accessMemberMenuButton"
-            visible: root.line.canEdit === true
+            visible: root.canEdit
             size: 34
             iconName: "manage_accounts"
             iconColor: AppPalette.slate
@@ -91,33 +97,33 @@ Item {
             visible: root.offerManager
             height: visible ? implicitHeight : 0
             text: AppText.levelManager
-            onTriggered: root.roleChosen(root.line.row, "manager")
+            onTriggered: root.roleChosen(root.row, "manager")
         }
         MenuItem {
             objectName: "accessRoleMaintenance"
             text: AppText.levelMaintenanceStaff
-            onTriggered: root.roleChosen(root.line.row, "maintenance_staff")
+            onTriggered: root.roleChosen(root.row, "maintenance_staff")
         }
         MenuItem {
             objectName: "accessRoleFrontDesk"
             text: AppText.frontDesk
-            onTriggered: root.roleChosen(root.line.row, "front_desk")
+            onTriggered: root.roleChosen(root.row, "front_desk")
         }
         MenuItem {
             objectName: "accessRoleResident"
             text: AppText.residentPortal
-            onTriggered: root.roleChosen(root.line.row, "resident_portal")
+            onTriggered: root.roleChosen(root.row, "resident_portal")
         }
         MenuSeparator {
-            visible: (root.line.statusAction ?? "") !== ""
+            visible: root.statusAction !== ""
             height: visible ? implicitHeight : 0
         }
         MenuItem { // plain-text: the state picks one of two labels of ours
             objectName: "accessStatusItem"
-            visible: (root.line.statusAction ?? "") !== ""
+            visible: root.statusAction !== ""
             height: visible ? implicitHeight : 0
-            text: root.line.statusActionLabel ?? ""
-            onTriggered: root.statusChosen(root.line.row, root.line.statusAction)
+            text: root.statusActionLabel
+            onTriggered: root.statusChosen(root.row, root.statusAction)
         }
     }
 }

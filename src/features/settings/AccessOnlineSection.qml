@@ -71,7 +71,7 @@ Rectangle {
         Text {
             objectName: "accessNoOneOnline"
             Layout.fillWidth: true
-            visible: root.cardState !== null && root.cardState.onlineError === "" && root.cardState.online.length === 0
+            visible: root.cardState !== null && root.cardState.onlineError === "" && root.cardState.online.count === 0
             text: AppText.uaNoOneOnline
             color: AppPalette.slate
             font.pixelSize: 12
@@ -81,7 +81,8 @@ Rectangle {
             delegate: RowLayout {
                 id: person
                 objectName: "accessOnlineLine"
-                required property var modelData
+                required property string name
+                required property string detail
                 Layout.fillWidth: true
                 spacing: 10
                 MaterialIcon {
@@ -95,7 +96,7 @@ Rectangle {
                     Text {
                         objectName: "accessOnlineName"
                         Layout.fillWidth: true
-                        text: person.modelData.name
+                        text: person.name
                         color: AppPalette.ink
                         font.pixelSize: 13
                         font.weight: Font.Bold
@@ -105,7 +106,7 @@ Rectangle {
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: person.modelData.detail
+                        text: person.detail
                         color: AppPalette.slate
                         font.pixelSize: 12
                         elide: Text.ElideRight

@@ -71,16 +71,6 @@ QVariantMap plainRow(const Row& row)
     return plain;
 }
 
-const Row* memberOf(const Row& presence, const QList<Row>& members)
-{
-    const QString user = textOf(presence, "user_id");
-    for (const Row& member : members) {
-        if (textOf(member, "user_id") == user)
-            return &member;
-    }
-    return nullptr;
-}
-
 QDate accessToday()
 {
     return Environment::current().clock().now().toLocalTime().date();
@@ -89,8 +79,18 @@ QDate accessToday()
 } // namespace
 
 AccessManagementPageState::AccessManagementPageState(QObject* parent)
-    : PageState(parent), m_cloudReady(SaasRuntime::cloudReady())
+    : PageState(parent), m_cloudReady(SaasRuntime::cloudReady()),
+      m_roleChoiceModel(new RowListModel(
+          {"value", "label"}, [this] { return roleChoices(); }, this)),
+      m_memberModel(new RowListModel(
+          {"title", "emailLine", "detail", "canEdit", "statusAction", "statusActionLabel", "row"},
+          [this] { return members(); }, this)),
+      m_onlineModel(new RowListModel(
+          {"name", "detail"}, [this] { return online(); }, this))
 {
+    connect(this, &AccessManagementPageState::membersChanged, m_roleChoiceModel, &RowListModel::reread);
+    connect(this, &AccessManagementPageState::membersChanged, m_memberModel, &RowListModel::reread);
+    connect(this, &AccessManagementPageState::onlineChanged, m_onlineModel, &RowListModel::reread);
 }
 
 AccessManagementPageState::~AccessManagementPageState()
@@ -130,12 +130,6 @@ QString AccessManagementPageState::watchChannelName() const
     return m_watch ? m_watch->channelName() : QString();
 }
 
-bool AccessManagementPageState::isManagingRole(const QString& role)
-{
-    return role == QLatin1String("owner") || role == QLatin1String("admin") ||
-           role == QLatin1String("manager");
-}
-
 bool AccessManagementPageState::canInviteRole(const QString& ownRole, const QString& role)
 {
     if (!InvitableRoles.contains(role))
@@ -164,7 +158,7 @@ bool AccessManagementPageState::canEditMember(const QString& ownRole, const QStr
 
 bool AccessManagementPageState::canEditMember(const Row& row) const
 {
-    return canEditMember(m_ownRole, m_userId, row);
+    return canEditMember(m_read.role(), m_userId, row);
 }
 
 QVariantList AccessManagementPageState::roleChoicesFor(const QString& ownRole)
@@ -177,28 +171,6 @@ QVariantList AccessManagementPageState::roleChoicesFor(const QString& ownRole)
                                    {QStringLiteral("label"), AccessControl::shownLabelFor(role)}});
     }
     return choices;
-}
-
-QString AccessManagementPageState::memberDisplayName(const Row& row)
-{
-    const QString name = fullNameOf(row);
-    if (!name.isEmpty())
-        return name;
-    const QString email = textOf(row, "email").trimmed();
-    return email.isEmpty() ? stringsOf().uaThisStaffMember() : email;
-}
-
-QString AccessManagementPageState::onlineName(const Row& presence, const QList<Row>& members)
-{
-    const Row* member = memberOf(presence, members);
-    return member ? memberDisplayName(*member) : stringsOf().uaCompanyUser();
-}
-
-QString AccessManagementPageState::onlineDetail(const Row& presence, const QList<Row>& members)
-{
-    const Row* member = memberOf(presence, members);
-    const QString role = member ? textOf(*member, "role") : QString();
-    return role.isEmpty() ? stringsOf().uaOnlineNow() : AccessControl::shownLabelFor(role);
 }
 
 QVariantMap AccessManagementPageState::memberLine(const Row& row, const QString& ownRole,
@@ -236,23 +208,23 @@ QVariantMap AccessManagementPageState::memberLine(const Row& row, const QString&
 QVariantList AccessManagementPageState::members() const
 {
     QVariantList lines;
-    for (const Row& row : m_members)
-        lines.append(memberLine(row, m_ownRole, m_userId));
+    for (const Row& row : m_read.members())
+        lines.append(memberLine(row, m_read.role(), m_userId));
     return lines;
 }
 
 QVariantList AccessManagementPageState::online() const
 {
     QVariantList lines;
-    for (const Row& row : m_online)
-        lines.append(QVariantMap{{QStringLiteral("name"), onlineName(row, m_members)},
-                                 {QStringLiteral("detail"), onlineDetail(row, m_members)}});
+    for (const Row& row : m_read.online())
+        lines.append(QVariantMap{{QStringLiteral("name"), m_read.onlineName(row)},
+                                 {QStringLiteral("detail"), m_read.onlineDetail(row)}});
     return lines;
 }
 
 QString AccessManagementPageState::onlineCount() const
 {
-    return stringsOf().uaOnlineCount().arg(m_online.size());
+    return stringsOf().uaOnlineCount().arg(m_read.online().size());
 }
 
 void AccessManagementPageState::open()
@@ -280,29 +252,19 @@ QCoro::Task<bool> AccessManagementPageState::reload()
         co_return false;
     }
     QPointer<AccessManagementPageState> self(this);
-    Loaded loaded;
+    StaffAccessSnapshot read;
     const auto reading = [&]() -> QCoro::Task<void> {
         const std::optional<TenantMembership> membership =
             co_await OrganizationSource::current().currentMembership();
         const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
-        loaded.role = membership ? membership->role : QStringLiteral("resident_portal");
+        const QString role = membership ? membership->role : QStringLiteral("resident_portal");
         // Without a client there is nothing to read.
-        if (!cloud)
+        if (!cloud) {
+            read = StaffAccessSnapshot(role, QString(), {});
             co_return;
-        loaded.organizationId = cloud->organizationId;
-        const bool managingRead = isManagingRole(loaded.role) && !loaded.organizationId.isEmpty();
-        const SupabaseStaffRepository staff(*cloud->client);
-        if (managingRead)
-            loaded.members = co_await staff.listCurrentCompanyStaffWithInviteEmails(loaded.organizationId);
-        else
-            loaded.members = co_await staff.listCurrentCompanyStaff(loaded.organizationId);
-        if (!managingRead)
-            co_return;
-        try {
-            loaded.online = co_await staff.listCurrentlyOnlineStaff(loaded.organizationId);
-        } catch (...) {
-            loaded.onlineError = stringsOf().uaOnlineFailed().arg(currentErrorText());
         }
+        read = co_await StaffAccessSnapshot::read(SupabaseStaffRepository(*cloud->client),
+                                                  cloud->organizationId, role);
     };
     const PageWork how{.busy = false, .keepError = true};
     const bool done = co_await work(reading, how);
@@ -311,23 +273,20 @@ QCoro::Task<bool> AccessManagementPageState::reload()
     setLoading(false);
     if (!done)
         co_return false;
-    apply(loaded);
-    if (isManagingRole(loaded.role) && !loaded.organizationId.isEmpty())
-        subscribeToPresence(loaded.organizationId);
-    if (!loaded.organizationId.isEmpty() && !m_watch)
+    apply(read);
+    if (read.readsOnline())
+        subscribeToPresence(read.organizationId());
+    if (!read.organizationId().isEmpty() && !m_watch)
         startWatch();
     co_return true;
 }
 
-void AccessManagementPageState::apply(const Loaded& loaded)
+void AccessManagementPageState::apply(const StaffAccessSnapshot& read)
 {
-    m_ownRole = loaded.role;
+    m_read = read;
     m_userId = CloudCardState::signedInUserId();
-    if (m_ownRole == QLatin1String("manager") && m_inviteRole == QLatin1String("manager"))
+    if (m_read.role() == QLatin1String("manager") && m_inviteRole == QLatin1String("manager"))
         chooseInviteRole(QStringLiteral("maintenance_staff"));
-    m_members = loaded.members;
-    m_online = loaded.online;
-    m_onlineError = loaded.onlineError;
     emit membersChanged();
     emit onlineChanged();
 }
@@ -368,9 +327,10 @@ QCoro::Task<void> AccessManagementPageState::loadOnline()
     std::optional<QList<Row>> rows;
     QString failure;
     try {
-        // Without a client nobody is online.
-        if (BackendClient* client = SaasRuntime::client())
-            rows = co_await SupabaseStaffRepository(*client).listCurrentlyOnlineStaff(organization);
+        // Without a ready cloud nobody is online.
+        const std::optional<CloudTenancy> cloud = co_await CloudTenancy::ready();
+        if (cloud)
+            rows = co_await SupabaseStaffRepository(*cloud->client).listCurrentlyOnlineStaff(organization);
         else
             rows = QList<Row>();
     } catch (...) {
@@ -378,12 +338,10 @@ QCoro::Task<void> AccessManagementPageState::loadOnline()
     }
     if (!self)
         co_return;
-    if (rows) {
-        m_online = *rows;
-        m_onlineError.clear();
-    } else {
-        m_onlineError = stringsOf().uaOnlineFailed().arg(failure);
-    }
+    if (rows)
+        m_read.setOnline(*rows);
+    else
+        m_read.setOnlineFailure(failure);
     m_onlineRunning = false;
     emit onlineChanged();
 }
@@ -518,7 +476,7 @@ QCoro::Task<void> AccessManagementPageState::askMemberStatus(Row row, QString st
         co_return;
     const AppStrings s = stringsOf();
     const bool suspending = status == QLatin1String("suspended");
-    const QString name = memberDisplayName(row);
+    const QString name = StaffAccessSnapshot::memberDisplayName(row);
     const QString org = cloud->organizationId;
     // Set before the question goes out, so an answer given at once is taken.
     m_afterStatusAnswer = [self, row, status, org]() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/row_list_model.h"
 #include "core/saas/data/organization_change_channel.h"
+#include "core/saas/data/staff_access_snapshot.h"
 
 #include <QPointer>
 #include <QString>
@@ -35,13 +37,13 @@ class AccessManagementPageState : public PageState {
     Q_PROPERTY(bool managing READ managing NOTIFY membersChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     Q_PROPERTY(QString inviteRole READ inviteRole WRITE chooseInviteRole NOTIFY inviteRoleChanged)
-    // The "Access level" list: value and label.
-    Q_PROPERTY(QVariantList roleChoices READ roleChoices NOTIFY membersChanged)
-    // One line per member: title, emailLine, detail, canEdit, statusAction ("suspended",
+    // The "Access level" list: roles value and label.
+    Q_PROPERTY(RowListModel* roleChoices READ roleChoiceModel NOTIFY membersChanged)
+    // One line per member: roles title, emailLine, detail, canEdit, statusAction ("suspended",
     // "active" or ""), statusActionLabel, row.
-    Q_PROPERTY(QVariantList members READ members NOTIFY membersChanged)
-    // One line per presence row: name, detail.
-    Q_PROPERTY(QVariantList online READ online NOTIFY onlineChanged)
+    Q_PROPERTY(RowListModel* members READ memberModel NOTIFY membersChanged)
+    // One line per presence row: roles name, detail.
+    Q_PROPERTY(RowListModel* online READ onlineModel NOTIFY onlineChanged)
     Q_PROPERTY(QString onlineCount READ onlineCount NOTIFY onlineChanged)
     Q_PROPERTY(QString onlineError READ onlineError NOTIFY onlineChanged)
 
@@ -59,40 +61,39 @@ public:
 
     bool cloudReady() const { return m_cloudReady; }
     bool loading() const { return m_loading; }
-    QString ownRole() const { return m_ownRole; }
-    bool managing() const { return isManagingRole(m_ownRole); }
+    QString ownRole() const { return m_read.role(); }
+    bool managing() const { return isManagingRole(m_read.role()); }
     QString email() const { return m_email; }
     void setEmail(const QString& email);
     QString inviteRole() const { return m_inviteRole; }
     // No choice counts as "manager".
     void chooseInviteRole(const QString& role);
-    QVariantList roleChoices() const { return roleChoicesFor(m_ownRole); }
+    // The lists' rows as the models hold them.
+    QVariantList roleChoices() const { return roleChoicesFor(m_read.role()); }
     QVariantList members() const;
     QVariantList online() const;
+    RowListModel* roleChoiceModel() const { return m_roleChoiceModel; }
+    RowListModel* memberModel() const { return m_memberModel; }
+    RowListModel* onlineModel() const { return m_onlineModel; }
     QString onlineCount() const;
-    QString onlineError() const { return m_onlineError; }
-    const QList<Row>& memberRows() const { return m_members; }
-    const QList<Row>& onlineRows() const { return m_online; }
+    QString onlineError() const { return m_read.onlineError(); }
+    // What the last load read, the online list as last refreshed.
+    const StaffAccessSnapshot& lastRead() const { return m_read; }
+    const QList<Row>& memberRows() const { return m_read.members(); }
+    const QList<Row>& onlineRows() const { return m_read.online(); }
     QString presenceChannelName() const { return m_presence.channelName(); }
     QString watchChannelName() const;
 
     // The rules, for the signed-in user's own role (as stored) and user id.
-    static bool isManagingRole(const QString& role);
+    static bool isManagingRole(const QString& role) { return StaffAccessSnapshot::isManagingRole(role); }
     static bool canInviteRole(const QString& ownRole, const QString& role);
     static bool canEditMember(const QString& ownRole, const QString& userId, const Row& row);
-    bool canInviteRole(const QString& role) const { return canInviteRole(m_ownRole, role); }
+    bool canInviteRole(const QString& role) const { return canInviteRole(m_read.role(), role); }
     bool canEditMember(const Row& row) const;
     // The roles an invitation or a change offers to that own role: value and label.
     static QVariantList roleChoicesFor(const QString& ownRole);
     // A member's line as the card shows it (see `members`).
     static QVariantMap memberLine(const Row& row, const QString& ownRole, const QString& userId);
-
-    // The names shown: the trimmed full name, else the trimmed e-mail, else "this staff member";
-    // an online row by its member's name, "Company user" when no member matches.
-    static QString memberDisplayName(const Row& row);
-    static QString onlineName(const Row& presence, const QList<Row>& members);
-    // The role label of the presence row's member, "Online now" without one or without a role.
-    static QString onlineDetail(const Row& presence, const QList<Row>& members);
 
     // The card opened: the first load and the 30-second refresh.
     Q_INVOKABLE void open();
@@ -119,19 +120,12 @@ signals:
     void statusQuestion(const QString& title, const QString& text, const QString& yes);
 
 private:
-    struct Loaded {
-        QString role;
-        QString organizationId;
-        QList<Row> members;
-        QList<Row> online;
-        QString onlineError;
-    };
     // The load; true when it succeeded and the card is still there.
     QCoro::Task<bool> reload();
     // The membership watch's action: the members, then the online list.
     QCoro::Task<void> reloadThenRefreshOnline();
     QCoro::Task<void> runStatusChange(Row row, QString status, QString organizationId);
-    void apply(const Loaded& loaded);
+    void apply(const StaffAccessSnapshot& read);
     void setLoading(bool loading);
     void startWatch();
 
@@ -139,11 +133,11 @@ private:
     bool m_loading = true;
     QString m_email;
     QString m_inviteRole = QStringLiteral("manager");
-    QString m_ownRole = QStringLiteral("resident_portal");
     QString m_userId;
-    QList<Row> m_members;
-    QList<Row> m_online;
-    QString m_onlineError;
+    StaffAccessSnapshot m_read;
+    RowListModel* m_roleChoiceModel;
+    RowListModel* m_memberModel;
+    RowListModel* m_onlineModel;
     bool m_onlineRunning = false;
     OrganizationChangeChannel m_presence{PresenceChannelPrefix,
                                          QStringList{QStringLiteral("staff_presence")}};

@@ -1,3 +1,4 @@
+#include "core/row_list_model.h"
 #include "core/ui/app_palette.h"
 #include "support/qml_harness.h"
 
@@ -104,6 +105,44 @@ TEST(AppDropdownTest, ShowsTheHintForAValueNotAmongTheItemsAndGivesTheChosenValu
     EXPECT_EQ(qml.rootItem()->property("picked").toString(), QStringLiteral("b"));
     qml.find("kind")->setProperty("value", QStringLiteral("a"));
     EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("Alpha"));
+}
+
+// A page's list model as the items: its rows' labels are listed, a choice gives the row's value,
+// and rows read again (the same count, new labels) show at once.
+TEST(AppDropdownTest, TakesAListModelAndFollowsItsRows)
+{
+    QmlHarness qml;
+    ASSERT_NE(qml.loadQml(R"(
+        import QtQuick
+        import Korvalinde.Ui
+        Item {
+            width: 400; height: 200
+            property string picked
+            AppDropdown {
+                objectName: "kind"; width: 360; label: "Kind"; hint: "Choose one"; value: "b"
+                onChosen: (value) => parent.picked = value
+            }
+        })"),
+              nullptr);
+    QString second = QStringLiteral("Beta");
+    RowListModel model(
+        {"value", "label"},
+        [&second] {
+            return QVariantList{QVariantMap{{QStringLiteral("value"), QStringLiteral("a")},
+                                            {QStringLiteral("label"), QStringLiteral("Alpha")}},
+                                QVariantMap{{QStringLiteral("value"), QStringLiteral("b")},
+                                            {QStringLiteral("label"), second}}};
+        },
+        nullptr);
+    qml.find("kind")->setProperty("items", QVariant::fromValue<QObject*>(&model));
+    auto* box = qml.find("kindBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("Beta"));
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0));
+    EXPECT_EQ(qml.rootItem()->property("picked").toString(), QStringLiteral("a"));
+    second = QStringLiteral("Bravo");
+    model.reread();
+    EXPECT_EQ(box->property("displayText").toString(), QStringLiteral("Bravo"));
 }
 
 // An inspection item's status colour: satisfactory, defect, and anything else not applicable.

@@ -91,7 +91,7 @@ TEST_F(AccessCardScreensE2eTest, AnAdministratorManagesTheCompanysAccess)
     // Suspend the technician from the menu.
     QQuickItem* techLine = nullptr;
     for (QObject* line : qml->findAll("accessMemberLine")) {
-        if (line->property("line").toMap().value("title").toString() == QStringLiteral("Tomas Tech"))
+        if (line->property("title").toString() == QStringLiteral("Tomas Tech"))
             techLine = qobject_cast<QQuickItem*>(line);
     }
     ASSERT_NE(techLine, nullptr);

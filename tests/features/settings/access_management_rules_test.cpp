@@ -136,6 +136,7 @@ TEST_F(AccessRulesTest, OnlineRowsAreNamedAfterTheirMembers)
     const QList<Row> members{member("a", "technician"), member("b", "front_desk"),
                              member("c", "", "active", "", " c@x.test "),
                              member("d", "manager", "active", "Dana")};
+    const StaffAccessSnapshot read(QStringLiteral("admin"), QStringLiteral("org"), members);
     const struct {
         const char* user;
         const char* name;
@@ -149,10 +150,8 @@ TEST_F(AccessRulesTest, OnlineRowsAreNamedAfterTheirMembers)
     };
     for (const auto& c : cases) {
         const Row presence{{"user_id", QString::fromLatin1(c.user)}};
-        EXPECT_EQ(AccessManagementPageState::onlineName(presence, members), QString::fromUtf8(c.name))
-            << c.user;
-        EXPECT_EQ(AccessManagementPageState::onlineDetail(presence, members), QString::fromUtf8(c.detail))
-            << c.user;
+        EXPECT_EQ(read.onlineName(presence), QString::fromUtf8(c.name)) << c.user;
+        EXPECT_EQ(read.onlineDetail(presence), QString::fromUtf8(c.detail)) << c.user;
     }
 }
 
