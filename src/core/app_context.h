@@ -23,7 +23,7 @@ class TenantSession;
 // test installs a fresh one, so nothing carries over from one test to the next.
 //
 // The home knows no service: each service keeps its own state here (state<T>()), and the
-// composition root (app/app_home.cpp) makes the long-lived services, wires them to each other
+// composition root (app/composition/app_home.cpp) makes the long-lived services, wires them to each other
 // and hands them in (compose()). Nothing in core includes the root, so the home closes no cycle.
 class AppContext {
 public:
@@ -44,7 +44,7 @@ public:
     static std::unique_ptr<AppContext> createDefault();
 
     Environment& environment() { return *m_environment; }
-    // The long-lived services the root made (app/app_home.cpp). Services below the root are
+    // The long-lived services the root made (app/composition/app_home.cpp). Services below the root are
     // handed what they need instead of asking here.
     AppLocaleController& locale();
     TenantSession& tenantSession();
