@@ -23,8 +23,9 @@ class TenantSession;
 // test installs a fresh one, so nothing carries over from one test to the next.
 //
 // The home knows no service: each service keeps its own state here (state<T>()), and the
-// composition root (app/composition/app_home.cpp) makes the long-lived services, wires them to each other
-// and hands them in (compose()). Nothing in core includes the root, so the home closes no cycle.
+// composition root (app/composition/app_home.cpp) makes the long-lived services, wires them to
+// each other and hands them in (compose()). Nothing in core includes the root, so the home
+// closes no cycle.
 class AppContext {
 public:
     ~AppContext();
