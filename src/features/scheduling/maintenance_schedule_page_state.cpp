@@ -61,6 +61,9 @@ MaintenanceSchedulePageState::MaintenanceSchedulePageState(QObject* parent)
     m_coverageModel =
         RowListModel::following(this, &MaintenanceSchedulePageState::boardChanged,
                                 {"title", "staff", "hours", "covered"}, [this] { return coverage(); });
+    m_birthdayModel = RowListModel::following(this, &MaintenanceSchedulePageState::boardChanged,
+                                              {"name", "initials", "line", "photoBase64", "photoUrl"},
+                                              [this] { return birthdays(); });
     m_workGroupChipModel =
         RowListModel::following(this, &MaintenanceSchedulePageState::workGroupChanged,
                                 {"value", "label", "selected"}, [this] { return workGroupChips(); });

@@ -49,8 +49,8 @@ class MaintenanceSchedulePageState : public PageState {
     // The seven coverage cards, Monday first: roles title, staff, hours, covered.
     Q_PROPERTY(RowListModel* coverage READ coverageModel NOTIFY boardChanged)
     // The birthdays within 30 days, nearest first, of every staff row whatever the work group:
-    // name, initials, line, photoBase64, photoUrl. Today is read at each rebuild.
-    Q_PROPERTY(QVariantList birthdays READ birthdays NOTIFY boardChanged)
+    // roles name, initials, line, photoBase64, photoUrl. Today is read at each rebuild.
+    Q_PROPERTY(RowListModel* birthdays READ birthdayModel NOTIFY boardChanged)
     // The work-group chips in order: value, label, selected.
     Q_PROPERTY(RowListModel* workGroupChips READ workGroupChipModel NOTIFY workGroupChanged)
 
@@ -74,6 +74,7 @@ public:
     QVariantList coverage() const;
     RowListModel* coverageModel() const { return m_coverageModel; }
     QVariantList birthdays() const;
+    RowListModel* birthdayModel() const { return m_birthdayModel; }
     QVariantList workGroupChips() const;
     // Roles value, label and selected.
     RowListModel* workGroupChipModel() const { return m_workGroupChipModel; }
@@ -179,5 +180,6 @@ private:
     // The newest load's number, shared with the loads in flight so that an older one can tell.
     int m_loadsApplied = 0;
     RowListModel* m_coverageModel = nullptr;
+    RowListModel* m_birthdayModel = nullptr;
     RowListModel* m_workGroupChipModel = nullptr;
 };
