@@ -52,7 +52,12 @@ void TaskTimeDialogState::openAt(int minuteOfDay)
     setSelection(openingMinute(minuteOfDay));
 }
 
-ChooseTaskDialogState::ChooseTaskDialogState(QObject* parent) : QObject(parent) {}
+ChooseTaskDialogState::ChooseTaskDialogState(QObject* parent)
+    : QObject(parent),
+      m_matchModel(RowListModel::following(this, &ChooseTaskDialogState::matchesChanged, {"title", "details"},
+                                           [this] { return m_matches; }))
+{
+}
 
 bool ChooseTaskDialogState::matchesSearch(const QVariantMap& row, const QString& search)
 {

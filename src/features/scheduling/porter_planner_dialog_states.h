@@ -56,7 +56,8 @@ class ChooseTaskDialogState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QVariantList templates READ templates WRITE setTemplates NOTIFY templatesChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
-    Q_PROPERTY(QVariantList matches READ matches NOTIFY matchesChanged)
+    // The templates that match, in order: roles title, details (and row, the template).
+    Q_PROPERTY(RowListModel* matches READ matchModel NOTIFY matchesChanged)
 public:
     explicit ChooseTaskDialogState(QObject* parent = nullptr);
 
@@ -67,7 +68,7 @@ public:
     void setTemplates(const QVariantList& templates);
     QString search() const { return m_search; }
     void setSearch(const QString& search);
-    QVariantList matches() const { return m_matches; }
+    RowListModel* matchModel() const { return m_matchModel; }
 
     // A fresh search over these templates.
     Q_INVOKABLE void openWith(const QVariantList& templates);
@@ -83,6 +84,7 @@ private:
     QVariantList m_templates;
     QString m_search;
     QVariantList m_matches;
+    RowListModel* m_matchModel;
 };
 
 // The add or edit form of a library task: its two texts and the name's error once saved.
