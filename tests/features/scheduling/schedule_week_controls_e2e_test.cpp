@@ -129,12 +129,12 @@ TEST_F(WeekControlsE2eTest, TheFilterShowsItsChoiceAndMembersOnlyUnderAll)
         return chosen;
     };
     EXPECT_EQ(selected(), QStringList{"ALL"});
-    EXPECT_EQ(page->board().value("staffCount").toString(), "3 staff");
+    EXPECT_EQ(page->boardStaffCount(), "3 staff");
     page->setWorkGroup("Maintenance Technician");
     EXPECT_EQ(selected(), QStringList{"MAINTENANCE"});
-    EXPECT_EQ(page->board().value("staffCount").toString(), "1 staff");
+    EXPECT_EQ(page->boardStaffCount(), "1 staff");
     page->setWorkGroup("Porter");
-    EXPECT_EQ(page->board().value("staffCount").toString(), "1 staff");
+    EXPECT_EQ(page->boardStaffCount(), "1 staff");
 }
 
 TEST_F(WeekControlsE2eTest, TheWeekLabelFollowsTheWeekShown)
