@@ -54,6 +54,8 @@ void TaskTimeDialogState::openAt(int minuteOfDay)
 
 ChooseTaskDialogState::ChooseTaskDialogState(QObject* parent)
     : QObject(parent),
+      m_templateModel(RowListModel::following(this, &ChooseTaskDialogState::templatesChanged,
+                                              {"title", "details"}, [this] { return m_templates; })),
       m_matchModel(RowListModel::following(this, &ChooseTaskDialogState::matchesChanged, {"title", "details"},
                                            [this] { return m_matches; }))
 {

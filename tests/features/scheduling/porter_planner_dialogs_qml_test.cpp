@@ -115,6 +115,7 @@ TEST_F(PorterDialogsQmlTest, TheChooserFiltersOnEveryKeystrokeAndReturnsTheTappe
                                  templateRow("Empty bins", "")};
     call("openWith", templates);
     EXPECT_EQ(dialog->property("title").toString(), "Choose a task");
+    EXPECT_EQ(form<ChooseTaskDialogState>()->templateModel()->rowCount(), 3);
     EXPECT_EQ(form<ChooseTaskDialogState>()->matchModel()->rowCount(), 3);
     EXPECT_FALSE(shown("chooseTaskEmpty"));
     shoot("porter_choose_task_dialog.png");
