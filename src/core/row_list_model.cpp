@@ -3,8 +3,9 @@
 RowListModel::RowListModel(const QByteArrayList& roles, Read read, QObject* parent)
     : QAbstractListModel(parent), m_read(std::move(read))
 {
+    m_roles.insert(RowRole, QByteArrayLiteral("row"));
     for (int i = 0; i < roles.size(); ++i)
-        m_roles.insert(Qt::UserRole + 1 + i, roles.at(i));
+        m_roles.insert(RowRole + 1 + i, roles.at(i));
     reread();
 }
 
@@ -17,6 +18,8 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size() || !m_roles.contains(role))
         return {};
+    if (role == RowRole)
+        return m_rows.at(index.row());
     return m_rows.at(index.row()).value(QString::fromLatin1(m_roles.value(role)));
 }
 

@@ -11,7 +11,9 @@
 // A list a page hands to QML: a model with roles, each row a map keyed by role name. The roles
 // are fixed when the model is made, so a delegate declares each as a required property. The
 // rows are read from the page through `read` whenever the page says they changed (reread(),
-// connected to the page's signal), which resets the model as a new list would.
+// connected to the page's signal), which resets the model as a new list would. Every model also
+// has the role `row`, the whole map: a delegate that hands its row on as one value declares it,
+// as the delegate's `model` is gone (null) while the delegate is taken down.
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
     // Told with every new reading, the same count too: a binding over the rows reads them again.
@@ -30,6 +32,8 @@ public:
         QObject::connect(page, changed, model, &RowListModel::reread);
         return model;
     }
+
+    static constexpr int RowRole = Qt::UserRole;
 
     int count() const { return int(m_rows.size()); }
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -50,8 +50,8 @@ int roleOf(const RowListModel& model, const QByteArray& name)
 } // namespace
 
 // The rows are read when the model is made and again on the page's signal; each role reads its
-// key, a role the model was not made with reads nothing, and every reading tells the count, the
-// same count too (a drop-down over the rows reads them again on it).
+// key (the role row the whole row), a role the model was not made with reads nothing, and every
+// reading tells the count, the same count too (a drop-down over the rows reads them again on it).
 TEST(RowListModel, RowsFollowThePageAndEveryReadingTellsTheCount)
 {
     TestEnv env;
@@ -61,6 +61,8 @@ TEST(RowListModel, RowsFollowThePageAndEveryReadingTellsTheCount)
     EXPECT_EQ(model.data(model.index(1), roleOf(model, "value")).toInt(), 1);
     EXPECT_EQ(model.data(model.index(1), roleOf(model, "label")).toString(), u"Something went wrong."_qs);
     EXPECT_FALSE(model.data(model.index(1), Qt::DisplayRole).isValid());
+    EXPECT_EQ(model.data(model.index(1), roleOf(model, "row")).toMap(), model.get(1));
+    EXPECT_EQ(model.get(1).size(), 2);
     EXPECT_FALSE(model.data(model.index(5), roleOf(model, "value")).isValid());
     EXPECT_EQ(model.get(0).value(u"value"_qs).toInt(), 0);
     EXPECT_TRUE(model.get(7).isEmpty());

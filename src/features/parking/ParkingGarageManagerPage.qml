@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -252,7 +254,7 @@ Item {
                 KitCard {
                     objectName: "noSpacesCard"
                     Layout.fillWidth: true
-                    visible: page.spaceCards.length === 0
+                    visible: page.spaceCards.count === 0
                     implicitHeight: 64
                     Text {
                         anchors.fill: parent
@@ -265,25 +267,24 @@ Item {
                     }
                 }
 
-                // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
-                // qmllint disable unqualified
                 Repeater {
                     objectName: "spaceCards"
                     model: page.spaceCards
                     ParkingSpaceCard {
-                        required property var modelData
-                        objectName: "spaceCard_" + modelData.label
+                        id: spaceCard
+                        // The card's roles, handed whole to the card.
+                        required property var row
+                        objectName: "spaceCard_" + spaceCard.row.label
                         Layout.fillWidth: true
-                        card: modelData
+                        card: spaceCard.row
                         busy: page.busy
-                        onAssignRequested: (spaceId) => assignDialogSlot.dialog().openFor(spaceId, modelData.label)
+                        onAssignRequested: (spaceId) => assignDialogSlot.dialog().openFor(spaceId, spaceCard.row.label)
                         onVehicleRequested: (id) => vehicleDialogSlot.dialog().openWith(id, page.vehicleFields(id))
                         onEndRequested: (id) => page.endAssignment(id)
                         onDownloadRequested: (id) => page.documents.downloadDocument(id)
                         onUploadRequested: (id, type, capture) => page.documents.uploadDocument(id, type, capture)
                     }
                 }
-                // qmllint enable unqualified
 
                 Text {
                     objectName: "privacyNote"
@@ -297,9 +298,6 @@ Item {
         }
     }
 
-    // Unqualified inside: this file's components stay unbound for its delegates above, so the
-    // dialogs reach the page's ids by name.
-    // qmllint disable unqualified
     DialogSlot {
         id: addSpaceDialogSlot
         sourceComponent: Component {
@@ -371,7 +369,6 @@ Item {
             }
         }
     }
-    // qmllint enable unqualified
 
     StillCameraDialog {
         objectName: "documentPhotoDialog"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Korvalinde.App
@@ -176,21 +178,26 @@ KitCard {
                                                                             canvas.height)
                 }
 
-                // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
-                // qmllint disable unqualified
                 Repeater {
                     model: root.plan.planLabels
                     Item {
                         id: label
-                        required property var modelData
-                        readonly property string spaceId: label.modelData.id
-                        readonly property point point: root.plan.labelPoints[label.spaceId] ?? Qt.point(0, 0)
-                        readonly property real boxWidth: Math.min(label.modelData.assigned ? 112 : 88, canvas.width)
-                        readonly property real boxHeight: label.modelData.assigned ? 34 : 24
+                        // The label's roles, handed whole to its chip.
+                        required property var row
+                        required property int index
+                        readonly property string spaceId: label.row.id
+                        // labelPoints holds the labels' points row for row; its count is told
+                        // with every reading, so a drag moves this point and rebuilds no label.
+                        readonly property var pointRow: label.index < root.plan.labelPoints.count
+                                                        ? root.plan.labelPoints.get(label.index) : ({})
+                        readonly property point point: label.pointRow.spaceId === label.spaceId
+                                                       ? label.pointRow.point : Qt.point(0, 0)
+                        readonly property real boxWidth: Math.min(label.row.assigned ? 112 : 88, canvas.width)
+                        readonly property real boxHeight: label.row.assigned ? 34 : 24
                         readonly property rect box: root.plan.planLabelBox(label.point.x, label.point.y,
                                                                               label.boxWidth, label.boxHeight,
                                                                               canvas.width, canvas.height)
-                        objectName: "planLabel_" + label.modelData.label
+                        objectName: "planLabel_" + label.row.label
                         x: label.box.x
                         y: label.box.y
                         width: label.box.width
@@ -202,11 +209,11 @@ KitCard {
                             property point last
                             anchors.fill: parent
                             preventStealing: true
-                            cursorShape: label.modelData.locked ? Qt.ArrowCursor
+                            cursorShape: label.row.locked ? Qt.ArrowCursor
                                                                 : (drag.pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor)
                             onPressed: (mouse) => { drag.last = drag.mapToItem(canvas, mouse.x, mouse.y) }
                             onPositionChanged: (mouse) => {
-                                if (label.modelData.locked)
+                                if (label.row.locked)
                                     return
                                 const p = drag.mapToItem(canvas, mouse.x, mouse.y)
                                 root.plan.updateDraggedLabel(label.spaceId, p.x - drag.last.x, p.y - drag.last.y,
@@ -218,22 +225,21 @@ KitCard {
                         }
                         ParkingVehicleMarker {
                             anchors.fill: parent
-                            visible: label.modelData.assigned
-                            chip: label.modelData
+                            visible: label.row.assigned
+                            chip: label.row
                             busy: root.pageState.busy
                             onLockToggled: root.plan.toggleLabelLock(label.spaceId)
                         }
                         ParkingPlanChip {
                             anchors.fill: parent
-                            visible: !label.modelData.assigned
+                            visible: !label.row.assigned
                             compact: true
-                            chip: label.modelData
+                            chip: label.row
                             busy: root.pageState.busy
                             onLockToggled: root.plan.toggleLabelLock(label.spaceId)
                         }
                     }
                 }
-                // qmllint enable unqualified
             }
         }
 
@@ -242,20 +248,19 @@ KitCard {
             Layout.fillWidth: true
             visible: !root.plan.showsCanvas
             spacing: 10
-            // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
-            // qmllint disable unqualified
             Repeater {
                 model: root.plan.planChips
                 ParkingPlanChip {
-                    required property var modelData
-                    objectName: "planChip_" + modelData.label
+                    id: planChip
+                    // The chip's roles, handed whole to it.
+                    required property var row
+                    objectName: "planChip_" + planChip.row.label
                     width: 176
-                    chip: modelData
+                    chip: planChip.row
                     busy: root.pageState.busy
-                    onLockToggled: root.plan.toggleLabelLock(modelData.id)
+                    onLockToggled: root.plan.toggleLabelLock(planChip.row.id)
                 }
             }
-            // qmllint enable unqualified
         }
     }
 }

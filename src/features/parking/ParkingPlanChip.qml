@@ -7,7 +7,7 @@ import Korvalinde.Ui
 Rectangle {
     id: root
 
-    // A map of ParkingGarageManagerPageState.planChips.
+    // A row of ParkingPlanPanelState.planChips.
     property var chip: ({})
     property bool compact: false
     property bool busy: false

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,7 +12,7 @@ import Korvalinde.Parking
 KitCard {
     id: root
 
-    // A map of ParkingGarageManagerPageState.spaceCards.
+    // A row of ParkingGarageManagerPageState.spaceCards.
     property var card: ({})
     property bool busy: false
 
@@ -176,14 +178,12 @@ KitCard {
                 wrapMode: Text.Wrap
             }
 
-            // Unqualified below: the delegates, made by this Qt in a context of their own, reach this file's ids.
-            // qmllint disable unqualified
             Repeater {
                 model: root.card.documents || []
                 RowLayout {
                     id: docRow
                     required property var modelData
-                    objectName: "document_" + modelData.type
+                    objectName: "document_" + docRow.modelData.type
                     Layout.fillWidth: true
                     spacing: 6
                     Text {
@@ -235,7 +235,6 @@ KitCard {
                     }
                 }
             }
-            // qmllint enable unqualified
 
             AppButton {
                 objectName: "endAssignmentButton"

@@ -7,7 +7,7 @@ import Korvalinde.Ui
 Rectangle {
     id: root
 
-    // A map of ParkingGarageManagerPageState.planLabels for an assigned space.
+    // A row of ParkingPlanPanelState.planLabels for an assigned space.
     property var chip: ({})
     property bool busy: false
 

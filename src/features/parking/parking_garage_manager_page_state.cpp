@@ -30,6 +30,13 @@ QJsonArray parkingObjects(const QJsonArray& rows)
     return objects;
 }
 
+// The keys of ParkingGarageManagerPageState::spaceCard(); an available space's card has the first
+// seven.
+const QByteArrayList SpaceCardRoles{
+    "id",          "label",        "accessible",   "nearEntrance",  "assigned",    "status",
+    "statusColor", "assignmentId", "residentLine", "vehicleSwatch", "vehicleLine", "vehicleEntered",
+    "plateLine",   "requestLine",  "mismatch",     "accessNote",    "documents"};
+
 } // namespace
 
 ParkingGarageManagerPageState::ParkingGarageManagerPageState(QObject* parent)
@@ -38,6 +45,7 @@ ParkingGarageManagerPageState::ParkingGarageManagerPageState(QObject* parent)
     const auto lists = &ParkingGarageManagerPageState::listsChanged;
     m_buildingModel =
         RowListModel::following(this, lists, {"value", "label"}, [this] { return buildingChoices(); });
+    m_spaceCardModel = RowListModel::following(this, lists, SpaceCardRoles, [this] { return spaceCards(); });
     m_residentChoiceModel =
         RowListModel::following(this, lists, {"value", "label"}, [this] { return residentChoices(); });
     m_vehicleColorModel = new RowListModel(

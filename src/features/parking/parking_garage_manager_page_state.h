@@ -42,8 +42,8 @@ class ParkingGarageManagerPageState : public PageState {
     Q_PROPERTY(QString availableLine READ availableLine NOTIFY listsChanged)
     Q_PROPERTY(QString assignedLine READ assignedLine NOTIFY listsChanged)
     Q_PROPERTY(int availableCount READ availableCount NOTIFY listsChanged)
-    // One map per active space, in the order read (see spaceCard()).
-    Q_PROPERTY(QVariantList spaceCards READ spaceCards NOTIFY listsChanged)
+    // One card per active space, in the order read; the roles of spaceCard().
+    Q_PROPERTY(RowListModel* spaceCards READ spaceCardModel NOTIFY listsChanged)
     // The assign dialog's residents, Z to A: value (id), label (name and apartment).
     Q_PROPERTY(RowListModel* residentChoices READ residentChoiceModel NOTIFY listsChanged)
     // The nine colours in order: value, label (the name), swatch.
@@ -64,11 +64,11 @@ public:
     QString availableLine() const;
     QString assignedLine() const;
     int availableCount() const { return m_garage.availableCount(); }
-    QVariantList spaceCards() const;
     QVariantList residentChoices() const;
     QVariantList vehicleColors() const;
     // The drop-downs' choices as QML reads them: roles value and label (and swatch for colours).
     RowListModel* buildingModel() const { return m_buildingModel; }
+    RowListModel* spaceCardModel() const { return m_spaceCardModel; }
     RowListModel* residentChoiceModel() const { return m_residentChoiceModel; }
     RowListModel* vehicleColorModel() const { return m_vehicleColorModel; }
     ParkingDocumentsPanelState* documentsPanel() { return &m_documents; }
@@ -131,6 +131,7 @@ private:
     void clearBuilding();
     void buildingChosen();
     void setLoading(bool value);
+    QVariantList spaceCards() const;
     QVariantMap spaceCard(const QJsonObject& space) const;
 
     bool m_canManage = false;
@@ -143,6 +144,7 @@ private:
     ParkingDocumentsPanelState m_documents;
     ParkingPlanPanelState m_plan;
     RowListModel* m_buildingModel = nullptr;
+    RowListModel* m_spaceCardModel = nullptr;
     RowListModel* m_residentChoiceModel = nullptr;
     RowListModel* m_vehicleColorModel = nullptr;
 };

@@ -32,9 +32,23 @@ QString planRowId(const QJsonObject& row)
     return jsonText(row.value(QStringLiteral("id")));
 }
 
+// The keys of ParkingPlanPanelState::planChip().
+const QByteArrayList PlanChipRoles{"id",        "label",          "accessible",     "locked", "lockTip",
+                                   "spaceLine", "vehicleLockTip", "assigned",       "swatch", "darkIcon",
+                                   "plateLine", "color",          "availableSuffix"};
+
 } // namespace
 
-ParkingPlanPanelState::ParkingPlanPanelState(ParkingGarageManagerPageState& page) : ParkingPanelState(page) {}
+ParkingPlanPanelState::ParkingPlanPanelState(ParkingGarageManagerPageState& page) : ParkingPanelState(page)
+{
+    const auto garage = &ParkingPlanPanelState::garageChanged;
+    m_placementChoiceModel =
+        RowListModel::following(this, garage, {"value", "label"}, [this] { return placementChoices(); });
+    m_planChipModel = RowListModel::following(this, garage, PlanChipRoles, [this] { return planChips(); });
+    m_planLabelModel = RowListModel::following(this, garage, PlanChipRoles, [this] { return planLabels(); });
+    m_labelPointModel = RowListModel::following(this, &ParkingPlanPanelState::labelPointsChanged,
+                                                {"spaceId", "point"}, [this] { return labelPoints(); });
+}
 
 ParkingPlanPanelState::~ParkingPlanPanelState() = default;
 
@@ -60,6 +74,7 @@ void ParkingPlanPanelState::garageShown()
                                 QString::fromLatin1(garage.planBytes().toBase64()));
     m_planBytes = garage.planBytes();
     m_pendingLabelPositions.clear();
+    m_garageShown = true;
     if (m_selectedSpaceId) {
         const auto selected = garage.space(*m_selectedSpaceId);
         if (!selected || ParkingRules::isTrue(*selected, QStringLiteral("plan_label_locked")))
@@ -100,10 +115,15 @@ QString ParkingPlanPanelState::planHint() const
                                         : s.parkPlanSpaceWord());
 }
 
+QJsonArray ParkingPlanPanelState::shownSpaces() const
+{
+    return m_garageShown ? page().garage().spaces() : QJsonArray();
+}
+
 QVariantList ParkingPlanPanelState::placementChoices() const
 {
     QVariantList choices;
-    for (const QJsonValue& v : page().garage().spaces()) {
+    for (const QJsonValue& v : shownSpaces()) {
         const QJsonObject space = v.toObject();
         if (ParkingRules::isTrue(space, QStringLiteral("plan_label_locked")))
             continue;
@@ -152,7 +172,7 @@ QVariantMap ParkingPlanPanelState::planChip(const QJsonObject& space) const
 QVariantList ParkingPlanPanelState::planChips() const
 {
     QVariantList chips;
-    for (const QJsonValue& v : page().garage().spaces())
+    for (const QJsonValue& v : shownSpaces())
         chips.append(planChip(v.toObject()));
     return chips;
 }
@@ -168,30 +188,28 @@ std::optional<QPointF> ParkingPlanPanelState::pendingLabelPosition(const QString
 QVariantList ParkingPlanPanelState::planLabels() const
 {
     QVariantList labels;
-    for (const QJsonValue& v : page().garage().spaces()) {
+    for (const QJsonValue& v : shownSpaces()) {
+        const QJsonObject space = v.toObject();
+        if (ParkingRules::planFraction(space, QStringLiteral("plan_x")) &&
+            ParkingRules::planFraction(space, QStringLiteral("plan_y")))
+            labels.append(planChip(space));
+    }
+    return labels;
+}
+
+QVariantList ParkingPlanPanelState::labelPoints() const
+{
+    QVariantList points;
+    for (const QJsonValue& v : shownSpaces()) {
         const QJsonObject space = v.toObject();
         const std::optional<double> x = ParkingRules::planFraction(space, QStringLiteral("plan_x"));
         const std::optional<double> y = ParkingRules::planFraction(space, QStringLiteral("plan_y"));
         if (!x || !y)
             continue;
-        QVariantMap label = planChip(space);
-        const QPointF point = pendingLabelPosition(planRowId(space)).value_or(QPointF(*x, *y));
-        label.insert(QStringLiteral("x"), point.x());
-        label.insert(QStringLiteral("y"), point.y());
-        labels.append(label);
-    }
-    return labels;
-}
-
-QVariantMap ParkingPlanPanelState::labelPoints() const
-{
-    QVariantMap points;
-    for (const QJsonValue& v : page().garage().spaces()) {
-        const QJsonObject space = v.toObject();
-        const std::optional<double> x = ParkingRules::planFraction(space, QStringLiteral("plan_x"));
-        const std::optional<double> y = ParkingRules::planFraction(space, QStringLiteral("plan_y"));
-        if (x && y)
-            points.insert(planRowId(space), pendingLabelPosition(planRowId(space)).value_or(QPointF(*x, *y)));
+        const QString id = planRowId(space);
+        points.append(
+            QVariantMap{{QStringLiteral("spaceId"), id},
+                        {QStringLiteral("point"), pendingLabelPosition(id).value_or(QPointF(*x, *y))}});
     }
     return points;
 }

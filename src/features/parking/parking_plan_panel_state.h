@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/row_list_model.h"
 #include "features/parking/parking_panel_state.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointF>
 #include <QRectF>
@@ -31,16 +33,17 @@ class ParkingPlanPanelState : public ParkingPanelState {
     Q_PROPERTY(double planRatio READ planRatio NOTIFY garageChanged)
     // A drawing and at least one space: the placement panel and the canvas; else the chips.
     Q_PROPERTY(bool showsCanvas READ showsCanvas NOTIFY garageChanged)
-    // One chip per space, in the page's order (see planChip()).
-    Q_PROPERTY(QVariantList planChips READ planChips NOTIFY garageChanged)
-    // One label per space with both fractions, in the page's order (see planChip()), with x, y.
-    Q_PROPERTY(QVariantList planLabels READ planLabels NOTIFY garageChanged)
-    // Space id to the point its label is centred on: the dragged one, else the stored one.
-    Q_PROPERTY(QVariantMap labelPoints READ labelPoints NOTIFY labelPointsChanged)
+    // One chip per space, in the page's order; the roles of planChip().
+    Q_PROPERTY(RowListModel* planChips READ planChipModel NOTIFY garageChanged)
+    // One label per space with both fractions, in the page's order; the roles of planChip().
+    Q_PROPERTY(RowListModel* planLabels READ planLabelModel NOTIFY garageChanged)
+    // Row for row with planLabels: spaceId and the point its label is centred on (the dragged
+    // one, else the stored one). Read again alone while a label is dragged.
+    Q_PROPERTY(RowListModel* labelPoints READ labelPointModel NOTIFY labelPointsChanged)
     Q_PROPERTY(QString planHint READ planHint NOTIFY planChanged)
     Q_PROPERTY(QString selectedSpaceId READ selectedSpaceId NOTIFY planChanged)
-    // The spaces whose label is not locked, in the page's order: value (id), label.
-    Q_PROPERTY(QVariantList placementChoices READ placementChoices NOTIFY planChanged)
+    // The spaces whose label is not locked, in the page's order: roles value (id), label.
+    Q_PROPERTY(RowListModel* placementChoices READ placementChoiceModel NOTIFY garageChanged)
 public:
     explicit ParkingPlanPanelState(ParkingGarageManagerPageState& page);
     ~ParkingPlanPanelState() override;
@@ -51,10 +54,10 @@ public:
     bool showsCanvas() const;
     QString planHint() const;
     QString selectedSpaceId() const { return m_selectedSpaceId.value_or(QString()); }
-    QVariantList placementChoices() const;
-    QVariantList planChips() const;
-    QVariantList planLabels() const;
-    QVariantMap labelPoints() const;
+    RowListModel* placementChoiceModel() const { return m_placementChoiceModel; }
+    RowListModel* planChipModel() const { return m_planChipModel; }
+    RowListModel* planLabelModel() const { return m_planLabelModel; }
+    RowListModel* labelPointModel() const { return m_labelPointModel; }
     // A space's label point while it is dragged; none otherwise.
     std::optional<QPointF> pendingLabelPosition(const QString& spaceId) const;
 
@@ -99,9 +102,21 @@ private:
     // availableSuffix, and the vehicle label's spaceLine ("P " and the label), plateLine, swatch,
     // darkIcon and vehicleLockTip.
     QVariantMap planChip(const QJsonObject& space) const;
+    // The rows of the models above. The page's garage is read only once the page has shown one:
+    // the models are made while the page itself is still being made.
+    QJsonArray shownSpaces() const;
+    QVariantList placementChoices() const;
+    QVariantList planChips() const;
+    QVariantList planLabels() const;
+    QVariantList labelPoints() const;
 
     QByteArray m_planBytes; // the drawing m_planSource encodes
     QString m_planSource;
     std::optional<QString> m_selectedSpaceId;
     QHash<QString, QPointF> m_pendingLabelPositions;
+    bool m_garageShown = false;
+    RowListModel* m_placementChoiceModel = nullptr;
+    RowListModel* m_planChipModel = nullptr;
+    RowListModel* m_planLabelModel = nullptr;
+    RowListModel* m_labelPointModel = nullptr;
 };

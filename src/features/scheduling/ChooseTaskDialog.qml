@@ -53,7 +53,7 @@ AppDialog {
                 DataText {
                     objectName: "chooseTaskEmpty"
                     anchors.centerIn: parent
-                    visible: form.matches.length === 0
+                    visible: form.matches.count === 0
                     text: AppText.porterNoMatches
                     color: AppPalette.slate
                     font.pixelSize: 14
@@ -63,7 +63,7 @@ AppDialog {
                     objectName: "chooseTaskList"
                     anchors.fill: parent
                     clip: true
-                    visible: form.matches.length > 0
+                    visible: form.matches.count > 0
                     model: form.matches
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
@@ -74,17 +74,18 @@ AppDialog {
                         dialog.close()
                     }
                     delegate: ItemDelegate {
-                        id: row
-                        required property var modelData
+                        id: taskRow
+                        // The template, handed back whole when tapped.
+                        required property var row
                         required property int index
                         objectName: "chooseTaskRow-" + index
                         width: ListView.view.width
-                        onClicked: list.picked(row.modelData)
+                        onClicked: list.picked(taskRow.row)
                         contentItem: ColumnLayout {
                             spacing: 2
                             DataText {
                                 Layout.fillWidth: true
-                                text: row.modelData.title || ""
+                                text: taskRow.row.title || ""
                                 color: AppPalette.ink
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
@@ -92,8 +93,8 @@ AppDialog {
                             }
                             DataText {
                                 Layout.fillWidth: true
-                                visible: (row.modelData.details || "") !== ""
-                                text: row.modelData.details || ""
+                                visible: (taskRow.row.details || "") !== ""
+                                text: taskRow.row.details || ""
                                 color: AppPalette.slate
                                 font.pixelSize: 13
                                 wrapMode: Text.Wrap
@@ -107,7 +108,7 @@ AppDialog {
                             anchors.bottom: parent.bottom
                             height: 1
                             color: AppPalette.line
-                            visible: row.index < row.ListView.view.count - 1
+                            visible: taskRow.index < taskRow.ListView.view.count - 1
                         }
                     }
                 }

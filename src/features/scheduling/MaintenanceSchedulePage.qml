@@ -152,7 +152,7 @@ Rectangle {
             ScheduleBirthdaysCard {
                 objectName: "birthdaysCard"
                 Layout.fillWidth: true
-                visible: (!schedule.loading || page.shownOnce) && chips.length > 0
+                visible: (!schedule.loading || page.shownOnce) && chips.count > 0
                 pageState: schedule
             }
 

@@ -12,7 +12,7 @@ KitCard {
     required property MaintenanceSchedulePageState pageState
     readonly property var chips: pageState.birthdays
 
-    visible: chips.length > 0
+    visible: root.chips.count > 0
     implicitHeight: visible ? body.implicitHeight + 32 : 0
 
     ColumnLayout {
@@ -64,7 +64,11 @@ KitCard {
                 model: root.chips
                 delegate: Rectangle {
                     id: chip
-                    required property var modelData
+                    required property string name
+                    required property string initials
+                    required property string line
+                    required property string photoBase64
+                    required property string photoUrl
                     required property int index
                     objectName: "birthdayChip" + index
                     width: Math.max(220, Math.min(300, chipRow.implicitWidth + 24))
@@ -82,9 +86,9 @@ KitCard {
                         spacing: 10
                         StaffAvatar {
                             radius: 19
-                            photoBase64: chip.modelData.photoBase64
-                            photoUrl: chip.modelData.photoUrl
-                            label: chip.modelData.initials
+                            photoBase64: chip.photoBase64
+                            photoUrl: chip.photoUrl
+                            label: chip.initials
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -92,7 +96,7 @@ KitCard {
                             DataText {
                                 objectName: "birthdayName" + chip.index
                                 Layout.fillWidth: true
-                                text: chip.modelData.name
+                                text: chip.name
                                 color: AppPalette.ink
                                 font.pixelSize: 14
                                 font.weight: Font.Bold
@@ -103,7 +107,7 @@ KitCard {
                                 textFormat: Text.PlainText
                                 objectName: "birthdayLine" + chip.index
                                 Layout.fillWidth: true
-                                text: chip.modelData.line
+                                text: chip.line
                                 color: AppPalette.slate
                                 font.pixelSize: 12
                             }

@@ -13,9 +13,8 @@ Item {
 
     required property MaintenanceSchedulePageState pageState
     property bool framed: true
-    readonly property var board: pageState.board
-    readonly property real hourHeight: board.hourHeight
-    readonly property real dayWidth: board.dayWidth
+    readonly property real hourHeight: root.pageState.hourHeight
+    readonly property real dayWidth: root.pageState.dayWidth
 
     implicitHeight: content.implicitHeight + 32
 
@@ -43,7 +42,7 @@ Item {
                 textFormat: Text.PlainText
                 objectName: "boardTitle"
                 Layout.fillWidth: true
-                text: root.board.title
+                text: root.pageState.boardTitle
                 color: AppPalette.ink
                 font.pixelSize: 17
                 font.weight: Font.Black
@@ -52,7 +51,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 objectName: "boardStaffCount"
-                text: root.board.staffCount
+                text: root.pageState.boardStaffCount
                 color: AppPalette.slate
                 font.pixelSize: 13
                 font.weight: Font.Bold
@@ -70,25 +69,26 @@ Item {
                 id: chips
                 spacing: 8
                 Repeater {
-                    model: root.board.chips
+                    model: root.pageState.dayChips
                     delegate: Rectangle {
                         id: chip
-                        required property var modelData
+                        required property string label
+                        required property bool selected
                         required property int index
                         objectName: "dayChip" + index
-                        readonly property string text: modelData.label
+                        readonly property string text: chip.label
                         width: chipLabel.implicitWidth + 28
                         height: 34
                         radius: 17
-                        color: modelData.selected ? AppPalette.brandBlue : "white"
+                        color: chip.selected ? AppPalette.brandBlue : "white"
                         border.width: 1
-                        border.color: modelData.selected ? AppPalette.brandBlue : AppPalette.line
+                        border.color: chip.selected ? AppPalette.brandBlue : AppPalette.line
                         Text {
                             textFormat: Text.PlainText
                             id: chipLabel
                             anchors.centerIn: parent
-                            text: chip.modelData.label
-                            color: chip.modelData.selected ? "white" : AppPalette.ink
+                            text: chip.label
+                            color: chip.selected ? "white" : AppPalette.ink
                             font.pixelSize: 12
                             font.weight: Font.Bold
                         }
@@ -104,7 +104,7 @@ Item {
 
         Text {
             objectName: "boardEmptyText"
-            visible: root.board.empty
+            visible: root.pageState.boardEmpty
             Layout.fillWidth: true
             Layout.topMargin: 12
             Layout.bottomMargin: 12
@@ -117,7 +117,7 @@ Item {
 
         Flickable {
             objectName: "boardTimeline"
-            visible: !root.board.empty
+            visible: !root.pageState.boardEmpty
             Layout.fillWidth: true
             implicitHeight: timeline.implicitHeight
             contentWidth: timeline.implicitWidth
@@ -133,7 +133,7 @@ Item {
                     width: 82
                     Item { width: 82; height: 58 }
                     Repeater {
-                        model: root.board.hours
+                        model: root.pageState.hourLabels
                         delegate: Item {
                             required property string modelData
                             width: 82
@@ -152,10 +152,12 @@ Item {
                 }
 
                 Repeater {
-                    model: root.board.columns
+                    model: root.pageState.boardColumns
                     delegate: ScheduleDayColumn {
-                        required property var modelData
-                        column: modelData
+                        id: dayColumn
+                        // The column's roles, handed whole to it.
+                        required property var row
+                        column: dayColumn.row
                         pageState: root.pageState
                         hourHeight: root.hourHeight
                         width: root.dayWidth

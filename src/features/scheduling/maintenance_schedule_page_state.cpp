@@ -61,6 +61,14 @@ MaintenanceSchedulePageState::MaintenanceSchedulePageState(QObject* parent)
     m_coverageModel =
         RowListModel::following(this, &MaintenanceSchedulePageState::boardChanged,
                                 {"title", "staff", "hours", "covered"}, [this] { return coverage(); });
+    m_birthdayModel = RowListModel::following(this, &MaintenanceSchedulePageState::boardChanged,
+                                              {"name", "initials", "line", "photoBase64", "photoUrl"},
+                                              [this] { return birthdays(); });
+    m_dayChipModel = RowListModel::following(this, &MaintenanceSchedulePageState::boardChanged,
+                                             {"label", "selected"}, [this] { return dayChips(); });
+    m_boardColumnModel = RowListModel::following(this, &MaintenanceSchedulePageState::boardChanged,
+                                                 {"index", "weekday", "monthDay", "offLine", "cards"},
+                                                 [this] { return boardColumns(); });
     m_workGroupChipModel =
         RowListModel::following(this, &MaintenanceSchedulePageState::workGroupChanged,
                                 {"value", "label", "selected"}, [this] { return workGroupChips(); });
@@ -99,30 +107,65 @@ void MaintenanceSchedulePageState::setBoardWidth(qreal width)
     emit boardChanged();
 }
 
-QVariantMap MaintenanceSchedulePageState::board() const
+QString MaintenanceSchedulePageState::boardTitle() const
 {
-    const AppStrings s = stringsOf();
-    const bool small = compact();
-    const QList<QVariantMap> visible = ScheduleBoard::visibleStaff(m_week, m_workGroup);
-    const QList<QDateTime> days = weekDays();
-    const int selected = std::clamp(m_selectedDay, 0, 6);
-    const double hourHeight = ScheduleBoard::hourHeight(small);
-    const double dayWidth = ScheduleBoard::dayWidth(small, m_boardWidth);
+    return ScheduleBoard::title(m_workGroup);
+}
 
-    QVariantList hours;
+QString MaintenanceSchedulePageState::boardStaffCount() const
+{
+    return stringsOf().schedStaffCount().arg(ScheduleBoard::visibleStaff(m_week, m_workGroup).size());
+}
+
+bool MaintenanceSchedulePageState::boardEmpty() const
+{
+    return ScheduleBoard::visibleStaff(m_week, m_workGroup).isEmpty();
+}
+
+double MaintenanceSchedulePageState::hourHeight() const
+{
+    return ScheduleBoard::hourHeight(compact());
+}
+
+double MaintenanceSchedulePageState::dayWidth() const
+{
+    return ScheduleBoard::dayWidth(compact(), m_boardWidth);
+}
+
+QStringList MaintenanceSchedulePageState::hourLabels() const
+{
+    QStringList hours;
     for (int h = 0; h < 24; ++h)
         hours.append(ScheduleBoard::hourLabel(h));
+    return hours;
+}
+
+QVariantList MaintenanceSchedulePageState::dayChips() const
+{
+    const int selected = std::clamp(m_selectedDay, 0, 6);
+    const QList<QDateTime> days = weekDays();
     QVariantList chips;
+    for (int i = 0; i < days.size(); ++i)
+        chips.append(QVariantMap{{QStringLiteral("label"), ScheduleBoard::chipLabel(days.at(i).date())},
+                                 {QStringLiteral("selected"), i == selected}});
+    return chips;
+}
+
+QVariantList MaintenanceSchedulePageState::boardColumns() const
+{
+    const bool small = compact();
+    const QList<QDateTime> days = weekDays();
+    const int selected = std::clamp(m_selectedDay, 0, 6);
+    const double rowHeight = hourHeight();
+    const double columnWidth = dayWidth();
     QVariantList columns;
     for (int i = 0; i < days.size(); ++i) {
-        const QDate day = days.at(i).date();
-        chips.append(QVariantMap{{QStringLiteral("label"), ScheduleBoard::chipLabel(day)},
-                                 {QStringLiteral("selected"), i == selected}});
         if (small && i != selected)
             continue;
+        const QDate day = days.at(i).date();
         QVariantList cards;
         for (const ScheduleBoard::TimelineItem& item : ScheduleBoard::layoutDay(m_week, day, m_workGroup))
-            cards.append(boardCard(item, ScheduleBoard::place(item, hourHeight, dayWidth)));
+            cards.append(boardCard(item, ScheduleBoard::place(item, rowHeight, columnWidth)));
         columns.append(QVariantMap{
             {QStringLiteral("index"), i},
             {QStringLiteral("weekday"), ScheduleBoard::weekdayAbbreviation(day)},
@@ -131,16 +174,7 @@ QVariantMap MaintenanceSchedulePageState::board() const
             {QStringLiteral("cards"), cards},
         });
     }
-    return QVariantMap{
-        {QStringLiteral("title"), ScheduleBoard::title(m_workGroup)},
-        {QStringLiteral("staffCount"), s.schedStaffCount().arg(visible.size())},
-        {QStringLiteral("empty"), visible.isEmpty()},
-        {QStringLiteral("hourHeight"), hourHeight},
-        {QStringLiteral("dayWidth"), dayWidth},
-        {QStringLiteral("hours"), hours},
-        {QStringLiteral("chips"), chips},
-        {QStringLiteral("columns"), columns},
-    };
+    return columns;
 }
 
 QString MaintenanceSchedulePageState::weekLabel() const

@@ -40,17 +40,25 @@ class MaintenanceSchedulePageState : public PageState {
     Q_PROPERTY(qreal boardWidth READ boardWidth WRITE setBoardWidth NOTIFY boardWidthChanged)
     Q_PROPERTY(bool compact READ compact NOTIFY boardWidthChanged)
     Q_PROPERTY(bool noStaff READ noStaff NOTIFY boardChanged)
-    // What the board draws: title, staffCount, empty, hourHeight, dayWidth, hours [label],
-    // chips [{label, selected}], columns [{index, weekday, monthDay, offLine, cards [...]}]; a
+    // What the board draws: its title, the staff it shows, whether it shows none, the hour rows'
+    // height and the day columns' width, the 24 hour labels, the day chips (roles label,
+    // selected) and the day columns shown (roles index, weekday, monthDay, offLine, cards); a
     // card: id, top, height, left, width, shortForm, color, name, time, tooltip, photo, carryOver.
-    Q_PROPERTY(QVariantMap board READ board NOTIFY boardChanged)
+    Q_PROPERTY(QString boardTitle READ boardTitle NOTIFY boardChanged)
+    Q_PROPERTY(QString boardStaffCount READ boardStaffCount NOTIFY boardChanged)
+    Q_PROPERTY(bool boardEmpty READ boardEmpty NOTIFY boardChanged)
+    Q_PROPERTY(double hourHeight READ hourHeight NOTIFY boardChanged)
+    Q_PROPERTY(double dayWidth READ dayWidth NOTIFY boardChanged)
+    Q_PROPERTY(QStringList hourLabels READ hourLabels NOTIFY boardChanged)
+    Q_PROPERTY(RowListModel* dayChips READ dayChipModel NOTIFY boardChanged)
+    Q_PROPERTY(RowListModel* boardColumns READ boardColumnModel NOTIFY boardChanged)
     // "March 3–9, 2025".
     Q_PROPERTY(QString weekLabel READ weekLabel NOTIFY weekChanged)
     // The seven coverage cards, Monday first: roles title, staff, hours, covered.
     Q_PROPERTY(RowListModel* coverage READ coverageModel NOTIFY boardChanged)
     // The birthdays within 30 days, nearest first, of every staff row whatever the work group:
-    // name, initials, line, photoBase64, photoUrl. Today is read at each rebuild.
-    Q_PROPERTY(QVariantList birthdays READ birthdays NOTIFY boardChanged)
+    // roles name, initials, line, photoBase64, photoUrl. Today is read at each rebuild.
+    Q_PROPERTY(RowListModel* birthdays READ birthdayModel NOTIFY boardChanged)
     // The work-group chips in order: value, label, selected.
     Q_PROPERTY(RowListModel* workGroupChips READ workGroupChipModel NOTIFY workGroupChanged)
 
@@ -69,11 +77,19 @@ public:
     void setBoardWidth(qreal width);
     bool compact() const { return m_boardWidth < 1560; }
     bool noStaff() const { return !m_loading && m_week.staff().isEmpty(); }
-    QVariantMap board() const;
+    QString boardTitle() const;
+    QString boardStaffCount() const;
+    bool boardEmpty() const;
+    double hourHeight() const;
+    double dayWidth() const;
+    QStringList hourLabels() const;
+    RowListModel* dayChipModel() const { return m_dayChipModel; }
+    RowListModel* boardColumnModel() const { return m_boardColumnModel; }
     QString weekLabel() const;
     QVariantList coverage() const;
     RowListModel* coverageModel() const { return m_coverageModel; }
     QVariantList birthdays() const;
+    RowListModel* birthdayModel() const { return m_birthdayModel; }
     QVariantList workGroupChips() const;
     // Roles value, label and selected.
     RowListModel* workGroupChipModel() const { return m_workGroupChipModel; }
@@ -153,6 +169,8 @@ signals:
     void manageStaffRequested();
 
 private:
+    QVariantList dayChips() const;
+    QVariantList boardColumns() const;
     struct WeekRead {
         std::optional<AppAccessLevel> level; // read first, kept even when a read after it fails
         QList<ScheduleWeek::Row> entries;
@@ -179,5 +197,8 @@ private:
     // The newest load's number, shared with the loads in flight so that an older one can tell.
     int m_loadsApplied = 0;
     RowListModel* m_coverageModel = nullptr;
+    RowListModel* m_birthdayModel = nullptr;
+    RowListModel* m_dayChipModel = nullptr;
+    RowListModel* m_boardColumnModel = nullptr;
     RowListModel* m_workGroupChipModel = nullptr;
 };

@@ -52,7 +52,14 @@ void TaskTimeDialogState::openAt(int minuteOfDay)
     setSelection(openingMinute(minuteOfDay));
 }
 
-ChooseTaskDialogState::ChooseTaskDialogState(QObject* parent) : QObject(parent) {}
+ChooseTaskDialogState::ChooseTaskDialogState(QObject* parent)
+    : QObject(parent),
+      m_templateModel(RowListModel::following(this, &ChooseTaskDialogState::templatesChanged,
+                                              {"title", "details"}, [this] { return m_templates; })),
+      m_matchModel(RowListModel::following(this, &ChooseTaskDialogState::matchesChanged, {"title", "details"},
+                                           [this] { return m_matches; }))
+{
+}
 
 bool ChooseTaskDialogState::matchesSearch(const QVariantMap& row, const QString& search)
 {

@@ -54,20 +54,21 @@ private:
 class ChooseTaskDialogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList templates READ templates WRITE setTemplates NOTIFY templatesChanged)
+    // The templates offered, in order: roles title, details (and row, the template).
+    Q_PROPERTY(RowListModel* templates READ templateModel NOTIFY templatesChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
-    Q_PROPERTY(QVariantList matches READ matches NOTIFY matchesChanged)
+    // The templates that match, in order: roles title, details (and row, the template).
+    Q_PROPERTY(RowListModel* matches READ matchModel NOTIFY matchesChanged)
 public:
     explicit ChooseTaskDialogState(QObject* parent = nullptr);
 
     // Whether the row's title or details hold the search, trimmed, ignoring case.
     static bool matchesSearch(const QVariantMap& row, const QString& search);
 
-    QVariantList templates() const { return m_templates; }
-    void setTemplates(const QVariantList& templates);
+    RowListModel* templateModel() const { return m_templateModel; }
     QString search() const { return m_search; }
     void setSearch(const QString& search);
-    QVariantList matches() const { return m_matches; }
+    RowListModel* matchModel() const { return m_matchModel; }
 
     // A fresh search over these templates.
     Q_INVOKABLE void openWith(const QVariantList& templates);
@@ -78,11 +79,14 @@ signals:
     void matchesChanged();
 
 private:
+    void setTemplates(const QVariantList& templates);
     void refilter();
 
     QVariantList m_templates;
     QString m_search;
     QVariantList m_matches;
+    RowListModel* m_templateModel;
+    RowListModel* m_matchModel;
 };
 
 // The add or edit form of a library task: its two texts and the name's error once saved.

@@ -105,24 +105,28 @@ struct GaragePlanE2eTest : DataE2eFixture {
         runTask(page->load());
         return page;
     }
-    static QVariantMap byLabel(const QVariantList& list, const QString& label)
+    static QVariantMap byLabel(const RowListModel* model, const QString& label)
     {
-        for (const QVariant& item : list) {
-            if (item.toMap().value("label").toString() == label)
-                return item.toMap();
+        for (const QVariantMap& row : model->rows()) {
+            if (row.value("label").toString() == label)
+                return row;
         }
         return {};
     }
-    static QStringList labelsOf(const QVariantList& list)
+    static QStringList labelsOf(const RowListModel* model)
     {
         QStringList out;
-        for (const QVariant& item : list)
-            out.append(item.toMap().value("label").toString());
+        for (const QVariant& label : model->column("label"))
+            out.append(label.toString());
         return out;
     }
     static QPointF pointOf(const ParkingGarageManagerPageState& page, const QString& id)
     {
-        return page.plan()->labelPoints().value(id).toPointF();
+        for (const QVariantMap& row : page.plan()->labelPointModel()->rows()) {
+            if (row.value("spaceId").toString() == id)
+                return row.value("point").toPointF();
+        }
+        return {};
     }
     static QPointF storedPoint(const QJsonObject& row)
     {
@@ -140,10 +144,10 @@ TEST_F(GaragePlanE2eTest, WithoutAPictureEverySpaceIsAChipAndAPictureWithoutSpac
     EXPECT_FALSE(page->plan()->hasPlan());
     EXPECT_FALSE(page->plan()->showsCanvas());
     EXPECT_EQ(page->plan()->planSource(), QString());
-    EXPECT_EQ(labelsOf(page->plan()->planChips()), (QStringList{"P1", "P2"}));
-    EXPECT_EQ(byLabel(page->plan()->planChips(), "P1").value("availableSuffix").toString(),
+    EXPECT_EQ(labelsOf(page->plan()->planChipModel()), (QStringList{"P1", "P2"}));
+    EXPECT_EQ(byLabel(page->plan()->planChipModel(), "P1").value("availableSuffix").toString(),
               QStringLiteral(" · AVAILABLE"));
-    EXPECT_EQ(byLabel(page->plan()->planChips(), "P2").value("availableSuffix").toString(), QString());
+    EXPECT_EQ(byLabel(page->plan()->planChipModel(), "P2").value("availableSuffix").toString(), QString());
     EXPECT_EQ(page->plan()->planHint(),
               QStringLiteral("Drag a label to move it. Lock labels when they are in the right place."));
 
@@ -164,8 +168,8 @@ TEST_F(GaragePlanE2eTest, WithoutAPictureEverySpaceIsAChipAndAPictureWithoutSpac
     EXPECT_FALSE(page->garage().planBytes().isEmpty());
     EXPECT_TRUE(page->plan()->planSource().startsWith(QStringLiteral("data:image/png;base64,")));
     EXPECT_FALSE(page->plan()->showsCanvas());
-    EXPECT_TRUE(page->plan()->planChips().isEmpty());
-    EXPECT_TRUE(page->plan()->planLabels().isEmpty());
+    EXPECT_TRUE(page->plan()->planChipModel()->rowCount() == 0);
+    EXPECT_TRUE(page->plan()->planLabelModel()->rowCount() == 0);
 }
 
 TEST_F(GaragePlanE2eTest, TheCanvasHoldsTheRatioBetweenOneFifthAndFiveAndKeepsLabelsOnThePicture)
@@ -286,8 +290,8 @@ TEST_F(GaragePlanE2eTest, PlacingPutsTheSelectedSpaceWhereTheClickWasHeldOnThePi
     storePlan(planPicture(60, 20));
     auto page = openPage();
     ASSERT_TRUE(page->plan()->showsCanvas());
-    EXPECT_EQ(labelsOf(page->plan()->planLabels()), QStringList{"P3"});
-    EXPECT_EQ(labelsOf(page->plan()->placementChoices()), (QStringList{"P1", "P2"}))
+    EXPECT_EQ(labelsOf(page->plan()->planLabelModel()), QStringList{"P3"});
+    EXPECT_EQ(labelsOf(page->plan()->placementChoiceModel()), (QStringList{"P1", "P2"}))
         << "a locked label is not offered";
 
     // Nothing selected: a click places nothing.
@@ -316,7 +320,7 @@ TEST_F(GaragePlanE2eTest, PlacingPutsTheSelectedSpaceWhereTheClickWasHeldOnThePi
         EXPECT_EQ(pointOf(*page, c.id), c.stored);
         EXPECT_EQ(page->plan()->selectedSpaceId(), QString()) << "a placement ends the selection";
     }
-    EXPECT_EQ(labelsOf(page->plan()->planLabels()), (QStringList{"P1", "P2", "P3"}));
+    EXPECT_EQ(labelsOf(page->plan()->planLabelModel()), (QStringList{"P1", "P2", "P3"}));
 
     // A locked selection: the notice, and nothing written.
     page->plan()->selectSpace(locked);
@@ -402,8 +406,8 @@ TEST_F(GaragePlanE2eTest, DragsWaitForNoChangeAndALockedLabelStaysUntilItsToggle
     EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value());
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     EXPECT_TRUE(spaceRow(p2).value("plan_label_locked").toBool());
-    EXPECT_TRUE(byLabel(page->plan()->planLabels(), "P2").value("locked").toBool());
-    EXPECT_EQ(byLabel(page->plan()->planLabels(), "P2").value("lockTip").toString(),
+    EXPECT_TRUE(byLabel(page->plan()->planLabelModel(), "P2").value("locked").toBool());
+    EXPECT_EQ(byLabel(page->plan()->planLabelModel(), "P2").value("lockTip").toString(),
               QStringLiteral("Unlock label"));
 
     // Locked: neither dragged nor offered; a selection of it ends with the reload that locked it.
@@ -411,14 +415,14 @@ TEST_F(GaragePlanE2eTest, DragsWaitForNoChangeAndALockedLabelStaysUntilItsToggle
     page->plan()->toggleLabelLock(p1);
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
     EXPECT_EQ(page->plan()->selectedSpaceId(), QString());
-    EXPECT_TRUE(page->plan()->placementChoices().isEmpty());
+    EXPECT_TRUE(page->plan()->placementChoiceModel()->rowCount() == 0);
     page->plan()->updateDraggedLabel(p1, 30, 30, 300, 100);
     EXPECT_FALSE(page->plan()->pendingLabelPosition(p1).has_value());
 
     // Its toggle unlocks it, and it is offered and moves again.
     runTask(page->plan()->runToggleLabelLock(p1, false));
     EXPECT_FALSE(spaceRow(p1).value("plan_label_locked").toBool());
-    EXPECT_EQ(labelsOf(page->plan()->placementChoices()), QStringList{"P1"});
+    EXPECT_EQ(labelsOf(page->plan()->placementChoiceModel()), QStringList{"P1"});
     page->plan()->updateDraggedLabel(p1, 30, 30, 300, 100);
     EXPECT_EQ(page->plan()->pendingLabelPosition(p1), QPointF(0.6, 0.8));
 }
@@ -446,7 +450,7 @@ TEST_F(GaragePlanE2eTest, AChangeShowsItsReadOnlyUnderTheBuildingItBelongsTo)
     EXPECT_EQ(page->selectedBuildingId(), building);
     ASSERT_TRUE(waitUntil([&] { return !page->busy() && !page->loading(); }));
     EXPECT_EQ(page->selectedBuildingId(), building);
-    EXPECT_TRUE(byLabel(page->plan()->planLabels(), "P1").value("locked").toBool());
+    EXPECT_TRUE(byLabel(page->plan()->planLabelModel(), "P1").value("locked").toBool());
     faults.lift(held);
 
     // Another building shown while a change runs: the change is stored, its read not shown.
@@ -476,7 +480,7 @@ TEST_F(GaragePlanE2eTest, AChangeShowsItsReadOnlyUnderTheBuildingItBelongsTo)
         EXPECT_FALSE(page->loading());
         EXPECT_EQ(page->error(), QString());
         EXPECT_EQ(page->selectedBuildingId(), annex);
-        EXPECT_EQ(labelsOf(page->plan()->planChips()), QStringList{"B1"});
+        EXPECT_EQ(labelsOf(page->plan()->planChipModel()), QStringList{"B1"});
         EXPECT_FALSE(page->plan()->hasPlan()) << "the first building's drawing";
         faults.lift(held);
     }
@@ -500,20 +504,20 @@ TEST_F(GaragePlanE2eTest, LabelsShowStatusPlateAndAVehicleColourWithTheIconThatR
     storePlan(planPicture(60, 20));
     auto page = openPage();
 
-    const QVariantMap f = byLabel(page->plan()->planLabels(), "Free");
+    const QVariantMap f = byLabel(page->plan()->planLabelModel(), "Free");
     EXPECT_FALSE(f.value("assigned").toBool());
     EXPECT_TRUE(f.value("accessible").toBool());
     EXPECT_EQ(f.value("color").value<QColor>(), QColor("#00A896"));
     EXPECT_EQ(f.value("lockTip").toString(), QStringLiteral("Lock label"));
 
-    const QVariantMap w = byLabel(page->plan()->planLabels(), "W1");
+    const QVariantMap w = byLabel(page->plan()->planLabelModel(), "W1");
     EXPECT_EQ(w.value("spaceLine").toString(), QStringLiteral("P W1"));
     EXPECT_EQ(w.value("plateLine").toString(), QStringLiteral("ABC 123"));
     EXPECT_EQ(w.value("color").value<QColor>(), QColor("#F08A24")) << "documents missing";
     EXPECT_TRUE(w.value("darkIcon").toBool());
     EXPECT_EQ(w.value("vehicleLockTip").toString(), QStringLiteral("Lock vehicle label"));
 
-    const QVariantMap s = byLabel(page->plan()->planLabels(), "S1");
+    const QVariantMap s = byLabel(page->plan()->planLabelModel(), "S1");
     EXPECT_EQ(s.value("plateLine").toString(), QStringLiteral("NO PLATE"));
     EXPECT_FALSE(s.value("darkIcon").toBool());
     EXPECT_EQ(s.value("swatch").value<QColor>(), QColor("#AEB8C2"));

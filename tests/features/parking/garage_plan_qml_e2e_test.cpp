@@ -92,7 +92,8 @@ struct GaragePlanScreenE2eTest : DataE2eFixture, QmlPageTest {
                                   {{"width", size.width()}, {"height", size.height()}, {"canManage", true}});
         EXPECT_NE(root, nullptr);
         auto* state = root->property("pageState").value<ParkingGarageManagerPageState*>();
-        EXPECT_TRUE(qml->waitFor([&] { return !state->loading() && state->spaceCards().size() == 3; }));
+        EXPECT_TRUE(
+            qml->waitFor([&] { return !state->loading() && state->spaceCardModel()->rowCount() == 3; }));
         qml->settle();
         return state;
     }

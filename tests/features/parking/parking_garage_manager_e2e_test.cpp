@@ -126,17 +126,17 @@ struct ParkingE2eTest : DataE2eFixture {
     }
     static QVariantMap card(const ParkingGarageManagerPageState& page, const QString& label)
     {
-        for (const QVariant& c : page.spaceCards()) {
-            if (c.toMap().value("label").toString() == label)
-                return c.toMap();
+        for (const QVariantMap& c : page.spaceCardModel()->rows()) {
+            if (c.value("label").toString() == label)
+                return c;
         }
         return {};
     }
     static QStringList labels(const ParkingGarageManagerPageState& page)
     {
         QStringList out;
-        for (const QVariant& c : page.spaceCards())
-            out.append(c.toMap().value("label").toString());
+        for (const QVariant& label : page.spaceCardModel()->column("label"))
+            out.append(label.toString());
         return out;
     }
     static QStringList statuses(const QVariantMap& card)

@@ -80,7 +80,8 @@ struct ParkingScreenE2eTest : DataE2eFixture, QmlPageTest {
                                   {{"width", size.width()}, {"height", size.height()}, {"canManage", true}});
         EXPECT_NE(root, nullptr);
         auto* state = root->property("pageState").value<ParkingGarageManagerPageState*>();
-        EXPECT_TRUE(qml->waitFor([&] { return !state->loading() && state->spaceCards().size() == 3; }));
+        EXPECT_TRUE(
+            qml->waitFor([&] { return !state->loading() && state->spaceCardModel()->rowCount() == 3; }));
         qml->settle();
         return state;
     }
@@ -165,7 +166,7 @@ TEST_F(ParkingScreenE2eTest, AssignSpaceWaitsForAResidentAndEveryChangeControlWa
     ASSERT_NE(qml->find("buildingChoiceBox"), nullptr);
     EXPECT_FALSE(qml->find("buildingChoiceBox")->isEnabled());
     ASSERT_TRUE(qml->waitFor([&] { return !state->busy(); }));
-    ASSERT_TRUE(qml->waitFor([&] { return state->spaceCards().size() == 4; }));
+    ASSERT_TRUE(qml->waitFor([&] { return state->spaceCardModel()->rowCount() == 4; }));
     EXPECT_TRUE(qml->find("addSpaceButton")->isEnabled());
     EXPECT_TRUE(qml->find("buildingChoiceBox")->isEnabled());
 }

@@ -127,7 +127,7 @@ TEST_F(ParkingReportE2eTest, ACancelIsSilentAndAFailedWriteIsToldWithoutAFile)
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(page->error(), QString());
     EXPECT_FALSE(page->busy());
-    EXPECT_EQ(page->spaceCards().size(), 2);
+    EXPECT_EQ(page->spaceCardModel()->rowCount(), 2);
 }
 
 TEST_F(ParkingReportE2eTest, TheButtonSavesTheReportAndSaysSo)
@@ -139,7 +139,7 @@ TEST_F(ParkingReportE2eTest, TheButtonSavesTheReportAndSaysSo)
                               {{"width", 1440}, {"height", 900}, {"canManage", true}});
     ASSERT_NE(root, nullptr);
     auto* state = root->property("pageState").value<ParkingGarageManagerPageState*>();
-    ASSERT_TRUE(qml->waitFor([&] { return !state->loading() && state->spaceCards().size() == 2; }));
+    ASSERT_TRUE(qml->waitFor([&] { return !state->loading() && state->spaceCardModel()->rowCount() == 2; }));
     qml->settle();
     ASSERT_TRUE(qml->click("savePdfButton"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("parkingNotice"); }, 20'000));

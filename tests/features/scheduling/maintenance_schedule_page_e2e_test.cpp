@@ -26,7 +26,7 @@ struct SchedulePageE2eTest : SchedulePageFixture {
     }
     static QVariantList cardsOf(const MaintenanceSchedulePageState& page, int column)
     {
-        return page.board().value("columns").toList().at(column).toMap().value("cards").toList();
+        return page.boardColumnModel()->get(column).value("cards").toList();
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(SchedulePageE2eTest, TheWeekStartsOnItsLocalMondayAndLoadsFromTheSundayBe
     EXPECT_EQ(page.loadFrom(), QDate(2025, 11, 2));
     EXPECT_EQ(page.loadTo(), QDate(2025, 11, 10));
     EXPECT_EQ(dates(page.week()), (QStringList{"2025-11-10", "2025-11-05", "2025-11-02"}));
-    EXPECT_EQ(page.board().value("columns").toList().first().toMap().value("weekday").toString(), "MON");
+    EXPECT_EQ(page.boardColumnModel()->get(0).value("weekday").toString(), "MON");
     EXPECT_EQ(page.error(), QString());
 }
 
@@ -72,10 +72,10 @@ TEST_F(SchedulePageE2eTest, PeopleAreMembersFirstAndANamelessMemberGoesByItsUser
     EXPECT_EQ(names, (QStringList{nameless.id, "Ana", "Cora"}));
     EXPECT_TRUE(page.isManager());
     EXPECT_FALSE(page.noStaff());
-    EXPECT_EQ(page.board().value("staffCount").toString(), "3 staff");
+    EXPECT_EQ(page.boardStaffCount(), "3 staff");
     page.setWorkGroup("Maintenance Technician");
-    EXPECT_TRUE(page.board().value("empty").toBool());
-    EXPECT_EQ(page.board().value("title").toString(), "Maintenance Technician Schedule");
+    EXPECT_TRUE(page.boardEmpty());
+    EXPECT_EQ(page.boardTitle(), "Maintenance Technician Schedule");
     Q_UNUSED(ana);
 }
 
@@ -234,5 +234,5 @@ TEST(SchedulePageOffline, WithoutACloudThePageTellsTheScheduleSentence)
     EXPECT_EQ(page.error(), "Exception: Connect to the company cloud to load staff schedules.");
     EXPECT_TRUE(page.isManager());
     EXPECT_TRUE(page.noStaff());
-    EXPECT_TRUE(page.board().value("empty").toBool());
+    EXPECT_TRUE(page.boardEmpty());
 }

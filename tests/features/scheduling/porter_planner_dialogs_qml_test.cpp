@@ -115,16 +115,17 @@ TEST_F(PorterDialogsQmlTest, TheChooserFiltersOnEveryKeystrokeAndReturnsTheTappe
                                  templateRow("Empty bins", "")};
     call("openWith", templates);
     EXPECT_EQ(dialog->property("title").toString(), "Choose a task");
-    EXPECT_EQ(form<ChooseTaskDialogState>()->matches().size(), 3);
+    EXPECT_EQ(form<ChooseTaskDialogState>()->templateModel()->rowCount(), 3);
+    EXPECT_EQ(form<ChooseTaskDialogState>()->matchModel()->rowCount(), 3);
     EXPECT_FALSE(shown("chooseTaskEmpty"));
     shoot("porter_choose_task_dialog.png");
 
     ASSERT_TRUE(qml->setText("chooseTaskSearch", "WINDOW"));
     qml->settle();
-    ASSERT_EQ(form<ChooseTaskDialogState>()->matches().size(), 1);
-    EXPECT_EQ(form<ChooseTaskDialogState>()->matches().first().toMap().value("title"), "Clean lobby windows");
+    ASSERT_EQ(form<ChooseTaskDialogState>()->matchModel()->rowCount(), 1);
+    EXPECT_EQ(form<ChooseTaskDialogState>()->matchModel()->get(0).value("title"), "Clean lobby windows");
     ASSERT_TRUE(qml->setText("chooseTaskSearch", "  wet-FLOOR "));
-    EXPECT_EQ(form<ChooseTaskDialogState>()->matches().first().toMap().value("title"), "Mop stairs");
+    EXPECT_EQ(form<ChooseTaskDialogState>()->matchModel()->get(0).value("title"), "Mop stairs");
     ASSERT_TRUE(qml->setText("chooseTaskSearch", "vacuum"));
     qml->settle();
     EXPECT_TRUE(shown("chooseTaskEmpty"));
@@ -142,7 +143,7 @@ TEST_F(PorterDialogsQmlTest, TheChooserFiltersOnEveryKeystrokeAndReturnsTheTappe
     // A fresh opening forgets the search; CANCEL returns nothing.
     call("openWith", templates);
     EXPECT_EQ(text("chooseTaskSearch"), "");
-    EXPECT_EQ(form<ChooseTaskDialogState>()->matches().size(), 3);
+    EXPECT_EQ(form<ChooseTaskDialogState>()->matchModel()->rowCount(), 3);
     ASSERT_TRUE(qml->click("chooseTaskCancel"));
     ASSERT_TRUE(closedWith(2));
     EXPECT_TRUE(last().isNull());

@@ -333,8 +333,7 @@ TEST_F(ScheduleEditorE2eTest, ASavedShiftReloadsThePageAndSaysSo)
     editor.pickStart(10, 0);
     runTask(editor.runSave());
     runTask(page->afterEditor(true));
-    const QVariantList thursday =
-        page->board().value("columns").toList().at(3).toMap().value("cards").toList();
+    const QVariantList thursday = page->boardColumnModel()->get(3).value("cards").toList();
     ASSERT_EQ(thursday.size(), 1);
     EXPECT_EQ(thursday.first().toMap().value("time").toString(), "10:00 – 16:00");
     EXPECT_EQ(notices.size(), 2);

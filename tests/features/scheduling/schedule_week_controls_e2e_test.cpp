@@ -100,17 +100,17 @@ TEST_F(WeekControlsE2eTest, BirthdaysOfTheRosterComeNearestFirstWhateverTheFilte
     signIn(workspace.manager);
     runTask(page->load());
     page->setWorkGroup("Porter");
-    const QVariantList chips = page->birthdays();
-    ASSERT_EQ(chips.size(), 2);
-    EXPECT_EQ(chips.at(0).toMap().value("name").toString(), "Ben");
-    EXPECT_EQ(chips.at(0).toMap().value("line").toString(), QString::fromUtf8("Mar 12  •  Today 🎉"));
-    EXPECT_EQ(chips.at(1).toMap().value("initials").toString(), "AR");
-    EXPECT_EQ(chips.at(1).toMap().value("line").toString(), QString::fromUtf8("Mar 24  •  In 12 days"));
+    const RowListModel* chips = page->birthdayModel();
+    ASSERT_EQ(chips->rowCount(), 2);
+    EXPECT_EQ(chips->get(0).value("name").toString(), "Ben");
+    EXPECT_EQ(chips->get(0).value("line").toString(), QString::fromUtf8("Mar 12  •  Today 🎉"));
+    EXPECT_EQ(chips->get(1).value("initials").toString(), "AR");
+    EXPECT_EQ(chips->get(1).value("line").toString(), QString::fromUtf8("Mar 24  •  In 12 days"));
 
-    // Today is read at each rebuild.
+    // Today is read at each rebuild: another day chosen rebuilds the board.
     env.clock().set(QDateTime(QDate(2025, 3, 13), QTime(15, 0), Qt::UTC));
-    EXPECT_EQ(page->birthdays().first().toMap().value("line").toString(),
-              QString::fromUtf8("Mar 24  •  In 11 days"));
+    page->selectDay(page->selectedDayIndex() + 1);
+    EXPECT_EQ(chips->get(0).value("line").toString(), QString::fromUtf8("Mar 24  •  In 11 days"));
 }
 
 TEST_F(WeekControlsE2eTest, TheFilterShowsItsChoiceAndMembersOnlyUnderAll)
@@ -129,12 +129,12 @@ TEST_F(WeekControlsE2eTest, TheFilterShowsItsChoiceAndMembersOnlyUnderAll)
         return chosen;
     };
     EXPECT_EQ(selected(), QStringList{"ALL"});
-    EXPECT_EQ(page->board().value("staffCount").toString(), "3 staff");
+    EXPECT_EQ(page->boardStaffCount(), "3 staff");
     page->setWorkGroup("Maintenance Technician");
     EXPECT_EQ(selected(), QStringList{"MAINTENANCE"});
-    EXPECT_EQ(page->board().value("staffCount").toString(), "1 staff");
+    EXPECT_EQ(page->boardStaffCount(), "1 staff");
     page->setWorkGroup("Porter");
-    EXPECT_EQ(page->board().value("staffCount").toString(), "1 staff");
+    EXPECT_EQ(page->boardStaffCount(), "1 staff");
 }
 
 TEST_F(WeekControlsE2eTest, TheWeekLabelFollowsTheWeekShown)
