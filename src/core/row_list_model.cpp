@@ -3,9 +3,13 @@
 RowListModel::RowListModel(const QByteArrayList& roles, Read read, QObject* parent)
     : QAbstractListModel(parent), m_read(std::move(read))
 {
+    // Two roles of one name leave QML to pick either, differently from run to run.
+    m_rowIsKey = roles.contains(QByteArrayLiteral("row"));
     m_roles.insert(RowRole, QByteArrayLiteral("row"));
-    for (int i = 0; i < roles.size(); ++i)
-        m_roles.insert(RowRole + 1 + i, roles.at(i));
+    for (int i = 0; i < roles.size(); ++i) {
+        if (roles.at(i) != QByteArrayLiteral("row"))
+            m_roles.insert(RowRole + 1 + i, roles.at(i));
+    }
     reread();
 }
 
@@ -18,7 +22,7 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size() || !m_roles.contains(role))
         return {};
-    if (role == RowRole)
+    if (role == RowRole && !m_rowIsKey)
         return m_rows.at(index.row());
     return m_rows.at(index.row()).value(QString::fromLatin1(m_roles.value(role)));
 }

@@ -13,7 +13,9 @@
 // rows are read from the page through `read` whenever the page says they changed (reread(),
 // connected to the page's signal), which resets the model as a new list would. Every model also
 // has the role `row`, the whole map: a delegate that hands its row on as one value declares it,
-// as the delegate's `model` is gone (null) while the delegate is taken down.
+// as the delegate's `model` is gone (null) while the delegate is taken down. Rows that carry a
+// key `row` of their own (the record behind a presented line) name it among the roles, and the
+// role `row` is then that key.
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
     // Told with every new reading, the same count too: a binding over the rows reads them again.
@@ -56,4 +58,5 @@ private:
     QHash<int, QByteArray> m_roles;
     Read m_read;
     QList<QVariantMap> m_rows;
+    bool m_rowIsKey = false;
 };

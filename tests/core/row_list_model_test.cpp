@@ -79,6 +79,23 @@ TEST(RowListModel, RowsFollowThePageAndEveryReadingTellsTheCount)
     EXPECT_EQ(resets, 2);
 }
 
+// A page whose rows carry their own key `row` (the stored record behind a presented line) gets
+// that key as the one role named `row`: two roles of one name would leave QML to pick either.
+TEST(RowListModel, ARowKeyOfItsOwnIsTheOneRoleNamedRow)
+{
+    const QVariantMap record{{u"user_id"_qs, u"u-1"_qs}};
+    RowListModel model(
+        {"title", "row"},
+        [&] {
+            return QVariantList{QVariantMap{{u"title"_qs, u"Ann"_qs}, {u"row"_qs, record}}};
+        },
+        nullptr);
+    EXPECT_EQ(model.roleNames().keys(QByteArrayLiteral("row")).size(), 1);
+    EXPECT_EQ(model.data(model.index(0), roleOf(model, "row")).toMap(), record);
+    EXPECT_EQ(model.data(model.index(0), roleOf(model, "title")).toString(), u"Ann"_qs);
+    EXPECT_EQ(model.column("row"), QVariantList{record});
+}
+
 // A language chosen while the page is shown reads its list models again, as it reads its texts.
 TEST(RowListModel, ALanguageChosenLaterReadsTheRowsAgain)
 {
