@@ -328,6 +328,14 @@ void WorkspaceServer::removeFault(const QString& id)
     admin("DELETE", QStringLiteral("/__test/faults/") + id);
 }
 
+int WorkspaceServer::faultTaken(const QString& id)
+{
+    return admin("GET", QStringLiteral("/__test/faults/") + id)
+        .toObject()
+        .value(QStringLiteral("taken"))
+        .toInt(-1);
+}
+
 void WorkspaceServer::realtimeFault(const QString& topicMatch, RealtimeFault action)
 {
     static const char* names[] = {"drop_heartbeats", "disconnect", "channel_error", "clear"};

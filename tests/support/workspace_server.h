@@ -157,6 +157,8 @@ public:
     // answers for a table it does not have (PGRST205), until removed; returns the rule id.
     QString addMissingTable(const QString& table, const QString& match);
     void removeFault(const QString& id);
+    // How many requests the rule has taken so far, after it was removed too.
+    int faultTaken(const QString& id);
     void realtimeFault(const QString& topicMatch, RealtimeFault action);
 
     // REST as service role (bypasses row rules), for test set-up and checks.

@@ -54,6 +54,12 @@ HttpResponse AdminService::handle(const HttpRequest& request, const QString& sub
         return emails(request);
     if (subPath == QLatin1String("faults") && m == "POST")
         return addFault(request);
+    if (subPath.startsWith(QLatin1String("faults/")) && m == "GET") {
+        const std::optional<int> taken = m_faults.taken(subPath.mid(7));
+        return taken ? HttpResponse::json(200, QJsonObject{{QStringLiteral("taken"), *taken}})
+                     : HttpResponse::json(
+                           404, QJsonObject{{QStringLiteral("message"), QStringLiteral("No such rule")}});
+    }
     if (subPath.startsWith(QLatin1String("faults/")) && m == "DELETE")
         return m_faults.remove(subPath.mid(7))
                    ? HttpResponse::empty(204)

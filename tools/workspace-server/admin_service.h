@@ -20,6 +20,7 @@ class SchemaCache;
 //                                  delay_ms?, answer_lost?, missing_table?} -> {id}; answer_lost
 //                                  carries the request out, then answers status and body; missing_table
 //                                  answers that table's requests as for a table the service does not have
+//   GET    /__test/faults/<id>    {taken}: how many requests the rule took, after removal too
 //   DELETE /__test/faults/<id>
 //   POST   /__test/realtime       {match, action: drop_heartbeats|clear|disconnect|channel_error} -> {hits}
 //   POST   /__test/reload-schema

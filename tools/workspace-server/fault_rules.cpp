@@ -6,6 +6,7 @@ QString FaultRules::add(FaultRule rule)
 {
     QMutexLocker lock(&m_lock);
     rule.id = QStringLiteral("fault-%1").arg(++m_next);
+    m_taken.insert(rule.id, 0);
     m_rules.append(rule);
     return rule.id;
 }
@@ -14,6 +15,13 @@ bool FaultRules::remove(const QString& id)
 {
     QMutexLocker lock(&m_lock);
     return m_rules.removeIf([&](const FaultRule& r) { return r.id == id; }) > 0;
+}
+
+std::optional<int> FaultRules::taken(const QString& id) const
+{
+    QMutexLocker lock(&m_lock);
+    const auto it = m_taken.constFind(id);
+    return it == m_taken.constEnd() ? std::nullopt : std::optional<int>(*it);
 }
 
 bool FaultRules::mayTake(const QByteArray& method, const QString& path) const
@@ -45,6 +53,7 @@ std::optional<FaultRule> FaultRules::take(const HttpRequest& request)
         if (!holds(r.match) || !holds(r.alsoMatch))
             continue;
         const FaultRule hit = r;
+        ++m_taken[r.id];
         if (r.remaining > 0 && --r.remaining == 0)
             m_rules.removeAt(i);
         return hit;

@@ -2,6 +2,7 @@
 
 #include "http_types.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -31,6 +32,9 @@ class FaultRules {
 public:
     QString add(FaultRule rule);
     bool remove(const QString& id);
+    // How many requests the rule has taken, kept after it ran out or was removed: a test whose rule
+    // never applied tests nothing. Nothing for an id never given.
+    std::optional<int> taken(const QString& id) const;
     // The rule that takes this request, counted down; nothing when none matches.
     std::optional<FaultRule> take(const HttpRequest& request);
     // Whether some rule might take a request of this method and decoded path, whatever its body.
@@ -39,5 +43,6 @@ public:
 private:
     mutable QMutex m_lock;
     QList<FaultRule> m_rules;
+    QHash<QString, int> m_taken;
     int m_next = 0;
 };

@@ -200,11 +200,13 @@ TEST_F(SchedulePageE2eTest, AReadOfThePreviousWeekEndingAfterTheSwitchIsDropped)
     MaintenanceSchedulePageState page;
     runTask(page.load());
     // The week of 10 March is read from the Sunday before; the next week's read is not held.
-    faults.delayRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-09", org}, 1500);
+    const QString held =
+        faults.delayRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-09", org}, 1500);
     QCoro::Task<void> before = page.load();
     runTask(page.changeWeek(1));
     EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});
     runTask(std::move(before));
+    EXPECT_EQ(faults.taken(held), 1);
     EXPECT_EQ(page.weekStart().date(), QDate(2025, 3, 17));
     EXPECT_EQ(dates(page.week()), QStringList{"2025-03-19"});
     EXPECT_FALSE(page.loading());

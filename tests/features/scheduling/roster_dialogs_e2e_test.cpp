@@ -156,16 +156,17 @@ TEST_F(RosterDialogsE2eTest, AnAddIsBusyWhileItRunsAndAFailureStaysOnScreen)
     watch(dialog);
     dialog.open();
     // Other tests add a "Slow Sam" too: the rule holds this organization as well.
-    ws.addFault(FaultRule{.method = "POST",
-                          .pathPrefix = "/rest/v1/maintenance_staff_roster",
-                          .match = "Slow Sam",
-                          .delayMs = 400,
-                          .alsoMatch = org});
+    const QString held = ws.addFault(FaultRule{.method = "POST",
+                                               .pathPrefix = "/rest/v1/maintenance_staff_roster",
+                                               .match = "Slow Sam",
+                                               .delayMs = 400,
+                                               .alsoMatch = org});
     dialog.setName("Slow Sam");
     QCoro::Task<void> running = dialog.runCustom();
     EXPECT_TRUE(dialog.busy());
     dialog.done(); // ignored while busy
     runTask(std::move(running));
+    EXPECT_EQ(ws.faultTaken(held), 1);
     EXPECT_FALSE(dialog.busy());
     EXPECT_TRUE(addResults.isEmpty());
     EXPECT_EQ(dialog.added(), 1);

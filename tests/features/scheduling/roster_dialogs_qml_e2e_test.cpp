@@ -44,11 +44,11 @@ TEST_F(RosterScreensE2eTest, TheAddDialogTurnsEveryControlOffWhileItAddsAndRepor
     shoot("roster_add_dialog.png");
 
     // Other tests add a "Slow Sam" too: the rule holds this organization as well.
-    ws.addFault(FaultRule{.method = "POST",
-                          .pathPrefix = "/rest/v1/maintenance_staff_roster",
-                          .match = "Slow Sam",
-                          .delayMs = 1500,
-                          .alsoMatch = org});
+    const QString held = ws.addFault(FaultRule{.method = "POST",
+                                               .pathPrefix = "/rest/v1/maintenance_staff_roster",
+                                               .match = "Slow Sam",
+                                               .delayMs = 1500,
+                                               .alsoMatch = org});
     ASSERT_TRUE(qml->setText("addStaffName", "Slow Sam"));
     ASSERT_TRUE(qml->click("addStaffCustom"));
     auto* dialog =
@@ -59,6 +59,7 @@ TEST_F(RosterScreensE2eTest, TheAddDialogTurnsEveryControlOffWhileItAddsAndRepor
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_FALSE(qml->find("addStaffPosition")->property("enabledField").toBool());
     ASSERT_TRUE(qml->waitFor([&] { return !dialog->busy(); }));
+    EXPECT_EQ(ws.faultTaken(held), 1);
     EXPECT_EQ(text("addStaffName"), "");
     EXPECT_TRUE(enabled("addStaffDone"));
 

@@ -161,13 +161,15 @@ TEST_F(ScheduleManagerActionsE2eTest, CoverageWaitsForTheWeekBeingRead)
     const QStringList ids = concierges(3);
     entry(ids.at(0), "2025-03-17", "08:00:00", "16:00:00");
     loadAs(workspace.manager);
-    faults.delayRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-16", org}, 1500);
+    const QString held =
+        faults.delayRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-16", org}, 1500);
     QCoro::Task<void> switching = page->changeWeek(1);
     ASSERT_TRUE(page->loading());
     page->generateConciergeCoverage();
     EXPECT_EQ(coverageQuestions, 0);
     runTask(page->runCoverage());
     runTask(std::move(switching));
+    EXPECT_EQ(faults.taken(held), 1);
     EXPECT_EQ(weekRows("2025-03-17", "2025-03-17"), QStringList{"2025-03-17 08:00 C0 Regular Shift"});
 }
 

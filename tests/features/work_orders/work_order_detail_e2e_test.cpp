@@ -325,8 +325,7 @@ TEST_F(DetailE2eTest, RefusedCloudWritesAreToldAndKeptHere)
                                             QStringLiteral("active"), QStringLiteral("Nora Tech"));
     const WorkOrder w = request();
     auto page = open(w);
-    for (const QString method : {"POST", "PATCH"})
-        fail(method, QStringLiteral("/rest/v1/work_orders"));
+    fail(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/work_orders"));
 
     runTask(page->changeStatus(QStringLiteral("Completed")));
     EXPECT_EQ(page->status(), QStringLiteral("Completed"));
@@ -358,8 +357,7 @@ TEST_F(DetailE2eTest, OfflineTapsReachTheNewestRowAsTheirOwnFields)
         QStringLiteral("work_orders"),
         QStringLiteral("organization_id=eq.") + org + QStringLiteral("&client_record_id=eq.") + w.id,
         {{QStringLiteral("vendor"), QStringLiteral("Acme Plumbing")}, {QStringLiteral("cost"), 250}});
-    const QStringList faultIds{fail(QStringLiteral("POST"), QStringLiteral("/rest/v1/work_orders")),
-                               fail(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/work_orders"))};
+    const QStringList faultIds{fail(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/work_orders"))};
     runTask(page->changeStatus(QStringLiteral("Completed")));
     runTask(page->saveAssignment(nora.id, QStringLiteral("Nora Tech")));
 
