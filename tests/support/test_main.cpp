@@ -2,11 +2,26 @@
 #include "core/inventory/inventory_excel_export_service.h"
 #include "platform/system_time_zone.h"
 #include "support/test_paths.h"
+#include "support/workspace_server.h"
 
 #include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// A fault rule a test added that never took a request: what it was there to provoke never
+// happened, so the test passed without testing it.
+class FaultRulesTaken : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (const QString& rule : WorkspaceServer::rulesNeverTaken())
+            ADD_FAILURE() << "a fault rule took no request: " << rule.toStdString();
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,6 +32,7 @@ int main(int argc, char** argv)
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FaultRulesTaken);
     QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("KorvalindeTests"));
     app.setApplicationName(QStringLiteral("KorvalindeTests"));

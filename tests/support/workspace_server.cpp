@@ -99,10 +99,15 @@ QByteArray WorkspaceReply::header(const QByteArray& name) const
     return {};
 }
 
+namespace {
+WorkspaceServer* madeShared = nullptr;
+} // namespace
+
 WorkspaceServer& WorkspaceServer::shared()
 {
     static WorkspaceServer server(stateFilePath());
     trustCertificate(server.m_caCertPath);
+    madeShared = &server;
     return server;
 }
 
@@ -306,10 +311,14 @@ QJsonObject faultBody(const FaultRule& rule)
 
 QString WorkspaceServer::addFault(const FaultRule& rule)
 {
-    return admin("POST", QStringLiteral("/__test/faults"), faultBody(rule))
-        .toObject()
-        .value(QStringLiteral("id"))
-        .toString();
+    const QString id = admin("POST", QStringLiteral("/__test/faults"), faultBody(rule))
+                           .toObject()
+                           .value(QStringLiteral("id"))
+                           .toString();
+    if (!rule.guard)
+        m_addedRules.append(
+            {id, QStringLiteral("%1 %2 \"%3\"").arg(rule.method, rule.pathPrefix, rule.match)});
+    return id;
 }
 
 QString WorkspaceServer::addMissingTable(const QString& table, const QString& match)
@@ -317,10 +326,24 @@ QString WorkspaceServer::addMissingTable(const QString& table, const QString& ma
     const QJsonObject body{{QStringLiteral("missing_table"), table},
                            {QStringLiteral("match"), match},
                            {QStringLiteral("count"), -1}};
-    return admin("POST", QStringLiteral("/__test/faults"), body)
-        .toObject()
-        .value(QStringLiteral("id"))
-        .toString();
+    const QString id = admin("POST", QStringLiteral("/__test/faults"), body)
+                           .toObject()
+                           .value(QStringLiteral("id"))
+                           .toString();
+    m_addedRules.append({id, QStringLiteral("missing table %1 \"%2\"").arg(table, match)});
+    return id;
+}
+
+QStringList WorkspaceServer::rulesNeverTaken()
+{
+    if (!madeShared)
+        return {};
+    QStringList never;
+    for (const auto& [id, matched] : std::exchange(madeShared->m_addedRules, {})) {
+        if (madeShared->faultTaken(id) == 0)
+            never.append(matched);
+    }
+    return never;
 }
 
 void WorkspaceServer::removeFault(const QString& id)

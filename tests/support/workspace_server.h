@@ -94,6 +94,9 @@ struct FaultRule {
     bool answerLost = false; // carried out as usual, then answered with status and body
     QString alsoMatch{};     // a second text the request must hold too (the test's organization,
                              // beside a date or a record id other tests' fixed clocks also make)
+    // A guard: it stands ready for a request the client may not make, or must not. Any other rule
+    // that takes no request fails its test (the test never provoked what the rule was for).
+    bool guard = false;
 };
 
 // What the realtime socket does to a socket that has joined a topic containing `match`.
@@ -159,6 +162,9 @@ public:
     void removeFault(const QString& id);
     // How many requests the rule has taken so far, after it was removed too.
     int faultTaken(const QString& id);
+    // The rules added since the last call that never took a request, with what they matched; the
+    // test that added one never provoked what it was there for. Empty when no test used the server.
+    static QStringList rulesNeverTaken();
     void realtimeFault(const QString& topicMatch, RealtimeFault action);
 
     // REST as service role (bypasses row rules), for test set-up and checks.
@@ -185,6 +191,7 @@ private:
     QUrl m_origin;
     QString m_publishableKey;
     QString m_anonKey;
+    QList<QPair<QString, QString>> m_addedRules; // id, what it matched
     QString m_serviceKey;
     QString m_caCertPath;
     QString m_configPath;

@@ -31,12 +31,17 @@ struct HubDirectoryE2eTest : DataE2eFixture {
         runTask(DirectorySyncService().markPending({"keep"}));
     }
 
-    // Starts the road while every write of the directory is refused.
+    // Starts the road while every write of the directory is refused: guards, as which writes the
+    // road tries depends on what the cloud holds.
     void start(InspectionsPageState& hub)
     {
         for (const char* table : {"/rest/v1/residents", "/rest/v1/buildings", "/rest/v1/apartments"})
-            ws.addFault({"POST", QString::fromLatin1(table), workspace.organizationId, 503,
-                         R"({"message":"down"})", -1});
+            ws.addFault({.method = "POST",
+                         .pathPrefix = QString::fromLatin1(table),
+                         .match = workspace.organizationId,
+                         .body = R"({"message":"down"})",
+                         .count = -1,
+                         .guard = true});
         QObject::connect(&hub, &InspectionsPageState::apartmentsOffered,
                          [this](const QStringList& a) { offered.append(a); });
         QObject::connect(&hub, &InspectionsPageState::notice,

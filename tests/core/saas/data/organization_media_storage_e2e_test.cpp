@@ -123,9 +123,14 @@ TEST_F(MediaE2eTest, AnUnchangedPhotoIsNotFetchedAgain)
     const QString cached = download({reference}).value(0);
     ASSERT_EQ(readFile(cached), "original");
     // Were the object fetched again, this reply would land in the cache.
-    const QString fault = ws.addFault(
-        {QStringLiteral("GET"), downloadPrefix() + pathOf(reference), QString(), 200, "tampered", -1});
+    const QString fault = ws.addFault({.method = QStringLiteral("GET"),
+                                       .pathPrefix = downloadPrefix() + pathOf(reference),
+                                       .status = 200,
+                                       .body = "tampered",
+                                       .count = -1,
+                                       .guard = true});
     EXPECT_EQ(download({reference}), QStringList{cached});
+    EXPECT_EQ(ws.faultTaken(fault), 0);
     ws.removeFault(fault);
     EXPECT_EQ(readFile(cached), "original");
 }
@@ -175,10 +180,15 @@ TEST_F(MediaE2eTest, AnotherOrganizationsObjectIsNeitherOverwrittenFetchedNorRem
     // The server's row rules refuse their path anyway: what counts is that the client never
     // names it. A removal request that carries it is failed here, so naming it shows.
     const QString mine = upload(writeFile(picked.filePath(QStringLiteral("mine.jpg")), "mine"));
-    const QString named =
-        ws.addFault({QStringLiteral("DELETE"), QStringLiteral("/storage/v1/object/inspection-media"),
-                     other.organizationId, 500, R"({"message":"named another organization"})", -1});
+    const QString named = ws.addFault({.method = QStringLiteral("DELETE"),
+                                       .pathPrefix = QStringLiteral("/storage/v1/object/inspection-media"),
+                                       .match = other.organizationId,
+                                       .status = 500,
+                                       .body = R"({"message":"named another organization"})",
+                                       .count = -1,
+                                       .guard = true});
     EXPECT_NO_THROW(runTask(Media::removeObjectPaths({theirs, mine, theirPath}, org)));
+    EXPECT_EQ(ws.faultTaken(named), 0);
     ws.removeFault(named);
     EXPECT_NE(object(pathOf(mine)).status, 200);
     EXPECT_EQ(object(theirPath).body, "their bytes");
