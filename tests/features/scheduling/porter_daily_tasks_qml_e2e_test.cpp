@@ -47,8 +47,7 @@ struct PorterSectionQmlTest : PorterSectionFixture, QmlPageTest {
     {
         for (QObject* o : qml->findAll(name)) {
             auto* candidate = qobject_cast<QQuickItem*>(o);
-            if (candidate && candidate->isVisible() &&
-                candidate->property("task").toMap().value("title") == text)
+            if (candidate && candidate->isVisible() && candidate->property("title") == text)
                 return candidate;
             if (candidate && candidate->isVisible() &&
                 candidate->property("card").toMap().value("title") == text)
