@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -47,11 +48,9 @@ TextField {
 
     // The style's blinking cursor, kept on whole pixels and drawn antialiased: it looks the same
     // and shares the rounded frames' pipeline instead of needing one for opaque fills.
-    // Unqualified below: the text input makes the delegate in this file's context, and this Qt's
-    // delegates refuse bound components, so it reaches the field by its id.
-    // qmllint disable unqualified
     cursorDelegate: Item {
         id: cursor
+        objectName: "fieldCursor"
         width: 2
         visible: field.activeFocus && !field.readOnly && field.selectionStart === field.selectionEnd
 
@@ -83,7 +82,6 @@ TextField {
             onRunningChanged: cursor.opacity = 1
         }
     }
-    // qmllint enable unqualified
 
     background: FieldFrame {
         implicitHeight: field.frameHeight

@@ -59,9 +59,7 @@ AppDialog {
         entryField.text = ""
     }
 
-    // Its own children join the content item: given as `content`, the content item would be
-    // bound in only after they were placed. The ids inside make this assignment immediate.
-    contentItem: Flickable { // qmllint disable deferred-property-id
+    content: Flickable {
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
         clip: true
@@ -205,19 +203,20 @@ AppDialog {
                 }
             }
         }
-    }
 
-    AppDatePicker {
-        id: picker
-        objectName: "activityDatePicker"
-        languageCode: AppText.languageCode
-        readonly property var range: root.cardState ? root.cardState.pickerRange() : [2000, 1, 1, 2000, 1, 1]
-        firstDate: new Date(range[0], range[1] - 1, range[2])
-        lastDate: new Date(range[3], range[4] - 1, range[5])
-        onPicked: (year, month, day) => {
-            root.year = year
-            root.month = month
-            root.day = day
+        // Popups, not items: they take no place in the layout, and they are in the window with it.
+        AppDatePicker {
+            id: picker
+            objectName: "activityDatePicker"
+            languageCode: AppText.languageCode
+            readonly property var range: root.cardState ? root.cardState.pickerRange() : [2000, 1, 1, 2000, 1, 1]
+            firstDate: new Date(range[0], range[1] - 1, range[2])
+            lastDate: new Date(range[3], range[4] - 1, range[5])
+            onPicked: (year, month, day) => {
+                root.year = year
+                root.month = month
+                root.day = day
+            }
         }
     }
 }

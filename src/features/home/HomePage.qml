@@ -143,8 +143,9 @@ Rectangle {
         }
     }
 
-    // Unqualified below: the shell's stacks, made by this Qt in a context of their own, refuse
-    // bound components, so this file's components stay unbound and reach its ids.
+    // Unqualified below: the frame's loader makes its component in a context of its own, which
+    // this Qt refuses for a bound component, so this file's components stay unbound and reach
+    // its ids.
     // qmllint disable unqualified
     Component {
         id: wideFrame

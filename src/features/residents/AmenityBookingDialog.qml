@@ -53,9 +53,7 @@ AppDialog {
     title: AppText.amDialogTitle
     padding: 22
 
-    // Its own children join the content item: given as `content`, the content item would be
-    // bound in only after they were placed. The ids inside make this assignment immediate.
-    contentItem: Flickable { // qmllint disable deferred-property-id
+    content: Flickable {
         implicitHeight: fields.implicitHeight
         contentHeight: fields.implicitHeight
         clip: true
@@ -149,35 +147,35 @@ AppDialog {
                 }
             }
         }
-    }
 
-    AppDatePicker {
-        languageCode: AppText.languageCode
-        id: datePicker
-        objectName: "bookingDatePicker"
-        firstDate: root.choices.firstDate !== undefined
-                   ? new Date(root.choices.firstDate.year, root.choices.firstDate.month - 1, root.choices.firstDate.day)
-                   : new Date()
-        lastDate: root.choices.lastDate !== undefined
-                  ? new Date(root.choices.lastDate.year, root.choices.lastDate.month - 1, root.choices.lastDate.day)
-                  : new Date()
-        onPicked: (y, m, d) => {
-            root.year = y
-            root.month = m + 1
-            root.day = d
+        // Popups, not items: they take no place in the layout, and they are in the window with it.
+        AppDatePicker {
+            languageCode: AppText.languageCode
+            id: datePicker
+            objectName: "bookingDatePicker"
+            firstDate: root.choices.firstDate !== undefined
+                       ? new Date(root.choices.firstDate.year, root.choices.firstDate.month - 1, root.choices.firstDate.day)
+                       : new Date()
+            lastDate: root.choices.lastDate !== undefined
+                      ? new Date(root.choices.lastDate.year, root.choices.lastDate.month - 1, root.choices.lastDate.day)
+                      : new Date()
+            onPicked: (y, m, d) => {
+                root.year = y
+                root.month = m + 1
+                root.day = d
+            }
         }
-    }
-
-    AppTimePicker {
-        id: timePicker
-        objectName: "bookingTimePicker"
-        title: AppText.timePickerTitle
-        acceptText: AppText.timePickerOk
-        cancelText: AppText.cancelCaps
-        use24Hour: root.pageState !== null && root.pageState.use24Hour
-        onPicked: (h, m) => {
-            root.hour = h
-            root.minute = m
+        AppTimePicker {
+            id: timePicker
+            objectName: "bookingTimePicker"
+            title: AppText.timePickerTitle
+            acceptText: AppText.timePickerOk
+            cancelText: AppText.cancelCaps
+            use24Hour: root.pageState !== null && root.pageState.use24Hour
+            onPicked: (h, m) => {
+                root.hour = h
+                root.minute = m
+            }
         }
     }
 }

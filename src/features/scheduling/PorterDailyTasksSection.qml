@@ -26,9 +26,6 @@ KitCard {
     readonly property real contentWidth: width - 40
     readonly property bool sideBySide: contentWidth >= 1450
 
-    // The chips as last drawn: a reload during a drag must not take away the chip it is over.
-    property var shownChips: []
-
     signal notice(string text, int ms)
 
     implicitHeight: layout.implicitHeight + 40
@@ -36,6 +33,8 @@ KitCard {
     PorterDailyTasksSectionState {
         id: planner
         canEdit: root.canEdit
+        // A reload during a drag must not take away the card dragged or the chip it is over.
+        listsHeld: dragGhost.dragging
         onNotice: (text, ms) => root.notice(text, ms)
         onTimeRequested: (minute) => timeDialogSlot.dialog().openAt(minute)
         onChooseTaskRequested: (templates) => chooseDialogSlot.dialog().openWith(templates)
@@ -45,12 +44,6 @@ KitCard {
     }
 
     Component.onCompleted: planner.start()
-
-    Binding on shownChips {
-        when: !dragGhost.dragging
-        value: planner.porterChips
-        restoreMode: Binding.RestoreNone
-    }
 
     ColumnLayout {
         id: layout
@@ -133,18 +126,21 @@ KitCard {
             Layout.fillWidth: true
             spacing: 8
             Repeater {
-                model: root.shownChips
+                model: planner.porterChips
                 delegate: Row {
                     id: chipRow
-                    required property var modelData
+                    required property int number
+                    required property string label
+                    required property bool selected
+                    required property string editTooltip
                     spacing: 2
                     FilterChip {
                         id: chip
-                        objectName: "porterChip-" + chipRow.modelData.number
-                        text: chipRow.modelData.label
+                        objectName: "porterChip-" + chipRow.number
+                        text: chipRow.label
                         enabled: !planner.busy
-                        selected: chipRow.modelData.selected || chipDrop.containsDrag
-                        onClicked: planner.selectPorter(chipRow.modelData.number)
+                        selected: chipRow.selected || chipDrop.containsDrag
+                        onClicked: planner.selectPorter(chipRow.number)
 
                         Rectangle {
                             anchors.fill: parent
@@ -156,22 +152,22 @@ KitCard {
                         }
                         DropArea {
                             id: chipDrop
-                            objectName: "porterChipDrop-" + chipRow.modelData.number
+                            objectName: "porterChipDrop-" + chipRow.number
                             anchors.fill: parent
                             keys: ["porterTask"]
                             onEntered: (drag) => { drag.accepted = planner.chipAccepts(dragGhost.payload) }
-                            onDropped: (drag) => planner.dropOnChip(dragGhost.payload, chipRow.modelData.number)
+                            onDropped: (drag) => planner.dropOnChip(dragGhost.payload, chipRow.number)
                         }
                     }
                     AppIconButton {
-                        objectName: "porterEditName-" + chipRow.modelData.number
+                        objectName: "porterEditName-" + chipRow.number
                         anchors.verticalCenter: chip.verticalCenter
                         visible: root.canEdit
                         enabled: !planner.busy
                         size: 30
                         iconName: "edit"
-                        tip: chipRow.modelData.editTooltip
-                        onClicked: planner.editPorterName(chipRow.modelData.number)
+                        tip: chipRow.editTooltip
+                        onClicked: planner.editPorterName(chipRow.number)
                     }
                 }
             }

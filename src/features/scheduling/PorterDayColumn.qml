@@ -10,16 +10,21 @@ import Korvalinde.Scheduling
 Rectangle {
     id: root
 
-    required property var day
+    required property int weekday
+    // The weekday's name, upper case.
+    required property string name
+    required property color dayColor
+    required property int count
+    // The placements by start time: title, details, time, tooltip, row, payload.
+    required property var cards
     required property PorterDailyTasksSectionState section
     required property PorterDragGhost ghost
 
     signal placementTapped(var row)
 
-    readonly property color dayColor: day.color
     readonly property bool hot: drop.containsDrag
 
-    objectName: "porterDay-" + day.weekday
+    objectName: "porterDay-" + weekday
     implicitHeight: Math.max(190, body.implicitHeight + 20)
     radius: 12
     color: hot ? AppPalette.alpha(dayColor, 0.10) : "white"
@@ -30,11 +35,11 @@ Rectangle {
 
     DropArea {
         id: drop
-        objectName: "porterDayDrop-" + root.day.weekday
+        objectName: "porterDayDrop-" + root.weekday
         anchors.fill: parent
         keys: ["porterTask"]
         onEntered: (drag) => { drag.accepted = root.section.dayAccepts() }
-        onDropped: (drag) => root.section.dropOnDay(root.ghost.payload, root.day.weekday)
+        onDropped: (drag) => root.section.dropOnDay(root.ghost.payload, root.weekday)
     }
 
     ColumnLayout {
@@ -50,7 +55,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.day.name
+                text: root.name
                 color: root.dayColor
                 font.pixelSize: 13
                 font.weight: Font.Bold
@@ -67,7 +72,7 @@ Rectangle {
                     id: countText
                     objectName: "porterDayCount"
                     anchors.centerIn: parent
-                    text: root.day.count
+                    text: root.count
                     color: root.dayColor
                     font.pixelSize: 11
                     font.weight: Font.Bold
@@ -75,7 +80,7 @@ Rectangle {
             }
         }
         AppButton {
-            objectName: "porterAddTask-" + root.day.weekday
+            objectName: "porterAddTask-" + root.weekday
             Layout.fillWidth: true
             visible: root.section.canEdit
             enabled: !root.section.busy
@@ -83,10 +88,10 @@ Rectangle {
             kind: "outlined"
             iconName: "add"
             text: AppText.plannerAddTaskCaps
-            onClicked: root.section.chooseTaskForDay(root.day.weekday)
+            onClicked: root.section.chooseTaskForDay(root.weekday)
         }
         Repeater {
-            model: root.day.cards
+            model: root.cards
             delegate: PorterPlacementCard {
                 required property var modelData
                 Layout.fillWidth: true
@@ -101,7 +106,7 @@ Rectangle {
             objectName: "porterDayOff"
             Layout.fillWidth: true
             implicitHeight: 88
-            visible: root.day.count === 0
+            visible: root.count === 0
             radius: 10
             color: AppPalette.alpha(root.dayColor, 0.06)
             Column {

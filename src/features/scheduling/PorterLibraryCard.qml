@@ -10,11 +10,15 @@ import Korvalinde.Scheduling
 Rectangle {
     id: root
 
-    required property var task
+    required property string title
+    required property string details
+    required property bool active
+    // The template behind the card.
+    required property var row
+    required property var payload
     required property PorterDailyTasksSectionState section
     required property PorterDragGhost ghost
 
-    readonly property bool active: task.active
     property bool wasDragged: false
     property point pressPoint
     readonly property bool draggable: section.canEdit && !section.busy && active
@@ -51,7 +55,7 @@ Rectangle {
                 if (!root.draggable || moved < 6)
                     return
                 root.wasDragged = true
-                root.ghost.lift(root, root.task.payload, root.task.title, AppPalette.brandBlue, 270, root.pressPoint.x, root.pressPoint.y)
+                root.ghost.lift(root, root.payload, root.title, AppPalette.brandBlue, 270, root.pressPoint.x, root.pressPoint.y)
                 root.ghost.dragging = true
             }
             if (root.ghost.source === root)
@@ -87,7 +91,7 @@ Rectangle {
             DataText {
                 objectName: "porterLibraryTitle"
                 Layout.fillWidth: true
-                text: root.task.title
+                text: root.title
                 color: root.active ? AppPalette.ink : AppPalette.slate
                 font.pixelSize: 14
                 font.weight: Font.Bold
@@ -97,8 +101,8 @@ Rectangle {
             }
             DataText {
                 Layout.fillWidth: true
-                visible: root.task.details !== ""
-                text: root.task.details
+                visible: root.details !== ""
+                text: root.details
                 color: AppPalette.slate
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -121,12 +125,12 @@ Rectangle {
                 MenuItem {
                     objectName: "porterEditTask"
                     text: AppText.porterEditTaskTitle
-                    onTriggered: root.section.saveTemplate(root.task.row)
+                    onTriggered: root.section.saveTemplate(root.row)
                 }
                 MenuItem {
                     objectName: "porterToggleTask"
                     text: root.active ? AppText.plannerArchiveTask : AppText.plannerRestoreTask
-                    onTriggered: root.section.toggleTemplate(root.task.row)
+                    onTriggered: root.section.toggleTemplate(root.row)
                 }
             }
         }

@@ -13,21 +13,12 @@ Rectangle {
     required property PorterDailyTasksSectionState section
     required property PorterDragGhost ghost
 
-    // The cards as last drawn: a reload during a drag must not take away the card being dragged.
-    property var shownTasks: []
-
     objectName: "porterTaskLibrary"
     implicitHeight: layout.implicitHeight + 28
     radius: 14
     color: AppPalette.alpha(AppPalette.brandBlue, 0.03)
     border.width: 1
     border.color: AppPalette.line
-
-    Binding on shownTasks {
-        when: !root.ghost.dragging
-        value: root.section.library
-        restoreMode: Binding.RestoreNone
-    }
 
     ColumnLayout {
         id: layout
@@ -111,7 +102,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            visible: root.section.library.length === 0
+            visible: root.section.library.count === 0
             horizontalAlignment: Text.AlignHCenter
             text: root.section.libraryEmptyText
             color: AppPalette.slate
@@ -122,17 +113,15 @@ Rectangle {
             objectName: "porterLibraryList"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 540)
-            visible: root.section.library.length > 0
+            visible: root.section.library.count > 0
             clip: true
             spacing: 6
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
-            model: root.shownTasks
+            model: root.section.library
             ScrollBar.vertical: ScrollBar {}
             delegate: PorterLibraryCard {
-                required property var modelData
                 width: ListView.view.width
-                task: modelData
                 section: root.section
                 ghost: root.ghost
             }

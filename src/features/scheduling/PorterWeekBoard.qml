@@ -15,19 +15,11 @@ KitCard {
     signal placementTapped(var row)
 
     readonly property real innerWidth: width - 32
-    // The days as last drawn: a reload during a drag must not take away the card being dragged.
-    property var shownDays: []
     readonly property int columnsPerRow: section.columnsFor(innerWidth)
 
     objectName: "porterWeekBoard"
     implicitHeight: layout.implicitHeight + 32
     radius: 14
-
-    Binding on shownDays {
-        when: !root.ghost.dragging
-        value: root.section.days
-        restoreMode: Binding.RestoreNone
-    }
 
     ColumnLayout {
         id: layout
@@ -72,12 +64,10 @@ KitCard {
             columnSpacing: 8
             rowSpacing: 8
             Repeater {
-                model: root.shownDays
+                model: root.section.days
                 delegate: PorterDayColumn {
-                    required property var modelData
                     width: root.section.columnWidthFor(root.innerWidth)
                     height: implicitHeight
-                    day: modelData
                     section: root.section
                     ghost: root.ghost
                     onPlacementTapped: (row) => root.placementTapped(row)

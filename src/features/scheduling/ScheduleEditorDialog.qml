@@ -41,9 +41,7 @@ AppDialog {
     padding: 22
     onClosed: if (!answered) root.page.editorClosed(false)
 
-    // Its own children join the content item: given as `content`, the content item would be
-    // bound in only after they were placed. The ids inside make this assignment immediate.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    content: ColumnLayout {
         spacing: 12
 
         Flickable {
@@ -196,32 +194,33 @@ AppDialog {
                 onClicked: form.save()
             }
         }
-    }
 
-    AppDatePicker {
-        id: datePicker
-        objectName: "editorDatePicker"
-        languageCode: AppText.languageCode
-        firstDate: new Date(2020, 0, 1)
-        lastDate: new Date(2100, 0, 1)
-        onPicked: (year, month, day) => form.pickDate(year, month, day)
-    }
-    AppTimePicker {
-        id: startPicker
-        objectName: "editorStartPicker"
-        title: AppText.timePickerTitle
-        acceptText: AppText.timePickerOk
-        cancelText: AppText.cancelCaps
-        use24Hour: form.use24Hour
-        onPicked: (hour, minute) => form.pickStart(hour, minute)
-    }
-    AppTimePicker {
-        id: endPicker
-        objectName: "editorEndPicker"
-        title: AppText.timePickerTitle
-        acceptText: AppText.timePickerOk
-        cancelText: AppText.cancelCaps
-        use24Hour: form.use24Hour
-        onPicked: (hour, minute) => form.pickEnd(hour, minute)
+        // Popups, not items: they take no place in the layout, and they are in the window with it.
+        AppDatePicker {
+            id: datePicker
+            objectName: "editorDatePicker"
+            languageCode: AppText.languageCode
+            firstDate: new Date(2020, 0, 1)
+            lastDate: new Date(2100, 0, 1)
+            onPicked: (year, month, day) => form.pickDate(year, month, day)
+        }
+        AppTimePicker {
+            id: startPicker
+            objectName: "editorStartPicker"
+            title: AppText.timePickerTitle
+            acceptText: AppText.timePickerOk
+            cancelText: AppText.cancelCaps
+            use24Hour: form.use24Hour
+            onPicked: (hour, minute) => form.pickStart(hour, minute)
+        }
+        AppTimePicker {
+            id: endPicker
+            objectName: "editorEndPicker"
+            title: AppText.timePickerTitle
+            acceptText: AppText.timePickerOk
+            cancelText: AppText.cancelCaps
+            use24Hour: form.use24Hour
+            onPicked: (hour, minute) => form.pickEnd(hour, minute)
+        }
     }
 }

@@ -41,7 +41,20 @@ QVariantMap plannerTag(const QString& text, const QColor& colour)
 
 } // namespace
 
-PorterDailyTasksSectionState::PorterDailyTasksSectionState(QObject* parent) : PageState(parent) {}
+PorterDailyTasksSectionState::PorterDailyTasksSectionState(QObject* parent) : PageState(parent)
+{
+    const auto lists = &PorterDailyTasksSectionState::listsChanged;
+    m_porterChipModel = RowListModel::following(this, lists, {"number", "label", "selected", "editTooltip"},
+                                                [this] { return porterChips(); });
+    m_dayModel = RowListModel::following(this, lists, {"weekday", "name", "dayColor", "count", "cards"},
+                                         [this] { return days(); });
+    m_libraryModel = RowListModel::following(this, lists, {"title", "details", "active", "row", "payload"},
+                                             [this] { return library(); });
+    connect(this, &PorterDailyTasksSectionState::changed, this, [this] {
+        if (!m_listsHeld)
+            emit listsChanged();
+    });
+}
 
 PorterDailyTasksSectionState::~PorterDailyTasksSectionState()
 {
@@ -55,6 +68,16 @@ void PorterDailyTasksSectionState::setCanEdit(bool canEdit)
         return;
     m_canEdit = canEdit;
     emit changed();
+}
+
+void PorterDailyTasksSectionState::setListsHeld(bool held)
+{
+    if (m_listsHeld == held)
+        return;
+    m_listsHeld = held;
+    emit listsHeldChanged();
+    if (!held)
+        emit listsChanged();
 }
 
 void PorterDailyTasksSectionState::setShowArchived(bool on)
@@ -145,7 +168,7 @@ QVariantList PorterDailyTasksSectionState::days() const
         }
         columns.append(QVariantMap{{QStringLiteral("weekday"), weekday},
                                    {QStringLiteral("name"), PorterTaskBoard::weekdayName(weekday).toUpper()},
-                                   {QStringLiteral("color"), PorterTaskBoard::dayColor(weekday)},
+                                   {QStringLiteral("dayColor"), PorterTaskBoard::dayColor(weekday)},
                                    {QStringLiteral("count"), rows.size()},
                                    {QStringLiteral("cards"), cards}});
     }

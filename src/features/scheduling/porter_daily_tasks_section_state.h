@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/page_state.h"
+#include "core/row_list_model.h"
 #include "core/scheduling/porter_daily_task_service.h"
 #include "core/scheduling/porter_task_board.h"
 #include "core/scheduling/porter_week.h"
@@ -40,16 +41,20 @@ class PorterDailyTasksSectionState : public PageState {
     Q_PROPERTY(QString pdfButtonText READ pdfButtonText NOTIFY changed)
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
     // The six chips: number, label, selected, editTooltip.
-    Q_PROPERTY(QVariantList porterChips READ porterChips NOTIFY changed)
+    Q_PROPERTY(RowListModel* porterChips READ porterChipModel CONSTANT)
     Q_PROPERTY(QString boardTitle READ boardTitle NOTIFY changed)
     Q_PROPERTY(QString boardCount READ boardCount NOTIFY changed)
     // The planner's help, its time window on the language's clock.
     Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
-    // Monday to Sunday: weekday, name (upper case), color, count, cards [title, details, time,
+    // Monday to Sunday: weekday, name (upper case), dayColor, count, cards [title, details, time,
     // tooltip, row, payload].
-    Q_PROPERTY(QVariantList days READ days NOTIFY changed)
-    // The listed library: title, details, active, row, payload.
-    Q_PROPERTY(QVariantList library READ library NOTIFY changed)
+    Q_PROPERTY(RowListModel* days READ dayModel CONSTANT)
+    // The listed library: title, details, active, row (the template), payload.
+    Q_PROPERTY(RowListModel* library READ libraryModel CONSTANT)
+    // Set while a card is dragged: the chips, days and library keep the rows drawn, so a reload
+    // takes away neither the card being dragged nor the chip it is over. They are read again
+    // when the drag ends.
+    Q_PROPERTY(bool listsHeld READ listsHeld WRITE setListsHeld NOTIFY listsHeldChanged)
     Q_PROPERTY(int libraryCount READ libraryCount NOTIFY changed)
     Q_PROPERTY(QString libraryEmptyText READ libraryEmptyText NOTIFY changed)
 
@@ -71,11 +76,16 @@ public:
     QString pdfButtonText() const;
     QString summaryText() const;
     QVariantList porterChips() const;
+    RowListModel* porterChipModel() const { return m_porterChipModel; }
     QString boardTitle() const;
     QString boardCount() const;
     QString helpText() const;
     QVariantList days() const;
+    RowListModel* dayModel() const { return m_dayModel; }
     QVariantList library() const;
+    RowListModel* libraryModel() const { return m_libraryModel; }
+    bool listsHeld() const { return m_listsHeld; }
+    void setListsHeld(bool held);
     int libraryCount() const;
     QString libraryEmptyText() const;
 
@@ -125,6 +135,9 @@ public:
 
 signals:
     void changed();
+    void listsHeldChanged();
+    // The lists read again: on every change while they are not held, and once when let go.
+    void listsChanged();
     void timeRequested(int minuteOfDay);
     void chooseTaskRequested(const QVariantList& templates);
     // A template row, or null for a new task.
@@ -147,6 +160,7 @@ private:
     int m_selectedPorter = 1;
     bool m_showArchived = false;
     QString m_searchText;
+    bool m_listsHeld = false;
     PorterWeek m_week;
     QPointer<OrganizationRealtimeWatch> m_watch;
     int m_loadsApplied = 0;
@@ -156,4 +170,8 @@ private:
     std::function<void(const QString&, const QString&)> m_afterTemplate;
     std::function<void(const QString&)> m_afterName;
     std::function<void()> m_afterArchive;
+
+    RowListModel* m_porterChipModel;
+    RowListModel* m_dayModel;
+    RowListModel* m_libraryModel;
 };

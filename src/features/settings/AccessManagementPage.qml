@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -230,23 +231,16 @@ KitCard {
             spacing: 0
             Repeater {
                 model: access.members
-                // Unqualified below: a delegate reaches the card's state by its id, since this Qt's
-                // delegates refuse bound components.
-                // qmllint disable unqualified
                 delegate: AccessMemberLine {
                     Layout.fillWidth: true
                     offerManager: access.ownRole !== "manager"
                     onRoleChosen: (row, role) => access.changeRole(row, role)
                     onStatusChosen: (row, status) => access.changeMemberStatus(row, status)
                 }
-                // qmllint enable unqualified
             }
         }
     }
 
-    // Unqualified inside: this file's components stay unbound for its delegate above, so the
-    // dialog reaches the card's state by its id.
-    // qmllint disable unqualified
     DialogSlot {
         id: statusDialogSlot
         sourceComponent: Component {
@@ -255,5 +249,4 @@ KitCard {
             }
         }
     }
-    // qmllint enable unqualified
 }

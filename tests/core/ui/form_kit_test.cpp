@@ -2,7 +2,9 @@
 #include "core/ui/app_palette.h"
 #include "support/qml_harness.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,37 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldLabelTest,
                                            LabelCase{"areaOnTheBorder", "AppTextArea", false},
                                            LabelCase{"areaAbove", "AppTextArea", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A focused field draws the kit's cursor, which blinks where the platform blinks one; a field
+// without focus draws none.
+TEST(AppTextFieldTest, AFocusedFieldDrawsTheKitsBlinkingCursor)
+{
+    QmlHarness qml;
+    ASSERT_NE(qml.loadQml(R"(
+        import QtQuick
+        import Korvalinde.Ui
+        Item {
+            width: 400; height: 200
+            AppTextField { objectName: "field"; y: 40; width: 360; label: "Inspector" }
+        })"),
+              nullptr);
+    QQuickItem* field = qml.find("field");
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    qml.settle();
+    QQuickItem* cursor = qml.find("fieldCursor");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(cursor->isVisible());
+    EXPECT_EQ(cursor->width(), 2);
+    if (QGuiApplication::styleHints()->cursorFlashTime() > 0) {
+        EXPECT_TRUE(qml.waitFor([&] { return cursor->opacity() == 0; }));
+        EXPECT_TRUE(qml.waitFor([&] { return cursor->opacity() == 1; }));
+    }
+    field->setFocus(false);
+    qml.settle();
+    EXPECT_FALSE(cursor->isVisible());
+    qml.checkNoWarnings();
+}
 
 // The drop-down shows the value only when it is among its items, else the hint; a choice gives
 // the item's value, not its label.

@@ -177,6 +177,17 @@ TEST_F(AmenityScreensE2eTest, TheManagerKeepsAmenitiesAndBooksForResidents)
     EXPECT_EQ(text("bookingDateText"), QStringLiteral("3/1/2027"));
     EXPECT_EQ(qml->findObject("amenityBookingDialog")->property("amenityId").toString(), gym);
     shoot("amenities_manager_booking.png");
+    // The date and time pickers open from their fields.
+    const struct {
+        const char* field;
+        const char* picker;
+    } pickers[] = {{"bookingDate", "bookingDatePicker"}, {"bookingStart", "bookingTimePicker"}};
+    for (const auto& p : pickers) {
+        ASSERT_TRUE(qml->click(QString::fromLatin1(p.field)));
+        ASSERT_TRUE(qml->waitFor([&] { return dialogIs(p.picker, "opened"); })) << p.field;
+        QMetaObject::invokeMethod(qml->findObject(QString::fromLatin1(p.picker)), "close");
+        ASSERT_TRUE(qml->waitFor([&] { return !dialogIs(p.picker, "visible"); }));
+    }
     ASSERT_TRUE(qml->click("bookingReserve"));
     EXPECT_TRUE(
         qml->waitFor([&] { return text("amenityNoticeText") == "Amenity reservation confirmed."; }, 15000));

@@ -402,6 +402,14 @@ TEST_F(ScheduleScreensE2eTest, ACardOpensItsEntryAndCancelChangesNothing)
     shoot("schedule_editor_date_picker.png");
     QMetaObject::invokeMethod(qml->findObject("editorDatePicker"), "close");
     ASSERT_TRUE(qml->waitFor([&] { return !shown("editorDatePicker"); }));
+    // The time pickers open from their fields too.
+    for (const char* field : {"editorStart", "editorEnd"}) {
+        const QString picker = QString::fromLatin1(field) + QStringLiteral("Picker");
+        ASSERT_TRUE(qml->click(QString::fromLatin1(field)));
+        ASSERT_TRUE(qml->waitFor([&] { return shown(picker); })) << field;
+        QMetaObject::invokeMethod(qml->findObject(picker), "close");
+        ASSERT_TRUE(qml->waitFor([&] { return !shown(picker); }));
+    }
     ASSERT_TRUE(qml->click("editorCancel"));
     ASSERT_TRUE(qml->waitFor([&] { return !shown("scheduleEditorDialog"); }));
     qml->settle();

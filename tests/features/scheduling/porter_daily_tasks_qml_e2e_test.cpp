@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QQuickItem>
 
@@ -46,8 +47,7 @@ struct PorterSectionQmlTest : PorterSectionFixture, QmlPageTest {
     {
         for (QObject* o : qml->findAll(name)) {
             auto* candidate = qobject_cast<QQuickItem*>(o);
-            if (candidate && candidate->isVisible() &&
-                candidate->property("task").toMap().value("title") == text)
+            if (candidate && candidate->isVisible() && candidate->property("title") == text)
                 return candidate;
             if (candidate && candidate->isVisible() &&
                 candidate->property("card").toMap().value("title") == text)
@@ -60,7 +60,9 @@ struct PorterSectionQmlTest : PorterSectionFixture, QmlPageTest {
         return it->mapToScene(QPointF(it->width() / 2, std::min<qreal>(it->height() / 2, 20))).toPoint();
     }
     // Presses on one item, moves in steps and releases over the other.
-    void dragFromTo(QQuickItem* from, QQuickItem* to)
+    void dragFromTo(QQuickItem* from, QQuickItem* to) { releaseOver(pressAndMoveOver(from, to)); }
+    // Presses on one item and moves in steps over the other, holding the button; returns where.
+    QPoint pressAndMoveOver(QQuickItem* from, QQuickItem* to)
     {
         const QPoint start = centreOf(from);
         const QPoint end = centreOf(to);
@@ -69,7 +71,11 @@ struct PorterSectionQmlTest : PorterSectionFixture, QmlPageTest {
             send(QEvent::MouseMove, start + (end - start) * step / 40, Qt::NoButton, Qt::LeftButton);
             qml->settle();
         }
-        send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        return end;
+    }
+    void releaseOver(const QPoint& at)
+    {
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         qml->settle();
     }
     void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held)
@@ -125,6 +131,40 @@ TEST_F(PorterSectionQmlTest, ALibraryTaskDraggedOntoADayIsPlacedAtTheChosenTime)
         qml->waitFor([&] { return placementsOf(4).size() == 1 && !state->busy() && !state->loading(); }));
     EXPECT_EQ(state->selectedPorter(), 4);
     EXPECT_EQ(placementsOf(4).at(0).toObject().value("weekday").toInt(), 5);
+    qml->checkNoWarnings();
+}
+
+// A reload while a card is dragged (another workstation's change) redraws neither the library,
+// the days nor the chips under the drag: the card dragged and the target it is over stay, and
+// the drop still lands. The lists show the reload once the drag ends.
+TEST_F(PorterSectionQmlTest, AReloadDuringADragKeepsTheDraggedCardAndItsTargets)
+{
+    libraryTask("Mop lobby", "Use the yellow bucket.");
+    placement(libraryTask("Lobby windows"), 1, 1, "07:00:00");
+    auto* state = open(QSize(1920, 1250), true);
+    const QPointer<QQuickItem> card = firstNamed("porterLibraryCard", "Mop lobby");
+    const QPointer<QQuickItem> day = item("porterDay-5");
+    const QPointer<QQuickItem> chip = item("porterChip-2");
+    ASSERT_TRUE(card && day && chip);
+    QObject* ghost = qml->findObject("porterDragGhost");
+    const QPoint over = pressAndMoveOver(card, day);
+    ASSERT_TRUE(ghost->property("dragging").toBool());
+
+    libraryTask("Sweep garage");
+    const int loads = state->loadsApplied();
+    state->refresh();
+    ASSERT_TRUE(qml->waitFor([&] { return state->loadsApplied() > loads && !state->loading(); }));
+    qml->settle();
+    EXPECT_TRUE(ghost->property("dragging").toBool());
+    EXPECT_TRUE(card && day && chip) << "a list under the drag was redrawn";
+    EXPECT_EQ(firstNamed("porterLibraryCard", "Sweep garage"), nullptr);
+    shoot("porter_planner_mid_drag.png");
+
+    releaseOver(over);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("taskTimeDialog"); }));
+    QMetaObject::invokeMethod(qml->findObject("taskTimeDialog"), "close");
+    ASSERT_TRUE(qml->waitFor([&] { return !shown("taskTimeDialog"); }));
+    EXPECT_NE(firstNamed("porterLibraryCard", "Sweep garage"), nullptr);
     qml->checkNoWarnings();
 }
 
