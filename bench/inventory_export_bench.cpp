@@ -1,12 +1,18 @@
 // The inventory's two exports of 1,000 items with 12-megapixel camera photos (4000 x 3000 JPEG):
 // the time to build each document and its size. Fifty distinct photos are shared out over the
 // items (each item names one), so the run stays within the machine's disk; both documents still
-// read a photo for every item.
+// read a photo for every item. The workbook also of the first fifty items alone, each photo then
+// in one row only, as in most inventories.
 //
-// The workbook beside the least it must do: every item's photo file read, each distinct photo
-// packed once (as the workbook holds it) into a zip straight with QuaZip (the writer program,
-// libxlsxwriter, cannot share this process with QuaZip); the PDF beside the same texts and
-// photos drawn straight with QPdfWriter on one thread. `ratio` is ours / the straight one's.
+// The workbook, built and saved to its file (flushed to disk), beside Python's xlsxwriter writing
+// the same workbook (the same description the application's writer program takes: cells,
+// formats, row heights, photos at the same size) to its file, flushed to disk too, in a process
+// of its own (support/workbook_reference.py; Debian's python3-xlsxwriter); the PDF beside
+// the same texts and photos drawn straight with QPdfWriter on one thread. `ratio` is ours / the
+// reference's. The workbook also reports its memory: `process_MB`, how far this process's peak
+// resident size rose over what it held before the export, and `writer_MB`, the writer program's
+// own peak writing the same workbook (read by GNU time, /usr/bin/time), beside
+// `largest_photo_MB`.
 //
 // Runs on the GUI main (support/bench_main.cpp built with BENCH_GUI_MAIN): the document face
 // needs a GUI application.
@@ -17,18 +23,19 @@
 #include "core/inventory/inventory_export.h"
 #include "core/inventory/inventory_pdf_export_service.h"
 #include "core/localization/app_strings.h"
+#include "core/pdf/document_file_writer.h"
 #include "core/pdf/pdf_fonts.h"
 #include "pdf_reference.h"
 
 #include <QFile>
-#include <QHash>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
-
 #include <benchmark/benchmark.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -41,12 +48,15 @@ struct Fixture {
     QTemporaryDir dir;
     QList<InventoryItem> items;
     qint64 photoBytes = 0;
+    qint64 largestPhoto = 0;
 
     Fixture()
     {
         InventoryExcelExportService::setWriterProgram(QStringLiteral(WORKBOOK_PROGRAM));
         const bench::CameraPhotos camera = bench::writeCameraPhotos(dir.path(), DistinctPhotos, Look);
         photoBytes = camera.bytes;
+        for (const QString& path : camera.paths)
+            largestPhoto = std::max(largestPhoto, QFileInfo(path).size());
         for (int i = 0; i < Items; ++i) {
             InventoryItem item;
             item.id = QStringLiteral("INV-%1").arg(1767000000000000LL + i);
@@ -72,63 +82,141 @@ Fixture& fixture()
     return f;
 }
 
-// Every item's photo read whole and packed into a zip with the rows' texts, straight with QuaZip.
-// A photo several items share is packed once, as the workbook holds it once: the zip holds the
-// same bytes as the workbook.
-qint64 straightZip(const QList<InventoryItem>& items, const QString& path)
-{
-    QuaZip archive(path);
-    archive.open(QuaZip::mdCreate);
-    QByteArray texts;
-    QHash<QString, QString> packed; // photo file to its entry
-    for (const InventoryItem& item : items) {
-        QFile photo(item.photos.first());
-        photo.open(QIODevice::ReadOnly);
-        const QByteArray bytes = photo.readAll();
-        QString& entryName = packed[photo.fileName()];
-        if (entryName.isEmpty()) {
-            entryName = QStringLiteral("media/image%1.jpg").arg(packed.size());
-            QuaZipFile entry(&archive);
-            entry.open(QIODevice::WriteOnly, QuaZipNewInfo(entryName));
-            entry.write(bytes);
-            entry.close();
-        }
-        texts += (QStringList{item.name, item.description, item.brand, item.category, item.unit,
-                              item.scannedText, item.location, item.status, item.notes, entryName}
-                      .join(u'\t') +
-                  u'\n')
-                     .toUtf8();
+// One Python process for the run: it writes the workbook of a description each time it is asked
+// and answers the milliseconds that took.
+class XlsxwriterWorkbook {
+public:
+    XlsxwriterWorkbook()
+    {
+        // Debian's interpreter, where python3-xlsxwriter installs.
+        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStringLiteral("python3");
+        m_python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_python.start(python, {QStringLiteral(WORKBOOK_REFERENCE_SCRIPT)});
+        if (!m_python.waitForStarted())
+            throw std::runtime_error("python3 could not be started");
     }
-    QuaZipFile sheet(&archive);
-    sheet.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("sheet.txt")));
-    sheet.write(texts);
-    sheet.close();
-    archive.close();
-    return QFile(path).size();
+    ~XlsxwriterWorkbook()
+    {
+        m_python.closeWriteChannel();
+        m_python.waitForFinished(10'000);
+    }
+
+    // Milliseconds of one workbook; negative when xlsxwriter failed.
+    double writeMs(const QString& description, const QString& path, qint64& bytes)
+    {
+        m_python.write((description + u' ' + path + u'\n').toUtf8());
+        while (!m_python.canReadLine()) {
+            if (!m_python.waitForReadyRead(10 * 60'000))
+                return -1;
+        }
+        const QList<QByteArray> answer = m_python.readLine().trimmed().split(' ');
+        if (answer.size() != 2)
+            return -1;
+        bytes = answer[1].toLongLong();
+        return answer[0].toDouble();
+    }
+
+private:
+    QProcess m_python;
+};
+
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double statusMB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts this process's peak resident size again from what it holds now.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The writer program's peak resident size writing the workbook of that description once, in
+// megabytes, as GNU time reads it (the export's own start leaves no way to read it; a child
+// started straight from this process would count this process's pages until it runs the program).
+double writerPeakMB(const QString& description)
+{
+    QTemporaryDir folder;
+    const QString report = folder.filePath(QStringLiteral("peak.txt"));
+    QProcess time;
+    time.setStandardInputFile(description);
+    time.start(QStringLiteral("/usr/bin/time"),
+               {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), report,
+                QStringLiteral(WORKBOOK_PROGRAM), folder.filePath(QStringLiteral("peak.xlsx"))});
+    if (!time.waitForFinished(10 * 60'000) || time.exitCode() != 0)
+        return -1;
+    QFile kilobytes(report);
+    if (!kilobytes.open(QIODevice::ReadOnly))
+        return -1;
+    return kilobytes.readAll().trimmed().toDouble() / 1024.0;
+}
+
+// The workbook of those items, built and saved, beside xlsxwriter writing the same one.
+void workbookAgainstXlsxwriter(benchmark::State& state, const QList<InventoryItem>& items,
+                               const QString& name)
+{
+    Fixture& f = fixture();
+    static XlsxwriterWorkbook xlsxwriter;
+    const QString description = f.dir.filePath(name + QStringLiteral(".json"));
+    {
+        QFile file(description);
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(InventoryExcelExportService::description(items)).toJson());
+    }
+    qint64 bytes = 0;
+    qint64 referenceBytes = 0;
+    double processMB = 0;
+    bench::againstReference(
+        state, "xlsxwriter",
+        [&] {
+            const double before = statusMB("VmRSS");
+            resetPeakMemory();
+            // Built, then saved where the user chose, as the page does.
+            const QString saved = f.dir.filePath(QStringLiteral("ours.xlsx"));
+            const double ms = bench::elapsedMs(
+                [&] { DocumentFileWriter::write(saved, InventoryExcelExportService::write(items)); });
+            bytes = QFileInfo(saved).size();
+            processMB = std::max(processMB, statusMB("VmHWM") - before);
+            return ms;
+        },
+        [&] {
+            const double ms = xlsxwriter.writeMs(
+                description, f.dir.filePath(QStringLiteral("reference.xlsx")), referenceBytes);
+            if (ms < 0)
+                state.SkipWithError(
+                    "xlsxwriter could not write the workbook (is python3-xlsxwriter installed?)");
+            return ms;
+        });
+    state.counters["xlsx_MB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["xlsxwriter_MB"] = double(referenceBytes) / (1024.0 * 1024.0);
+    state.counters["photos_MB"] = double(f.photoBytes) / (1024.0 * 1024.0);
+    state.counters["process_MB"] = processMB;
+    state.counters["writer_MB"] = writerPeakMB(description);
+    state.counters["largest_photo_MB"] = double(f.largestPhoto) / (1024.0 * 1024.0);
 }
 
 void BM_WorkbookOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    qint64 bytes = 0;
-    qint64 straightBytes = 0;
-    bench::againstReference(
-        state, "quazip",
-        [&] {
-            return bench::elapsedMs([&] {
-                const QByteArray book = InventoryExcelExportService::write(f.items);
-                bytes = book.size();
-                benchmark::DoNotOptimize(book.constData());
-            });
-        },
-        [&] {
-            return bench::elapsedMs([&] {
-                straightBytes = straightZip(f.items, f.dir.filePath(QStringLiteral("straight.zip")));
-            });
-        });
-    state.counters["xlsx_MB"] = double(bytes) / (1024.0 * 1024.0);
-    state.counters["straight_MB"] = double(straightBytes) / (1024.0 * 1024.0);
-    state.counters["photos_MB"] = double(f.photoBytes) / (1024.0 * 1024.0);
+    workbookAgainstXlsxwriter(state, fixture().items, QStringLiteral("shared"));
+}
+
+// Fifty items each with a photo of its own, as most inventories are: no photo is read for two rows.
+void BM_WorkbookOf50ItemsWithTheirOwn12MegapixelPhotos(benchmark::State& state)
+{
+    workbookAgainstXlsxwriter(state, fixture().items.mid(0, DistinctPhotos), QStringLiteral("own"));
 }
 
 void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
@@ -171,6 +259,10 @@ void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
 BENCHMARK(BM_WorkbookOf1000ItemsWith12MegapixelPhotos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
+    ->UseManualTime();
+BENCHMARK(BM_WorkbookOf50ItemsWithTheirOwn12MegapixelPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseManualTime();
 BENCHMARK(BM_PdfOf1000ItemsWith12MegapixelPhotos)
     ->Unit(benchmark::kMillisecond)

@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtqml-models qml6-module-qttest
   libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev qt6-translations-l10n libquazip1-qt6-dev libexpat1-dev libsqlite3-dev libssl-dev libxlsxwriter-dev
-  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl
+  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl python3-reportlab python3-xlsxwriter time
   postgresql postgresql-contrib libpq-dev ca-certificates curl
   xvfb xauth xdg-utils tzdata fonts-roboto fonts-liberation2 fonts-material-design-icons-iconfont
   poppler-utils libzxing-dev tesseract-ocr tesseract-ocr-eng

@@ -157,8 +157,8 @@ void PageState::logFailure(const char* page, const QString& text)
     qCWarning(lcPageWork).noquote() << page << QStringLiteral("work failed:") << text;
 }
 
-QCoro::Task<std::optional<QString>> PageState::askAndWrite(QString title, QString suggestedName,
-                                                           QString extension, QByteArray bytes)
+QCoro::Task<std::optional<QString>> PageState::askForPath(QString title, QString suggestedName,
+                                                          QString extension)
 {
     SaveFileRequest request;
     request.title = title;
@@ -167,6 +167,25 @@ QCoro::Task<std::optional<QString>> PageState::askAndWrite(QString title, QStrin
     const std::optional<QString> path = co_await Environment::current().filePicker().pickSaveFile(request);
     if (!path || path->trimmed().isEmpty())
         co_return std::nullopt;
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> PageState::askAndWrite(QString title, QString suggestedName,
+                                                           QString extension, QByteArray bytes)
+{
+    const std::optional<QString> path = co_await askForPath(title, suggestedName, extension);
+    if (!path)
+        co_return std::nullopt;
     const QString written = co_await writeDocumentFileInBackground(*path, bytes);
+    co_return QDir::toNativeSeparators(written);
+}
+
+QCoro::Task<std::optional<QString>> PageState::askAndWrite(QString title, QString suggestedName,
+                                                           QString extension, DocumentOnDisk document)
+{
+    const std::optional<QString> path = co_await askForPath(title, suggestedName, extension);
+    if (!path)
+        co_return std::nullopt;
+    const QString written = co_await writeDocumentFileInBackground(*path, std::move(document));
     co_return QDir::toNativeSeparators(written);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pdf/document_file_writer.h"
 #include "platform/app_error.h"
 
 #include <QList>
@@ -214,8 +215,10 @@ protected:
         // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
         const PageWork how{.asNotice = !words.failedAsError, .failure = words.failed, .keepError = true};
         const auto writing = [&]() -> QCoro::Task<void> {
-            const QByteArray bytes = co_await build();
-            written = co_await askAndWrite(words.title, words.suggestedName, words.extension, bytes);
+            // The document's bytes, or a document on disk (copied to the chosen path in pieces).
+            auto document = co_await build();
+            written =
+                co_await askAndWrite(words.title, words.suggestedName, words.extension, std::move(document));
         };
         const bool done = co_await work(writing, how);
         if (!done)
@@ -233,6 +236,10 @@ private:
     // Asks for the path, then writes the bytes there on a worker thread; none when cancelled.
     static QCoro::Task<std::optional<QString>> askAndWrite(QString title, QString suggestedName,
                                                            QString extension, QByteArray bytes);
+    static QCoro::Task<std::optional<QString>> askAndWrite(QString title, QString suggestedName,
+                                                           QString extension, DocumentOnDisk document);
+    static QCoro::Task<std::optional<QString>> askForPath(QString title, QString suggestedName,
+                                                          QString extension);
     void startRunning();
     void stopRunning();
     void keepRunningAsHeld();

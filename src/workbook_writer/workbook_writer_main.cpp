@@ -24,6 +24,12 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,12 +48,67 @@ int fail(const QString& why)
     return 1;
 }
 
+// A photo as the workbook holds it: the file the writer reads when the workbook is closed, and
+// the first placement of it, whose properties later rows share.
+struct Picture {
+    QString file;
+    lxw_object_properties* placed = nullptr;
+};
+
+// A second name for the file, on the same disk; false where there can be none (another disk, a
+// system without hard links), and the file is copied instead.
+bool hardLink(const QString& from, const QString& to)
+{
+#ifdef Q_OS_UNIX
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return false;
+#endif
+}
+
+// The writer's own copy of a string it frees when the workbook is closed.
+char* ownedCopy(const char* text)
+{
+    return text ? strdup(text) : nullptr;
+}
+
+// Another placement of a photo already placed: the writer reads and hashes a picture file each
+// time it is given one (a camera photo costs milliseconds), so rows that share a photo get a copy
+// of the first placement's properties at their own cell, with their own alternative text.
+void placeAgain(lxw_worksheet* sheet, lxw_row_t row, const lxw_object_properties& first,
+                const char* alternative)
+{
+    auto* again = static_cast<lxw_object_properties*>(calloc(1, sizeof(lxw_object_properties)));
+    if (!again)
+        return;
+    again->x_offset = first.x_offset;
+    again->y_offset = first.y_offset;
+    again->x_scale = first.x_scale;
+    again->y_scale = first.y_scale;
+    again->row = row;
+    again->col = first.col;
+    again->filename = ownedCopy(first.filename);
+    again->description = ownedCopy(alternative);
+    again->object_position = first.object_position;
+    again->image_type = first.image_type;
+    again->width = first.width;
+    again->height = first.height;
+    again->extension = ownedCopy(first.extension);
+    again->x_dpi = first.x_dpi;
+    again->y_dpi = first.y_dpi;
+    again->md5 = ownedCopy(first.md5);
+    again->decorative = first.decorative;
+    STAILQ_INSERT_TAIL(sheet->image_props, again, list_pointers);
+}
+
 // The picture at the row's first cell, sized in pixels whatever its own size and resolution. The
-// writer reads the file again when the workbook is closed: it gets a copy of its own beside the
-// workbook, under a plain name, so a photo removed or renamed meanwhile cannot fail the workbook.
-// Rows naming the same photo share one copy.
+// writer reads the file again when the workbook is closed: it gets a name of its own beside the
+// workbook (a hard link, else a copy), so a photo removed or renamed meanwhile cannot fail the
+// workbook. Rows naming the same photo share one file and one reading of it.
 void placePicture(lxw_worksheet* sheet, lxw_row_t row, const QString& path, const QString& name,
-                  const QJsonObject& description, const QString& folder, QHash<QString, QString>& copies)
+                  const QJsonObject& description, const QString& folder, QHash<QString, Picture>& pictures)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     bool allowed = false;
@@ -55,19 +116,23 @@ void placePicture(lxw_worksheet* sheet, lxw_row_t row, const QString& path, cons
         allowed = allowed || type.toString() == extension;
     if (!allowed)
         return;
-    QString copy = copies.value(path);
-    if (copy.isEmpty()) {
-        copy = QDir(folder).filePath(QStringLiteral("picture_%1.%2").arg(row).arg(extension));
-        if (!QFile::copy(path, copy))
-            return;
-        copies.insert(path, copy);
-    }
-    const QByteArray copyName = copy.toUtf8();
     QByteArray alternative = cellText(name);
+    Picture& picture = pictures[path];
+    if (picture.placed) {
+        placeAgain(sheet, row, *picture.placed, alternative.constData());
+        return;
+    }
+    if (picture.file.isEmpty()) {
+        const QString own = QDir(folder).filePath(QStringLiteral("picture_%1.%2").arg(row).arg(extension));
+        if (!hardLink(path, own) && !QFile::copy(path, own))
+            return;
+        picture.file = own;
+    }
+    const QByteArray fileName = picture.file.toUtf8();
     lxw_image_options options{};
     options.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
     options.description = alternative.data();
-    if (worksheet_insert_image_opt(sheet, row, 0, copyName.constData(), &options) != LXW_NO_ERROR)
+    if (worksheet_insert_image_opt(sheet, row, 0, fileName.constData(), &options) != LXW_NO_ERROR)
         return;
     // The writer read the picture's pixel size and resolution when it took it: the scale that
     // gives the wanted size comes from those very figures.
@@ -83,6 +148,7 @@ void placePicture(lxw_worksheet* sheet, lxw_row_t row, const QString& path, cons
     const double yDpi = placed->y_dpi > 0 ? placed->y_dpi : 96;
     placed->x_scale = description.value("pictureWidth").toDouble() * xDpi / (96.0 * placed->width);
     placed->y_scale = description.value("pictureHeight").toDouble() * yDpi / (96.0 * placed->height);
+    picture.placed = placed;
 }
 
 } // namespace
@@ -127,7 +193,7 @@ int main(int argc, char** argv)
         worksheet_write_string(sheet, 0, lxw_col_t(c), cellText(titles[c].toString()).constData(), header);
 
     const double rowHeight = description.value("rowHeight").toDouble();
-    QHash<QString, QString> copies;
+    QHash<QString, Picture> pictures;
     lxw_row_t row = 1;
     for (const QJsonValue& value : description.value("rows").toArray()) {
         const QJsonObject line = value.toObject();
@@ -143,7 +209,7 @@ int main(int argc, char** argv)
         worksheet_set_row(sheet, row, rowHeight, nullptr);
         if (line.contains("picture"))
             placePicture(sheet, row, line.value("picture").toString(), line.value("pictureName").toString(),
-                         description, folder, copies);
+                         description, folder, pictures);
         ++row;
     }
     const lxw_error closed = workbook_close(workbook);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -38,7 +39,9 @@ AppError notWritten(const QString& why)
     return AppError::generic(QStringLiteral("The workbook could not be written: %1").arg(why));
 }
 
-QJsonObject description(const QList<InventoryItem>& items)
+} // namespace
+
+QJsonObject InventoryExcelExportService::description(const QList<InventoryItem>& items)
 {
     using S = InventoryExcelExportService;
     QJsonArray widths;
@@ -77,8 +80,6 @@ QJsonObject description(const QList<InventoryItem>& items)
             {"rows", rows}};
 }
 
-} // namespace
-
 InventoryExcelExportService& InventoryExcelExportService::instance()
 {
     static InventoryExcelExportService service;
@@ -106,21 +107,26 @@ void InventoryExcelExportService::setWriterProgram(const QString& path)
     writerOverride() = path;
 }
 
-QCoro::Task<QByteArray> InventoryExcelExportService::build(QList<InventoryItem> items) const
+QCoro::Task<DocumentOnDisk> InventoryExcelExportService::build(QList<InventoryItem> items) const
 {
-    std::function<QByteArray()> work = [items = std::move(items)] { return write(items); };
-    co_return co_await runOnWorker<QByteArray>(std::move(work));
+    std::function<DocumentOnDisk()> work = [items = std::move(items)] { return write(items); };
+    co_return co_await runOnWorker<DocumentOnDisk>(std::move(work));
 }
 
-QByteArray InventoryExcelExportService::write(const QList<InventoryItem>& items)
+DocumentOnDisk InventoryExcelExportService::write(const QList<InventoryItem>& items)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw notWritten(QStringLiteral("no temporary folder (%1)").arg(folder.errorString()));
-    const QString path = folder.filePath(QStringLiteral("inventory.xlsx"));
+    auto folder = std::make_shared<QTemporaryDir>();
+    if (!folder->isValid())
+        throw notWritten(QStringLiteral("no temporary folder (%1)").arg(folder->errorString()));
+    // The writer works in a folder of its own (its scratch files, the photos' names it reads at
+    // the end), removed once the workbook is out of it.
+    const QString work = folder->filePath(QStringLiteral("writer"));
+    if (!QDir().mkpath(work))
+        throw notWritten(QStringLiteral("no folder for the writer"));
+    const QString written = QDir(work).filePath(QStringLiteral("inventory.xlsx"));
     QProcess writer;
     writer.setProcessChannelMode(QProcess::SeparateChannels);
-    writer.start(writerProgram(), {path});
+    writer.start(writerProgram(), {written});
     if (!writer.waitForStarted())
         throw notWritten(QStringLiteral("the workbook writer did not start (%1)").arg(writer.errorString()));
     writer.write(QJsonDocument(description(items)).toJson(QJsonDocument::Compact));
@@ -132,8 +138,9 @@ QByteArray InventoryExcelExportService::write(const QList<InventoryItem>& items)
     }
     if (writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
         throw notWritten(QString::fromUtf8(writer.readAllStandardError()).trimmed());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw notWritten(file.errorString());
-    return file.readAll();
+    const QString path = folder->filePath(QStringLiteral("inventory.xlsx"));
+    if (!QFile::rename(written, path))
+        throw notWritten(QStringLiteral("the workbook could not be moved out of the writer's folder"));
+    QDir(work).removeRecursively();
+    return DocumentOnDisk(std::move(folder), path);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/inventory/inventory_item.h"
+#include "core/pdf/document_file_writer.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,9 +42,14 @@ public:
     static QString writerProgram();
     static void setWriterProgram(const QString& path);
 
-    // The workbook's bytes, written off the caller's thread. Photo problems only leave pictures
+    // What the writer program is asked to write: widths, header, number format, picture size and
+    // kinds, and every item's cells with its first usable photo.
+    static QJsonObject description(const QList<InventoryItem>& items);
+
+    // The workbook, written off the caller's thread into a temporary file: with a thousand camera
+    // photos it is hundreds of megabytes, never held in memory. Photo problems only leave pictures
     // out; throws AppError when the workbook cannot be written.
-    QCoro::Task<QByteArray> build(QList<InventoryItem> items) const;
+    QCoro::Task<DocumentOnDisk> build(QList<InventoryItem> items) const;
     // The same, on the calling thread; waits for the writer.
-    static QByteArray write(const QList<InventoryItem>& items);
+    static DocumentOnDisk write(const QList<InventoryItem>& items);
 };

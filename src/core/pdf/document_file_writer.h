@@ -5,12 +5,33 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <stdexcept>
+
+class QTemporaryDir;
 
 // The file system refused to write a document (missing folder, no permission, a full disk).
 class FileSystemError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A finished document kept in a file of its own until it is saved where the user chose: a large
+// one (a workbook of a thousand camera photos) is copied across in pieces, never held whole in
+// memory. The temporary folder holding it goes with the last copy of the value.
+class DocumentOnDisk {
+public:
+    DocumentOnDisk() = default;
+    DocumentOnDisk(std::shared_ptr<QTemporaryDir> folder, QString path);
+
+    QString path() const { return m_path; }
+    qint64 size() const;
+    // The whole file; for small documents and tests.
+    QByteArray readAll() const;
+
+private:
+    std::shared_ptr<QTemporaryDir> m_folder;
+    QString m_path;
 };
 
 // Saving a finished document where the user chose: the whole file replaced and flushed to
@@ -24,10 +45,14 @@ public:
     static QString secondAttemptPath(const QString& path);
     // Throws FileSystemError.
     static void write(const QString& path, const QByteArray& bytes);
+    // The same for a document on disk, copied in pieces.
+    static void write(const QString& path, const DocumentOnDisk& document);
     // write() at the path, then once at secondAttemptPath(); the path written. Throws the
     // second attempt's FileSystemError.
     static QString writeWithSecondAttempt(const QString& path, const QByteArray& bytes);
+    static QString writeWithSecondAttempt(const QString& path, const DocumentOnDisk& document);
 };
 
 // writeWithSecondAttempt() on a worker thread; its failure is rethrown to the caller.
 QCoro::Task<QString> writeDocumentFileInBackground(QString path, QByteArray bytes);
+QCoro::Task<QString> writeDocumentFileInBackground(QString path, DocumentOnDisk document);

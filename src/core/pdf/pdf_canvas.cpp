@@ -140,20 +140,24 @@ void PdfCanvas::text(const QRectF& rect, const QString& text, const QFont& font,
     }
     const QFontMetricsF metrics(font, m_device);
     const QRectF r = device(rect);
-    const double width = metrics.horizontalAdvance(shown);
+    // Only a right or centred line is measured: shaping a text costs as much as drawing it.
     double x = r.left();
     if (alignment & Qt::AlignRight)
-        x = r.right() - width;
+        x = r.right() - metrics.horizontalAdvance(shown);
     else if (alignment & Qt::AlignHCenter)
-        x = r.left() + (r.width() - width) / 2;
+        x = r.left() + (r.width() - metrics.horizontalAdvance(shown)) / 2;
     double top = r.top();
     if (alignment & Qt::AlignVCenter)
         top = r.top() + (r.height() - metrics.height()) / 2;
-    m_painter->save();
+    // The pen and font are put back by hand: a painter's restore() makes a PDF writer write its
+    // whole graphics state (clip included) again, for every line of text.
+    const QFont oldFont = m_painter->font();
+    const QPen oldPen = m_painter->pen();
     m_painter->setFont(font);
     m_painter->setPen(colour);
     m_painter->drawText(QPointF(x, top + metrics.ascent()), shown);
-    m_painter->restore();
+    m_painter->setPen(oldPen);
+    m_painter->setFont(oldFont);
 }
 
 double PdfCanvas::paragraph(const QRectF& rect, const QString& text, const QFont& font, const QColor& colour,

@@ -13,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/run_on_worker.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
@@ -35,6 +36,18 @@ QString staffPdfCell(const QVariantMap& row, const char* column)
 {
     const QVariant v = row.value(QLatin1String(column));
     return v.isNull() ? QString() : v.toString();
+}
+
+// The day of a "yyyy-MM-dd…" text. The common ISO form is read by hand: Qt's parser of a date
+// format costs more than drawing a box, and a week's entries are read for every day panel.
+QDate staffPdfDate(const QString& text)
+{
+    const QString head = text.left(10);
+    const auto digit = [&](int i) { return head.at(i).isDigit() && head.at(i).unicode() < 128; };
+    if (head.size() == 10 && head.at(4) == u'-' && head.at(7) == u'-' && digit(0) && digit(1) && digit(2) &&
+        digit(3) && digit(5) && digit(6) && digit(8) && digit(9))
+        return QDate(head.left(4).toInt(), head.mid(5, 2).toInt(), head.mid(8, 2).toInt());
+    return QDate::fromString(head, QStringLiteral("yyyy-MM-dd"));
 }
 
 // The legend's swatches, in order.
@@ -307,16 +320,22 @@ QString MaintenanceSchedulePdfService::dateText(const QDate& date)
 QList<MaintenanceSchedulePdfService::PdfItem>
 MaintenanceSchedulePdfService::dayItems(const QDate& day, const QList<Row>& staff, const QList<Row>& entries)
 {
+    // The day's entries by person, in loaded order: each entry's date and key are read once, not
+    // once for every person of the group (a busy week has hundreds of both).
+    QHash<QString, QList<const Row*>> byKey;
+    for (const Row& entry : entries) {
+        if (staffPdfCell(entry, "schedule_type") == QStringLiteral("Day Off"))
+            continue;
+        if (staffPdfDate(staffPdfCell(entry, "schedule_date")) == day)
+            byKey[keyForSchedule(entry)].append(&entry);
+    }
     QList<PdfItem> items;
     for (const Row& person : staff) {
-        const QString key = staffPdfCell(person, "_key");
-        for (const Row& entry : entries) {
-            if (keyForSchedule(entry) != key)
-                continue;
-            const QDate date = QDate::fromString(staffPdfCell(entry, "schedule_date").left(10),
-                                                 QStringLiteral("yyyy-MM-dd"));
-            if (date != day || staffPdfCell(entry, "schedule_type") == QStringLiteral("Day Off"))
-                continue;
+        const auto found = byKey.constFind(staffPdfCell(person, "_key"));
+        if (found == byKey.constEnd())
+            continue;
+        for (const Row* each : *found) {
+            const Row& entry = *each;
             PdfItem item;
             item.entry = entry;
             item.entry.insert(QStringLiteral("_name"), person.value(QStringLiteral("_name")));

@@ -11,13 +11,13 @@
 #include "platform/app_error.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/run_on_worker.h"
 
 #include <qcoro/qcorosignal.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 void InventoryCenterPageState::scanProduct()
@@ -233,11 +233,13 @@ QCoro::Task<std::optional<QString>> InventoryCenterPageState::createAutomaticExc
     try {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             co_return std::nullopt;
-        const QByteArray bytes = co_await InventoryExcelExportService::instance().build(supplies);
+        const DocumentOnDisk book = co_await InventoryExcelExportService::instance().build(supplies);
         // Written whole or not at all: a failed write keeps the previous workbook.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            co_return std::nullopt;
+        std::function<bool()> save = [path, book] {
+            DocumentFileWriter::write(path, book);
+            return true;
+        };
+        co_await runOnWorker<bool>(std::move(save));
     } catch (const std::exception& error) {
         qCWarning(lcPageWork).noquote()
             << "The automatic inventory workbook was not written:" << errorText(error);

@@ -95,7 +95,7 @@ struct Workbook {
 
 Workbook workbookOf(const QList<InventoryItem>& items)
 {
-    return {runTask(InventoryExcelExportService::instance().build(items))};
+    return {runTask(InventoryExcelExportService::instance().build(items)).readAll()};
 }
 
 } // namespace
@@ -221,6 +221,47 @@ TEST_F(InventoryExportsTest, ThePictureIsTheFirstNonEmptyPhotoAt130By95PixelsInT
         EXPECT_TRUE(found) << book.parts().join(", ").toStdString();
         QFile::remove(photo);
     }
+}
+
+TEST_F(InventoryExportsTest, RowsSharingAPhotoEachShowItAtItsSizeFromOneCopyOfIt)
+{
+    const QString shared = jpeg("shared.jpg");
+    const QString own = jpeg("own.jpg", QSize(300, 400));
+    QList<InventoryItem> items;
+    for (const auto& [name, photo] : {std::pair{"Bleach", shared}, std::pair{"Mop", own},
+                                      std::pair{"Wax", shared}, std::pair{"Soap", shared}}) {
+        InventoryItem item = full(QStringLiteral("INV-") + name, name);
+        item.photos = {photo};
+        items.append(item);
+    }
+    const Workbook book = workbookOf(items);
+    const QString drawing = book.drawing();
+    EXPECT_EQ(drawing.count("<xdr:pic>"), 4);
+    EXPECT_EQ(drawing.count("<a:ext cx=\"1238250\" cy=\"904875\"/>"), 4) << drawing.toStdString();
+    int row = 1;
+    for (const char* name : {"Bleach", "Mop", "Wax", "Soap"}) {
+        EXPECT_TRUE(drawing.contains(
+            QStringLiteral("<xdr:row>%1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>").arg(row++)));
+        EXPECT_TRUE(drawing.contains(QStringLiteral("descr=\"%1\"").arg(QLatin1String(name)))) << name;
+    }
+    // One media part per photo, each the photo's own bytes.
+    QStringList media;
+    for (const QString& part : book.parts()) {
+        if (part.startsWith("xl/media/"))
+            media.append(QString::fromLatin1(test_workbook::part(book.bytes, part).toBase64()));
+    }
+    media.sort();
+    QStringList photos;
+    for (const QString& path : {shared, own}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        photos.append(QString::fromLatin1(f.readAll().toBase64()));
+    }
+    photos.sort();
+    EXPECT_EQ(media, photos);
+    // The user's photos are left as they were.
+    EXPECT_TRUE(QFile::exists(shared));
+    EXPECT_TRUE(QFile::exists(own));
 }
 
 TEST_F(InventoryExportsTest, PhotosThatAreNoUsableFilesSaySeePictureWithoutAPicture)

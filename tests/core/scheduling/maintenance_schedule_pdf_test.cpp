@@ -170,6 +170,34 @@ TEST(StaffPdfDay, OverlapsTakeTheFirstFreeLaneAndOnlyTheGroupsWorkingEntriesCoun
     EXPECT_EQ(items.at(2).lane, 0); // starts just as the first ends
 }
 
+TEST(StaffPdfDay, AnEntrysDayIsTheFirstTenCharactersOfItsDateInTheIsoForm)
+{
+    const QList<QVariantMap> staff{person("roster:a", "Ana", "Porter")};
+    const struct {
+        QVariant date;
+        bool onTheDay;
+    } cases[] = {
+        {"2025-03-11", true},
+        {"2025-03-11T08:00:00Z", true},
+        {"2025-03-12", false},
+        {"2025-3-11", false},
+        {" 2025-03-11", false},
+        {"+2025-03-11", false},
+        {"2025-03-1", false},
+        {"2025-02-30", false},
+        {QString("２０２５-03-11"), false},
+        {"2025/03/11", false},
+        {"", false},
+        {QVariant(), false},
+        {"2025-03-11 23:59", true},
+    };
+    for (const auto& c : cases) {
+        const QList<StaffPdf::PdfItem> items = StaffPdf::dayItems(
+            QDate(2025, 3, 11), staff, {shift("a", c.date.toString(), "08:00:00", "16:00:00")});
+        EXPECT_EQ(items.size(), c.onTheDay ? 1 : 0) << c.date.toString().toStdString();
+    }
+}
+
 TEST(StaffPdfDay, ABoxRunsFromItsStartToItsEndOrMidnightWithinTheBody)
 {
     const QList<QVariantMap> staff{person("roster:a", "Ana", "Porter")};
