@@ -199,8 +199,10 @@ TEST_F(DashboardPageStateTest, TheFirstLoadAfterAStartShowsTheSameFigures)
     storeResidents({resident("r1", "1A", "Ann Lee"), resident("r2", "1A", "Bo Chen"), movedOut("r3", "2B")});
     QList<WorkOrder> orders{order("1", "Open", "Low", t), order("2", "In Progress", "High", t.addSecs(60)),
                             order("3", "Completed", "Emergency", t.addSecs(120))};
+    // Older than the five shown: read with their figures' fields only.
     for (int i = 4; i <= 9; ++i)
-        orders.append(order(QString::number(i), "Open", "Medium", t.addSecs(-60 * i)));
+        orders.append(order(QString::number(i), i % 2 ? "Completed" : "Open", i % 3 ? "Medium" : "High",
+                            t.addSecs(-60 * i)));
     storeOrders(orders);
     storeParcels({parcel("PKG-1", QDateTime(QDate(2026, 3, 3), QTime(23, 50))),
                   parcel("PKG-2", QDateTime(QDate(2026, 3, 4), QTime(0, 10)), PackageRecord::PickedUp),
@@ -218,7 +220,7 @@ TEST_F(DashboardPageStateTest, TheFirstLoadAfterAStartShowsTheSameFigures)
     };
     open();
     const QVariantList whole = figures();
-    EXPECT_EQ(whole.mid(0, 7), (QVariantList{3, 2, 2, 8, 2, 3, 2}));
+    EXPECT_EQ(whole.mid(0, 7), (QVariantList{3, 2, 2, 5, 4, 3, 2}));
     state.reset();
     restart();
     env.clock().set(now);
