@@ -392,7 +392,11 @@ template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::rea
     if (const Image* image = imageAt(key, &decoded)) {
         if (!keepsSavedOrder())
             co_return image->records;
-        // Kept in the order of its saves, such a list reads newest first, as its text did.
+        // Kept in the order of its saves, such a list reads newest first, as its text did. A list
+        // in that order already is given as it is, not copied to be sorted.
+        const auto newer = [this](const Record& a, const Record& b) { return this->newer(a, b); };
+        if (std::is_sorted(image->records.cbegin(), image->records.cend(), newer))
+            co_return image->records;
         QList<Record> records = image->records;
         sortNewestFirst(records);
         co_return records;
