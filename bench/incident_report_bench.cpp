@@ -1,4 +1,6 @@
-// Incident reports: a list load of 2,000 reports with one attachment each against the workspace
+// Incident reports: the first read of 10,000 reports (of one apartment) after a start against a
+// plain parse of the same stored bytes (parsed, each object made a report, the apartment's kept,
+// latest first); a list load of 2,000 reports with one attachment each against the workspace
 // server when nothing changed (two cloud reads of reports and photo rows, the attachments found
 // in the download cache, the merge and the local write), beside the same requests sent straight
 // and the list's rows read straight from SQLite. `ratio` is the store's time / the reference's.
@@ -9,6 +11,7 @@
 
 #include "against_reference.h"
 #include "bench_workspace.h"
+#include "cold_first_read.h"
 #include "core/app_context.h"
 #include "core/incidents/incident_report_service.h"
 #include "core/incidents/supabase_incident_repository.h"
@@ -25,6 +28,7 @@
 #include "straight_rows.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -76,6 +80,31 @@ void BM_SaveAt100000Against1000(benchmark::State& s)
     });
 }
 BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_AllLocal10000(benchmark::State& s)
+{
+    const QString apartment = QStringLiteral("1204");
+    QList<IncidentReport> list;
+    list.reserve(10000);
+    for (int i = 0; i < 10000; ++i) {
+        list.append(sample(i));
+        list.back().apartmentNumber = apartment;
+    }
+    QTemporaryDir dir;
+    bench::coldFirstRead(
+        s, dir, [&] { bench::installHome(dir); }, IncidentReportService::LocalKey,
+        IncidentReportService::encode(list),
+        [&] { return QCoro::waitFor(IncidentReportService().all(apartment)).size(); },
+        [&](const QByteArray& bytes) {
+            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
+            QList<IncidentReport> reports;
+            reports.reserve(read.size());
+            for (const QJsonValue& value : read)
+                reports.append(IncidentReport::fromJson(value.toObject()));
+            return IncidentReportService::forApartment(reports, apartment).size();
+        });
+}
+BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_LoadUnchanged2000WithAttachments(benchmark::State& s)
 {

@@ -11,6 +11,7 @@
 
 #include "against_reference.h"
 #include "bench_workspace.h"
+#include "cold_first_read.h"
 #include "core/app_context.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/inspections/property_inspection_service.h"
@@ -285,6 +286,31 @@ BENCHMARK(BM_PropertyInspectionSaveAt100000Against1000)
     ->UseManualTime()
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
+
+// The property inspections' first read of 10,000 after a start, against a plain parse of the same
+// stored bytes (parsed, each object made a record, newest first).
+void BM_PropertyInspectionAllLocal10000(benchmark::State& s)
+{
+    QList<PropertyInspectionRecord> list;
+    list.reserve(10000);
+    for (int i = 0; i < 10000; ++i)
+        list.append(propertyInspection(10000 - i));
+    QTemporaryDir dir;
+    bench::coldFirstRead(
+        s, dir, [&] { bench::installHome(dir); }, PropertyInspectionService::LocalKey,
+        PropertyInspectionService::encode(list),
+        [] { return QCoro::waitFor(PropertyInspectionService().all()).size(); },
+        [](const QByteArray& bytes) {
+            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
+            QList<PropertyInspectionRecord> records;
+            records.reserve(read.size());
+            for (const QJsonValue& value : read)
+                records.append(PropertyInspectionRecord::fromJson(value.toObject()));
+            sortNewestFirst(records);
+            return records.size();
+        });
+}
+BENCHMARK(BM_PropertyInspectionAllLocal10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // --- cloud ---
 

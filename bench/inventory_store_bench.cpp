@@ -1,5 +1,9 @@
 // The inventory store's list load over 2,000 items with a photo each.
 //
+// Local at 10,000: the same first read of 10,000 items, the list stored as the store first finds
+// it (one JSON text, moved into rows by a read before the timing), against a plain parse of the
+// same stored bytes.
+//
 // Local: the first `all` in local mode after a start (a fresh home over the same folder: the store
 // file opened, the stored rows read and converted, newest first) beside the same list read
 // plainly: its JSON text from a file, parsed, each object converted, sorted.
@@ -14,6 +18,7 @@
 
 #include "against_reference.h"
 #include "bench_workspace.h"
+#include "cold_first_read.h"
 #include "core/app_context.h"
 #include "core/inventory/inventory_service.h"
 #include "core/inventory/supabase_inventory_repository.h"
@@ -120,6 +125,32 @@ void BM_LocalAll2000WithPhotos(benchmark::State& s)
         });
 }
 BENCHMARK(BM_LocalAll2000WithPhotos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_LocalAll10000(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    QJsonArray list;
+    const QString photos = QDir(dir.path()).filePath(QStringLiteral("photos"));
+    for (int i = 0; i < 10000; ++i)
+        list.append(
+            sampleItem(i, QDir(photos).filePath(QStringLiteral("INV-%1/photo_1.jpg").arg(i))).toJson());
+    bench::coldFirstRead(
+        s, dir, [&] { installHome(dir); }, InventoryService::BaseKey + QStringLiteral(".local"),
+        QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)),
+        [] { return bench::run(InventoryService().all()).size(); },
+        [](const QByteArray& bytes) {
+            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
+            QList<InventoryItem> items;
+            items.reserve(read.size());
+            for (const QJsonValue& value : read)
+                items.append(InventoryItem::fromJson(value.toObject()));
+            std::stable_sort(items.begin(), items.end(), [](const InventoryItem& a, const InventoryItem& b) {
+                return a.updatedAt > b.updatedAt;
+            });
+            return items.size();
+        });
+}
+BENCHMARK(BM_LocalAll10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // The cache files' names and modification times: unchanged when no photo was fetched again.
 // One item saved into 100,000 against one saved into 1,000, each list kept first in the older

@@ -1,8 +1,9 @@
-// The parcel store: one parcel saved into 10,000 kept on this computer against a durable atomic
-// write of that parcel's bytes, and one receive as the front desk makes it (save, notify, reload) in
-// an organization of 5,000 parcels against the workspace server, beside the same requests sent
-// straight, a durable write of the parcel's bytes and the list's rows read straight from SQLite.
-// `ratio` is the store's time / the reference's.
+// The parcel store: the first read of 10,000 parcels after a start against a plain parse of the
+// same stored bytes (parsed, each object made a parcel, newest first); one parcel saved into 10,000 kept on
+// this computer against a durable atomic write of that parcel's bytes, and one receive as the front desk
+// makes it (save, notify, reload) in an organization of 5,000 parcels against the workspace server, beside
+// the same requests sent straight, a durable write of the parcel's bytes and the list's rows read straight
+// from SQLite. `ratio` is the store's time / the reference's.
 //
 // The cloud case starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in
 // a temporary folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
@@ -10,6 +11,7 @@
 
 #include "against_reference.h"
 #include "bench_workspace.h"
+#include "cold_first_read.h"
 #include "core/app_context.h"
 #include "core/front_desk/package_service.h"
 #include "core/saas/saas_runtime.h"
@@ -23,11 +25,31 @@
 #include "straight_rows.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+void BM_AllLocal10000(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    bench::coldFirstRead(
+        s, dir, [&] { bench::installParcelHome(dir); }, PackageService::BaseKey + QStringLiteral(".local"),
+        PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL)),
+        [] { return bench::run(PackageService().all()).size(); },
+        [](const QByteArray& bytes) {
+            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
+            QList<PackageRecord> list;
+            list.reserve(read.size());
+            for (const QJsonValue& value : read)
+                list.append(PackageRecord::fromJson(value.toObject()));
+            sortNewestFirst(list);
+            return list.size();
+        });
+}
+BENCHMARK(BM_AllLocal10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // One parcel received into 10,000 kept on this computer, against a durable atomic write of that
 // parcel's bytes. Each iteration times both, one after the other; `ratio` is save / write.

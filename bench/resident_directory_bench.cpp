@@ -3,10 +3,12 @@
 // store does it (one row per resident beside the preferences), and one resident updated. Each
 // beside its yardstick in the same run: a save and an update beside a durable atomic write of the
 // bytes they store, a load beside the same rows read straight from SQLite, the JSON alone beside
-// the same list written and read through QJsonDocument. `ratio` is ours / the reference's.
+// the same list written and read through QJsonDocument. `ratio` is ours / the reference's. Also the
+// first read of 10,000 residents after a start against a plain parse of the same stored bytes.
 
 #include "against_reference.h"
 #include "bench_workspace.h"
+#include "cold_first_read.h"
 #include "core/app_context.h"
 #include "core/directory/directory_state.h"
 #include "core/directory/directory_sync_service.h"
@@ -103,6 +105,30 @@ void BM_DirectoryLoad(benchmark::State& s)
         });
 }
 BENCHMARK(BM_DirectoryLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The first read after a start (a fresh home over the same folder each time) of 10,000 residents,
+// against their stored bytes read from a file, parsed and each object made a resident.
+void BM_LoadSaved10000(benchmark::State& s)
+{
+    QList<Resident> list;
+    list.reserve(10000);
+    for (int i = 0; i < 10000; ++i)
+        list.append(bench::sampleResident(i, i / 2));
+    QTemporaryDir dir;
+    bench::coldFirstRead(
+        s, dir, [&] { bench::installHome(dir); },
+        directoryKeyOf(ResidentDirectoryService::BaseKey, QString()), ResidentDirectoryService::encode(list),
+        [] { return QCoro::waitFor(ResidentDirectoryService().loadSaved()).size(); },
+        [](const QByteArray& bytes) {
+            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
+            QList<Resident> residents;
+            residents.reserve(read.size());
+            for (const QJsonValue& value : read)
+                residents.append(Resident::fromJson(value.toObject()));
+            return residents.size();
+        });
+}
+BENCHMARK(BM_LoadSaved10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_DirectoryUpdateOne(benchmark::State& s)
 {

@@ -4,12 +4,16 @@
 // local administrator, the shell drawn and memory there; then every module opened and the
 // dashboard again, and memory once the pages left are gone. Ratios: the sign-in page and the
 // shell against the bare window's first frame, memory at the sign-in page against the bare
-// window's, memory after every module against memory at the shell. Every start is a first start
+// window's, memory after every module against memory at the shell. The shell is reported twice:
+// with the local sign-in's fixed pause (what the user waits for) and without it (what the
+// program's own work costs); the `_median` ratios are the medians of the runs' own ratios, each
+// run's shell against the bare window started just before it. Every start is a first start
 // (fresh home, data and cache folders). Needs a display:
 //   xvfb-run -a build/bench/startup_bench
 // With STARTUP_BENCH_LOG set to a file, the programs' standard error goes there too, each read
 // marked with the milliseconds since its launch (with QSG_RENDER_TIMING=1: the time of each frame).
 
+#include "core/saas/auth/auth_wait.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/prefs/preferences_store.h"
 
@@ -21,7 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -162,9 +168,20 @@ std::optional<Start> startOnce(const QString& program, bool tour)
     return start;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 void StartupAgainstBareWindow(benchmark::State& state)
 {
+    const double pauseMs = double(AuthWait::LocalSignInPause.count());
     Start bare, app;
+    std::vector<double> signInRatios, shellRatios, shellLessPauseRatios, modulesMemoryRatios;
     int runs = 0;
     for (auto _ : state) {
         const auto b = startOnce(QStringLiteral(BARE_WINDOW_PATH), false);
@@ -182,6 +199,10 @@ void StartupAgainstBareWindow(benchmark::State& state)
         app.shellMs += a->shellMs;
         app.shellRssMb += a->shellRssMb;
         app.touredRssMb += a->touredRssMb;
+        signInRatios.push_back(a->readyMs / b->firstFrameMs);
+        shellRatios.push_back(a->shellMs / b->firstFrameMs);
+        shellLessPauseRatios.push_back((a->shellMs - pauseMs) / b->firstFrameMs);
+        modulesMemoryRatios.push_back(a->touredRssMb / a->shellRssMb);
         ++runs;
     }
     const double n = runs;
@@ -191,14 +212,21 @@ void StartupAgainstBareWindow(benchmark::State& state)
     state.counters["app_sign_in_ms"] = app.readyMs / n;
     state.counters["app_rss_mb"] = app.rssMb / n;
     state.counters["shell_ms"] = app.shellMs / n;
+    state.counters["shell_less_pause_ms"] = app.shellMs / n - pauseMs;
     state.counters["shell_rss_mb"] = app.shellRssMb / n;
     state.counters["modules_rss_mb"] = app.touredRssMb / n;
     state.counters["first_frame_ratio"] = app.firstFrameMs / bare.firstFrameMs;
-    // The goals: sign-in ≤ 1.3, memory ≤ 1.3, shell ≤ 1.6, modules memory ≤ 1.1.
+    // The goals: sign-in ≤ 1.3, memory ≤ 1.3, the shell less the pause ≤ 1.4 (median), modules
+    // memory ≤ 1.1.
     state.counters["sign_in_ratio"] = app.readyMs / bare.firstFrameMs;
     state.counters["memory_ratio"] = app.rssMb / bare.rssMb;
     state.counters["shell_ratio"] = app.shellMs / bare.firstFrameMs;
+    state.counters["shell_less_pause_ratio"] = (app.shellMs - pauseMs * n) / bare.firstFrameMs;
     state.counters["modules_memory_ratio"] = app.touredRssMb / app.shellRssMb;
+    state.counters["sign_in_ratio_median"] = median(signInRatios);
+    state.counters["shell_ratio_median"] = median(shellRatios);
+    state.counters["shell_less_pause_ratio_median"] = median(shellLessPauseRatios);
+    state.counters["modules_memory_ratio_median"] = median(modulesMemoryRatios);
 }
 BENCHMARK(StartupAgainstBareWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 

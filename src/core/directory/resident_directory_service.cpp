@@ -240,6 +240,11 @@ QCoro::Task<QList<Resident>> ResidentDirectoryService::loadSaved()
     co_return co_await m_store->localNow();
 }
 
+QCoro::Task<QList<Resident>> ResidentDirectoryService::loadSavedWith(QList<QLatin1String> members)
+{
+    co_return co_await m_store->localNowWith(std::move(members));
+}
+
 QCoro::Task<void> ResidentDirectoryService::save(QList<Resident> residents)
 {
     StoreOperation op = co_await m_store->begin();

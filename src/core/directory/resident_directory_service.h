@@ -44,6 +44,8 @@ public:
     // The stored residents; missing, empty or non-list text reads as none, and elements that
     // are not objects are skipped.
     QCoro::Task<QList<Resident>> loadSaved();
+    // loadSaved() with only the named members of each resident read: for figures over the directory.
+    QCoro::Task<QList<Resident>> loadSavedWith(QList<QLatin1String> members);
     // Replaces the stored directory with exactly this list. Throws AppError when it cannot be
     // stored.
     QCoro::Task<void> save(QList<Resident> residents);

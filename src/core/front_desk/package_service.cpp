@@ -145,6 +145,11 @@ QCoro::Task<QList<PackageRecord>> PackageService::all()
     co_return listed.records;
 }
 
+QCoro::Task<QList<PackageRecord>> PackageService::allWith(QList<QLatin1String> members)
+{
+    co_return co_await m_store->listedWith(std::move(members));
+}
+
 QCoro::Task<PackageService::Listing> PackageService::listing()
 {
     co_return co_await m_store->listing();

@@ -40,6 +40,9 @@ public:
     // The parcels, newest first. Cloud problems never fail it (the local list is answered);
     // throws AppError, writing nothing, when the stored text is not JSON.
     QCoro::Task<QList<PackageRecord>> all();
+    // all() for figures over the parcels: only the named members of each read while the list is
+    // this computer's (see LocalFirstStore::listedWith()).
+    QCoro::Task<QList<PackageRecord>> allWith(QList<QLatin1String> members);
     // all() with the parcels the cloud refused for a reason no retry can cure (id → reason), read
     // in the same operation. They stay here; the next cloud write of one tries it again.
     using Listing = LocalFirstStore<PackageRecord>::Listing; // records, and parked id → reason

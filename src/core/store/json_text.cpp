@@ -178,6 +178,7 @@ struct JsonScanner {
     }
     // Reads an object's members, handing each key to `onKey` with the reader at its value;
     // onKey returns whether it consumed the value.
+    // A key without an escape is handed as a view of the text, not copied.
     template <typename OnKey> bool members(OnKey onKey)
     {
         if (!peek(u'{'))
@@ -186,11 +187,24 @@ struct JsonScanner {
         if (peek(u'}'))
             return true;
         while (true) {
-            const std::optional<QString> name = string();
-            if (!name || !peek(u':'))
+            if (!peek(u'"'))
+                return false;
+            const qsizetype start = at;
+            bool escaped = false;
+            if (!skipString(&escaped))
+                return false;
+            std::optional<QString> decoded;
+            if (escaped) {
+                at = start;
+                decoded = string();
+                if (!decoded)
+                    return false;
+            }
+            const QStringView name = decoded ? QStringView(*decoded) : text.mid(start + 1, at - start - 2);
+            if (!peek(u':'))
                 return false;
             ++at;
-            if (!onKey(*name) && !skipValue())
+            if (!onKey(name) && !skipValue())
                 return false;
             if (peek(u',')) {
                 ++at;
@@ -256,19 +270,45 @@ std::optional<QString> jsonStringMember(QStringView object, QStringView key)
     }
 }
 
+std::optional<QList<std::optional<QString>>> jsonStringMembers(QStringView object,
+                                                               const QList<QLatin1String>& keys)
+{
+    JsonScanner scanner{object};
+    QList<std::optional<QString>> values(keys.size());
+    QList<bool> seen(keys.size(), false);
+    bool plain = true;
+    const bool read = scanner.members([&](QStringView name) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (seen[i] || name != keys[i])
+                continue;
+            seen[i] = true;
+            if (scanner.peek(u'"')) {
+                values[i] = scanner.string();
+                return values[i].has_value();
+            }
+            plain = false;
+            return false;
+        }
+        return false;
+    });
+    if (!read || !plain)
+        return std::nullopt;
+    return values;
+}
+
 QStringList jsonObjectKeysInOrder(QStringView json, QStringView key)
 {
     JsonScanner scanner{json};
     QStringList keys;
     bool found = false;
-    scanner.members([&](const QString& name) {
+    scanner.members([&](QStringView name) {
         if (found || name != key)
             return false;
         found = true;
         JsonScanner inner{json, scanner.at};
-        inner.members([&](const QString& itemKey) {
+        inner.members([&](QStringView itemKey) {
             if (!keys.contains(itemKey))
-                keys.append(itemKey);
+                keys.append(itemKey.toString());
             return false;
         });
         return false; // the outer reader skips the value itself

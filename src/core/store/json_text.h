@@ -31,6 +31,13 @@ std::optional<QList<QStringView>> jsonArrayElements(QStringView json);
 // none when the text is no object, has no such member, or its value is no string.
 std::optional<QString> jsonStringMember(QStringView object, QStringView key);
 
+// The string values of the named members of a JSON object's text, read in one pass (each its
+// first member with that key; none for a member the object lacks). None at all when the text is
+// no object, its members do not read (brackets or quotes that do not pair up), or a named member
+// holds anything but a string.
+std::optional<QList<std::optional<QString>>> jsonStringMembers(QStringView object,
+                                                               const QList<QLatin1String>& keys);
+
 // The keys of the object stored under `key` in the top-level object of a JSON text, in the
 // order the text writes them (QJsonObject sorts its keys). Empty when the text is no object or
 // that value is no object; a repeated key is listed once, at its first place.

@@ -374,6 +374,24 @@ public:
         const TenantScopedStorage::Scope where = co_await scope();
         co_return co_await m_hooks->readLocal(where.key);
     }
+    // The same with only the named members of the records after the first `whole` read (see
+    // LocalRowHooks::readLocalWith()): for figures over many records.
+    QCoro::Task<QList<Record>> localNowWith(QList<QLatin1String> members, qsizetype whole = 0) const
+    {
+        const TenantScopedStorage::Scope where = co_await scope();
+        co_return co_await m_hooks->readLocalWith(where.key, std::move(members), whole);
+    }
+    // The list as listing() gives it, with only the named members of the records after the first
+    // `whole` read while no organization is active (the list is then the local one); with one,
+    // the synchronised list whole.
+    QCoro::Task<QList<Record>> listedWith(QList<QLatin1String> members, qsizetype whole = 0)
+    {
+        StoreOperation op = co_await begin();
+        if (!op.hasOrganization())
+            co_return co_await m_hooks->readLocalWith(op.key(), std::move(members), whole);
+        Listing listed = co_await listingIn(op);
+        co_return std::move(listed.records);
+    }
 
     // Removes the record here, then in the cloud; a refused deletion is queued.
     QCoro::Task<CloudOutcome> remove(QString id)

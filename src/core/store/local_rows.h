@@ -5,6 +5,7 @@
 #include "core/store/store_log.h"
 #include "core/store/store_operation.h"
 #include "core/store/stored_list.h"
+#include "core/store/stored_records.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/run_on_worker.h"
 
@@ -94,6 +95,12 @@ public:
     virtual bool listInPreferences() const { return true; }
 
     virtual QCoro::Task<QList<Record>> readLocal(QString key) const;
+    // The records of the list at the key as readLocal() gives them, the first `whole` read whole
+    // and the others with only the named members (see recordsWithMembers()): a reader of figures
+    // over many records makes no more of each than it shows. The list's own records when they
+    // are in memory already, or when it is kept as one text or in a file of the store's own.
+    QCoro::Task<QList<Record>> readLocalWith(QString key, QList<QLatin1String> members,
+                                             qsizetype whole) const;
     virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
     // Puts one record into the list at the key: in place, else before the first record not newer
     // than it. The default writes that record's row alone.
@@ -385,12 +392,39 @@ template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::rea
     if (const Image* image = imageAt(key, &decoded)) {
         if (!keepsSavedOrder())
             co_return image->records;
-        // Kept in the order of its saves, such a list reads newest first, as its text did.
+        // Kept in the order of its saves, such a list reads newest first, as its text did. A list
+        // in that order already is given as it is, not copied to be sorted.
+        const auto newer = [this](const Record& a, const Record& b) { return this->newer(a, b); };
+        if (std::is_sorted(image->records.cbegin(), image->records.cend(), newer))
+            co_return image->records;
         QList<Record> records = image->records;
         sortNewestFirst(records);
         co_return records;
     }
     co_return decoded ? std::move(*decoded) : decode(storedTextAt(key));
+}
+
+template <typename Record>
+QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QList<QLatin1String> members,
+                                                                qsizetype whole) const
+{
+    if (!listInPreferences() || (keepsSavedOrder() && whole > 0))
+        co_return co_await readLocal(key);
+    co_await moveOlderLayout(key);
+    PreferencesStore& prefs = storePreferences();
+    const auto& images = StoredListImages<Record>::current().byKey;
+    const auto image = images.find(key);
+    if (prefs.getString(key) || (image != images.end() && image->second.generation == prefs.rowsGeneration()))
+        co_return co_await readLocal(key);
+    // The rows keep the list's order, so the first ones are the list's first records.
+    const std::optional<QList<StoredRow>> rows = prefs.rows(key);
+    if (!rows)
+        throw AppError::generic(storedRowsUnreadable());
+    QList<QString> texts;
+    texts.reserve(rows->size());
+    for (const StoredRow& row : *rows)
+        texts.append(row.json);
+    co_return recordsWithMembers<Record>(texts, members, whole, storedRowsUnreadable() + u' ');
 }
 
 template <typename Record>

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/app_error.h"
+#include "core/store/json_text.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QList>
 #include <QString>
@@ -37,6 +40,58 @@ template <typename Record> QList<Record> decodeStoredRecords(const QString& stor
         throw AppError::format(unreadable + error.errorString() + QStringLiteral(" at offset ") +
                                QString::number(error.offset) + QLatin1Char('.'));
     return doc.isArray() ? recordsOf<Record>(doc.array()) : QList<Record>();
+}
+
+// The records of stored texts, one record's JSON object each, the first `whole` of them read
+// whole and the others with only the named members: each of those is read by Record::fromJson
+// from an object holding those members alone, so that its other fields keep the record's
+// defaults. A text whose named member holds no string, or that does not read as an object, is
+// read whole: one that is no object is skipped, unreadable JSON fails as decodeStoredRecords(). For figures
+// over many records, which need a few fields of each.
+template <typename Record>
+QList<Record> recordsWithMembers(const QList<QString>& texts, const QList<QLatin1String>& members,
+                                 qsizetype whole, const QString& unreadable)
+{
+    // Records of the same picked values are read once: figures pick fields of few values (a
+    // status), and a record is copied cheaper than read. Only while the values repeat.
+    constexpr qsizetype MaxKept = 64;
+    QHash<QString, Record> read;
+    QJsonObject picked;
+    QList<Record> records;
+    records.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i >= whole) {
+            if (const auto values = jsonStringMembers(texts[i], members)) {
+                QString valuesKey;
+                for (qsizetype m = 0; m < members.size(); ++m) {
+                    valuesKey += (*values)[m] ? u'+' + *(*values)[m] : QStringLiteral("-");
+                    valuesKey += QChar(0);
+                }
+                if (const auto kept = read.constFind(valuesKey); kept != read.constEnd()) {
+                    records.append(*kept);
+                    continue;
+                }
+                for (qsizetype m = 0; m < members.size(); ++m) {
+                    if ((*values)[m])
+                        picked.insert(members[m], *(*values)[m]);
+                    else
+                        picked.remove(members[m]);
+                }
+                records.append(Record::fromJson(picked));
+                if (read.size() < MaxKept)
+                    read.insert(valuesKey, records.back());
+                continue;
+            }
+        }
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(texts[i].toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw AppError::format(unreadable + error.errorString() + QStringLiteral(" at offset ") +
+                                   QString::number(error.offset) + QLatin1Char('.'));
+        if (doc.isObject())
+            records.append(Record::fromJson(doc.object()));
+    }
+    return records;
 }
 
 // The records written straight into one text with Record::appendJson; sizeHint(record) guesses

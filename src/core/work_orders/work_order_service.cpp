@@ -144,6 +144,11 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::all()
     co_return listed.records;
 }
 
+QCoro::Task<QList<WorkOrder>> WorkOrderService::allWith(QList<QLatin1String> members, qsizetype whole)
+{
+    co_return co_await m_store->listedWith(std::move(members), whole);
+}
+
 QCoro::Task<WorkOrderService::Listing> WorkOrderService::listing()
 {
     co_return co_await m_store->listing();

@@ -43,6 +43,9 @@ public:
     // The requests, newest first. Cloud problems never fail it (the local list is answered);
     // throws AppError when the stored text cannot be decoded.
     QCoro::Task<QList<WorkOrder>> all();
+    // all() for figures over the requests: the `whole` newest read whole, the others with only the
+    // named members while the list is this computer's (see LocalFirstStore::listedWith()).
+    QCoro::Task<QList<WorkOrder>> allWith(QList<QLatin1String> members, qsizetype whole);
     // all() with the requests the cloud refused for a reason no retry can cure (id → reason),
     // read in the same operation. They stay here; saving one again retries it.
     using Listing = LocalFirstStore<WorkOrder>::Listing; // records, and parked id → reason

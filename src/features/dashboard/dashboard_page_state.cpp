@@ -72,13 +72,19 @@ QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
     content.settings = co_await PropertySettingsService().load();
     if (SaasRuntime::cloudReady())
         co_await refreshDirectoryFromCloud();
-    content.residents = co_await ResidentDirectoryService().loadSaved();
+    // The figures need a few fields of each record: the lists are read with those alone (the
+    // newest orders, which are shown, whole), not made into thousands of whole records.
+    // (Named lists, not braced ones in the co_await expressions: g++ 12 miscompiles those.)
+    const QList<QLatin1String> residentFields{QLatin1String("apartmentNumber")};
+    const QList<QLatin1String> orderFields{QLatin1String("status"), QLatin1String("priority")};
+    const QList<QLatin1String> parcelFields{QLatin1String("status"), QLatin1String("receivedAt")};
+    content.residents = co_await ResidentDirectoryService().loadSavedWith(residentFields);
     const QStringList apartments = co_await BuildingService().allApartmentNumbers(content.residents);
     content.apartmentCount = int(apartments.size());
     const QList<InspectionRecord> inspections = co_await InspectionDatabaseService::shared().allInspections();
     content.inspectionCount = int(inspections.size());
-    content.orders = co_await WorkOrderService().all();
-    content.parcels = co_await PackageService().all();
+    content.orders = co_await WorkOrderService().allWith(orderFields, RecentOrderCount);
+    content.parcels = co_await PackageService().allWith(parcelFields);
     co_return content;
 }
 

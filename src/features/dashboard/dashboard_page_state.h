@@ -74,6 +74,7 @@ public:
     QVariantList recentOrders() const;
 
     const PropertySettings& settings() const { return m_settings; }
+    // The lists behind the figures, with the fields the figures read (the newest orders whole).
     const QList<Resident>& residents() const { return m_residents; }
     const QList<WorkOrder>& workOrders() const { return m_orders; }
     const QList<PackageRecord>& parcels() const { return m_parcels; }

@@ -135,3 +135,35 @@ TEST(JsonStringMember, FindsATopLevelStringMemberOnly)
     for (const Case& c : cases)
         EXPECT_EQ(jsonStringMember(c.object, u"id"), c.value) << c.name;
 }
+
+// Several members in one pass: a missing one is none, escaped keys and values are decoded, and a
+// named member holding anything but a string (or a text that does not read) gives nothing at all,
+// so that the caller reads the record whole.
+TEST(JsonStringMembers, ReadsTheNamedStringsOrNothing)
+{
+    using Values = std::optional<QList<std::optional<QString>>>;
+    struct Case {
+        const char* name;
+        QString object;
+        Values values;
+    };
+    const QString open = QStringLiteral("Open");
+    const QString high = QStringLiteral("High");
+    const Case cases[] = {
+        {"both", R"({"id":"1","status":"Open","x":[1,{"priority":2}],"priority":"High"})",
+         QList<std::optional<QString>>{open, high}},
+        {"one missing", R"({"status":"Open"})", QList<std::optional<QString>>{open, std::nullopt}},
+        {"escaped key and value", R"({"st\u0061tus":"Op\u0065n","priority":"Hi\"gh"})",
+         QList<std::optional<QString>>{open, QStringLiteral("Hi\"gh")}},
+        {"first of a repeated key", R"({"status":"Open","status":"Closed"})",
+         QList<std::optional<QString>>{open, std::nullopt}},
+        {"a number", R"({"status":"Open","priority":3})", std::nullopt},
+        {"a null", R"({"status":null})", std::nullopt},
+        {"unterminated", R"({"status":"Open","priority":"Hi)", std::nullopt},
+        {"brackets that do not pair up", R"({"x":[1,"status":"Open"})", std::nullopt},
+        {"no object", R"(["status","Open"])", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jsonStringMembers(c.object, {QLatin1String("status"), QLatin1String("priority")}), c.values)
+            << c.name;
+}

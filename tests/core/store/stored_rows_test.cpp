@@ -306,3 +306,38 @@ TEST_F(StoredRowsTest, ATextTheMoveCannotTakeStays)
         EXPECT_EQ(prefs().getString(WorkOrderService::LocalKey), c.text) << c.name;
     }
 }
+
+// Figures over many records read only the members they show: in the list's order, the first
+// records whole, each other with the named members as a whole read gives them and its other
+// fields left empty, and one holding a named member as no string read whole. Where the list is
+// in memory already (the older layout's text moved into rows, or a read made), it is given whole.
+TEST_F(StoredRowsTest, FiguresReadTheNamedMembersOfEachRecordInTheListsOrder)
+{
+    QString numbered = WorkOrderService::encode({request("d", 0)});
+    numbered.replace(QStringLiteral("\"status\":\"Open\""), QStringLiteral("\"status\":7"));
+    const QString older =
+        WorkOrderService::encode({request("a", 3000), request("b", 2000), request("c", 1000)});
+    prefs().setString(WorkOrderService::LocalKey, older.chopped(1) + u',' + numbered.mid(1));
+    const QList<QLatin1String> members{QLatin1String("status"), QLatin1String("priority")};
+
+    const auto figures = [&] { return runTask(WorkOrderService().allWith(members, 1)); };
+    const QList<WorkOrder> moved = figures();
+    restart();
+    const QList<WorkOrder> fromRows = figures();
+    const QList<WorkOrder> whole = runTask(WorkOrderService().all());
+    const QList<WorkOrder> inMemory = figures();
+
+    ASSERT_EQ(idsOf(whole), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(whole[3].status, QStringLiteral("7"));
+    ASSERT_EQ(fromRows.size(), whole.size());
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(fromRows[i].status, whole[i].status) << i;
+        EXPECT_EQ(fromRows[i].priority, whole[i].priority) << i;
+        const bool readWhole = i == 0 || i == 3;
+        EXPECT_EQ(fromRows[i].id, readWhole ? whole[i].id : QString()) << i;
+        EXPECT_EQ(fromRows[i].title, readWhole ? whole[i].title : QString()) << i;
+    }
+    EXPECT_EQ(idsOf(moved), idsOf(whole));
+    EXPECT_EQ(moved[1].title, whole[1].title);
+    EXPECT_EQ(idsOf(inMemory), idsOf(whole));
+}

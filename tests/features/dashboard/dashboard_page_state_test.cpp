@@ -191,6 +191,44 @@ TEST_F(DashboardPageStateTest, ParcelsReceivedYesterdayAndToday)
     EXPECT_EQ(page.packagesCaption(), QStringLiteral("1 received today"));
 }
 
+// The first load after a start reads only the fields its figures show from the stored rows; its
+// figures and newest orders are those of a load over the whole records.
+TEST_F(DashboardPageStateTest, TheFirstLoadAfterAStartShowsTheSameFigures)
+{
+    const QDateTime t = now.addDays(-1);
+    storeResidents({resident("r1", "1A", "Ann Lee"), resident("r2", "1A", "Bo Chen"), movedOut("r3", "2B")});
+    QList<WorkOrder> orders{order("1", "Open", "Low", t), order("2", "In Progress", "High", t.addSecs(60)),
+                            order("3", "Completed", "Emergency", t.addSecs(120))};
+    // Older than the five shown: read with their figures' fields only.
+    for (int i = 4; i <= 9; ++i)
+        orders.append(order(QString::number(i), i % 2 ? "Completed" : "Open", i % 3 ? "Medium" : "High",
+                            t.addSecs(-60 * i)));
+    storeOrders(orders);
+    storeParcels({parcel("PKG-1", QDateTime(QDate(2026, 3, 3), QTime(23, 50))),
+                  parcel("PKG-2", QDateTime(QDate(2026, 3, 4), QTime(0, 10)), PackageRecord::PickedUp),
+                  parcel("PKG-3", QDateTime(QDate(2026, 3, 4), QTime(1, 0), Qt::UTC)),
+                  parcel("PKG-4", QDateTime(QDate(2026, 3, 4), QTime(9, 0)))});
+    const auto figures = [this] {
+        return QVariantList{state->residentCount(),
+                            state->occupied(),
+                            state->apartmentCount(),
+                            state->openOrders(),
+                            state->urgent(),
+                            state->packagesAwaitingPickup(),
+                            state->packagesReceivedToday(),
+                            state->recentOrders()};
+    };
+    open();
+    const QVariantList whole = figures();
+    EXPECT_EQ(whole.mid(0, 7), (QVariantList{3, 2, 2, 5, 4, 3, 2}));
+    state.reset();
+    restart();
+    env.clock().set(now);
+    open();
+    EXPECT_EQ(figures(), whole);
+    EXPECT_EQ(recentIds(), (QStringList{"3", "2", "1", "4", "5"}));
+}
+
 TEST_F(DashboardPageStateTest, OverviewTitleAndSubtitle)
 {
     DashboardPageState& page = open();

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto LocalPause = 250ms;
+constexpr auto LocalPause = AuthWait::LocalSignInPause;
 
 std::function<QCoro::Task<void>()>& inspectionCloser()
 {

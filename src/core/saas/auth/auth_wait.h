@@ -13,6 +13,9 @@ public:
 
     AuthWait() = delete;
 
+    // A local sign-in's answer never comes sooner, found or not: the time a guess takes says nothing.
+    static constexpr std::chrono::milliseconds LocalSignInPause{250};
+
     static QCoro::Task<void> wait(std::chrono::milliseconds duration);
     // The current home's wait; an empty function restores the real timer.
     static void setWait(Fn fn);
