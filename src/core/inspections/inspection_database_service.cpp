@@ -443,7 +443,12 @@ public:
     {
         const QString name = co_await m_service.connectionFor(key);
         const std::function<QList<QVariantMap>()> select = [name]() { return selectAll(name); };
-        co_return co_await m_service.m_worker->run<QList<QVariantMap>>(select);
+        QList<QVariantMap> rows = co_await m_service.m_worker->run<QList<QVariantMap>>(select);
+        // An organization's list is read before its cloud rows are: those the cloud still has as
+        // they were need not be made again (see cloudList()).
+        if (!TenantScopedStorage::organizationOfKey(BaseKey, key).isEmpty())
+            m_lastRead = {key, rows};
+        co_return rows;
     }
     QCoro::Task<void> writeLocal(QString key, QList<QVariantMap> rows) const override
     {
@@ -487,8 +492,14 @@ public:
             ownVersions.insert(id);
         for (const QString& id : store.parked(key).all().keys())
             ownVersions.insert(id);
-        co_return co_await m_repository.list(organization, ownVersions);
+        QList<QVariantMap> held;
+        if (m_lastRead.first == key)
+            held = std::move(m_lastRead.second);
+        forgetLastRead();
+        co_return co_await m_repository.list(organization, ownVersions, std::move(held));
     }
+    // The rows of the last read, held only while a listing runs.
+    void forgetLastRead() const { m_lastRead = {}; }
     QCoro::Task<void> cloudWrite(QVariantMap row, QString organization) override
     {
         co_await m_repository.save(std::move(row), std::move(organization));
@@ -517,6 +528,7 @@ public:
 private:
     InspectionDatabaseService& m_service;
     SupabaseInspectionRepository m_repository;
+    mutable QPair<QString, QList<QVariantMap>> m_lastRead; // key, rows
 };
 
 InspectionDatabaseService::InspectionDatabaseService()
@@ -679,6 +691,7 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
     LocalFirstStore<QVariantMap>::Listing listed = co_await m_store->listingIn(op);
+    m_hooks->forgetLastRead();
     // Decoding thousands of payloads is no work for the user-interface thread.
     const std::function<RecordList()> decode = [rows = std::move(listed.records), apartmentNumber]() {
         return recordsOfRows(rows, apartmentNumber);
