@@ -444,9 +444,9 @@ public:
         const QString name = co_await m_service.connectionFor(key);
         const std::function<QList<QVariantMap>()> select = [name]() { return selectAll(name); };
         QList<QVariantMap> rows = co_await m_service.m_worker->run<QList<QVariantMap>>(select);
-        // An organization's list is read before its cloud rows are: those the cloud still has as
-        // they were need not be made again (see cloudList()).
-        if (!TenantScopedStorage::organizationOfKey(BaseKey, key).isEmpty())
+        // A listing reads the list before the cloud rows: those the cloud still has as they were
+        // need not be made again (see cloudList()).
+        if (m_holdingReads)
             m_lastRead = {key, rows};
         co_return rows;
     }
@@ -498,7 +498,12 @@ public:
         forgetLastRead();
         co_return co_await m_repository.list(organization, ownVersions, std::move(held));
     }
-    // The rows of the last read, held only while a listing runs.
+    // The rows of the last read are held only while a listing runs.
+    void holdReads(bool holding) const
+    {
+        m_holdingReads = holding;
+        forgetLastRead();
+    }
     void forgetLastRead() const { m_lastRead = {}; }
     QCoro::Task<void> cloudWrite(QVariantMap row, QString organization) override
     {
@@ -528,6 +533,7 @@ public:
 private:
     InspectionDatabaseService& m_service;
     SupabaseInspectionRepository m_repository;
+    mutable bool m_holdingReads = false;
     mutable QPair<QString, QList<QVariantMap>> m_lastRead; // key, rows
 };
 
@@ -690,8 +696,15 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
 {
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
-    LocalFirstStore<QVariantMap>::Listing listed = co_await m_store->listingIn(op);
-    m_hooks->forgetLastRead();
+    m_hooks->holdReads(true);
+    LocalFirstStore<QVariantMap>::Listing listed;
+    try {
+        listed = co_await m_store->listingIn(op);
+    } catch (...) {
+        m_hooks->holdReads(false);
+        throw;
+    }
+    m_hooks->holdReads(false);
     // Decoding thousands of payloads is no work for the user-interface thread.
     const std::function<RecordList()> decode = [rows = std::move(listed.records), apartmentNumber]() {
         return recordsOfRows(rows, apartmentNumber);
