@@ -217,13 +217,17 @@ void BM_InspectionSaveIntoLargeFile(benchmark::State& s)
     const QString copy = home.dir.filePath(QStringLiteral("reference.sqlite"));
     QFile::copy(path, copy);
     RowWriter reference(copy);
-    qint64 n = 0;
+    // Made before the timing: both sides write a finished draft.
+    QList<InspectionDraft> drafts;
+    for (qint64 n = 0; n < s.max_iterations; ++n)
+        drafts.append(savedDraft(n));
+    qsizetype n = 0;
     bench::againstReference(
         s, "sqlite_row",
-        [&] { return bench::elapsedMs([&] { QCoro::waitFor(store.saveInspection(savedDraft(n))); }); },
+        [&] { return bench::elapsedMs([&] { QCoro::waitFor(store.saveInspection(drafts.at(n))); }); },
         [&] {
             return bench::elapsedMs([&] {
-                if (!reference.write(savedDraft(n++)))
+                if (!reference.write(drafts.at(n++)))
                     s.SkipWithError("the reference write failed");
             });
         });
@@ -240,11 +244,21 @@ void BM_SaveAt100000Against1000(benchmark::State& s)
         bench::installHome(dir);
         fillInspectionFile(QCoro::waitFor(InspectionDatabaseService::shared().database()), count);
     };
-    bench::saveAtTwoSizes(s, 1000, LargeFile, prepare, [&](int n) {
+    // The inspections and their bytes are made before the timing, as the reference's bytes are:
+    // the save is timed from a finished draft, as the page hands it over.
+    struct Made {
+        InspectionDraft draft;
+        QByteArray bytes;
+    };
+    QList<Made> made;
+    for (int n = 0; n < 2 * int(s.max_iterations) + 2; ++n) {
         const InspectionDraft d = savedDraft(n);
-        if (!QCoro::waitFor(InspectionDatabaseService::shared().saveInspection(d)))
+        made.append({d, QJsonDocument(d.payload).toJson(QJsonDocument::Compact)});
+    }
+    bench::saveAtTwoSizes(s, 1000, LargeFile, prepare, [&](int n) {
+        if (!QCoro::waitFor(InspectionDatabaseService::shared().saveInspection(made.at(n).draft)))
             return QByteArray();
-        return QJsonDocument(d.payload).toJson(QJsonDocument::Compact);
+        return made.at(n).bytes;
     });
 }
 BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);

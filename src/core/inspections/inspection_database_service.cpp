@@ -14,6 +14,7 @@
 #include "platform/prefs/preferences_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -59,6 +61,52 @@ void flushLog(const QString& name)
     const auto file = recordFiles.find(name);
     if (file == recordFiles.end() || !file->flushLog())
         throw AppError::generic(QStringLiteral("The inspection database could not be written to the disk."));
+}
+
+// How long a file goes without a commit before its owed checkpoint runs.
+constexpr int IdleCheckpointMs = 1500;
+
+// The connections whose checkpoint waits for the file to be idle, and their last commits.
+thread_local QHash<QString, QElapsedTimer> checkpointsWaiting;
+
+void checkpointWhenIdle(const QString& name)
+{
+    const auto waiting = checkpointsWaiting.find(name);
+    if (waiting == checkpointsWaiting.end())
+        return;
+    const qint64 quiet = waiting->elapsed();
+    if (quiet < IdleCheckpointMs) {
+        QTimer::singleShot(int(IdleCheckpointMs - quiet), [name]() { checkpointWhenIdle(name); });
+        return;
+    }
+    checkpointsWaiting.erase(waiting);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    const auto file = recordFiles.find(name);
+    if (db.isOpen() && file != recordFiles.end())
+        file->checkpoint(db);
+}
+
+// An acknowledged commit: its log flushed, then the log's checkpoint, which waits for the file
+// to be idle unless the log has grown past its bound.
+void committed(const QString& name, QSqlDatabase& db)
+{
+    flushLog(name);
+    RecordFile& file = *recordFiles.find(name);
+    switch (file.checkpointDue()) {
+    case RecordFile::Checkpoint::None:
+        return;
+    case RecordFile::Checkpoint::Now:
+        checkpointsWaiting.remove(name);
+        file.checkpoint(db);
+        return;
+    case RecordFile::Checkpoint::Soon: {
+        const bool scheduled = checkpointsWaiting.contains(name);
+        checkpointsWaiting[name].start();
+        if (!scheduled)
+            QTimer::singleShot(IdleCheckpointMs, [name]() { checkpointWhenIdle(name); });
+        return;
+    }
+    }
 }
 
 QSqlDatabase connection(const QString& name)
@@ -100,7 +148,7 @@ void openFile(const QString& name, const QString& path)
             QSqlDatabase::removeDatabase(name);
             throw AppError::generic(QStringLiteral("Could not open the inspection database: %1").arg(error));
         }
-        recordFiles.insert(name, RecordFile(path));
+        recordFiles.insert(name, RecordFile(path))->takeCheckpoints(db);
         QSqlQuery version(db);
         if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
             throw AppError::generic(
@@ -136,6 +184,7 @@ void closeFile(const QString& name)
     }
     QSqlDatabase::removeDatabase(name);
     recordFiles.remove(name);
+    checkpointsWaiting.remove(name); // the last connection's close checkpoints the file
 }
 
 QVariantMap rowOf(const QSqlQuery& query)
@@ -211,7 +260,7 @@ void changeRows(const QString& name, const QList<QVariantMap>& upserts, const QS
     }
     if (!db.commit())
         throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
-    flushLog(name);
+    committed(name, db);
 }
 
 // Whether the file's row holds what the row would write.
@@ -394,7 +443,12 @@ public:
     {
         const QString name = co_await m_service.connectionFor(key);
         const std::function<QList<QVariantMap>()> select = [name]() { return selectAll(name); };
-        co_return co_await m_service.m_worker->run<QList<QVariantMap>>(select);
+        QList<QVariantMap> rows = co_await m_service.m_worker->run<QList<QVariantMap>>(select);
+        // A listing reads the list before the cloud rows: those the cloud still has as they were
+        // need not be made again (see cloudList()).
+        if (m_holdingReads)
+            m_lastRead = {key, rows};
+        co_return rows;
     }
     QCoro::Task<void> writeLocal(QString key, QList<QVariantMap> rows) const override
     {
@@ -438,8 +492,19 @@ public:
             ownVersions.insert(id);
         for (const QString& id : store.parked(key).all().keys())
             ownVersions.insert(id);
-        co_return co_await m_repository.list(organization, ownVersions);
+        QList<QVariantMap> held;
+        if (m_lastRead.first == key)
+            held = std::move(m_lastRead.second);
+        forgetLastRead();
+        co_return co_await m_repository.list(organization, ownVersions, std::move(held));
     }
+    // The rows of the last read are held only while a listing runs.
+    void holdReads(bool holding) const
+    {
+        m_holdingReads = holding;
+        forgetLastRead();
+    }
+    void forgetLastRead() const { m_lastRead = {}; }
     QCoro::Task<void> cloudWrite(QVariantMap row, QString organization) override
     {
         co_await m_repository.save(std::move(row), std::move(organization));
@@ -468,6 +533,8 @@ public:
 private:
     InspectionDatabaseService& m_service;
     SupabaseInspectionRepository m_repository;
+    mutable bool m_holdingReads = false;
+    mutable QPair<QString, QList<QVariantMap>> m_lastRead; // key, rows
 };
 
 InspectionDatabaseService::InspectionDatabaseService()
@@ -546,7 +613,7 @@ QString InspectionDatabaseService::partOfKey(const QString& key)
 QString InspectionDatabaseService::fileOfKey(const QString& key)
 {
     const QString documents = Environment::current().documentsDir();
-    if (documents.isEmpty() || !QDir().mkpath(documents))
+    if (documents.isEmpty())
         throw AppError::generic(QStringLiteral("The documents folder is not available."));
     return QDir(documents).filePath(QStringLiteral("vantorel_") + partOfKey(key) + QStringLiteral(".db"));
 }
@@ -557,6 +624,9 @@ QCoro::Task<QString> InspectionDatabaseService::connectionFor(QString key)
     const auto open = m_connections.constFind(path);
     if (open != m_connections.constEnd())
         co_return *open;
+    // Made only when a file opens: a save into an open file touches no folder.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw AppError::generic(QStringLiteral("The documents folder is not available."));
     const QString name = QStringLiteral("inspections-") + QUuid::createUuid().toString(QUuid::Id128);
     const std::function<bool()> opening = [name, path]() {
         openFile(name, path);
@@ -626,7 +696,15 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
 {
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
-    LocalFirstStore<QVariantMap>::Listing listed = co_await m_store->listingIn(op);
+    m_hooks->holdReads(true);
+    LocalFirstStore<QVariantMap>::Listing listed;
+    try {
+        listed = co_await m_store->listingIn(op);
+    } catch (...) {
+        m_hooks->holdReads(false);
+        throw;
+    }
+    m_hooks->holdReads(false);
     // Decoding thousands of payloads is no work for the user-interface thread.
     const std::function<RecordList()> decode = [rows = std::move(listed.records), apartmentNumber]() {
         return recordsOfRows(rows, apartmentNumber);

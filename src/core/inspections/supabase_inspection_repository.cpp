@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace {
 
 const QString InspectionMediaModule = OrganizationMediaStorage::ApartmentInspectionsModule;
@@ -114,10 +116,40 @@ QVariantMap localInspectionRow(const QJsonObject& row, const QString& recordId, 
     return local;
 }
 
+// What a local row is made of, hashed: every column the making reads. None when the making also
+// reads the clock (a row without its time).
+std::optional<size_t> cloudRowHash(const QJsonObject& row, const QString& recordId, const QString& notes)
+{
+    bool hasTime = false;
+    const QString time = jsonText(row.value(QStringLiteral("inspected_at")), &hasTime);
+    if (!hasTime)
+        return std::nullopt;
+    bool hasType = false;
+    const QString type = jsonText(row.value(QStringLiteral("inspection_type")), &hasType);
+    const auto count = [&](const char* column) {
+        return inspectionCountOf(row.value(QLatin1String(column)));
+    };
+    return qHashMulti(QHashSeed::globalSeed(), recordId, notes, hasType, type, time,
+                      jsonText(row.value(QStringLiteral("apartment_number_snapshot"))),
+                      jsonText(row.value(QStringLiteral("resident_name_snapshot"))),
+                      jsonText(row.value(QStringLiteral("inspector_name_snapshot"))), count("total"),
+                      count("satisfactory"), count("defects"), count("na"));
+}
+
+size_t localRowHash(const QVariantMap& row)
+{
+    const auto text = [&](const char* column) { return row.value(QLatin1String(column)).toString(); };
+    const auto count = [&](const char* column) { return row.value(QLatin1String(column)).toLongLong(); };
+    return qHashMulti(QHashSeed::globalSeed(), text("id"), text("payload"), text("inspected_at"),
+                      text("apartment_number"), text("resident_name"), text("inspector"), count("total"),
+                      count("satisfactory"), count("defects"), count("na"));
+}
+
 } // namespace
 
 QCoro::Task<QList<QVariantMap>> SupabaseInspectionRepository::list(QString organizationId,
-                                                                   QSet<QString> referencesOnly)
+                                                                   QSet<QString> referencesOnly,
+                                                                   QList<QVariantMap> held)
 {
     BackendClient* client = SaasRuntime::client();
     if (!client || organizationId.isEmpty())
@@ -128,6 +160,16 @@ QCoro::Task<QList<QVariantMap>> SupabaseInspectionRepository::list(QString organ
                                      .order(QStringLiteral("inspected_at"))
                                      .order(QStringLiteral("id"))
                                      .executeAll();
+    if (m_madeIn != organizationId) {
+        m_made.clear();
+        m_madeIn = organizationId;
+    }
+    QHash<QString, qsizetype> heldIndex;
+    heldIndex.reserve(held.size());
+    for (qsizetype i = 0; i < held.size(); ++i)
+        heldIndex.insert(held[i].value(QStringLiteral("id")).toString(), i);
+    QHash<QString, Made> made;
+    made.reserve(cloudRows.size());
     QList<QVariantMap> rows;
     rows.reserve(cloudRows.size());
     for (const QJsonValue& value : cloudRows) {
@@ -138,15 +180,32 @@ QCoro::Task<QList<QVariantMap>> SupabaseInspectionRepository::list(QString organ
         if (recordId.isEmpty())
             continue;
         const QString notes = jsonText(row.value(QStringLiteral("notes")));
+        const std::optional<size_t> cloudHash = cloudRowHash(row, recordId, notes);
+        if (cloudHash) {
+            const auto before = m_made.constFind(recordId);
+            const auto mine = heldIndex.constFind(recordId);
+            if (before != m_made.constEnd() && before->cloud == *cloudHash && mine != heldIndex.constEnd() &&
+                localRowHash(held[*mine]) == before->local) {
+                made.insert(recordId, *before);
+                rows.append(held[*mine]);
+                continue;
+            }
+        }
         QJsonObject payload = cloudInspectionPayload(row, recordId, notes);
-        if (!referencesOnly.contains(recordId) && inspectionHasPhotoEntries(payload)) {
+        const bool photos = inspectionHasPhotoEntries(payload);
+        if (!referencesOnly.contains(recordId) && photos) {
             const QJsonValue withReferences(payload);
             const QJsonValue withLocalPhotos = co_await OrganizationMediaStorage::downloadPhotoFields(
                 InspectionMediaModule, organizationId, recordId, withReferences);
             payload = withLocalPhotos.toObject();
         }
-        rows.append(localInspectionRow(row, recordId, payload, notes));
+        QVariantMap local = localInspectionRow(row, recordId, payload, notes);
+        // A row with photos is made again each time: its downloads may be gone meanwhile.
+        if (cloudHash && !photos)
+            made.insert(recordId, {*cloudHash, localRowHash(local)});
+        rows.append(std::move(local));
     }
+    m_made = std::move(made);
     co_return rows;
 }
 

@@ -306,31 +306,19 @@ QStringList jsonObjectKeysInOrder(QStringView json, QStringView key)
             return false;
         found = true;
         JsonScanner inner{json, scanner.at};
+        QSet<QString> seen;
         inner.members([&](QStringView itemKey) {
-            if (!keys.contains(itemKey))
-                keys.append(itemKey.toString());
+            const QString key = itemKey.toString();
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                keys.append(key);
+            }
             return false;
         });
         return false; // the outer reader skips the value itself
     });
     return keys;
 }
-
-namespace {
-
-QString compactValue(const QJsonValue& value)
-{
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    // A scalar is written as the one element of an array, brackets dropped.
-    const QString wrapped =
-        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
-} // namespace
 
 QString compactJsonWithMemberOrder(const QJsonObject& object, QStringView key, const QStringList& order)
 {
@@ -339,24 +327,51 @@ QString compactJsonWithMemberOrder(const QJsonObject& object, QStringView key, c
     if (!inner.isObject())
         return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 
+    // The members written once by QJsonDocument (sorted by key), then each member's text taken
+    // from there: a checklist of many items is one write, not one per item.
     const QJsonObject members = inner.toObject();
-    QString innerText = QStringLiteral("{");
-    QSet<QString> written;
-    const auto writeMember = [&](const QString& member) {
-        if (written.size() > 0)
+    const QString sorted = QString::fromUtf8(QJsonDocument(members).toJson(QJsonDocument::Compact));
+    QList<QPair<QString, QStringView>> sortedMembers;
+    sortedMembers.reserve(members.size());
+    JsonScanner scanner{sorted};
+    const bool read = scanner.members([&](QStringView member) {
+        scanner.skipSpace();
+        const qsizetype start = scanner.at;
+        if (!scanner.skipValue())
+            return false;
+        sortedMembers.append({member.toString(), QStringView(sorted).mid(start, scanner.at - start)});
+        return true;
+    });
+    // QJsonDocument writes what it holds, so this reading finds every member; were it not to,
+    // the object is written whole, its members sorted, rather than one lost.
+    if (!read || sortedMembers.size() != members.size())
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QHash<QStringView, QStringView> valueOf;
+    valueOf.reserve(sortedMembers.size());
+    for (const auto& [member, value] : std::as_const(sortedMembers))
+        valueOf.insert(member, value);
+
+    QString innerText;
+    innerText.reserve(sorted.size() + 2);
+    innerText += QLatin1Char('{');
+    QSet<QStringView> written;
+    written.reserve(sortedMembers.size());
+    const auto writeMember = [&](QStringView member, QStringView value) {
+        if (!written.isEmpty())
             innerText += QLatin1Char(',');
         written.insert(member);
         appendJsonString(innerText, member);
         innerText += QLatin1Char(':');
-        innerText += compactValue(members.value(member));
+        innerText += value;
     };
     for (const QString& member : order) {
-        if (members.contains(member) && !written.contains(member))
-            writeMember(member);
+        const auto value = valueOf.constFind(member);
+        if (value != valueOf.constEnd() && !written.contains(value.key()))
+            writeMember(value.key(), *value);
     }
-    for (auto it = members.begin(); it != members.end(); ++it) {
-        if (!written.contains(it.key()))
-            writeMember(it.key());
+    for (const auto& [member, value] : std::as_const(sortedMembers)) {
+        if (!written.contains(member))
+            writeMember(member, value);
     }
     innerText += QLatin1Char('}');
 

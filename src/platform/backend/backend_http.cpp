@@ -34,11 +34,18 @@ BackendRequest BackendRequest::postJson(QString service, QByteArray path, const 
 
 QJsonValue BackendResponse::json() const
 {
-    const QByteArray trimmed = body.trimmed();
+    const QByteArray trimmed = body.trimmed(); // shares the body when there is nothing to trim
     if (trimmed.isEmpty())
         return QJsonValue::Null;
-    // Wrapped in an array so that bare scalars (a procedure returning 3 or "text") parse too.
     QJsonParseError error{};
+    // Rows and objects parse as they are: a page of rows is not copied to be wrapped.
+    if (trimmed.front() == '[' || trimmed.front() == '{') {
+        const QJsonDocument doc = QJsonDocument::fromJson(trimmed, &error);
+        if (error.error != QJsonParseError::NoError)
+            return QJsonValue::Null;
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    // Wrapped in an array so that bare scalars (a procedure returning 3 or "text") parse too.
     const QJsonDocument doc = QJsonDocument::fromJson("[" + trimmed + "]", &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         return QJsonValue::Null;

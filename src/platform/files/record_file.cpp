@@ -5,10 +5,13 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -24,6 +27,12 @@ namespace {
 QMutex observerMutex;
 RecordFile::FlushObserver observer;
 std::atomic<bool> observed{false};
+
+int noteLogLength(void* frames, sqlite3*, const char*, int length)
+{
+    *static_cast<int*>(frames) = length;
+    return SQLITE_OK;
+}
 
 void notify(RecordFile::Flushed what, const QString& path)
 {
@@ -92,6 +101,41 @@ bool RecordFile::flushLog()
         return false;
     }
     m_folderFlushed = true;
+    return true;
+}
+
+sqlite3* RecordFile::handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+void RecordFile::takeCheckpoints(QSqlDatabase& db)
+{
+    // The hook replaces SQLite's automatic checkpoint, which is itself such a hook.
+    if (sqlite3* handle = handleOf(db))
+        sqlite3_wal_hook(handle, noteLogLength, m_logFrames.get());
+}
+
+RecordFile::Checkpoint RecordFile::checkpointDue() const
+{
+    if (*m_logFrames >= BoundFrames)
+        return Checkpoint::Now;
+    return *m_logFrames >= SoonFrames ? Checkpoint::Soon : Checkpoint::None;
+}
+
+bool RecordFile::checkpoint(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
+        qCWarning(lcRecordFile) << "The log could not be checkpointed:" << m_path << q.lastError().text();
+        return false;
+    }
+    // The next commit starts the log over and notes its length again.
+    *m_logFrames = 0;
+    notify(Flushed::Checkpoint, m_path);
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QSqlDatabase;
+struct sqlite3;
 
 // Every SQLite file the application keeps records in opens through a RecordFile, and they all
 // keep one promise:
@@ -18,8 +20,9 @@ class QSqlDatabase;
 // A file written without the flush (a preference that may be lost) skips only the last step.
 class RecordFile {
 public:
-    // What a flush wrote to the disk, in its order: the log, then (first time only) the folder.
-    enum class Flushed { Log, Folder };
+    // What a flush wrote to the disk, in its order: the log, then (first time only) the folder;
+    // apart from those, a checkpoint of the log into the file.
+    enum class Flushed { Log, Folder, Checkpoint };
     using FlushObserver = std::function<void(Flushed what, const QString& path)>;
 
     explicit RecordFile(QString databasePath);
@@ -35,10 +38,30 @@ public:
     // survives a power cut. False, with a warning, when the disk refused.
     bool flushLog();
 
+    // The connection's own SQLite handle (null when it is no SQLite connection).
+    static sqlite3* handleOf(const QSqlDatabase& db);
+
     // Tests see each flush as it is made (on the thread that makes it); an empty one stops.
     static void setFlushObserver(FlushObserver observer);
+
+    // Checkpoints (the log copied into the file) left to the owner of a connection: SQLite's
+    // automatic one runs inside the commit that crosses its threshold, and that save waits for
+    // the copy and two more flushes. After each commit, checkpointDue() says when the next is
+    // owed: Soon once the log passes SQLite's usual length (run it when the file is idle), Now
+    // past a bound the log never outgrows, however busy the file. A checkpoint only copies what
+    // the log already holds on the disk: the promise above does not depend on it.
+    enum class Checkpoint { None, Soon, Now };
+    static constexpr int SoonFrames = 1000;
+    static constexpr int BoundFrames = 8000;
+    // Takes over the connection's checkpoints (on the thread that uses it, before its first write).
+    void takeCheckpoints(QSqlDatabase& db);
+    Checkpoint checkpointDue() const;
+    // A passive checkpoint: what no reader still needs is copied. False, with a warning, on failure.
+    bool checkpoint(QSqlDatabase& db);
 
 private:
     QString m_path;
     bool m_folderFlushed = false;
+    // The log's length in frames after the connection's last commit (SQLite's log hook sets it).
+    std::shared_ptr<int> m_logFrames = std::make_shared<int>(0);
 };

@@ -34,15 +34,6 @@ QStringList decodeList(const QString& text)
         out.append(v.toString());
     return out;
 }
-// The connection's own SQLite handle, for the row puts below.
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.data());
-}
-
 // Puts rows with UTF-8 text bound straight into SQLite. Through QSqlQuery each row costs a
 // QVariant per value and a UTF-16 to UTF-8 translation inside SQLite: a store's first write
 // of 100,000 rows spent a second there.
@@ -207,7 +198,7 @@ bool PreferencesStore::openFile()
 bool PreferencesStore::loadAll()
 {
     m_cache.clear();
-    return readRows(handleOf(QSqlDatabase::database(m_connection, false)),
+    return readRows(RecordFile::handleOf(QSqlDatabase::database(m_connection, false)),
                     "SELECT key, type, value FROM prefs", nullptr, [this](sqlite3_stmt* q) {
                         const auto type = static_cast<Type>(sqlite3_column_int(q, 1));
                         const QString raw = textAt(q, 2);
@@ -302,7 +293,7 @@ std::optional<QList<StoredRow>> PreferencesStore::rows(const QString& store) con
         return rows;
     const QByteArray storeText = store.toUtf8();
     const bool read =
-        readRows(handleOf(QSqlDatabase::database(m_connection, false)),
+        readRows(RecordFile::handleOf(QSqlDatabase::database(m_connection, false)),
                  "SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position", &storeText,
                  [&rows](sqlite3_stmt* q) {
                      rows.append(StoredRow{sqlite3_column_int64(q, 0), textAt(q, 1), textAt(q, 2)});
@@ -332,7 +323,7 @@ bool PreferencesStore::changeRows(const QString& store, const StoredRowChange& c
                 return false;
         }
         if (!change.put.isEmpty()) {
-            sqlite3* db = handleOf(QSqlDatabase::database(m_connection, false));
+            sqlite3* db = RecordFile::handleOf(QSqlDatabase::database(m_connection, false));
             if (db == nullptr || !putRows(db, store, change.put))
                 return false;
         }

@@ -380,6 +380,39 @@ TEST_F(InspectionStoreTest, AnAcknowledgedSaveIsFlushedToTheDiskBeforeItReturns)
     EXPECT_EQ(journalModeOf(path), QStringLiteral("wal"));
 }
 
+// A save never waits for the log's copy into the file (SQLite's own checkpoint runs inside the
+// save whose commit crosses its threshold, with two more flushes): the copy runs once the file is
+// idle. Saves that never pause still copy it once the log reaches its bound, so it cannot grow
+// without limit. The file itself changes only when the log is copied into it.
+TEST_F(InspectionStoreTest, TheLogIsCopiedIntoTheFileWhenIdleNotInsideASaveAndStaysBounded)
+{
+    const QString path = QDir(documents()).filePath(QStringLiteral("vantorel_local.db"));
+    const auto saveWithNote = [&](int n, qsizetype bytes) {
+        InspectionDraft d =
+            draft(QStringLiteral("%1_4B").arg(n), QStringLiteral("4B"), "2025-01-10T15:00:00.000Z");
+        d.payload.insert(QStringLiteral("notes"), QString(bytes, QLatin1Char('a' + n % 26)));
+        return runTask(store.saveInspection(d));
+    };
+    ASSERT_TRUE(saveWithNote(0, 10));
+    const qint64 fileAtStart = QFileInfo(path).size();
+    // Past SQLite's usual threshold of 1,000 pages of the log.
+    int n = 1;
+    for (; n <= 20; ++n) {
+        ASSERT_TRUE(saveWithNote(n, 256 * 1024));
+        ASSERT_EQ(QFileInfo(path).size(), fileAtStart) << "the save " << n << " waited for a checkpoint";
+    }
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(path).size() > fileAtStart; }, 10000));
+
+    // Without a pause, past the bound of the log.
+    const qint64 fileAfterIdle = QFileInfo(path).size();
+    const int past = n + RecordFile::BoundFrames / 256 + 1; // saves of 1 MiB: 256 pages each
+    for (; n <= past; ++n)
+        ASSERT_TRUE(saveWithNote(n, 1024 * 1024));
+    EXPECT_GT(QFileInfo(path).size(), fileAfterIdle);
+    EXPECT_LT(QFileInfo(path + QStringLiteral("-wal")).size(), qint64(RecordFile::BoundFrames + 600) * 4120);
+    EXPECT_EQ(ids(runTask(store.allInspections())).size(), n);
+}
+
 // A file an older version left mid-write in the rollback journal: opened, the journal undoes the
 // unfinished write first, then the file moves to the log and keeps its rows.
 TEST_F(InspectionStoreTest, AnOlderFileWithAHotJournalIsRolledBackThenKeptInTheLog)

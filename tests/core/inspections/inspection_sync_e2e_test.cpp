@@ -274,6 +274,79 @@ TEST_F(InspectionSyncTest, PulledRowsBecomeLocalRecords)
     EXPECT_EQ(records.first().id, QStringLiteral("no_time_7C"));
 }
 
+// A listing does not make local rows again of cloud rows it already made unchanged; any change to
+// the cloud row since, and any change to the local row past the store, is still taken in.
+TEST_F(InspectionSyncTest, EachListingTakesInWhatChangedInTheCloudRowOrTheLocalRow)
+{
+    struct Change {
+        const char* name;
+        QJsonObject cloud; // the cloud row's new values
+        std::function<void(const InspectionRecord&)> check;
+    };
+    const Change changes[] = {
+        {"the record's JSON",
+         {{"notes", R"({"items":{"A::Door":{"status":"Defect"}},"version":2})"}},
+         [](const InspectionRecord& r) {
+             EXPECT_EQ(r.payload.value("items").toObject().value("A::Door").toObject().value("status"),
+                       QJsonValue("Defect"));
+         }},
+        {"the type",
+         {{"inspection_type", "City Agency Inspection"}},
+         [](const InspectionRecord& r) {
+             EXPECT_EQ(r.inspectionType, QStringLiteral("City Agency Inspection"));
+         }},
+        {"the time",
+         {{"inspected_at", "2025-01-12T09:30:00Z"}},
+         [](const InspectionRecord& r) {
+             EXPECT_EQ(InspectionDateTime::toStorage(r.inspectedAt),
+                       QStringLiteral("2025-01-12T09:30:00.000Z"));
+         }},
+        {"a count", {{"defects", 5}}, [](const InspectionRecord& r) { EXPECT_EQ(r.defects, 5); }},
+        {"the resident",
+         {{"resident_name_snapshot", "Bo Lind"}},
+         [](const InspectionRecord& r) { EXPECT_EQ(r.residentName, QStringLiteral("Bo Lind")); }},
+    };
+    const auto listed = [&](const QString& id) {
+        for (const InspectionRecord& r : runTask(store().allInspections())) {
+            if (r.id == id)
+                return r;
+        }
+        ADD_FAILURE() << "not listed: " << id.toStdString();
+        return InspectionRecord{};
+    };
+    int n = 0;
+    for (const Change& change : changes) {
+        const QString id = QStringLiteral("%1_7A").arg(++n);
+        insertCloudRow({{"client_record_id", id},
+                        {"apartment_number_snapshot", "7A"},
+                        {"resident_name_snapshot", "Ana Ruiz"},
+                        {"notes", R"({"items":{"A::Door":{"status":"Satisfactory"}},"version":2})"},
+                        {"inspection_type", "Move In Inspection"},
+                        {"inspected_at", "2025-01-10T15:00:00Z"},
+                        {"defects", 0}});
+        listed(id);
+        listed(id); // made once, then found unchanged
+        ws.serviceUpdate(QStringLiteral("inspections"),
+                         QStringLiteral("organization_id=eq.%1&client_record_id=eq.%2").arg(org, id),
+                         change.cloud);
+        SCOPED_TRACE(change.name);
+        change.check(listed(id));
+    }
+
+    // The local row changed past the store (the cloud's unchanged): the cloud's row comes back.
+    const QString path = runTask(store().database());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("UPDATE inspections SET resident_name = 'Changed' WHERE id = '1_7A'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    EXPECT_EQ(listed(QStringLiteral("1_7A")).residentName, QStringLiteral("Ana Ruiz"));
+}
+
 // QJsonObject sorts keys; the cloud text and the pulled row must keep the checklist's order.
 TEST_F(InspectionSyncTest, TheItemOrderSurvivesTheCloudBothWays)
 {

@@ -44,6 +44,14 @@ TEST(CompactJsonWithMemberOrder, WritesTheMembersInTheGivenOrderAndLosesNothing)
           {"list", QJsonArray{1, "x"}}},
          {"z", "y"},
          {"z", "y"}},
+        {"keys and values that need escapes, numbers of every kind",
+         {{"items", QJsonObject{{"qu\"ote", QJsonObject{{"t", "a\\b\n\u0001é"}}},
+                                {"tab\tkey", QJsonArray{1.5, -0.25, 1e300, 42, "]}"}},
+                                {"plain", "{\"not\":[\"an object\"]}"},
+                                {"n", QJsonValue::Null},
+                                {"b", false}}}},
+         {"tab\tkey", "n", "qu\"ote"},
+         {"tab\tkey", "n", "qu\"ote", "b", "plain"}},
     };
     for (const OrderCase& c : cases) {
         const QString text = compactJsonWithMemberOrder(c.object, u"items", c.order);
