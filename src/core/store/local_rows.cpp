@@ -52,20 +52,20 @@ bool storeTextAt(const QString& key, const QString& text)
     return Environment::current().prefs().setString(key, text);
 }
 
-QString joinedRows(const QList<StoredRow>& rows)
+QByteArray joinedRows(const QList<StoredRow>& rows)
 {
-    QString joined;
+    QByteArray joined;
     qsizetype length = 2;
     for (const StoredRow& row : rows)
         length += row.json.size() + 1;
     joined.reserve(length);
-    joined.append(u'[');
+    joined.append('[');
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            joined.append(u',');
+            joined.append(',');
         joined.append(rows[i].json);
     }
-    joined.append(u']');
+    joined.append(']');
     return joined;
 }
 
@@ -208,8 +208,8 @@ std::optional<RowPlacement> placeRows(const QStringList& storedIds, const QList<
 }
 
 StoredRowChange rowsChanged(const RowPlacement& placed, const QList<qint64>& storedPositions,
-                            const QList<QString>& storedTexts, const QStringList& ids,
-                            const QList<QString>& texts)
+                            const QList<QByteArray>& storedTexts, const QStringList& ids,
+                            const QList<QByteArray>& texts)
 {
     StoredRowChange rowChange;
     QList<bool> stays(storedPositions.size(), false);
