@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -397,11 +398,20 @@ template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::rea
             co_return image->records;
         // Kept in the order of its saves, such a list reads newest first, as its text did. A list
         // in that order already is given as it is, not copied to be sorted.
+        const QList<Record>& stored = image->records;
         const auto newer = [this](const Record& a, const Record& b) { return this->newer(a, b); };
-        if (std::is_sorted(image->records.cbegin(), image->records.cend(), newer))
-            co_return image->records;
-        QList<Record> records = image->records;
-        sortNewestFirst(records);
+        if (std::is_sorted(stored.cbegin(), stored.cend(), newer))
+            co_return stored;
+        // Sorted as places, then copied once in that order: records are large, and sorting a copy
+        // moved each of them many times.
+        QList<qsizetype> order(stored.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return newer(stored[a], stored[b]); });
+        QList<Record> records;
+        records.reserve(stored.size());
+        for (const qsizetype at : order)
+            records.append(stored[at]);
         co_return records;
     }
     co_return decoded ? std::move(*decoded) : decode(storedTextAt(key).toUtf8());
