@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 PreferencesStore& storePreferences()
 {
@@ -73,6 +74,15 @@ std::optional<QList<qsizetype>> rowsOfRecords(const QList<StoredRow>& rows, cons
 {
     if (ids.size() != rows.size())
         return std::nullopt;
+    // Most lists decode in their rows' order: each record takes its own row, nothing to look up.
+    qsizetype same = 0;
+    while (same < ids.size() && ids[same] == rows[same].id)
+        ++same;
+    if (same == ids.size()) {
+        QList<qsizetype> places(ids.size());
+        std::iota(places.begin(), places.end(), qsizetype(0));
+        return places;
+    }
     QHash<QString, qsizetype> rowOf;
     rowOf.reserve(rows.size());
     for (qsizetype i = rows.size() - 1; i >= 0; --i)
