@@ -36,6 +36,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 
 constexpr int Inspections = 2000;
@@ -126,6 +129,117 @@ void BM_InspectionListLocal(benchmark::State& s)
     s.counters["rows"] = Inspections;
 }
 BENCHMARK(BM_InspectionListLocal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// --- the first read after a start ---
+
+// The row a save writes for the draft, as the file's columns hold it.
+QVariantMap storedRow(const InspectionDraft& d)
+{
+    QJsonObject payloadObject = d.payload;
+    const QString when = InspectionDateTime::toStorage(d.inspectedAt);
+    payloadObject.insert(QStringLiteral("inspectedAtUtc"), when);
+    return {{QStringLiteral("id"), d.id},
+            {QStringLiteral("apartment_number"), d.apartmentNumber},
+            {QStringLiteral("resident_name"), d.residentName},
+            {QStringLiteral("inspector"), d.inspector},
+            {QStringLiteral("inspected_at"), when},
+            {QStringLiteral("total"), d.total},
+            {QStringLiteral("satisfactory"), d.satisfactory},
+            {QStringLiteral("defects"), d.defects},
+            {QStringLiteral("na"), d.na},
+            {QStringLiteral("payload"),
+             QString::fromUtf8(QJsonDocument(payloadObject).toJson(QJsonDocument::Compact))}};
+}
+
+const QStringList RowColumns{
+    QStringLiteral("id"),           QStringLiteral("apartment_number"), QStringLiteral("resident_name"),
+    QStringLiteral("inspector"),    QStringLiteral("inspected_at"),     QStringLiteral("total"),
+    QStringLiteral("satisfactory"), QStringLiteral("defects"),          QStringLiteral("na"),
+    QStringLiteral("payload")};
+
+// Writes the rows into the file's table in one transaction, past the store.
+void insertRows(const QString& path, const QList<QVariantMap>& rows)
+{
+    const QString name = QStringLiteral("bench-rows");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open() || !db.transaction())
+            throw std::runtime_error("the inspection file could not be opened");
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO inspections (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(RowColumns.join(QStringLiteral(", "))));
+        for (const QVariantMap& row : rows) {
+            for (const QString& column : RowColumns)
+                q.addBindValue(row.value(column));
+            if (!q.exec())
+                throw std::runtime_error("an inspection row could not be written");
+        }
+        if (!db.commit())
+            throw std::runtime_error("the inspection rows could not be committed");
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The first read of 10,000 inspections after a start (the file opened, every row read and made a
+// record, newest first), against a plain parse of the same rows kept as one JSON file (the row's
+// columns, the payload as the object its text holds), each object made a record, newest first.
+void BM_InspectionAllLocal10000(benchmark::State& s)
+{
+    QList<QVariantMap> rows;
+    rows.reserve(10000);
+    for (int i = 0; i < 10000; ++i) {
+        InspectionDraft d = draft(i);
+        d.id = QStringLiteral("%1_%2").arg(1700000000000000LL + qint64(i) * 1000003).arg(d.apartmentNumber);
+        rows.append(storedRow(d));
+    }
+    QJsonArray plainRows;
+    for (const QVariantMap& row : std::as_const(rows)) {
+        QJsonObject object = QJsonObject::fromVariantMap(row);
+        object.insert(
+            QStringLiteral("payload"),
+            QJsonDocument::fromJson(row.value(QStringLiteral("payload")).toString().toUtf8()).object());
+        plainRows.append(object);
+    }
+    QTemporaryDir dir;
+    bench::coldFirstRead(
+        s, dir, [&] { bench::installHome(dir); },
+        [&] { insertRows(QCoro::waitFor(InspectionDatabaseService::shared().database()), rows); },
+        QJsonDocument(plainRows).toJson(QJsonDocument::Compact),
+        [] { return QCoro::waitFor(InspectionDatabaseService::shared().allInspections()).size(); },
+        [](const QByteArray& bytes) {
+            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
+            QList<InspectionRecord> records;
+            records.reserve(read.size());
+            for (const QJsonValue& value : read) {
+                const QJsonObject row = value.toObject();
+                InspectionRecord r;
+                r.payload = row.value(QLatin1String("payload")).toObject();
+                r.itemOrder = r.payload.value(QLatin1String("items")).toObject().keys();
+                r.id = row.value(QLatin1String("id")).toString();
+                r.apartmentNumber = row.value(QLatin1String("apartment_number")).toString();
+                r.residentName = row.value(QLatin1String("resident_name")).toString();
+                r.inspector = row.value(QLatin1String("inspector")).toString();
+                r.inspectionType = r.payload.value(QLatin1String("inspectionType")).toString();
+                r.inspectedAt = InspectionDateTime::fromStored(
+                    r.payload, r.id, row.value(QLatin1String("inspected_at")).toString());
+                r.total = row.value(QLatin1String("total")).toInt();
+                r.satisfactory = row.value(QLatin1String("satisfactory")).toInt();
+                r.defects = row.value(QLatin1String("defects")).toInt();
+                r.na = row.value(QLatin1String("na")).toInt();
+                records.append(std::move(r));
+            }
+            std::stable_sort(records.begin(), records.end(),
+                             [](const InspectionRecord& a, const InspectionRecord& b) {
+                                 if (a.inspectedAt != b.inspectedAt)
+                                     return a.inspectedAt > b.inspectedAt;
+                                 return a.id > b.id;
+                             });
+            return records.size();
+        });
+}
+BENCHMARK(BM_InspectionAllLocal10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // --- one save into a large file ---
 

@@ -116,9 +116,9 @@ void BM_RowsWrite100000(benchmark::State& state)
     QByteArray bytes;
     for (int i = 0; i < 100000; ++i) {
         const QJsonObject r = record(i);
-        const QString json = QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
+        const QByteArray json = QJsonDocument(r).toJson(QJsonDocument::Compact);
         change.put.append(StoredRow{qint64(i) * 1024, r.value(QStringLiteral("id")).toString(), json});
-        bytes += json.toUtf8();
+        bytes += json;
     }
     bench::againstReference(
         state, "durable_write",

@@ -17,13 +17,24 @@ void coldFirstRead(benchmark::State& s, QTemporaryDir& dir, const std::function<
                    const QString& key, const QString& storedText, const std::function<qsizetype()>& read,
                    const std::function<qsizetype(const QByteArray&)>& plain)
 {
+    const auto store = [&] {
+        if (!Environment::current().prefs().setString(key, storedText))
+            throw std::runtime_error("the list could not be stored");
+    };
+    coldFirstRead(s, dir, install, store, storedText.toUtf8(), read, plain);
+}
+
+void coldFirstRead(benchmark::State& s, QTemporaryDir& dir, const std::function<void()>& install,
+                   const std::function<void()>& store, const QByteArray& plainBytes,
+                   const std::function<qsizetype()>& read,
+                   const std::function<qsizetype(const QByteArray&)>& plain)
+{
     install();
-    if (!Environment::current().prefs().setString(key, storedText))
-        throw std::runtime_error("the list could not be stored");
-    const qsizetype count = read(); // moves the text into rows, once, before the timing
+    store();
+    const qsizetype count = read(); // moves a text into rows, once, before the timing
     AppContext::uninstall();
     const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
-    if (!durableWrite(plainPath, storedText.toUtf8()))
+    if (!durableWrite(plainPath, plainBytes))
         throw std::runtime_error("the reference file could not be written");
     againstReference(
         s, "plain_parse",

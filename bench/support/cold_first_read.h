@@ -23,4 +23,11 @@ void coldFirstRead(benchmark::State& s, QTemporaryDir& dir, const std::function<
                    const QString& key, const QString& storedText, const std::function<qsizetype()>& read,
                    const std::function<qsizetype(const QByteArray&)>& plain);
 
+// The same for a store keeping its list elsewhere (a file of its own): `store` writes the list
+// in the installed home, and `plainBytes` are the same records' stored bytes for the plain parse.
+void coldFirstRead(benchmark::State& s, QTemporaryDir& dir, const std::function<void()>& install,
+                   const std::function<void()>& store, const QByteArray& plainBytes,
+                   const std::function<qsizetype()>& read,
+                   const std::function<qsizetype(const QByteArray&)>& plain);
+
 } // namespace bench

@@ -16,6 +16,6 @@ QString storedListText(const QString& key)
     QStringList texts;
     texts.reserve(rows.size());
     for (const StoredRow& row : rows)
-        texts.append(row.json);
+        texts.append(QString::fromUtf8(row.json));
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }

@@ -35,9 +35,14 @@ SerialWriteLock& residentWritesLock()
 
 QList<Resident> ResidentDirectoryService::decode(const QString& stored)
 {
-    if (stored.isEmpty())
+    return decode(stored.toUtf8());
+}
+
+QList<Resident> ResidentDirectoryService::decode(const QByteArray& utf8)
+{
+    if (utf8.isEmpty())
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8);
     if (!doc.isArray())
         return {}; // not JSON, or not a list: an empty directory
     return recordsOf<Resident>(doc.array());
@@ -98,7 +103,7 @@ public:
     // With every apartment of the local directory, for the next batch of this operation.
     bool allApartments = false;
 
-    QList<Resident> decode(const QString& stored) const override
+    QList<Resident> decode(const QByteArray& stored) const override
     {
         return ResidentDirectoryService::decode(stored);
     }

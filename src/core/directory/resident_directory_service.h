@@ -75,6 +75,7 @@ public:
     static ResidentImportResult importBytes(const QByteArray& bytes);
 
     static QList<Resident> decode(const QString& stored);
+    static QList<Resident> decode(const QByteArray& utf8);
     static QString encode(const QList<Resident>& residents);
 
 private:

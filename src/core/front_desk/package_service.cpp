@@ -38,7 +38,7 @@ public:
     // The store whose cloud writes the effects note (set once the store is made).
     LocalFirstStore<PackageRecord>* store = nullptr;
 
-    QList<PackageRecord> decode(const QString& stored) const override
+    QList<PackageRecord> decode(const QByteArray& stored) const override
     {
         QList<PackageRecord> parcels = PackageService::decode(stored);
         ::sortNewestFirst(parcels);
@@ -127,8 +127,13 @@ PackageService::PackageService(SupabasePackageRepository repository)
 
 QList<PackageRecord> PackageService::decode(const QString& stored)
 {
+    return decode(stored.toUtf8());
+}
+
+QList<PackageRecord> PackageService::decode(const QByteArray& utf8)
+{
     return decodeStoredRecords<PackageRecord>(
-        stored, QStringLiteral("The parcels stored on this computer could not be read: "));
+        utf8, QStringLiteral("The parcels stored on this computer could not be read: "));
 }
 
 QString PackageService::encode(const QList<PackageRecord>& packages)

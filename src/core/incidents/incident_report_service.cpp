@@ -10,7 +10,7 @@ class IncidentReportService::Hooks : public RecordStoreHooks<IncidentReport> {
 public:
     explicit Hooks(SupabaseIncidentRepository repository) : m_repository(repository) {}
 
-    QList<IncidentReport> decode(const QString& stored) const override
+    QList<IncidentReport> decode(const QByteArray& stored) const override
     {
         return IncidentReportService::decode(stored);
     }
@@ -59,8 +59,13 @@ IncidentReportService::IncidentReportService(SupabaseIncidentRepository reposito
 
 QList<IncidentReport> IncidentReportService::decode(const QString& stored)
 {
+    return decode(stored.toUtf8());
+}
+
+QList<IncidentReport> IncidentReportService::decode(const QByteArray& utf8)
+{
     return decodeStoredRecords<IncidentReport>(
-        stored, QStringLiteral("The stored incident reports could not be read: "));
+        utf8, QStringLiteral("The stored incident reports could not be read: "));
 }
 
 QString IncidentReportService::encode(const QList<IncidentReport>& reports)

@@ -53,6 +53,7 @@ public:
     // The stored text: empty, or JSON that is not a list, reads as none; text that is not JSON
     // throws AppError. Elements that are not objects are skipped.
     static QList<IncidentReport> decode(const QString& stored);
+    static QList<IncidentReport> decode(const QByteArray& utf8);
     static QString encode(const QList<IncidentReport>& reports);
     // The reports of exactly that apartment number, latest incident first.
     static QList<IncidentReport> forApartment(const QList<IncidentReport>& reports,

@@ -429,7 +429,7 @@ public:
     explicit Hooks(InspectionDatabaseService& service) : m_service(service) {}
 
     // The list is a table, never one text: the local-list hooks below replace the text ones.
-    QList<QVariantMap> decode(const QString&) const override { return {}; }
+    QList<QVariantMap> decode(const QByteArray&) const override { return {}; }
     QString encode(const QList<QVariantMap>&) const override { return {}; }
     QString listUnwritable() const override
     {

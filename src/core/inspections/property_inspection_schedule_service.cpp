@@ -34,7 +34,11 @@ QString scheduleQueueUnwritable()
 // The schedule's side of the engine: its one text under the store's key, and the cloud's one row.
 class ScheduleHooks : public RecordStoreHooks<ScheduleRecord> {
 public:
-    QList<ScheduleRecord> decode(const QString& stored) const override
+    QList<ScheduleRecord> decode(const QByteArray& stored) const override
+    {
+        return scheduleOf(QString::fromUtf8(stored));
+    }
+    static QList<ScheduleRecord> scheduleOf(const QString& stored)
     {
         if (stored.isEmpty())
             return {};
@@ -52,7 +56,7 @@ public:
     QCoro::Task<QList<ScheduleRecord>> readLocal(QString key) const override
     {
         takeOverOlderFlag(key);
-        co_return decode(Environment::current().prefs().stringOr(key));
+        co_return scheduleOf(Environment::current().prefs().stringOr(key));
     }
     QCoro::Task<void> writeLocal(QString key, QList<ScheduleRecord> records) const override
     {

@@ -38,7 +38,7 @@ class PropertyInspectionService::Hooks : public RecordStoreHooks<PropertyInspect
 public:
     explicit Hooks(SupabasePropertyInspectionRepository repository) : m_repository(repository) {}
 
-    QList<PropertyInspectionRecord> decode(const QString& stored) const override
+    QList<PropertyInspectionRecord> decode(const QByteArray& stored) const override
     {
         return PropertyInspectionService::decode(stored);
     }
@@ -142,14 +142,19 @@ PropertyInspectionService& PropertyInspectionService::instance()
 
 QList<PropertyInspectionRecord> PropertyInspectionService::decode(const QString& stored, bool* readable)
 {
+    return decode(stored.toUtf8(), readable);
+}
+
+QList<PropertyInspectionRecord> PropertyInspectionService::decode(const QByteArray& utf8, bool* readable)
+{
     if (readable)
         *readable = true;
     QList<PropertyInspectionRecord> records;
-    if (stored.isEmpty())
+    if (utf8.isEmpty())
         return records;
     try {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
         if (error.error != QJsonParseError::NoError || !document.isArray())
             throw AppError::format(QStringLiteral("The stored property inspections are not a list."));
         const QJsonArray items = document.array();

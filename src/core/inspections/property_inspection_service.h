@@ -80,6 +80,7 @@ public:
     // The stored list, newest first; none when the text is empty or cannot be read (readable
     // then tells which).
     static QList<PropertyInspectionRecord> decode(const QString& stored, bool* readable = nullptr);
+    static QList<PropertyInspectionRecord> decode(const QByteArray& utf8, bool* readable = nullptr);
     static QString encode(const QList<PropertyInspectionRecord>& records);
 
 private:

@@ -76,13 +76,13 @@ bool isDotInventorySegment(const QString& segment)
     return segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..");
 }
 
-QList<StoredInventoryItem> decodeInventory(const QString& stored)
+QList<StoredInventoryItem> decodeInventory(const QByteArray& stored)
 {
     QList<StoredInventoryItem> items;
     if (stored.trimmed().isEmpty())
         return items;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(stored, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return items;
     const QJsonArray list = document.array();
@@ -167,7 +167,7 @@ class InventoryService::Hooks : public RecordStoreHooks<StoredInventoryItem> {
 public:
     explicit Hooks(SupabaseInventoryRepository repository) : m_repository(repository) {}
 
-    QList<StoredInventoryItem> decode(const QString& stored) const override
+    QList<StoredInventoryItem> decode(const QByteArray& stored) const override
     {
         return decodeInventory(stored);
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 PreferencesStore& storePreferences()
 {
@@ -52,20 +53,20 @@ bool storeTextAt(const QString& key, const QString& text)
     return Environment::current().prefs().setString(key, text);
 }
 
-QString joinedRows(const QList<StoredRow>& rows)
+QByteArray joinedRows(const QList<StoredRow>& rows)
 {
-    QString joined;
+    QByteArray joined;
     qsizetype length = 2;
     for (const StoredRow& row : rows)
         length += row.json.size() + 1;
     joined.reserve(length);
-    joined.append(u'[');
+    joined.append('[');
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            joined.append(u',');
+            joined.append(',');
         joined.append(rows[i].json);
     }
-    joined.append(u']');
+    joined.append(']');
     return joined;
 }
 
@@ -73,6 +74,15 @@ std::optional<QList<qsizetype>> rowsOfRecords(const QList<StoredRow>& rows, cons
 {
     if (ids.size() != rows.size())
         return std::nullopt;
+    // Most lists decode in their rows' order: each record takes its own row, nothing to look up.
+    qsizetype same = 0;
+    while (same < ids.size() && ids[same] == rows[same].id)
+        ++same;
+    if (same == ids.size()) {
+        QList<qsizetype> places(ids.size());
+        std::iota(places.begin(), places.end(), qsizetype(0));
+        return places;
+    }
     QHash<QString, qsizetype> rowOf;
     rowOf.reserve(rows.size());
     for (qsizetype i = rows.size() - 1; i >= 0; --i)
@@ -208,8 +218,8 @@ std::optional<RowPlacement> placeRows(const QStringList& storedIds, const QList<
 }
 
 StoredRowChange rowsChanged(const RowPlacement& placed, const QList<qint64>& storedPositions,
-                            const QList<QString>& storedTexts, const QStringList& ids,
-                            const QList<QString>& texts)
+                            const QList<QByteArray>& storedTexts, const QStringList& ids,
+                            const QList<QByteArray>& texts)
 {
     StoredRowChange rowChange;
     QList<bool> stays(storedPositions.size(), false);

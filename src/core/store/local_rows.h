@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -45,8 +46,8 @@ QString storedRowsUnreadable();
 
 // The steps of the rows that do not depend on the record type.
 
-// The rows' texts as one JSON array text.
-QString joinedRows(const QList<StoredRow>& rows);
+// The rows' texts as one JSON array text, UTF-8 as the rows keep them.
+QByteArray joinedRows(const QList<StoredRow>& rows);
 // The row each record of a decoded list takes, by id, in the rows' order: none when the records
 // and the rows do not line up (a record without its row, or rows out of the records' order).
 std::optional<QList<qsizetype>> rowsOfRecords(const QList<StoredRow>& rows, const QStringList& ids);
@@ -65,8 +66,8 @@ std::optional<RowPlacement> placeRows(const QStringList& storedIds, const QList<
                                       const QStringList& ids, qint64 spacing);
 // The change of rows that takes the stored rows to the placed ones with these texts.
 StoredRowChange rowsChanged(const RowPlacement& placed, const QList<qint64>& storedPositions,
-                            const QList<QString>& storedTexts, const QStringList& ids,
-                            const QList<QString>& texts);
+                            const QList<QByteArray>& storedTexts, const QStringList& ids,
+                            const QList<QByteArray>& texts);
 
 // The hooks of a store's local list. A store states its encoding and order; one keeping its list
 // elsewhere (a database file of its own) replaces the reads and writes as well.
@@ -74,7 +75,9 @@ template <typename Record> class LocalRowHooks {
 public:
     virtual ~LocalRowHooks() = default;
 
-    virtual QList<Record> decode(const QString& stored) const = 0;
+    // The records of a stored list's JSON, UTF-8: the rows' texts joined as SQLite gives them, or
+    // the older layout's text.
+    virtual QList<Record> decode(const QByteArray& stored) const = 0;
     virtual QString encode(const QList<Record>& records) const = 0;
     // The sentence of a local list that could not be written.
     virtual QString listUnwritable() const = 0;
@@ -123,14 +126,14 @@ private:
     static QString idOf(const Record& record) { return StoreRecordId<Record>::of(record); }
     static QStringList idsOf(const QList<Record>& records);
 
-    // One record's JSON as the list's encoding writes it; none when that encoding is no
-    // bracketed list, which is then kept as one text.
-    std::optional<QString> encodeOne(const Record& record) const;
+    // One record's JSON (UTF-8, as its row keeps it) as the list's encoding writes it; none when
+    // that encoding is no bracketed list, which is then kept as one text.
+    std::optional<QByteArray> encodeOne(const Record& record) const;
     // Each record's JSON, or none when the list is kept as one text.
-    std::optional<QList<QString>> encodeRows(const QList<Record>& records) const;
+    std::optional<QList<QByteArray>> encodeRows(const QList<Record>& records) const;
     // The rows' texts of the records an older layout's text read as; none when the list's
     // encoding is no bracketed one.
-    std::optional<QList<QString>> movedTexts(const QString& text, const QList<Record>& records) const;
+    std::optional<QList<QByteArray>> movedTexts(const QString& text, const QList<Record>& records) const;
     // The list at the key as rows (the older layout's text migrated on the way); none while the
     // key holds a text that stays one (no bracketed list, a text that read as nothing, or one
     // whose migration failed), whose records are then in `decoded` when it was read.
@@ -140,7 +143,7 @@ private:
     // What the older layout's text reads as: its records, and their rows' texts unless it stays a text.
     struct Moved {
         QList<Record> records;
-        std::optional<QList<QString>> texts;
+        std::optional<QList<QByteArray>> texts;
     };
     Moved readMoved(const QString& text) const;
     // Writes the rows the text read as; none when it stays a text.
@@ -152,9 +155,9 @@ private:
     // The list put as a whole list: for a list without an image.
     QCoro::Task<void> putIntoList(QString key, Record record, std::optional<QList<Record>> decoded) const;
     // The record put where it belongs among the image's rows, its row alone written.
-    void putRow(const QString& key, Image& image, Record record, const QString& json) const;
+    void putRow(const QString& key, Image& image, Record record, const QByteArray& json) const;
     // Writes the list whole at fresh positions (and drops the older layout's text with it).
-    bool rewrite(const QString& key, QList<Record> records, QList<QString> texts, bool dropText) const;
+    bool rewrite(const QString& key, QList<Record> records, QList<QByteArray> texts, bool dropText) const;
     // Writes a change of rows; fails with listUnwritable().
     void change(const QString& key, const StoredRowChange& change) const;
 };
@@ -170,21 +173,22 @@ template <typename Record> QStringList LocalRowHooks<Record>::idsOf(const QList<
     return ids;
 }
 
-template <typename Record> std::optional<QString> LocalRowHooks<Record>::encodeOne(const Record& record) const
+template <typename Record>
+std::optional<QByteArray> LocalRowHooks<Record>::encodeOne(const Record& record) const
 {
     const QString list = encode(QList<Record>{record});
     if (list.size() < 2 || list.front() != u'[' || list.back() != u']')
         return std::nullopt;
-    return list.mid(1, list.size() - 2);
+    return QStringView(list).sliced(1, list.size() - 2).toUtf8();
 }
 
 template <typename Record>
-std::optional<QList<QString>> LocalRowHooks<Record>::encodeRows(const QList<Record>& records) const
+std::optional<QList<QByteArray>> LocalRowHooks<Record>::encodeRows(const QList<Record>& records) const
 {
-    QList<QString> texts;
+    QList<QByteArray> texts;
     texts.reserve(records.size());
     for (const Record& record : records) {
-        std::optional<QString> json = encodeOne(record);
+        std::optional<QByteArray> json = encodeOne(record);
         if (!json)
             return std::nullopt;
         texts.append(std::move(*json));
@@ -193,20 +197,20 @@ std::optional<QList<QString>> LocalRowHooks<Record>::encodeRows(const QList<Reco
 }
 
 template <typename Record>
-std::optional<QList<QString>> LocalRowHooks<Record>::movedTexts(const QString& text,
-                                                                const QList<Record>& records) const
+std::optional<QList<QByteArray>> LocalRowHooks<Record>::movedTexts(const QString& text,
+                                                                   const QList<Record>& records) const
 {
-    QList<QString> texts;
+    QList<QByteArray> texts;
     if (records.isEmpty())
         return texts;
-    const std::optional<QString> first = encodeOne(records.front());
+    const std::optional<QByteArray> first = encodeOne(records.front());
     if (!first)
         return std::nullopt;
     // A store writing one object per record: each record keeps its own object's text, found by
     // its id, so that nothing is encoded again and fields this version does not know stay as
     // they were. The decoding read the objects alone, maybe in another order.
     QList<QStringView> objects;
-    if (first->startsWith(u'{')) {
+    if (first->startsWith('{')) {
         if (std::optional<QList<QStringView>> elements = jsonArrayElements(text)) {
             objects.reserve(elements->size());
             for (QStringView element : *elements) {
@@ -219,10 +223,10 @@ std::optional<QList<QString>> LocalRowHooks<Record>::movedTexts(const QString& t
     texts.reserve(records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (objectOf[i] >= 0) {
-            texts.append(objects[objectOf[i]].toString());
+            texts.append(objects[objectOf[i]].toUtf8());
             continue;
         }
-        std::optional<QString> json = i == 0 ? first : encodeOne(records[i]);
+        std::optional<QByteArray> json = i == 0 ? first : encodeOne(records[i]);
         if (!json)
             return std::nullopt;
         texts.append(std::move(*json));
@@ -240,7 +244,7 @@ void LocalRowHooks<Record>::change(const QString& key, const StoredRowChange& ch
 }
 
 template <typename Record>
-bool LocalRowHooks<Record>::rewrite(const QString& key, QList<Record> records, QList<QString> texts,
+bool LocalRowHooks<Record>::rewrite(const QString& key, QList<Record> records, QList<QByteArray> texts,
                                     bool dropText) const
 {
     auto& images = StoredListImages<Record>::current().byKey;
@@ -289,7 +293,7 @@ template <typename Record>
 typename LocalRowHooks<Record>::Moved LocalRowHooks<Record>::readMoved(const QString& text) const
 {
     Moved moved;
-    moved.records = decode(text);
+    moved.records = decode(text.toUtf8());
     const QStringView trimmed = QStringView(text).trimmed();
     if (moved.records.isEmpty() && !trimmed.isEmpty() && trimmed != QLatin1String("[]"))
         return moved;                              // read as nothing: kept for whoever writes the key next
@@ -362,10 +366,10 @@ StoredListImage<Record>* LocalRowHooks<Record>::readRows(const QString& key,
     const std::optional<QList<qsizetype>> taken = rowsOfRecords(*rows, idsOf(records));
     if (!taken) {
         // The rows and the records they read as do not line up: written again in the read's order.
-        QList<QString> texts;
+        QList<QByteArray> texts;
         texts.reserve(records.size());
         for (const Record& record : records)
-            texts.append(encodeOne(record).value_or(QStringLiteral("{}")));
+            texts.append(encodeOne(record).value_or(QByteArrayLiteral("{}")));
         if (!rewrite(key, records, std::move(texts), false)) {
             *decoded = std::move(records);
             return nullptr;
@@ -394,14 +398,23 @@ template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::rea
             co_return image->records;
         // Kept in the order of its saves, such a list reads newest first, as its text did. A list
         // in that order already is given as it is, not copied to be sorted.
+        const QList<Record>& stored = image->records;
         const auto newer = [this](const Record& a, const Record& b) { return this->newer(a, b); };
-        if (std::is_sorted(image->records.cbegin(), image->records.cend(), newer))
-            co_return image->records;
-        QList<Record> records = image->records;
-        sortNewestFirst(records);
+        if (std::is_sorted(stored.cbegin(), stored.cend(), newer))
+            co_return stored;
+        // Sorted as places, then copied once in that order: records are large, and sorting a copy
+        // moved each of them many times.
+        QList<qsizetype> order(stored.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return newer(stored[a], stored[b]); });
+        QList<Record> records;
+        records.reserve(stored.size());
+        for (const qsizetype at : order)
+            records.append(stored[at]);
         co_return records;
     }
-    co_return decoded ? std::move(*decoded) : decode(storedTextAt(key));
+    co_return decoded ? std::move(*decoded) : decode(storedTextAt(key).toUtf8());
 }
 
 template <typename Record>
@@ -423,7 +436,7 @@ QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QLi
     QList<QString> texts;
     texts.reserve(rows->size());
     for (const StoredRow& row : *rows)
-        texts.append(row.json);
+        texts.append(QString::fromUtf8(row.json));
     co_return recordsWithMembers<Record>(texts, members, whole, storedRowsUnreadable() + u' ');
 }
 
@@ -445,7 +458,7 @@ StoredListImage<Record>* LocalRowHooks<Record>::imageToChange(const QString& key
 template <typename Record>
 QCoro::Task<void> LocalRowHooks<Record>::writeLocal(QString key, QList<Record> records) const
 {
-    std::optional<QList<QString>> texts = encodeRows(records);
+    std::optional<QList<QByteArray>> texts = encodeRows(records);
     if (!texts) {
         // A list that is no bracketed one is kept as one text.
         StoredListImages<Record>::current().byKey.erase(key);
@@ -502,7 +515,7 @@ QCoro::Task<void> LocalRowHooks<Record>::putIntoList(QString key, Record record,
 
 template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::putLocal(QString key, Record record) const
 {
-    const std::optional<QString> json = encodeOne(record);
+    const std::optional<QByteArray> json = encodeOne(record);
     std::optional<QList<Record>> decoded;
     Image* image = json ? imageAt(key, &decoded) : nullptr;
     if (!image) {
@@ -513,7 +526,8 @@ template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::putLocal(QSt
 }
 
 template <typename Record>
-void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record record, const QString& json) const
+void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record record,
+                                   const QByteArray& json) const
 {
     const QString id = idOf(record);
     const qsizetype at = image.indexOf(id);
@@ -543,7 +557,7 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
     if (!position) {
         // No free position left there: the list is numbered afresh.
         QList<Record> records = image.records;
-        QList<QString> texts = image.json;
+        QList<QByteArray> texts = image.json;
         records.insert(place, std::move(record));
         texts.insert(place, json);
         if (!rewrite(key, std::move(records), std::move(texts), false))

@@ -27,11 +27,11 @@ public:
 
     QList<Record> records;   // in the list's order
     QList<qint64> positions; // ascending, one per record
-    QList<QString> json;     // each record's JSON as stored
+    QList<QByteArray> json;  // each record's JSON as stored (UTF-8)
     quint64 generation = 0;  // the preferences' rows generation it was read or written at
 
     // The image of `list`, each record's JSON in `texts`, at positions spaced evenly.
-    static StoredListImage numbered(QList<Record> list, QList<QString> texts, quint64 generation,
+    static StoredListImage numbered(QList<Record> list, QList<QByteArray> texts, quint64 generation,
                                     QString (*idOf)(const Record&))
     {
         StoredListImage image;
@@ -95,7 +95,7 @@ public:
         return lo + (hi - lo) / 2;
     }
 
-    void replace(qsizetype i, Record record, QString text)
+    void replace(qsizetype i, Record record, QByteArray text)
     {
         records[i] = std::move(record);
         json[i] = std::move(text);
@@ -123,7 +123,7 @@ public:
     }
 
     // Inserts the record at index i with the position positionBefore(i) gave.
-    void insert(qsizetype i, qint64 position, Record record, QString text, QString (*idOf)(const Record&))
+    void insert(qsizetype i, qint64 position, Record record, QByteArray text, QString (*idOf)(const Record&))
     {
         const QString id = idOf(record);
         records.insert(i, std::move(record));

@@ -30,12 +30,14 @@ QList<Record> recordsOf(const QJsonArray& list, Record (*read)(const QJsonObject
 
 // The records of a stored text: none for an empty text or anything but an array, objects only.
 // Unreadable JSON fails with `unreadable` (a sentence's start) followed by the parser's reason.
-template <typename Record> QList<Record> decodeStoredRecords(const QString& stored, const QString& unreadable)
+// The text is UTF-8, as the store's rows keep it.
+template <typename Record>
+QList<Record> decodeStoredRecords(const QByteArray& stored, const QString& unreadable)
 {
     if (stored.trimmed().isEmpty())
         return {};
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(stored, &error);
     if (error.error != QJsonParseError::NoError)
         throw AppError::format(unreadable + error.errorString() + QStringLiteral(" at offset ") +
                                QString::number(error.offset) + QLatin1Char('.'));

@@ -35,7 +35,10 @@ class WorkOrderService::Hooks : public RecordStoreHooks<WorkOrder> {
 public:
     explicit Hooks(SupabaseWorkOrderRepository repository) : m_repository(repository) {}
 
-    QList<WorkOrder> decode(const QString& stored) const override { return WorkOrderService::decode(stored); }
+    QList<WorkOrder> decode(const QByteArray& stored) const override
+    {
+        return WorkOrderService::decode(stored);
+    }
     QString encode(const QList<WorkOrder>& orders) const override { return WorkOrderService::encode(orders); }
     QString listUnwritable() const override
     {
@@ -121,8 +124,13 @@ WorkOrderService::WorkOrderService(SupabaseWorkOrderRepository repository)
 
 QList<WorkOrder> WorkOrderService::decode(const QString& stored)
 {
+    return decode(stored.toUtf8());
+}
+
+QList<WorkOrder> WorkOrderService::decode(const QByteArray& utf8)
+{
     QList<WorkOrder> orders = decodeStoredRecords<WorkOrder>(
-        stored, QStringLiteral("The stored service requests could not be read: "));
+        utf8, QStringLiteral("The stored service requests could not be read: "));
     sortNewestFirst(orders);
     return orders;
 }

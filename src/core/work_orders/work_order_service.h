@@ -82,6 +82,7 @@ public:
     // The stored list's text: empty, or JSON that is not a list, reads as none; text that is not
     // JSON throws AppError. Elements that are not objects are skipped.
     static QList<WorkOrder> decode(const QString& stored);
+    static QList<WorkOrder> decode(const QByteArray& utf8);
     static QString encode(const QList<WorkOrder>& orders);
 
 private:

@@ -50,11 +50,10 @@ bool putRows(sqlite3* db, const QString& store, const QList<StoredRow>& rows)
     bool ok = sqlite3_bind_text(statement, 1, storeText.constData(), int(storeText.size()), SQLITE_STATIC) ==
               SQLITE_OK;
     QByteArray id;
-    QByteArray json;
     for (qsizetype i = 0; ok && i < rows.size(); ++i) {
         const StoredRow& row = rows[i];
         id = row.id.toUtf8();
-        json = row.json.toUtf8();
+        const QByteArray& json = row.json;
         ok =
             sqlite3_bind_int64(statement, 2, row.position) == SQLITE_OK &&
             sqlite3_bind_text(statement, 3, id.constData(), int(id.size()), SQLITE_STATIC) == SQLITE_OK &&
@@ -91,9 +90,15 @@ template <typename Row> bool readRows(sqlite3* db, const char* sql, const QByteA
     return ok;
 }
 
-QString textAt(sqlite3_stmt* statement, int column)
+QByteArray bytesAt(sqlite3_stmt* statement, int column)
 {
     // The text first: asking for it may change the size SQLite reports.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QByteArray(text, sqlite3_column_bytes(statement, column));
+}
+
+QString textAt(sqlite3_stmt* statement, int column)
+{
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
@@ -296,7 +301,7 @@ std::optional<QList<StoredRow>> PreferencesStore::rows(const QString& store) con
         readRows(RecordFile::handleOf(QSqlDatabase::database(m_connection, false)),
                  "SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position", &storeText,
                  [&rows](sqlite3_stmt* q) {
-                     rows.append(StoredRow{sqlite3_column_int64(q, 0), textAt(q, 1), textAt(q, 2)});
+                     rows.append(StoredRow{sqlite3_column_int64(q, 0), textAt(q, 1), bytesAt(q, 2)});
                  });
     if (!read) {
         qCWarning(lcPrefs) << "Stored rows unreadable for" << store;

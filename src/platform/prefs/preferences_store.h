@@ -11,11 +11,12 @@
 #include <optional>
 
 // One record of a store's list as kept beside the preferences: the list's order is the order of
-// the positions (unique within the store's key).
+// the positions (unique within the store's key). The JSON is UTF-8, as the file keeps it, so that
+// a list is read and parsed without a round trip through UTF-16.
 struct StoredRow {
     qint64 position = 0;
     QString id;
-    QString json;
+    QByteArray json;
 };
 
 // What one write changes in a store's rows; every part goes into one transaction.

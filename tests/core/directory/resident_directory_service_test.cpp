@@ -108,7 +108,8 @@ TEST(ResidentDirectoryRows, SavingOneResidentWritesItsRowAlone)
         const auto row = [](qint64 position, const char* id, const char* name) {
             return StoredRow{position, QString::fromLatin1(id),
                              QStringLiteral(R"({"wing":"B","id":"%1","name":"%2","apartmentNumber":"7"})")
-                                 .arg(QLatin1String(id), QLatin1String(name))};
+                                 .arg(QLatin1String(id), QLatin1String(name))
+                                 .toUtf8()};
         };
         StoredRowChange rows;
         rows.put = {row(0, "a", "Ana"), row(10, "b", "Bob"), row(20, "c", "Cy")};

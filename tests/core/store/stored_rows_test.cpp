@@ -267,7 +267,7 @@ TEST_F(StoredRowsTest, TheMoveKeepsEachRecordsTextAsItWasWritten)
     QStringList texts;
     QStringList ids;
     for (const StoredRow& row : rows) {
-        texts.append(row.json);
+        texts.append(QString::fromUtf8(row.json));
         ids.append(row.id);
     }
     EXPECT_EQ(ids, (QStringList{"a", "b", "c"}));

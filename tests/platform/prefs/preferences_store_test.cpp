@@ -191,19 +191,20 @@ TEST_F(PrefsFixture, RowsReadBackAsWrittenAfterAReopen)
     {
         PreferencesStore s(path());
         StoredRowChange first;
-        first.put = {StoredRow{0, QStringLiteral("r1"), accented},
-                     StoredRow{1024, QStringLiteral("r2"), QStringLiteral(R"({"id":"r2"})")}};
+        first.put = {StoredRow{0, QStringLiteral("r1"), accented.toUtf8()},
+                     StoredRow{1024, QStringLiteral("r2"), QByteArrayLiteral(R"({"id":"r2"})")}};
         ASSERT_TRUE(s.changeRows(store, first));
         StoredRowChange second;
-        second.put = {StoredRow{1024, QStringLiteral("r2"), QStringLiteral(R"({"id":"r2","name":"Ñu"})")}};
+        second.put = {
+            StoredRow{1024, QStringLiteral("r2"), QStringLiteral(R"({"id":"r2","name":"Ñu"})").toUtf8()}};
         ASSERT_TRUE(s.changeRows(store, second));
     }
     PreferencesStore reopened(path());
     const std::optional<QList<StoredRow>> rows = reopened.rows(store);
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), 2);
-    EXPECT_EQ(rows->at(0).json, accented);
+    EXPECT_EQ(QString::fromUtf8(rows->at(0).json), accented);
     EXPECT_EQ(rows->at(0).id, QStringLiteral("r1"));
     EXPECT_EQ(rows->at(1).position, 1024);
-    EXPECT_EQ(rows->at(1).json, QStringLiteral(R"({"id":"r2","name":"Ñu"})"));
+    EXPECT_EQ(QString::fromUtf8(rows->at(1).json), QStringLiteral(R"({"id":"r2","name":"Ñu"})"));
 }
