@@ -19,6 +19,7 @@
 #include <optional>
 
 class AppLifecycle;
+class QQuickWindow;
 class StaffPresenceService;
 class TimerFactory;
 
@@ -150,7 +151,7 @@ private:
     QCoro::Task<void> runSignOut();
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
-    void releaseUnused();
+    void releaseUnused(QQuickWindow* window);
 
     int m_initialIndex = 0;
     int m_index = 0;
