@@ -38,8 +38,9 @@ ApplicationWindow {
 
     // While a sign-in is checked, the shell's two pictures and an opaque fill are drawn under the
     // sign-in page, which hides them behind its opaque background: a software renderer builds
-    // their pipelines (mipmapped pictures, fills without blending) and the pictures are decoded
-    // then, not in the shell's first frame.
+    // their pipelines (pictures, fills without blending) and the pictures are decoded then, at
+    // the sizes the shell shows them (its sidebar's logo, its company card's tile), not in the
+    // shell's first frame.
     Loader {
         id: shellLook
         anchors.centerIn: parent
@@ -58,19 +59,19 @@ ApplicationWindow {
                 x: 8
                 width: 40
                 height: 20
-                source: "qrc:/assets/branding/korvalinde_logo.png"
+                source: "image://picture/assets/branding/korvalinde_logo.png"
+                sourceSize: Qt.size(178, 82)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
-                mipmap: true
             }
             Image {
                 y: 20
                 width: 24
                 height: 24
-                source: "qrc:/assets/branding/korvalinde_app_icon.png"
+                source: "image://picture/assets/branding/korvalinde_app_icon.png"
+                sourceSize: Qt.size(36, 36)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
-                mipmap: true
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/app_fonts.h"
 #include "app/dialog_document_printer.h"
+#include "app/picture_provider.h"
 #include "app/quick_file_picker.h"
 #include "app/root_app.h"
 #include "app/startup_gate.h"
@@ -103,6 +104,7 @@ void AppStartup::run()
 void AppStartup::prepareEngine(QQmlEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QString::fromLatin1(PictureProvider::Id), new PictureProvider);
 }
 
 bool AppStartup::openRootWindow()

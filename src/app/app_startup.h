@@ -37,7 +37,7 @@ public:
     QQmlApplicationEngine* engine() const { return m_engine.get(); }
 
     // What every engine showing the application's QML needs: the modules' resource folder on the
-    // import path (this Qt does not put it there by itself).
+    // import path (this Qt does not put it there by itself) and the application's pictures.
     static void prepareEngine(QQmlEngine& engine);
     RootApp* root() const { return m_root; }
 

@@ -9,7 +9,9 @@ Rectangle {
     property string logo
     property real size: 48
     // The picture shown without a usable logo.
-    property url fallbackSource: "qrc:/assets/branding/korvalinde_app_icon.png"
+    property url fallbackSource: "image://picture/assets/branding/korvalinde_app_icon.png"
+    // The picture's side in the tile, which it is decoded at.
+    readonly property int pictureSize: Math.round(0.74 * size)
 
     readonly property string logoUrl: ImageData.dataUrlFromBase64(logo)
 
@@ -27,9 +29,13 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 0.13 * root.size
         source: root.logoUrl !== "" ? root.logoUrl : root.fallbackSource
+        // The application's pictures are decoded at the tile's size, with textures of their own;
+        // a company's logo, of any size, is mipmapped (which also keeps it out of the scene
+        // graph's shared atlas, a window-sized texture).
+        sourceSize: root.logoUrl !== "" ? undefined : Qt.size(root.pictureSize, root.pictureSize)
         fillMode: Image.PreserveAspectFit
         smooth: true
-        mipmap: true
+        mipmap: root.logoUrl !== ""
     }
 
     MaterialIcon {

@@ -27,10 +27,12 @@ ColumnLayout {
                 id: productLogo
                 objectName: "productLogo"
                 anchors.fill: parent
-                source: "qrc:/assets/branding/korvalinde_logo.png"
+                // Decoded at the slot's size in the expanded sidebar (248 less its margins and
+                // the button), so it is drawn without mipmaps.
+                source: "image://picture/assets/branding/korvalinde_logo.png"
+                sourceSize: Qt.size(178, 82)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
-                mipmap: true
                 visible: status !== Image.Error
             }
 

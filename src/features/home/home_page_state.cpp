@@ -13,6 +13,8 @@
 
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -314,17 +316,23 @@ void HomePageState::releaseOnceGone(QObject* page)
 {
     if (!page)
         return;
+    auto* item = qobject_cast<QQuickItem*>(page);
+    QPointer<QQuickWindow> window = item ? item->window() : nullptr;
     // Queued: the page's component and its engine objects go in the same turn as the page.
-    connect(page, &QObject::destroyed, this, &HomePageState::releaseUnused, Qt::QueuedConnection);
+    connect(
+        page, &QObject::destroyed, this, [this, window] { releaseUnused(window); }, Qt::QueuedConnection);
 }
 
-void HomePageState::releaseUnused()
+void HomePageState::releaseUnused(QQuickWindow* window)
 {
     if (QQmlEngine* engine = qmlEngine(this)) {
         // The script objects first: they hold the types the cache would otherwise keep.
         engine->collectGarbage();
         engine->trimComponentCache();
     }
+    // The renderer's buffers sized for the page left (its most batches).
+    if (window)
+        window->releaseResources();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -19,6 +19,7 @@
 #include <optional>
 
 class AppLifecycle;
+class QQuickWindow;
 class StaffPresenceService;
 class TimerFactory;
 
@@ -122,8 +123,8 @@ public:
     Q_INVOKABLE int allowedRow() const;
 
     // The page being left: once it is gone, what it alone held is given back (its compiled
-    // types, the script heap it left, freed memory the allocator still keeps), so touring the
-    // modules does not keep each one's cost.
+    // types, the script heap it left, the window's cached graphics resources, freed memory the
+    // allocator still keeps), so touring the modules does not keep each one's cost.
     Q_INVOKABLE void releaseOnceGone(QObject* page);
 
     void classBegin() override {}
@@ -150,7 +151,7 @@ private:
     QCoro::Task<void> runSignOut();
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
-    void releaseUnused();
+    void releaseUnused(QQuickWindow* window);
 
     int m_initialIndex = 0;
     int m_index = 0;

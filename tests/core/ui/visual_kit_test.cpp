@@ -186,6 +186,25 @@ TEST_F(BrandMarkTest, ValidLogoShowsTheDecodedImage)
     EXPECT_FALSE(building()->isVisible());
 }
 
+// The application's own icon comes decoded at the tile's size (70 less its margins), not at the
+// file's 512 pixels, so it is drawn without mipmaps; any tile size gets its own decode.
+TEST_F(BrandMarkTest, AppIconIsDecodedAtTheTileSize)
+{
+    for (const int size : {70, 28}) {
+        auto* mark = qobject_cast<QQuickItem*>(qml.load("BrandMark", {{"logo", QString()}, {"size", size}}));
+        ASSERT_NE(mark, nullptr);
+        auto* picture = mark->findChild<QQuickItem*>(QStringLiteral("brandMarkImage"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->property("source").toUrl().scheme(), "image");
+        qml.waitFor([picture] { return picture->property("status").toInt() != ImageLoading; });
+        EXPECT_EQ(picture->property("status").toInt(), ImageReady);
+        const int side = qRound(0.74 * size);
+        EXPECT_EQ(picture->implicitWidth(), side) << size;
+        EXPECT_EQ(picture->implicitHeight(), side) << size;
+        EXPECT_FALSE(picture->property("mipmap").toBool());
+    }
+}
+
 TEST_F(BrandMarkTest, MissingAppIconShowsTheBuildingIcon)
 {
     qml.expectWarning(QRegularExpression("Cannot open: qrc:/assets/branding/missing.png"));
