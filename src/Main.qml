@@ -60,7 +60,8 @@ ApplicationWindow {
                 width: 40
                 height: 20
                 source: "image://picture/assets/branding/korvalinde_logo.png"
-                sourceSize: Qt.size(178, 82)
+                sourceSize.width: 178
+                sourceSize.height: 82
                 fillMode: Image.PreserveAspectFit
                 smooth: true
             }
@@ -69,7 +70,8 @@ ApplicationWindow {
                 width: 24
                 height: 24
                 source: "image://picture/assets/branding/korvalinde_app_icon.png"
-                sourceSize: Qt.size(36, 36)
+                sourceSize.width: 36
+                sourceSize.height: 36
                 fillMode: Image.PreserveAspectFit
                 smooth: true
             }

@@ -30,7 +30,8 @@ ColumnLayout {
                 // Decoded at the slot's size in the expanded sidebar (248 less its margins and
                 // the button), so it is drawn without mipmaps.
                 source: "image://picture/assets/branding/korvalinde_logo.png"
-                sourceSize: Qt.size(178, 82)
+                sourceSize.width: 178
+                sourceSize.height: 82
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 visible: status !== Image.Error
