@@ -26,6 +26,7 @@
 #include "core/pdf/document_file_writer.h"
 #include "core/pdf/pdf_fonts.h"
 #include "pdf_reference.h"
+#include "python_reference.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,40 +87,20 @@ Fixture& fixture()
 // and answers the milliseconds that took.
 class XlsxwriterWorkbook {
 public:
-    XlsxwriterWorkbook()
-    {
-        // Debian's interpreter, where python3-xlsxwriter installs.
-        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-                                   ? QStringLiteral("/usr/bin/python3")
-                                   : QStringLiteral("python3");
-        m_python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_python.start(python, {QStringLiteral(WORKBOOK_REFERENCE_SCRIPT)});
-        if (!m_python.waitForStarted())
-            throw std::runtime_error("python3 could not be started");
-    }
-    ~XlsxwriterWorkbook()
-    {
-        m_python.closeWriteChannel();
-        m_python.waitForFinished(10'000);
-    }
+    XlsxwriterWorkbook() : m_python({QStringLiteral(WORKBOOK_REFERENCE_SCRIPT)}) {}
 
     // Milliseconds of one workbook; negative when xlsxwriter failed.
     double writeMs(const QString& description, const QString& path, qint64& bytes)
     {
-        m_python.write((description + u' ' + path + u'\n').toUtf8());
-        while (!m_python.canReadLine()) {
-            if (!m_python.waitForReadyRead(10 * 60'000))
-                return -1;
-        }
-        const QList<QByteArray> answer = m_python.readLine().trimmed().split(' ');
-        if (answer.size() != 2)
+        const QByteArrayList answer = m_python.ask((description + u' ' + path).toUtf8(), 2, 10 * 60'000);
+        if (answer.isEmpty())
             return -1;
         bytes = answer[1].toLongLong();
         return answer[0].toDouble();
     }
 
 private:
-    QProcess m_python;
+    PythonReference m_python;
 };
 
 // A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").

@@ -8,6 +8,7 @@
 #include "against_reference.h"
 #include "core/directory/resident_directory_service.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "python_reference.h"
 #include "spreadsheet_workbook.h"
 
 #include <QFileInfo>
@@ -31,8 +32,7 @@ const bench::SpreadsheetWorkbook& book()
 class OpenpyxlReader {
 public:
     OpenpyxlReader()
-    {
-        static const char* script = R"(
+        : m_python({QStringLiteral("-c"), QString::fromLatin1(R"(
 import io, sys, time
 import openpyxl
 data = open(sys.argv[1], "rb").read()
@@ -42,37 +42,22 @@ while sys.stdin.readline():
     rows = [list(row) for row in book.worksheets[0].iter_rows(values_only=True)]
     book.close()
     print("%.4f %d" % ((time.perf_counter() - start) * 1000, len(rows)), flush=True)
-)";
-        // Debian's interpreter, where python3-openpyxl installs.
-        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-                                   ? QStringLiteral("/usr/bin/python3")
-                                   : QStringLiteral("python3");
-        m_python.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), book().path});
-        if (!m_python.waitForStarted())
-            throw std::runtime_error("python3 could not be started");
-    }
-    ~OpenpyxlReader()
+)"),
+                    book().path})
     {
-        m_python.closeWriteChannel();
-        m_python.waitForFinished(10'000);
     }
 
     // Milliseconds of one read; negative when openpyxl failed.
     double readMs()
     {
-        m_python.write("read\n");
-        while (!m_python.canReadLine()) {
-            if (!m_python.waitForReadyRead(60'000))
-                return -1;
-        }
-        const QList<QByteArray> answer = m_python.readLine().trimmed().split(' ');
-        if (answer.size() != 2 || answer[1].toInt() < Residents)
+        const QByteArrayList answer = m_python.ask("read", 2, 60'000);
+        if (answer.isEmpty() || answer[1].toInt() < Residents)
             return -1;
         return answer[0].toDouble();
     }
 
 private:
-    QProcess m_python;
+    PythonReference m_python;
 };
 
 double openpyxlMs(benchmark::State& s)

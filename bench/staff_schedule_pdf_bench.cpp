@@ -19,6 +19,7 @@
 #include "core/pdf/pdf_fonts.h"
 #include "core/scheduling/maintenance_schedule_pdf_service.h"
 #include "pdf_reference.h"
+#include "python_reference.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -185,43 +186,28 @@ Week& week()
 class ReportlabSchedule {
 public:
     ReportlabSchedule()
+        : m_python({QStringLiteral(REFERENCE_SCRIPT),
+                    QString::fromUtf8(
+                        QJsonDocument(
+                            QJsonObject{{"regular", QStringLiteral(FONT_DIR "/LiberationSans-Regular.ttf")},
+                                        {"bold", QStringLiteral(FONT_DIR "/LiberationSans-Bold.ttf")}})
+                            .toJson(QJsonDocument::Compact))})
     {
-        // Debian's interpreter, where python3-reportlab installs.
-        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-                                   ? QStringLiteral("/usr/bin/python3")
-                                   : QStringLiteral("python3");
-        m_python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QJsonObject fonts{{"regular", QStringLiteral(FONT_DIR "/LiberationSans-Regular.ttf")},
-                                {"bold", QStringLiteral(FONT_DIR "/LiberationSans-Bold.ttf")}};
-        m_python.start(python, {QStringLiteral(REFERENCE_SCRIPT),
-                                QString::fromUtf8(QJsonDocument(fonts).toJson(QJsonDocument::Compact))});
-        if (!m_python.waitForStarted())
-            throw std::runtime_error("python3 could not be started");
-    }
-    ~ReportlabSchedule()
-    {
-        m_python.closeWriteChannel();
-        m_python.waitForFinished(10'000);
     }
 
     // Milliseconds of the document of the week in that file, and its pages; negative when
     // reportlab failed.
     double drawMs(const QString& week, int& pages)
     {
-        m_python.write(week.toUtf8() + '\n');
-        while (!m_python.canReadLine()) {
-            if (!m_python.waitForReadyRead(60'000))
-                return -1;
-        }
-        const QList<QByteArray> answer = m_python.readLine().trimmed().split(' ');
-        if (answer.size() != 3)
+        const QByteArrayList answer = m_python.ask(week.toUtf8(), 3, 60'000);
+        if (answer.isEmpty())
             return -1;
         pages = answer[1].toInt();
         return answer[0].toDouble();
     }
 
 private:
-    QProcess m_python;
+    PythonReference m_python;
 };
 
 // Argument 1: the property has a logo (a 1,200-pixel PNG); 0: the letterhead shows the initials.
