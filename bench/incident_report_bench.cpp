@@ -96,11 +96,7 @@ void BM_AllLocal10000(benchmark::State& s)
         IncidentReportService::encode(list),
         [&] { return QCoro::waitFor(IncidentReportService().all(apartment)).size(); },
         [&](const QByteArray& bytes) {
-            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
-            QList<IncidentReport> reports;
-            reports.reserve(read.size());
-            for (const QJsonValue& value : read)
-                reports.append(IncidentReport::fromJson(value.toObject()));
+            QList<IncidentReport> reports = bench::plainRecords<IncidentReport>(bytes);
             return IncidentReportService::forApartment(reports, apartment).size();
         });
 }

@@ -429,11 +429,7 @@ void BM_PropertyInspectionAllLocal10000(benchmark::State& s)
         PropertyInspectionService::encode(list),
         [] { return QCoro::waitFor(PropertyInspectionService().all()).size(); },
         [](const QByteArray& bytes) {
-            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
-            QList<PropertyInspectionRecord> records;
-            records.reserve(read.size());
-            for (const QJsonValue& value : read)
-                records.append(PropertyInspectionRecord::fromJson(value.toObject()));
+            QList<PropertyInspectionRecord> records = bench::plainRecords<PropertyInspectionRecord>(bytes);
             sortNewestFirst(records);
             return records.size();
         });

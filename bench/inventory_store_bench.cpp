@@ -139,11 +139,7 @@ void BM_LocalAll10000(benchmark::State& s)
         QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)),
         [] { return bench::run(InventoryService().all()).size(); },
         [](const QByteArray& bytes) {
-            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
-            QList<InventoryItem> items;
-            items.reserve(read.size());
-            for (const QJsonValue& value : read)
-                items.append(InventoryItem::fromJson(value.toObject()));
+            QList<InventoryItem> items = bench::plainRecords<InventoryItem>(bytes);
             std::stable_sort(items.begin(), items.end(), [](const InventoryItem& a, const InventoryItem& b) {
                 return a.updatedAt > b.updatedAt;
             });

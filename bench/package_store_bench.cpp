@@ -40,11 +40,7 @@ void BM_AllLocal10000(benchmark::State& s)
         PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL)),
         [] { return bench::run(PackageService().all()).size(); },
         [](const QByteArray& bytes) {
-            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
-            QList<PackageRecord> list;
-            list.reserve(read.size());
-            for (const QJsonValue& value : read)
-                list.append(PackageRecord::fromJson(value.toObject()));
+            QList<PackageRecord> list = bench::plainRecords<PackageRecord>(bytes);
             sortNewestFirst(list);
             return list.size();
         });

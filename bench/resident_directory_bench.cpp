@@ -120,11 +120,7 @@ void BM_LoadSaved10000(benchmark::State& s)
         directoryKeyOf(ResidentDirectoryService::BaseKey, QString()), ResidentDirectoryService::encode(list),
         [] { return QCoro::waitFor(ResidentDirectoryService().loadSaved()).size(); },
         [](const QByteArray& bytes) {
-            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
-            QList<Resident> residents;
-            residents.reserve(read.size());
-            for (const QJsonValue& value : read)
-                residents.append(Resident::fromJson(value.toObject()));
+            QList<Resident> residents = bench::plainRecords<Resident>(bytes);
             return residents.size();
         });
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -29,5 +33,17 @@ void coldFirstRead(benchmark::State& s, QTemporaryDir& dir, const std::function<
                    const std::function<void()>& store, const QByteArray& plainBytes,
                    const std::function<qsizetype()>& read,
                    const std::function<qsizetype(const QByteArray&)>& plain);
+
+// The plain reading of a list's stored bytes: one JSON parse, each object made a record by the
+// record's own fromJson.
+template <typename Record> QList<Record> plainRecords(const QByteArray& bytes)
+{
+    const QJsonArray read = QJsonDocument::fromJson(bytes).array();
+    QList<Record> records;
+    records.reserve(read.size());
+    for (const QJsonValue& value : read)
+        records.append(Record::fromJson(value.toObject()));
+    return records;
+}
 
 } // namespace bench
