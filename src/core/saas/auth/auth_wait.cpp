@@ -2,6 +2,8 @@
 
 #include "core/app_context.h"
 
+#include <QTimer>
+
 #include <qcoro/qcorotimer.h>
 
 namespace {
@@ -20,10 +22,16 @@ AuthWait::Fn& slot()
 
 QCoro::Task<void> AuthWait::wait(std::chrono::milliseconds duration)
 {
-    if (const Fn fn = slot())
+    if (const Fn fn = slot()) {
         co_await fn(duration);
-    else
-        co_await QCoro::sleepFor(duration);
+    } else {
+        // A precise timer: a coarse one may be rounded to a wake-up up to 5% before the pause ends.
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        timer.start(duration);
+        co_await timer;
+    }
 }
 
 void AuthWait::setWait(Fn fn)

@@ -4,6 +4,7 @@
 #include "core/saas/auth/auth_wait.h"
 #include "core/saas/tenant/tenant_session.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <chrono>
@@ -140,6 +141,23 @@ TEST_F(AuthServiceLocalTest, SignOutLeavesTheInspectionDatabaseAndTheRememberedO
     runTask(auth.logout());
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-7"));
+}
+
+// The real timer. A local answer never comes sooner than the pause, whenever the pause starts: a
+// timer that may be rounded to a nearby wake-up (up to 5% early) would answer sooner.
+struct LocalSignInPauseTest : SaasFixture {};
+
+TEST_F(LocalSignInPauseTest, ThePauseNeverEndsEarly)
+{
+    for (int start = 0; start < 5; ++start) {
+        // Each pause starts at another point of the clock's milliseconds.
+        runTask(AuthWait::wait(std::chrono::milliseconds(3 * start + 1)));
+        QElapsedTimer clock;
+        clock.start();
+        runTask(AuthWait::wait(AuthWait::LocalSignInPause));
+        EXPECT_GE(clock.nsecsElapsed(), std::chrono::nanoseconds(AuthWait::LocalSignInPause).count())
+            << "pause " << start;
+    }
 }
 
 } // namespace
