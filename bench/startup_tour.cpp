@@ -115,11 +115,13 @@ QCoro::Task<bool> until(std::function<bool()> condition, int timeoutMs = 20000)
 }
 
 // Until a frame drawn with the condition true has been swapped to the screen; `line`, when given,
-// is written from the render thread as that frame is swapped.
+// is written from the render thread as that frame is swapped. The first such frame counts, as for
+// the start-up's own lines: the condition is read as each frame is prepared, not first polled and
+// then waited for in a later frame.
 QCoro::Task<bool> drawnWith(std::function<bool()> condition, QByteArray line = {})
 {
     QQuickWindow* window = mainWindow();
-    if (!window || !co_await until(condition))
+    if (!window)
         co_return false;
     // The condition is read on the window's thread as a frame is prepared, handed to the render
     // thread at the sync (the window's thread waits there) and seen swapped on the render thread.
@@ -142,8 +144,9 @@ QCoro::Task<bool> drawnWith(std::function<bool()> condition, QByteArray line = {
                 say(line);
         },
         Qt::DirectConnection);
+    // Between frames the condition is polled, so a frame is asked for once it holds.
     const bool shown = co_await until([&] {
-        if (!state.prepared)
+        if (!state.prepared && condition())
             window->update();
         return state.shown.load();
     });
