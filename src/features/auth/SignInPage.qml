@@ -14,7 +14,8 @@ FocusScope {
 
     signal signedIn()
     signal setupFinished()
-    // A sign-in is being checked: what follows it can be prepared meanwhile.
+    // A sign-in is being checked: what follows it can be prepared meanwhile. Said once the check
+    // has started (a local check's pause runs from there), not before it.
     signal checkStarted()
 
     readonly property alias signIn: pageState
@@ -27,9 +28,16 @@ FocusScope {
     SignInPageState {
         id: pageState
         onSignedIn: page.signedIn()
-        onBusyChanged: if (busy) page.checkStarted()
+        onBusyChanged: if (busy) checkAnnouncement.restart()
         onNotice: (text, ms) => noticeBar.show(text, ms)
         Component.onCompleted: presetError(RootApp.signInError)
+    }
+
+    // The check's own start (its pause, its key derivation) comes first; this turn is the next one.
+    Timer {
+        id: checkAnnouncement
+        interval: 0
+        onTriggered: if (pageState.busy) page.checkStarted()
     }
 
     StackView {
