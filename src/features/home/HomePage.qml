@@ -31,13 +31,6 @@ Rectangle {
         running: visible
     }
 
-    Loader {
-        objectName: "shellFrame"
-        anchors.fill: parent
-        active: homeState.ready
-        sourceComponent: root.wide ? wideFrame : narrowFrame
-    }
-
     // The module page, which cross-fades when the module changes. The frame shown takes it into
     // its page area.
     StackView {
@@ -79,6 +72,13 @@ Rectangle {
             function onPageChanged() { modulePages.show() }
             function onLevelChanged() { modulePages.show() }
         }
+    }
+
+    Loader {
+        objectName: "shellFrame"
+        anchors.fill: parent
+        active: homeState.ready
+        sourceComponent: root.wide ? wideFrame : narrowFrame
     }
 
     // "Discard the unsaved inspection?" before a way out drops what was typed.
