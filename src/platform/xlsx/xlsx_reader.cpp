@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHash>
 #include <QLocale>
+#include <QThread>
 
 #include <expat.h>
 
@@ -992,9 +993,10 @@ private:
     ElementText m_value;
 };
 
-// A sheet's text of this size or more is read in pieces side by side, at most this many.
+// A sheet's text of this size or more is read in pieces side by side, one a core beside the shared
+// strings' thread, at most this many: more pieces cost more than they win.
 constexpr qsizetype PieceBytes = 256 * 1024;
-constexpr int MaxPieces = 4;
+constexpr int MaxPieces = 6;
 
 // The start of a tag named `name`: "<name" followed by a space, "/" or ">".
 bool tagAt(std::string_view text, size_t at, std::string_view name)
@@ -1068,7 +1070,8 @@ std::vector<size_t> cutsOf(std::string_view xml, int pieces)
 // reads the text as when read whole, less the pieces between.
 std::optional<SheetRows::Rows> readInPieces(std::string_view xml, const SheetContext& context, Budget& budget)
 {
-    const auto pieces = static_cast<int>(std::min<qsizetype>(MaxPieces, std::ssize(xml) / PieceBytes));
+    const auto pieces = static_cast<int>(std::min<qsizetype>(
+        std::min(MaxPieces, QThread::idealThreadCount() - 1), std::ssize(xml) / PieceBytes));
     if (pieces < 2)
         return std::nullopt;
     const std::vector<size_t> cuts = cutsOf(xml, pieces);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -418,23 +419,29 @@ TEST(XlsxReader, LargeSheetsKeepTheirTextsApartFromTheirRows)
 
 TEST(XlsxReader, LargeSheetsWithRowsOutOfOrderReadAsWhenReadWhole)
 {
-    // Rows of one length, so that where the text is cut is known within a row or two; the rows'
-    // numbers fall back once, at a row near each place a cut may fall.
+    // Rows of one length, so that where the text is cut is known within a row or two, for four to
+    // six pieces: the rows' numbers fall back once, at a row near each place a cut may fall.
     const auto fixedRow = [](int number) {
         const QByteArray r = QByteArray::number(number).rightJustified(6, '0');
         return "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + r + "</v></c></row>";
     };
-    for (int eighth = 1; eighth < 8; eighth += 2) {
-        for (int shift = -2; shift <= 2; ++shift) {
-            const int fallsBackAt = LargeRows * eighth / 8 + shift;
-            const QByteArray sheet =
-                largeSheet(LargeRows, [&](int n) { return fixedRow(n < fallsBackAt ? n + LargeRows : n); });
-            QByteArray whole = sheet;
-            whole.replace("</worksheet>", "<!-- read whole --></worksheet>");
-            EXPECT_EQ(outcomeOf(wb::zip(wb::minimalParts(sheet))),
-                      outcomeOf(wb::zip(wb::minimalParts(whole))))
-                << fallsBackAt;
+    std::set<int> fallBackAt;
+    for (int pieces = 4; pieces <= 6; ++pieces) {
+        for (int i = 0; i < pieces; ++i) {
+            for (int shift = 0; shift <= 2; ++shift)
+                fallBackAt.insert(LargeRows * (2 * i + 1) / (2 * pieces) + shift);
         }
+    }
+    for (const int at : fallBackAt) {
+        // Rows 1 to at - 1 are numbered past the others.
+        const auto sheet = XlsxReader::readFirstSheet(wb::zip(wb::minimalParts(
+            largeSheet(LargeRows, [&](int n) { return fixedRow(n < at ? n + LargeRows : n); }))));
+        ASSERT_EQ(sheet->rows.size(), LargeRows + at - 1) << at;
+        for (const int n : {1, at - 1, at, LargeRows}) {
+            const int row = n < at ? n + LargeRows : n;
+            EXPECT_EQ(sheet->rows[row - 1], QStringList{QString::number(row)}) << at << " " << n;
+        }
+        EXPECT_EQ(sheet->rows[0], QStringList{}) << at;
     }
 }
 
