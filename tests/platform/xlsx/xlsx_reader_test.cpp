@@ -417,6 +417,31 @@ TEST(XlsxReader, LargeSheetsKeepTheirTextsApartFromTheirRows)
     EXPECT_EQ(latin1->rows[2], QStringList{QStringLiteral("René")});
 }
 
+TEST(XlsxReader, LargeSheetsAreNotCutInsideAProcessingInstruction)
+{
+    // Processing instructions, long, each with a row at its end, before the rows of the sheet's
+    // first sixth (where the first cut falls) and one before its last row: were the text cut in
+    // one, the rows up to the last would be read as that instruction, and its row as a row.
+    constexpr int Rows = 16000;
+    const auto instruction = [](int n, int padding) {
+        const QByteArray r = QByteArray::number(n);
+        return "<?note " + QByteArray(padding, 'x') + "<row r=\"" + r + "\"><c r=\"C" + r +
+               "\"><v>3</v></c></row>?>";
+    };
+    for (const int padding : {400, 433, 467, 500}) {
+        const QByteArray sheet = largeSheet(Rows, [&](int n) {
+            const bool before = n <= Rows / 6 * 100 / (100 + padding) || n == Rows;
+            return before ? instruction(n, padding) + plainRow(n) : plainRow(n);
+        });
+        ASSERT_GT(sheet.size(), 6 * 256 * 1024);
+        const auto read = XlsxReader::readFirstSheet(wb::zip(wb::minimalParts(sheet)));
+        ASSERT_EQ(read->rows.size(), Rows) << padding;
+        EXPECT_TRUE(std::all_of(read->rows.begin(), read->rows.end(), [](const QStringList& row) {
+            return row.size() == 2;
+        })) << padding;
+    }
+}
+
 TEST(XlsxReader, LargeSheetsWithRowsOutOfOrderReadAsWhenReadWhole)
 {
     // Rows of one length, so that where the text is cut is known within a row or two, for four to
