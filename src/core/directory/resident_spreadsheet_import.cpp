@@ -129,7 +129,8 @@ std::optional<std::pair<QStringView, QStringView>> plainDecimal(const QString& t
 bool isPlaceholderValue(const QString& trimmed)
 {
     static const QSet<QString> placeholders = {u"-"_qs, u"n/a"_qs, u"na"_qs, u"none"_qs, u"unknown"_qs};
-    return trimmed.isEmpty() || placeholders.contains(trimmed.toLower());
+    // None is longer than "unknown": a longer text is not lower-cased to be looked up.
+    return trimmed.isEmpty() || (trimmed.size() <= 7 && placeholders.contains(trimmed.toLower()));
 }
 
 } // namespace
@@ -195,19 +196,19 @@ CellReading<qint64> ResidentSpreadsheetImport::readSquareFootage(const QString& 
     // Plain digits with an optional fraction, as a number cell reads, are split without the pattern.
     QString whole;
     QStringView fraction;
-    bool grouped = false; // written with thousands separators
-    QRegularExpressionMatch m;
+    bool grouped = false;                     // written with thousands separators
+    std::optional<QRegularExpressionMatch> m; // only when the text is no plain number
     if (const std::optional<std::pair<QStringView, QStringView>> plain = plainDecimal(t)) {
         whole = plain->first.toString();
         fraction = plain->second;
     } else {
         m = footage.match(t);
-        if (!m.hasMatch())
+        if (!m->hasMatch())
             return {.unreadable = true};
-        whole = m.captured(1);
+        whole = m->captured(1);
         grouped = whole.contains(u',');
         whole.remove(u',');
-        fraction = m.capturedView(2);
+        fraction = m->capturedView(2);
     }
     if (fraction.size() == 3 && !grouped && whole.size() <= 3)
         return {.unreadable = true};
@@ -290,6 +291,7 @@ ResidentImportResult ResidentSpreadsheetImport::fromSheet(const std::optional<Xl
     result.sheetName = sheet->name;
     result.residents.reserve(rows.size() - headerRow - 1);
     QHash<QString, qsizetype> metadataIndex;
+    metadataIndex.reserve(rows.size() - headerRow - 1);
     for (qsizetype i = headerRow + 1; i < rows.size(); ++i) {
         const QStringList& row = rows[i];
         const QString name = cellAt(row, at[Name]);

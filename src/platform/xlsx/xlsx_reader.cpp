@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHash>
 #include <QLocale>
+#include <QThread>
 
 #include <expat.h>
 
@@ -96,12 +97,18 @@ struct Budget {
     }
 };
 
-// One XML part read with expat, namespaces resolved: a name arrives as "namespace\x01local", or as
-// the local name alone. A document type declaration is refused and every other fault of the XML
-// ends as damaged(). Handlers may throw: the parse stops and parse() throws it, so no exception
-// crosses expat's own frames.
+// One XML part read with expat. Elements reach the handlers by their local names. A document type
+// declaration is refused and every other fault of the XML ends as damaged(). Handlers may throw:
+// the parse stops and parse() throws it, so no exception crosses expat's own frames.
 class XmlPart {
 public:
+    // How names are read. Resolved: namespaces are resolved, and a namespaced attribute arrives as
+    // "namespace\x01local". AsWritten: names come as written, and an element's local name is what
+    // follows its "prefix:"; for the large parts, which are read by local names and unprefixed
+    // attributes alone and so skip expat's work of resolving every name.
+    enum class Names { Resolved, AsWritten };
+
+    explicit XmlPart(Names names = Names::Resolved) : m_names(names) {}
     virtual ~XmlPart() = default;
 
     // Parses what `fill` puts straight into the parser's own buffer (fill(buffer, room) answers
@@ -113,16 +120,7 @@ public:
     // XML's fault, none when the part parsed.
     std::exception_ptr parse(qint64 expected, const std::function<qint64(char* buffer, int room)>& fill)
     {
-        const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-            XML_ParserCreateNS(nullptr, NamespaceSeparator), &XML_ParserFree);
-        if (!parser)
-            throw std::bad_alloc();
-        m_parser = parser.get();
-        m_failure = nullptr;
-        XML_SetUserData(m_parser, this);
-        XML_SetElementHandler(m_parser, &XmlPart::onStart, &XmlPart::onEnd);
-        XML_SetCharacterDataHandler(m_parser, &XmlPart::onText);
-        XML_SetStartDoctypeDeclHandler(m_parser, &XmlPart::onDocumentType);
+        begin();
         bool parsing = true;
         std::unique_ptr<char[]> scratch;
         int room = static_cast<int>(
@@ -130,7 +128,7 @@ public:
         for (bool ended = false; !ended;) {
             char* buffer = nullptr;
             if (parsing) {
-                buffer = static_cast<char*>(XML_GetBuffer(m_parser, room));
+                buffer = static_cast<char*>(XML_GetBuffer(m_parser.get(), room));
                 if (!buffer)
                     throw std::bad_alloc();
             } else {
@@ -148,16 +146,42 @@ public:
                 }
                 filled += static_cast<int>(got);
             }
-            if (parsing && (XML_ParseBuffer(m_parser, filled, ended) != XML_STATUS_OK || m_failure)) {
+            if (parsing && !settle(XML_ParseBuffer(m_parser.get(), filled, ended)))
                 parsing = false;
-                if (!m_failure)
-                    m_failure = std::make_exception_ptr(damaged());
-            }
             room = ParseChunk;
         }
-        m_parser = nullptr;
+        m_parser.reset();
         return m_failure;
     }
+
+    // The same for text held whole, given in pieces: begin() a parser (of text in `encoding`, or in
+    // the one its declaration names), then feed() it the pieces in order, the last one `final`.
+    // feed() answers false once the XML failed, failure() tells why.
+    void begin(const char* encoding = nullptr)
+    {
+        m_parser.reset(m_names == Names::Resolved ? XML_ParserCreateNS(encoding, NamespaceSeparator)
+                                                  : XML_ParserCreate(encoding));
+        if (!m_parser)
+            throw std::bad_alloc();
+        m_failure = nullptr;
+        XML_SetUserData(m_parser.get(), this);
+        XML_SetElementHandler(m_parser.get(), &XmlPart::onStart, &XmlPart::onEnd);
+        XML_SetCharacterDataHandler(m_parser.get(), &XmlPart::onText);
+        XML_SetStartDoctypeDeclHandler(m_parser.get(), &XmlPart::onDocumentType);
+    }
+    bool feed(std::string_view text, bool final)
+    {
+        for (;;) {
+            const size_t size = std::min<size_t>(text.size(), size_t{1} << 30); // expat counts in int
+            const bool last = size == text.size();
+            if (!settle(XML_Parse(m_parser.get(), text.data(), static_cast<int>(size), final && last)))
+                return false;
+            if (last)
+                return true;
+            text.remove_prefix(size);
+        }
+    }
+    std::exception_ptr failure() const { return m_failure; }
 
 protected:
     static constexpr char NamespaceSeparator = '\x01';
@@ -183,15 +207,22 @@ protected:
     }
 
 private:
-    static std::string_view localName(const XML_Char* name)
+    std::string_view localName(const XML_Char* name) const
     {
-        const char* separator = std::strrchr(name, NamespaceSeparator);
+        const char* separator = std::strrchr(name, m_names == Names::Resolved ? NamespaceSeparator : ':');
         return separator ? separator + 1 : name;
     }
     void fail(std::exception_ptr failure)
     {
         m_failure = std::move(failure);
-        XML_StopParser(m_parser, XML_FALSE);
+        XML_StopParser(m_parser.get(), XML_FALSE);
+    }
+    // False once the parse failed, its fault kept.
+    bool settle(XML_Status status)
+    {
+        if (status != XML_STATUS_OK && !m_failure)
+            m_failure = std::make_exception_ptr(damaged());
+        return !m_failure;
     }
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes)
     {
@@ -199,7 +230,7 @@ private:
         if (self->m_failure)
             return;
         try {
-            self->start(localName(name), attributes);
+            self->start(self->localName(name), attributes);
         } catch (...) {
             self->fail(std::current_exception());
         }
@@ -210,7 +241,7 @@ private:
         if (self->m_failure)
             return;
         try {
-            self->end(localName(name));
+            self->end(self->localName(name));
         } catch (...) {
             self->fail(std::current_exception());
         }
@@ -233,7 +264,9 @@ private:
             self->fail(std::make_exception_ptr(documentType()));
     }
 
-    XML_Parser m_parser = nullptr;
+    Names m_names;
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> m_parser{nullptr,
+                                                                                           &XML_ParserFree};
     std::exception_ptr m_failure;
 };
 
@@ -258,6 +291,41 @@ public:
     // The unpacking's faults (a size over the budget, a wrong checksum) come first, then the XML's.
     bool parse(const QString& part, XmlPart& reader)
     {
+        std::exception_ptr failure;
+        const bool found =
+            unpack(part, [&](qint64 expected, const auto& read) { failure = reader.parse(expected, read); });
+        if (failure)
+            std::rethrow_exception(failure);
+        return found;
+    }
+
+    // The part unpacked whole into `out`; false when the package lacks it.
+    bool read(const QString& part, QByteArray& out)
+    {
+        return unpack(part, [&](qint64 expected, const auto& read) {
+            // One byte more than stated, so that a part as long as its header says ends in one buffer.
+            out = QByteArray(std::max<qint64>(expected + 1, ParseChunk), Qt::Uninitialized);
+            qsizetype filled = 0;
+            for (;;) {
+                if (filled == out.size()) // grown within what the budget still allows
+                    out.resize(out.size() +
+                               std::clamp<qint64>(m_budget.bytesLeft.load() + 1, 1,
+                                                  std::max<qsizetype>(out.size() / 2, ParseChunk)));
+                const qint64 got = read(out.data() + filled,
+                                        static_cast<int>(std::min<qsizetype>(out.size() - filled, 1 << 30)));
+                if (got == 0)
+                    break;
+                filled += got;
+            }
+            out.truncate(filled);
+        });
+    }
+
+private:
+    // Calls use(expected, read) with the part open: read(buffer, room) unpacks at most `room` more
+    // bytes into `buffer` and answers how many, 0 at the end.
+    template <typename Use> bool unpack(const QString& part, const Use& use)
+    {
         const auto found = m_names.constFind(part.toLower());
         if (found == m_names.constEnd())
             return false;
@@ -267,26 +335,24 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             throw damaged();
         // The sizes in the zip's headers are the sender's word: count what really comes out. The
-        // stated size only sizes the parser's buffer, within what the budget allows.
+        // stated size only sizes the first buffer, within what the budget allows.
         const qint64 expected =
             std::clamp<qint64>(file.usize(), 0, std::max<qint64>(m_budget.bytesLeft.load(), 0));
-        const std::exception_ptr failure = reader.parse(expected, [&](char* buffer, int room) -> qint64 {
+        const std::function<qint64(char*, int)> read = [&](char* buffer, int room) -> qint64 {
             const qint64 got = file.read(buffer, room);
             if (got < 0)
                 throw damaged();
             m_budget.spendBytes(got);
             return got;
-        });
+        };
+        use(expected, read);
         file.close();
         // A wrong checksum shows only at the close.
         if (file.getZipError() != UNZ_OK)
             throw damaged();
-        if (failure)
-            std::rethrow_exception(failure);
         return true;
     }
 
-private:
     QBuffer m_buffer;
     QuaZip m_zip;
     Budget& m_budget;
@@ -409,7 +475,7 @@ QList<QString> readSharedStrings(Package& package, const QString& part, Budget& 
 {
     class Reader final : public XmlPart {
     public:
-        explicit Reader(Budget& budget) : m_budget(budget) {}
+        explicit Reader(Budget& budget) : XmlPart(Names::AsWritten), m_budget(budget) {}
         QList<QString> strings;
 
     private:
@@ -740,12 +806,36 @@ QString cellText(CellType type, std::string_view value, int style, const SheetCo
 // inline string "is"; other children (a formula "f") only explain it.
 class SheetRows final : public XmlPart {
 public:
-    SheetRows(const SheetContext& context, Budget& budget) : m_context(context), m_budget(budget) {}
-    QList<QStringList> rows;
+    // What was read: `rows[i]` is the sheet's row `first + i`.
+    struct Rows {
+        qint64 first = 0;
+        QList<QStringList> rows;
+        std::vector<SharedCell> sharedCells; // in the order of the text
+    };
+
+    // The cells are taken from `budget` `cellBlock` at a time (1: as they are needed).
+    SheetRows(const SheetContext& context, Budget& budget, qint64 cellBlock = 1)
+        : XmlPart(Names::AsWritten), m_context(context), m_budget(budget), m_cellBlock(cellBlock)
+    {
+    }
+
+    // From here on, reads a piece of the rows: from a row's start, every row with its number, none
+    // before the piece's first. A row that breaks that ends the parse as damaged().
+    void beginPiece()
+    {
+        m_out = Rows();
+        m_out.first = -1; // the piece's first row, once read
+        m_piece = true;
+        m_row = -1;
+    }
+    // Inside "sheetData", between its rows.
+    bool betweenRows() const { return m_inSheetData && m_cellDepth == 0 && m_depth == m_sheetDataDepth; }
+    Rows take() { return std::move(m_out); }
 
 private:
     void start(std::string_view name, Attributes attributes) override
     {
+        ++m_depth;
         if (m_cellDepth > 0) {
             ++m_cellDepth;
             if (m_value.active())
@@ -758,6 +848,7 @@ private:
         }
         if (name == "sheetData") {
             m_inSheetData = true;
+            m_sheetDataDepth = m_depth;
             return;
         }
         if (!m_inSheetData)
@@ -770,6 +861,7 @@ private:
 
     void end(std::string_view name) override
     {
+        --m_depth;
         if (m_cellDepth > 0) {
             if (m_value.active())
                 m_value.end();
@@ -791,6 +883,8 @@ private:
     {
         const std::string_view r = attribute(attributes, "r");
         if (r.empty()) {
+            if (m_piece) // its number follows from rows outside the piece
+                throw damaged();
             ++m_row;
         } else {
             qint64 number = 0;
@@ -807,9 +901,14 @@ private:
         }
         if (m_row >= MaxRows)
             throw damaged();
-        if (m_row >= rows.size()) {
-            m_budget.spendCells(m_row + 1 - rows.size());
-            rows.resize(m_row + 1);
+        if (m_out.first < 0)
+            m_out.first = m_row;
+        else if (m_row < m_out.first)
+            throw damaged(); // a row of an earlier piece
+        const qint64 index = m_row - m_out.first;
+        if (index >= m_out.rows.size()) {
+            spendCells(index + 1 - m_out.rows.size());
+            m_out.rows.resize(index + 1);
         }
         m_column = -1;
     }
@@ -848,9 +947,9 @@ private:
 
     void endCell()
     {
-        QStringList& row = rows[m_row];
+        QStringList& row = m_out.rows[m_row - m_out.first];
         if (m_column >= row.size()) {
-            m_budget.spendCells(m_column + 1 - row.size());
+            spendCells(m_column + 1 - row.size());
             row.resize(m_column + 1);
         }
         if (!m_hasValue)
@@ -859,19 +958,31 @@ private:
             const std::optional<int> index = toInt(m_value.value());
             if (!index || *index < 0)
                 throw damaged();
-            sharedCells.push_back({m_row, m_column, *index});
+            m_out.sharedCells.push_back({m_row, m_column, *index});
         } else {
             row[m_column] = cellText(m_type, m_value.value(), m_style, m_context);
         }
     }
 
-public:
-    std::vector<SharedCell> sharedCells;
+    void spendCells(qint64 count)
+    {
+        if (count > m_cellsTaken) {
+            const qint64 take = std::max(count - m_cellsTaken, m_cellBlock);
+            m_budget.spendCells(take);
+            m_cellsTaken += take;
+        }
+        m_cellsTaken -= count;
+    }
 
-private:
     const SheetContext& m_context;
     Budget& m_budget;
+    const qint64 m_cellBlock;
+    qint64 m_cellsTaken = 0; // taken from the budget, not yet spent
+    Rows m_out;
+    bool m_piece = false;
     bool m_inSheetData = false;
+    int m_depth = 0; // of elements
+    int m_sheetDataDepth = 0;
     qint64 m_row = -1;
     qint64 m_column = -1;
     // Within a cell: 1 at the cell's own level, 2 in its children, and so on.
@@ -882,29 +993,180 @@ private:
     ElementText m_value;
 };
 
+// A sheet's text of this size or more is read in pieces side by side, one a core beside the shared
+// strings' thread, at most this many: more pieces cost more than they win.
+constexpr qsizetype PieceBytes = 256 * 1024;
+constexpr int MaxPieces = 6;
+
+// The start of a tag named `name`: "<name" followed by a space, "/" or ">".
+bool tagAt(std::string_view text, size_t at, std::string_view name)
+{
+    if (text.compare(at + 1, name.size(), name) != 0 || text[at] != '<' ||
+        at + 1 + name.size() >= text.size())
+        return false;
+    const char next = text[at + 1 + name.size()];
+    return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/' || next == '>';
+}
+
+// Where a sheet's text can be cut into `pieces` pieces read apart: before a "<row" start tag near
+// each piece's middle. None when a "<row" could be something else than a row's start tag: when the
+// text holds a comment, a CDATA section or a processing instruction (after the XML declaration),
+// or is in another encoding than UTF-8. Everywhere else a "<" starts a tag.
+std::vector<size_t> cutsOf(std::string_view xml, int pieces)
+{
+    size_t from = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (xml.substr(from).starts_with("<?xml")) {
+        const size_t declarationEnd = xml.find("?>", from);
+        if (declarationEnd == std::string_view::npos)
+            return {};
+        std::string_view declaration = xml.substr(from, declarationEnd - from);
+        if (const size_t encoding = declaration.find("encoding"); encoding != std::string_view::npos) {
+            declaration.remove_prefix(encoding + 8);
+            const auto skipSpace = [&] {
+                while (!declaration.empty() && (declaration.front() == ' ' || declaration.front() == '\t' ||
+                                                declaration.front() == '\r' || declaration.front() == '\n'))
+                    declaration.remove_prefix(1);
+            };
+            skipSpace();
+            if (!declaration.starts_with('='))
+                return {};
+            declaration.remove_prefix(1);
+            skipSpace();
+            if (declaration.size() < 7 || (declaration[0] != '"' && declaration[0] != '\'') ||
+                declaration[6] != declaration[0] ||
+                QByteArrayView(declaration.substr(1, 5)).compare("UTF-8", Qt::CaseInsensitive) != 0)
+                return {};
+        }
+        from = declarationEnd + 2;
+    } else if (!xml.substr(from).starts_with('<')) {
+        return {};
+    }
+    // "<!" and "<?" found through their rarer second character.
+    for (const char marker : {'!', '?'}) {
+        for (const char* at = xml.data() + from;
+             (at = static_cast<const char*>(std::memchr(at, marker, xml.data() + xml.size() - at))); ++at) {
+            if (at[-1] == '<')
+                return {};
+        }
+    }
+    std::vector<size_t> cuts;
+    for (int i = 0; i < pieces; ++i) {
+        size_t at =
+            from + (xml.size() - from) * static_cast<size_t>(2 * i + 1) / static_cast<size_t>(2 * pieces);
+        while ((at = xml.find("<row", at)) != std::string_view::npos && !tagAt(xml, at, "row"))
+            ++at;
+        if (at == std::string_view::npos)
+            break;
+        if (cuts.empty() || at > cuts.back())
+            cuts.push_back(at);
+    }
+    return cuts;
+}
+
+// The rows of a sheet's text read in pieces on threads of their own; none when the text cannot be
+// cut, or a piece cannot be read on its own (it is then read whole, which tells its faults in their
+// order). The pieces between the cuts are read each inside a "sheetData" of its own, so each is
+// whole rows; the text before the first cut and after the last go through one parser, which so
+// reads the text as when read whole, less the pieces between.
+std::optional<SheetRows::Rows> readInPieces(std::string_view xml, const SheetContext& context, Budget& budget)
+{
+    const auto pieces = static_cast<int>(std::min<qsizetype>(
+        std::min(MaxPieces, QThread::idealThreadCount() - 1), std::ssize(xml) / PieceBytes));
+    if (pieces < 2)
+        return std::nullopt;
+    const std::vector<size_t> cuts = cutsOf(xml, pieces);
+    if (cuts.size() < 2)
+        return std::nullopt;
+    // Counted apart, so that a reading given up has spent none of the budget; taken in blocks, so
+    // that the pieces seldom wait on one another.
+    constexpr qint64 CellBlock = 4096;
+    Budget cells{0, budget.cellsLeft.load(), 0, budget.maxCells};
+    std::vector<std::future<std::optional<SheetRows::Rows>>> between;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        between.push_back(
+            std::async(std::launch::async, [&, piece = xml.substr(cuts[i], cuts[i + 1] - cuts[i])] {
+                SheetRows reader(context, cells, CellBlock);
+                reader.begin("UTF-8");
+                reader.beginPiece();
+                std::optional<SheetRows::Rows> rows;
+                if (reader.feed("<sheetData>", false) && reader.feed(piece, false) &&
+                    reader.feed("</sheetData>", true))
+                    rows = reader.take();
+                return rows;
+            }));
+    }
+    std::vector<SheetRows::Rows> parts;
+    bool read = false;
+    {
+        SheetRows reader(context, cells, CellBlock);
+        reader.begin();
+        if (reader.feed(xml.substr(0, cuts.front()), false) && reader.betweenRows()) {
+            parts.push_back(reader.take());
+            reader.beginPiece();
+            read = reader.feed(xml.substr(cuts.back()), true);
+        }
+        for (auto& piece : between) {
+            std::optional<SheetRows::Rows> rows = piece.get();
+            read = read && rows;
+            if (rows)
+                parts.push_back(*std::move(rows));
+        }
+        if (!read)
+            return std::nullopt;
+        parts.push_back(reader.take());
+    }
+    SheetRows::Rows out = std::move(parts.front());
+    for (auto part = parts.begin() + 1; part != parts.end(); ++part) {
+        if (part->first < out.rows.size()) // rows out of order across pieces
+            return std::nullopt;
+        out.rows.reserve(part->first + part->rows.size());
+        out.rows.resize(part->first);
+        for (QStringList& row : part->rows)
+            out.rows.append(std::move(row));
+        out.sharedCells.insert(out.sharedCells.end(), part->sharedCells.begin(), part->sharedCells.end());
+    }
+    // What reading it whole would have spent: every row and every cell up to each row's last.
+    qint64 spent = out.rows.size();
+    for (const QStringList& row : std::as_const(out.rows))
+        spent += row.size();
+    budget.spendCells(spent);
+    return out;
+}
+
 // The sheet's rows, each shared string cell filled in from `sharedStrings`, read meanwhile on
 // another thread (the sheet is the larger part, the shared strings the next): the sheet's
 // faults come after the shared strings', as when one was read after the other.
 QList<QStringList> readRows(Package& package, const QString& part, const SheetContext& context,
                             std::future<QList<QString>>& sharedStrings, Budget& budget)
 {
-    std::optional<SheetRows> reader;
+    SheetRows::Rows rows;
     std::exception_ptr failure;
     try {
-        reader.emplace(context, budget);
-        package.parse(part, *reader);
+        QByteArray xml;
+        if (package.read(part, xml)) {
+            const std::string_view text(xml.constData(), static_cast<size_t>(xml.size()));
+            if (std::optional<SheetRows::Rows> pieces = readInPieces(text, context, budget)) {
+                rows = *std::move(pieces);
+            } else {
+                SheetRows reader(context, budget);
+                reader.begin();
+                if (!reader.feed(text, true))
+                    std::rethrow_exception(reader.failure());
+                rows = reader.take();
+            }
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     const QList<QString> strings = sharedStrings.get();
     if (failure)
         std::rethrow_exception(failure);
-    for (const SharedCell& cell : reader->sharedCells) {
+    for (const SharedCell& cell : rows.sharedCells) {
         if (cell.index >= strings.size())
             throw damaged();
-        reader->rows[cell.row][cell.column] = strings[cell.index];
+        rows.rows[cell.row][cell.column] = strings[cell.index];
     }
-    return std::move(reader->rows);
+    return std::move(rows.rows);
 }
 
 // The sheets in workbook order, and the date system.

@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -300,4 +305,191 @@ TEST(XlsxReader, HostileInputsEndInASentenceOrAPlainReading)
     };
     for (const auto& c : cases)
         EXPECT_EQ(outcomeOf(c.bytes), c.outcome) << c.what;
+}
+
+// ---- Large sheets, read in pieces side by side ----
+
+namespace {
+
+// A sheet large enough to be read in pieces: rows 1 to `rows`, each written by `row`.
+QByteArray largeSheet(int rows, const std::function<QByteArray(int)>& row,
+                      const QByteArray& declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)")
+{
+    QByteArray data;
+    for (int n = 1; n <= rows; ++n)
+        data += row(n);
+    return declaration + "<worksheet " + SheetNs + "><sheetData>" + data + "</sheetData></worksheet>";
+}
+
+QByteArray plainRow(int n)
+{
+    const QByteArray r = QByteArray::number(n);
+    return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>Resident " + r +
+           "</t></is></c><c r=\"B" + r + "\"><v>" + r + ".5</v></c></row>";
+}
+
+constexpr int LargeRows = 25000;
+
+} // namespace
+
+TEST(XlsxReader, LargeSheetsReadAsWhenReadWhole)
+{
+    const auto withRow = [](int at, const QByteArray& text) {
+        return [=](int n) { return n == at ? text : plainRow(n); };
+    };
+    const struct {
+        const char* what;
+        std::function<QByteArray(int)> row;
+    } cases[] = {
+        {"rows as a spreadsheet program writes them", plainRow},
+        {"rows without numbers",
+         [](int n) {
+             return "<row><c><v>" + QByteArray::number(n) + "</v></c><c t=\"b\"><v>1</v></c></row>";
+         }},
+        {"rows in reverse order", [](int n) { return plainRow(LargeRows + 1 - n); }},
+        {"a row numbered as an earlier one", withRow(LargeRows - 10, plainRow(5))},
+        // Half the "<row" tags are inside cells, where they are only text's markup.
+        {"a row inside every cell",
+         [](int n) {
+             const QByteArray r = QByteArray::number(n);
+             return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><row r=\"" + r +
+                    "\"><c><v>1</v></c></row><t>x</t></is></c></row>";
+         }},
+        {"a damaged cell reference in the middle",
+         withRow(LargeRows / 2, R"(<row r="1"><c r="1A"><v>1</v></c></row>)")},
+        {"a row left open in the middle",
+         withRow(LargeRows / 2, "<row r=\"10000\"><c r=\"A10000\"><v>1</v></c>")},
+        {"a stray end tag in the middle", withRow(LargeRows / 2, "</row>")},
+        {"an undeclared entity in the middle",
+         withRow(LargeRows / 2, R"(<row r="10000"><c r="A10000" t="str"><v>&y;</v></c></row>)")},
+    };
+    for (const auto& c : cases) {
+        const QByteArray sheet = largeSheet(LargeRows, c.row);
+        ASSERT_GT(sheet.size(), 1024 * 1024) << c.what;
+        // A comment after the rows keeps the sheet from being cut into pieces.
+        QByteArray whole = sheet;
+        whole.replace("</worksheet>", "<!-- read whole --></worksheet>");
+        const QString read = outcomeOf(wb::zip(wb::minimalParts(sheet)));
+        EXPECT_EQ(read, outcomeOf(wb::zip(wb::minimalParts(whole)))) << c.what;
+        EXPECT_GT(read.size(), 0) << c.what;
+    }
+    const auto sheet = XlsxReader::readFirstSheet(wb::zip(wb::minimalParts(largeSheet(LargeRows, plainRow))));
+    ASSERT_EQ(sheet->rows.size(), LargeRows);
+    EXPECT_EQ(sheet->rows[12344], (QStringList{"Resident 12345", "12345.5"}));
+}
+
+TEST(XlsxReader, LargeSheetsKeepTheirTextsApartFromTheirRows)
+{
+    // Before some rows a comment, a processing instruction or a CDATA section, long, with a row
+    // at its end: where the reader looks for a row to cut the text at, it meets one of those first
+    // as often as a row. Were it read, its row would have a third cell.
+    constexpr int Rows = 6000;
+    const QByteArray padding(400, 'x');
+    const auto noRow = [](int n) {
+        const QByteArray r = QByteArray::number(n);
+        return "<row r=\"" + r + "\"><c r=\"C" + r + "\"><v>3</v></c></row>";
+    };
+    for (const auto& [open, close] :
+         {std::pair<QByteArray, QByteArray>{"<!-- ", " -->"}, {"<?note ", "?>"}, {"<![CDATA[", "]]>"}}) {
+        for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+            const QByteArray sheet = largeSheet(Rows, [&](int n) {
+                const bool before = ((static_cast<quint32>(n) ^ seed) * 2654435761u) >> 31 != 0;
+                return before ? open + padding + noRow(n) + close + plainRow(n) : plainRow(n);
+            });
+            ASSERT_GT(sheet.size(), 1024 * 1024);
+            const auto read = XlsxReader::readFirstSheet(wb::zip(wb::minimalParts(sheet)));
+            ASSERT_EQ(read->rows.size(), Rows) << open.constData() << seed;
+            EXPECT_TRUE(std::all_of(read->rows.begin(), read->rows.end(),
+                                    [](const QStringList& row) { return row.size() == 2; }))
+                << open.constData() << seed;
+        }
+    }
+
+    // In another encoding than UTF-8 the bytes of a "<row" need not be one.
+    const auto latin1Row = [](int n) {
+        return n == 3
+                   ? QByteArray("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Ren\xE9</t></is></c></row>")
+                   : plainRow(n);
+    };
+    const auto latin1 = XlsxReader::readFirstSheet(wb::zip(wb::minimalParts(
+        largeSheet(LargeRows, latin1Row, R"(<?xml version="1.0" encoding="ISO-8859-1"?>)"))));
+    ASSERT_EQ(latin1->rows.size(), LargeRows);
+    EXPECT_EQ(latin1->rows[2], QStringList{QStringLiteral("René")});
+}
+
+TEST(XlsxReader, LargeSheetsAreNotCutInsideAProcessingInstruction)
+{
+    // Processing instructions, long, each with a row at its end, before the rows of the sheet's
+    // first sixth (where the first cut falls) and one before its last row: were the text cut in
+    // one, the rows up to the last would be read as that instruction, and its row as a row.
+    constexpr int Rows = 16000;
+    const auto instruction = [](int n, int padding) {
+        const QByteArray r = QByteArray::number(n);
+        return "<?note " + QByteArray(padding, 'x') + "<row r=\"" + r + "\"><c r=\"C" + r +
+               "\"><v>3</v></c></row>?>";
+    };
+    for (const int padding : {400, 433, 467, 500}) {
+        const QByteArray sheet = largeSheet(Rows, [&](int n) {
+            const bool before = n <= Rows / 6 * 100 / (100 + padding) || n == Rows;
+            return before ? instruction(n, padding) + plainRow(n) : plainRow(n);
+        });
+        ASSERT_GT(sheet.size(), 6 * 256 * 1024);
+        const auto read = XlsxReader::readFirstSheet(wb::zip(wb::minimalParts(sheet)));
+        ASSERT_EQ(read->rows.size(), Rows) << padding;
+        EXPECT_TRUE(std::all_of(read->rows.begin(), read->rows.end(), [](const QStringList& row) {
+            return row.size() == 2;
+        })) << padding;
+    }
+}
+
+TEST(XlsxReader, LargeSheetsWithRowsOutOfOrderReadAsWhenReadWhole)
+{
+    // Rows of one length, so that where the text is cut is known within a row or two, for four to
+    // six pieces: the rows' numbers fall back once, at a row near each place a cut may fall.
+    const auto fixedRow = [](int number) {
+        const QByteArray r = QByteArray::number(number).rightJustified(6, '0');
+        return "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + r + "</v></c></row>";
+    };
+    std::set<int> fallBackAt;
+    for (int pieces = 4; pieces <= 6; ++pieces) {
+        for (int i = 0; i < pieces; ++i) {
+            for (int shift = 0; shift <= 2; ++shift)
+                fallBackAt.insert(LargeRows * (2 * i + 1) / (2 * pieces) + shift);
+        }
+    }
+    for (const int at : fallBackAt) {
+        // Rows 1 to at - 1 are numbered past the others.
+        const auto sheet = XlsxReader::readFirstSheet(wb::zip(wb::minimalParts(
+            largeSheet(LargeRows, [&](int n) { return fixedRow(n < at ? n + LargeRows : n); }))));
+        ASSERT_EQ(sheet->rows.size(), LargeRows + at - 1) << at;
+        for (const int n : {1, at - 1, at, LargeRows}) {
+            const int row = n < at ? n + LargeRows : n;
+            EXPECT_EQ(sheet->rows[row - 1], QStringList{QString::number(row)}) << at << " " << n;
+        }
+        EXPECT_EQ(sheet->rows[0], QStringList{}) << at;
+    }
+}
+
+TEST(XlsxReader, LargeSheetsSpendTheirCellsAsWhenReadWhole)
+{
+    // Every row and every cell up to a row's last: two cells in each row.
+    const QByteArray bytes = wb::zip(wb::minimalParts(largeSheet(LargeRows, plainRow)));
+    XlsxReader::Limits limits;
+    limits.maxCells = 3 * LargeRows;
+    EXPECT_EQ(refusalOf(bytes, limits), QStringLiteral("(read)"));
+    limits.maxCells = 3 * LargeRows - 1;
+    EXPECT_EQ(refusalOf(bytes, limits),
+              QStringLiteral("The workbook has too many cells to import (over %1).").arg(limits.maxCells));
+}
+
+TEST(XlsxReader, SheetsAndSharedStringsAreReadByLocalNames)
+{
+    // The rows and shared strings are read by their elements' local names, whatever the prefix;
+    // a prefix that was never declared is read the same.
+    const QByteArray main = "\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray sheet = "<x:worksheet xmlns:x=" + main +
+                             R"(><x:sheetData><x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c>)"
+                             R"(<y:c r="B1"><y:v>2</y:v></y:c></x:row></x:sheetData></x:worksheet>)";
+    const QByteArray strings = "<s:sst xmlns:s=" + main + "><s:si><s:t>Unit</s:t></s:si></s:sst>";
+    EXPECT_EQ(outcomeOf(wb::zip(wb::minimalParts(sheet, strings))), QStringLiteral("Unit|2"));
 }
