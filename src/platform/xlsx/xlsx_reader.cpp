@@ -994,7 +994,7 @@ private:
 };
 
 // A sheet's text of this size or more is read in pieces side by side, one a core beside the shared
-// strings' thread, at most this many: more pieces cost more than they win.
+// strings' thread (two on two cores), at most this many: more pieces cost more than they win.
 constexpr qsizetype PieceBytes = 256 * 1024;
 constexpr int MaxPieces = 6;
 
@@ -1070,8 +1070,10 @@ std::vector<size_t> cutsOf(std::string_view xml, int pieces)
 // reads the text as when read whole, less the pieces between.
 std::optional<SheetRows::Rows> readInPieces(std::string_view xml, const SheetContext& context, Budget& budget)
 {
+    // One core is left to the shared strings, except on two: a piece beside them there still pays.
+    const int cores = QThread::idealThreadCount();
     const auto pieces = static_cast<int>(std::min<qsizetype>(
-        std::min(MaxPieces, QThread::idealThreadCount() - 1), std::ssize(xml) / PieceBytes));
+        std::clamp(cores - 1, std::min(cores, 2), MaxPieces), std::ssize(xml) / PieceBytes));
     if (pieces < 2)
         return std::nullopt;
     const std::vector<size_t> cuts = cutsOf(xml, pieces);
