@@ -1,20 +1,24 @@
 // The dashboard's first local-mode load after a start over a large property: 5,000 residents,
-// 10,000 work orders and 10,000 parcels (the store file opened, the directory, the apartment
-// numbers, the inspections, the orders and the parcels read through their stores, the figures
-// applied), beside the same figures made plainly: the three lists' stored JSON texts read from
-// files, parsed with QJsonDocument and counted in loops. `ratio` is the page's / the plain one's. Not part of
-// ctest. Run: build/bench/dashboard_bench
+// 10,000 work orders, 10,000 parcels and 2,000 apartment inspections of 61 checklist items (the
+// store file and the inspection file opened, the directory, the apartment numbers, the
+// inspections, the orders and the parcels read through their stores, the figures applied),
+// beside the same figures made plainly: the four lists' stored JSON texts read from files (the
+// inspections' rows as one JSON file would keep them, each payload the object its text holds),
+// parsed with QJsonDocument and counted in loops. `ratio` is the page's / the plain one's. Not
+// part of ctest. Run: build/bench/dashboard_bench
 
 #include "against_reference.h"
 #include "bench_workspace.h"
 #include "core/app_context.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/front_desk/package_service.h"
+#include "core/inspections/inspection_database_service.h"
 #include "core/work_orders/work_order_service.h"
 #include "durable_write.h"
 #include "features/dashboard/dashboard_page_state.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
+#include "sample_inspections.h"
 #include "sample_parcels.h"
 
 #include <QFile>
@@ -30,6 +34,8 @@
 #include <utility>
 
 namespace {
+
+constexpr int Inspections = 2000;
 
 QList<Resident> sampleResidents(int count)
 {
@@ -75,13 +81,15 @@ struct PlainFigures {
     int apartments = 0;
     int open = 0;
     int awaiting = 0;
+    int inspections = 0;
 };
 
-// The three lists as their stores write them.
+// The three lists as their stores write them, and the inspections' rows as one JSON file keeps them.
 struct StoredTexts {
     QString residents;
     QString orders;
     QString parcels;
+    QByteArray inspections;
 };
 
 QJsonArray listOf(const QString& path)
@@ -92,11 +100,12 @@ QJsonArray listOf(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).array();
 }
 
-// The three lists' files, as their stores encode them.
+// The four lists' files.
 struct StoredFiles {
     QString residents;
     QString orders;
     QString parcels;
+    QString inspections;
 };
 
 PlainFigures plainFigures(const StoredFiles& files)
@@ -110,6 +119,8 @@ PlainFigures plainFigures(const StoredFiles& files)
         f.open += v.toObject().value(QStringLiteral("status")).toString() != QLatin1String("Completed");
     for (const QJsonValue& v : listOf(files.parcels))
         f.awaiting += v.toObject().value(QStringLiteral("status")).toString() == QLatin1String("Received");
+    for (const QJsonValue& v : listOf(files.inspections))
+        f.inspections += v.toObject().value(QStringLiteral("payload")).isObject();
     return f;
 }
 
@@ -119,31 +130,40 @@ void BM_LocalLoad(benchmark::State& s)
 {
     QTemporaryDir dir;
     bench::installParcelHome(dir);
+    QList<QVariantMap> inspectionRows;
+    for (int i = 0; i < Inspections; ++i)
+        inspectionRows.append(bench::storedInspectionRow(bench::sampleInspection(i)));
     const StoredTexts texts{ResidentDirectoryService::encode(sampleResidents(5000)),
                             WorkOrderService::encode(sampleOrders(10000)),
-                            PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL))};
+                            PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL)),
+                            bench::plainInspectionRows(inspectionRows)};
     PreferencesStore& prefs = Environment::current().prefs();
     prefs.setString(ResidentDirectoryService::BaseKey + QStringLiteral(".local"), texts.residents);
     prefs.setString(WorkOrderService::LocalKey, texts.orders);
     prefs.setString(PackageService::BaseKey + QStringLiteral(".local"), texts.parcels);
+    bench::insertInspectionRows(QCoro::waitFor(InspectionDatabaseService::shared().database()),
+                                inspectionRows);
     {
-        // The lists move into rows and the inspection file is made once, before the timing.
+        // The lists move into rows once, before the timing.
         DashboardPageState page;
         bench::run(page.load());
     }
     AppContext::uninstall();
-    const StoredFiles files{dir.filePath(QStringLiteral("residents.json")),
-                            dir.filePath(QStringLiteral("orders.json")),
-                            dir.filePath(QStringLiteral("parcels.json"))};
-    for (const auto& [path, text] :
-         {std::pair{&files.residents, &texts.residents}, std::pair{&files.orders, &texts.orders},
-          std::pair{&files.parcels, &texts.parcels}}) {
-        if (!bench::durableWrite(*path, text->toUtf8()))
+    const StoredFiles files{
+        dir.filePath(QStringLiteral("residents.json")), dir.filePath(QStringLiteral("orders.json")),
+        dir.filePath(QStringLiteral("parcels.json")), dir.filePath(QStringLiteral("inspections.json"))};
+    for (const auto& [path, bytes] :
+         {std::pair{&files.residents, texts.residents.toUtf8()},
+          std::pair{&files.orders, texts.orders.toUtf8()}, std::pair{&files.parcels, texts.parcels.toUtf8()},
+          std::pair{&files.inspections, texts.inspections}}) {
+        if (!bench::durableWrite(*path, bytes))
             throw std::runtime_error("the reference files could not be written");
     }
     int residents = 0;
     qsizetype orders = 0;
     qsizetype parcels = 0;
+    int inspections = 0;
+    int plainInspections = 0;
     bench::againstReference(
         s, "plain_parse",
         [&] {
@@ -155,14 +175,24 @@ void BM_LocalLoad(benchmark::State& s)
                 residents = page.residentCount();
                 orders = page.workOrders().size();
                 parcels = page.parcels().size();
+                inspections = page.inspectionCount();
             });
             AppContext::uninstall();
             return ms;
         },
-        [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(plainFigures(files).apartments); }); });
+        [&] {
+            return bench::elapsedMs([&] {
+                const PlainFigures plain = plainFigures(files);
+                benchmark::DoNotOptimize(plain.apartments);
+                plainInspections = plain.inspections;
+            });
+        });
+    if (inspections != Inspections || plainInspections != Inspections)
+        s.SkipWithError("the inspections were not all counted");
     s.counters["residents"] = residents;
     s.counters["orders"] = double(orders);
     s.counters["parcels"] = double(parcels);
+    s.counters["inspections"] = inspections;
 }
 BENCHMARK(BM_LocalLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 

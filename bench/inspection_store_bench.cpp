@@ -22,6 +22,7 @@
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
 #include "rest_replay.h"
+#include "sample_inspections.h"
 #include "straight_rows.h"
 
 #include <QFile>
@@ -42,45 +43,12 @@
 namespace {
 
 constexpr int Inspections = 2000;
-constexpr int Sections = 8;
-constexpr int Items = 61;
-
-QJsonObject payload(int n)
-{
-    QJsonObject items;
-    for (int i = 0; i < Items; ++i) {
-        const QString section = QStringLiteral("SECTION %1").arg(i % Sections);
-        const QString item = QStringLiteral("Item %1").arg(i);
-        const bool defect = (i + n) % 17 == 0;
-        items.insert(
-            section + QStringLiteral("::") + item,
-            QJsonObject{{QStringLiteral("section"), section},
-                        {QStringLiteral("item"), item},
-                        {QStringLiteral("status"),
-                         defect ? QStringLiteral("Defect") : QStringLiteral("Satisfactory")},
-                        {QStringLiteral("description"), defect ? QStringLiteral("Loose hinge") : QString()},
-                        {QStringLiteral("actionRequired"), defect ? QStringLiteral("Tighten") : QString()},
-                        {QStringLiteral("photos"), QJsonArray()}});
-    }
-    return {{QStringLiteral("version"), 2},
-            {QStringLiteral("inspectionType"), QStringLiteral("Move In Inspection")},
-            {QStringLiteral("items"), items}};
-}
+using bench::insertInspectionRows;
+using bench::storedInspectionRow;
 
 InspectionDraft draft(int n)
 {
-    InspectionDraft d;
-    const qint64 created = 1736521200000000LL + qint64(n) * 3600 * 1000000;
-    d.apartmentNumber = QString::number(100 * (2 + n % 30) + n % 12);
-    d.id = QStringLiteral("%1_%2").arg(created).arg(d.apartmentNumber);
-    d.residentName = QStringLiteral("Resident %1").arg(n);
-    d.inspector = QStringLiteral("Inspector");
-    d.inspectedAt = InspectionDateTime::Instant(std::chrono::microseconds(created + 600000000));
-    d.total = Items;
-    d.satisfactory = Items - 4;
-    d.defects = 4;
-    d.payload = payload(n);
-    return d;
+    return bench::sampleInspection(n);
 }
 
 // A home in a temporary folder; its network records what the client sends, when one is given.
@@ -132,56 +100,6 @@ BENCHMARK(BM_InspectionListLocal)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 // --- the first read after a start ---
 
-// The row a save writes for the draft, as the file's columns hold it.
-QVariantMap storedRow(const InspectionDraft& d)
-{
-    QJsonObject payloadObject = d.payload;
-    const QString when = InspectionDateTime::toStorage(d.inspectedAt);
-    payloadObject.insert(QStringLiteral("inspectedAtUtc"), when);
-    return {{QStringLiteral("id"), d.id},
-            {QStringLiteral("apartment_number"), d.apartmentNumber},
-            {QStringLiteral("resident_name"), d.residentName},
-            {QStringLiteral("inspector"), d.inspector},
-            {QStringLiteral("inspected_at"), when},
-            {QStringLiteral("total"), d.total},
-            {QStringLiteral("satisfactory"), d.satisfactory},
-            {QStringLiteral("defects"), d.defects},
-            {QStringLiteral("na"), d.na},
-            {QStringLiteral("payload"),
-             QString::fromUtf8(QJsonDocument(payloadObject).toJson(QJsonDocument::Compact))}};
-}
-
-const QStringList RowColumns{
-    QStringLiteral("id"),           QStringLiteral("apartment_number"), QStringLiteral("resident_name"),
-    QStringLiteral("inspector"),    QStringLiteral("inspected_at"),     QStringLiteral("total"),
-    QStringLiteral("satisfactory"), QStringLiteral("defects"),          QStringLiteral("na"),
-    QStringLiteral("payload")};
-
-// Writes the rows into the file's table in one transaction, past the store.
-void insertRows(const QString& path, const QList<QVariantMap>& rows)
-{
-    const QString name = QStringLiteral("bench-rows");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open() || !db.transaction())
-            throw std::runtime_error("the inspection file could not be opened");
-        QSqlQuery q(db);
-        q.prepare(
-            QStringLiteral("INSERT OR REPLACE INTO inspections (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(RowColumns.join(QStringLiteral(", "))));
-        for (const QVariantMap& row : rows) {
-            for (const QString& column : RowColumns)
-                q.addBindValue(row.value(column));
-            if (!q.exec())
-                throw std::runtime_error("an inspection row could not be written");
-        }
-        if (!db.commit())
-            throw std::runtime_error("the inspection rows could not be committed");
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 // The first read of 10,000 inspections after a start (the file opened, every row read and made a
 // record, newest first), against a plain parse of the same rows kept as one JSON file (the row's
 // columns, the payload as the object its text holds), each object made a record, newest first.
@@ -192,21 +110,13 @@ void BM_InspectionAllLocal10000(benchmark::State& s)
     for (int i = 0; i < 10000; ++i) {
         InspectionDraft d = draft(i);
         d.id = QStringLiteral("%1_%2").arg(1700000000000000LL + qint64(i) * 1000003).arg(d.apartmentNumber);
-        rows.append(storedRow(d));
-    }
-    QJsonArray plainRows;
-    for (const QVariantMap& row : std::as_const(rows)) {
-        QJsonObject object = QJsonObject::fromVariantMap(row);
-        object.insert(
-            QStringLiteral("payload"),
-            QJsonDocument::fromJson(row.value(QStringLiteral("payload")).toString().toUtf8()).object());
-        plainRows.append(object);
+        rows.append(storedInspectionRow(d));
     }
     QTemporaryDir dir;
     bench::coldFirstRead(
         s, dir, [&] { bench::installHome(dir); },
-        [&] { insertRows(QCoro::waitFor(InspectionDatabaseService::shared().database()), rows); },
-        QJsonDocument(plainRows).toJson(QJsonDocument::Compact),
+        [&] { insertInspectionRows(QCoro::waitFor(InspectionDatabaseService::shared().database()), rows); },
+        bench::plainInspectionRows(rows),
         [] { return QCoro::waitFor(InspectionDatabaseService::shared().allInspections()).size(); },
         [](const QByteArray& bytes) {
             const QJsonArray read = QJsonDocument::fromJson(bytes).array();

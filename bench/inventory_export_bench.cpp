@@ -2,7 +2,9 @@
 // the time to build each document and its size. Fifty distinct photos are shared out over the
 // items (each item names one), so the run stays within the machine's disk; both documents still
 // read a photo for every item. The workbook also of the first fifty items alone, each photo then
-// in one row only, as in most inventories.
+// in one row only, as in most inventories, and of 2,000 items each with a photo of its own (a
+// file with bytes of its own, about 2.8 MB as a phone's 12-megapixel shot is: some 5.6 GB of
+// photos, written on first use of that case, and as much again for each workbook).
 //
 // The workbook, built and saved to its file (flushed to disk), beside Python's xlsxwriter writing
 // the same workbook (the same description the application's writer program takes: cells,
@@ -38,48 +40,86 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int Items = 1000;
 constexpr int DistinctPhotos = 50;
+constexpr int OwnPhotoItems = 2000;
 
 const bench::CameraLook Look{QColor(200, 210, 190), QColor(40, 90, 80), 11, 29};
 
+// The items of an inventory, item i with photo i modulo the photos given.
+QList<InventoryItem> itemsWithPhotos(int count, const QStringList& photos)
+{
+    QList<InventoryItem> items;
+    for (int i = 0; i < count; ++i) {
+        InventoryItem item;
+        item.id = QStringLiteral("INV-%1").arg(1767000000000000LL + i);
+        item.name = QStringLiteral("Product %1").arg(i);
+        item.description = QStringLiteral("Concentrated cleaner for hard floors, dilute 1:64");
+        item.brand = QStringLiteral("Brand %1").arg(i % 17);
+        item.category = QStringLiteral("Floor care");
+        item.quantity = i % 7 == 0 ? 2.5 : i % 40;
+        item.unit = QStringLiteral("each");
+        item.scannedText = QStringLiteral("00446000%1").arg(i, 5, 10, QLatin1Char('0'));
+        item.location = QStringLiteral("Basement B%1").arg(i % 4);
+        item.status = i % 9 == 0 ? QStringLiteral("Low Stock") : QStringLiteral("In Stock");
+        item.notes = i % 3 == 0 ? QStringLiteral("Reorder when below ten") : QString();
+        item.photos = {photos[i % photos.size()]};
+        items.append(item);
+    }
+    return items;
+}
+
+// The photos of a case: their bytes together and the largest one's.
+struct PhotoSizes {
+    qint64 bytes = 0;
+    qint64 largest = 0;
+};
+
+PhotoSizes sizesOf(const bench::CameraPhotos& camera)
+{
+    PhotoSizes sizes{.bytes = camera.bytes};
+    for (const QString& path : camera.paths)
+        sizes.largest = std::max(sizes.largest, QFileInfo(path).size());
+    return sizes;
+}
+
+// Items and their photos in a folder of the case's own.
 struct Fixture {
     QTemporaryDir dir;
     QList<InventoryItem> items;
-    qint64 photoBytes = 0;
-    qint64 largestPhoto = 0;
-
-    Fixture()
-    {
-        InventoryExcelExportService::setWriterProgram(QStringLiteral(WORKBOOK_PROGRAM));
-        const bench::CameraPhotos camera = bench::writeCameraPhotos(dir.path(), DistinctPhotos, Look);
-        photoBytes = camera.bytes;
-        for (const QString& path : camera.paths)
-            largestPhoto = std::max(largestPhoto, QFileInfo(path).size());
-        for (int i = 0; i < Items; ++i) {
-            InventoryItem item;
-            item.id = QStringLiteral("INV-%1").arg(1767000000000000LL + i);
-            item.name = QStringLiteral("Product %1").arg(i);
-            item.description = QStringLiteral("Concentrated cleaner for hard floors, dilute 1:64");
-            item.brand = QStringLiteral("Brand %1").arg(i % 17);
-            item.category = QStringLiteral("Floor care");
-            item.quantity = i % 7 == 0 ? 2.5 : i % 40;
-            item.unit = QStringLiteral("each");
-            item.scannedText = QStringLiteral("00446000%1").arg(i, 5, 10, QLatin1Char('0'));
-            item.location = QStringLiteral("Basement B%1").arg(i % 4);
-            item.status = i % 9 == 0 ? QStringLiteral("Low Stock") : QStringLiteral("In Stock");
-            item.notes = i % 3 == 0 ? QStringLiteral("Reorder when below ten") : QString();
-            item.photos = {camera.paths[i % DistinctPhotos]};
-            items.append(item);
-        }
-    }
+    PhotoSizes photos;
 };
 
+// 1,000 items sharing fifty photos.
 Fixture& fixture()
 {
     static Fixture f;
+    if (f.items.isEmpty()) {
+        InventoryExcelExportService::setWriterProgram(QStringLiteral(WORKBOOK_PROGRAM));
+        const bench::CameraPhotos camera = bench::writeCameraPhotos(f.dir.path(), DistinctPhotos, Look);
+        f.photos = sizesOf(camera);
+        f.items = itemsWithPhotos(Items, camera.paths);
+    }
+    return f;
+}
+
+// 2,000 items each with a photo of its own, made on first use: thousands of camera files.
+Fixture& ownPhotosFixture()
+{
+    static Fixture f;
+    if (f.items.isEmpty()) {
+        InventoryExcelExportService::setWriterProgram(QStringLiteral(WORKBOOK_PROGRAM));
+        const bench::CameraPhotos camera =
+            bench::writeOwnCameraPhotos(f.dir.path(), OwnPhotoItems, DistinctPhotos, Look);
+        f.photos = sizesOf(camera);
+        f.items = itemsWithPhotos(OwnPhotoItems, camera.paths);
+        // On disk before any timing: their writing back must not fall into either side's time.
+        ::sync();
+    }
     return f;
 }
 
@@ -145,11 +185,11 @@ double writerPeakMB(const QString& description)
     return kilobytes.readAll().trimmed().toDouble() / 1024.0;
 }
 
-// The workbook of those items, built and saved, beside xlsxwriter writing the same one.
-void workbookAgainstXlsxwriter(benchmark::State& state, const QList<InventoryItem>& items,
+// The workbook of those items, built and saved, beside xlsxwriter writing the same one. Both
+// workbooks are removed once measured: the large case's are gigabytes each.
+void workbookAgainstXlsxwriter(benchmark::State& state, const Fixture& f, const QList<InventoryItem>& items,
                                const QString& name)
 {
-    Fixture& f = fixture();
     static XlsxwriterWorkbook xlsxwriter;
     const QString description = f.dir.filePath(name + QStringLiteral(".json"));
     {
@@ -171,11 +211,13 @@ void workbookAgainstXlsxwriter(benchmark::State& state, const QList<InventoryIte
                 [&] { DocumentFileWriter::write(saved, InventoryExcelExportService::write(items)); });
             bytes = QFileInfo(saved).size();
             processMB = std::max(processMB, statusMB("VmHWM") - before);
+            QFile::remove(saved);
             return ms;
         },
         [&] {
-            const double ms = xlsxwriter.writeMs(
-                description, f.dir.filePath(QStringLiteral("reference.xlsx")), referenceBytes);
+            const QString reference = f.dir.filePath(QStringLiteral("reference.xlsx"));
+            const double ms = xlsxwriter.writeMs(description, reference, referenceBytes);
+            QFile::remove(reference);
             if (ms < 0)
                 state.SkipWithError(
                     "xlsxwriter could not write the workbook (is python3-xlsxwriter installed?)");
@@ -183,21 +225,29 @@ void workbookAgainstXlsxwriter(benchmark::State& state, const QList<InventoryIte
         });
     state.counters["xlsx_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["xlsxwriter_MB"] = double(referenceBytes) / (1024.0 * 1024.0);
-    state.counters["photos_MB"] = double(f.photoBytes) / (1024.0 * 1024.0);
+    state.counters["photos_MB"] = double(f.photos.bytes) / (1024.0 * 1024.0);
     state.counters["process_MB"] = processMB;
     state.counters["writer_MB"] = writerPeakMB(description);
-    state.counters["largest_photo_MB"] = double(f.largestPhoto) / (1024.0 * 1024.0);
+    state.counters["largest_photo_MB"] = double(f.photos.largest) / (1024.0 * 1024.0);
 }
 
 void BM_WorkbookOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
 {
-    workbookAgainstXlsxwriter(state, fixture().items, QStringLiteral("shared"));
+    workbookAgainstXlsxwriter(state, fixture(), fixture().items, QStringLiteral("shared"));
 }
 
 // Fifty items each with a photo of its own, as most inventories are: no photo is read for two rows.
 void BM_WorkbookOf50ItemsWithTheirOwn12MegapixelPhotos(benchmark::State& state)
 {
-    workbookAgainstXlsxwriter(state, fixture().items.mid(0, DistinctPhotos), QStringLiteral("own"));
+    workbookAgainstXlsxwriter(state, fixture(), fixture().items.mid(0, DistinctPhotos),
+                              QStringLiteral("own"));
+}
+
+// The size: 2,000 items, each photo in its own row and its own file.
+void BM_WorkbookOf2000ItemsWithTheirOwn12MegapixelPhotos(benchmark::State& state)
+{
+    Fixture& f = ownPhotosFixture();
+    workbookAgainstXlsxwriter(state, f, f.items, QStringLiteral("own2000"));
 }
 
 void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
@@ -244,6 +294,11 @@ BENCHMARK(BM_WorkbookOf1000ItemsWith12MegapixelPhotos)
 BENCHMARK(BM_WorkbookOf50ItemsWithTheirOwn12MegapixelPhotos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseManualTime();
+// One iteration: each workbook takes minutes.
+BENCHMARK(BM_WorkbookOf2000ItemsWithTheirOwn12MegapixelPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseManualTime();
 BENCHMARK(BM_PdfOf1000ItemsWith12MegapixelPhotos)
     ->Unit(benchmark::kMillisecond)

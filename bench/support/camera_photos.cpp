@@ -1,12 +1,14 @@
 #include "camera_photos.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 namespace bench {
@@ -57,6 +59,38 @@ CameraPhotos writeCameraPhotos(const QString& folder, int count, const CameraLoo
         const QString path = QDir(folder).filePath(QStringLiteral("photo_%1.jpg").arg(n));
         cameraPicture(n, look).save(path, "JPG", 90);
         photos.bytes += QFileInfo(path).size();
+        photos.paths.append(path);
+    }
+    return photos;
+}
+
+CameraPhotos writeOwnCameraPhotos(const QString& folder, int count, int looks, const CameraLook& look)
+{
+    const CameraPhotos pictures = writeCameraPhotos(folder, looks, look);
+    QList<QByteArray> bytes;
+    for (const QString& path : pictures.paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("a camera picture could not be read back");
+        bytes.append(file.readAll());
+    }
+    CameraPhotos photos;
+    for (int n = 0; n < count; ++n) {
+        const QByteArray& picture = bytes[n % looks];
+        // A COM segment: its marker, then its length (two bytes, counting themselves) and text.
+        const QByteArray text = QByteArrayLiteral("Shot ") + QByteArray::number(n);
+        QByteArray comment("\xFF\xFE", 2);
+        comment.append(char((text.size() + 2) >> 8)).append(char((text.size() + 2) & 0xFF)).append(text);
+        // After the JFIF segment, which must follow the start marker.
+        qsizetype at = 2;
+        if (picture.size() > 6 && quint8(picture[2]) == 0xFF && quint8(picture[3]) == 0xE0)
+            at = 4 + (quint8(picture[4]) << 8 | quint8(picture[5]));
+        const QString path = QDir(folder).filePath(QStringLiteral("own_%1.jpg").arg(n));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(picture.left(at)) != at ||
+            file.write(comment) != comment.size() || file.write(picture.mid(at)) != picture.size() - at)
+            throw std::runtime_error("a camera photo could not be written");
+        photos.bytes += picture.size() + comment.size();
         photos.paths.append(path);
     }
     return photos;

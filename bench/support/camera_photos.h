@@ -29,4 +29,11 @@ struct CameraPhotos {
 // `count` pictures saved as JPEG (quality 90) into the folder as photo_<n>.jpg.
 CameraPhotos writeCameraPhotos(const QString& folder, int count, const CameraLook& look);
 
+// `count` photos of their own, as a camera's shots are: `looks` pictures written as
+// writeCameraPhotos() does, each then saved again as own_<n>.jpg for every n that is that
+// picture's number modulo `looks`, with the shot's number in a JPEG comment after its JFIF
+// segment. Every file has bytes of its own (no writer can find two the same) at a camera photo's
+// size and decoding weight, without encoding thousands of 12-megapixel pictures.
+CameraPhotos writeOwnCameraPhotos(const QString& folder, int count, int looks, const CameraLook& look);
+
 } // namespace bench

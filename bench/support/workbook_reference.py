@@ -19,7 +19,9 @@ from PIL import Image
 
 
 def write(description, path):
-    book = xlsxwriter.Workbook(path, {"tmpdir": os.path.dirname(path)})
+    # ZIP64 allowed: a workbook of thousands of camera photos passes 4 GB, past which the
+    # application's writer too writes the zip's 64-bit records, where they are needed.
+    book = xlsxwriter.Workbook(path, {"tmpdir": os.path.dirname(path), "use_zip64": True})
     sheet = book.add_worksheet()
     header = book.add_format({"bold": True, "align": "center", "valign": "vcenter", "text_wrap": True})
     number = book.add_format({"num_format": description["numberFormat"]})

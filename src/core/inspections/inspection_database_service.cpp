@@ -196,12 +196,19 @@ QVariantMap rowOf(const QSqlQuery& query)
     return row;
 }
 
-QList<QVariantMap> selectAll(const QString& name)
+// Every row with the named columns, all of them when none is named. Only the table's own
+// column names reach the statement; others are refused.
+QList<QVariantMap> selectAll(const QString& name, const QStringList& columns = {})
 {
+    for (const QString& column : columns) {
+        if (!Columns.contains(column))
+            throw AppError::generic(QStringLiteral("Inspection database: no column %1").arg(column));
+    }
     QSqlDatabase db = connection(name);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM inspections"));
+    query.prepare(QStringLiteral("SELECT %1 FROM inspections")
+                      .arg(columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", "))));
     exec(query);
     QList<QVariantMap> rows;
     while (query.next())
@@ -450,6 +457,21 @@ public:
             m_lastRead = {key, rows};
         co_return rows;
     }
+    // Rows with the named columns alone; the table has no order to read some of them whole by.
+    QCoro::Task<QList<QVariantMap>> readOwnFileWith(QString key, QList<QLatin1String> members,
+                                                    qsizetype whole) const override
+    {
+        if (whole > 0)
+            co_return co_await readLocal(key);
+        QStringList columns;
+        for (const QLatin1String member : std::as_const(members))
+            columns.append(member);
+        const QString name = co_await m_service.connectionFor(key);
+        const std::function<QList<QVariantMap>()> select = [name, columns]() {
+            return selectAll(name, columns);
+        };
+        co_return co_await m_service.m_worker->run<QList<QVariantMap>>(select);
+    }
     QCoro::Task<void> writeLocal(QString key, QList<QVariantMap> rows) const override
     {
         const QString name = co_await m_service.connectionFor(key);
@@ -691,11 +713,8 @@ QCoro::Task<void> InspectionDatabaseService::close()
     co_await closeAll();
 }
 
-QCoro::Task<InspectionDatabaseService::Listing>
-InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
+QCoro::Task<LocalFirstStore<QVariantMap>::Listing> InspectionDatabaseService::rowsListedIn(StoreOperation& op)
 {
-    StoreOperation op = co_await m_store->begin();
-    co_await ensureOpen(op.key());
     m_hooks->holdReads(true);
     LocalFirstStore<QVariantMap>::Listing listed;
     try {
@@ -705,6 +724,15 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
         throw;
     }
     m_hooks->holdReads(false);
+    co_return listed;
+}
+
+QCoro::Task<InspectionDatabaseService::Listing>
+InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
+{
+    StoreOperation op = co_await m_store->begin();
+    co_await ensureOpen(op.key());
+    LocalFirstStore<QVariantMap>::Listing listed = co_await rowsListedIn(op);
     // Decoding thousands of payloads is no work for the user-interface thread.
     const std::function<RecordList()> decode = [rows = std::move(listed.records), apartmentNumber]() {
         return recordsOfRows(rows, apartmentNumber);
@@ -732,6 +760,26 @@ QCoro::Task<QList<InspectionRecord>> InspectionDatabaseService::allInspections()
     const std::optional<QString> everyApartment;
     Listing listed = co_await listing(everyApartment);
     co_return std::move(listed.records);
+}
+
+QCoro::Task<int> InspectionDatabaseService::inspectionCount()
+{
+    StoreOperation op = co_await m_store->begin();
+    co_await ensureOpen(op.key());
+    // Without an organization the list is the file's rows: only the columns that tell a readable
+    // row are read. With one, the list is synchronised first, as a listing does.
+    QList<QVariantMap> rows;
+    if (op.hasOrganization()) {
+        LocalFirstStore<QVariantMap>::Listing listed = co_await rowsListedIn(op);
+        rows = std::move(listed.records);
+    } else {
+        rows = co_await m_hooks->readOwnFileWith(op.key(), InspectionRecord::ReadableColumns, 0);
+    }
+    const std::function<int()> count = [rows = std::move(rows)]() {
+        return int(std::count_if(rows.cbegin(), rows.cend(),
+                                 [](const QVariantMap& row) { return InspectionRecord::readable(row); }));
+    };
+    co_return co_await m_worker->run<int>(count);
 }
 
 QCoro::Task<QList<InspectionRecord>>

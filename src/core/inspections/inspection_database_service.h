@@ -73,6 +73,9 @@ public:
     // Newest first by the inspection instant. A row that cannot be read is left out (and
     // logged once); the others are listed.
     QCoro::Task<QList<InspectionRecord>> allInspections();
+    // How many inspections allInspections() lists, without making the records: while no
+    // organization is active only the columns that tell a readable row are read.
+    QCoro::Task<int> inspectionCount();
     QCoro::Task<QList<InspectionRecord>> inspectionsForApartment(QString apartmentNumber);
     // One read of the list (every apartment's when none is named) with the records the cloud
     // refused for a reason no retry cures (id → reason): they stay here, unshared.
@@ -125,6 +128,8 @@ private:
     // The operation's own file: the others are closed, this one opened and noted as the open one.
     QCoro::Task<void> ensureOpen(QString key);
     QCoro::Task<void> closeAll();
+    // The engine's listing in the operation, the local rows held for the cloud's comparison.
+    QCoro::Task<LocalFirstStore<QVariantMap>::Listing> rowsListedIn(StoreOperation& op);
 
     static void removePhotoFolder(const QString& organizationPart, const QString& recordId);
 

@@ -148,15 +148,32 @@ QString InspectionDateTime::toStorage(Instant instant)
     return text + QLatin1Char('Z');
 }
 
+namespace {
+
+// The payload's "inspectedAtUtc" when it is a text naming a zone.
+std::optional<InspectionDateTime::Parsed> declaredZoned(const QJsonObject& payload)
+{
+    const QJsonValue declared = payload.value(QStringLiteral("inspectedAtUtc"));
+    if (!declared.isString())
+        return std::nullopt;
+    std::optional<InspectionDateTime::Parsed> utc = InspectionDateTime::parse(declared.toString());
+    if (!utc || !utc->offsetSeconds)
+        return std::nullopt;
+    return utc;
+}
+
+} // namespace
+
+bool InspectionDateTime::readable(const QJsonObject& payload, const QString& stored)
+{
+    return declaredZoned(payload) || parse(stored);
+}
+
 InspectionDateTime::Instant InspectionDateTime::fromStored(const QJsonObject& payload,
                                                            const QString& recordId, const QString& stored)
 {
-    const QJsonValue declared = payload.value(QStringLiteral("inspectedAtUtc"));
-    if (declared.isString()) {
-        const std::optional<Parsed> utc = parse(declared.toString());
-        if (utc && utc->offsetSeconds)
-            return fromMicros(fieldsAsUtc(*utc) - qint64(*utc->offsetSeconds) * MicrosPerSecond);
-    }
+    if (const std::optional<Parsed> utc = declaredZoned(payload))
+        return fromMicros(fieldsAsUtc(*utc) - qint64(*utc->offsetSeconds) * MicrosPerSecond);
 
     const std::optional<Parsed> parsed = parse(stored);
     if (!parsed)

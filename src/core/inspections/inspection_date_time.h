@@ -58,6 +58,9 @@ public:
     // AppError (format) for an unreadable stored text, AppError (state) when the time zone data
     // has no America/New_York.
     static Instant fromStored(const QJsonObject& payload, const QString& recordId, const QString& stored);
+    // Whether fromStored() finds a time for the record (the zone data aside), without working it
+    // out: for counts over many records.
+    static bool readable(const QJsonObject& payload, const QString& stored);
 
     static Eastern toEastern(Instant instant);
     static Eastern toEastern(const Eastern& eastern) { return toEastern(eastern.instant); }

@@ -29,18 +29,34 @@ int count(const QVariantMap& row, const QString& column)
     return value.isNull() ? 0 : value.toInt();
 }
 
-} // namespace
-
-InspectionRecord InspectionRecord::fromMap(const QVariantMap& row)
+QJsonObject payloadObject(const QString& payloadText)
 {
-    const QString payloadText = requiredText(row, QStringLiteral("payload"));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payloadText.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw AppError::format(QStringLiteral("Inspection payload is not a JSON object."));
+    return document.object();
+}
 
+} // namespace
+
+bool InspectionRecord::readable(const QVariantMap& row)
+{
+    try {
+        const QJsonObject payload = payloadObject(requiredText(row, QStringLiteral("payload")));
+        requiredText(row, QStringLiteral("id"));
+        requiredText(row, QStringLiteral("apartment_number"));
+        return InspectionDateTime::readable(payload, requiredText(row, QStringLiteral("inspected_at")));
+    } catch (const AppError&) {
+        return false; // what fromMap() refuses
+    }
+}
+
+InspectionRecord InspectionRecord::fromMap(const QVariantMap& row)
+{
+    const QString payloadText = requiredText(row, QStringLiteral("payload"));
     InspectionRecord record;
-    record.payload = document.object();
+    record.payload = payloadObject(payloadText);
     record.itemOrder = jsonObjectKeysInOrder(payloadText, u"items");
     record.id = requiredText(row, QStringLiteral("id"));
     record.apartmentNumber = requiredText(row, QStringLiteral("apartment_number"));

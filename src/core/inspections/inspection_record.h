@@ -33,4 +33,11 @@ struct InspectionRecord {
     // Throws AppError (format) when `id`, `apartment_number`, `inspected_at` or `payload` is
     // missing or not text, the payload is no JSON object or the time cannot be read.
     static InspectionRecord fromMap(const QVariantMap& row);
+    // Whether fromMap() reads the row, checked without making the record (the payload parsed, not
+    // kept): for counts over many rows. Reads only `id`, `apartment_number`, `inspected_at` and
+    // `payload`.
+    static bool readable(const QVariantMap& row);
+    static inline const QList<QLatin1String> ReadableColumns{
+        QLatin1String("id"), QLatin1String("apartment_number"), QLatin1String("inspected_at"),
+        QLatin1String("payload")};
 };

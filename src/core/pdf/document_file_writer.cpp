@@ -3,13 +3,68 @@
 #include "platform/run_on_worker.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <functional>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// A finished document given the chosen name rather than copied, where the disk allows: linked
+// beside the chosen file under a name of its own, flushed, then renamed over it, as a save does
+// with the copy it writes (the replaced file's permissions kept). A workbook of thousands of
+// camera photos is gigabytes, which a copy would read and write again. Only a document no save
+// has linked yet (a second save is a copy of its own), and never through a link at the chosen
+// path (a save writes where it leads). False when it was not done, nothing left behind.
+bool linkIntoPlace(const QString& path, const QString& document)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo chosen(path);
+    if (chosen.isSymLink() || (chosen.exists() && (!chosen.isFile() || !chosen.isWritable())))
+        return false;
+    const QByteArray source = QFile::encodeName(document);
+    struct stat held {};
+    if (::stat(source.constData(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1)
+        return false;
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray beside;
+    for (int attempt = 0;; ++attempt) {
+        beside = target + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 36);
+        if (::link(source.constData(), beside.constData()) == 0)
+            break;
+        if (errno != EEXIST || attempt == 8)
+            return false; // another disk, or one without links: copied
+    }
+    const auto undone = [&] {
+        ::unlink(beside.constData());
+        return false;
+    };
+    if (chosen.exists() && !QFile::setPermissions(QFile::decodeName(beside), chosen.permissions()))
+        return undone();
+    const int file = ::open(beside.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return undone();
+    const bool flushed = ::fsync(file) == 0;
+    ::close(file);
+    if (!flushed || ::rename(beside.constData(), target.constData()) != 0)
+        return undone();
+    return true;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(document);
+    return false;
+#endif
+}
 
 // Writes the whole file through `fill` or leaves none: a write that fails half way must leave no
 // partial file behind (no in-place fallback). `fill` answers false when a piece was not written.
@@ -77,6 +132,8 @@ void DocumentFileWriter::write(const QString& path, const QByteArray& bytes)
 
 void DocumentFileWriter::write(const QString& path, const DocumentOnDisk& document)
 {
+    if (linkIntoPlace(path, document.path()))
+        return;
     QFile source(document.path());
     if (!source.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Cannot read the document, path = '%1' (%2)")

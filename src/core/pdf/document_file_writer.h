@@ -17,8 +17,9 @@ public:
 };
 
 // A finished document kept in a file of its own until it is saved where the user chose: a large
-// one (a workbook of a thousand camera photos) is copied across in pieces, never held whole in
-// memory. The temporary folder holding it goes with the last copy of the value.
+// one (a workbook of a thousand camera photos) is never held whole in memory, but given the
+// chosen name on the same disk or copied across in pieces. The temporary folder holding it goes with the last
+// copy of the value.
 class DocumentOnDisk {
 public:
     DocumentOnDisk() = default;
@@ -45,7 +46,8 @@ public:
     static QString secondAttemptPath(const QString& path);
     // Throws FileSystemError.
     static void write(const QString& path, const QByteArray& bytes);
-    // The same for a document on disk, copied in pieces.
+    // The same for a document on disk: on the same disk its own file given the chosen name
+    // (a hard link, flushed and renamed into place), else copied in pieces.
     static void write(const QString& path, const DocumentOnDisk& document);
     // write() at the path, then once at secondAttemptPath(); the path written. Throws the
     // second attempt's FileSystemError.

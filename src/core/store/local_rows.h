@@ -101,9 +101,19 @@ public:
     // The records of the list at the key as readLocal() gives them, the first `whole` read whole
     // and the others with only the named members (see recordsWithMembers()): a reader of figures
     // over many records makes no more of each than it shows. The list's own records when they
-    // are in memory already, or when it is kept as one text or in a file of the store's own.
+    // are in memory already, or when it is kept as one text; readOwnFileWith() for a store
+    // keeping it in a file of its own.
     QCoro::Task<QList<Record>> readLocalWith(QString key, QList<QLatin1String> members,
                                              qsizetype whole) const;
+    // readLocalWith() for a store keeping its list in a file of its own: the records it gives
+    // them as, the whole ones unless it reads the members there itself.
+    virtual QCoro::Task<QList<Record>> readOwnFileWith(QString key, QList<QLatin1String> members,
+                                                       qsizetype whole) const
+    {
+        Q_UNUSED(members);
+        Q_UNUSED(whole);
+        co_return co_await readLocal(std::move(key));
+    }
     virtual QCoro::Task<void> writeLocal(QString key, QList<Record> records) const;
     // Puts one record into the list at the key: in place, else before the first record not newer
     // than it. The default writes that record's row alone.
@@ -421,7 +431,9 @@ template <typename Record>
 QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QList<QLatin1String> members,
                                                                 qsizetype whole) const
 {
-    if (!listInPreferences() || (keepsSavedOrder() && whole > 0))
+    if (!listInPreferences())
+        co_return co_await readOwnFileWith(std::move(key), std::move(members), whole);
+    if (keepsSavedOrder() && whole > 0)
         co_return co_await readLocal(key);
     co_await moveOlderLayout(key);
     PreferencesStore& prefs = storePreferences();

@@ -81,8 +81,7 @@ QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
     content.residents = co_await ResidentDirectoryService().loadSavedWith(residentFields);
     const QStringList apartments = co_await BuildingService().allApartmentNumbers(content.residents);
     content.apartmentCount = int(apartments.size());
-    const QList<InspectionRecord> inspections = co_await InspectionDatabaseService::shared().allInspections();
-    content.inspectionCount = int(inspections.size());
+    content.inspectionCount = co_await InspectionDatabaseService::shared().inspectionCount();
     content.orders = co_await WorkOrderService().allWith(orderFields, RecentOrderCount);
     content.parcels = co_await PackageService().allWith(parcelFields);
     co_return content;

@@ -5,6 +5,7 @@
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
 #include "support/event_wait.h"
+#include "support/inspection_rows.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
 
@@ -70,20 +71,7 @@ struct InspectionStoreTest : ::testing::Test {
     void insertRaw(const QString& id, const QString& apartment, const QString& inspectedAt,
                    const QString& payload)
     {
-        const QString path = runTask(store.database());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            db.setDatabaseName(path);
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO inspections VALUES (?, ?, '', '', ?, 0, 0, 0, 0, ?)"));
-            q.addBindValue(id);
-            q.addBindValue(apartment);
-            q.addBindValue(inspectedAt);
-            q.addBindValue(payload);
-            ASSERT_TRUE(q.exec());
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        ASSERT_TRUE(insertInspectionRow(runTask(store.database()), id, apartment, inspectedAt, payload));
     }
 };
 

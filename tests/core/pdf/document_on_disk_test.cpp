@@ -11,19 +11,27 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 struct DocumentOnDiskTest : ::testing::Test {
     TestEnv env;
 
-    // A document of `size` bytes of noise in a temporary folder of its own.
-    static DocumentOnDisk document(qsizetype size, QByteArray& bytes)
+    // A document of `size` bytes of noise in a temporary folder of its own, inside `parent` when
+    // one is named.
+    static DocumentOnDisk document(qsizetype size, QByteArray& bytes, const QString& parent = {})
     {
         bytes.resize(size);
         QRandomGenerator noise(77);
         for (char& b : bytes)
             b = char(noise.bounded(256));
-        auto folder = std::make_shared<QTemporaryDir>();
+        auto folder =
+            parent.isEmpty()
+                ? std::make_shared<QTemporaryDir>()
+                : std::make_shared<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("doc-XXXXXX")));
         const QString path = folder->filePath(QStringLiteral("book.xlsx"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -38,7 +46,51 @@ struct DocumentOnDiskTest : ::testing::Test {
     }
 };
 
+#ifdef Q_OS_UNIX
+// The file's number on its disk: two names of one file share it.
+ino_t fileNumber(const QString& path)
+{
+    struct stat held {};
+    return ::stat(QFile::encodeName(path).constData(), &held) == 0 ? held.st_ino : 0;
+}
+#endif
+
 } // namespace
+
+#ifdef Q_OS_UNIX
+// On the same disk a save gives the document's own file the chosen name, nothing copied: the
+// replaced file's permissions are kept, nothing is left beside it, the file outlives the
+// document's folder, and a second save of the document is a copy of its own.
+TEST_F(DocumentOnDiskTest, OnTheSameDiskTheDocumentsOwnFileTakesTheChosenName)
+{
+    const QString exports = QDir(env.dir()).filePath(QStringLiteral("Exports"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QString saved = QDir(exports).filePath(QStringLiteral("Inventory.xlsx"));
+    const QString again = QDir(exports).filePath(QStringLiteral("Inventory copy.xlsx"));
+    QFile old(saved);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older workbook");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions kept = QFile::permissions(saved);
+    QByteArray bytes;
+    {
+        const DocumentOnDisk doc = document(3 * (1 << 20) + 7, bytes, env.dir());
+        const ino_t own = fileNumber(doc.path());
+        DocumentFileWriter::write(saved, doc);
+        EXPECT_EQ(fileNumber(saved), own);
+        EXPECT_EQ(contents(saved), bytes);
+        EXPECT_EQ(QFile::permissions(saved), kept);
+        DocumentFileWriter::write(again, doc);
+        EXPECT_NE(fileNumber(again), own);
+        EXPECT_EQ(contents(again), bytes);
+        EXPECT_EQ(QDir(exports).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("Inventory copy.xlsx"), QStringLiteral("Inventory.xlsx")}));
+    }
+    EXPECT_EQ(contents(saved), bytes);
+    EXPECT_EQ(contents(again), bytes);
+}
+#endif
 
 TEST_F(DocumentOnDiskTest, SavedInPiecesItIsTheSameBytesReplacingWhatWasThere)
 {

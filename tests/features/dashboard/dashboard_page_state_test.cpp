@@ -4,6 +4,7 @@
 #include "core/localization/app_locale_controller.h"
 #include "features/home/home_page_state.h"
 #include "support/event_wait.h"
+#include "support/inspection_rows.h"
 
 #include <QVariantMap>
 
@@ -192,7 +193,9 @@ TEST_F(DashboardPageStateTest, ParcelsReceivedYesterdayAndToday)
 }
 
 // The first load after a start reads only the fields its figures show from the stored rows; its
-// figures and newest orders are those of a load over the whole records.
+// figures and newest orders are those of a load over the whole records. The inspections are
+// counted from the columns that tell a readable row: the count is the list's, rows the list
+// leaves out left out.
 TEST_F(DashboardPageStateTest, TheFirstLoadAfterAStartShowsTheSameFigures)
 {
     const QDateTime t = now.addDays(-1);
@@ -208,6 +211,30 @@ TEST_F(DashboardPageStateTest, TheFirstLoadAfterAStartShowsTheSameFigures)
                   parcel("PKG-2", QDateTime(QDate(2026, 3, 4), QTime(0, 10)), PackageRecord::PickedUp),
                   parcel("PKG-3", QDateTime(QDate(2026, 3, 4), QTime(1, 0), Qt::UTC)),
                   parcel("PKG-4", QDateTime(QDate(2026, 3, 4), QTime(9, 0)))});
+    for (const char* apartment : {"1A", "2B"}) {
+        InspectionDraft draft;
+        draft.id = QStringLiteral("1_") + QString::fromLatin1(apartment);
+        draft.apartmentNumber = QString::fromLatin1(apartment);
+        draft.inspectedAt = InspectionDateTime::instant(t);
+        draft.payload = {{"version", 2}, {"items", QJsonObject{}}};
+        runTask(InspectionDatabaseService::shared().saveInspection(draft));
+    }
+    const QString file = runTask(InspectionDatabaseService::shared().database());
+    const struct {
+        const char* id;
+        const char* inspectedAt;
+        const char* payload;
+    } rows[] = {
+        {"2_3C", "2026-03-01T10:00:00", R"({"items":{}})"},                         // listed
+        {"3_3C", "not a time", R"({"inspectedAtUtc":"2026-03-01T15:00:00.000Z"})"}, // listed
+        {"4_3C", "not a time", R"({"inspectedAtUtc":"2026-03-01T15:00:00"})"},      // left out
+        {"5_3C", "2026-03-01T10:00:00", R"([{"items":{}}])"},                       // left out
+        {"6_3C", "2026-03-01T10:00:00", R"({"items":)"},                            // left out
+    };
+    for (const auto& row : rows)
+        ASSERT_TRUE(insertInspectionRow(file, QString::fromLatin1(row.id), QStringLiteral("3C"),
+                                        QString::fromLatin1(row.inspectedAt),
+                                        QString::fromLatin1(row.payload)));
     const auto figures = [this] {
         return QVariantList{state->residentCount(),
                             state->occupied(),
@@ -216,11 +243,13 @@ TEST_F(DashboardPageStateTest, TheFirstLoadAfterAStartShowsTheSameFigures)
                             state->urgent(),
                             state->packagesAwaitingPickup(),
                             state->packagesReceivedToday(),
+                            state->inspectionCount(),
                             state->recentOrders()};
     };
     open();
     const QVariantList whole = figures();
-    EXPECT_EQ(whole.mid(0, 7), (QVariantList{3, 2, 2, 5, 4, 3, 2}));
+    EXPECT_EQ(whole.mid(0, 8), (QVariantList{3, 2, 2, 5, 4, 3, 2, 4}));
+    EXPECT_EQ(runTask(InspectionDatabaseService::shared().allInspections()).size(), 4);
     state.reset();
     restart();
     env.clock().set(now);

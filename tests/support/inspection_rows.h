@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// A row put into an inspection file past the store, as an older program or a damaged file has
+// it: no resident, no inspector, no counts. False when it could not be written.
+bool insertInspectionRow(const QString& file, const QString& id, const QString& apartment,
+                         const QString& inspectedAt, const QString& payload);
