@@ -67,8 +67,12 @@ std::optional<quint32> pixelFor(xcb_connection_t* connection, xcb_window_t windo
 bool NativeWindowBackground::set(QWindow& window, const QColor& color)
 {
 #ifdef KORVALINDE_HAVE_XCB
+    // Only the X11 platform's windows are X windows: the offscreen platform answers for the X11
+    // interface too, with no X connection behind it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window.handle() || !color.isValid())
+    if (!x11 || !x11->connection() || !window.handle() || !color.isValid())
         return false;
     xcb_connection_t* connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
