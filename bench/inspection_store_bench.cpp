@@ -112,11 +112,14 @@ void BM_InspectionAllLocal10000(benchmark::State& s)
         d.id = QStringLiteral("%1_%2").arg(1700000000000000LL + qint64(i) * 1000003).arg(d.apartmentNumber);
         rows.append(storedInspectionRow(d));
     }
+    // Kept for the whole run: freed, its many small blocks would be where the timed reads make
+    // theirs, while a read after a start makes them in memory new to the process.
+    const QJsonArray plainRows = bench::plainInspectionArray(rows);
     QTemporaryDir dir;
     bench::coldFirstRead(
         s, dir, [&] { bench::installHome(dir); },
         [&] { insertInspectionRows(QCoro::waitFor(InspectionDatabaseService::shared().database()), rows); },
-        bench::plainInspectionRows(rows),
+        QJsonDocument(plainRows).toJson(QJsonDocument::Compact),
         [] { return QCoro::waitFor(InspectionDatabaseService::shared().allInspections()).size(); },
         [](const QByteArray& bytes) {
             const QJsonArray read = QJsonDocument::fromJson(bytes).array();

@@ -101,7 +101,7 @@ void insertInspectionRows(const QString& path, const QList<QVariantMap>& rows)
     QSqlDatabase::removeDatabase(name);
 }
 
-QByteArray plainInspectionRows(const QList<QVariantMap>& rows)
+QJsonArray plainInspectionArray(const QList<QVariantMap>& rows)
 {
     QJsonArray plainRows;
     for (const QVariantMap& row : rows) {
@@ -111,7 +111,12 @@ QByteArray plainInspectionRows(const QList<QVariantMap>& rows)
             QJsonDocument::fromJson(row.value(QStringLiteral("payload")).toString().toUtf8()).object());
         plainRows.append(object);
     }
-    return QJsonDocument(plainRows).toJson(QJsonDocument::Compact);
+    return plainRows;
+}
+
+QByteArray plainInspectionRows(const QList<QVariantMap>& rows)
+{
+    return QJsonDocument(plainInspectionArray(rows)).toJson(QJsonDocument::Compact);
 }
 
 } // namespace bench

@@ -3,6 +3,7 @@
 #include "core/inspections/inspection_database_service.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -23,8 +24,9 @@ InspectionDraft sampleInspection(int n);
 QVariantMap storedInspectionRow(const InspectionDraft& draft);
 // Writes the rows into the inspection file's table in one transaction, past the store.
 void insertInspectionRows(const QString& path, const QList<QVariantMap>& rows);
-// The same rows kept as one JSON file would hold them, compact: an array of the rows' columns,
-// each payload as the object its text holds.
+// The same rows as one JSON array: the rows' columns, each payload as the object its text holds.
+QJsonArray plainInspectionArray(const QList<QVariantMap>& rows);
+// That array as one JSON file would hold it, compact.
 QByteArray plainInspectionRows(const QList<QVariantMap>& rows);
 
 } // namespace bench
