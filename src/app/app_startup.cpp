@@ -17,6 +17,7 @@
 #include "core/saas/saas_runtime.h"
 #include "platform/camera/qt_camera_service.h"
 #include "platform/environment.h"
+#include "platform/run_on_worker.h"
 #include "platform/system_time_zone.h"
 #include "platform/window/native_window_background.h"
 
@@ -26,12 +27,15 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThreadPool>
+
+#include <qcoro/qcorosignal.h>
 
 #include <future>
 #ifdef KORVALINDE_HAS_DBUS
@@ -84,6 +88,10 @@ bool AppStartup::prepare(QGuiApplication& app)
         reader.setScaledSize(QSize(256, 256));
         return reader.read();
     });
+    // Loading the graphics driver takes tens of milliseconds of the dynamic loader's time. Made
+    // here on a worker, a context of the driver has it loaded while this thread serves the QML
+    // loader thread; the window's render loop then finds it in place.
+    m_graphicsDriver = runOnWorker<bool>([] { return QOpenGLContext().create(); });
 #ifdef KORVALINDE_HAS_DBUS
     // The first page's controls switch the accessibility bridge on, which connects to the session
     // bus and waits for it on this thread; connected here on a worker, the bridge finds it made.
@@ -109,7 +117,7 @@ void AppStartup::prepareEngine(QQmlEngine& engine)
 
 bool AppStartup::openRootWindow()
 {
-    prepareRootWindow();
+    probeRenderLoop();
     if (m_assets.valid())
         qApp->setWindowIcon(QIcon(QPixmap::fromImage(m_assets.get())));
     m_engine->setUiLanguage(AppContext::current().locale().languageCode());
@@ -137,15 +145,20 @@ bool AppStartup::openRootWindow()
     return true;
 }
 
-void AppStartup::prepareRootWindow()
+void AppStartup::startRootWindowCompile()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     prepareEngine(*m_engine);
-    // The window's modules are imported and its files compiled on the engine's loader thread,
-    // while this thread loads the graphics driver: a window made here (never shown) sets up the
-    // render loop, which probes the driver once for the process.
+    // The window's modules are imported and its files compiled on the engine's loader thread
+    // while this thread goes on with the start-up.
     m_rootComponent =
         std::make_unique<QQmlComponent>(m_engine.get(), RootWindowUrl, QQmlComponent::Asynchronous);
+}
+
+void AppStartup::probeRenderLoop()
+{
+    // A window made here (never shown) sets up the render loop, which probes the graphics driver
+    // once for the process.
     QQuickWindow renderLoopProbe;
 }
 
@@ -153,6 +166,7 @@ QCoro::Task<void> AppStartup::runSteps()
 {
     // The cameras of the inspection, front desk and inventory screens.
     Environment::current().setCamera(std::make_unique<QtCameraService>());
+    startRootWindowCompile();
 
     // The language first: the boot screen already shows a translated line.
     auto& locale = AppContext::current().locale();
@@ -169,6 +183,12 @@ QCoro::Task<void> AppStartup::runSteps()
         co_return;
     }
     m_root = RootApp::current();
+    // The loader thread asks this thread to set up each imported module: waiting here in the event
+    // loop, rather than in the driver's load, lets the window's types compile meanwhile.
+    if (m_rootComponent->isLoading())
+        co_await qCoro(m_rootComponent.get(), &QQmlComponent::statusChanged);
+    if (m_graphicsDriver)
+        co_await *m_graphicsDriver;
     if (!openRootWindow()) {
         qCCritical(lcStartup) << "The main window could not be created";
         QCoreApplication::exit(1);

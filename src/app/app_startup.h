@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 class QGuiApplication;
 class QQmlApplicationEngine;
@@ -43,8 +44,10 @@ public:
 
 private:
     QCoro::Task<void> runSteps();
-    // The engine, the window's types started compiling, the render loop made.
-    void prepareRootWindow();
+    // The engine made and the window's types started compiling.
+    void startRootWindowCompile();
+    // The render loop made, with the graphics driver probed.
+    static void probeRenderLoop();
     bool openRootWindow();
     // Default locale, toolkit translations and the engine's UI language follow the chosen language.
     void applyLanguage();
@@ -54,6 +57,8 @@ private:
     std::unique_ptr<QQmlComponent> m_rootComponent;
     // The registered faces and the decoded window icon, from a worker.
     std::future<QImage> m_assets;
+    // The graphics driver loaded on a worker (true when it made a context).
+    std::optional<QCoro::Task<bool>> m_graphicsDriver;
     QPointer<RootApp> m_root;
     std::unique_ptr<ToolkitTranslation> m_toolkitTexts;
 };
