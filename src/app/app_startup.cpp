@@ -90,8 +90,10 @@ bool AppStartup::prepare(QGuiApplication& app)
     });
     // Loading the graphics driver takes tens of milliseconds of the dynamic loader's time. Made
     // here on a worker, a context of the driver has it loaded while this thread serves the QML
-    // loader thread; the window's render loop then finds it in place.
-    m_graphicsDriver = runOnWorker<bool>([] { return QOpenGLContext().create(); });
+    // loader thread; the window's render loop then finds it in place. Only for the graphics API
+    // the scene graph will use.
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
+        m_graphicsDriver = runOnWorker<bool>([] { return QOpenGLContext().create(); });
 #ifdef KORVALINDE_HAS_DBUS
     // The first page's controls switch the accessibility bridge on, which connects to the session
     // bus and waits for it on this thread; connected here on a worker, the bridge finds it made.
