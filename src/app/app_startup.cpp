@@ -77,8 +77,8 @@ bool AppStartup::prepare(QGuiApplication& app)
     app.setOrganizationName(QStringLiteral("Korvalinde"));
     app.setApplicationName(QStringLiteral("Korvalinde"));
     app.setApplicationVersion(QStringLiteral(KORVALINDE_VERSION));
-    // The faces are registered and the window's icon decoded on a worker while this thread makes
-    // the engine and loads the graphics driver; both are in place before the window is made.
+    // The faces are registered and the window's icon decoded on a worker while this thread goes on
+    // with the start-up; both are in place before the window is made.
     m_assets = std::async(std::launch::async, [] {
         AppFonts::registerFaces();
         // Read as PNG outright: a bare path has every image format plugin loaded to guess the
@@ -179,7 +179,10 @@ QCoro::Task<void> AppStartup::runSteps()
     // Sign-in links can arrive from here on: through the URL scheme, then the loopback page.
     co_await DeepLinkService::start();
     if (DeepLinkService::handedToRunningCopy()) {
-        // The copy already running took the link this one was started with.
+        // The copy already running took the link this one was started with. The driver's context
+        // is let go before the application and its display connection are.
+        if (m_graphicsDriver)
+            co_await *m_graphicsDriver;
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_return;
