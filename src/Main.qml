@@ -36,11 +36,11 @@ ApplicationWindow {
         })
     }
 
-    // While a sign-in is checked, the shell's two pictures and an opaque fill are drawn under the
-    // sign-in page, which hides them behind its opaque background: a software renderer builds
-    // their pipelines (pictures, fills without blending) and the pictures are decoded then, at
-    // the sizes the shell shows them (its sidebar's logo, its company card's tile), not in the
-    // shell's first frame.
+    // While a sign-in is checked, the shell's two pictures are drawn under the sign-in page, which
+    // hides them behind its opaque background: a software renderer builds their pipeline and the
+    // pictures are decoded then, at the sizes the shell shows them (its sidebar's logo, its
+    // company card's tile), not in the shell's first frame. The shell's fills need no pipeline of
+    // their own: they are drawn antialiased, as the sign-in page's are.
     Loader {
         id: shellLook
         anchors.centerIn: parent
@@ -50,11 +50,6 @@ ApplicationWindow {
             height: 48
             clip: true
 
-            Rectangle {
-                width: 8
-                height: 8
-                color: AppPalette.line
-            }
             Image {
                 x: 8
                 width: 40

@@ -181,10 +181,8 @@ Item {
             }
         }
 
-        Rectangle {
+        AppDivider {
             Layout.fillWidth: true
-            implicitHeight: 1
-            color: AppPalette.line
         }
 
         Rectangle {

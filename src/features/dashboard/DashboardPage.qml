@@ -37,7 +37,9 @@ Rectangle {
     readonly property int metricsPerRow: Math.max(1, Math.min(5, Math.floor((contentWidth + 16) / (210 + 16))))
     readonly property real metricWidth: Math.min(330, Math.max(210, (contentWidth - (metricsPerRow - 1) * 16) / metricsPerRow))
 
+    // Antialiased for the shell's first frame, as the shell's own fill (HomePage.qml).
     color: AppPalette.canvas
+    antialiasing: true
 
     DashboardPageState { id: dash }
 

@@ -17,7 +17,10 @@ Rectangle {
     readonly property alias shellState: homeState
     readonly property bool wide: width >= 1080
 
+    // Drawn antialiased, as the rounded fills are: the shell's first frame needs no pipeline of
+    // its own for opaque fills, which a software renderer would build then.
     color: AppPalette.canvas
+    antialiasing: true
 
     HomePageState {
         id: homeState

@@ -159,10 +159,8 @@ Rectangle {
             onToggle: root.shell.toggleVendorsExpanded()
         }
 
-        Rectangle {
+        AppDivider {
             Layout.fillWidth: true
-            implicitHeight: 1
-            color: AppPalette.line
         }
 
         RowLayout {

@@ -34,10 +34,8 @@ Item {
             shell: root.shell
         }
 
-        Rectangle {
+        AppDivider {
             Layout.fillWidth: true
-            implicitHeight: 1
-            color: AppPalette.line
         }
 
         Item {

@@ -129,14 +129,12 @@ KitCard {
                     required property int index
                     Layout.fillWidth: true
                     spacing: 0
-                    Rectangle {
+                    AppDivider {
                         objectName: "portalTileDivider"
                         visible: entry.index > 0
                         Layout.fillWidth: true
                         Layout.topMargin: 8
                         Layout.bottomMargin: 8
-                        implicitHeight: 1
-                        color: AppPalette.line
                     }
                     PortalNotificationTile {
                         Layout.fillWidth: true

@@ -99,12 +99,10 @@ AppDialog {
                     text: AppText.rosterAddAll
                     onClicked: form.addAll()
                 }
-                Rectangle {
+                AppDivider {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
-                    implicitHeight: 1
-                    color: AppPalette.line
                 }
                 Text {
                     Layout.fillWidth: true

@@ -14,6 +14,7 @@
 #include "support/local_https_server.h"
 #include "support/qml_harness.h"
 
+#include <QColor>
 #include <QHostAddress>
 #include <QPointer>
 #include <QQuickItem>
@@ -21,6 +22,8 @@
 #include <QTcpServer>
 
 #include <qcoro/qcorosignal.h>
+
+#include <functional>
 
 namespace {
 
@@ -73,6 +76,32 @@ struct AuthPagesSmokeTest : SaasFixture {
     {
         auto* item = qml.find(QString::fromLatin1(name));
         return item && item->isVisible();
+    }
+    // The plain opaque fills on screen: each needs a pipeline of its own, which a software
+    // renderer builds in the frame that first draws one. The text cursors blink and are left out.
+    static QStringList plainOpaqueFills(QQuickItem* root)
+    {
+        QStringList found;
+        std::function<void(QQuickItem*, qreal)> walk = [&](QQuickItem* item, qreal opacity) {
+            opacity *= item->opacity();
+            if (!item->isVisible() || opacity <= 0 || item->inherits("QQuickTextInput") ||
+                item->inherits("QQuickTextEdit"))
+                return;
+            const QColor color = item->property("color").value<QColor>();
+            if (item->inherits("QQuickRectangle") && !item->antialiasing() && opacity >= 1 &&
+                color.alpha() == 255 && item->property("radius").toReal() == 0 && item->width() > 0 &&
+                item->height() > 0) {
+                QStringList path;
+                for (QQuickItem* up = item; up; up = up->parentItem())
+                    path << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                        : up->objectName());
+                found << path.join(QStringLiteral(" < "));
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child, opacity);
+        };
+        walk(root, 1);
+        return found;
     }
 };
 
@@ -474,6 +503,9 @@ TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWh
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor(builtAhead));
     EXPECT_TRUE(shown(qml, "signInPage"));
+    // The sign-in page and the shell under it draw every fill with the rounded frames' pipeline.
+    const QStringList fills = plainOpaqueFills(qml.window()->contentItem());
+    EXPECT_TRUE(fills.isEmpty()) << fills.join(u'\n').toStdString();
     shoot(qml, QStringLiteral("sign_in_checking_over_shell_%1.png").arg(sizeName(AuthWide)));
     EXPECT_LT(qobject_cast<QQuickItem*>(shellLoader)->z(), qml.find("screenLoader")->z());
     // A click where the shell has a module tile reaches neither the tile nor the shell.
