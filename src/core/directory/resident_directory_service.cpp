@@ -15,18 +15,14 @@
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
 #include "platform/files/file_picker.h"
+#include "platform/run_on_worker.h"
 
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPromise>
-#include <QThreadPool>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
-#include <variant>
 
 SerialWriteLock& residentWritesLock()
 {
@@ -278,8 +274,6 @@ namespace {
 // A workbook file larger than this is not a resident list.
 constexpr qint64 MaxWorkbookBytes = 64LL * 1024 * 1024;
 
-using ImportOutcome = std::variant<ResidentImportResult, AppError>;
-
 } // namespace
 
 ResidentImportResult ResidentDirectoryService::importBytes(const QByteArray& bytes)
@@ -301,22 +295,13 @@ QCoro::Task<std::optional<ResidentImportResult>> ResidentDirectoryService::pickA
         co_return std::nullopt;
 
     // Unpacking and parsing a large workbook takes a moment: a worker does it.
-    auto promise = std::make_shared<QPromise<ImportOutcome>>();
-    QFuture<ImportOutcome> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, bytes] {
-        try {
-            promise->addResult(ImportOutcome(importBytes(bytes)));
-        } catch (const AppError& error) {
-            promise->addResult(ImportOutcome(error));
-        } catch (const std::exception& error) {
-            promise->addResult(ImportOutcome(AppError::generic(QString::fromUtf8(error.what()))));
-        }
-        promise->finish();
-    });
-    co_await future;
-    ImportOutcome outcome = future.result();
-    if (auto* error = std::get_if<AppError>(&outcome))
-        throw *error;
-    co_return std::get<ResidentImportResult>(std::move(outcome));
+    // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
+    std::function<ResidentImportResult()> importing = [bytes] { return importBytes(bytes); };
+    try {
+        co_return co_await runOnWorker<ResidentImportResult>(std::move(importing));
+    } catch (const AppError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw AppError::generic(QString::fromUtf8(error.what()));
+    }
 }

@@ -7,32 +7,22 @@
 #include "features/incidents/incident_presentation.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/run_on_worker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
-
-#include <memory>
+#include <functional>
 
 namespace {
 
 // Copies a file on a worker thread, never over an existing file: false when it failed.
 QCoro::Task<bool> copyInBackground(QString from, QString to)
 {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, from, to] {
-        promise->addResult(QFile::copy(from, to));
-        promise->finish();
-    });
-    co_await future;
-    co_return future.result();
+    // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
+    std::function<bool()> copying = [from, to] { return QFile::copy(from, to); };
+    co_return co_await runOnWorker<bool>(std::move(copying));
 }
 
 // Copies the chosen files into the folder, each under a new name, skipping those over the size

@@ -1,16 +1,12 @@
 #include "platform/files/file_picker.h"
 
 #include "platform/app_error.h"
+#include "platform/run_on_worker.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
-
-#include <memory>
+#include <functional>
 #include <variant>
 
 FilePicker::~FilePicker() = default;
@@ -60,15 +56,9 @@ ReadOutcome readWhole(const QString& path, qint64 maxBytes)
 
 QCoro::Task<QByteArray> readFileInBackground(QString path, qint64 maxBytes)
 {
-    auto promise = std::make_shared<QPromise<ReadOutcome>>();
-    QFuture<ReadOutcome> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path, maxBytes] {
-        promise->addResult(readWhole(path, maxBytes));
-        promise->finish();
-    });
-    co_await future;
-    ReadOutcome outcome = future.result();
+    // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
+    std::function<ReadOutcome()> reading = [path, maxBytes] { return readWhole(path, maxBytes); };
+    ReadOutcome outcome = co_await runOnWorker<ReadOutcome>(std::move(reading));
     if (auto* failure = std::get_if<QString>(&outcome))
         throw AppError::generic(*failure);
     co_return std::get<QByteArray>(std::move(outcome));

@@ -2,18 +2,14 @@
 
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
+#include "platform/run_on_worker.h"
 
-#include <QFuture>
 #include <QPasswordDigestor>
-#include <QPromise>
 #include <QRandomGenerator>
-#include <QThreadPool>
-
-#include <qcoro/qcorofuture.h>
 
 #include <openssl/evp.h>
 
-#include <memory>
+#include <functional>
 
 const QString LocalAdministrator::DefaultPasswordHash = QStringLiteral(
     "pbkdf2-sha256$120000$X/WjJsll4rPulbQ8k8q5fA==$DWoBth4W0EOZpsvbuZXK8+RvQ98xUMAhDbIn/q4AHU8=");
@@ -66,15 +62,9 @@ QCoro::Task<bool> LocalAdministrator::matchesPassword(QString typed)
     QString stored = Environment::current().prefs().stringOr(PasswordHashKey);
     if (stored.isEmpty())
         stored = DefaultPasswordHash;
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, stored, typed] {
-        promise->addResult(verifyPassword(stored, typed));
-        promise->finish();
-    });
-    co_await future;
-    co_return future.result();
+    // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
+    std::function<bool()> check = [stored, typed] { return verifyPassword(stored, typed); };
+    co_return co_await runOnWorker<bool>(std::move(check));
 }
 
 bool LocalAdministrator::setCredentials(const QString& email, const QString& password)
