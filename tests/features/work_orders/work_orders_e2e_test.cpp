@@ -32,6 +32,23 @@ struct WorkOrdersE2eTest : DataE2eFixture {
         org = workspace.organizationId;
         runTask(AppContext::current().tenantSession().setActiveOrganization(org));
     }
+    // The page's later loads show no busy state and are not waited for by the page's owner: what
+    // a test leaves running finishes before the application it runs in is taken down.
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntil([this] { return network->allAnswered(); }, 15000));
+        DataE2eFixture::TearDown();
+    }
+    // Reloads the page and waits for the list read: a later load shows no busy state.
+    static bool reloaded(WorkOrdersPageState& page)
+    {
+        int loads = 0;
+        const auto counting = QObject::connect(&page, &WorkOrdersPageState::loaded, [&loads] { ++loads; });
+        page.reload();
+        const bool done = waitUntil([&loads] { return loads > 0; }, 15000);
+        QObject::disconnect(counting);
+        return done;
+    }
     // Calls of the function that mails the resident about the request.
     int notifyCalls() const { return network->functionCalls(QStringLiteral("notify_service_request")); }
 
@@ -259,7 +276,6 @@ TEST_F(WorkOrdersE2eTest, AConfirmationRefusedForGoodIsNamedWithItsReason)
         QStringLiteral("The confirmation email of service request SR-000001 \"Plumbing · Sink Clogged\" "
                        "could not be sent: Mailbox rejected. Send it again from the request to retry."));
     const int calls = notifyCalls();
-    page->reload();
-    EXPECT_TRUE(waitUntil([&] { return !page->busy(); }));
+    EXPECT_TRUE(reloaded(*page));
     EXPECT_EQ(notifyCalls(), calls);
 }
