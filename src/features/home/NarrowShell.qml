@@ -25,6 +25,8 @@ Item {
             Layout.fillWidth: true
             implicitHeight: 58
             color: "white"
+            // Antialiased, as the wide frame's fills (HomePage.qml).
+            antialiasing: true
 
             RowLayout {
                 anchors.fill: parent
@@ -64,12 +66,10 @@ Item {
                 }
             }
 
-            Rectangle {
+            AppDivider {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                height: 1
-                color: AppPalette.line
             }
         }
 

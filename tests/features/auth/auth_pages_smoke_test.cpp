@@ -530,6 +530,13 @@ TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWh
     EXPECT_FALSE(qml.find("shellAheadBlocker")->isVisible());
     EXPECT_EQ(shellState()->property("index").toInt(), 0);
     shoot(qml, QStringLiteral("shell_after_local_sign_in_%1.png").arg(sizeName(AuthWide)));
+    // The narrow frame too.
+    qml.window()->resize(AuthNarrow);
+    ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "narrowTopBar"); }));
+    qml.settle();
+    const QStringList narrowFills = plainOpaqueFills(qml.window()->contentItem());
+    EXPECT_TRUE(narrowFills.isEmpty()) << narrowFills.join(u'\n').toStdString();
+    shoot(qml, QStringLiteral("shell_after_local_sign_in_%1.png").arg(sizeName(AuthNarrow)));
 }
 
 } // namespace
