@@ -89,8 +89,8 @@ bool AppStartup::prepare(QGuiApplication& app)
         reader.setScaledSize(QSize(256, 256));
         return reader.read();
     });
-    // The first frame's pipelines are compiled off this thread while the window's QML loads; the
-    // warm-up's context loads the graphics driver too, which takes tens of milliseconds of the
+    // The sign-in page's fill pipeline is compiled off this thread while the window's QML loads;
+    // the warm-up's context loads the graphics driver too, which takes tens of milliseconds of the
     // dynamic loader's time.
     m_pipelineWarmup = std::make_unique<PipelineWarmup>();
     if (!m_pipelineWarmup->start()) {

@@ -16,9 +16,9 @@ class QThread;
 // every other context of the process looks first. Left alone, the window's render thread compiles
 // the sign-in page's fills' pipeline inside the first frame, while the window waits. Here a fill of
 // the same kind is drawn once, off screen, on a thread of its own while the window's QML is still
-// loading, into the same kind of target as the window's (the default framebuffer of a surface of
-// the window's format: an offscreen texture has other formats, and so other pipelines). The
-// window's first frame then finds that pipeline compiled. Only on X with OpenGL; making the context
+// loading, into the same kind of target as the window's (the default framebuffer of a surface made
+// with the window's format: drawn into a texture, the pipelines come out different). The window's
+// first frame then finds that pipeline compiled. Only on X with OpenGL; making the context
 // also loads the graphics driver ahead of the window.
 class PipelineWarmup : public QObject {
     Q_OBJECT
