@@ -45,8 +45,8 @@ bool PipelineWarmup::start()
     fill->setAntialiasing(true);
     fill->setColor(QColor(0x0B, 0x1F, 0x3A));
     // The window's vertex arrays are primed before its first draw; the vertex pipelines match only
-    // when these are too.
-    new VertexArrayPrimer(m_window.get(), this);
+    // when these are too. The primer goes with the scene's window.
+    new VertexArrayPrimer(m_window.get(), m_window.get());
     m_control->polishItems();
     m_thread.reset(QThread::create([this] { draw(); }));
     m_control->prepareThread(m_thread.get());
