@@ -58,12 +58,50 @@ void PrefsWriteLog::clear()
 
 void PrefsWriteLog::refuseWrites()
 {
-    for (const char* table : {"prefs", "store_rows"}) {
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS test_refuse_%2_%1 BEFORE %1 ON %2 BEGIN "
-                                "SELECT RAISE(ABORT, 'refused by the test'); END")
-                     .arg(QLatin1String(event), QLatin1String(table)));
+    const QStringList events = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+    refuseWhen(QStringLiteral("prefs"), events, {});
+    refuseWhen(QStringLiteral("store_rows"), events, {});
+}
+
+namespace {
+QString sqlText(QString text)
+{
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+} // namespace
+
+void PrefsWriteLog::refuseKeysEndingWith(const QString& suffix)
+{
+    const QString length = QString::number(suffix.size());
+    refuseWhen(QStringLiteral("prefs"), {QStringLiteral("INSERT"), QStringLiteral("UPDATE")},
+               QStringLiteral("substr(NEW.key, -%1) = %2").arg(length, sqlText(suffix)));
+    refuseWhen(QStringLiteral("prefs"), {QStringLiteral("DELETE")},
+               QStringLiteral("substr(OLD.key, -%1) = %2").arg(length, sqlText(suffix)));
+}
+
+void PrefsWriteLog::refuseRowsOf(const QString& id)
+{
+    refuseWhen(QStringLiteral("store_rows"), {QStringLiteral("INSERT"), QStringLiteral("UPDATE")},
+               QStringLiteral("NEW.id = ") + sqlText(id));
+}
+
+void PrefsWriteLog::refuseWhen(const QString& table, const QStringList& events, const QString& condition)
+{
+    for (const QString& event : events) {
+        const QString name = QStringLiteral("test_refuse_") + QUuid::createUuid().toString(QUuid::Id128);
+        exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN "
+                            "SELECT RAISE(ABORT, 'refused by the test'); END")
+                 .arg(name, event, table,
+                      condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition));
+        m_refusals.append(name);
     }
+}
+
+void PrefsWriteLog::allowWrites()
+{
+    for (const QString& name : std::as_const(m_refusals))
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+    m_refusals.clear();
 }
 
 void PrefsWriteLog::logRows()

@@ -25,11 +25,20 @@ public:
     // From now on the file refuses every write and removal (preferences and the stores' rows), as
     // a full or read-only disk would.
     void refuseWrites();
+    // From now on the file refuses the writes and removals of the preferences whose keys end with
+    // `suffix`, as a failing disk would refuse that one write.
+    void refuseKeysEndingWith(const QString& suffix);
+    // From now on the file refuses to write a store's row of the record with this id.
+    void refuseRowsOf(const QString& id);
+    // Takes back every refusal.
+    void allowWrites();
     // From now on the stores' rows are logged too: "row <record id>" for a row written, "row gone
     // <record id>" for one removed.
     void logRows();
 
 private:
     void exec(const QString& sql) const;
+    void refuseWhen(const QString& table, const QStringList& events, const QString& condition);
     QString m_connection;
+    QStringList m_refusals; // the refusing triggers' names
 };

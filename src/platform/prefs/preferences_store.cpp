@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <exception>
+
 Q_LOGGING_CATEGORY(lcPrefs, "korvalinde.prefs")
 
 namespace {
@@ -231,7 +233,7 @@ bool PreferencesStore::loadAll()
 template <typename Work> bool PreferencesStore::transact(Sync sync, const Work& work)
 {
     if (m_groupDepth > 0)
-        return work();
+        return groupWrite(work(), sync);
     bool ok = m_sql->begin.exec();
     ok = ok && work();
     if (ok && !m_sql->commit.exec()) {
@@ -245,42 +247,59 @@ template <typename Work> bool PreferencesStore::transact(Sync sync, const Work& 
     return sync == Sync::Normal || m_file.flushLog();
 }
 
-bool PreferencesStore::beginGroup()
+bool PreferencesStore::beginGroup(Sync sync)
 {
-    if (m_groupDepth++ > 0 || !m_open)
-        return true;
-    m_groupTransaction = m_sql->begin.exec();
-    return m_groupTransaction;
+    if (m_groupDepth++ == 0 && m_open) {
+        m_groupFailed = false;
+        m_groupDurable = false;
+        m_groupWrote = false;
+        m_groupTransaction = m_sql->begin.exec();
+    }
+    m_groupDurable = m_groupDurable || sync == Sync::Durable;
+    return !m_open || m_groupTransaction;
 }
 
-bool PreferencesStore::endGroup()
+bool PreferencesStore::groupWrite(bool ok, Sync sync)
 {
+    if (!ok)
+        m_groupFailed = true;
+    else
+        m_groupWrote = true;
+    m_groupDurable = m_groupDurable || (ok && sync == Sync::Durable);
+    return ok;
+}
+
+bool PreferencesStore::endGroup(bool undo)
+{
+    m_groupFailed = m_groupFailed || undo;
     if (--m_groupDepth > 0 || !m_open)
-        return m_open;
-    bool ok = true;
-    if (m_groupTransaction && !m_sql->commit.exec()) {
+        return m_open && !undo;
+    bool ok = m_groupTransaction && !m_groupFailed;
+    if (ok && !m_sql->commit.exec()) {
         qCWarning(lcPrefs) << "Preferences write group failed:" << m_sql->commit.lastError().text();
+        ok = false;
+    }
+    if (!ok && m_groupTransaction) {
         m_sql->rollback.exec();
         // What the cache and the cached rows hold was undone with it.
         loadAll();
         ++m_rowsGeneration;
-        ok = false;
     }
-    const bool began = m_groupTransaction;
     m_groupTransaction = false;
     // Committed but maybe not on the disk: reported as failed, as the save is not durable.
-    return ok && began && m_file.flushLog();
+    return ok && (!m_groupDurable || !m_groupWrote || m_file.flushLog());
 }
 
-PreferencesStore::WriteGroup::WriteGroup(PreferencesStore& prefs) : m_prefs(&prefs)
+PreferencesStore::WriteGroup::WriteGroup(PreferencesStore& prefs, Sync sync)
+    : m_prefs(&prefs), m_exceptions(std::uncaught_exceptions())
 {
-    m_prefs->beginGroup();
+    m_prefs->beginGroup(sync);
 }
 
 PreferencesStore::WriteGroup::~WriteGroup()
 {
     if (m_open)
-        m_prefs->endGroup();
+        m_prefs->endGroup(std::uncaught_exceptions() > m_exceptions);
 }
 
 bool PreferencesStore::WriteGroup::commit()
@@ -288,7 +307,7 @@ bool PreferencesStore::WriteGroup::commit()
     if (!m_open)
         return true;
     m_open = false;
-    return m_prefs->endGroup();
+    return m_prefs->endGroup(false);
 }
 
 std::optional<QList<StoredRow>> PreferencesStore::rows(const QString& store) const
@@ -379,7 +398,9 @@ bool PreferencesStore::write(const QString& key, Type type, const QVariant& valu
         };
         // A lone statement commits by itself; a durable one is flushed after it.
         bool ok = upsert();
-        if (ok && sync == Sync::Durable && m_groupDepth == 0)
+        if (m_groupDepth > 0)
+            groupWrite(ok, sync);
+        else if (ok && sync == Sync::Durable)
             ok = m_file.flushLog();
         if (!ok)
             return false;
@@ -469,7 +490,10 @@ bool PreferencesStore::remove(const QString& key)
     if (m_open) {
         QSqlQuery& q = m_sql->remove;
         q.bindValue(0, key);
-        if (!q.exec()) {
+        const bool ok = q.exec();
+        if (m_groupDepth > 0)
+            groupWrite(ok, Sync::Normal);
+        if (!ok) {
             qCWarning(lcPrefs) << "Preferences remove failed for" << key << q.lastError().text();
             return false;
         }

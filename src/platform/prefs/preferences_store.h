@@ -82,20 +82,25 @@ public:
     // change of this number may not match the file any more.
     quint64 rowsGeneration() const { return m_rowsGeneration; }
 
-    // Writes made while a group is open (preferences and rows) commit together, durably, when
-    // the outermost group ends: one transaction, one flush to the disk. Writes of other code
-    // made meanwhile join it. A commit that fails undoes them all (the cache is read again).
+    // Writes made while a group is open (preferences and rows) commit together when the
+    // outermost group ends: one transaction, all of it or none, and one flush to the disk when a
+    // group or a write in it was durable. Writes of other code made meanwhile join it. A group
+    // in which a write failed, or that was left by an exception (an inner one too), commits
+    // nothing: its writes are undone and the cache is read again.
     class WriteGroup {
     public:
-        explicit WriteGroup(PreferencesStore& prefs);
+        explicit WriteGroup(PreferencesStore& prefs, Sync sync = Sync::Durable);
+        // Ends the group as commit() does, unless it is left by an exception: then it is undone.
         ~WriteGroup();
         WriteGroup(const WriteGroup&) = delete;
         WriteGroup& operator=(const WriteGroup&) = delete;
-        // Ends the group; false when its writes could not be committed.
+        // Ends the group; false when its writes could not be committed (nothing of them is kept
+        // once the outermost group ends).
         bool commit();
 
     private:
         PreferencesStore* m_prefs;
+        int m_exceptions; // those in flight when the group began
         bool m_open = true;
     };
 
@@ -112,8 +117,11 @@ private:
     bool write(const QString& key, Type type, const QVariant& value, Sync sync = Sync::Normal);
     // Runs `work` in a transaction of its own (durably or not), or inside the open group.
     template <typename Work> bool transact(Sync sync, const Work& work);
-    bool beginGroup();
-    bool endGroup();
+    bool beginGroup(Sync sync);
+    // `undo`: the group was left by an exception.
+    bool endGroup(bool undo);
+    // Notes a write made inside the open group: one that failed spoils the group.
+    bool groupWrite(bool ok, Sync sync);
     const Entry* find(const QString& key, Type type) const;
 
     // The statements of every write, prepared once (parsing them cost more than a row's write).
@@ -128,5 +136,8 @@ private:
     std::unique_ptr<Statements> m_sql;
     int m_groupDepth = 0;
     bool m_groupTransaction = false;
+    bool m_groupFailed = false;  // a write failed, or an inner group was undone
+    bool m_groupDurable = false; // flushed once committed
+    bool m_groupWrote = false;
     quint64 m_rowsGeneration = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/prefs/preferences_store.h"
 
+#include "support/prefs_write_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 struct PrefsFixture : ::testing::Test {
@@ -208,3 +211,71 @@ TEST_F(PrefsFixture, RowsReadBackAsWrittenAfterAReopen)
     EXPECT_EQ(rows->at(1).position, 1024);
     EXPECT_EQ(QString::fromUtf8(rows->at(1).json), QStringLiteral(R"({"id":"r2","name":"Ñu"})"));
 }
+
+namespace {
+
+// How a write group that met a failed write is left.
+struct GroupEnd {
+    const char* name;
+    bool throws; // left by the exception of its failed write, else ended by commit()
+};
+
+void PrintTo(const GroupEnd& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class WriteGroupFailureTest : public PrefsFixture, public ::testing::WithParamInterface<GroupEnd> {};
+
+} // namespace
+
+// A group is one write, all of it or none: a row's removal and a preference written in it are
+// undone with the put after them that failed, whether the group is left by the failure's
+// exception or ended by commit(), and the file keeps the row as it was.
+TEST_P(WriteGroupFailureTest, NothingOfAGroupWithAFailedWriteIsKept)
+{
+    const QString store = QStringLiteral("vantorel.work_orders.v1");
+    const QByteArray kept = QByteArrayLiteral(R"({"id":"w1"})");
+    {
+        PreferencesStore s(path());
+        StoredRowChange first;
+        first.put = {StoredRow{0, QStringLiteral("w1"), kept}};
+        ASSERT_TRUE(s.changeRows(store, first));
+        PrefsWriteLog(path()).refuseRowsOf(QStringLiteral("refused"));
+
+        bool committed = false;
+        const auto save = [&] {
+            PreferencesStore::WriteGroup group(s);
+            StoredRowChange removal;
+            removal.removed = {0};
+            EXPECT_TRUE(s.changeRows(store, removal));
+            EXPECT_TRUE(s.setString(QStringLiteral("queue"), QStringLiteral("w2")));
+            StoredRowChange put;
+            put.put = {StoredRow{0, QStringLiteral("refused"), QByteArrayLiteral(R"({"id":"refused"})")}};
+            if (!s.changeRows(store, put) && GetParam().throws)
+                throw std::runtime_error("the put failed");
+            committed = group.commit();
+        };
+        if (GetParam().throws)
+            EXPECT_THROW(save(), std::runtime_error);
+        else
+            save();
+        EXPECT_FALSE(committed);
+        EXPECT_FALSE(s.getString(QStringLiteral("queue")).has_value());
+        const std::optional<QList<StoredRow>> rows = s.rows(store);
+        ASSERT_TRUE(rows.has_value());
+        ASSERT_EQ(rows->size(), 1);
+        EXPECT_EQ(rows->front().json, kept);
+    }
+    PreferencesStore reopened(path());
+    EXPECT_FALSE(reopened.getString(QStringLiteral("queue")).has_value());
+    const std::optional<QList<StoredRow>> rows = reopened.rows(store);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->front().json, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, WriteGroupFailureTest,
+                         ::testing::Values(GroupEnd{"leftByTheException", true},
+                                           GroupEnd{"committed", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
