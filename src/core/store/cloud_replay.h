@@ -147,21 +147,21 @@ public:
         co_return patched;
     }
 
-    // A batch's outcome in the queue and the parked list, one write each.
+    // A batch's outcome in the queue, the waiting fields and the parked list, in one write.
     void settle(StoreOperation& op, const CloudWrites& tried) const
     {
         if (tried.written.isEmpty() && tried.refused.isEmpty())
             return;
-        PendingQueue writes = op.writes();
-        QStringList queued = writes.ids();
-        const qsizetype before = queued.size();
-        const QSet<QString> written(tried.written.begin(), tried.written.end());
-        queued.removeIf(
-            [&](const QString& id) { return written.contains(id) || tried.refused.contains(id); });
-        if (queued.size() != before)
+        m_books->inOneWrite([&] {
+            PendingQueue writes = op.writes();
+            QStringList queued = writes.ids();
+            const QSet<QString> written(tried.written.begin(), tried.written.end());
+            queued.removeIf(
+                [&](const QString& id) { return written.contains(id) || tried.refused.contains(id); });
             writes.set(queued);
-        op.patches().remove(tried.written + tried.refused.keys());
-        op.parked().settle(tried.written, tried.refused);
+            op.patches().remove(tried.written + tried.refused.keys());
+            op.parked().settle(tried.written, tried.refused);
+        });
     }
 
     // Seed: what this computer held before the workspace was joined goes up once (or at every
@@ -233,8 +233,12 @@ public:
             }
         }
         done.writes.removeIf([&](const QString& id) { return settled.contains(id); });
-        writesQueue.set(done.writes);
-        op.parked().settle({}, tried.refused);
+        // Leaving the queue and being parked are one write: whatever stops it, a record refused
+        // for good is still queued or parked, never dropped by the next read's merge.
+        m_books->inOneWrite([&] {
+            writesQueue.set(done.writes);
+            op.parked().settle({}, tried.refused);
+        });
         if (tried.waiting && pauseMs > 0 && failureWasAnswered(tried.waiting))
             m_books->pauseReplay(op.key(), pauseMs);
         co_return done;
@@ -261,14 +265,25 @@ public:
         QList<Record> remaining;
         const QStringList moved = takeIn(local, unscoped, queued, writes, remaining);
         m_rows->sortNewestFirst(local);
+        // Lists kept in the preferences move in one write with their queues and owed effects. A
+        // list in a file of its own is written before the notes that follow it.
+        std::optional<PreferencesStore::WriteGroup> group;
+        if (m_rows->listInPreferences())
+            group.emplace(storePreferences());
         co_await m_rows->writeLocal(op.key(), local);
-        scopedWrites.set(writes);
-        // The effects their saves promised go with them (the list and the queue written first).
-        m_books->owed(keys.local()).moveTo(op.owed(), moved);
+        // The effects their saves promised go with them.
+        m_books->inOneWrite([&] {
+            scopedWrites.set(writes);
+            m_books->owed(keys.local()).moveTo(op.owed(), moved);
+        });
         co_await m_rows->writeLocal(keys.local(), remaining);
-        shared.set({});
-        if (!userId.isEmpty())
-            own.set({});
+        m_books->inOneWrite([&] {
+            shared.set({});
+            if (!userId.isEmpty())
+                own.set({});
+        });
+        if (group && !group->commit())
+            throw AppError::generic(m_rows->listUnwritable());
     }
 
 private:
@@ -300,11 +315,13 @@ private:
             }
         }
         queued.removeIf([&](const QString& id) { return settled.contains(id); });
-        if (queued != queuedBefore)
-            writesQueue.set(queued);
-        if (!settled.isEmpty())
-            op.patches().remove(QStringList(settled.begin(), settled.end()));
-        op.parked().settle({}, tried.refused);
+        m_books->inOneWrite([&] {
+            if (queued != queuedBefore)
+                writesQueue.set(queued);
+            if (!settled.isEmpty())
+                op.patches().remove(QStringList(settled.begin(), settled.end()));
+            op.parked().settle({}, tried.refused);
+        });
         return failed;
     }
 
@@ -367,12 +384,14 @@ private:
                 wholeAdded = true;
             }
         }
-        // The whole writes are noted before the patches leave: a crash in between sends a record
-        // whole, never drops its change.
-        if (wholeAdded)
-            op.writes().set(done.writes);
-        patchesQueue.remove(settled);
-        op.parked().settle({}, refused);
+        // The whole writes, the patches' leaving and the refusals are one write: no change is
+        // dropped between them.
+        m_books->inOneWrite([&] {
+            if (wholeAdded)
+                op.writes().set(done.writes);
+            patchesQueue.remove(settled);
+            op.parked().settle({}, refused);
+        });
     }
 
     // Moves the unscoped records whose ids are `queued` into `local` (over a copy there) and

@@ -1,5 +1,6 @@
 #include "core/store/local_first_store.h"
 
+#include "core/app_error.h"
 #include "core/store/store_lock.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -52,6 +53,14 @@ SerialWriteLock& StoreBookkeeping::lock() const
 QCoro::Task<TenantScopedStorage::Scope> StoreBookkeeping::scope() const
 {
     co_return co_await TenantScopedStorage::scope(m_keys.base);
+}
+
+void StoreBookkeeping::inOneWrite(const std::function<void()>& change, PreferencesStore::Sync sync) const
+{
+    PreferencesStore::WriteGroup group(Environment::current().prefs(), sync);
+    change();
+    if (!group.commit())
+        throw AppError::generic(m_sentences.queueUnwritable);
 }
 
 PendingQueue StoreBookkeeping::writes(const QString& key) const

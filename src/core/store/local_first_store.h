@@ -38,10 +38,12 @@
 // A write refused for a reason no retry cures is parked with the reason and leaves the queue, so
 // the records after it still reach the cloud; saving the record again tries once more.
 //
-// A save writes its record's row and, in cloud mode, its queue entry in one durable transaction.
-// A power cut undoes no save that returned; it can undo the bookkeeping written after the last
-// durable write (a queue entry's removal after its upload, a parked note), so at worst a write
-// the cloud already took is sent again.
+// A save writes its record's row and, in cloud mode, its queue entry in one durable transaction,
+// with or without an organization. Every later change of a record's place (queued, parked, with
+// fields waiting, owing an effect) is one write too, durable when it parks or queues: a record is
+// never found in no place, whatever stops the write. A power cut undoes no save that returned;
+// it can undo a queue entry's removal after its upload, so at worst a write the cloud already
+// took is sent again.
 //
 // The engine comes in four parts, each with the rule it keeps at its top: the local rows
 // (local_rows.h), the cloud replay (cloud_replay.h), the merge policy (merge_policy.h) and the
@@ -148,8 +150,9 @@ public:
         co_return co_await share(op, std::move(record));
     }
 
-    // Stores the record here and, with an organization, queues it for the cloud (with its owed
-    // effect when `owe`; an effect is owed only where a cloud carries it out).
+    // Stores the record here and, in cloud mode, queues it for the cloud: in the organization's
+    // queue, or without one in its own user's (with its owed effect when `owe`; an effect is owed
+    // only where a cloud carries it out).
     QCoro::Task<void> putQueued(StoreOperation& op, Record record, bool owe = false)
     {
         const QString id = Hooks::idOf(record);
@@ -158,16 +161,16 @@ public:
             // The record, its place in the queue and its owed effect are one durable write: no
             // record here that its queue lacks, no promise lost, and one flush to the disk.
             PreferencesStore::WriteGroup group(storePreferences());
-            if (op.hasOrganization())
-                op.writes().add(id);
+            if (op.cloud())
+                op.waitingWrites().add(id);
             if (owe && op.cloud())
                 op.owed().owe(id);
             co_await m_hooks->putLocal(op.key(), record);
             if (!group.commit())
                 throw AppError::generic(m_hooks->listUnwritable());
         } else {
-            if (op.hasOrganization())
-                op.writes().add(id);
+            if (op.cloud())
+                op.waitingWrites().add(id);
             if (owe && op.cloud())
                 op.owed().owe(id);
             co_await m_hooks->putLocal(op.key(), record);
@@ -212,9 +215,7 @@ public:
         if (!op.hasOrganization()) {
             // Waits for its own user: no one else's company takes it.
             parked.release(id);
-            PendingQueue(keys().unscopedWrites(op.scope().userId) + keys().writes,
-                         sentences().queueUnwritable)
-                .add(id);
+            op.waitingWrites().add(id);
             co_return CloudOutcome::Queued;
         }
         // Queued before the attempt: a save cut short (the program closed during a slow upload)
@@ -225,17 +226,24 @@ public:
         const auto tried = co_await m_replay.attempt(record, org);
         const std::exception_ptr failure = tried.failure;
         if (!failure) {
-            parked.release(id);
-            writes.remove(id);
-            op.patches().remove(id); // the whole record carried them
+            // Not flushed: a power cut that undoes it sends the record again.
+            inOneWrite(
+                [&] {
+                    parked.release(id);
+                    writes.remove(id);
+                    op.patches().remove(id); // the whole record carried them
+                },
+                PreferencesStore::Sync::Normal);
             co_return CloudOutcome::Shared;
         }
         if (retryCanCure(failure)) {
             parked.release(id);
             co_return CloudOutcome::Queued;
         }
-        writes.remove(id);
-        parked.park(id, refusalReason(failure));
+        inOneWrite([&] {
+            writes.remove(id);
+            parked.park(id, refusalReason(failure));
+        });
         co_return CloudOutcome::Parked;
     }
 
@@ -289,22 +297,19 @@ public:
         if (!op.cloud() || ids.isEmpty())
             return;
         resumeReplay(op.key()); // a save is worth a replay at once
-        op.parked().settle(ids, {});
-        PendingQueue queue = op.hasOrganization()
-                                 ? op.writes()
-                                 : PendingQueue(keys().unscopedWrites(op.scope().userId) + keys().writes,
-                                                sentences().queueUnwritable);
-        QStringList queued = queue.ids();
-        QSet<QString> listed(queued.begin(), queued.end());
-        const qsizetype before = queued.size();
-        for (const QString& id : ids) {
-            if (!id.isEmpty() && !listed.contains(id)) {
-                listed.insert(id);
-                queued.append(id);
+        inOneWrite([&] {
+            op.parked().settle(ids, {});
+            PendingQueue queue = op.waitingWrites();
+            QStringList queued = queue.ids();
+            QSet<QString> listed(queued.begin(), queued.end());
+            for (const QString& id : ids) {
+                if (!id.isEmpty() && !listed.contains(id)) {
+                    listed.insert(id);
+                    queued.append(id);
+                }
             }
-        }
-        if (queued.size() != before)
             queue.set(queued);
+        });
     }
 
     // Writes records stored here to the organization's cloud in one batch, queued or not: those
@@ -393,7 +398,8 @@ public:
         co_return std::move(listed.records);
     }
 
-    // Removes the record here, then in the cloud; a refused deletion is queued.
+    // Removes the record here, then in the cloud; a refused deletion stays queued. The removal
+    // leaves the record's other places and queues its deletion in one write.
     QCoro::Task<CloudOutcome> remove(QString id)
     {
         StoreOperation op = co_await begin();
@@ -401,11 +407,27 @@ public:
     }
     QCoro::Task<CloudOutcome> removeIn(StoreOperation& op, QString id)
     {
-        co_await m_hooks->removeLocal(op.key(), id);
-        op.writes().remove(id);
-        op.patches().remove(id);
-        op.owed().settle(id);
-        op.parked().release(id);
+        const auto leavePlaces = [&] {
+            op.writes().remove(id);
+            op.patches().remove(id);
+            op.owed().settle(id);
+            op.parked().release(id);
+            if (op.cloud())
+                op.deletes().add(id);
+        };
+        if (m_hooks->listInPreferences()) {
+            co_await m_hooks->moveOlderLayout(op.key()); // not inside the group: it awaits a worker
+            PreferencesStore::WriteGroup group(storePreferences());
+            co_await m_hooks->removeLocal(op.key(), id);
+            leavePlaces();
+            if (!group.commit())
+                throw AppError::generic(m_hooks->listUnwritable());
+        } else {
+            // Its deletion queued first: a crash in between leaves a deletion the next read
+            // carries out, never a record removed here whose row the next read brings back.
+            inOneWrite(leavePlaces);
+            co_await m_hooks->removeLocal(op.key(), id);
+        }
         if (!op.cloud())
             co_return CloudOutcome::LocalOnly;
         PendingQueue deletes = op.deletes();
@@ -422,7 +444,6 @@ public:
             deletes.remove(id);
             co_return CloudOutcome::Shared;
         }
-        deletes.add(id);
         co_return CloudOutcome::Queued;
     }
 
@@ -466,8 +487,10 @@ public:
         if (patched.failure) {
             if (retryCanCure(patched.failure))
                 co_return Changed{std::move(next), CloudOutcome::Queued};
-            patches.remove(id);
-            op.parked().park(id, refusalReason(patched.failure));
+            inOneWrite([&] {
+                patches.remove(id);
+                op.parked().park(id, refusalReason(patched.failure));
+            });
             co_return Changed{std::move(next), CloudOutcome::Parked};
         }
         if (!patched.row) {
@@ -476,8 +499,12 @@ public:
         }
         m_hooks->keepLocalFields(*patched.row, next);
         co_await m_hooks->putLocal(op.key(), *patched.row);
-        patches.remove(id);
-        op.parked().release(id);
+        inOneWrite(
+            [&] {
+                patches.remove(id);
+                op.parked().release(id);
+            },
+            PreferencesStore::Sync::Normal);
         co_return Changed{std::move(*patched.row), CloudOutcome::Shared};
     }
 

@@ -70,6 +70,8 @@ void PendingQueue::remove(const QString& id)
 void PendingQueue::set(QStringList queue)
 {
     queue.removeDuplicates();
+    if (queue == ids())
+        return;
     if (!Environment::current().prefs().setStringList(m_key, queue))
         throw AppError::generic(m_unwritable);
 }

@@ -5,6 +5,7 @@
 #include "core/store/parked_records.h"
 #include "core/store/pending_queue.h"
 #include "core/store/serial_write_lock.h"
+#include "platform/prefs/preferences_store.h"
 
 #include <QHash>
 #include <QList>
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <utility>
 
 // What every part of the engine shares: where a store keeps its list and bookkeeping, and the
@@ -60,6 +62,13 @@ public:
     SerialWriteLock& lock() const;
     QCoro::Task<TenantScopedStorage::Scope> scope() const;
 
+    // Runs `change`, a change of records' places (their queues, parked notes, waiting fields and
+    // owed effects), as one write of the preferences: all of it or none, flushed to the disk
+    // unless told. When `change` throws, or a write in it fails, nothing of it is kept and the
+    // failure is thrown: a record is never found in neither place.
+    void inOneWrite(const std::function<void()>& change,
+                    PreferencesStore::Sync sync = PreferencesStore::Sync::Durable) const;
+
     PendingQueue writes(const QString& key) const;
     PendingQueue deletes(const QString& key) const;
     ParkedRecords parked(const QString& key) const;
@@ -94,6 +103,12 @@ public:
     bool hasOrganization() const { return m_scope.cloud && m_scope.organizationId.has_value(); }
 
     PendingQueue writes() const { return m_books->writes(m_scope.key); }
+    // The queue a save of this operation waits in: the organization's, or without one its own
+    // user's (see StoreKeys::unscopedWrites()).
+    PendingQueue waitingWrites() const
+    {
+        return hasOrganization() ? writes() : m_books->writes(m_books->keys().unscopedWrites(m_scope.userId));
+    }
     PendingQueue deletes() const { return m_books->deletes(m_scope.key); }
     ParkedRecords parked() const { return m_books->parked(m_scope.key); }
     PendingPatches patches() const { return m_books->patches(m_scope.key); }

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "support/counting_network.h"
 #include "support/local_zone.h"
+#include "support/prefs_write_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -384,6 +385,50 @@ TEST_P(StoreOutageTest, RecordsSavedWhileTheServerIsAwayReachTheCloudOnceAndNone
     EXPECT_EQ(outageLines(cloud), outageLines(local));
     if (store.owed)
         store.owed(*this);
+}
+
+// Records saved while the server is away are replayed once it is back, and the cloud refuses them
+// for good just when their parked notes cannot be written (a failing disk, or a kill at that
+// write). Leaving the queue and being parked are one write: the records stay queued, no read's
+// merge drops them, and once the disk and the cloud take them they go up once.
+TEST_P(StoreOutageTest, ARecordRefusedForGoodIsKeptWhenItsParkedNoteCannotBeWritten)
+{
+    const OutageStore& store = GetParam();
+    store.listLocal(*this);
+
+    constexpr int Count = 6;
+    own->stop();
+    for (int i = 0; i < Count; ++i)
+        store.save(*this, i);
+    own->start();
+
+    const QString refused = own->addFault({.method = QStringLiteral("POST"),
+                                           .pathPrefix = QStringLiteral("/rest/v1/"),
+                                           .status = 422,
+                                           .body = R"({"message":"Refused by the test"})",
+                                           .count = -1});
+    {
+        PrefsWriteLog disk(prefs().filePath());
+        disk.refuseKeysEndingWith(StoreKeys{}.parked);
+        store.listLocal(*this);
+        disk.allowWrites();
+    }
+    own->removeFault(refused);
+
+    // Read as the next process would.
+    restart();
+    connectCloud();
+    signIn(workspace.manager);
+    runTask(env.context().tenantSession().setActiveOrganization(org));
+    store.listLocal(*this);
+    const OutageListing local = store.listLocal(*this);
+    EXPECT_EQ(local.size(), Count);
+    OutageListing cloud;
+    for (const auto& [id, label] : store.listCloud(*this)) {
+        EXPECT_FALSE(cloud.contains(id)) << "in the cloud twice: " << id.toStdString();
+        cloud.insert(id, label);
+    }
+    EXPECT_EQ(outageLines(cloud), outageLines(local));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, StoreOutageTest, ::testing::ValuesIn(OutageStores),

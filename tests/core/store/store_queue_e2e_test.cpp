@@ -2,7 +2,10 @@
 
 #include "core/saas/data/data_e2e_fixture.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/store/owed_effects.h"
+#include "core/store/store_operation.h"
 #include "platform/prefs/preferences_store.h"
+#include "support/prefs_write_log.h"
 #include "support/record_ids.h"
 #include "support/stored_list_text.h"
 
@@ -97,4 +100,53 @@ TEST_F(StoreQueueE2eTest, ASaveIsQueuedWhileItsUploadIsUnderWay)
 
     EXPECT_TRUE(runTask(std::move(saving)));
     EXPECT_TRUE(prefs().getStringList(queueKey).value_or(QStringList()).isEmpty());
+}
+
+namespace {
+
+// Signed in as a newcomer who belongs to no organization yet.
+struct StoreBeforeJoiningE2eTest : DataE2eFixture {
+    WorkspaceUser newcomer;
+    void SetUp() override
+    {
+        DataE2eFixture::SetUp();
+        newcomer = ws.createUser(WorkspaceServer::uniqueEmail(workspace.domain, QStringLiteral("newcomer")));
+        signIn(newcomer);
+    }
+    QString local() const { return WorkOrderService::BaseKey + QStringLiteral(".local"); }
+    QString queueKey() const
+    {
+        return local() + QStringLiteral(".user.") + newcomer.id + WorkOrderService::PendingWritesSuffix;
+    }
+    QString owedKey() const { return local() + StoreKeys{}.owed; }
+};
+
+} // namespace
+
+// A request filed before joining a workspace is one write with its owed e-mail and its place in
+// its user's queue: when that queue cannot be written (a failing disk, or a kill at that write)
+// the save fails and leaves none of them; otherwise all three are kept.
+TEST_F(StoreBeforeJoiningE2eTest, ASaveBeforeJoiningIsOneWriteWithItsQueueEntry)
+{
+    WorkOrder w;
+    w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+    w.title = QStringLiteral("Filed before joining");
+    w.createdAt = QDateTime(QDate(2026, 3, 3), QTime(8, 0));
+    w.notificationStatus = WorkOrder::Pending;
+    {
+        PrefsWriteLog disk(prefs().filePath());
+        disk.refuseKeysEndingWith(queueKey());
+        EXPECT_THROW(runTask(WorkOrderService().saveOwingConfirmation(w)), AppError);
+        disk.allowWrites();
+    }
+    restart(); // read as the next process would
+    connectCloud();
+    signIn(newcomer);
+    EXPECT_TRUE(runTask(WorkOrderService().all()).isEmpty());
+    EXPECT_TRUE(OwedEffects(owedKey(), {}).all().isEmpty());
+
+    EXPECT_FALSE(runTask(WorkOrderService().saveOwingConfirmation(w)));
+    EXPECT_EQ(ids(runTask(WorkOrderService().all())), QStringList{w.id});
+    EXPECT_EQ(OwedEffects(owedKey(), {}).all().keys(), QStringList{w.id});
+    EXPECT_EQ(prefs().getStringList(queueKey()).value_or(QStringList()), QStringList{w.id});
 }
