@@ -354,6 +354,19 @@ const OutageStore OutageStores[] = {
      [](OutageFixture&) { EXPECT_TRUE(runTask(DirectorySyncService().pendingResidentIds()).isEmpty()); }},
 };
 
+// The store lists `count` records, and the cloud holds each of them once, as listed here.
+void expectListedOnceInTheCloud(OutageFixture& t, const OutageStore& store, int count)
+{
+    const OutageListing local = store.listLocal(t);
+    EXPECT_EQ(local.size(), count);
+    OutageListing cloud;
+    for (const auto& [id, label] : store.listCloud(t)) {
+        EXPECT_FALSE(cloud.contains(id)) << "in the cloud twice: " << id.toStdString();
+        cloud.insert(id, label);
+    }
+    EXPECT_EQ(outageLines(cloud), outageLines(local));
+}
+
 } // namespace
 
 TEST_P(StoreOutageTest, RecordsSavedWhileTheServerIsAwayReachTheCloudOnceAndNoneIsLost)
@@ -374,15 +387,7 @@ TEST_P(StoreOutageTest, RecordsSavedWhileTheServerIsAwayReachTheCloudOnceAndNone
     }
     EXPECT_GE(refused, 70); // a kept connection may fail once more after the restart
 
-    const OutageListing local = store.listLocal(*this);
-    EXPECT_EQ(local.size(), Count);
-
-    OutageListing cloud;
-    for (const auto& [id, label] : store.listCloud(*this)) {
-        EXPECT_FALSE(cloud.contains(id)) << "in the cloud twice: " << id.toStdString();
-        cloud.insert(id, label);
-    }
-    EXPECT_EQ(outageLines(cloud), outageLines(local));
+    expectListedOnceInTheCloud(*this, store, Count);
     if (store.owed)
         store.owed(*this);
 }
@@ -421,14 +426,7 @@ TEST_P(StoreOutageTest, ARecordRefusedForGoodIsKeptWhenItsParkedNoteCannotBeWrit
     signIn(workspace.manager);
     runTask(env.context().tenantSession().setActiveOrganization(org));
     store.listLocal(*this);
-    const OutageListing local = store.listLocal(*this);
-    EXPECT_EQ(local.size(), Count);
-    OutageListing cloud;
-    for (const auto& [id, label] : store.listCloud(*this)) {
-        EXPECT_FALSE(cloud.contains(id)) << "in the cloud twice: " << id.toStdString();
-        cloud.insert(id, label);
-    }
-    EXPECT_EQ(outageLines(cloud), outageLines(local));
+    expectListedOnceInTheCloud(*this, store, Count);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, StoreOutageTest, ::testing::ValuesIn(OutageStores),
