@@ -273,7 +273,7 @@ bool PreferencesStore::endGroup(bool undo)
 {
     m_groupFailed = m_groupFailed || undo;
     if (--m_groupDepth > 0 || !m_open)
-        return m_open && !undo;
+        return m_open && !m_groupFailed; // a spoiled inner group is undone with the outermost
     bool ok = m_groupTransaction && !m_groupFailed;
     if (ok && !m_sql->commit.exec()) {
         qCWarning(lcPrefs) << "Preferences write group failed:" << m_sql->commit.lastError().text();

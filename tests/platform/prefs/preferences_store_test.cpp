@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -218,6 +219,7 @@ namespace {
 struct GroupEnd {
     const char* name;
     bool throws; // left by the exception of its failed write, else ended by commit()
+    bool nested; // inside another group, which the caller commits
 };
 
 void PrintTo(const GroupEnd& e, std::ostream* os)
@@ -231,7 +233,7 @@ class WriteGroupFailureTest : public PrefsFixture, public ::testing::WithParamIn
 
 // A group is one write, all of it or none: a row's removal and a preference written in it are
 // undone with the put after them that failed, whether the group is left by the failure's
-// exception or ended by commit(), and the file keeps the row as it was.
+// exception (inside another group too) or ended by commit(), and the file keeps the row as it was.
 TEST_P(WriteGroupFailureTest, NothingOfAGroupWithAFailedWriteIsKept)
 {
     const QString store = QStringLiteral("vantorel.work_orders.v1");
@@ -244,6 +246,9 @@ TEST_P(WriteGroupFailureTest, NothingOfAGroupWithAFailedWriteIsKept)
         PrefsWriteLog(path()).refuseRowsOf(QStringLiteral("refused"));
 
         bool committed = false;
+        std::optional<PreferencesStore::WriteGroup> outer;
+        if (GetParam().nested)
+            outer.emplace(s);
         const auto save = [&] {
             PreferencesStore::WriteGroup group(s);
             StoredRowChange removal;
@@ -260,6 +265,8 @@ TEST_P(WriteGroupFailureTest, NothingOfAGroupWithAFailedWriteIsKept)
             EXPECT_THROW(save(), std::runtime_error);
         else
             save();
+        if (outer)
+            committed = outer->commit() || committed;
         EXPECT_FALSE(committed);
         EXPECT_FALSE(s.getString(QStringLiteral("queue")).has_value());
         const std::optional<QList<StoredRow>> rows = s.rows(store);
@@ -276,6 +283,7 @@ TEST_P(WriteGroupFailureTest, NothingOfAGroupWithAFailedWriteIsKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, WriteGroupFailureTest,
-                         ::testing::Values(GroupEnd{"leftByTheException", true},
-                                           GroupEnd{"committed", false}),
+                         ::testing::Values(GroupEnd{"leftByTheException", true, false},
+                                           GroupEnd{"committed", false, false},
+                                           GroupEnd{"innerLeftByTheException", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
