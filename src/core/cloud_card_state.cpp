@@ -113,6 +113,7 @@ QCoro::Task<void> CloudCardState::load(bool spinner)
     const bool done = co_await work(step, how);
     if (!self)
         co_return;
+    readEnded(done);
     if (!done) {
         setLoading(false);
         loadFailed();

@@ -108,6 +108,31 @@ void PageState::retranslate()
     }
 }
 
+void PageState::choiceChanged()
+{
+    const bool held = shownHolds();
+    ++m_choice;
+    ++m_read;
+    if (held)
+        emit shownHoldsChanged();
+}
+
+void PageState::readShown()
+{
+    if (shownHolds())
+        return;
+    m_shown = m_choice;
+    emit shownHoldsChanged();
+}
+
+void PageState::readEnded(bool done)
+{
+    if (done)
+        readShown();
+    else if (!shownHolds())
+        dropShown();
+}
+
 void PageState::showNotice(const QString& text, int ms)
 {
     emit notice(text, ms);

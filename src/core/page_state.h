@@ -43,6 +43,8 @@ struct PageWork {
     bool forChoice = false;
     // The work reads what the page shows for its choice (a load, a reload): as forChoice, and a
     // later read of the same choice, started meanwhile, owns what is shown too (see readStarted()).
+    // Its success makes the shown data the current choice's (PageState::shownHolds()); its failure
+    // while that does not hold drops what is shown (PageState::dropShown()).
     bool newest = false;
 };
 
@@ -55,6 +57,9 @@ class PageState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool unsavedInput READ hasUnsavedInput NOTIFY unsavedInputChanged)
+    // The shown data belongs to the current choice: the buttons that print, export, count or
+    // write from what a read brought are enabled only while it holds.
+    Q_PROPERTY(bool shownHolds READ shownHolds NOTIFY shownHoldsChanged)
 
 public:
     static constexpr int NoticeMs = 4000;
@@ -72,11 +77,17 @@ public:
     virtual QString discardQuestion() const;
     // The live pages holding unsaved input, in the order they got it.
     static QList<PageState*> withUnsavedInput();
+    // The shown data belongs to the current choice: a read of the choice in force (a building, a
+    // week, a porter) succeeded since it was chosen. Until then what the page holds is another
+    // choice's, or nothing read, and no action that prints, exports, counts or writes from it
+    // runs. A failed refresh of the same choice keeps it holding, with its rows.
+    bool shownHolds() const { return m_shown && *m_shown == m_choice; }
 
 signals:
     void busyChanged();
     void errorChanged();
     void unsavedInputChanged();
+    void shownHoldsChanged();
     // A short message the page shows for ms milliseconds.
     void notice(const QString& text, int ms);
 
@@ -92,11 +103,7 @@ protected:
 
     // The page now shows another choice of what it reads (a building, a porter): what was read
     // or changed for the one before must not be shown under it.
-    void choiceChanged()
-    {
-        ++m_choice;
-        ++m_read;
-    }
+    void choiceChanged();
     // A mark of the choice in force, taken before an await; choiceHolds() tells after it whether
     // the page still shows that choice. work() checks it itself with PageWork::forChoice.
     quint64 choiceMark() const { return m_choice; }
@@ -106,6 +113,16 @@ protected:
     // the choice it read for is still in force. work() does both itself with PageWork::newest.
     quint64 readStarted() { return ++m_read; }
     bool readHolds(quint64 mark) const { return mark == m_read; }
+    // A read of the choice in force succeeded: the shown data now belongs to it. work() does it
+    // itself with PageWork::newest.
+    void readShown();
+    // A read of the choice in force failed while what the page holds is another choice's (or
+    // nothing read): the page drops all of it, so it shows the error and nothing of another choice.
+    // work() calls it itself with PageWork::newest; pages that hold what a read brought override it.
+    virtual void dropShown() {}
+    // The outcome of a read of the choice in force: readShown() on success, dropShown() on a
+    // failure while the shown data is not the choice's.
+    void readEnded(bool done);
 
     // Runs the page's awaited work: busy on, the work, then, if the page is still there, busy off
     // on every path and a failure as one sentence (the error text, cleared when the work starts,
@@ -150,6 +167,8 @@ protected:
         }
         if (outdated)
             co_return false;
+        if (how.newest)
+            readEnded(!failure);
         if (how.ended)
             how.ended(!failure);
         if (!failure)
@@ -252,7 +271,8 @@ private:
     bool m_held = false;
     bool m_unsavedInput = false;
     quint64 m_choice = 0;
-    quint64 m_read = 0; // the newest read's mark; a change of choice moves it on too
+    quint64 m_read = 0;             // the newest read's mark; a change of choice moves it on too
+    std::optional<quint64> m_shown; // the choice the shown data was read for; none before a read
     QString m_error;
     // The error as it was set, before translation: what the next language reads it from.
     QString m_errorSource;

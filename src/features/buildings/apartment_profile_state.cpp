@@ -177,6 +177,7 @@ QCoro::Task<void> ApartmentProfileState::runReadInspections()
         true);
     if (!found || !readHolds(mark))
         co_return;
+    readShown();
     m_inspections = std::move(*found);
     emit inspectionsChanged();
 }

@@ -97,7 +97,8 @@ QCoro::Task<void> DashboardPageState::runLoad(bool pulled)
                  .describe = [](const std::exception&) { return stringsOf().dashFiguresNotRefreshed(); }};
     if (pulled)
         how.flag = [this](bool on) { setRefreshing(on); };
-    how.ended = [this](bool) {
+    how.ended = [this](bool done) {
+        readEnded(done);
         if (m_loading) {
             m_loading = false;
             emit loadingChanged();

@@ -307,8 +307,10 @@ QCoro::Task<void> FrontDeskPageState::runLoad(std::function<void(bool)> flag)
     DeskContent content;
     const PageWork how{.busy = first, .describe = failureWords, .flag = std::move(flag)};
     const bool done = co_await work([&]() -> QCoro::Task<void> { content = co_await readContent(); }, how);
-    if (done)
-        showContent(std::move(content));
+    if (!done)
+        co_return;
+    readShown();
+    showContent(std::move(content));
 }
 
 void FrontDeskPageState::prepareReceiveDialog(ReceiveParcelDialogState* dialog)

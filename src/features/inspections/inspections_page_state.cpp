@@ -177,6 +177,7 @@ void InspectionsPageState::reload()
 QCoro::Task<void> InspectionsPageState::runReload()
 {
     // Tasks start at once: the three reads run side by side, and a later reload owns all three.
+    const QPointer<InspectionsPageState> self(this);
     const quint64 mark = readStarted();
     QCoro::Task<void> apartments = readApartments(mark);
     QCoro::Task<void> properties = readProperties(mark);
@@ -184,6 +185,9 @@ QCoro::Task<void> InspectionsPageState::runReload()
     co_await apartments;
     co_await properties;
     co_await schedule;
+    // A failed read shows as none: what the hub holds is this reload's either way.
+    if (self && readHolds(mark))
+        readShown();
 }
 
 // A failed read shows as none and tells nothing: its failure goes to the error text, which the hub

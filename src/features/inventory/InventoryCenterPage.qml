@@ -201,7 +201,7 @@ Item {
                     text: AppText.invSaveExcelCaps
                     // An export takes a moment to build and write: the ring shows at once.
                     busy: page.busy
-                    enabled: !page.busy
+                    enabled: !page.busy && page.shownHolds
                     onClicked: page.exportExcel()
                 }
                 AppButton {
@@ -213,7 +213,7 @@ Item {
                     text: AppText.savePdfCaps
                     // An export takes a moment to build and write: the ring shows at once.
                     busy: page.busy
-                    enabled: !page.busy
+                    enabled: !page.busy && page.shownHolds
                     onClicked: page.exportPdf()
                 }
             }

@@ -180,6 +180,7 @@ QCoro::Task<void> InventoryCenterPageState::load()
     std::optional<InventoryService::Listing> listed = co_await readOr(InventoryService::Listing{}, read);
     if (!listed || !readHolds(mark))
         co_return; // the page is gone, or a later load owns it
+    readShown();
     apply(std::move(*listed));
 }
 
@@ -398,6 +399,9 @@ QString InventoryCenterPageState::notSharedSentence(const InventoryItem& item, c
 
 std::optional<QList<InventoryItem>> InventoryCenterPageState::itemsForExport()
 {
+    // Before the first read the page holds no list to export, not an empty one.
+    if (!shownHolds())
+        return std::nullopt;
     const QString type = currentType();
     QList<InventoryItem> items;
     for (const InventoryItem& item : std::as_const(m_items)) {

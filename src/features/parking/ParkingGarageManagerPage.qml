@@ -174,7 +174,8 @@ Item {
             ColumnLayout {
                 objectName: "parkingContent"
                 Layout.fillWidth: true
-                visible: !page.loading && page.hasBuildings
+                // Nothing of another building shows under the one chosen until it is read.
+                visible: !page.loading && page.hasBuildings && page.shownHolds
                 spacing: 16
 
                 KitCard {
@@ -222,7 +223,7 @@ Item {
                         AppButton {
                             objectName: "addSpaceButton"
                             dense: true
-                            enabled: !page.busy
+                            enabled: !page.busy && page.shownHolds
                             iconName: "add_rounded"
                             text: AppText.parkAddSpaceCaps
                             onClicked: addSpaceDialogSlot.dialog().openNew()
@@ -231,7 +232,7 @@ Item {
                             objectName: "savePdfButton"
                             dense: true
                             kind: "outlined"
-                            enabled: !page.busy
+                            enabled: !page.busy && page.shownHolds
                             iconName: "picture_as_pdf_rounded"
                             text: AppText.parkSavePdfCaps
                             onClicked: page.savePdf()

@@ -89,6 +89,14 @@ QDate ParkingGarageManagerPageState::today() const
 
 std::optional<GarageScope> ParkingGarageManagerPageState::scope() const
 {
+    // Until the building shown is read, what the page holds is another building's.
+    if (!shownHolds())
+        return std::nullopt;
+    return buildingScope();
+}
+
+std::optional<GarageScope> ParkingGarageManagerPageState::buildingScope() const
+{
     const std::optional<SupabaseParkingRepository> cloud = SupabaseParkingRepository::current();
     if (!cloud || !m_organizationId || !m_selectedBuildingId)
         return std::nullopt;
@@ -243,6 +251,8 @@ void ParkingGarageManagerPageState::savePdf()
 
 QCoro::Task<void> ParkingGarageManagerPageState::runSavePdf()
 {
+    if (!shownHolds())
+        co_return;
     const AppStrings s = stringsOf();
     ParkingReportInput input{m_buildings,
                              m_selectedBuildingId,
@@ -293,6 +303,11 @@ void ParkingGarageManagerPageState::clearBuilding()
     showGarage(GarageSnapshot());
 }
 
+void ParkingGarageManagerPageState::dropShown()
+{
+    clearBuilding();
+}
+
 void ParkingGarageManagerPageState::buildingChosen()
 {
     choiceChanged();
@@ -334,7 +349,7 @@ QCoro::Task<void> ParkingGarageManagerPageState::load()
     const PageWork how{.busy = false,
                        .failure = stringsOf().parkLoadFailed(),
                        .ended = [this](bool) { setLoading(false); },
-                       .forChoice = true};
+                       .newest = true};
     const bool done = co_await work(step, how);
     if (!done)
         co_return;
@@ -342,6 +357,8 @@ QCoro::Task<void> ParkingGarageManagerPageState::load()
     if (m_selectedBuildingId != selected)
         buildingChosen();
     m_selectedBuildingId = selected;
+    // The read was of the building now chosen, whichever was chosen before it.
+    readShown();
     if (selected)
         showGarage(std::move(garage));
     else
@@ -377,7 +394,7 @@ QCoro::Task<void> ParkingGarageManagerPageState::loadSelected(QString buildingId
                        .failure = stringsOf().parkLoadFailed(),
                        .keepError = true,
                        .ended = [this](bool) { setLoading(false); },
-                       .forChoice = true};
+                       .newest = true};
     const bool done = co_await work(step, how);
     if (!done)
         co_return;
@@ -438,7 +455,8 @@ void ParkingGarageManagerPageState::renameBuilding(const QString& name)
 
 QCoro::Task<void> ParkingGarageManagerPageState::runRename(QString name)
 {
-    const std::optional<GarageScope> where = scope();
+    // The building's own name, not what a read of it brought: no read of it needed.
+    const std::optional<GarageScope> where = buildingScope();
     if (!where)
         co_return;
     const QString building = where->buildingId;

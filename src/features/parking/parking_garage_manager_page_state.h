@@ -78,7 +78,8 @@ public:
 
     // What the last read of the building shown brought; empty without one.
     const GarageSnapshot& garage() const { return m_garage; }
-    // The repository, organization and building of a change; none without them.
+    // The repository, organization and building of a change; none without them or while the
+    // building shown is not read (shownHolds()).
     std::optional<GarageScope> scope() const;
     // The local day the documents are current on.
     QDate today() const;
@@ -129,6 +130,9 @@ private:
     template <typename Fn> QCoro::Task<bool> changeGarage(const Fn& write);
     void showGarage(GarageSnapshot garage);
     void clearBuilding();
+    void dropShown() override;
+    // scope() whether or not the building shown is read.
+    std::optional<GarageScope> buildingScope() const;
     void buildingChosen();
     void setLoading(bool value);
     QVariantList spaceCards() const;

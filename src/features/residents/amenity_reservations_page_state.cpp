@@ -243,6 +243,7 @@ QCoro::Task<void> AmenityReservationsPageState::load(bool spinner)
     const bool done = co_await work(step, how);
     if (!done)
         co_return;
+    readShown();
     watch(read.organization);
     m_organizationId = read.organization;
     showLists(read.amenities, read.reservations, read.residentNames, read.residentId);

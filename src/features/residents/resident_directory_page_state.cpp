@@ -151,6 +151,7 @@ QCoro::Task<void> ResidentDirectoryPageState::load()
     const bool done = co_await work(step, how);
     if (!done)
         co_return;
+    readShown();
     show(std::move(read.residents), read.label, std::move(read.marks.pending), read.marks.refused);
     endFirstLoad();
     ++m_loadsCompleted;

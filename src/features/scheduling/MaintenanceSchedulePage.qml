@@ -19,6 +19,8 @@ Rectangle {
     readonly property bool loaded: !schedule.loading
     onLoadedChanged: if (loaded) shownOnce = true
     readonly property bool narrow: width < 900
+    // After a failed read of the week chosen, nothing read for another week shows under it.
+    readonly property bool weekShown: schedule.shownHolds || schedule.loading
 
     color: AppPalette.canvas
 
@@ -75,7 +77,7 @@ Rectangle {
                     AppButton {
                         objectName: "copyLastWeekButton"
                         visible: schedule.isManager
-                        enabled: !schedule.busy
+                        enabled: !schedule.busy && schedule.shownHolds
                         kind: "outlined"
                         iconName: "content_copy"
                         text: AppText.schedCopyLastWeek
@@ -84,7 +86,7 @@ Rectangle {
                     AppButton {
                         objectName: "savePdfButton"
                         visible: schedule.isManager
-                        enabled: !schedule.busy
+                        enabled: !schedule.busy && schedule.shownHolds
                         kind: "outlined"
                         iconName: "picture_as_pdf"
                         text: AppText.savePdfCaps
@@ -145,6 +147,7 @@ Rectangle {
 
             ScheduleCoverageStrip {
                 objectName: "coverageStrip"
+                visible: page.weekShown
                 Layout.fillWidth: true
                 pageState: schedule
             }
@@ -152,7 +155,7 @@ Rectangle {
             ScheduleBirthdaysCard {
                 objectName: "birthdaysCard"
                 Layout.fillWidth: true
-                visible: (!schedule.loading || page.shownOnce) && chips.count > 0
+                visible: (!schedule.loading || page.shownOnce) && page.weekShown && chips.count > 0
                 pageState: schedule
             }
 
@@ -165,7 +168,7 @@ Rectangle {
             ComponentSlot {
                 Layout.fillWidth: true
                 active: !schedule.compact
-                visible: active
+                visible: active && page.weekShown
                 sourceComponent: Component {
                     ScheduleBoard {
                         objectName: "scheduleBoard"
@@ -177,7 +180,7 @@ Rectangle {
             KitCard {
                 id: compactCard
                 objectName: "compactBoardCard"
-                visible: schedule.compact
+                visible: schedule.compact && page.weekShown
                 Layout.fillWidth: true
                 implicitHeight: tileHead.height + (tileOpen ? compactBoard.implicitHeight + 16 : 0)
                 clip: true
@@ -243,7 +246,7 @@ Rectangle {
 
             Text {
                 objectName: "noStaffText"
-                visible: schedule.noStaff
+                visible: schedule.noStaff && schedule.shownHolds
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: AppText.schedNoStaff
@@ -275,7 +278,7 @@ Rectangle {
                 }
                 AppButton {
                     objectName: "coverageButton"
-                    enabled: !schedule.busy && !schedule.loading
+                    enabled: !schedule.busy && !schedule.loading && schedule.shownHolds
                     kind: "outlined"
                     iconName: "schedule"
                     text: AppText.schedCoverageCaps

@@ -94,7 +94,7 @@ KitCard {
             }
             AppButton {
                 objectName: "porterSavePdf"
-                enabled: !planner.busy
+                enabled: !planner.busy && planner.shownHolds
                 kind: "outlined"
                 dense: true
                 iconName: "picture_as_pdf"

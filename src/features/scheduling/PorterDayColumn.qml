@@ -63,6 +63,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Rectangle {
+                visible: root.section.shownHolds
                 implicitWidth: Math.max(22, countText.implicitWidth + 10)
                 implicitHeight: 20
                 radius: 10
@@ -83,7 +84,7 @@ Rectangle {
             objectName: "porterAddTask-" + root.weekday
             Layout.fillWidth: true
             visible: root.section.canEdit
-            enabled: !root.section.busy
+            enabled: !root.section.busy && root.section.shownHolds
             dense: true
             kind: "outlined"
             iconName: "add"
@@ -106,7 +107,9 @@ Rectangle {
             objectName: "porterDayOff"
             Layout.fillWidth: true
             implicitHeight: 88
-            visible: root.count === 0
+            // A day off only where the porter's week was read: not while it is read, nor after
+            // its read failed.
+            visible: root.count === 0 && root.section.shownHolds
             radius: 10
             color: AppPalette.alpha(root.dayColor, 0.06)
             Column {

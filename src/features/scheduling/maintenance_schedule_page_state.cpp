@@ -356,6 +356,14 @@ void MaintenanceSchedulePageState::apply(WeekRead read)
     emit boardChanged();
 }
 
+void MaintenanceSchedulePageState::dropShown()
+{
+    m_members.clear();
+    m_roster.clear();
+    m_week = ScheduleWeek();
+    emit boardChanged();
+}
+
 std::optional<ScheduleWeek::Row> MaintenanceSchedulePageState::entryById(const QString& id) const
 {
     for (const ScheduleWeek::Row& entry : m_week.entries()) {
@@ -470,7 +478,7 @@ void MaintenanceSchedulePageState::copyLastWeek()
 
 QCoro::Task<void> MaintenanceSchedulePageState::runCopyWeek()
 {
-    if (!isManager())
+    if (!isManager() || !shownHolds())
         co_return;
     const QDate target = m_weekStart.date();
     const QDate from = target.addDays(-7);
@@ -504,7 +512,7 @@ QCoro::Task<void> MaintenanceSchedulePageState::runCopyWeek()
 void MaintenanceSchedulePageState::generateConciergeCoverage()
 {
     // Until the week shown is read, the entries held are another week's.
-    if (!isManager() || busy() || m_loading)
+    if (!isManager() || busy() || m_loading || !shownHolds())
         return;
     if (coverageConcierges(m_week.staff()).size() < 3) {
         showNotice(stringsOf().schedCoverageTooFew());
@@ -521,7 +529,7 @@ void MaintenanceSchedulePageState::confirmCoverage()
 
 QCoro::Task<void> MaintenanceSchedulePageState::runCoverage()
 {
-    if (!isManager() || m_loading)
+    if (!isManager() || m_loading || !shownHolds())
         co_return;
     const QList<ScheduleWeek::Row> concierges = coverageConcierges(m_week.staff());
     if (concierges.size() < 3) {
@@ -585,6 +593,8 @@ void MaintenanceSchedulePageState::saveWeekPdf()
 
 QCoro::Task<void> MaintenanceSchedulePageState::runSaveWeekPdf()
 {
+    if (!shownHolds())
+        co_return;
     const AppStrings s = stringsOf();
     if (m_week.staff().isEmpty()) {
         showNotice(s.schedPdfNoStaff());

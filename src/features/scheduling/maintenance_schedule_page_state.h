@@ -182,6 +182,7 @@ private:
     void setLevel(AppAccessLevel level);
     void setLoading(bool on);
     void apply(WeekRead read);
+    void dropShown() override;
     std::optional<ScheduleWeek::Row> entryById(const QString& id) const;
 
     QDateTime m_weekStart;

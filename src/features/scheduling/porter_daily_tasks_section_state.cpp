@@ -54,6 +54,8 @@ PorterDailyTasksSectionState::PorterDailyTasksSectionState(QObject* parent) : Pa
         if (!m_listsHeld)
             emit listsChanged();
     });
+    // The counts are of the porter's week as read: none until it is.
+    connect(this, &PageState::shownHoldsChanged, this, &PorterDailyTasksSectionState::changed);
 }
 
 PorterDailyTasksSectionState::~PorterDailyTasksSectionState()
@@ -108,6 +110,8 @@ QString PorterDailyTasksSectionState::pdfButtonText() const
 
 QString PorterDailyTasksSectionState::summaryText() const
 {
+    if (!shownHolds())
+        return {};
     const int workdays = m_week.workdayCount();
     return stringsOf().plannerSummary().arg(QString::number(m_week.placements().size()),
                                             QString::number(workdays), QString::number(7 - workdays));
@@ -135,6 +139,8 @@ QString PorterDailyTasksSectionState::boardTitle() const
 
 QString PorterDailyTasksSectionState::boardCount() const
 {
+    if (!shownHolds())
+        return {};
     return stringsOf().plannerTaskCount().arg(m_week.placements().size());
 }
 
@@ -232,13 +238,13 @@ QVariantMap PorterDailyTasksSectionState::placementDetails(const QVariantMap& ro
 
 bool PorterDailyTasksSectionState::dayAccepts() const
 {
-    return PorterTaskBoard::dayAccepts(m_canEdit, busy());
+    return PorterTaskBoard::dayAccepts(m_canEdit, busy() || !shownHolds());
 }
 
 bool PorterDailyTasksSectionState::chipAccepts(const QVariantMap& payload) const
 {
     const std::optional<PorterTaskDrag> drag = PorterTaskDrag::fromMap(payload);
-    return drag && PorterTaskBoard::chipAccepts(m_canEdit, busy(), *drag);
+    return drag && PorterTaskBoard::chipAccepts(m_canEdit, busy() || !shownHolds(), *drag);
 }
 
 void PorterDailyTasksSectionState::start()
@@ -334,7 +340,7 @@ void PorterDailyTasksSectionState::dropOnDay(const QVariantMap& payload, int wee
 void PorterDailyTasksSectionState::dropOnChip(const QVariantMap& payload, int porter)
 {
     const std::optional<PorterTaskDrag> drag = PorterTaskDrag::fromMap(payload);
-    if (!drag || !PorterTaskBoard::chipAccepts(m_canEdit, busy(), *drag))
+    if (!drag || !chipAccepts(payload))
         return;
     const int weekday = PorterTaskBoard::integer(drag->row.value_or(Row()).value(QStringLiteral("weekday")));
     if (weekday < 1 || weekday > 7)
@@ -344,7 +350,7 @@ void PorterDailyTasksSectionState::dropOnChip(const QVariantMap& payload, int po
 
 void PorterDailyTasksSectionState::placeLibraryTaskOnDay(const PorterTaskDrag& drag, int weekday)
 {
-    if (!mayChange())
+    if (!mayPlan())
         return;
     askTime(drag.minuteOfDay,
             [this, drag, weekday](int minute) { dropTask(drag, m_selectedPorter, minute, weekday); });
@@ -352,7 +358,7 @@ void PorterDailyTasksSectionState::placeLibraryTaskOnDay(const PorterTaskDrag& d
 
 void PorterDailyTasksSectionState::chooseTaskForDay(int weekday)
 {
-    if (!mayChange())
+    if (!mayPlan())
         return;
     const QList<Row> offered = m_week.choosableTemplates();
     if (offered.isEmpty()) {
@@ -372,7 +378,7 @@ void PorterDailyTasksSectionState::chooseTaskForDay(int weekday)
 
 void PorterDailyTasksSectionState::changePlacementTime(const QVariantMap& row)
 {
-    if (!mayChange())
+    if (!mayPlan())
         return;
     const PorterTaskDrag drag = PorterTaskDrag::ofPlacement(row);
     const int porter = PorterTaskBoard::integer(row.value(QStringLiteral("porter_number")));
@@ -385,7 +391,7 @@ void PorterDailyTasksSectionState::changePlacementTime(const QVariantMap& row)
 QCoro::Task<void> PorterDailyTasksSectionState::dropTask(PorterTaskDrag drag, int porter, int minuteOfDay,
                                                          int weekday)
 {
-    if (!mayChange() || PorterTaskBoard::isSamePlace(drag, porter, minuteOfDay, weekday))
+    if (!mayPlan() || PorterTaskBoard::isSamePlace(drag, porter, minuteOfDay, weekday))
         co_return;
     QString failure;
     const auto writing = [&]() -> QCoro::Task<void> {
@@ -422,7 +428,7 @@ void PorterDailyTasksSectionState::removePlacement(const QVariantMap& row)
 
 QCoro::Task<void> PorterDailyTasksSectionState::removeRow(Row row)
 {
-    if (!mayChange())
+    if (!mayPlan())
         co_return;
     const QString id = plannerCell(row, "id");
     const auto removing = [&]() -> QCoro::Task<void> {
@@ -557,7 +563,8 @@ void PorterDailyTasksSectionState::savePdf()
 
 QCoro::Task<void> PorterDailyTasksSectionState::writePdf()
 {
-    if (busy())
+    // Until the porter shown is read, the board holds nothing of that porter's week to print.
+    if (busy() || !shownHolds())
         co_return;
     const AppStrings s = stringsOf();
     const int porter = m_selectedPorter;

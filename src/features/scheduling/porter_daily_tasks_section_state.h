@@ -147,6 +147,8 @@ signals:
 
 private:
     bool mayChange() const { return m_canEdit && !busy(); }
+    // A change of the plan shown: it needs the porter shown read too.
+    bool mayPlan() const { return mayChange() && shownHolds(); }
     // Another porter is shown, with no placements until a read of that porter's week.
     void showPorter(int porter);
     void placeLibraryTaskOnDay(const PorterTaskDrag& drag, int weekday);

@@ -273,6 +273,7 @@ QCoro::Task<bool> AccessManagementPageState::reload()
     setLoading(false);
     if (!done)
         co_return false;
+    readShown();
     apply(read);
     if (read.readsOnline())
         subscribeToPresence(read.organizationId());

@@ -522,3 +522,55 @@ TEST_F(GaragePlanE2eTest, LabelsShowStatusPlateAndAVehicleColourWithTheIconThatR
     EXPECT_FALSE(s.value("darkIcon").toBool());
     EXPECT_EQ(s.value("swatch").value<QColor>(), QColor("#AEB8C2"));
 }
+
+// A failed read of the building chosen leaves nothing of the one before: no space, label or
+// drawing shows, the report is not written, no space is added with an order counted from the
+// other building's spaces and no label of them moves, until a read of the building chosen succeeds.
+TEST_F(GaragePlanE2eTest, AFailedReadOfAnotherBuildingLeavesNothingOfTheOneBefore)
+{
+    const QString t1 = space("T1", 1, {{"plan_x", 0.5}, {"plan_y", 0.5}});
+    space("T2", 2);
+    storePlan(planPicture(60, 20));
+    const QString annex = insert(QStringLiteral("buildings"), {{"name", "Annex"}});
+    insert(PlanSpaces, {{"building_id", annex}, {"label", "A1"}, {"display_order", 1}});
+    auto page = openPage();
+    runTask(page->loadSelected(building));
+    ASSERT_EQ(labelsOf(page->spaceCardModel()), (QStringList{"T2", "T1"}));
+
+    const QString down = faults.failRequests("GET", "/rest/v1/" + PlanSpaces, {annex, org});
+    runTask(page->loadSelected(annex));
+    ASSERT_GT(faults.taken(down), 0);
+    EXPECT_EQ(page->selectedBuildingId(), annex);
+    EXPECT_TRUE(page->error().startsWith(QStringLiteral("Could not load parking data: ")))
+        << qPrintable(page->error());
+    EXPECT_FALSE(page->shownHolds());
+    EXPECT_EQ(labelsOf(page->spaceCardModel()), QStringList());
+    EXPECT_EQ(labelsOf(page->plan()->planChipModel()), QStringList());
+    EXPECT_FALSE(page->plan()->hasPlan()) << "the other building's drawing";
+
+    QTemporaryDir dir;
+    env.env().setFilePicker(std::make_unique<FakeFilePicker>(dir.filePath("report.pdf")));
+    runTask(page->runSavePdf());
+    EXPECT_FALSE(QFile::exists(dir.filePath("report.pdf")));
+    faults.lift(down);
+    runTask(page->runAddSpace(QStringLiteral("A2"), false, false));
+    runTask(page->plan()->runToggleLabelLock(t1, true));
+    EXPECT_EQ(ws.serviceSelect(PlanSpaces, "select=id&label=eq.A2").size(), 0);
+    EXPECT_FALSE(spaceRow(t1).value("plan_label_locked").toBool());
+    EXPECT_TRUE(notices.isEmpty()) << qPrintable(notices.join('|'));
+
+    // The building chosen read again ("REFRESH"): its own spaces, order and report.
+    runTask(page->load());
+    EXPECT_TRUE(page->shownHolds());
+    EXPECT_EQ(page->error(), QString());
+    EXPECT_EQ(labelsOf(page->spaceCardModel()), QStringList{"A1"});
+    runTask(page->runAddSpace(QStringLiteral("A2"), false, false));
+    const QJsonArray added = ws.serviceSelect(PlanSpaces, "select=*&label=eq.A2&building_id=eq." + annex);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.at(0).toObject().value("display_order").toInt(), 2);
+    runTask(page->runSavePdf());
+    const QString report = pdf_text::text(dir.filePath("report.pdf"));
+    EXPECT_TRUE(report.contains("Annex")) << report.toStdString();
+    EXPECT_TRUE(report.contains("A1")) << report.toStdString();
+    EXPECT_FALSE(report.contains("T1")) << report.toStdString();
+}

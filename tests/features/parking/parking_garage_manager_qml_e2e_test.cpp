@@ -293,3 +293,34 @@ TEST_F(ParkingScreenE2eTest, ThePhotoButtonOpensTheCameraDialogAndItsCancelLetsT
     EXPECT_EQ(expiryAsked, 0);
     EXPECT_FALSE(page->busy());
 }
+
+// A failed read of the building chosen: the error under the building's name and nothing of the
+// building before, in either language.
+TEST_F(ParkingScreenE2eTest, AFailedSwitchShowsTheErrorAndNothingOfTheBuildingBefore)
+{
+    // Older than the tower: the page opens on the tower.
+    const QString annex = insert("buildings", {{"name", "Annex"}, {"created_at", "2020-01-01T09:00:00Z"}});
+    insert("parking_spaces", {{"building_id", annex}, {"label", "A-01"}, {"display_order", 1}});
+    const QString down = faults.failRequests("GET", "/rest/v1/parking_spaces", {annex, org});
+    for (const bool spanish : {false, true}) {
+        SCOPED_TRACE(spanish ? "es" : "en");
+        std::optional<SpanishChosen> language;
+        if (spanish)
+            language.emplace();
+        ParkingGarageManagerPageState* state = open(QSize(1280, 800));
+        state->chooseBuilding(annex);
+        ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+        qml->settle();
+        EXPECT_EQ(state->selectedBuildingId(), annex);
+        EXPECT_TRUE(shown("parkingErrorCard"));
+        EXPECT_FALSE(shown("parkingContent"));
+        EXPECT_EQ(qml->findAll("spaceCard_P-01").size(), 0);
+        if (spanish) {
+            EXPECT_EQ(
+                spanishScreenFaults(qml->window(), {"Harbor View Tower", "Annex", "Service unavailable"}),
+                "");
+        }
+        shoot(QStringLiteral("parking_failed_switch_%1_1280x800.png").arg(spanish ? "es" : "en"));
+    }
+    EXPECT_GT(faults.taken(down), 0);
+}

@@ -552,3 +552,55 @@ TEST_F(ScheduleScreensE2eTest, ReloadsKeepThePageScrolledWhereItWas)
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
+
+// A failed read of the week switched to, and of the porter switched to: each shows its error and
+// nothing of the week or porter before, no day off claimed, and the PDF buttons and coverage wait
+// for a read, in either language.
+TEST_F(ScheduleScreensE2eTest, AFailedSwitchShowsTheErrorAndNothingOfTheWeekOrPorterBefore)
+{
+    seedWeek();
+    const PorterTaskRows porters{ws, org};
+    porters.placement(porters.libraryTask("Mop lobby", "Use the yellow bucket."), 1, 2, "07:00:00");
+    faults.failRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-16", org});
+    faults.failRequests("GET", "/rest/v1/" + PorterTaskRows::Tables::PlacementsTable,
+                        org + "&porter_number=eq.5");
+    signIn(workspace.manager);
+    const QStringList typed{"Ana Ruiz",           "Ben Okafor", "Cora Lind",
+                            "Tom Hale",           "Mop lobby",  "Use the yellow bucket.",
+                            "Service unavailable"};
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(language)));
+        auto* state = open(QSize(1920, 1080));
+        auto* planner = qml->findObject("porterDailyTasksSection")
+                            ->property("sectionState")
+                            .value<PorterDailyTasksSectionState*>();
+        ASSERT_NE(planner, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return !planner->loading(); }));
+        ASSERT_TRUE(qml->click("nextWeekButton"));
+        ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
+        ASSERT_TRUE(qml->click("porterChip-5"));
+        ASSERT_TRUE(qml->waitFor([&] { return !planner->loading(); }));
+        qml->settle();
+        EXPECT_TRUE(shown("scheduleErrorCard"));
+        EXPECT_FALSE(shown("coverageStrip"));
+        EXPECT_FALSE(shown("noStaffText"));
+        EXPECT_EQ(visibleCount("scheduleBoard"), 0);
+        EXPECT_FALSE(qml->find("savePdfButton")->isEnabled());
+        EXPECT_FALSE(qml->find("copyLastWeekButton")->isEnabled());
+        EXPECT_FALSE(qml->find("coverageButton")->isEnabled());
+        EXPECT_FALSE(qml->find("porterSavePdf")->isEnabled());
+        EXPECT_EQ(visibleCount("porterDayOff"), 0);
+        EXPECT_EQ(visibleCount("porterPlacementCard"), 0);
+        if (QString::fromLatin1(language) == "es") {
+            EXPECT_EQ(spanishScreenFaults(qml->window(), typed), "");
+        }
+        shoot(QStringLiteral("schedule_failed_switch_%1_1920x1080.png").arg(QString::fromLatin1(language)));
+        QQuickItem* scroller = qml->find("scheduleScroller");
+        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+        qml->settle();
+        shoot(QStringLiteral("porter_failed_switch_%1_1920x1080.png").arg(QString::fromLatin1(language)));
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}

@@ -379,15 +379,27 @@ TEST_F(PorterSectionE2eTest, AnOutdatedLoadIsDropped)
 }
 
 // The board shows what was read for the porter it names, or nothing and the error: a failed
-// read of the porter switched to never leaves the previous porter's week under the new name, to
-// be dragged or printed; a failed refresh of the same porter keeps that porter's rows.
+// read of the porter switched to never leaves the previous porter's week under the new name, and
+// while that read runs or after it failed nothing is printed or placed for that porter; a failed
+// refresh of the same porter keeps that porter's rows.
 TEST_F(PorterSectionE2eTest, AFailedReadNeverShowsAnotherPortersWeek)
 {
     const QString stairs = libraryTask("Mop stairs");
+    const QString lobby = libraryTask("Sweep lobby");
     placement(stairs, 1, 2, "07:00:00");
+    placement(lobby, 4, 3, "09:00:00");
     auto& planner = openAsManager();
     ASSERT_EQ(cards(2).size(), 1);
     const QString placements = "/rest/v1/" + Tables::PlacementsTable;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("week.pdf");
+    auto picker = std::make_unique<FakeFilePicker>(path);
+    FakeFilePicker& saves = *picker;
+    env.env().setFilePicker(std::move(picker));
+    SectionAsks asks(planner);
+    // Every time asked is answered at once: a placement that asks goes on to its write.
+    QObject::connect(&planner, &PorterDailyTasksSectionState::timeRequested, &planner,
+                     [&planner](int minute) { planner.answerTime(minute); });
 
     const QString refresh = faults.failRequests("GET", placements, org + "&porter_number=eq.1");
     runTask(planner.load());
@@ -395,23 +407,48 @@ TEST_F(PorterSectionE2eTest, AFailedReadNeverShowsAnotherPortersWeek)
     EXPECT_EQ(cards(2).size(), 1) << "a failed refresh keeps the rows read for this porter";
     faults.lift(refresh);
 
-    faults.failRequests("GET", placements, org + "&porter_number=eq.5");
+    // While porter 5's read runs: no PDF, no placement.
+    const QString held = faults.delayRequests("GET", placements, org + "&porter_number=eq.5", 1500);
     planner.selectPorter(5);
+    ASSERT_TRUE(planner.loading());
+    runTask(planner.writePdf());
+    EXPECT_FALSE(planner.dayAccepts());
     ASSERT_TRUE(settled());
-    EXPECT_EQ(planner.selectedPorter(), 5);
-    EXPECT_EQ(planner.boardTitle(), "PORTER 5 · FULL WEEK");
+    EXPECT_GT(faults.taken(held), 0);
+    faults.lift(held);
+
+    // After porter 4's read failed: nothing of porter 5 or 1, no PDF, no placement.
+    const QString down = faults.failRequests("GET", placements, org + "&porter_number=eq.4");
+    planner.selectPorter(4);
+    ASSERT_TRUE(settled());
+    ASSERT_GT(faults.taken(down), 0);
+    EXPECT_EQ(planner.selectedPorter(), 4);
+    EXPECT_EQ(planner.boardTitle(), "PORTER 4 · FULL WEEK");
+    EXPECT_EQ(planner.summaryText(), QString()) << "no days off counted from a week not read";
     EXPECT_TRUE(planner.error().contains("Service unavailable")) << planner.error().toStdString();
     EXPECT_TRUE(planner.placements().isEmpty());
     for (int weekday = 1; weekday <= 7; ++weekday)
         EXPECT_TRUE(cards(weekday).isEmpty()) << weekday;
-
-    QTemporaryDir dir;
-    auto picker = std::make_unique<FakeFilePicker>(dir.filePath("week.pdf"));
-    env.env().setFilePicker(std::move(picker));
     runTask(planner.writePdf());
-    const QString printed = pdf_text::text(dir.filePath("week.pdf"));
-    EXPECT_TRUE(printed.contains("Porter 5")) << printed.toStdString();
-    EXPECT_FALSE(printed.contains("Mop stairs")) << "porter 1's task printed under porter 5";
+    EXPECT_FALSE(planner.dayAccepts());
+    planner.dropOnDay(libraryCard("Mop stairs").value("payload").toMap(), 4);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(saves.saveRequests().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(asks.notices.isEmpty()) << asks.notices.join('|').toStdString();
+    EXPECT_TRUE(asks.times.isEmpty());
+    faults.lift(down);
+    EXPECT_EQ(placementsOf(4).size(), 1);
+
+    // Porter 4 read again: that porter's own week, printed.
+    runTask(planner.load());
+    EXPECT_EQ(planner.error(), QString());
+    ASSERT_EQ(cards(3).size(), 1);
+    runTask(planner.writePdf());
+    const QString printed = pdf_text::text(path);
+    EXPECT_TRUE(printed.contains("Porter 4")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Sweep lobby")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Mop stairs")) << "porter 1's task printed under porter 4";
 }
 
 TEST_F(PorterSectionE2eTest, ReadOnlyUsersSwitchPortersAndSaveThePdfButChangeNothing)

@@ -1,5 +1,6 @@
 #include "features/scheduling/schedule_page_fixture.h"
 #include "support/fake_file_picker.h"
+#include "support/pdf_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +172,47 @@ TEST_F(ScheduleManagerActionsE2eTest, CoverageWaitsForTheWeekBeingRead)
     runTask(std::move(switching));
     EXPECT_EQ(faults.taken(held), 1);
     EXPECT_EQ(weekRows("2025-03-17", "2025-03-17"), QStringList{"2025-03-17 08:00 C0 Regular Shift"});
+}
+
+// A failed read of the week switched to leaves nothing of the week before: no staff or entry
+// shows, coverage writes nothing from the entries held, no week is copied and no PDF is written,
+// until a read of the week shown succeeds; then the PDF prints that week's own shifts.
+TEST_F(ScheduleManagerActionsE2eTest, AFailedReadOfAnotherWeekLeavesNothingOfTheWeekBefore)
+{
+    const QStringList ids = concierges(3);
+    entry(ids.at(0), "2025-03-11", "08:00:00", "16:00:00");
+    entry(ids.at(1), "2025-03-18", "08:00:00", "16:00:00");
+    loadAs(workspace.manager);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("week.pdf");
+    auto picker = std::make_unique<FakeFilePicker>(path);
+    FakeFilePicker& asked = *picker;
+    env.env().setFilePicker(std::move(picker));
+
+    const QString down = faults.failRequests("GET", "/rest/v1/maintenance_schedules", {"2025-03-16", org});
+    runTask(page->changeWeek(1));
+    ASSERT_GT(faults.taken(down), 0);
+    EXPECT_FALSE(page->error().isEmpty());
+    EXPECT_FALSE(page->loading());
+    EXPECT_TRUE(page->week().entries().isEmpty());
+    EXPECT_TRUE(page->week().staff().isEmpty());
+    page->generateConciergeCoverage();
+    EXPECT_EQ(coverageQuestions, 0);
+    runTask(page->runCoverage());
+    runTask(page->runCopyWeek());
+    runTask(page->runSaveWeekPdf());
+    EXPECT_TRUE(asked.saveRequests().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
+    faults.lift(down);
+    EXPECT_EQ(weekRows("2025-03-17", "2025-03-23"), QStringList{"2025-03-18 08:00 C1 Regular Shift"});
+
+    // The week read again ("Refresh"): its own shifts, printed.
+    runTask(page->load());
+    EXPECT_EQ(page->error(), QString());
+    ASSERT_EQ(page->week().entries().size(), 1);
+    runTask(page->runSaveWeekPdf());
+    EXPECT_TRUE(pdf_text::text(path).contains("C1")) << pdf_text::text(path).toStdString();
 }
 
 TEST_F(ScheduleManagerActionsE2eTest, CoverageTwiceLeavesOneShiftPerSlotAndSparesWhatItDoesNotReplace)
