@@ -1,5 +1,7 @@
 #include "app/app_fonts.h"
 
+#include "core/pdf/pdf_fonts.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -14,12 +16,13 @@ void AppFonts::registerFaces()
     const QMutexLocker lock(&mutex);
     if (registeredFor == QCoreApplication::instance())
         return;
-    // The screens' faces only: the documents' face shares the folder and registers itself when a
-    // document is first drawn.
     const QDir fonts(QStringLiteral(":/assets/fonts"));
     for (const auto& f :
          fonts.entryList({QStringLiteral("Roboto-*.ttf"), QStringLiteral("MaterialIcons-*.ttf")}))
         QFontDatabase::addApplicationFont(fonts.filePath(f));
+    // The documents' face too: registered later, with the window up, it would empty the window
+    // thread's font cache under the render thread (see app_fonts.h).
+    PdfFonts::ensureLoaded();
     registeredFor = QCoreApplication::instance();
 }
 

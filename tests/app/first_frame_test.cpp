@@ -5,10 +5,11 @@
 // frame drawn without; after the pipeline warm-up, the driver compiles nothing more for a first
 // frame of the sign-in page's kind of fills.
 
+#include "support/private_x_server.h"
+
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -27,47 +28,6 @@
 namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
-
-// Xvfb on a display number it picks itself; stopped with the object.
-class PrivateXServer {
-public:
-    ~PrivateXServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    // The display name (":N"), empty when the server did not come up.
-    QByteArray start(const QString& program)
-    {
-        m_process.start(program,
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
-            out += m_process.readAllStandardOutput();
-        return out.contains('\n') ? ':' + out.trimmed() : QByteArray();
-    }
-
-private:
-    QProcess m_process;
-};
-
-QProcessEnvironment freshEnvironment(const QString& dir, const QByteArray& display)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
-}
 
 // The first top-level window mapped on the screen; XCB_NONE after the timeout.
 xcb_window_t waitForMap(xcb_connection_t* connection, int timeoutMs)
@@ -142,7 +102,7 @@ TEST_F(FirstFrame, TheWindowShowsTheBootScreensColoursFromItsMap)
 
     QTemporaryDir home;
     QProcess app;
-    app.setProcessEnvironment(freshEnvironment(home.path(), display));
+    app.setProcessEnvironment(freshXEnvironment(home.path(), display));
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(KORVALINDE_APP_PATH), {});
     ASSERT_TRUE(app.waitForStarted(10000));
@@ -187,7 +147,7 @@ ProbeFrame probeFrame(const QByteArray& display, bool prime)
 {
     QTemporaryDir home;
     QProcess probe;
-    probe.setProcessEnvironment(freshEnvironment(home.path(), display));
+    probe.setProcessEnvironment(freshXEnvironment(home.path(), display));
     const QString out = home.filePath(QStringLiteral("frame.png"));
     QStringList args{out};
     if (prime)
@@ -252,7 +212,7 @@ CacheAroundFrame cacheAroundFirstFrame(const QByteArray& display, bool warm)
 {
     QTemporaryDir home;
     QProcess probe;
-    QProcessEnvironment env = freshEnvironment(home.path(), display);
+    QProcessEnvironment env = freshXEnvironment(home.path(), display);
     // The driver's cache in the fresh cache folder, as a first start has it.
     for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR",
                              "MESA_GLSL_CACHE_DISABLE", "MESA_DISK_CACHE_SINGLE_FILE"})

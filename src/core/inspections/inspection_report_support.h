@@ -63,7 +63,7 @@ QCoro::Task<Result> onWorker(std::function<Report(const PropertySettings&)> cont
 {
     PropertySettingsService settingsService;
     const PropertySettings settings = co_await settingsService.load();
-    // The face is registered here, on the GUI thread, before the worker draws with it.
+    // In place before the worker draws with it: the application registered it at start-up.
     PdfFonts::ensureLoaded();
     auto report = std::make_shared<Report>(content(settings));
     std::function<Result()> job = [report, work] {

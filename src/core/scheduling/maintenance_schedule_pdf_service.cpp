@@ -433,7 +433,7 @@ QCoro::Task<QByteArray> MaintenanceSchedulePdfService::buildPdf(QList<Row> entri
 {
     PropertySettingsService settingsService;
     const PropertySettings settings = co_await settingsService.load();
-    // The face is registered here, on the GUI thread, before the worker draws with it.
+    // In place before the worker draws with it: the application registered it at start-up.
     PdfFonts::ensureLoaded();
     const QDate today = Environment::current().clock().now().toLocalTime().date();
     auto head = std::make_shared<Letterhead>(letterhead(settings, today));

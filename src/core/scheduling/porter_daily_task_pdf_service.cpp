@@ -305,7 +305,7 @@ QCoro::Task<QByteArray> PorterDailyTaskPdfService::buildWeekPdf(QString porterNa
                                  PorterDailyTaskService::PorterRange);
     PropertySettingsService settingsService;
     const PropertySettings settings = co_await settingsService.load();
-    // The face is registered here, on the GUI thread, before the worker draws with it.
+    // In place before the worker draws with it: the application registered it at start-up.
     PdfFonts::ensureLoaded();
     const QDate today = Environment::current().clock().now().date();
     auto content =

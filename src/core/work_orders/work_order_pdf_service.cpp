@@ -508,7 +508,7 @@ QCoro::Task<QByteArray> WorkOrderPdfService::buildPdf(WorkOrder order)
 {
     PropertySettingsService settingsService;
     const PropertySettings settings = co_await settingsService.load();
-    // The face is registered here, on the GUI thread, before the worker draws with it.
+    // In place before the worker draws with it: the application registered it at start-up.
     PdfFonts::ensureLoaded();
     const AppStrings strings = stringsOf();
     std::function<QByteArray()> work = [order, settings, strings] {

@@ -1,0 +1,36 @@
+#include "support/private_x_server.h"
+
+#include <QDir>
+#include <QFile>
+
+PrivateXServer::~PrivateXServer()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+QByteArray PrivateXServer::start(const QString& program)
+{
+    m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+    QByteArray out;
+    while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+        out += m_process.readAllStandardOutput();
+    return out.contains('\n') ? ':' + out.trimmed() : QByteArray();
+}
+
+QProcessEnvironment freshXEnvironment(const QString& dir, const QByteArray& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(name), path);
+    }
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
