@@ -13,6 +13,7 @@
 #include "core/directory/directory_state.h"
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/directory/resident_spreadsheet_import.h"
 #include "durable_write.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
@@ -167,6 +168,51 @@ BENCHMARK(BM_DirectorySaveOneAt100000Against1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
+
+// The same save while the page holds the directory it shows (read again before each save, not
+// timed), and one resident imported as the page imports a workbook (merged into the directory as
+// it stands, the whole list written through the cloud's save) with the directory held the same way.
+// `ratio` is the save at 100,000 / the save at 1,000; `hold_ms` the page's read at 100,000.
+void BM_DirectorySaveOneHeldAt100000Against1000(benchmark::State& s, bool import)
+{
+    QList<Resident> residents;
+    residents.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        residents.append(bench::sampleResident(i, i));
+    int count = 0;
+    const auto prepare = [&](QTemporaryDir& dir, int n) {
+        bench::installHome(dir);
+        count = n;
+        Environment::current().prefs().setString(directoryKeyOf(ResidentDirectoryService::BaseKey, QString()),
+                                                 ResidentDirectoryService::encode(residents.first(n)));
+    };
+    QList<Resident> held;
+    const auto hold = [&] { held = QCoro::waitFor(ResidentDirectoryService().loadSaved()); };
+    bench::saveAtTwoSizes(
+        s, 1000, 100000, prepare,
+        [&](int n) {
+            Resident r = residents[(n * 7919) % count];
+            r.notes = QStringLiteral("edit %1").arg(n);
+            if (import) {
+                const QList<Resident> imported{r};
+                QCoro::waitFor(DirectorySyncService().saveForCloud([&](QList<Resident> stored) {
+                    return ResidentSpreadsheetImport::mergeInto(std::move(stored), imported);
+                }));
+            } else {
+                QCoro::waitFor(DirectorySyncService().saveResident(r));
+            }
+            return ResidentDirectoryService::encode({r}).toUtf8();
+        },
+        hold);
+}
+BENCHMARK_CAPTURE(BM_DirectorySaveOneHeldAt100000Against1000, save, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+BENCHMARK_CAPTURE(BM_DirectorySaveOneHeldAt100000Against1000, import, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 // The one-time move of a directory of 100,000 kept in the older layout (one text) into rows, at
 // its first read, against the first read of the same directory already kept as rows: both in a
