@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -143,8 +144,11 @@ BENCHMARK(BM_DirectoryUpdateOne)->Unit(benchmark::kMillisecond)->UseManualTime()
 // One resident saved (as the profile page saves it) into a directory of 100,000 against one of
 // 1,000, each kept first in the older layout (one text): a save writes its own row whatever the
 // size of the directory. `ratio` is the save at 100,000 / the save at 1,000, `write_ratio` the save
-// at 100,000 / a durable write of the resident's bytes.
-void BM_DirectorySaveOneAt100000Against1000(benchmark::State& s)
+// at 100,000 / a durable write of the resident's bytes. With `held`, the page holds the directory it
+// shows meanwhile (read again before each save, not timed; `hold_ms` is that read at 100,000); with
+// `import`, the resident is imported as the page imports a workbook (merged into the directory as
+// it stands, the whole list written through the cloud's save).
+void directorySaveAtTwoSizes(benchmark::State& s, bool held, bool import)
 {
     QList<Resident> residents;
     residents.reserve(100000);
@@ -157,37 +161,10 @@ void BM_DirectorySaveOneAt100000Against1000(benchmark::State& s)
         Environment::current().prefs().setString(directoryKeyOf(ResidentDirectoryService::BaseKey, QString()),
                                                  ResidentDirectoryService::encode(residents.first(n)));
     };
-    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
-        Resident r = residents[(n * 7919) % count];
-        r.notes = QStringLiteral("edit %1").arg(n);
-        QCoro::waitFor(DirectorySyncService().saveResident(r));
-        return ResidentDirectoryService::encode({r}).toUtf8();
-    });
-}
-BENCHMARK(BM_DirectorySaveOneAt100000Against1000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(30);
-
-// The same save while the page holds the directory it shows (read again before each save, not
-// timed), and one resident imported as the page imports a workbook (merged into the directory as
-// it stands, the whole list written through the cloud's save) with the directory held the same way.
-// `ratio` is the save at 100,000 / the save at 1,000; `hold_ms` the page's read at 100,000.
-void BM_DirectorySaveOneHeldAt100000Against1000(benchmark::State& s, bool import)
-{
-    QList<Resident> residents;
-    residents.reserve(100000);
-    for (int i = 0; i < 100000; ++i)
-        residents.append(bench::sampleResident(i, i));
-    int count = 0;
-    const auto prepare = [&](QTemporaryDir& dir, int n) {
-        bench::installHome(dir);
-        count = n;
-        Environment::current().prefs().setString(directoryKeyOf(ResidentDirectoryService::BaseKey, QString()),
-                                                 ResidentDirectoryService::encode(residents.first(n)));
-    };
-    QList<Resident> held;
-    const auto hold = [&] { held = QCoro::waitFor(ResidentDirectoryService().loadSaved()); };
+    QList<Resident> shown;
+    std::function<void()> hold;
+    if (held)
+        hold = [&] { shown = QCoro::waitFor(ResidentDirectoryService().loadSaved()); };
     bench::saveAtTwoSizes(
         s, 1000, 100000, prepare,
         [&](int n) {
@@ -204,6 +181,20 @@ void BM_DirectorySaveOneHeldAt100000Against1000(benchmark::State& s, bool import
             return ResidentDirectoryService::encode({r}).toUtf8();
         },
         hold);
+}
+
+void BM_DirectorySaveOneAt100000Against1000(benchmark::State& s)
+{
+    directorySaveAtTwoSizes(s, false, false);
+}
+BENCHMARK(BM_DirectorySaveOneAt100000Against1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+
+void BM_DirectorySaveOneHeldAt100000Against1000(benchmark::State& s, bool import)
+{
+    directorySaveAtTwoSizes(s, true, import);
 }
 BENCHMARK_CAPTURE(BM_DirectorySaveOneHeldAt100000Against1000, save, false)
     ->Unit(benchmark::kMillisecond)

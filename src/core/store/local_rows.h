@@ -30,12 +30,15 @@
 // beside the preferences (see stored_list.h and PreferencesStore), newest first.
 //
 // What they promise: a write puts only the rows that changed, and every write of rows is one
-// transaction, so a list is never half written. A list in the older layout (one JSON text under
-// the key) moves into rows in the transaction that removes the text, each record keeping its
-// object's text as stored; a text that reads as nothing, or a list whose encoding is no bracketed
-// one, stays a text. Rows that cannot be read fail a read, and are replaced whole by a write.
-// The move's reading runs on a worker, one move per key at a time, so that the window keeps
-// drawing (a page shows its ring) while a large list moves; only its one write holds the thread.
+// transaction, so a list is never half written. A record written over its row keeps that row's
+// text while it is the record stored there, and a changed one keeps the row's fields this version
+// does not read (another version wrote them), saved alone or with its whole list. A list in the
+// older layout (one JSON text under the key) moves into rows in the transaction that removes the
+// text, each record keeping its object's text as stored; a text that reads as nothing, or a list
+// whose encoding is no bracketed one, stays a text. Rows that cannot be read fail a read, and are
+// replaced whole by a write. The move's reading runs on a worker, one move per key at a time, so
+// that the window keeps drawing (a page shows its ring) while a large list moves; only its one
+// write holds the thread.
 
 // The preferences store of this home, which keeps the lists' rows.
 PreferencesStore& storePreferences();
@@ -686,33 +689,20 @@ QCoro::Task<void> LocalRowHooks<Record>::putManyLocal(QString key, QList<Record>
         co_await putLocal(std::move(key), std::move(records.front()));
         co_return;
     }
-    // A few records are put one by one, their rows alone written in one durable write, so that the
+    // A few records are put one by one in one durable write, each row alone written, so that the
     // list a reader holds is not copied; a longer batch is merged into the list and written whole
     // (one sort, rather than a move of the list's records for each).
     constexpr qsizetype RowByRow = 64;
-    std::optional<QList<Record>> decoded;
-    if (listInPreferences() && !records.isEmpty() && records.size() <= RowByRow &&
-        encodeOne(records.front())) {
-        co_await moveOlderLayout(key);
-        if (imageAt(key, &decoded)) {
-            PreferencesStore::WriteGroup group(storePreferences());
-            for (Record& record : records) {
-                const std::optional<QByteArray> json = encodeOne(record);
-                Image* image = json ? imageAt(key, &decoded) : nullptr;
-                if (!image)
-                    throw AppError::generic(listUnwritable());
-                putRow(key, *image, std::move(record), *json);
-            }
-            if (!group.commit())
-                throw AppError::generic(listUnwritable());
-            co_return;
-        }
+    if (listInPreferences() && records.size() <= RowByRow) {
+        co_await moveOlderLayout(key); // not inside the group: it awaits a worker
+        PreferencesStore::WriteGroup group(storePreferences());
+        for (Record& record : records)
+            co_await putLocal(key, std::move(record));
+        if (!group.commit())
+            throw AppError::generic(listUnwritable());
+        co_return;
     }
-    QList<Record> list;
-    if (decoded)
-        list = std::move(*decoded);
-    else
-        list = co_await readLocal(key);
+    QList<Record> list = co_await readLocal(key);
     QHash<QString, qsizetype> index;
     index.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i)

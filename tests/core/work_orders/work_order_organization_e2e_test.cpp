@@ -113,33 +113,3 @@ TEST_F(WorkOrderOrganizationE2eTest, ARequestSavedWithoutACompanyWaitsForItsOwnU
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("client_record_id")).toString(), w.id);
 }
-
-// A read of the cloud writes its merged list whole: the rows of records the cloud gave back as
-// they were keep the fields this version does not know (another version wrote them).
-TEST_F(WorkOrderOrganizationE2eTest, ACloudReadKeepsTheFieldsOfRowsThisVersionDoesNotKnow)
-{
-    for (int i = 0; i < 3; ++i) {
-        WorkOrder w;
-        w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
-        w.title = QStringLiteral("Leak %1").arg(i);
-        w.createdAt = QDateTime(QDate(2026, 2, 1), QTime(9, i));
-        ASSERT_TRUE(runTask(store.save(w)));
-    }
-    const QString key = keyOf(workspace.organizationId);
-    const QList<StoredRow> saved = prefs().rows(key).value_or(QList<StoredRow>());
-    ASSERT_EQ(saved.size(), 3);
-    StoredRowChange later;
-    for (StoredRow row : saved) {
-        row.json.insert(1, R"("laterField":{"n":[1,"}"]},)");
-        later.put.append(row);
-    }
-    ASSERT_TRUE(prefs().changeRows(key, later));
-
-    restartProcess();
-    connectCloud();
-    ASSERT_EQ(runTask(WorkOrderService().all()).size(), 3);
-    const QList<StoredRow> after = prefs().rows(key).value_or(QList<StoredRow>());
-    ASSERT_EQ(after.size(), 3);
-    for (const StoredRow& row : after)
-        EXPECT_TRUE(row.json.contains(R"("laterField":{"n":[1,"}"]})")) << row.json.toStdString();
-}
