@@ -101,6 +101,44 @@ void BM_SaveAt100000Against1000(benchmark::State& s)
 }
 BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// The same while the front desk holds the list it shows (read again before each save, not timed):
+// one parcel received now (it heads the list), and one back-dated into the middle of the list.
+// `ratio` is the save at 100,000 / the save at 1,000; `hold_ms` the page's read at 100,000.
+void BM_SaveHeldAt100000Against1000(benchmark::State& s, bool backDated)
+{
+    const qint64 start = 1'735'718'400'000'000LL;
+    const QList<PackageRecord> list = bench::sampleParcels(100000, start);
+    int count = 0;
+    const auto prepare = [&](QTemporaryDir& dir, int n) {
+        bench::installParcelHome(dir);
+        count = n;
+        Environment::current().prefs().setString(PackageService::BaseKey + QStringLiteral(".local"),
+                                                 PackageService::encode(list.first(n)));
+    };
+    QList<PackageRecord> held;
+    const auto hold = [&] { held = bench::run(PackageService().all()); };
+    bench::saveAtTwoSizes(
+        s, 1000, 100000, prepare,
+        [&](int n) {
+            PackageRecord p = list[n % 1000];
+            p.id = QStringLiteral("PKG-%1").arg(1'900'000'000'000'000LL + n);
+            p.status = PackageRecord::Received;
+            // Back-dated: between the middle two parcels of the list as it stands.
+            p.receivedAt = backDated ? list[count / 2].receivedAt.addSecs(-1 - n % 500)
+                                     : QDateTime(QDate(2027, 1, 1), QTime(9, 0)).addSecs(n);
+            return bench::run(PackageService().save(p)) ? PackageService::encode({p}).toUtf8() : QByteArray();
+        },
+        hold);
+}
+BENCHMARK_CAPTURE(BM_SaveHeldAt100000Against1000, now, false)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveHeldAt100000Against1000, back_dated, true)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
 // --- Against the workspace server ------------------------------------------------------------
 
 void BM_Receive5000(benchmark::State& s)

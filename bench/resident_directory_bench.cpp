@@ -13,6 +13,7 @@
 #include "core/directory/directory_state.h"
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/directory/resident_spreadsheet_import.h"
 #include "durable_write.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
@@ -30,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -142,8 +144,11 @@ BENCHMARK(BM_DirectoryUpdateOne)->Unit(benchmark::kMillisecond)->UseManualTime()
 // One resident saved (as the profile page saves it) into a directory of 100,000 against one of
 // 1,000, each kept first in the older layout (one text): a save writes its own row whatever the
 // size of the directory. `ratio` is the save at 100,000 / the save at 1,000, `write_ratio` the save
-// at 100,000 / a durable write of the resident's bytes.
-void BM_DirectorySaveOneAt100000Against1000(benchmark::State& s)
+// at 100,000 / a durable write of the resident's bytes. With `held`, the page holds the directory it
+// shows meanwhile (read again before each save, not timed; `hold_ms` is that read at 100,000); with
+// `import`, the resident is imported as the page imports a workbook (merged into the directory as
+// it stands, the whole list written through the cloud's save).
+void directorySaveAtTwoSizes(benchmark::State& s, bool held, bool import)
 {
     QList<Resident> residents;
     residents.reserve(100000);
@@ -156,17 +161,49 @@ void BM_DirectorySaveOneAt100000Against1000(benchmark::State& s)
         Environment::current().prefs().setString(directoryKeyOf(ResidentDirectoryService::BaseKey, QString()),
                                                  ResidentDirectoryService::encode(residents.first(n)));
     };
-    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
-        Resident r = residents[(n * 7919) % count];
-        r.notes = QStringLiteral("edit %1").arg(n);
-        QCoro::waitFor(DirectorySyncService().saveResident(r));
-        return ResidentDirectoryService::encode({r}).toUtf8();
-    });
+    QList<Resident> shown;
+    std::function<void()> hold;
+    if (held)
+        hold = [&] { shown = QCoro::waitFor(ResidentDirectoryService().loadSaved()); };
+    bench::saveAtTwoSizes(
+        s, 1000, 100000, prepare,
+        [&](int n) {
+            Resident r = residents[(n * 7919) % count];
+            r.notes = QStringLiteral("edit %1").arg(n);
+            if (import) {
+                const QList<Resident> imported{r};
+                QCoro::waitFor(DirectorySyncService().saveForCloud([&](QList<Resident> stored) {
+                    return ResidentSpreadsheetImport::mergeInto(std::move(stored), imported);
+                }));
+            } else {
+                QCoro::waitFor(DirectorySyncService().saveResident(r));
+            }
+            return ResidentDirectoryService::encode({r}).toUtf8();
+        },
+        hold);
+}
+
+void BM_DirectorySaveOneAt100000Against1000(benchmark::State& s)
+{
+    directorySaveAtTwoSizes(s, false, false);
 }
 BENCHMARK(BM_DirectorySaveOneAt100000Against1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
+
+void BM_DirectorySaveOneHeldAt100000Against1000(benchmark::State& s, bool import)
+{
+    directorySaveAtTwoSizes(s, true, import);
+}
+BENCHMARK_CAPTURE(BM_DirectorySaveOneHeldAt100000Against1000, save, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+BENCHMARK_CAPTURE(BM_DirectorySaveOneHeldAt100000Against1000, import, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 // The one-time move of a directory of 100,000 kept in the older layout (one text) into rows, at
 // its first read, against the first read of the same directory already kept as rows: both in a

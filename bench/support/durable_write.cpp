@@ -68,11 +68,20 @@ void saveAgainstDurableWrite(benchmark::State& s, const QString& referencePath,
 
 void saveAtTwoSizes(benchmark::State& s, int small, int large,
                     const std::function<void(QTemporaryDir& dir, int count)>& prepare,
-                    const std::function<QByteArray(int n)>& save)
+                    const std::function<QByteArray(int n)>& save, const std::function<void()>& hold)
 {
     const int rounds = int(s.max_iterations);
     int n = 0;
     double firstMs = 0;
+    double holdMs = 0;
+    const auto holdList = [&] {
+        if (!hold)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        hold();
+        holdMs += double(clock.nsecsElapsed()) / 1e6;
+    };
     const auto home = [&](int count) {
         auto dir = std::make_unique<QTemporaryDir>();
         prepare(*dir, count);
@@ -87,6 +96,7 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
     {
         const auto dir = home(small);
         for (int i = 0; i < rounds; ++i) {
+            holdList();
             QElapsedTimer clock;
             clock.start();
             if (save(n++).isEmpty())
@@ -95,11 +105,13 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
         }
         AppContext::uninstall();
     }
+    holdMs = 0;
     double largeMs = 0;
     double writeMs = 0;
     const auto dir = home(large);
     const QString reference = dir->filePath(QStringLiteral("reference.json"));
     for (auto _ : s) {
+        holdList();
         QElapsedTimer clock;
         clock.start();
         const QByteArray stored = save(n++);
@@ -120,6 +132,8 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
     s.counters["durable_write_ms"] = writeMs / rounds;
     s.counters["write_ratio"] = largeMs / writeMs;
     s.counters["first_save_ms"] = firstMs;
+    if (hold)
+        s.counters["hold_ms"] = holdMs / rounds;
 }
 
 } // namespace bench

@@ -26,9 +26,11 @@ void saveAgainstDurableWrite(benchmark::State& s, const QString& referencePath,
 // migrates a list stored in the older layout); `ratio` is the large store's save time / the small one's. The
 // iterations time the large store's saves, each followed by a durable write of the bytes it saved:
 // `write_ratio` is the large store's save time / that write's. `first_save_ms` is the large store's
-// first save, the older layout's move into rows included.
+// first save, the older layout's move into rows included. With `hold`, the list a page shows is
+// read again before each save (not timed) and held while the save runs, as a page holds it:
+// `hold_ms` is that read's mean time at the large size.
 void saveAtTwoSizes(benchmark::State& s, int small, int large,
                     const std::function<void(QTemporaryDir& dir, int count)>& prepare,
-                    const std::function<QByteArray(int n)>& save);
+                    const std::function<QByteArray(int n)>& save, const std::function<void()>& hold = {});
 
 } // namespace bench

@@ -387,3 +387,56 @@ QString compactJsonWithMemberOrder(const QJsonObject& object, QStringView key, c
     text += QLatin1Char('}');
     return text;
 }
+
+namespace {
+
+// The keys of an object's members; none when the text is no object.
+std::optional<QSet<QString>> memberKeys(QStringView object)
+{
+    JsonScanner scanner{object};
+    QSet<QString> keys;
+    if (!scanner.members([&](QStringView name) {
+            keys.insert(name.toString());
+            return false;
+        }))
+        return std::nullopt;
+    return keys;
+}
+
+} // namespace
+
+QString withMembersKept(QStringView object, QStringView stored, QStringView known)
+{
+    const std::optional<QSet<QString>> own = memberKeys(object);
+    std::optional<QSet<QString>> skipped = memberKeys(known);
+    const QStringView body = object.trimmed();
+    if (!own || !skipped || !body.endsWith(u'}'))
+        return object.toString();
+    skipped->unite(*own);
+    QString kept;
+    bool whole = true;
+    JsonScanner scanner{stored};
+    const bool read = scanner.members([&](QStringView name) {
+        QString key = name.toString();
+        if (skipped->contains(key))
+            return false;
+        scanner.skipSpace();
+        const qsizetype start = scanner.at;
+        if (!scanner.skipValue()) {
+            whole = false;
+            return true;
+        }
+        kept += QLatin1Char(',');
+        appendJsonString(kept, key);
+        kept += QLatin1Char(':');
+        kept += stored.mid(start, scanner.at - start);
+        skipped->insert(std::move(key)); // a repeated key keeps its first value, as a reader takes it
+        return true;
+    });
+    if (!read || !whole || kept.isEmpty())
+        return object.toString();
+    QString text = body.chopped(1).toString();
+    text += own->isEmpty() ? QStringView(kept).sliced(1) : QStringView(kept);
+    text += QLatin1Char('}');
+    return text;
+}

@@ -47,3 +47,9 @@ QStringList jsonObjectKeysInOrder(QStringView json, QStringView key);
 // first, then any others (QJsonDocument alone would sort them). Other values are written as
 // QJsonDocument writes them; when `key` holds no object the whole is written that way.
 QString compactJsonWithMemberOrder(const QJsonObject& object, QStringView key, const QStringList& order);
+
+// The object's text with the members of `stored` whose keys neither it nor `known` has added at
+// its end, as `stored` writes them: fields another version wrote that this one does not read,
+// kept when this version writes the object again (`known` is what it writes of the stored object).
+// The object as it is when any of the three is no object.
+QString withMembersKept(QStringView object, QStringView stored, QStringView known);

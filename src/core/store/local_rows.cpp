@@ -53,6 +53,12 @@ bool storeTextAt(const QString& key, const QString& text)
     return Environment::current().prefs().setString(key, text);
 }
 
+QByteArray withMembersKept(const QByteArray& json, const QByteArray& stored, const QByteArray& known)
+{
+    return withMembersKept(QString::fromUtf8(json), QString::fromUtf8(stored), QString::fromUtf8(known))
+        .toUtf8();
+}
+
 QByteArray joinedRows(const QList<StoredRow>& rows)
 {
     QByteArray joined;

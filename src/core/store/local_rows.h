@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <concepts>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -29,12 +30,15 @@
 // beside the preferences (see stored_list.h and PreferencesStore), newest first.
 //
 // What they promise: a write puts only the rows that changed, and every write of rows is one
-// transaction, so a list is never half written. A list in the older layout (one JSON text under
-// the key) moves into rows in the transaction that removes the text, each record keeping its
-// object's text as stored; a text that reads as nothing, or a list whose encoding is no bracketed
-// one, stays a text. Rows that cannot be read fail a read, and are replaced whole by a write.
-// The move's reading runs on a worker, one move per key at a time, so that the window keeps
-// drawing (a page shows its ring) while a large list moves; only its one write holds the thread.
+// transaction, so a list is never half written. A record written over its row keeps that row's
+// text while it is the record stored there, and a changed one keeps the row's fields this version
+// does not read (another version wrote them), saved alone or with its whole list. A list in the
+// older layout (one JSON text under the key) moves into rows in the transaction that removes the
+// text, each record keeping its object's text as stored; a text that reads as nothing, or a list
+// whose encoding is no bracketed one, stays a text. Rows that cannot be read fail a read, and are
+// replaced whole by a write. The move's reading runs on a worker, one move per key at a time, so
+// that the window keeps drawing (a page shows its ring) while a large list moves; only its one
+// write holds the thread.
 
 // The preferences store of this home, which keeps the lists' rows.
 PreferencesStore& storePreferences();
@@ -46,6 +50,9 @@ QString storedRowsUnreadable();
 
 // The steps of the rows that do not depend on the record type.
 
+// A record's JSON (UTF-8) keeping the members of its stored row's text this version does not
+// read, `known` being what this version writes of the stored record (see withMembersKept()).
+QByteArray withMembersKept(const QByteArray& json, const QByteArray& stored, const QByteArray& known);
 // The rows' texts as one JSON array text, UTF-8 as the rows keep them.
 QByteArray joinedRows(const QList<StoredRow>& rows);
 // The row each record of a decoded list takes, by id, in the rows' order: none when the records
@@ -139,6 +146,13 @@ private:
     // One record's JSON (UTF-8, as its row keeps it) as the list's encoding writes it; none when
     // that encoding is no bracketed list, which is then kept as one text.
     std::optional<QByteArray> encodeOne(const Record& record) const;
+    // The text of a record written over a stored row: that row's own text while the record is the
+    // one stored there (whatever way it was written), else the record's JSON keeping the row's
+    // members this version does not read (another version wrote them); none as encodeOne().
+    // `encoded` is the record's JSON when it is known already.
+    std::optional<QByteArray> textOver(const Record& record, const Record& stored,
+                                       const QByteArray& storedText,
+                                       std::optional<QByteArray> encoded = std::nullopt) const;
     // Each record's JSON, or none when the list is kept as one text.
     std::optional<QList<QByteArray>> encodeRows(const QList<Record>& records) const;
     // The rows' texts of the records an older layout's text read as; none when the list's
@@ -190,6 +204,26 @@ std::optional<QByteArray> LocalRowHooks<Record>::encodeOne(const Record& record)
     if (list.size() < 2 || list.front() != u'[' || list.back() != u']')
         return std::nullopt;
     return QStringView(list).sliced(1, list.size() - 2).toUtf8();
+}
+
+template <typename Record>
+std::optional<QByteArray> LocalRowHooks<Record>::textOver(const Record& record, const Record& stored,
+                                                          const QByteArray& storedText,
+                                                          std::optional<QByteArray> encoded) const
+{
+    if constexpr (std::equality_comparable<Record>) {
+        if (record == stored)
+            return storedText; // nothing encoded
+    }
+    std::optional<QByteArray> json = encoded ? std::move(encoded) : encodeOne(record);
+    if (!json || *json == storedText)
+        return json;
+    const std::optional<QByteArray> known = encodeOne(stored);
+    if (known && *known == *json)
+        return storedText;
+    if (!known || *known == storedText)
+        return json; // the row holds nothing but what this version writes
+    return withMembersKept(*json, storedText, *known);
 }
 
 template <typename Record>
@@ -266,7 +300,7 @@ bool LocalRowHooks<Record>::rewrite(const QString& key, QList<Record> records, Q
     change.dropPreferenceKey = dropText;
     change.put.reserve(image.size());
     for (qsizetype i = 0; i < image.size(); ++i)
-        change.put.append(StoredRow{image.positions[i], idOf(image.records[i]), image.json[i]});
+        change.put.append(StoredRow{image.positions[i], image.idAt(i), image.json[i]});
     if (!prefs.changeRows(key, change))
         return false;
     images.insert_or_assign(key, std::move(image));
@@ -394,8 +428,7 @@ StoredListImage<Record>* LocalRowHooks<Record>::readRows(const QString& key,
         image.positions.append((*rows)[at].position);
         image.json.append((*rows)[at].json);
     }
-    image.records = std::move(records);
-    image.index(&idOf);
+    image.setRecords(std::move(records), &idOf);
     return &StoredListImages<Record>::current().byKey.insert_or_assign(key, std::move(image)).first->second;
 }
 
@@ -403,12 +436,12 @@ template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::rea
 {
     co_await moveOlderLayout(key);
     std::optional<QList<Record>> decoded;
-    if (const Image* image = imageAt(key, &decoded)) {
+    if (Image* image = imageAt(key, &decoded)) {
         if (!keepsSavedOrder())
-            co_return image->records;
+            co_return image->records();
         // Kept in the order of its saves, such a list reads newest first, as its text did. A list
         // in that order already is given as it is, not copied to be sorted.
-        const QList<Record>& stored = image->records;
+        const QList<Record>& stored = image->records();
         const auto newer = [this](const Record& a, const Record& b) { return this->newer(a, b); };
         if (std::is_sorted(stored.cbegin(), stored.cend(), newer))
             co_return stored;
@@ -470,8 +503,7 @@ StoredListImage<Record>* LocalRowHooks<Record>::imageToChange(const QString& key
 template <typename Record>
 QCoro::Task<void> LocalRowHooks<Record>::writeLocal(QString key, QList<Record> records) const
 {
-    std::optional<QList<QByteArray>> texts = encodeRows(records);
-    if (!texts) {
+    if (!records.isEmpty() && !encodeOne(records.front())) {
         // A list that is no bracketed one is kept as one text.
         StoredListImages<Record>::current().byKey.erase(key);
         if (!storeTextAt(key, encode(records)))
@@ -480,27 +512,38 @@ QCoro::Task<void> LocalRowHooks<Record>::writeLocal(QString key, QList<Record> r
     }
     Image* image = imageToChange(key);
     if (!image) {
-        if (!rewrite(key, std::move(records), std::move(*texts),
-                     storePreferences().getString(key).has_value()))
+        std::optional<QList<QByteArray>> texts = encodeRows(records);
+        if (!texts || !rewrite(key, std::move(records), std::move(*texts),
+                               storePreferences().getString(key).has_value()))
             throw AppError::generic(listUnwritable());
         co_return;
     }
-    // Only the rows that changed are written.
+    // Only the rows that changed are written, and a record written over its row keeps that row's
+    // text while it is the record stored there.
     const QStringList ids = idsOf(records);
-    std::optional<RowPlacement> placed =
-        placeRows(idsOf(image->records), image->positions, ids, Image::Spacing);
+    std::optional<RowPlacement> placed = placeRows(image->ids(), image->positions, ids, Image::Spacing);
+    const QList<const Record*> stored = image->view();
+    QList<QByteArray> texts;
+    texts.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const qsizetype from = placed ? placed->from[i] : image->indexOf(ids[i]);
+        std::optional<QByteArray> text =
+            from >= 0 ? textOver(records[i], *stored[from], image->json[from]) : encodeOne(records[i]);
+        if (!text)
+            throw AppError::generic(listUnwritable());
+        texts.append(std::move(*text));
+    }
     if (!placed) {
-        if (!rewrite(key, std::move(records), std::move(*texts), false))
+        if (!rewrite(key, std::move(records), std::move(texts), false))
             throw AppError::generic(listUnwritable());
         co_return;
     }
-    const StoredRowChange rowChange = rowsChanged(*placed, image->positions, image->json, ids, *texts);
+    const StoredRowChange rowChange = rowsChanged(*placed, image->positions, image->json, ids, texts);
     if (!rowChange.removed.isEmpty() || !rowChange.put.isEmpty())
         change(key, rowChange);
-    image->records = std::move(records);
     image->positions = std::move(placed->positions);
-    image->json = std::move(*texts);
-    image->index(&idOf);
+    image->json = std::move(texts);
+    image->setRecords(std::move(records), &idOf);
 }
 
 template <typename Record>
@@ -544,41 +587,51 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
     const QString id = idOf(record);
     const qsizetype at = image.indexOf(id);
     StoredRowChange rowChange;
+    QByteArray text = json;
     if (at >= 0) {
-        const QList<Record>& records = image.records;
+        text = textOver(record, image.at(at), image.json[at], json).value_or(json);
         const bool inOrder =
-            keepsSavedOrder() || ((at == 0 || !newer(record, records[at - 1])) &&
-                                  (at + 1 == records.size() || !newer(records[at + 1], record)));
+            keepsSavedOrder() || ((at == 0 || !newer(record, image.at(at - 1))) &&
+                                  (at + 1 == image.size() || !newer(image.at(at + 1), record)));
         if (inOrder) {
-            if (image.json[at] != json) {
-                rowChange.put.append(StoredRow{image.positions[at], id, json});
+            if (image.json[at] != text) {
+                rowChange.put.append(StoredRow{image.positions[at], id, text});
                 change(key, rowChange);
             }
-            image.replace(at, std::move(record), json);
+            image.replace(at, std::move(record), std::move(text));
             return;
         }
         rowChange.removed.append(image.positions[at]);
-        image.removeAt(at, &idOf);
+        image.removeAt(at);
     }
-    const qsizetype place = keepsSavedOrder()
-                                ? 0
-                                : std::partition_point(image.records.cbegin(), image.records.cend(),
-                                                       [&](const Record& r) { return newer(r, record); }) -
-                                      image.records.cbegin();
+    // The first record not newer than it, found among the records as they are now.
+    qsizetype place = 0;
+    if (!keepsSavedOrder()) {
+        qsizetype count = image.size();
+        while (count > 0) {
+            const qsizetype step = count / 2;
+            if (newer(image.at(place + step), record)) {
+                place += step + 1;
+                count -= step + 1;
+            } else {
+                count = step;
+            }
+        }
+    }
     const std::optional<qint64> position = image.positionBefore(place);
     if (!position) {
         // No free position left there: the list is numbered afresh.
-        QList<Record> records = image.records;
+        QList<Record> records = image.records();
         QList<QByteArray> texts = image.json;
         records.insert(place, std::move(record));
-        texts.insert(place, json);
+        texts.insert(place, std::move(text));
         if (!rewrite(key, std::move(records), std::move(texts), false))
             throw AppError::generic(listUnwritable());
         return;
     }
-    rowChange.put.append(StoredRow{*position, id, json});
+    rowChange.put.append(StoredRow{*position, id, text});
     change(key, rowChange);
-    image.insert(place, *position, std::move(record), json, &idOf);
+    image.insert(place, *position, std::move(record), std::move(text), &idOf);
 }
 
 template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::removeLocal(QString key, QString id) const
@@ -586,7 +639,7 @@ template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::removeLocal(
     co_await moveOlderLayout(key);
     std::optional<QList<Record>> decoded;
     if (Image* image = imageAt(key, &decoded)) {
-        const QList<qsizetype> places = image->indicesOf(id, &idOf); // last first
+        const QList<qsizetype> places = image->indicesOf(id); // last first
         if (places.isEmpty())
             co_return;
         StoredRowChange rowChange;
@@ -594,7 +647,7 @@ template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::removeLocal(
             rowChange.removed.append(image->positions[i]);
         change(key, rowChange);
         for (const qsizetype i : places)
-            image->removeAt(i, &idOf);
+            image->removeAt(i);
         co_return;
     }
     QList<Record> records;
@@ -615,7 +668,7 @@ QCoro::Task<std::optional<Record>> LocalRowHooks<Record>::findLocal(QString key,
     std::optional<QList<Record>> decoded;
     if (const Image* image = imageAt(key, &decoded)) {
         const qsizetype at = image->indexOf(id);
-        co_return at >= 0 ? std::optional<Record>(image->records[at]) : std::nullopt;
+        co_return at >= 0 ? std::optional<Record>(image->at(at)) : std::nullopt;
     }
     QList<Record> records;
     if (decoded)
@@ -634,6 +687,19 @@ QCoro::Task<void> LocalRowHooks<Record>::putManyLocal(QString key, QList<Record>
 {
     if (records.size() == 1) {
         co_await putLocal(std::move(key), std::move(records.front()));
+        co_return;
+    }
+    // A few records are put one by one in one durable write, each row alone written, so that the
+    // list a reader holds is not copied; a longer batch is merged into the list and written whole
+    // (one sort, rather than a move of the list's records for each).
+    constexpr qsizetype RowByRow = 64;
+    if (listInPreferences() && records.size() <= RowByRow) {
+        co_await moveOlderLayout(key); // not inside the group: it awaits a worker
+        PreferencesStore::WriteGroup group(storePreferences());
+        for (Record& record : records)
+            co_await putLocal(key, std::move(record));
+        if (!group.commit())
+            throw AppError::generic(listUnwritable());
         co_return;
     }
     QList<Record> list = co_await readLocal(key);

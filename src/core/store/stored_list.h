@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -18,14 +19,15 @@
 // PreferencesStore), kept in memory so that saving one record writes that record's row alone:
 // neither the list is read again nor the other records encoded. The image is used only while no
 // write of rows has failed since it was read (the preferences' rows generation), and while the
-// key holds no list in the older layout (one JSON text under the key), which replaces it.
+// key holds no list in the older layout (one JSON text under the key), which replaces it. A
+// reader is given the image's own list (no copy); a save while a reader holds it notes its change
+// rather than copying the list, and the next read makes the changes.
 template <typename Record> class StoredListImage {
 public:
     // Positions are spaced this far apart, so that records inserted between two others find a
     // free position without moving any (about thirty times at one place before a renumbering).
     static constexpr qint64 Spacing = qint64(1) << 32;
 
-    QList<Record> records;   // in the list's order
     QList<qint64> positions; // ascending, one per record
     QList<QByteArray> json;  // each record's JSON as stored (UTF-8)
     quint64 generation = 0;  // the preferences' rows generation it was read or written at
@@ -39,13 +41,56 @@ public:
         image.positions.reserve(list.size());
         for (qsizetype i = 0; i < list.size(); ++i)
             image.positions.append(qint64(i) * Spacing);
-        image.records = std::move(list);
         image.json = std::move(texts);
-        image.index(idOf);
+        image.setRecords(std::move(list), idOf);
         return image;
     }
 
-    qsizetype size() const { return records.size(); }
+    qsizetype size() const { return positions.size(); }
+
+    // The records, in the list's order, as a reader is given them: the changes noted while an
+    // earlier list was held are made now (on a copy while it is still held: a new list to hand out).
+    const QList<Record>& records()
+    {
+        for (Edit& pending : m_pending)
+            apply(pending);
+        m_pending.clear();
+        return m_records;
+    }
+    // The record at index i, the noted changes included, without making them.
+    const Record& at(qsizetype i) const
+    {
+        for (auto edit = m_pending.crbegin(); edit != m_pending.crend(); ++edit) {
+            if (edit->kind == Edit::Remove) {
+                if (i >= edit->at)
+                    ++i;
+            } else if (i == edit->at) {
+                return edit->record;
+            } else if (edit->kind == Edit::Insert && i > edit->at) {
+                --i;
+            }
+        }
+        return m_records[i];
+    }
+    // Each record by index, the noted changes included, without copying a record.
+    QList<const Record*> view() const
+    {
+        QList<const Record*> view;
+        view.reserve(m_records.size() + m_pending.size());
+        for (const Record& record : m_records)
+            view.append(&record);
+        for (const Edit& edit : m_pending) {
+            if (edit.kind == Edit::Replace)
+                view[edit.at] = &edit.record;
+            else if (edit.kind == Edit::Insert)
+                view.insert(edit.at, &edit.record);
+            else
+                view.removeAt(edit.at);
+        }
+        return view;
+    }
+    const QString& idAt(qsizetype i) const { return m_ids[i]; }
+    const QStringList& ids() const { return m_ids; }
 
     // Where the first record with this id is; -1 when none has it.
     qsizetype indexOf(const QString& id) const
@@ -56,7 +101,7 @@ public:
         return std::lower_bound(positions.cbegin(), positions.cend(), *it) - positions.cbegin();
     }
     // Every place of the id, last first (older lists may repeat an id).
-    QList<qsizetype> indicesOf(const QString& id, QString (*idOf)(const Record&)) const
+    QList<qsizetype> indicesOf(const QString& id) const
     {
         QList<qsizetype> found;
         if (!m_repeats) {
@@ -64,8 +109,8 @@ public:
                 found.append(at);
             return found;
         }
-        for (qsizetype i = records.size() - 1; i >= 0; --i) {
-            if (idOf(records[i]) == id)
+        for (qsizetype i = m_ids.size() - 1; i >= 0; --i) {
+            if (m_ids[i] == id)
                 found.append(i);
         }
         return found;
@@ -97,23 +142,24 @@ public:
 
     void replace(qsizetype i, Record record, QByteArray text)
     {
-        records[i] = std::move(record);
         json[i] = std::move(text);
+        edit(Edit{Edit::Replace, i, std::move(record)});
     }
 
-    void removeAt(qsizetype i, QString (*idOf)(const Record&))
+    void removeAt(qsizetype i)
     {
-        const QString id = idOf(records[i]);
+        const QString id = m_ids[i];
         const qint64 position = positions[i];
-        records.removeAt(i);
+        m_ids.removeAt(i);
         positions.removeAt(i);
         json.removeAt(i);
+        edit(Edit{Edit::Remove, i, Record()});
         const auto it = m_positionOf.find(id);
         if (it != m_positionOf.end() && *it == position) {
             m_positionOf.erase(it);
             if (m_repeats) {
-                for (qsizetype k = 0; k < records.size(); ++k) {
-                    if (idOf(records[k]) == id) {
+                for (qsizetype k = 0; k < m_ids.size(); ++k) {
+                    if (m_ids[k] == id) {
                         m_positionOf.insert(id, positions[k]);
                         break;
                     }
@@ -126,9 +172,10 @@ public:
     void insert(qsizetype i, qint64 position, Record record, QByteArray text, QString (*idOf)(const Record&))
     {
         const QString id = idOf(record);
-        records.insert(i, std::move(record));
+        m_ids.insert(i, id);
         positions.insert(i, position);
         json.insert(i, std::move(text));
+        edit(Edit{Edit::Insert, i, std::move(record)});
         const auto it = m_positionOf.find(id);
         if (it == m_positionOf.end())
             m_positionOf.insert(id, position);
@@ -139,22 +186,66 @@ public:
         }
     }
 
-    // Indexes the ids (after the lists were set whole).
-    void index(QString (*idOf)(const Record&))
+    // Sets the records whole (the positions and texts set beside them) and indexes their ids.
+    void setRecords(QList<Record> list, QString (*idOf)(const Record&))
     {
+        m_records = std::move(list);
+        m_pending.clear();
+        m_ids.clear();
+        m_ids.reserve(m_records.size());
         m_positionOf.clear();
-        m_positionOf.reserve(records.size());
+        m_positionOf.reserve(m_records.size());
         m_repeats = false;
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const QString id = idOf(records[i]);
-            if (m_positionOf.contains(id))
+        for (qsizetype i = 0; i < m_records.size(); ++i) {
+            m_ids.append(idOf(m_records[i]));
+            if (m_positionOf.contains(m_ids.back()))
                 m_repeats = true;
             else
-                m_positionOf.insert(id, positions[i]);
+                m_positionOf.insert(m_ids.back(), positions[i]);
         }
     }
 
 private:
+    // A change of the records not made yet, by index in the list as it stood then.
+    struct Edit {
+        enum Kind { Replace, Insert, Remove } kind;
+        qsizetype at;
+        Record record; // none for a removal
+    };
+    // Beyond this many noted changes the records are made afresh (one copy), so that finding a
+    // record through them stays quick.
+    static constexpr qsizetype MaxPending = 256;
+
+    // A change of the records: made at once while no reader holds them, else noted, so that a
+    // save while a page holds the list it shows copies none of it.
+    void edit(Edit change)
+    {
+        const bool held = !m_records.isDetached() && !m_records.isEmpty();
+        if (held && m_pending.size() < MaxPending) {
+            m_pending.append(std::move(change));
+            return;
+        }
+        records();
+        apply(change);
+    }
+    void apply(Edit& change)
+    {
+        switch (change.kind) {
+        case Edit::Replace:
+            m_records[change.at] = std::move(change.record);
+            break;
+        case Edit::Insert:
+            m_records.insert(change.at, std::move(change.record));
+            break;
+        case Edit::Remove:
+            m_records.removeAt(change.at);
+            break;
+        }
+    }
+
+    QList<Record> m_records;             // as last made; the pending changes turn it into the list
+    QList<Edit> m_pending;               // in the order they were made
+    QStringList m_ids;                   // each record's id, in the list's order
     QHash<QString, qint64> m_positionOf; // id → position of its first record
     bool m_repeats = false;              // some id has more than one record
 };

@@ -132,6 +132,75 @@ TEST(ResidentDirectoryRows, SavingOneResidentWritesItsRowAlone)
     }
 }
 
+// A directory moved into rows from the text an older or newer version wrote, then written whole
+// (an add or an import through the cloud's save, a change of the list, the pull's replacement)
+// or one resident saved: only the rows of residents that changed are written, the others keep
+// their stored text byte for byte, and a changed resident keeps the fields this version does not
+// know.
+TEST(ResidentDirectoryRows, AWholeListWriteKeepsEveryUntouchedRowAndTheFieldsItDoesNotKnow)
+{
+    const auto object = [](const char* id, const char* name) {
+        return QStringLiteral(
+                   R"({"wing":"B","id":"%1","name":"%2","apartmentNumber":"7","floor":{"n":[1,"}"]}})")
+            .arg(QLatin1String(id), QLatin1String(name));
+    };
+    const QList<Resident> changed{resident("a", "7", "Ana"), resident("b", "7", "Bob Stone"),
+                                  resident("c", "7", "Cy"), resident("d", "7", "Di")};
+    const auto withChanges = [&changed](QList<Resident> stored) {
+        stored[1].name = changed[1].name;
+        stored.append(changed[3]);
+        return stored;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        QStringList written;
+    } cases[] = {
+        {"an add or an import through the cloud's save",
+         [&] { runTask(DirectorySyncService().saveForCloud(withChanges)); },
+         {"row b", "row d"}},
+        {"a change of the list",
+         [&] { runTask(ResidentDirectoryService().modify(withChanges)); },
+         {"row b", "row d"}},
+        {"the pull's replacement",
+         [&] { runTask(DirectorySyncService().replaceLocalResidents(QString(), changed)); },
+         {"row b", "row d"}},
+        {"one resident saved",
+         [&] { runTask(ResidentDirectoryService().updateResident(changed[1])); },
+         {"row b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv home;
+        PreferencesStore& stored = home.env().prefs();
+        stored.setString(ResidentsKey, QLatin1Char('[') + object("a", "Ana") + QLatin1Char(',') +
+                                           object("b", "Bob") + QLatin1Char(',') + object("c", "Cy") +
+                                           QLatin1Char(']'));
+        ASSERT_EQ(runTask(ResidentDirectoryService().loadSaved()).size(), 3); // moved into rows
+
+        PrefsWriteLog log(stored.filePath());
+        log.logRows();
+        c.write();
+
+        QStringList written = log.entries();
+        written.sort();
+        EXPECT_EQ(written, c.written);
+        const std::optional<QList<StoredRow>> after = stored.rows(ResidentsKey);
+        ASSERT_TRUE(after && after->size() >= 3);
+        EXPECT_EQ(QString::fromUtf8((*after)[0].json), object("a", "Ana"));
+        EXPECT_EQ(QString::fromUtf8((*after)[2].json), object("c", "Cy"));
+        const QJsonObject b = QJsonDocument::fromJson((*after)[1].json).object();
+        EXPECT_EQ(b.value(u"name"_qs).toString(), u"Bob Stone"_qs);
+        EXPECT_EQ(b.value(u"wing"_qs).toString(), u"B"_qs);
+        EXPECT_EQ(QJsonDocument(b.value(u"floor"_qs).toObject()).toJson(QJsonDocument::Compact),
+                  QByteArray(R"({"n":[1,"}"]})"));
+        QStringList names;
+        for (const Resident& r : runTask(ResidentDirectoryService().loadSaved()))
+            names.append(r.name);
+        EXPECT_EQ(names.first(3), (QStringList{"Ana", "Bob Stone", "Cy"}));
+    }
+}
+
 // A directory still kept as one text moves into rows at the save of one resident, none lost,
 // and an unknown resident is refused without a write.
 TEST_F(ResidentDirectoryTest, SavingOneResidentMovesTheOlderTextIntoRows)

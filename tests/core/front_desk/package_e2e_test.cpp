@@ -401,3 +401,28 @@ TEST_F(PackageE2eTest, OverlappingCallsLoseNoParcel)
     for (const QString& id : std::as_const(ids))
         EXPECT_TRUE(inCloud.contains(id)) << id.toStdString();
 }
+
+// A read of the cloud writes its merged list whole: the rows of parcels the cloud gave back keep
+// the fields this version does not know (another version wrote them).
+TEST_F(PackageE2eTest, ACloudReadKeepsTheFieldsOfRowsThisVersionDoesNotKnow)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(runTask(store.save(make())));
+    const QList<StoredRow> saved = prefs().rows(key()).value_or(QList<StoredRow>());
+    ASSERT_EQ(saved.size(), 3);
+
+    restart();
+    connectTo(ws.origin());
+    signIn(workspace.manager);
+    StoredRowChange later;
+    for (StoredRow row : saved) {
+        row.json.insert(1, R"("laterField":{"n":[1,"}"]},)");
+        later.put.append(row);
+    }
+    ASSERT_TRUE(prefs().changeRows(key(), later));
+    ASSERT_EQ(runTask(PackageService().all()).size(), 3);
+    const QList<StoredRow> after = prefs().rows(key()).value_or(QList<StoredRow>());
+    ASSERT_EQ(after.size(), 3);
+    for (const StoredRow& row : after)
+        EXPECT_TRUE(row.json.contains(R"("laterField":{"n":[1,"}"]})")) << row.json.toStdString();
+}

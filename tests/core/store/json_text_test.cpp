@@ -175,3 +175,32 @@ TEST(JsonStringMembers, ReadsTheNamedStringsOrNothing)
         EXPECT_EQ(jsonStringMembers(c.object, {QLatin1String("status"), QLatin1String("priority")}), c.values)
             << c.name;
 }
+
+// A record written again keeps the members of its stored text that this version does not write
+// (neither in the new text nor in what it writes of the stored record), as they were written,
+// after its own; a member it writes or dropped is not brought back, and a text that does not
+// read as an object is left as it is.
+TEST(WithMembersKept, AddsOnlyTheStoredMembersThisVersionDoesNotKnow)
+{
+    struct Case {
+        const char* name;
+        QString object, stored, known, kept;
+    };
+    const Case cases[] = {
+        {"unknown members kept as written", R"({"id":"a","name":"Bo"})",
+         R"({"id":"a", "later" : {"x":[1,"}"]},"name":"B","tag":"\"q\""})", R"({"id":"a","name":"B"})",
+         R"({"id":"a","name":"Bo","later":{"x":[1,"}"]},"tag":"\"q\""})"},
+        {"a known member cleared stays cleared", R"({"id":"a"})", R"({"id":"a","note":"x"})",
+         R"({"id":"a","note":"x"})", R"({"id":"a"})"},
+        {"the new text wins over the stored one", R"({"id":"a","n":2})", R"({"id":"a","n":1})",
+         R"({"id":"a"})", R"({"id":"a","n":2})"},
+        {"a repeated key kept once", R"({"id":"a"})", R"({"id":"a","z":1,"z":2})", R"({"id":"a"})",
+         R"({"id":"a","z":1})"},
+        {"an empty object", R"({})", R"({"z":1})", R"({})", R"({"z":1})"},
+        {"a stored text that does not read", R"({"id":"a"})", R"({"id":"a","z":[1})", R"({"id":"a"})",
+         R"({"id":"a"})"},
+        {"no object", R"(["a"])", R"({"z":1})", R"({})", R"(["a"])"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withMembersKept(c.object, c.stored, c.known), c.kept) << c.name;
+}

@@ -5,10 +5,14 @@
 #include "core/directory/directory_state.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/saas/saas_test_support.h"
+#include "core/store/local_rows.h"
 #include "core/work_orders/work_order_service.h"
 #include "support/prefs_write_log.h"
 #include "support/stored_list_text.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -53,6 +57,54 @@ struct StoredRowsTest : SaasFixture {
         return count;
     }
 };
+
+// A record that counts its copies, with the hooks of a list of them.
+struct Counted {
+    QString id;
+    qint64 at = 0;
+    static inline int copies = 0;
+
+    Counted() = default;
+    Counted(QString i, qint64 t) : id(std::move(i)), at(t) {}
+    Counted(const Counted& other) : id(other.id), at(other.at) { ++copies; }
+    Counted(Counted&&) = default;
+    Counted& operator=(const Counted& other)
+    {
+        id = other.id;
+        at = other.at;
+        ++copies;
+        return *this;
+    }
+    Counted& operator=(Counted&&) = default;
+    bool operator==(const Counted&) const = default;
+};
+
+struct CountedHooks : LocalRowHooks<Counted> {
+    QList<Counted> decode(const QByteArray& stored) const override
+    {
+        QList<Counted> list;
+        for (const QJsonValue& v : QJsonDocument::fromJson(stored).array())
+            list.append(Counted(v[u"id"].toString(), v[u"at"].toInteger()));
+        return list;
+    }
+    QString encode(const QList<Counted>& records) const override
+    {
+        QJsonArray list;
+        for (const Counted& r : records)
+            list.append(QJsonObject{{u"id"_qs, r.id}, {u"at"_qs, r.at}});
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    }
+    QString listUnwritable() const override { return QStringLiteral("The list could not be written."); }
+    bool newer(const Counted& a, const Counted& b) const override { return a.at > b.at; }
+};
+
+QStringList countedIds(const QList<Counted>& list)
+{
+    QStringList ids;
+    for (const Counted& r : list)
+        ids.append(r.id);
+    return ids;
+}
 
 } // namespace
 
@@ -340,4 +392,44 @@ TEST_F(StoredRowsTest, FiguresReadTheNamedMembersOfEachRecordInTheListsOrder)
     EXPECT_EQ(idsOf(moved), idsOf(whole));
     EXPECT_EQ(moved[1].title, whole[1].title);
     EXPECT_EQ(idsOf(inMemory), idsOf(whole));
+}
+
+// A page holds the list it shows: saves made meanwhile (one in place, one back-dated into the
+// middle, one first, a batch, a removal) copy none of its records, the page's list stays as it
+// was read, and the next read gives every change, as the rows do after a restart.
+TEST_F(StoredRowsTest, SavesWhileAReaderHoldsTheListCopyNoneOfIt)
+{
+    const CountedHooks hooks;
+    const QString key = QStringLiteral("test.counted.local");
+    QList<Counted> list;
+    QStringList expected;
+    for (int i = 0; i < 1000; ++i) {
+        list.append(Counted(QStringLiteral("r%1").arg(i), 10'000 - 2 * i));
+        expected.append(list.back().id);
+    }
+    runTask(hooks.writeLocal(key, list));
+    list.clear();
+    const QList<Counted> held = runTask(hooks.readLocal(key));
+
+    Counted::copies = 0;
+    runTask(hooks.putLocal(key, Counted(QStringLiteral("r10"), 10'000 - 20))); // the same, in place
+    runTask(hooks.putLocal(key, Counted(QStringLiteral("back"), 10'000 - 501)));
+    runTask(hooks.putLocal(key, Counted(QStringLiteral("first"), 20'000)));
+    runTask(
+        hooks.putManyLocal(key, {Counted(QStringLiteral("r2"), 30'000), Counted(QStringLiteral("b2"), 1)}));
+    runTask(hooks.removeLocal(key, QStringLiteral("r900")));
+    EXPECT_LT(Counted::copies, 20);
+
+    EXPECT_EQ(countedIds(held), expected.first(1000));
+    expected.insert(251, QStringLiteral("back"));
+    expected.prepend(QStringLiteral("first"));
+    expected.removeAll(QStringLiteral("r2"));
+    expected.prepend(QStringLiteral("r2"));
+    expected.removeAll(QStringLiteral("r900"));
+    expected.append(QStringLiteral("b2"));
+    const QList<Counted> read = runTask(hooks.readLocal(key));
+    EXPECT_EQ(countedIds(read), expected);
+    EXPECT_EQ(countedIds(hooks.decode(storedListText(key).toUtf8())), expected);
+    restart();
+    EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
 }
