@@ -38,6 +38,7 @@ run_tests() {
 stage install bash scripts/install-deps.sh
 stage format bash scripts/check-format.sh || status=1
 stage catch python3 scripts/check-catch-all.py || status=1
+stage coawait python3 scripts/check-coawait-temporaries.py || status=1
 stage strings python3 scripts/check-strings.py || status=1
 stage plain python3 scripts/check-plain-text.py || status=1
 stage configure configure

@@ -97,6 +97,8 @@ struct InventoryE2eTest : DataE2eFixture {
     {
         return findById(items, id);
     }
+    // A pointer into a list gone at the end of the statement: keep the list in a variable.
+    const InventoryItem* listed(QList<InventoryItem>&& items, const QString& id) = delete;
 };
 
 } // namespace
@@ -187,12 +189,14 @@ TEST_F(InventoryE2eTest, AQueuedChangeBeatsANewerCloudRow)
                      "organization_id=eq." + org + "&client_record_id=eq." + first.id,
                      {{"name", "Bleach (cloud)"}, {"updated_at", "2027-01-01T00:00:00Z"}});
 
-    const InventoryItem* kept = listed(runTask(store.all()), first.id);
+    const QList<InventoryItem> beforeSending = runTask(store.all());
+    const InventoryItem* kept = listed(beforeSending, first.id);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->name, QStringLiteral("Bleach (mine)"));
 
     faults.lift(fault);
-    const InventoryItem* sent = listed(runTask(store.all()), first.id);
+    const QList<InventoryItem> afterSending = runTask(store.all());
+    const InventoryItem* sent = listed(afterSending, first.id);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->name, QStringLiteral("Bleach (mine)"));
     EXPECT_TRUE(queue(InventoryService::PendingWritesSuffix).isEmpty());
