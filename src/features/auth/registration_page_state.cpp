@@ -74,7 +74,8 @@ QCoro::Task<void> RegistrationPageState::runRegister()
     // In cloud mode the page stays busy behind the dialog; it closes once the dialog has.
     const PageWork how{.keepBusy = cloud};
     if (!co_await work(
-            [&]() -> QCoro::Task<void> { co_await auth->registerAccount(company, email, name, password); }, how))
+            [&]() -> QCoro::Task<void> { co_await auth->registerAccount(company, email, name, password); },
+            how))
         co_return;
     if (cloud) {
         emit accountCreated();

@@ -97,8 +97,8 @@ QCoro::Task<void> AddApartmentDialogState::runSave()
         };
     }
     // Saved, the dialog stays busy while it closes.
-    const PageWork how{.keepBusy = true,
-                       .describe = [&number](const std::exception& error) { return failureText(error, number); }};
+    const auto describe = [&number](const std::exception& error) { return failureText(error, number); };
+    const PageWork how{.keepBusy = true, .describe = describe};
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             if (!onSave)

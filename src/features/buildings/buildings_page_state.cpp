@@ -298,7 +298,8 @@ QCoro::Task<void> BuildingsPageState::runSaveDetails(QString number, QString typ
     const BuildingsCloud cloud = m_cloud;
     const PageWork how{
         .busy = false, .asNotice = true, .describe = [&failed](const std::exception&) { return failed; }};
-    if (!co_await work([&]() -> QCoro::Task<void> { co_await writeDetails(cloud, number, chosen, footage); }, how))
+    if (!co_await work([&]() -> QCoro::Task<void> { co_await writeDetails(cloud, number, chosen, footage); },
+                       how))
         co_return;
     co_await load();
 }
