@@ -210,11 +210,13 @@ TEST_F(InventoryE2eTest, AQueuedDeletionDoesNotComeBack)
     const QString fault = faults.failRequests("DELETE", "/rest/v1/inventory_items", gone.id);
     EXPECT_FALSE(runTask(store.remove(gone.id)));
     EXPECT_EQ(queue(InventoryService::PendingDeletesSuffix), QStringList{gone.id});
-    EXPECT_FALSE(listed(runTask(store.all()), gone.id));
+    const QList<InventoryItem> whileQueued = runTask(store.all());
+    EXPECT_FALSE(listed(whileQueued, gone.id));
     EXPECT_EQ(rows(gone.id).size(), 1);
 
     faults.lift(fault);
-    EXPECT_FALSE(listed(runTask(store.all()), gone.id));
+    const QList<InventoryItem> afterSending = runTask(store.all());
+    EXPECT_FALSE(listed(afterSending, gone.id));
     EXPECT_TRUE(queue(InventoryService::PendingDeletesSuffix).isEmpty());
     EXPECT_TRUE(rows(gone.id).isEmpty());
 }
