@@ -31,13 +31,20 @@ lint() {
   cmake --build "$BUILD_DIR" --target all_qmllint || { echo "qmllint found warnings" >&2; return 1; }
 }
 
+# Every process a test starts carries the run's mark; one still running after the tests fails it.
 run_tests() {
-  (cd "$BUILD_DIR" && ctest -j "$JOBS" --output-on-failure --timeout 300 2>&1 | tee ctest-last.log)
+  local mark rc=0
+  mark="$$-$(date +%s%N)"
+  (cd "$BUILD_DIR" && KORVALINDE_TEST_RUN=$mark ctest -j "$JOBS" --output-on-failure --timeout 300 2>&1 |
+    tee ctest-last.log) || rc=$?
+  python3 scripts/check-leftover-processes.py "$mark" || rc=1
+  return $rc
 }
 
 stage install bash scripts/install-deps.sh
 stage format bash scripts/check-format.sh || status=1
 stage catch python3 scripts/check-catch-all.py || status=1
+stage coawait python3 scripts/check-coawait-temporaries.py || status=1
 stage strings python3 scripts/check-strings.py || status=1
 stage plain python3 scripts/check-plain-text.py || status=1
 stage configure configure

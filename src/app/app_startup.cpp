@@ -18,6 +18,7 @@
 #include "core/saas/saas_runtime.h"
 #include "platform/camera/qt_camera_service.h"
 #include "platform/environment.h"
+#include "platform/lifecycle/orderly_exit.h"
 #include "platform/run_on_worker.h"
 #include "platform/system_time_zone.h"
 #include "platform/window/native_window_background.h"
@@ -57,19 +58,28 @@ AppStartup::~AppStartup() = default;
 int AppStartup::exec(int argc, char* argv[], const std::function<std::unique_ptr<QObject>()>& alongside)
 {
     SystemTimeZone::cache();
-    // A widget application: the print dialog is a widget; every screen is Qt Quick.
-    QApplication app(argc, argv);
     int exitCode = 0;
     {
-        AppStartup startup;
-        if (!startup.prepare(app))
-            return 1;
-        startup.run();
-        const std::unique_ptr<QObject> companion = alongside ? alongside() : nullptr;
-        exitCode = QApplication::exec();
+        // A widget application: the print dialog is a widget; every screen is Qt Quick.
+        QApplication app(argc, argv);
+        {
+            AppStartup startup;
+            if (!startup.prepare(app))
+                exitCode = 1;
+            else {
+                startup.run();
+                const std::unique_ptr<QObject> companion = alongside ? alongside() : nullptr;
+                exitCode = QApplication::exec();
+            }
+        }
+        OrderlyExit::finishPoolWork();
+        // The preferences database must close while Qt SQL is still alive, not at static destruction.
+        AppContext::uninstall();
     }
-    // The preferences database must close while Qt SQL is still alive, not at static destruction.
-    AppContext::uninstall();
+    // No thread is left running into the exit handlers.
+    const QStringList left = OrderlyExit::awaitOtherThreads();
+    if (!left.isEmpty())
+        qCWarning(lcStartup).noquote() << "Threads still running at exit:" << left.join(QStringLiteral(", "));
     return exitCode;
 }
 

@@ -15,10 +15,21 @@ const browserPath = process.env.KORVALINDE_CHROMIUM || 'chromium-headless-shell'
 const profile = mkdtempSync(join(tmpdir(), 'signing-page-'));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The test's workspace server has a certificate of its own test CA.
+// The test's workspace server has a certificate of its own test CA. The command may be a script
+// that starts the browser without exec (Debian's is): the browser and its helpers go in a process
+// group of their own, which is ended whole.
 const browser = spawn(browserPath, [
   '--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-port=0', '--ignore-certificate-errors',
-  `--user-data-dir=${profile}`, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  `--user-data-dir=${profile}`, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+
+// Ends every process of the browser's group and waits until none is left.
+async function endBrowser() {
+  const alive = () => { try { process.kill(-browser.pid, 0); return true; } catch { return false; } };
+  if (alive())
+    process.kill(-browser.pid, 'SIGKILL');
+  for (let i = 0; i < 200 && alive(); i++)
+    await sleep(25);
+}
 
 function devToolsPort() {
   return new Promise((resolve, reject) => {
@@ -91,4 +102,4 @@ async function main() {
 }
 
 main().then(() => 0, (error) => { console.error(String(error && error.stack || error)); return 1; })
-  .then((code) => { browser.kill('SIGKILL'); rmSync(profile, { recursive: true, force: true }); process.exit(code); });
+  .then(async (code) => { await endBrowser(); rmSync(profile, { recursive: true, force: true }); process.exit(code); });

@@ -60,8 +60,8 @@ public:
     }
     template <typename Build> QCoro::Task<std::optional<QString>> pdfInline(const Build& build)
     {
-        co_return co_await savePdf(
-            {.title = u"Save report"_qs, .suggestedName = u"Report.pdf"_qs, .failedAsError = true}, build);
+        PdfSave words{.title = u"Save report"_qs, .suggestedName = u"Report.pdf"_qs, .failedAsError = true};
+        co_return co_await savePdf(std::move(words), build);
     }
     void release() { releaseBusy(); }
     void showError(const QString& text) { setError(text); }

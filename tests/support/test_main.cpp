@@ -1,5 +1,6 @@
 #include "core/app_context.h"
 #include "core/inventory/inventory_excel_export_service.h"
+#include "platform/lifecycle/orderly_exit.h"
 #include "platform/system_time_zone.h"
 #include "support/test_paths.h"
 #include "support/workspace_server.h"
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -33,13 +36,24 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FaultRulesTaken);
-    QGuiApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("KorvalindeTests"));
-    app.setApplicationName(QStringLiteral("KorvalindeTests"));
-    // The workbook writer is built beside the application, not beside the tests.
-    InventoryExcelExportService::setWriterProgram(
-        buildPath(QStringLiteral("/src/korvalinde-workbook-writer")));
-    const int result = RUN_ALL_TESTS();
-    AppContext::uninstall();
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        app.setOrganizationName(QStringLiteral("KorvalindeTests"));
+        app.setApplicationName(QStringLiteral("KorvalindeTests"));
+        // The workbook writer is built beside the application, not beside the tests.
+        InventoryExcelExportService::setWriterProgram(
+            buildPath(QStringLiteral("/src/korvalinde-workbook-writer")));
+        result = RUN_ALL_TESTS();
+        OrderlyExit::finishPoolWork();
+        AppContext::uninstall();
+    }
+    // A thread a test left running would meet the exit handlers.
+    const QStringList left = OrderlyExit::awaitOtherThreads();
+    if (!left.isEmpty()) {
+        std::fprintf(stderr, "Threads still running at the end of the tests: %s\n",
+                     qPrintable(left.join(QStringLiteral(", "))));
+        return 1;
+    }
     return result;
 }

@@ -10,8 +10,10 @@
 #include "core/store/record_id.h"
 #include "core/store/sql_worker.h"
 #include "platform/environment.h"
+#include "platform/files/durable_file.h"
 #include "platform/files/record_file.h"
 #include "platform/prefs/preferences_store.h"
+#include "platform/run_on_worker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -847,7 +849,7 @@ QCoro::Task<QString> InspectionDatabaseService::copyPhoto(int photoNumber, QStri
     const std::optional<QString> folder = photoFolder(partOf(organization), recordId);
     if (!folder)
         throw AppError::state(QStringLiteral("The inspection photo folder is not valid."));
-    if (!QDir().mkpath(*folder))
+    if (!DurableFile::makeFolder(*folder))
         throw AppError::generic(QStringLiteral("Could not create %1.").arg(*folder));
     const QString extension = photoExtension(sourcePath);
     QString target;
@@ -855,7 +857,9 @@ QCoro::Task<QString> InspectionDatabaseService::copyPhoto(int photoNumber, QStri
         target = QDir(*folder).filePath(
             QStringLiteral("photo_%1_%2%3").arg(nextRecordMicros()).arg(photoNumber).arg(extension));
     } while (QFileInfo::exists(target));
-    if (!QFile::copy(sourcePath, target))
+    // On the disk, name and all, before the inspection that names it is saved.
+    std::function<bool()> copying = [sourcePath, target] { return DurableFile::copy(sourcePath, target); };
+    if (!co_await runOnWorker<bool>(std::move(copying)))
         throw AppError::generic(QStringLiteral("Could not copy the photo to %1.").arg(target));
     co_return QDir::toNativeSeparators(target);
 }

@@ -8,7 +8,9 @@
 #include "core/store/record_id.h"
 #include "core/store/stored_records.h"
 #include "platform/environment.h"
+#include "platform/files/durable_file.h"
 #include "platform/prefs/preferences_store.h"
+#include "platform/run_on_worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,7 +236,7 @@ QCoro::Task<QString> PropertyInspectionService::copyPhoto(QString recordId, QStr
     const std::optional<QString> folder = photoFolder(recordId);
     if (!folder)
         throw AppError::state(QStringLiteral("The inspection photo folder is not valid."));
-    if (!QDir().mkpath(*folder))
+    if (!DurableFile::makeFolder(*folder))
         throw AppError::generic(
             QStringLiteral("Could not create %1.").arg(QDir::toNativeSeparators(*folder)));
     // The extension comes from the file's own name: a dot in a folder name is no extension.
@@ -243,7 +245,9 @@ QCoro::Task<QString> PropertyInspectionService::copyPhoto(QString recordId, QStr
     do {
         target = QDir(*folder).filePath(QStringLiteral("photo_%1%2").arg(nextRecordMicros()).arg(extension));
     } while (QFileInfo::exists(target));
-    if (!QFile::copy(sourcePath, target))
+    // On the disk, name and all, before the inspection that names it is saved.
+    std::function<bool()> copying = [sourcePath, target] { return DurableFile::copy(sourcePath, target); };
+    if (!co_await runOnWorker<bool>(std::move(copying)))
         throw AppError::generic(
             QStringLiteral("Could not copy the photo to %1.").arg(QDir::toNativeSeparators(target)));
     co_return QDir::toNativeSeparators(target);

@@ -15,7 +15,9 @@
 #include "core/store/stored_records.h"
 #include "core/work_orders/work_order.h"
 #include "platform/environment.h"
+#include "platform/files/durable_file.h"
 #include "platform/prefs/preferences_store.h"
+#include "platform/run_on_worker.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -28,7 +30,6 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 
@@ -334,7 +335,7 @@ QCoro::Task<QString> InventoryService::copyPhoto(QString itemId, QString sourceP
     const std::optional<QString> folder = photoFolder(itemId);
     if (!folder)
         throw AppError::state(QStringLiteral("The inventory photo folder is not valid."));
-    if (!QDir().mkpath(*folder))
+    if (!DurableFile::makeFolder(*folder))
         throw AppError::generic(
             QStringLiteral("Could not create %1.").arg(QDir::toNativeSeparators(*folder)));
     const QString extension = InspectionDatabaseService::photoExtension(sourcePath);
@@ -343,15 +344,19 @@ QCoro::Task<QString> InventoryService::copyPhoto(QString itemId, QString sourceP
         if (const std::optional<QByteArray> png = inventoryPngOf(QImage(sourcePath))) {
             const QString target =
                 freshInventoryFile(*folder, QStringLiteral("photo_"), QStringLiteral(".png"));
-            QSaveFile file(target);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit())
+            // On the disk, name and all, before the item that names it is saved.
+            std::function<bool()> writing = [target, bytes = *png] {
+                return DurableFile::write(target, bytes);
+            };
+            if (!co_await runOnWorker<bool>(std::move(writing)))
                 throw AppError::generic(
                     QStringLiteral("Could not copy the photo to %1.").arg(QDir::toNativeSeparators(target)));
             co_return QDir::toNativeSeparators(target);
         }
     }
     const QString target = freshInventoryFile(*folder, QStringLiteral("photo_"), extension);
-    if (!QFile::copy(sourcePath, target))
+    std::function<bool()> copying = [sourcePath, target] { return DurableFile::copy(sourcePath, target); };
+    if (!co_await runOnWorker<bool>(std::move(copying)))
         throw AppError::generic(
             QStringLiteral("Could not copy the photo to %1.").arg(QDir::toNativeSeparators(target)));
     co_return QDir::toNativeSeparators(target);
@@ -389,11 +394,11 @@ QCoro::Task<std::optional<QString>> InventoryService::downloadPhoto(QString item
             }
         }
         const std::optional<QString> folder = photoFolder(itemId);
-        if (!folder || !QDir().mkpath(*folder))
+        if (!folder || !DurableFile::makeFolder(*folder))
             co_return std::nullopt;
         const QString target = freshInventoryFile(*folder, QStringLiteral("product_"), extension);
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        std::function<bool()> writing = [target, bytes] { return DurableFile::write(target, bytes); };
+        if (!co_await runOnWorker<bool>(std::move(writing)))
             co_return std::nullopt;
         co_return QDir::toNativeSeparators(target);
     } catch (const std::exception& failure) {

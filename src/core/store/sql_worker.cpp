@@ -1,31 +1,49 @@
 #include "core/store/sql_worker.h"
 
-SqlWorker::SqlWorker() : m_context(std::make_unique<QObject>()), m_resumer(std::make_unique<QObject>())
+#include <QEventLoop>
+#include <QThread>
+
+#include <future>
+
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
+
+SqlWorker::SqlWorker() : m_resumer(std::make_unique<QObject>())
 {
-    m_thread.setObjectName(QStringLiteral("sql-worker"));
-    m_context->moveToThread(&m_thread);
-    m_thread.start();
+    std::promise<QEventLoop*> started;
+    std::future<QEventLoop*> loop = started.get_future();
+    m_thread = std::thread([&started]() {
+        QThread::currentThread()->setObjectName(QStringLiteral("sql-worker"));
+#ifdef Q_OS_LINUX
+        pthread_setname_np(pthread_self(), "sql-worker");
+#endif
+        QEventLoop home;
+        started.set_value(&home);
+        home.exec();
+    });
+    m_context = loop.get();
 }
 
 SqlWorker::~SqlWorker()
 {
     // Queued work runs before the quit, which is queued behind it.
+    QEventLoop* loop = m_context;
     QMetaObject::invokeMethod(
-        m_context.get(), [this]() { m_thread.quit(); }, Qt::QueuedConnection);
-    m_thread.wait();
-    m_context.reset();
+        loop, [loop]() { loop->quit(); }, Qt::QueuedConnection);
+    m_thread.join();
     // Drops the resumptions the finished work queued: their callers belong to what owned us.
     m_resumer.reset();
 }
 
 void SqlWorker::post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(m_context.get(), std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
 }
 
 void SqlWorker::dispatch(std::function<void()> work, std::coroutine_handle<> caller)
 {
-    // The resumer outlives every piece of work: the destructor waits for the thread first.
+    // The resumer outlives every piece of work: the destructor joins the thread first.
     QObject* resumer = m_resumer.get();
     post([work = std::move(work), caller, resumer]() {
         work();
@@ -36,5 +54,5 @@ void SqlWorker::dispatch(std::function<void()> work, std::coroutine_handle<> cal
 
 void SqlWorker::runBlocking(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(m_context.get(), std::move(work), Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_context, std::move(work), Qt::BlockingQueuedConnection);
 }

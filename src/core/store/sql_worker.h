@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
-#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // Runs database work on one thread of its own, one piece at a time in the order given. Qt SQL
 // ties a connection to the thread that made it, so every use of a connection goes through the
@@ -22,7 +23,8 @@
 class SqlWorker {
 public:
     SqlWorker();
-    // Runs what is still queued, then stops the thread; callers waiting on it are not resumed.
+    // Runs what is still queued, then stops the thread and joins it, its thread-local clean-up
+    // included; callers waiting on it are not resumed.
     ~SqlWorker();
     SqlWorker(const SqlWorker&) = delete;
     SqlWorker& operator=(const SqlWorker&) = delete;
@@ -64,7 +66,9 @@ private:
     void post(std::function<void()> work);
     void dispatch(std::function<void()> work, std::coroutine_handle<> caller);
 
-    QThread m_thread;
-    std::unique_ptr<QObject> m_context; // lives on m_thread; work is queued to it
+    // A thread of the standard library, not a QThread: Qt's threads are detached, so a QThread
+    // waited for may still be running its thread-local clean-up when its owner is gone.
+    std::thread m_thread;
+    QEventLoop* m_context = nullptr;    // the thread's loop, on its stack; work is queued to it
     std::unique_ptr<QObject> m_resumer; // lives on the callers' thread; resumptions are queued to it
 };

@@ -11,7 +11,7 @@
 //
 //   auto answer = qCoro(this, &Dialog::closed);
 //   const QString text = co_await answer;
-//   co_await NextTurn{};
+//   co_await NextTurn();
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) const

@@ -80,7 +80,7 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
     m_waiting = true;
     auto answer = qCoro(this, &StillCamera::finished);
     const QString path = co_await answer;
-    co_await NextTurn{};
+    co_await NextTurn();
     if (!self)
         co_return std::nullopt;
     std::unique_ptr<CameraSession> closing = std::move(m_session);

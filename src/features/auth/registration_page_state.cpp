@@ -72,9 +72,10 @@ QCoro::Task<void> RegistrationPageState::runRegister()
     const QString name = m_fullName;
     const QString password = m_password;
     // In cloud mode the page stays busy behind the dialog; it closes once the dialog has.
+    const PageWork how{.keepBusy = cloud};
     if (!co_await work(
             [&]() -> QCoro::Task<void> { co_await auth->registerAccount(company, email, name, password); },
-            PageWork{.keepBusy = cloud}))
+            how))
         co_return;
     if (cloud) {
         emit accountCreated();

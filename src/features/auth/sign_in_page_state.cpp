@@ -69,8 +69,8 @@ QCoro::Task<void> SignInPageState::runLogin()
     bool accepted = false;
     const QString email = m_email;
     const QString password = m_password;
-    if (!co_await work([&]() -> QCoro::Task<void> { accepted = co_await auth->login(email, password); },
-                       PageWork{.describe = &SignInPageState::friendlyLoginError}))
+    const PageWork how{.describe = &SignInPageState::friendlyLoginError};
+    if (!co_await work([&]() -> QCoro::Task<void> { accepted = co_await auth->login(email, password); }, how))
         co_return;
     if (accepted)
         emit signedIn();
@@ -91,8 +91,8 @@ QCoro::Task<void> SignInPageState::runResetPassword()
     }
     // No busy state here: the outcome is a notice either way.
     const auto auth = m_auth;
-    if (co_await work([&]() -> QCoro::Task<void> { co_await auth->resetPassword(email); },
-                      PageWork{.busy = false, .asNotice = true}))
+    const PageWork how{.busy = false, .asNotice = true};
+    if (co_await work([&]() -> QCoro::Task<void> { co_await auth->resetPassword(email); }, how))
         showNotice(QStringLiteral("Password reset email sent."));
 }
 

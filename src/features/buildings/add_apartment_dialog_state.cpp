@@ -97,14 +97,15 @@ QCoro::Task<void> AddApartmentDialogState::runSave()
         };
     }
     // Saved, the dialog stays busy while it closes.
+    const auto describe = [&number](const std::exception& error) { return failureText(error, number); };
+    const PageWork how{.keepBusy = true, .describe = describe};
     const bool done = co_await work(
         [&]() -> QCoro::Task<void> {
             if (!onSave)
                 throw AppError::state(QStringLiteral("No save operation."));
             co_await onSave(number, type, footage);
         },
-        PageWork{.keepBusy = true,
-                 .describe = [&number](const std::exception& error) { return failureText(error, number); }});
+        how);
     if (done)
         emit saved();
 }

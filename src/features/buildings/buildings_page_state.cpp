@@ -180,6 +180,7 @@ QCoro::Task<void> BuildingsPageState::load()
     const BuildingsCloud cloud = m_cloud;
     BuildingDirectory directory;
     // Failing, the local stores themselves could not be read: the page keeps what it shows.
+    const PageWork how{.busy = !m_applied, .asNotice = true, .newest = true};
     const bool loaded = co_await work(
         [&]() -> QCoro::Task<void> {
             // Not a conditional expression: g++ 12 evaluates both of its sides inside a coroutine.
@@ -188,7 +189,7 @@ QCoro::Task<void> BuildingsPageState::load()
             else
                 directory = co_await fetchDirectory(cloud);
         },
-        PageWork{.busy = !m_applied, .asNotice = true, .newest = true});
+        how);
     if (!loaded)
         co_return; // gone, failed, or a later load owns the screen; this one's local writes stay
     apply(std::move(directory));
@@ -295,10 +296,10 @@ QCoro::Task<void> BuildingsPageState::runSaveDetails(QString number, QString typ
     }
     const QString chosen = type.isEmpty() ? QStringLiteral("Other") : type;
     const BuildingsCloud cloud = m_cloud;
+    const PageWork how{
+        .busy = false, .asNotice = true, .describe = [&failed](const std::exception&) { return failed; }};
     if (!co_await work([&]() -> QCoro::Task<void> { co_await writeDetails(cloud, number, chosen, footage); },
-                       PageWork{.busy = false,
-                                .asNotice = true,
-                                .describe = [&failed](const std::exception&) { return failed; }}))
+                       how))
         co_return;
     co_await load();
 }

@@ -7,6 +7,7 @@
 #include "features/incidents/incident_presentation.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/files/durable_file.h"
 #include "platform/run_on_worker.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ namespace {
 QCoro::Task<bool> copyInBackground(QString from, QString to)
 {
     // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
-    std::function<bool()> copying = [from, to] { return QFile::copy(from, to); };
+    std::function<bool()> copying = [from, to] { return DurableFile::copy(from, to); };
     co_return co_await runOnWorker<bool>(std::move(copying));
 }
 
@@ -189,7 +190,7 @@ QCoro::Task<void> IncidentReportFormState::runPick()
     if (!answered || !chosen || busy())
         co_return;
     const QString folder = attachmentFolder();
-    if (!QDir().mkpath(folder))
+    if (!DurableFile::makeFolder(folder))
         co_return;
     QStringList copies;
     const PageWork waiting{.asNotice = true};

@@ -177,7 +177,8 @@ QCoro::Task<void> InventoryCenterPageState::load()
     // The store answers its local list on cloud problems; a list it cannot read at all shows
     // as none.
     const auto read = [] { return InventoryService::instance().listing(); };
-    std::optional<InventoryService::Listing> listed = co_await readOr(InventoryService::Listing{}, read);
+    const InventoryService::Listing none;
+    std::optional<InventoryService::Listing> listed = co_await readOr(none, read);
     if (!listed || !readHolds(mark))
         co_return; // the page is gone, or a later load owns it
     readShown();

@@ -169,7 +169,7 @@ QCoro::Task<void> InventoryEditorDialogState::runAddPhoto(bool scan)
     m_askingSource = true;
     auto answer = qCoro(this, &InventoryEditorDialogState::photoSourceChosen);
     const QString source = co_await answer;
-    co_await NextTurn{};
+    co_await NextTurn();
     if (!self || !m_shown)
         co_return;
     std::optional<QString> path;
@@ -260,13 +260,13 @@ QCoro::Task<void> InventoryEditorDialogState::runOcr(QString path)
             m_offeringResult = true;
             auto closed = qCoro(this, &InventoryEditorDialogState::ocrResultClosed);
             co_await closed;
-            co_await NextTurn{};
+            co_await NextTurn();
         } else {
             askEditorLater(this, [this] { emit ocrSetupRequested(); });
             m_offeringSetup = true;
             auto closed = qCoro(this, &InventoryEditorDialogState::ocrSetupClosed);
             co_await closed;
-            co_await NextTurn{};
+            co_await NextTurn();
         }
     } catch (const std::exception& error) {
         failure = withoutExceptionWord(errorText(error));

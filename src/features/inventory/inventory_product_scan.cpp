@@ -151,7 +151,7 @@ QCoro::Task<std::optional<QString>> InventoryCenterPageState::scanBarcodeLive()
     m_awaitingScanner = true;
     auto answer = qCoro(this, &InventoryCenterPageState::scannerFinished);
     const QString code = co_await answer;
-    co_await NextTurn{};
+    co_await NextTurn();
     if (!self || !m_shown || code.trimmed().isEmpty())
         co_return std::nullopt;
     co_return code.trimmed();
@@ -193,7 +193,7 @@ InventoryCenterPageState::showBarcodeProductDialog(std::optional<BarcodeProductR
     emit productDialogChanged();
     auto answer = qCoro(dialog, &BarcodeProductDialogState::finished);
     const bool confirmed = co_await answer;
-    co_await NextTurn{};
+    co_await NextTurn();
     if (!self || !m_shown)
         co_return std::nullopt;
     const std::optional<ScannedInventoryDraft> draft = confirmed ? dialog->result() : std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/files/record_file.h"
 
+#include "platform/files/durable_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -88,10 +90,7 @@ bool RecordFile::flushLog()
         notify(Flushed::Log, log);
     if (ok && !m_folderFlushed) {
         const QString folder = QFileInfo(m_path).absolutePath();
-        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
-        ok = dir >= 0 && ::fsync(dir) == 0;
-        if (dir >= 0)
-            ::close(dir);
+        ok = DurableFile::flushFolder(folder);
         if (ok)
             notify(Flushed::Folder, folder);
     }

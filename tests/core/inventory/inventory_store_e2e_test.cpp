@@ -97,6 +97,8 @@ struct InventoryE2eTest : DataE2eFixture {
     {
         return findById(items, id);
     }
+    // A pointer into a list gone at the end of the statement: keep the list in a variable.
+    const InventoryItem* listed(QList<InventoryItem>&& items, const QString& id) = delete;
 };
 
 } // namespace
@@ -187,12 +189,14 @@ TEST_F(InventoryE2eTest, AQueuedChangeBeatsANewerCloudRow)
                      "organization_id=eq." + org + "&client_record_id=eq." + first.id,
                      {{"name", "Bleach (cloud)"}, {"updated_at", "2027-01-01T00:00:00Z"}});
 
-    const InventoryItem* kept = listed(runTask(store.all()), first.id);
+    const QList<InventoryItem> beforeSending = runTask(store.all());
+    const InventoryItem* kept = listed(beforeSending, first.id);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->name, QStringLiteral("Bleach (mine)"));
 
     faults.lift(fault);
-    const InventoryItem* sent = listed(runTask(store.all()), first.id);
+    const QList<InventoryItem> afterSending = runTask(store.all());
+    const InventoryItem* sent = listed(afterSending, first.id);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->name, QStringLiteral("Bleach (mine)"));
     EXPECT_TRUE(queue(InventoryService::PendingWritesSuffix).isEmpty());
@@ -206,11 +210,13 @@ TEST_F(InventoryE2eTest, AQueuedDeletionDoesNotComeBack)
     const QString fault = faults.failRequests("DELETE", "/rest/v1/inventory_items", gone.id);
     EXPECT_FALSE(runTask(store.remove(gone.id)));
     EXPECT_EQ(queue(InventoryService::PendingDeletesSuffix), QStringList{gone.id});
-    EXPECT_FALSE(listed(runTask(store.all()), gone.id));
+    const QList<InventoryItem> whileQueued = runTask(store.all());
+    EXPECT_FALSE(listed(whileQueued, gone.id));
     EXPECT_EQ(rows(gone.id).size(), 1);
 
     faults.lift(fault);
-    EXPECT_FALSE(listed(runTask(store.all()), gone.id));
+    const QList<InventoryItem> afterSending = runTask(store.all());
+    EXPECT_FALSE(listed(afterSending, gone.id));
     EXPECT_TRUE(queue(InventoryService::PendingDeletesSuffix).isEmpty());
     EXPECT_TRUE(rows(gone.id).isEmpty());
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -22,6 +23,20 @@ void deliverQueuedEvents()
         qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return reached; }));
 }
+
+// The worker thread's own clean-up, run as the thread ends after its last work.
+std::atomic<bool> cleanedUp{false};
+struct SlowCleanUp {
+    bool used = false;
+    ~SlowCleanUp()
+    {
+        if (!used)
+            return;
+        QThread::msleep(200);
+        cleanedUp = true;
+    }
+};
+thread_local SlowCleanUp slowCleanUp;
 
 QCoro::Task<void> awaitWork(SqlWorker& worker, std::function<int()> work, bool& resumed)
 {
@@ -64,4 +79,18 @@ TEST(SqlWorkerTest, AWorkerTornDownWithWorkInFlightNeverResumesItsCaller)
     worker.reset();
     deliverQueuedEvents();
     EXPECT_FALSE(resumed);
+}
+
+// A worker gone has ended its thread, the thread's own clean-up included: nothing of it runs on
+// beside what its owner tears down next (the exit handlers, at the end of the program).
+TEST(SqlWorkerTest, AWorkerGoneHasJoinedItsThreadCleanUpIncluded)
+{
+    auto worker = std::make_unique<SqlWorker>();
+    const std::function<int()> use = []() {
+        slowCleanUp.used = true;
+        return 1;
+    };
+    EXPECT_EQ(runTask(worker->run<int>(use)), 1);
+    worker.reset();
+    EXPECT_TRUE(cleanedUp);
 }

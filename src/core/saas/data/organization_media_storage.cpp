@@ -6,6 +6,7 @@
 #include "core/saas/tenant/cloud_tenancy.h"
 #include "platform/backend/backend_client.h"
 #include "platform/environment.h"
+#include "platform/files/durable_file.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <functional>
@@ -189,8 +189,7 @@ bool sameFileContent(const QString& path, const QByteArray& bytes)
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     knownHashes().remove(QFileInfo(path).absoluteFilePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!DurableFile::write(path, bytes))
         throw AppError::generic(QStringLiteral("Could not write %1.").arg(path));
 }
 
@@ -489,7 +488,7 @@ QCoro::Task<QString> OrganizationMediaStorage::downloadReference(QString module,
         co_return target; // the cached copy is this object: its content matches the name
     try {
         const QByteArray bytes = co_await client->storage().from(Bucket).download(*path);
-        if (!QDir().mkpath(*folder))
+        if (!DurableFile::makeFolder(*folder))
             throw AppError::generic(QStringLiteral("Could not create %1.").arg(*folder));
         if (!sameFileContent(target, bytes))
             writeFile(target, bytes);
