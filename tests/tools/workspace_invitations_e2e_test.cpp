@@ -126,8 +126,9 @@ TEST_F(InvitationsTest, AnInviteesOwnSignUpMakesTheirOwnCompany)
 }
 
 // An invitation row a manager inserts for another company's technician gives that manager
-// nothing of them: no work order, schedule or inspection names them, and their profile stays
-// unseen. Once they are an active member, all of it is allowed.
+// nothing of them: no work order, schedule or inspection names them, their profile stays unseen
+// (the staff list shows the invitation without their name) and no parcel notice of the company
+// reaches their account. Once they are an active member, all of it is allowed.
 TEST_F(InvitationsTest, AnUnansweredInvitationIsNoMembership)
 {
     const TestWorkspace a = ws.createWorkspace();
@@ -158,11 +159,41 @@ TEST_F(InvitationsTest, AnUnansweredInvitationIsNoMembership)
                    .toArray()
                    .size() == 1;
     };
+    const auto listedName = [&] {
+        const WorkspaceReply r =
+            post(QStringLiteral("/rest/v1/rpc/list_org_staff_with_invite_emails"),
+                 QJsonObject{{"p_organization_id", a.organizationId}}, a.manager.accessToken);
+        for (const QJsonValue& row : r.json().toArray()) {
+            if (row[QStringLiteral("user_id")].toString() == person.id)
+                return row[QStringLiteral("full_name")].toString();
+        }
+        return QStringLiteral("<not listed>");
+    };
+    // A parcel for the address the account signs in with, and its notice: the in-app notices the
+    // account then holds from this company.
+    const auto noticesAfterAParcel = [&] {
+        const QString parcel = QStringLiteral("PKG-%1").arg(WorkspaceServer::uniqueRecordNumber());
+        ws.serviceInsert(QStringLiteral("packages"), QJsonObject{{"id", parcel},
+                                                                 {"organization_id", a.organizationId},
+                                                                 {"resident_email", person.email}});
+        const WorkspaceReply sent = post(
+            QStringLiteral("/functions/v1/notify_package_arrival"),
+            QJsonObject{{"organization_id", a.organizationId}, {"package_id", parcel}, {"channel", "email"}},
+            a.manager.accessToken);
+        EXPECT_EQ(sent.status, 200) << sent.body.constData();
+        return ws
+            .serviceSelect(QStringLiteral("resident_notifications"),
+                           QStringLiteral("select=id&organization_id=eq.%1&recipient_user_id=eq.%2")
+                               .arg(a.organizationId, person.id))
+            .size();
+    };
     for (const auto& [table, row] : rows(person.id)) {
         const WorkspaceReply r = post(QStringLiteral("/rest/v1/") + table, row, a.manager.accessToken);
         EXPECT_EQ(r.status, 409) << qPrintable(table) << ": " << r.body.constData();
     }
     EXPECT_FALSE(profileSeen()) << "the inviter reads the profile of an account that never answered";
+    EXPECT_EQ(listedName(), QString());
+    EXPECT_EQ(noticesAfterAParcel(), 0) << "a company's notice reached an account that never joined it";
 
     ws.serviceUpdate(QStringLiteral("organization_members"),
                      QStringLiteral("organization_id=eq.%1&user_id=eq.%2").arg(a.organizationId, person.id),
@@ -172,4 +203,6 @@ TEST_F(InvitationsTest, AnUnansweredInvitationIsNoMembership)
         EXPECT_EQ(r.status, 201) << qPrintable(table) << ": " << r.body.constData();
     }
     EXPECT_TRUE(profileSeen());
+    EXPECT_EQ(listedName(), person.fullName);
+    EXPECT_EQ(noticesAfterAParcel(), 1);
 }
