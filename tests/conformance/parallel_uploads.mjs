@@ -42,7 +42,10 @@ const dir = mkdtempSync(join(tmpdir(), 'parallel-uploads-'));
 const ownState = join(dir, 'state.json');
 const server = spawn(
   shared.binary,
-  ['--config', shared.configFile, '--port', '0', '--state-file', ownState, '--parent-pid', String(process.pid)],
+  [
+    '--config', shared.configFile, '--port', '0', '--state-file', ownState, '--parent-pid', String(process.pid),
+    '--test-switches', 'on',
+  ],
   { stdio: ['ignore', 'ignore', 'inherit'] },
 );
 let failed = 0;

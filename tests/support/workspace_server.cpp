@@ -431,7 +431,8 @@ void PrivateWorkspaceServer::launch(int port)
     m_process->start(shared.m_binaryPath,
                      {QStringLiteral("--config"), shared.m_configPath, QStringLiteral("--port"),
                       QString::number(port), QStringLiteral("--state-file"), stateFile,
-                      QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())});
+                      QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid()),
+                      QStringLiteral("--test-switches"), QStringLiteral("on")});
     QElapsedTimer timer;
     timer.start();
     while (!QFile::exists(stateFile)) {

@@ -314,4 +314,38 @@ TEST_F(WorkspaceServerTest, ForwardedAddressesFromAnUntrustedPeerDoNotEscapeTheS
     }
 }
 
+// Behind a trusted proxy that adds a line of its own (as common proxies do), the client's forged
+// line comes first: repeated lines are one list, and the client is its last entry that is no
+// trusted proxy, across all lines. A new forged address on each failed sign-in must not escape
+// the limit, whatever the chain of trusted proxies after the client.
+TEST_F(WorkspaceServerTest, RepeatedForwardedLinesAreOneListBehindATrustedProxy)
+{
+    TunedWorkspaceServer proxied({QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.0/8")});
+    ASSERT_TRUE(proxied.running());
+    for (const QByteArray& proxyLine : {QByteArray("203.0.113.77"), QByteArray("203.0.113.78, 127.0.0.9")}) {
+        SCOPED_TRACE(proxyLine.constData());
+        const WorkspaceUser user =
+            ws.createUser(WorkspaceServer::uniqueEmail(WorkspaceServer::uniqueDomain()));
+        int firstLimited = 0;
+        for (int i = 1; i <= 40 && firstLimited == 0; ++i) {
+            const QByteArray body =
+                toJson(QJsonObject{{QStringLiteral("email"), user.email},
+                                   {QStringLiteral("password"), QStringLiteral("wrong-%1").arg(i)}});
+            const QByteArray response =
+                tlsExchange(proxied.host(), proxied.port(),
+                            "POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: x\r\napikey: " +
+                                ws.publishableKey().toUtf8() +
+                                "\r\nContent-Type: application/json\r\nX-Supabase-Api-Version: 2024-01-01\r\n"
+                                "X-Forwarded-For: 198.18.1." +
+                                QByteArray::number(i) + "\r\nX-Forwarded-For: " + proxyLine +
+                                "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            if (statusOf(response) == 429)
+                firstLimited = i;
+            else
+                ASSERT_EQ(statusOf(response), 400) << "attempt " << i << ": " << response.constData();
+        }
+        EXPECT_EQ(firstLimited, 31) << "40 wrong passwords, each behind a new forged address";
+    }
+}
+
 } // namespace

@@ -133,11 +133,22 @@ TEST(WorkspaceOutage, AuthAndStorageAnswer503WhileTheDatabaseIsAwayAndEverything
          QStringLiteral("/storage/v1/object/sign/inspection-media/") + w.organizationId +
              QStringLiteral("/a.jpg"),
          R"({"expiresIn":60})", w.manager.accessToken},
+        {"GET", QStringLiteral("/rest/v1/buildings?select=id"), {}, w.manager.accessToken},
+        {"POST", QStringLiteral("/functions/v1/invite_staff"),
+         toJson(QJsonObject{{QStringLiteral("email"), QStringLiteral("new@example.test")},
+                            {QStringLiteral("organization_id"), w.organizationId},
+                            {QStringLiteral("role"), QStringLiteral("front_desk")}}),
+         w.manager.accessToken},
     };
     for (const Case& c : cases) {
         const WorkspaceReply r = ws.request(c.method, c.path, c.body, c.bearer, kNewErrors);
         EXPECT_EQ(r.status, 503) << c.method.constData() << ' ' << qPrintable(c.path) << ' '
                                  << r.body.constData();
+        // That the database is away, and nothing of the host (libpq names the socket's path).
+        EXPECT_TRUE(r.body.toLower().contains("unavailable") || r.body.contains("not available"))
+            << qPrintable(c.path) << ' ' << r.body.constData();
+        for (const char* hostDetail : {".s.PGSQL", "socket", "/tmp", "connection to server"})
+            EXPECT_FALSE(r.body.contains(hostDetail)) << qPrintable(c.path) << ' ' << r.body.constData();
     }
 
     local.startDatabase();

@@ -1,6 +1,7 @@
 // Connections to the workspace server: idle and half-open clients never stop it from accepting
-// (handshake and idle deadlines, a cap on open connections), and one slow request does not hold
-// up the others, not even those whose connections share its lane.
+// (handshake and idle deadlines, a cap on open connections), one address holding unfinished
+// requests never shuts another out, one slow request does not hold up the others, not even those
+// whose connections share its lane, and a client asking for the connection to close has it closed.
 
 #include "support/event_wait.h"
 #include "tools/workspace_server_launch.h"
@@ -12,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,88 @@ TEST_F(WorkspaceConnectionsTest, AtTheCapTheLongestIdleConnectionMakesRoom)
     // Answered after all of them were taken in (in order), so room was made for it.
     EXPECT_LT(timedRequest(server), 2000);
     EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) <= 16; }, 10000)) << stillConnected(idle);
+}
+
+// One address (127.0.0.2) opens connections until the server takes no more, each with a request
+// head begun and never finished, and keeps sending a byte on one of them well within the idle
+// deadline. Meanwhile another address (127.0.0.1) is answered every time, and each unfinished
+// head is closed at its own deadline, the trickled one too. With the address's share of the cap
+// the whole cap, the newcomer takes the place of one of the unfinished heads.
+TEST_F(WorkspaceConnectionsTest, OneAddressTricklingUnfinishedHeadsShutsNoOtherAddressOut)
+{
+    const struct {
+        const char* what;
+        QStringList share;
+    } cases[]{{"the default share", {}},
+              {"a share of the whole cap",
+               {QStringLiteral("--max-connections-per-address"), QStringLiteral("16")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TunedWorkspaceServer server(QStringList{QStringLiteral("--max-connections"), QStringLiteral("16"),
+                                                QStringLiteral("--idle-timeout-ms"), QStringLiteral("2000"),
+                                                QStringLiteral("--handshake-timeout-ms"),
+                                                QStringLiteral("2000")} +
+                                    c.share);
+        ASSERT_TRUE(server.running());
+        std::vector<std::unique_ptr<QSslSocket>> heads;
+        for (int i = 0; i < 24; ++i) {
+            auto socket = std::make_unique<QSslSocket>();
+            socket->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+            socket->connectToHostEncrypted(server.host(), server.port());
+            if (!socket->waitForEncrypted(3000))
+                continue;
+            socket->write("GET /auth/v1/settings HTTP/1.1\r\nHost: x\r\nX-Trickle: ");
+            socket->waitForBytesWritten(1000);
+            heads.push_back(std::move(socket));
+        }
+        ASSERT_GE(heads.size(), 4u) << "the trickling address holds unfinished heads";
+        const auto stillOpen = [&] {
+            int open = 0;
+            for (auto& s : heads)
+                open += s->state() == QAbstractSocket::ConnectedState && !s->waitForDisconnected(1);
+            return open;
+        };
+
+        QElapsedTimer timer;
+        timer.start();
+        QStringList refused;
+        int answered = 0;
+        while (timer.elapsed() < 6000) {
+            if (heads.front()->state() == QAbstractSocket::ConnectedState) {
+                heads.front()->write("a");
+                heads.front()->waitForBytesWritten(200);
+            }
+            const QByteArray response = tlsExchange(server.host(), server.port(),
+                                                    "GET /auth/v1/settings HTTP/1.1\r\nHost: x\r\napikey: " +
+                                                        ws.publishableKey().toUtf8() + "\r\n\r\n",
+                                                    3000);
+            if (statusOf(response) == 200)
+                ++answered;
+            else
+                refused.append(QStringLiteral("%1 ms: %2")
+                                   .arg(timer.elapsed())
+                                   .arg(QString::fromUtf8(response.left(80))));
+            QThread::msleep(300);
+        }
+        EXPECT_TRUE(refused.isEmpty()) << answered << " answered, not answered:\n"
+                                       << qPrintable(refused.join(QLatin1Char('\n')));
+        EXPECT_EQ(stillOpen(), 0) << "unfinished heads outlived their deadline";
+    }
+}
+
+// "Connection: close" closes the connection once the answer is out, long before the idle deadline.
+TEST_F(WorkspaceConnectionsTest, AClientAskingToCloseHasItsConnectionClosedAfterTheAnswer)
+{
+    QSslSocket socket;
+    socket.connectToHostEncrypted(ws.origin().host(), quint16(ws.origin().port()));
+    ASSERT_TRUE(socket.waitForEncrypted(5000));
+    socket.write("GET /auth/v1/settings HTTP/1.1\r\nHost: x\r\napikey: " + ws.publishableKey().toUtf8() +
+                 "\r\nConnection: close\r\n\r\n");
+    const QByteArray response = readResponse(socket, 5000);
+    EXPECT_EQ(statusOf(response), 200) << response.constData();
+    EXPECT_TRUE(response.toLower().contains("connection: close")) << response.constData();
+    EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(3000))
+        << "the connection stayed open after the answer";
 }
 
 TEST_F(WorkspaceConnectionsTest, AKeptAliveConnectionWithoutARequestIsClosedAfterTheIdleDeadline)

@@ -1,8 +1,10 @@
 // What outside input must never reach: response headers (CR/LF injection through a signed URL's
 // download name or an upload's cache-control) and the PostgreSQL log (passwords and tokens of
-// failing sign-ups and sign-ins) and the server's own log (signing links).
+// failing sign-ups and sign-ins) and the server's own log (signing links); and the test switches,
+// which exist only on a server started for tests or development.
 
 #include "support/workspace_server.h"
+#include "tools/workspace_server_launch.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +132,38 @@ TEST_F(WorkspaceSafetyTest, SigningLinksLeaveNoTokenInTheServerLog)
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("GET /handover/")) << "the request is logged";
     EXPECT_FALSE(text.contains(token.toUtf8())) << "a signing token is in the server log";
+}
+
+// The test switches (users, e-mails with their sign-in links, fault rules) are unknown paths on a
+// server not started for tests, even to the service key.
+TEST_F(WorkspaceSafetyTest, TestSwitchesAreRoutedOnlyOnAServerStartedForTests)
+{
+    const struct {
+        QStringList options;
+        int status;
+    } cases[]{{{}, 404},
+              {{QStringLiteral("--test-switches"), QStringLiteral("off")}, 404},
+              {{QStringLiteral("--test-switches"), QStringLiteral("on")}, 200}};
+    const QList<QPair<QByteArray, QByteArray>> asService{{"apikey", ws.serviceKey().toUtf8()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        TunedWorkspaceServer server(c.options);
+        ASSERT_TRUE(server.running());
+        EXPECT_EQ(ws.requestAt(server.origin(), "GET",
+                               QStringLiteral("/__test/emails?to=nobody%40example.test"), {}, {}, asService)
+                      .status,
+                  c.status);
+        const WorkspaceReply fault = ws.requestAt(
+            server.origin(), "POST", QStringLiteral("/__test/faults"),
+            toJson(QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                               {QStringLiteral("path_prefix"), QStringLiteral("/auth/v1/settings")},
+                               {QStringLiteral("status"), 500}}),
+            {}, asService);
+        EXPECT_EQ(fault.status == 404, c.status == 404) << fault.body.constData();
+        EXPECT_EQ(ws.requestAt(server.origin(), "GET", QStringLiteral("/auth/v1/settings")).status,
+                  c.status == 404 ? 200 : 500)
+            << "a fault rule set on a server not started for tests";
+    }
 }
 
 } // namespace

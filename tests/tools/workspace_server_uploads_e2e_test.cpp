@@ -1,6 +1,6 @@
 // Large request bodies (uploads) are read off the accepting thread into files: parallel uploads
-// do not pile up in the server's memory, their bytes arrive whole, and a body cut off half way
-// stores nothing.
+// do not pile up in the server's memory, their bytes arrive whole, a body cut off half way
+// stores nothing, and no body is read before its caller's key and token were checked.
 
 #include "tools/workspace_e2e.h"
 #include "tools/workspace_server_launch.h"
@@ -369,6 +369,55 @@ TEST_F(WorkspaceUploadsTest, AClientSilentOnAllItsConnectionsIsClosedAtTheDeadli
                 handshake.waitForDisconnected(10000))
         << "a handshake never begun";
     EXPECT_LT(silent.elapsed(), 6000);
+}
+
+// A request whose key or token does not hold is answered from its head, as its service answers
+// such a caller, and closed: not one byte of its body is waited for (here it never comes).
+TEST_F(WorkspaceUploadsTest, NoBodyIsReadBeforeItsCallersKeyAndTokenAreChecked)
+{
+    const TestWorkspace w = ws.createWorkspace();
+    const QByteArray upload =
+        "POST /storage/v1/object/inspection-media/" + w.organizationId.toUtf8() +
+        "/unchecked/file.bin HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n";
+    const QByteArray insert =
+        "POST /rest/v1/buildings HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    const QByteArray key = "apikey: " + ws.publishableKey().toUtf8() + "\r\n";
+    const QByteArray forged =
+        "Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoic2VydmljZV9yb2xlIn0.forged\r\n";
+    const struct {
+        const char* what;
+        QByteArray head;
+        qint64 length;
+        int status;
+        const char* says;
+    } cases[]{
+        {"an upload without a key", upload, 40 * 1024 * 1024, 401, "No API key found"},
+        {"an upload with an unknown key", upload + "apikey: sb_publishable_unknown\r\n", 40 * 1024 * 1024,
+         401, "Invalid API key"},
+        {"an upload with a forged token", upload + key + forged, 40 * 1024 * 1024, 400, "invalid signature"},
+        {"an insert without a key", insert, 4096, 401, "No API key found"},
+        {"an insert with a forged token", insert + key + forged, 4096, 401, "JWSInvalidSignature"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSslSocket socket;
+        socket.connectToHostEncrypted(ws.origin().host(), quint16(ws.origin().port()));
+        ASSERT_TRUE(socket.waitForEncrypted(5000));
+        socket.write(c.head + "Content-Length: " + QByteArray::number(c.length) + "\r\n\r\n" +
+                     QByteArray(1024, 'x'));
+        const QByteArray response = readResponse(socket, 5000);
+        EXPECT_EQ(statusOf(response), c.status) << response.constData();
+        EXPECT_TRUE(bodyOf(response).contains(c.says)) << response.constData();
+        EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000))
+            << "the refused request's connection stayed open";
+    }
+    // The same upload with its key and token is stored.
+    const WorkspaceReply stored =
+        ws.request("POST",
+                   QStringLiteral("/storage/v1/object/inspection-media/") + w.organizationId +
+                       QStringLiteral("/unchecked/file.bin"),
+                   QByteArray(2 * 1024 * 1024, 'x'), w.manager.accessToken, {{"Content-Type", "image/jpeg"}});
+    EXPECT_EQ(stored.status, 200) << stored.body.constData();
 }
 
 TEST_F(WorkspaceUploadsTest, ABodyCutOffHalfWayStoresNothingAndTheServerGoesOn)

@@ -214,8 +214,12 @@ HttpResponse AuthService::signup(const HttpRequest& request)
             fake.insert(QStringLiteral("user_metadata"), metadata);
             return HttpResponse::json(200, fake);
         }
+        // Not confirmed yet: a sign-up that was not finished, or an account an invitation made.
+        // Either way this sign-up is the person's own and makes their company as any sign-up
+        // does; an invitation still waits for its own link.
         m_store.setPassword(existing->id, password);
         m_store.mergeMetadata(existing->id, metadata);
+        m_store.foundOwnCompany(existing->id);
         if (auto limited = sendLink(request, *existing, QStringLiteral("signup"), redirect, body))
             return *limited;
         return HttpResponse::json(200, m_store.userJson(existing->id));

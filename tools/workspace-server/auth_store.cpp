@@ -109,6 +109,14 @@ bool AuthStore::mergeMetadata(const QString& userId, const QJsonObject& data)
         .ok;
 }
 
+void AuthStore::foundOwnCompany(const QString& userId)
+{
+    m_db.exec(
+        QStringLiteral("SELECT internal.found_own_company(u.id, u.raw_user_meta_data ->> 'company_name') "
+                       "FROM auth.users u WHERE u.id = ?::uuid"),
+        {userId});
+}
+
 void AuthStore::confirm(const QString& userId)
 {
     m_db.exec(

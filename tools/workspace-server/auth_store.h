@@ -53,6 +53,9 @@ public:
                                       const QJsonObject& metadata, bool confirmed, PgError* error);
     bool setPassword(const QString& userId, const QString& password);
     bool mergeMetadata(const QString& userId, const QJsonObject& data);
+    // Makes the company the user's metadata names, with the user as owner, unless the user made
+    // one already.
+    void foundOwnCompany(const QString& userId);
     void confirm(const QString& userId);
     QJsonObject userJson(const QString& userId);
 

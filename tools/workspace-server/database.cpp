@@ -5,6 +5,7 @@
 
 #include <QAtomicInteger>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -14,6 +15,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,26 @@ QAtomicInteger<quint64> nextConnectionId{1};
 PgError connectionError(const QString& text)
 {
     return PgError{QStringLiteral("08000"), text.trimmed(), {}, {}};
+}
+
+// What a client hears of a database that is away: that it is, nothing of the host (libpq names the
+// socket's path or the address it tried). The server's log keeps the whole text, once a change.
+PgError withoutHostDetails(const PgError& error)
+{
+    static const QString unavailable = QStringLiteral("The database is unavailable");
+    static QMutex lock;
+    static QString logged;
+    if (error.message != unavailable) {
+        QMutexLocker locker(&lock);
+        if (error.message != logged) {
+            logged = error.message;
+            const QByteArray line = "database unavailable (" + error.code.toUtf8() +
+                                    "): " + error.message.toUtf8().replace('\n', ' ') + '\n';
+            [[maybe_unused]] const ssize_t written =
+                ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+        }
+    }
+    return PgError{error.code, unavailable, {}, {}};
 }
 
 QString field(const PGresult* result, int code)
@@ -298,6 +321,8 @@ SqlResult Database::execute(Connection& c, const QList<Statement>& statements, b
         result = run(c, statements, true, wanted);
     }
     c.outage = c.outage || (!result.ok && result.error.isUnavailable());
+    if (!result.ok && result.error.isUnavailable())
+        result.error = withoutHostDetails(result.error);
     return result;
 }
 

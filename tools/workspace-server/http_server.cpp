@@ -2,6 +2,7 @@
 
 #include "admin_service.h"
 #include "auth_service.h"
+#include "caller.h"
 #include "fault_rules.h"
 #include "functions_service.h"
 #include "realtime_service.h"
@@ -59,6 +60,16 @@ bool isRealtimeUpgrade(const QHttpServerRequest& request)
 QByteArray loggedPath(const QByteArray& path)
 {
     return path.startsWith("/handover/") ? QByteArray("/handover/<token>") : path;
+}
+
+// Whether the client asked for the connection to close after this answer.
+bool closesAfter(const HttpRequest& request)
+{
+    for (const QByteArray& option : request.header("connection").split(',')) {
+        if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The same, on the raw head (request line and headers) as the listener sees it.
@@ -130,6 +141,7 @@ quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port
 {
     TlsListener::Limits limits;
     limits.maxConnections = m_config.maxConnections;
+    limits.maxConnectionsPerAddress = m_config.connectionsPerAddressCap();
     limits.handshakeTimeoutMs = m_config.handshakeTimeoutMs;
     limits.idleTimeoutMs = m_config.idleTimeoutMs;
     const qint64 bodyLimit = m_config.maxBodyBytes;
@@ -153,6 +165,7 @@ quint16 WorkspaceHttpServer::listenTls(const QHostAddress& address, quint16 port
         stream(socket, head, bodyLength, std::move(done));
     };
     limits.belongsHome = [](const QByteArray& head) { return isRealtimeUpgradeHead(head); };
+    limits.checkCaller = [this](const QByteArray& head) { return checkCaller(head); };
     auto* listener = new TlsListener(tls, std::move(limits), this);
     std::vector<TlsListener::Lane> lanes;
     for (HttpLane* lane : m_lanes)
@@ -214,6 +227,37 @@ QByteArray WorkspaceHttpServer::refusal(int kind, const QByteArray& target) cons
     return out;
 }
 
+QByteArray WorkspaceHttpServer::checkCaller(const QByteArray& head)
+{
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QByteArray target = head.left(lineEnd).split(' ').value(1);
+    // A signing page is opened without a key; its body is the signature.
+    if (target.startsWith("/handover/"))
+        return {};
+    QByteArray apikey;
+    QByteArray authorization;
+    for (const QByteArray& line : head.mid(lineEnd + 2).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        if (name.compare("apikey", Qt::CaseInsensitive) == 0)
+            apikey = line.mid(colon + 1).trimmed();
+        else if (name.compare("authorization", Qt::CaseInsensitive) == 0)
+            authorization = line.mid(colon + 1).trimmed();
+    }
+    QString bearer;
+    if (authorization.size() > 7 && authorization.left(7).compare("bearer ", Qt::CaseInsensitive) == 0)
+        bearer = QString::fromUtf8(authorization.mid(7).trimmed());
+    // The auth service takes no token but a session's own, which it checks itself.
+    if (target.startsWith("/auth/v1/"))
+        bearer.clear();
+    if (m_services.keys.resolve(QString::fromUtf8(apikey), bearer).ok())
+        return {};
+    // Every service refuses such a caller before it reads the body: its own answer, without one.
+    return closingResponse(serve(requestOfHead(head)));
+}
+
 void WorkspaceHttpServer::nameCaller(HttpRequest& request) const
 {
     // Only a trusted proxy names the client: from anyone else the header is the client's own
@@ -222,7 +266,8 @@ void WorkspaceHttpServer::nameCaller(HttpRequest& request) const
     // trusted proxy; the entries before it are the client's word.
     if (m_config.callerHeader.isEmpty() || !m_config.isTrustedProxy(request.clientAddress))
         return;
-    const QList<QByteArray> entries = request.header(m_config.callerHeader).split(',');
+    // Repeated lines are one list: a proxy that adds its own line leaves the client's first.
+    const QList<QByteArray> entries = request.headerList(m_config.callerHeader).split(',');
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const QString named = QString::fromLatin1(it->trimmed());
         if (named.isEmpty())
@@ -269,7 +314,7 @@ HttpRequest WorkspaceHttpServer::copy(const QHttpServerRequest& request) const
     return r;
 }
 
-void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpResponse& response)
+void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpResponse& response, bool closing)
 {
     int status = response.status;
     if (!QMetaEnum::fromType<QHttpServerResponder::StatusCode>().valueToKey(status))
@@ -283,6 +328,8 @@ void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpRespo
         head += withoutControlCharacters(name) + ": " + withoutControlCharacters(value) + "\r\n";
     if (status != 204 && status != 304)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (closing)
+        head += "Connection: close\r\n";
     head += "\r\n";
     QTcpSocket* socket = responder.socket();
     socket->write(head);
@@ -295,6 +342,9 @@ void WorkspaceHttpServer::write(QHttpServerResponder& responder, const HttpRespo
         tls->flush();
     else if (socket)
         socket->flush();
+    // Closed once what is written is out; the HTTP layer deletes the socket when it is gone.
+    if (closing && socket)
+        socket->disconnectFromHost();
 }
 
 void WorkspaceHttpServer::log(const QByteArray& method, const QByteArray& path, int status, qint64 ms)
@@ -354,10 +404,12 @@ bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
             }
             if (fault->delayMs <= 0) {
                 QHttpServerResponder responder = makeResponder(request, socket);
-                WorkspaceHttpServer::write(responder, HttpResponse::raw(fault->status, fault->body,
-                                                                        "application/json; charset=utf-8"));
                 if (listener)
                     listener->requestAnswered(socket);
+                WorkspaceHttpServer::write(
+                    responder,
+                    HttpResponse::raw(fault->status, fault->body, "application/json; charset=utf-8"),
+                    closesAfter(copied));
                 return true;
             }
             delayMs = fault->delayMs; // served as usual, later
@@ -368,9 +420,9 @@ bool HttpLane::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
         QHttpServerResponder responder = makeResponder(request, socket);
         const HttpResponse response = m_server.serve(copied);
         if (socket->state() == QAbstractSocket::ConnectedState) {
-            WorkspaceHttpServer::write(responder, response);
             if (listener)
                 listener->requestAnswered(socket);
+            WorkspaceHttpServer::write(responder, response, closesAfter(copied));
         }
         WorkspaceHttpServer::log(copied.method, copied.rawPath, response.status, timer.elapsed());
         return true;
@@ -414,7 +466,7 @@ quint64 HttpLane::pend(const QHttpServerRequest& request, QTcpSocket* socket, co
 {
     const quint64 id = ++m_nextId;
     m_pending.emplace(id, Pending{QPointer<QTcpSocket>(socket), socket, makeResponder(request, socket), timer,
-                                  copied.method, copied.rawPath, std::nullopt});
+                                  copied.method, copied.rawPath, closesAfter(copied), std::nullopt});
     return id;
 }
 
@@ -440,9 +492,9 @@ void HttpLane::answer(quint64 id, HttpResponse response)
             break;
         Pending& done = p->second;
         if (!done.socket.isNull() && done.socket->state() == QAbstractSocket::ConnectedState) {
-            WorkspaceHttpServer::write(done.responder, *done.response);
             if (m_server.m_listener)
                 m_server.m_listener->requestAnswered(done.socket);
+            WorkspaceHttpServer::write(done.responder, *done.response, done.closing);
         }
         WorkspaceHttpServer::log(done.method, done.path, done.response->status, done.timer.elapsed());
         p = m_pending.erase(p);
@@ -464,7 +516,7 @@ HttpResponse WorkspaceHttpServer::route(const HttpRequest& request)
     auto sub = [&](const char* prefix) {
         return decodeComponent(path.mid(qsizetype(qstrlen(prefix))), false);
     };
-    if (path.startsWith("/__test/"))
+    if (path.startsWith("/__test/") && m_config.testSwitches)
         return m_services.admin.handle(request, sub("/__test/"));
     if (path.startsWith("/auth/v1/"))
         return m_services.auth.handle(request, sub("/auth/v1/"));

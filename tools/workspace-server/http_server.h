@@ -24,6 +24,7 @@ class QSslSocket;
 class AuthService;
 class FaultRules;
 class FunctionsService;
+class KeyRing;
 class RealtimeService;
 class RestService;
 class StorageService;
@@ -39,6 +40,7 @@ struct Services {
     RealtimeService& realtime;
     AdminService& admin;
     FaultRules& faults;
+    const KeyRing& keys;
 };
 
 // The HTTP side of one thread: reads the requests of the connections that live on that thread
@@ -66,6 +68,7 @@ private:
         QElapsedTimer timer;
         QByteArray method;
         QByteArray path;
+        bool closing = false;                 // the client asked to close the connection after this answer
         std::optional<HttpResponse> response; // ready, waiting for an earlier answer of its connection
     };
     void park(const QHttpServerRequest& request, QTcpSocket* socket);
@@ -111,7 +114,10 @@ private:
     // Main thread: a test switch (reloading the schema waits until no request reads it).
     HttpResponse serveTestSwitch(const HttpRequest& request);
     void stream(QSslSocket* socket, const QByteArray& head, qint64 bodyLength, std::function<void()> done);
-    static void write(QHttpServerResponder& responder, const HttpResponse& response);
+    // Empty when the request's body may be read; else the complete answer refusing its caller.
+    QByteArray checkCaller(const QByteArray& head);
+    // Writes the answer; with `closing`, says so and closes the connection once it is out.
+    static void write(QHttpServerResponder& responder, const HttpResponse& response, bool closing = false);
     static void log(const QByteArray& method, const QByteArray& path, int status, qint64 ms);
     QByteArray refusal(int kind, const QByteArray& target) const;
 

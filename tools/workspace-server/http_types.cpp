@@ -16,6 +16,19 @@ QByteArray HttpRequest::header(const QByteArray& name) const
     return {};
 }
 
+QByteArray HttpRequest::headerList(const QByteArray& name) const
+{
+    QByteArray list;
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!list.isEmpty())
+            list += ", ";
+        list += value;
+    }
+    return list;
+}
+
 bool HttpRequest::hasHeader(const QByteArray& name) const
 {
     for (const auto& pair : headers) {

@@ -26,6 +26,8 @@ struct HttpRequest {
     QString clientAddress;
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
+    // Every line of a repeated header, in the order sent, as one comma-separated list.
+    QByteArray headerList(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
     QString path() const;     // decoded
     QueryItems query() const; // decoded, "+" read as a space

@@ -138,7 +138,8 @@ int main(int argc, char** argv)
     QSslConfiguration tls;
     if (!loadTls(config, &tls, &error))
         return fail(error);
-    WorkspaceHttpServer server(Services{auth, rest, storage, functions, realtime, admin, faults}, config);
+    WorkspaceHttpServer server(Services{auth, rest, storage, functions, realtime, admin, faults, keys},
+                               config);
     // Each lane opens its database connection now, as a pool does, not in its first request's time.
     // One that fails is opened again by its first statement.
     server.onEachLane([&db] {

@@ -117,6 +117,8 @@ CREATE TABLE auth.one_time_tokens (
     token_type text NOT NULL,
     token_hash text NOT NULL UNIQUE,
     flow_state_id uuid REFERENCES auth.flow_state (id) ON DELETE CASCADE,
+    -- An invitation's link answers that one invitation (internal.answer_invitation).
+    membership_id uuid,
     created_at timestamptz NOT NULL DEFAULT now()
 );
 
@@ -395,39 +397,57 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
                      AND m.user_id = auth.uid() AND m.status = 'active' AND internal.is_staff_role(m.role))
 $$;
 
--- Whether the caller is active staff of an organization the given user belongs to (any status
--- of theirs): staff see their colleagues' and residents' profiles, a resident account none.
+-- Whether the caller is active staff of an organization the given user belongs to, active or
+-- suspended (a former colleague's name stays on the records they made): staff see their
+-- colleagues' and residents' profiles, a resident account none. An unanswered invitation is no
+-- membership: inviting an account shows its inviter nothing of it.
 CREATE FUNCTION internal.is_staff_of_user(other uuid) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT EXISTS (SELECT 1 FROM public.organization_members theirs
                    JOIN public.organization_members mine ON mine.organization_id = theirs.organization_id
-                   WHERE theirs.user_id = other AND mine.user_id = auth.uid() AND mine.status = 'active'
+                   WHERE theirs.user_id = other AND theirs.status IN ('active', 'suspended')
+                     AND mine.user_id = auth.uid() AND mine.status = 'active'
                      AND internal.is_staff_role(mine.role))
 $$;
 
--- A new user gets a profile; a self-registered user with a company name (not an invited
--- staff member) gets that company as a new organization, with themselves as owner.
+-- The company a sign-up names, made with its user as owner: once per user (not when the user
+-- already made one), whenever the user signs up on their own.
+CREATE FUNCTION internal.found_own_company(uid uuid, company text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    org uuid;
+BEGIN
+    company := btrim(coalesce(company, ''));
+    -- Two sign-ups of one account at once make one company.
+    PERFORM 1 FROM auth.users u WHERE u.id = uid FOR UPDATE;
+    IF company = '' OR EXISTS (SELECT 1 FROM public.organizations o WHERE o.created_by = uid) THEN
+        RETURN;
+    END IF;
+    INSERT INTO public.organizations (name, created_by) VALUES (company, uid) RETURNING id INTO org;
+    INSERT INTO public.organization_members (organization_id, user_id, role, status)
+    VALUES (org, uid, 'owner', 'active');
+    INSERT INTO public.organization_settings (organization_id) VALUES (org);
+END $$;
+
+-- A new user gets a profile; a self-registered user with a company name (not an account made by
+-- an invitation) gets that company as a new organization, with themselves as owner.
 CREATE FUNCTION internal.handle_new_user() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
-    company text := btrim(coalesce(NEW.raw_user_meta_data ->> 'company_name', ''));
     invited boolean := coalesce(NEW.raw_user_meta_data ->> 'is_staff_invite', 'false') = 'true';
-    org uuid;
 BEGIN
     INSERT INTO public.profiles (id, email, full_name)
     VALUES (NEW.id, NEW.email, btrim(coalesce(NEW.raw_user_meta_data ->> 'full_name', '')));
-    IF company <> '' AND NOT invited THEN
-        INSERT INTO public.organizations (name, created_by) VALUES (company, NEW.id) RETURNING id INTO org;
-        INSERT INTO public.organization_members (organization_id, user_id, role, status)
-        VALUES (org, NEW.id, 'owner', 'active');
-        INSERT INTO public.organization_settings (organization_id) VALUES (org);
+    IF NOT invited THEN
+        PERFORM internal.found_own_company(NEW.id, NEW.raw_user_meta_data ->> 'company_name');
     END IF;
     RETURN NEW;
 END $$;
 
--- Invitations of accounts that existed before them: signing in to such an account (which may well
--- belong to another company) is no answer to the invitation, so it waits until the invitee follows
--- the invitation's link. An account made by its invitation is reached through that link only.
+-- Invitations waiting for their link: signing in (to an account that may well belong to another
+-- company, or one its person signed up for on their own) is no answer to an invitation, so each
+-- waits until the invitee follows that invitation's own link. A membership a client inserts has
+-- no link and waits for good.
 CREATE TABLE internal.invitations_awaiting_link (
     membership_id uuid PRIMARY KEY,
     created_at timestamptz NOT NULL DEFAULT now()
@@ -446,7 +466,8 @@ BEGIN
       AND NOT EXISTS (SELECT 1 FROM internal.invitations_awaiting_link w WHERE w.membership_id = m.id);
 END $$;
 
--- Members with the e-mail they were invited with (or sign in with); managers only.
+-- Members with the e-mail they were invited with (or sign in with); managers only. An unanswered
+-- invitation shows only the address its inviter gave, nothing of the account's own.
 CREATE FUNCTION public.list_org_staff_with_invite_emails(p_organization_id uuid)
 RETURNS TABLE (id uuid, organization_id uuid, user_id uuid, role text, status text,
                created_at timestamptz, full_name text, email text)
@@ -457,7 +478,8 @@ BEGIN
     END IF;
     RETURN QUERY
         SELECT m.id, m.organization_id, m.user_id, m.role, m.status, m.created_at,
-               coalesce(p.full_name, ''), coalesce(m.invited_email, u.email, p.email)
+               CASE WHEN m.status = 'invited' THEN '' ELSE coalesce(p.full_name, '') END,
+               coalesce(m.invited_email, u.email, p.email)
         FROM public.organization_members m
         LEFT JOIN public.profiles p ON p.id = m.user_id
         LEFT JOIN auth.users u ON u.id = m.user_id
@@ -1292,7 +1314,7 @@ BEGIN
                'Nuevo paquete en recepción', what_es
         FROM public.organization_members m
         JOIN auth.users u ON u.id = m.user_id
-        WHERE m.organization_id = org AND lower(btrim(u.email)) = lower(to_email);
+        WHERE m.organization_id = org AND m.status = 'active' AND lower(btrim(u.email)) = lower(to_email);
     END IF;
 
     IF wanted = 'none' THEN
@@ -2476,9 +2498,9 @@ CREATE POLICY members_insert_changeable ON public.organization_members AS RESTRI
 
 -- Run by invite_staff with the server's rights for a signed-in caller. The address is trimmed and
 -- lower-cased. A new address gets an account of its own, not yet confirmed, marked as a staff
--- invitation; the membership waits as "invited" until the invited user accepts it at sign-in. The
--- invitation e-mail (with a link that confirms the account and signs it in) is recorded in the
--- outbox instead of being sent.
+-- invitation; the membership waits as "invited" until the invited user follows this invitation's
+-- link and then accepts it at sign-in. The invitation e-mail (with that link, which confirms the
+-- account and signs it in) is recorded in the outbox instead of being sent.
 CREATE FUNCTION internal.invite_staff(caller uuid, org uuid, address text, new_role text, origin text)
 RETURNS jsonb
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
@@ -2489,7 +2511,6 @@ DECLARE
     token text := encode(extensions.gen_random_bytes(28), 'hex');
     link text;
     company text;
-    new_account boolean := false;
 BEGIN
     IF invitee_email = '' OR position('@' IN invitee_email) = 0 THEN
         RAISE EXCEPTION 'Enter a valid employee email address.' USING ERRCODE = '22023';
@@ -2502,7 +2523,6 @@ BEGIN
         INSERT INTO auth.users (email, invited_at, raw_user_meta_data)
         VALUES (invitee_email, now(), '{"is_staff_invite": true}'::jsonb)
         RETURNING id INTO invitee;
-        new_account := true;
     ELSE
         IF EXISTS (SELECT 1 FROM public.organization_members m
                    WHERE m.organization_id = org AND m.user_id = invitee) THEN
@@ -2515,11 +2535,9 @@ BEGIN
     INSERT INTO public.organization_members (organization_id, user_id, role, status, invited_email, invited_by)
     VALUES (org, invitee, new_role, 'invited', invitee_email, caller)
     RETURNING id INTO membership;
-    IF NOT new_account THEN
-        PERFORM internal.hold_invitation(membership);
-    END IF;
-    INSERT INTO auth.one_time_tokens (user_id, token_type, token_hash)
-    VALUES (invitee, 'invite', encode(extensions.digest(token, 'sha256'), 'hex'));
+    PERFORM internal.hold_invitation(membership);
+    INSERT INTO auth.one_time_tokens (user_id, token_type, token_hash, membership_id)
+    VALUES (invitee, 'invite', encode(extensions.digest(token, 'sha256'), 'hex'), membership);
     link := origin || '/auth/v1/verify?token=' || token || '&type=invite';
     SELECT o.name INTO company FROM public.organizations o WHERE o.id = org;
     INSERT INTO internal.outbox (channel, recipient, kind, subject, body, link)
@@ -2531,20 +2549,21 @@ BEGIN
                               'role', new_role, 'status', 'invited');
 END $$;
 
--- Following an invitation's link (its token is used up, within its day) answers the invitations
--- made up to then; the next call of accept_organization_invitation activates them.
-CREATE FUNCTION internal.answer_invitations() RETURNS trigger
+-- Following an invitation's link (its token is used up, within its day) answers that invitation
+-- alone; the next call of accept_organization_invitation activates it.
+CREATE FUNCTION internal.answer_invitation() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
     IF OLD.created_at > now() - interval '1 day' THEN
         DELETE FROM internal.invitations_awaiting_link w
         USING public.organization_members m
-        WHERE w.membership_id = m.id AND m.user_id = OLD.user_id AND m.created_at <= OLD.created_at;
+        WHERE w.membership_id = OLD.membership_id AND m.id = w.membership_id AND m.user_id = OLD.user_id;
     END IF;
     RETURN NULL;
 END $$;
-CREATE TRIGGER answer_invitations AFTER DELETE ON auth.one_time_tokens
-    FOR EACH ROW WHEN (OLD.token_type = 'invite') EXECUTE FUNCTION internal.answer_invitations();
+CREATE TRIGGER answer_invitation AFTER DELETE ON auth.one_time_tokens
+    FOR EACH ROW WHEN (OLD.token_type = 'invite' AND OLD.membership_id IS NOT NULL)
+    EXECUTE FUNCTION internal.answer_invitation();
 
 CREATE FUNCTION public.set_organization_member_status(p_organization_id uuid, p_member_user_id uuid,
                                                       p_new_status text) RETURNS void
@@ -2798,8 +2817,10 @@ BEGIN
         CONTINUE WHEN value IS NULL
                    OR (previous IS NOT NULL AND NOT moved AND value IS NOT DISTINCT FROM previous ->> ref.column_name);
         IF ref.referenced = 'member' THEN
+            -- Active members only: an unanswered invitation or a suspended member takes no work.
             IF NOT EXISTS (SELECT 1 FROM public.organization_members m
-                           WHERE m.organization_id = org AND m.user_id = value::uuid) THEN
+                           WHERE m.organization_id = org AND m.user_id = value::uuid
+                             AND m.status = 'active') THEN
                 RAISE EXCEPTION '%.% names a user who is not a member of this organization', TG_TABLE_NAME,
                     ref.column_name USING ERRCODE = '23503';
             END IF;

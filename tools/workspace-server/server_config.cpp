@@ -50,6 +50,7 @@ bool applyFile(ServerConfig& c, const QString& path, QString* error)
     };
     number("dbPoolSize", c.dbPoolSize);
     number("maxConnections", c.maxConnections);
+    number("maxConnectionsPerAddress", c.maxConnectionsPerAddress);
     number("handshakeTimeoutMs", c.handshakeTimeoutMs);
     number("idleTimeoutMs", c.idleTimeoutMs);
     number("maxBodyBytes", c.maxBodyBytes);
@@ -127,18 +128,20 @@ QString ServerConfig::usage()
         "                 [--tls-cert FILE --tls-key FILE --ca-cert FILE]\n"
         "                 [--pg-host DIR --pg-port N --pg-db NAME --pg-user NAME]\n"
         "                 [--storage-root DIR] [--site-url URL] [--parent-pid PID]\n"
-        "                 [--db-pool-size N] [--max-connections N] [--handshake-timeout-ms N]\n"
+        "                 [--db-pool-size N] [--max-connections N] [--max-connections-per-address N]\n"
+        "                 [--handshake-timeout-ms N] [--test-switches on|off]\n"
         "                 [--idle-timeout-ms N] [--max-body-bytes N] [--file-size-limit N]\n"
         "                 [--max-rows N] [--max-websockets N] [--max-websockets-per-address N]\n"
         "                 [--realtime-idle-timeout-ms N] [--max-websocket-message-bytes N]\n"
         "                 [--caller-header NAME] [--trusted-proxies ADDR[,ADDR...]]\n"
         "The config file is a JSON object with the same values (listen, port, tlsCert, tlsKey,\n"
         "caCert, pgHost, pgPort, pgDatabase, pgUser, storageRoot, siteUrl, redirectAllowList, dbPoolSize,\n"
-        "maxConnections, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes, fileSizeLimit, maxRows,\n"
-        "maxWebsockets, maxWebsocketsPerAddress, realtimeIdleTimeoutMs, maxWebsocketMessageBytes, "
-        "callerHeader, trustedProxies: a list of addresses or subnets)\n"
+        "maxConnections, maxConnectionsPerAddress, handshakeTimeoutMs, idleTimeoutMs, maxBodyBytes,\n"
+        "fileSizeLimit, maxRows, maxWebsockets, maxWebsocketsPerAddress, realtimeIdleTimeoutMs,\n"
+        "maxWebsocketMessageBytes, callerHeader, trustedProxies: a list of addresses or subnets)\n"
         "and the secrets: jwtSecret, publishableKey (sb_publishable_...), serviceKey (sb_secret_...).\n"
-        "Options override the file. Port 0 picks a free port; the chosen one is printed.\n");
+        "Options override the file. Port 0 picks a free port; the chosen one is printed.\n"
+        "--test-switches on (the command line only) routes /__test/...: for tests and development.\n");
 }
 
 std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args, QString* error)
@@ -190,6 +193,11 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& args,
             c.dbPoolSize = value.toInt();
         else if (opt == QLatin1String("--max-connections"))
             c.maxConnections = value.toInt();
+        else if (opt == QLatin1String("--max-connections-per-address"))
+            c.maxConnectionsPerAddress = value.toInt();
+        else if (opt == QLatin1String("--test-switches") &&
+                 (value == QLatin1String("on") || value == QLatin1String("off")))
+            c.testSwitches = value == QLatin1String("on");
         else if (opt == QLatin1String("--handshake-timeout-ms"))
             c.handshakeTimeoutMs = value.toInt();
         else if (opt == QLatin1String("--idle-timeout-ms"))

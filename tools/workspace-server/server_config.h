@@ -35,6 +35,7 @@ struct ServerConfig {
     // each in flight never share one.
     int dbPoolSize = 16;
     int maxConnections = 512;                  // open client connections; the oldest idle one makes room
+    int maxConnectionsPerAddress = 0;          // one client address's share (0: half of maxConnections)
     int handshakeTimeoutMs = 30000;            // a TLS handshake not finished by then is dropped
     int idleTimeoutMs = 30000;                 // a kept-alive connection without a request is closed
     qint64 maxBodyBytes = 6LL * 1024 * 1024;   // REST, auth and functions bodies
@@ -57,6 +58,11 @@ struct ServerConfig {
     // Rows one table read returns at most, whatever limit it asks for (the hosted service's
     // default); 0: no cap.
     int maxRows = 1000;
+    // The test switches (/__test/...: users, recorded e-mails with their sign-in links, fault
+    // rules answered before authentication, schema reloads): routed only when the server is
+    // started for tests or development (--test-switches on; the test fixture and dev-start.sh
+    // pass it), never by the config file. Off, the paths are unknown.
+    bool testSwitches = false;
 
     // Parses the command line (argv without the program name). On error returns nothing
     // and sets `error`.
@@ -66,6 +72,10 @@ struct ServerConfig {
     // Whether a connection from `peer` may name the client's address (callerHeader).
     bool isTrustedProxy(const QString& peer) const;
 
+    int connectionsPerAddressCap() const
+    {
+        return maxConnectionsPerAddress > 0 ? maxConnectionsPerAddress : qMax(1, maxConnections / 2);
+    }
     int websocketCap() const
     {
         return maxWebsockets > 0 ? maxWebsockets : maxConnections - maxConnections / 4;

@@ -28,6 +28,23 @@ QByteArray closingResponse(const HttpResponse& response, const QByteArray& reaso
     return out;
 }
 
+HttpRequest requestOfHead(const QByteArray& head)
+{
+    HttpRequest request;
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QList<QByteArray> line = head.left(lineEnd).split(' ');
+    request.method = line.value(0).toUpper();
+    const QUrl url = QUrl::fromEncoded("https://host" + line.value(1));
+    request.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
+    request.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    for (const QByteArray& header : head.mid(lineEnd + 2).split('\n')) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon > 0)
+            request.headers.append({header.left(colon).trimmed().toLower(), header.mid(colon + 1).trimmed()});
+    }
+    return request;
+}
+
 StreamedRequest::StreamedRequest(QSslSocket* socket, QByteArray head, qint64 bodyLength,
                                  QString clientAddress, QString folder, int idleTimeoutMs,
                                  std::shared_ptr<ClientActivity> activity, Serve serve)
@@ -68,18 +85,9 @@ void StreamedRequest::start()
     });
 
     // The request line and headers, parsed once more here: they are what the client sent.
-    const qsizetype lineEnd = m_head.indexOf("\r\n");
-    const QList<QByteArray> line = m_head.left(lineEnd).split(' ');
-    m_request.method = line.value(0).toUpper();
-    const QUrl url = QUrl::fromEncoded("https://host" + line.value(1));
-    m_request.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
-    m_request.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
-    for (const QByteArray& header : m_head.mid(lineEnd + 2).split('\n')) {
-        const qsizetype colon = header.indexOf(':');
-        if (colon > 0)
-            m_request.headers.append(
-                {header.left(colon).trimmed().toLower(), header.mid(colon + 1).trimmed()});
-    }
+    QString clientAddress = std::move(m_request.clientAddress);
+    m_request = requestOfHead(m_head);
+    m_request.clientAddress = std::move(clientAddress);
     QDir().mkpath(m_folder);
     auto file = std::make_shared<QTemporaryFile>(m_folder + QStringLiteral("/body-XXXXXX"));
     if (!file->open())

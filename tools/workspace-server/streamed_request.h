@@ -58,3 +58,5 @@ private:
 
 // The complete HTTP/1.1 response text, closing the connection.
 QByteArray closingResponse(const HttpResponse& response, const QByteArray& reason = {});
+// The request line and headers of a raw head (no body).
+HttpRequest requestOfHead(const QByteArray& head);

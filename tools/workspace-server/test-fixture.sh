@@ -157,7 +157,8 @@ start() {
   make_certificates
   start_postgres
   write_config
-  setsid "$binary" --config "$dir/server.json" --state-file "$dir/state.json" \
+  # Started for tests or development: the test switches (/__test/...) are routed.
+  setsid "$binary" --config "$dir/server.json" --state-file "$dir/state.json" --test-switches on \
     </dev/null >"$dir/server.log" 2>&1 &
   echo $! >"$dir/server.pid"
   for _ in $(seq 1 300); do

@@ -20,6 +20,15 @@ int unreadBytes(qintptr descriptor)
     return ::ioctl(int(descriptor), FIONREAD, &count) == 0 ? count : 0;
 }
 
+QHostAddress peerOf(qintptr descriptor)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+}
+
 } // namespace
 
 class TlsListener::Watch : public QObject {
@@ -142,9 +151,14 @@ int TlsListener::openConnections() const
 
 void TlsListener::incomingConnection(qintptr descriptor)
 {
+    const QHostAddress peer = peerOf(descriptor);
     QMutexLocker lock(&m_lock);
     forgetClosed();
-    if (int(m_connections.size()) + m_streaming >= m_limits.maxConnections && !makeRoom()) {
+    // Within its address's share first (room made among its own), then within the cap.
+    const int fromPeer = connectionsByAddress().value(peer);
+    if ((fromPeer >= m_limits.maxConnectionsPerAddress && !makeRoom(&peer)) ||
+        (int(m_connections.size()) + m_streaming >= m_limits.maxConnections && !makeRoom() &&
+         !takeFromBusiestAddress(peer))) {
         ::close(int(descriptor));
         return;
     }
@@ -159,6 +173,7 @@ void TlsListener::incomingConnection(qintptr descriptor)
     c.openedAt = now();
     c.lastActivity = c.openedAt;
     c.descriptor = descriptor;
+    c.peer = peer;
     auto* watch = new Watch(connection, socket);
     c.watch = watch;
     m_connections.emplace(socket, connection);
@@ -268,18 +283,21 @@ void TlsListener::scan(QSslSocket* socket, Connection& c)
     if (!c.inBody) {
         const qsizetype room = m_limits.maxHeaderBytes + 4 - c.head.size();
         const QByteArray bytes = socket->peek(qMin<qint64>(fresh, room));
+        if (c.head.isEmpty() && !bytes.isEmpty())
+            c.headFrom = now();
         c.head += bytes;
         const qsizetype lineEnd = c.head.indexOf("\r\n");
         if ((lineEnd < 0 ? c.head.size() : lineEnd) > m_limits.maxRequestLine) {
             c.target = c.head.left(m_limits.maxRequestLine).split(' ').value(1);
-            return refuse(socket, c, Refusal::RequestLineTooLong);
+            return refuse(socket, c, refusal(Refusal::RequestLineTooLong, c.target));
         }
         const qsizetype end = c.head.indexOf("\r\n\r\n");
         if (end < 0) {
             if (c.head.size() > m_limits.maxHeaderBytes)
-                refuse(socket, c, Refusal::HeadersTooLarge);
+                refuse(socket, c, refusal(Refusal::HeadersTooLarge, c.target));
             return;
         }
+        c.headFrom = -1;
         const QList<QByteArray> request = c.head.left(lineEnd).split(' ');
         const QByteArray method = request.value(0);
         c.target = request.value(1);
@@ -296,7 +314,11 @@ void TlsListener::scan(QSslSocket* socket, Connection& c)
         const QByteArray head = c.head.left(end + 4);
         c.head.clear();
         if (declared > c.bodyLimit)
-            return refuse(socket, c, Refusal::BodyTooLarge);
+            return refuse(socket, c, refusal(Refusal::BodyTooLarge, c.target));
+        if (declared > 0 && m_limits.checkCaller) {
+            if (const QByteArray refused = m_limits.checkCaller(head); !refused.isEmpty())
+                return refuse(socket, c, refused);
+        }
         if (m_limits.belongsHome && laneOf(c).httpLayer != m_home.httpLayer && m_limits.belongsHome(head))
             return moveHome(socket, c);
         if (declared > m_limits.streamThreshold && m_limits.takeOver &&
@@ -306,18 +328,25 @@ void TlsListener::scan(QSslSocket* socket, Connection& c)
         c.bodySeen += fresh;
     }
     if (c.bodySeen > c.bodyLimit)
-        refuse(socket, c, Refusal::BodyTooLarge);
+        refuse(socket, c, refusal(Refusal::BodyTooLarge, c.target));
 }
 
-void TlsListener::refuse(QSslSocket* socket, Connection& c, Refusal refusal)
+QByteArray TlsListener::refusal(Refusal kind, const QByteArray& target) const
+{
+    return m_limits.refusal ? m_limits.refusal(kind, target) : QByteArray();
+}
+
+void TlsListener::refuse(QSslSocket* socket, Connection& c, const QByteArray& response)
 {
     c.refusedAt = now();
+    c.headFrom = -1;
     QObject::disconnect(socket, &QIODevice::readyRead, laneOf(c).httpLayer, nullptr);
     if (socket->isTransactionStarted())
         socket->commitTransaction();
     socket->readAll();
-    if (m_limits.refusal)
-        socket->write(m_limits.refusal(refusal, c.target));
+    socket->write(response);
+    // Out now: what the client still sends is read and dropped until the connection closes.
+    socket->flush();
     c.head.clear();
 }
 
@@ -334,21 +363,26 @@ void TlsListener::handOver(QSslSocket* socket, Connection& c, const QByteArray& 
         if (auto it = m_connections.find(socket); it != m_connections.end())
             erase(it);
         ++m_streaming;
+        ++m_streamingFrom[c.peer];
     }
     // Its new owner caps the socket's read buffer once it reads it (see StreamedRequest).
     // Handed on once the signal that brought the head has returned: the socket is still inside it.
     QMetaObject::invokeMethod(
         httpLayer,
-        [this, socket = QPointer<QSslSocket>(socket), head, bodyLength] {
-            if (!socket) {
+        [this, socket = QPointer<QSslSocket>(socket), head, bodyLength, peer = c.peer] {
+            auto done = [this, peer] {
+                QMutexLocker lock(&m_lock);
                 --m_streaming;
-                return;
-            }
+                if (--m_streamingFrom[peer] <= 0)
+                    m_streamingFrom.remove(peer);
+            };
+            if (!socket)
+                return done();
             // What the HTTP layer read of the head goes back, so the head is read from its start.
             if (socket->isTransactionStarted())
                 socket->rollbackTransaction();
             socket->setParent(nullptr);
-            m_limits.takeOver(socket, head, bodyLength, [this] { --m_streaming; });
+            m_limits.takeOver(socket, head, bodyLength, done);
         },
         Qt::QueuedConnection);
 }
@@ -401,7 +435,7 @@ void TlsListener::moveHome(QSslSocket* socket, Connection& c)
         Qt::QueuedConnection);
 }
 
-bool TlsListener::makeRoom()
+bool TlsListener::makeRoom(const QHostAddress* client)
 {
     // The connection idle for longest: handshakes first, then kept-alive connections between
     // requests. Connections with a request in progress (its head or body still arriving, or its
@@ -410,7 +444,7 @@ bool TlsListener::makeRoom()
     qint64 oldest = std::numeric_limits<qint64>::max();
     bool victimHandshaking = false;
     for (auto& [socket, c] : m_connections) {
-        if (c->busy > 0 || c->upgraded || c->arriving)
+        if (c->busy > 0 || c->upgraded || c->arriving || (client && c->peer != *client))
             continue;
         const bool handshaking = !c->encrypted;
         const qint64 lastActivity = c->lastActivity;
@@ -423,7 +457,14 @@ bool TlsListener::makeRoom()
     }
     if (!victim)
         return false;
-    erase(m_connections.find(victim));
+    evict(m_connections.find(victim));
+    return true;
+}
+
+void TlsListener::evict(Connections::iterator it)
+{
+    QSslSocket* victim = it->first;
+    erase(it);
     // On its own thread; it no longer counts from here.
     QMetaObject::invokeMethod(
         victim,
@@ -432,6 +473,48 @@ bool TlsListener::makeRoom()
             victim->deleteLater();
         },
         Qt::QueuedConnection);
+}
+
+QHash<QHostAddress, int> TlsListener::connectionsByAddress() const
+{
+    QHash<QHostAddress, int> count = m_streamingFrom;
+    for (const auto& [socket, c] : m_connections) {
+        if (!c->upgraded)
+            ++count[c->peer];
+    }
+    return count;
+}
+
+bool TlsListener::takeFromBusiestAddress(const QHostAddress& client)
+{
+    const QHash<QHostAddress, int> count = connectionsByAddress();
+    QHostAddress busiest;
+    int most = 0;
+    for (auto it = count.constBegin(); it != count.constEnd(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            busiest = it.key();
+        }
+    }
+    // Only from an address holding more than the newcomer's would once it has this one.
+    if (most <= count.value(client) + 1)
+        return false;
+    // Its request arriving for longest (an answer being made is never taken).
+    auto victim = m_connections.end();
+    qint64 oldest = std::numeric_limits<qint64>::max();
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        const Connection& c = *it->second;
+        if (c.peer != busiest || c.busy > 0 || c.upgraded)
+            continue;
+        const qint64 lastActivity = c.lastActivity;
+        if (lastActivity < oldest) {
+            oldest = lastActivity;
+            victim = it;
+        }
+    }
+    if (victim == m_connections.end())
+        return false;
+    evict(victim);
     return true;
 }
 
@@ -473,9 +556,15 @@ void TlsListener::sweep()
         } else if (refusedAt >= 0) {
             if (t - refusedAt > 2000)
                 expired.append(socket);
-        } else if (c->busy == 0 && t - c->lastActivity > m_limits.idleTimeoutMs) {
+        } else if (c->busy > 0) {
+            continue;
+        } else if (const qint64 headFrom = c->headFrom; headFrom >= 0) {
+            // A head comes whole within the idle deadline, whatever else its client sends.
+            if (t - headFrom > m_limits.idleTimeoutMs)
+                expired.append(socket);
+        } else if (t - c->lastActivity > m_limits.idleTimeoutMs) {
             // Between requests the connection's own silence counts; before its first request or
-            // within one, only the client's silence on all its connections.
+            // within a body (its caller checked), only the client's silence on all its connections.
             const bool midRequest = !c->carried || c->arriving;
             if (!midRequest || m_activity->silentFor(c->client.get(), m_limits.idleTimeoutMs))
                 expired.append(socket);

@@ -61,9 +61,17 @@ public:
 // Every connection is accepted at once (accepting never pauses), so idle or half-open clients
 // cannot stop others from connecting: a handshake has a deadline, a kept-alive connection
 // without a request is closed after the idle deadline, and when the cap on open connections is
-// reached the connection idle for longest makes room. A connection in the middle of a handshake,
-// a request head or a body is idle only while its client sends nothing on any connection
-// (ClientActivity); one with a request in progress never makes room.
+// reached the connection idle for longest makes room. One address holds at most its share of
+// the cap (a new connection beyond it makes room among that address's own), and at the cap a
+// newcomer from an address holding fewer connections takes the place of the busiest address's
+// oldest unfinished request: one address never shuts the others out.
+//
+// A request head has a deadline of its own, counted on its connection alone: it comes whole
+// within the idle deadline. A connection in the middle of a handshake or a body, or before its
+// first request, is idle only while its client sends nothing on any connection (ClientActivity):
+// a client sending many bodies at once leaves some of them waiting for long. A body is read only
+// once its caller's key and token were checked, and one address's waiting bodies hold no more
+// than its share.
 //
 // Accepting, the cap and the deadlines are this thread's; each connection lives on one of the
 // lanes (a thread with its own HTTP layer), where its handshake, its checks and its requests run.
@@ -77,6 +85,7 @@ public:
 
     struct Limits {
         int maxConnections = 512;
+        int maxConnectionsPerAddress = 256; // open HTTP connections from one client address
         int handshakeTimeoutMs = 30000;
         int idleTimeoutMs = 30000;
         qsizetype maxRequestLine = 16 * 1024;
@@ -99,6 +108,9 @@ public:
         // A request whose head this accepts is read by the home lane: its connection moves there
         // first (websocket upgrades, whose service lives on that thread).
         std::function<bool(const QByteArray& head)> belongsHome;
+        // Whether a request with a body may send it, from its head: empty when its caller's key
+        // and token hold, else the complete response that refuses it (the body is never read).
+        std::function<QByteArray(const QByteArray& head)> checkCaller;
     };
 
     // A thread's HTTP layer (bound to `handIn`, both living on that thread).
@@ -135,6 +147,7 @@ private:
         QObject* watch = nullptr; // a child of the socket: the context of the handlers here
         std::atomic<int> lane{0}; // index in m_lanes; m_lanes.size() is home
         qintptr descriptor = -1;
+        QHostAddress peer; // the client's address, as accepted
         qint64 openedAt = 0;
         std::atomic<qint64> handshakeFrom{-1}; // when its lane began the handshake
         // Its address's record: set under m_lock on its own thread when the handshake begins.
@@ -146,6 +159,7 @@ private:
         std::atomic<bool> upgraded{false};
         std::atomic<bool> carried{false};  // has had a request
         std::atomic<bool> arriving{false}; // the current request's head or body is arriving
+        std::atomic<qint64> headFrom{-1};  // when the first byte of an unfinished head came
         // What has been seen of the current request.
         bool inBody = false;
         QByteArray head;
@@ -161,12 +175,20 @@ private:
     Connections::iterator erase(Connections::iterator it);
     const Lane& laneOf(const Connection& c) const;
     void scan(QSslSocket* socket, Connection& c);
-    void refuse(QSslSocket* socket, Connection& c, Refusal refusal);
+    void refuse(QSslSocket* socket, Connection& c, const QByteArray& response);
+    QByteArray refusal(Refusal kind, const QByteArray& target) const;
     void handOver(QSslSocket* socket, Connection& c, const QByteArray& head, qint64 bodyLength);
     void moveHome(QSslSocket* socket, Connection& c);
     void sweep();
     void forgetClosed();
-    bool makeRoom();
+    // Under m_lock. Among `client`'s connections only, when given.
+    bool makeRoom(const QHostAddress* client = nullptr);
+    // Under m_lock: a place for a newcomer from `client`, taken from the address that holds the
+    // most connections (more than `client` does), its request arriving for longest.
+    bool takeFromBusiestAddress(const QHostAddress& client);
+    // Under m_lock: HTTP connections open from each address (websockets not counted).
+    QHash<QHostAddress, int> connectionsByAddress() const;
+    void evict(Connections::iterator it);
     int leastLoadedLane() const;
     qint64 now() const { return m_clock.elapsed(); }
 
@@ -184,4 +206,5 @@ private:
     QTimer m_sweep;
     std::shared_ptr<ClientActivity> m_activity = std::make_shared<ClientActivity>();
     std::atomic<int> m_streaming{0}; // connections handed over with their request (they count in the cap)
+    QHash<QHostAddress, int> m_streamingFrom; // the same by address, under m_lock
 };
