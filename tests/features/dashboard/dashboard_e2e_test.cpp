@@ -5,15 +5,11 @@
 #include "core/directory/directory_sync_service.h"
 #include "core/directory/resident_directory_service.h"
 #include "core/directory/resident_test_support.h"
-#include "core/localization/app_locale_controller.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "features/dashboard/dashboard_page_state.h"
+#include "features/home/dashboard_link_walk.h"
 #include "features/home/home_page_state.h"
 #include "support/event_wait.h"
-#include "support/qml_harness.h"
-
-#include <QPointer>
-#include <QQuickItem>
 
 namespace {
 
@@ -134,37 +130,20 @@ TEST_F(DashboardE2eTest, OccupiedTakesMaintenanceStaffBackToTheDashboard)
         const char* notice;
     } languages[] = {{"en", "Your access level does not include Resident Directory."},
                      {"es", "Su nivel de acceso no incluye Directorio de Residentes."}};
-    RootApp* root = RootApp::current();
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
-        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
-        root->setScreen(RootApp::BootScreen);
-        QmlHarness qml(QSize(1280, 800));
-        ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
-        root->showShell(0);
-        ASSERT_TRUE(qml.waitFor([&] {
-            QQuickItem* tile = qml.find(QStringLiteral("metricOccupied"));
-            return tile && tile->isVisible() && qml.find(QStringLiteral("dashboardList"))->isVisible();
-        }));
-        const QPointer<QObject> first = qml.findObject(QStringLiteral("homeShell"));
-        ASSERT_TRUE(qml.click(QStringLiteral("metricOccupied")));
-        // The first shell is replaced by one at the dashboard, which says why.
-        ASSERT_TRUE(qml.waitFor([&] {
-            const QList<QObject*> shells = qml.findAll(QStringLiteral("homeShell"));
-            if (!first.isNull() || shells.size() != 1)
-                return false;
-            auto* state = shells.first()->property("shellState").value<HomePageState*>();
-            QQuickItem* notice = qml.find(QStringLiteral("shellNotice"));
-            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
-            return state->ready() && state->index() == 0 && list && list->isVisible() && notice &&
-                   notice->isVisible() &&
-                   notice->property("message").toString() == QString::fromUtf8(l.notice);
-        })) << "module "
-            << root->shellModule();
-        EXPECT_EQ(root->shellModule(), 1); // asked for the directory
-        qml.settle();
-        EXPECT_FALSE(qml.screenshot(QStringLiteral("dashboard_occupied_maintenance_%1.png")
-                                        .arg(QString::fromLatin1(l.language)))
+        const std::unique_ptr<QmlHarness> qml = windowAtTheDashboard(l.language);
+        ASSERT_NE(qml, nullptr);
+        const QPointer<QObject> first = qml->findObject(QStringLiteral("homeShell"));
+        ASSERT_TRUE(qml->click(QStringLiteral("metricOccupied")));
+        ASSERT_TRUE(qml->waitFor([&] {
+            return shellThatReplaced(*qml, first, 0) && shellNotice(*qml) == QString::fromUtf8(l.notice);
+        })) << "notice: "
+            << shellNotice(*qml).toStdString();
+        EXPECT_EQ(RootApp::current()->shellModule(), 1); // the directory was asked for
+        qml->settle();
+        EXPECT_FALSE(qml->screenshot(QStringLiteral("dashboard_occupied_maintenance_%1.png")
+                                         .arg(QString::fromLatin1(l.language)))
                          .isEmpty());
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));

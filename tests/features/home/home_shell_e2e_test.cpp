@@ -8,6 +8,7 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "core/ui/leave_guard.h"
 #include "core/vendors/vendor_repository.h"
+#include "features/home/dashboard_link_walk.h"
 #include "features/home/home_page_state.h"
 #include "support/fake_app_lifecycle.h"
 #include "support/manual_timers.h"
@@ -379,19 +380,10 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
         {"es", "Su nivel de acceso no incluye Edificios y Apartamentos.",
          "Su nivel de acceso no incluye Órdenes de Trabajo.", "Su nivel de acceso no incluye Informes."},
     };
-    RootApp* root = RootApp::current();
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
-        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
-        root->setScreen(RootApp::BootScreen);
-        QmlHarness qml(QSize(1280, 800));
-        ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
-        root->showShell(0);
-        const auto dashboardShown = [&] {
-            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
-            return list && list->isVisible();
-        };
-        ASSERT_TRUE(qml.waitFor(dashboardShown));
+        const std::unique_ptr<QmlHarness> qml = windowAtTheDashboard(l.language);
+        ASSERT_NE(qml, nullptr);
         const struct {
             const char* control;
             const char* notice;
@@ -404,36 +396,29 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
             SCOPED_TRACE(link.control);
             if (QByteArray(link.control).startsWith("quick")) {
                 // The quick tiles close the page: scrolled into view first.
-                QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
+                QQuickItem* list = qml->find(QStringLiteral("dashboardList"));
                 list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
-                qml.settle();
+                qml->settle();
             }
-            const QPointer<QObject> before = qml.findObject(QStringLiteral("homeShell"));
-            ASSERT_TRUE(qml.click(QString::fromLatin1(link.control)));
-            ASSERT_TRUE(qml.waitFor([&] {
-                const QList<QObject*> shells = qml.findAll(QStringLiteral("homeShell"));
-                QQuickItem* notice = qml.find(QStringLiteral("shellNotice"));
-                return before.isNull() && shells.size() == 1 &&
-                       shells.first()->property("shellState").value<HomePageState*>()->index() == 0 &&
-                       dashboardShown() && notice && notice->isVisible() &&
-                       notice->property("message").toString() == QString::fromUtf8(link.notice);
-            }));
-            EXPECT_TRUE(root->shellFromDashboard());
+            const QPointer<QObject> before = qml->findObject(QStringLiteral("homeShell"));
+            ASSERT_TRUE(qml->click(QString::fromLatin1(link.control)));
+            ASSERT_TRUE(qml->waitFor([&] {
+                return shellThatReplaced(*qml, before, 0) &&
+                       shellNotice(*qml) == QString::fromUtf8(link.notice);
+            })) << "notice: "
+                << shellNotice(*qml).toStdString();
+            EXPECT_TRUE(RootApp::current()->shellFromDashboard());
         }
-        qml.settle();
+        qml->settle();
         EXPECT_FALSE(
-            qml.screenshot(
+            qml->screenshot(
                    QStringLiteral("dashboard_frontdesk_refusal_%1.png").arg(QString::fromLatin1(l.language)))
                 .isEmpty());
         // The front desk's own module opens, with nothing to say.
-        ASSERT_TRUE(qml.click(QStringLiteral("metricPackages")));
-        ASSERT_TRUE(qml.waitFor([&] {
-            const QList<QObject*> shells = qml.findAll(QStringLiteral("homeShell"));
-            return shells.size() == 1 &&
-                   shells.first()->property("shellState").value<HomePageState*>()->index() == 6;
-        }));
-        QQuickItem* notice = qml.find(QStringLiteral("shellNotice"));
-        EXPECT_TRUE(notice && !notice->isVisible());
+        const QPointer<QObject> before = qml->findObject(QStringLiteral("homeShell"));
+        ASSERT_TRUE(qml->click(QStringLiteral("metricPackages")));
+        ASSERT_TRUE(qml->waitFor([&] { return shellThatReplaced(*qml, before, 6) != nullptr; }));
+        EXPECT_EQ(shellNotice(*qml), QString());
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
