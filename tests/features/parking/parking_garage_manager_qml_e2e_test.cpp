@@ -341,7 +341,8 @@ TEST_F(ParkingScreenE2eTest, AFailedPictureClosesThePhotoDialogAndSaysWhy)
                    notice->property("message").toString() == QString::fromUtf8(l.notice);
         })) << "the dialog stayed open or the notice did not say why";
         qml->settle();
-        shoot(QStringLiteral("parking_photo_failed_%1_1440x900.png").arg(l.spanish ? "es" : "en"));
+        shoot(QStringLiteral("parking_photo_failed_%1_1440x900.png")
+                  .arg(QLatin1String(l.spanish ? "es" : "en")));
         EXPECT_EQ(expiryAsked, 0);
         EXPECT_FALSE(page->busy());
     }
