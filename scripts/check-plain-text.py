@@ -19,6 +19,12 @@ may only be given fixed texts, unless they draw it through a `contentItem` of ou
 `property int <name>Format: Text.PlainText` may be asked for another format only with a fixed
 `<name>` (`text` for `textFormat`).
 
+Qt's own dialogs (Qt Quick Dialogs' FileDialog, MessageDialog and the rest) guess the format of
+the texts they draw (a title, a message). In QML they may only be given fixed texts; C++ that opens
+one (a file naming `QtQuick.Dialogs` or a widgets dialog class) hands each text it draws (a
+`title`, `text`, `informativeText` or `detailedText` set with setProperty() or in a property map)
+as a literal or through `plainDialogText(...)`, which makes data plain.
+
 A justified exception carries `// plain-text: <reason>` on the element's first line.
 
     check-plain-text.py [<checkout>]
@@ -36,6 +42,11 @@ CONTROL_TEXT = {
     "MenuItem": "text", "MenuBarItem": "text", "ItemDelegate": "text", "CheckDelegate": "text",
     "RadioDelegate": "text", "SwitchDelegate": "text", "SwipeDelegate": "text", "ToolTip": "text",
     "Dialog": "title", "Menu": "title", "GroupBox": "title",
+}
+# Qt Quick Dialogs' types and the texts each draws with a guessed format.
+QT_DIALOGS = {
+    "FileDialog": ("title",), "FolderDialog": ("title",), "ColorDialog": ("title",), "FontDialog": ("title",),
+    "MessageDialog": ("title", "text", "informativeText", "detailedText"),
 }
 PLAIN = re.compile(r"^(Text|TextEdit|Label)\.PlainText$")
 KIT = pathlib.Path("src/core/ui")
@@ -359,11 +370,66 @@ def problems(root):
                 shown = CONTROL_TEXT[ctl]
                 if shown in b and not is_fixed(b[shown]) and not drawn_by_us(e, ctl):
                     found.append(f"{where}: {shown} shows data through the style's text; use a kit component")
+            for shown in QT_DIALOGS.get(e.type, ()):
+                if shown in b and not is_fixed(b[shown]):
+                    found.append(f"{where}: {shown} shows data through Qt's dialog, which guesses its format")
             for name in kit.get(e.type, ()) if e.type != path.stem else ():
                 value = b.get(name)
                 if name != "textFormat" and value is not None and not PLAIN.match(value):
                     if not is_fixed(b.get(shown_by(name), "")):
                         found.append(f"{where}: {name} is not plain for a {shown_by(name)} that is not fixed")
+    return found + cpp_problems(root)
+
+
+CPP_OPENS_DIALOG = re.compile(
+    r"QtQuick\.Dialogs|\bQ(?:MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ErrorMessage|ProgressDialog)\b"
+)
+DRAWN_KEY = r'(?:QStringLiteral|QLatin1String|QString::fromLatin1|u8?)?\(?\s*"(title|text|informativeText|detailedText)"\s*\)?(?:_qs|_s|_L1)?'
+CPP_HANDED = re.compile(
+    r"(?:setProperty\(\s*" + DRAWN_KEY + r"\s*,"  # dialog->setProperty("title", X)
+    r"|\{\s*" + DRAWN_KEY + r"\s*,"  # {QStringLiteral("title"), X} in a map
+    r"|\.insert\(\s*" + DRAWN_KEY + r"\s*,)"  # map.insert("title", X)
+)
+CPP_FIXED = re.compile(r'^(?:(?:QStringLiteral|QLatin1String|tr)\(\s*"(?:[^"\\]|\\.)*"\s*\)|"(?:[^"\\]|\\.)*"(?:_qs|_s)?)$')
+
+
+def cpp_value(text, start):
+    """The C++ expression from start to the ',' or closing bracket that ends it."""
+    depth, i = 0, start
+    while i < len(text):
+        c = text[i]
+        if c == '"':
+            i += 1
+            while i < len(text) and text[i] != '"':
+                i += 2 if text[i] == "\\" else 1
+        elif c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif c == "," and depth == 0:
+            break
+        i += 1
+    return text[start:i].strip()
+
+
+def cpp_problems(root):
+    """C++ that hands data to a text Qt's own dialog draws without making it plain."""
+    found = []
+    for path in sorted(p for p in (root / "src").rglob("*") if p.suffix in (".cpp", ".h")):
+        text = path.read_text(encoding="utf-8")
+        if not CPP_OPENS_DIALOG.search(text):
+            continue
+        rel = path.relative_to(root)
+        for m in CPP_HANDED.finditer(text):
+            key = next(g for g in m.groups() if g)
+            value = cpp_value(text, m.end())
+            line = text.count("\n", 0, m.start()) + 1
+            if ALLOW.search(text.split("\n")[line - 1]):
+                continue
+            if not (CPP_FIXED.match(value) or value.startswith("plainDialogText(")):
+                found.append(f"{rel}:{line}: the dialog's {key} is handed {value} without plainDialogText()")
     return found
 
 

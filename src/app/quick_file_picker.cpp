@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWindow>
 
@@ -37,6 +38,17 @@ QString openFolder(const OpenFileRequest& request)
         request.startIn == OpenFileRequest::Start::Pictures ? QStandardPaths::PicturesLocation
                                                             : QStandardPaths::DocumentsLocation);
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+// A text of ours that Qt's own dialog draws (its title, a message). Qt's dialogs guess the format
+// of what they draw, so a name typed as markup (`<img src="http://…">`) would be drawn as markup and
+// its picture fetched: a text that would be taken for markup goes as markup of its own that draws
+// exactly its characters.
+QString plainDialogText(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<span>") + text.toHtmlEscaped() + QStringLiteral("</span>");
 }
 
 } // namespace
@@ -85,7 +97,7 @@ QuickFilePicker::QuickFilePicker(QQmlEngine* engine, QWindow* window) : m_engine
 
 QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileRequest request)
 {
-    QVariantMap properties{{QStringLiteral("title"), request.title}};
+    QVariantMap properties{{QStringLiteral("title"), plainDialogText(request.title)}};
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
     properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(openFolder(request)));
@@ -97,7 +109,7 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickOpenFile(OpenFileReques
 
 QCoro::Task<std::optional<QStringList>> QuickFilePicker::pickOpenFiles(OpenFileRequest request)
 {
-    QVariantMap properties{{QStringLiteral("title"), request.title},
+    QVariantMap properties{{QStringLiteral("title"), plainDialogText(request.title)},
                            {QStringLiteral("fileMode"), 1}}; // FileDialog.OpenFiles
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
@@ -115,7 +127,7 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickSaveFile(SaveFileReques
     for (const QString& extension : request.extensions)
         filters.append(QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
     QVariantMap properties{
-        {QStringLiteral("title"), request.title},
+        {QStringLiteral("title"), plainDialogText(request.title)},
         {QStringLiteral("fileMode"), 2}, // FileDialog.SaveFile
         // Qt Quick's own dialog accepts with "Open" in every mode unless told otherwise.
         {QStringLiteral("acceptLabel"), texts.saveCaps()},

@@ -8,10 +8,14 @@
 #include "platform/environment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QTimer>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPageWork, "korvalinde.page")
 
@@ -135,7 +139,9 @@ void PageState::readEnded(bool done)
 
 void PageState::showNotice(const QString& text, int ms)
 {
-    emit notice(text, ms);
+    // A page's own word on a save just made under another name says that name too.
+    const QString savedAs = std::exchange(m_savedAs, QString());
+    emit notice(savedAs.isEmpty() || text.contains(savedAs) ? text : text + QLatin1Char(' ') + savedAs, ms);
 }
 
 void PageState::holdBusy()
@@ -195,22 +201,37 @@ QCoro::Task<std::optional<QString>> PageState::askForPath(QString title, QString
     co_return path;
 }
 
-QCoro::Task<std::optional<QString>> PageState::askAndWrite(QString title, QString suggestedName,
-                                                           QString extension, QByteArray bytes)
+QCoro::Task<std::optional<PageState::WrittenDocument>>
+PageState::askAndWrite(QString title, QString suggestedName, QString extension, QByteArray bytes)
 {
     const std::optional<QString> path = co_await askForPath(title, suggestedName, extension);
     if (!path)
         co_return std::nullopt;
     const QString written = co_await writeDocumentFileInBackground(*path, bytes);
-    co_return QDir::toNativeSeparators(written);
+    co_return WrittenDocument{QDir::toNativeSeparators(*path), QDir::toNativeSeparators(written)};
 }
 
-QCoro::Task<std::optional<QString>> PageState::askAndWrite(QString title, QString suggestedName,
-                                                           QString extension, DocumentOnDisk document)
+QCoro::Task<std::optional<PageState::WrittenDocument>>
+PageState::askAndWrite(QString title, QString suggestedName, QString extension, DocumentOnDisk document)
 {
     const std::optional<QString> path = co_await askForPath(title, suggestedName, extension);
     if (!path)
         co_return std::nullopt;
     const QString written = co_await writeDocumentFileInBackground(*path, std::move(document));
-    co_return QDir::toNativeSeparators(written);
+    co_return WrittenDocument{QDir::toNativeSeparators(*path), QDir::toNativeSeparators(written)};
+}
+
+void PageState::tellSaved(const QString& saved, const WrittenDocument& written)
+{
+    const bool namesPath = saved.contains(QLatin1String("%1"));
+    const QString told = namesPath ? saved.arg(written.path) : saved;
+    if (written.path == written.chosen || namesPath) {
+        if (!told.isEmpty())
+            showNotice(told);
+        return;
+    }
+    const QString savedAs = stringsOf().documentSavedAs().arg(QFileInfo(written.path).fileName());
+    showNotice(told.isEmpty() ? savedAs : told + QLatin1Char(' ') + savedAs);
+    m_savedAs = savedAs;
+    QTimer::singleShot(0, this, [this] { m_savedAs.clear(); });
 }

@@ -213,7 +213,8 @@ protected:
 
     // The words of saving a document the page made (a PDF unless told otherwise): the save
     // dialog's title, suggested file name and allowed extension, and the notices of the outcome
-    // ("%1" takes the path written, or the failure's text).
+    // ("%1" takes the path written, or the failure's text). A save under another name than the
+    // one chosen (the chosen file could not be written) adds the file's name to the notice.
     struct DocumentSave {
         QString title;
         QString suggestedName;
@@ -230,7 +231,7 @@ protected:
     template <typename Build>
     QCoro::Task<std::optional<QString>> saveDocument(DocumentSave words, const Build& build)
     {
-        std::optional<QString> written;
+        std::optional<WrittenDocument> written;
         // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
         const PageWork how{.asNotice = !words.failedAsError, .failure = words.failed, .keepError = true};
         const auto writing = [&]() -> QCoro::Task<void> {
@@ -242,9 +243,10 @@ protected:
         const bool done = co_await work(writing, how);
         if (!done)
             co_return std::nullopt;
-        if (written && !words.saved.isEmpty())
-            showNotice(words.saved.arg(*written));
-        co_return written;
+        if (!written)
+            co_return std::nullopt;
+        tellSaved(words.saved, *written);
+        co_return written->path;
     }
     template <typename Build> QCoro::Task<std::optional<QString>> savePdf(PdfSave words, const Build& build)
     {
@@ -252,11 +254,22 @@ protected:
     }
 
 private:
+    // Where a document was saved: the path chosen and the one written, another when the chosen
+    // file could not be written (DocumentFileWriter's second attempt); native separators.
+    struct WrittenDocument {
+        QString chosen;
+        QString path;
+    };
     // Asks for the path, then writes the bytes there on a worker thread; none when cancelled.
-    static QCoro::Task<std::optional<QString>> askAndWrite(QString title, QString suggestedName,
-                                                           QString extension, QByteArray bytes);
-    static QCoro::Task<std::optional<QString>> askAndWrite(QString title, QString suggestedName,
-                                                           QString extension, DocumentOnDisk document);
+    static QCoro::Task<std::optional<WrittenDocument>> askAndWrite(QString title, QString suggestedName,
+                                                                   QString extension, QByteArray bytes);
+    static QCoro::Task<std::optional<WrittenDocument>>
+    askAndWrite(QString title, QString suggestedName, QString extension, DocumentOnDisk document);
+    // Tells a save: the page's sentence ("%1" the path written) and, for a save under another
+    // name than the one chosen, a sentence naming the file, unless the page's names the path. A
+    // page that tells its own success once the save returns (in the same turn) gets that sentence
+    // after its own.
+    void tellSaved(const QString& saved, const WrittenDocument& written);
     static QCoro::Task<std::optional<QString>> askForPath(QString title, QString suggestedName,
                                                           QString extension);
     void startRunning();
@@ -274,6 +287,7 @@ private:
     quint64 m_read = 0;             // the newest read's mark; a change of choice moves it on too
     std::optional<quint64> m_shown; // the choice the shown data was read for; none before a read
     QString m_error;
+    QString m_savedAs; // the sentence naming a renamed save, for the page's own notice of it
     // The error as it was set, before translation: what the next language reads it from.
     QString m_errorSource;
 };

@@ -30,9 +30,8 @@ void logTlsFailures(QNetworkAccessManager* network)
                              faults << e.errorString();
                          const QUrl url = reply->url();
                          qCWarning(lcNet).noquote() << QStringLiteral("TLS failure with %1:%2: %3")
-                                                           .arg(url.host())
-                                                           .arg(url.port(443))
-                                                           .arg(faults.join(QStringLiteral("; ")));
+                                                           .arg(url.host(), QString::number(url.port(443)),
+                                                                faults.join(QStringLiteral("; ")));
                      });
 }
 

@@ -4,10 +4,12 @@
 #include "core/localization/app_locale_controller.h"
 #include "support/coro.h"
 #include "support/qml_harness.h"
+#include "support/qml_typed_markup.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QStandardPaths>
@@ -49,6 +51,20 @@ void visibleTexts(QQuickItem* item, QStringList& texts)
         texts << item->property("text").toString();
     for (QQuickItem* child : item->childItems())
         visibleTexts(child, texts);
+}
+
+// The first visible text item under an item whose text holds `part`.
+QQuickItem* visibleTextHolding(QQuickItem* item, const QString& part)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickText") && item->property("text").toString().contains(part))
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = visibleTextHolding(child, part))
+            return found;
+    }
+    return nullptr;
 }
 
 struct QuickFilePickerTest : ::testing::Test {
@@ -201,4 +217,29 @@ TEST_F(QuickFilePickerTest, InSpanishTheDialogsOwnTextsAreSpanish)
         QMetaObject::invokeMethod(shown, "reject");
         ASSERT_TRUE(qml.waitFor([&] { return answer.has_value() && dialog() == nullptr; }));
     }
+}
+
+// Qt's dialog guesses the format of its title: a title holding a name typed as markup is drawn as
+// the characters typed, neither in bold with a picture nor fetching that picture.
+TEST_F(QuickFilePickerTest, ATitleTypedAsMarkupIsDrawnAsTyped)
+{
+    MarkupBait bait;
+    const QString title = QStringLiteral("Save ") + bait.text() + QStringLiteral(" weekly task plan");
+    SaveFileRequest request;
+    request.title = title;
+    request.suggestedName = QStringLiteral("Plan.pdf");
+    request.extensions = {QStringLiteral("pdf")};
+    request.folder = env.dir();
+    pickSaveInto(*picker, request, answer);
+    QQuickItem* header = nullptr;
+    ASSERT_TRUE(qml.waitFor([&] {
+        header = visibleTextHolding(qml.window()->contentItem(), QStringLiteral("Ann"));
+        return header != nullptr;
+    }));
+    qml.settle();
+    const qreal typedWidth = QFontMetricsF(header->property("font").value<QFont>()).horizontalAdvance(title);
+    EXPECT_GE(header->implicitWidth(), 0.9 * typedWidth) << header->property("text").toString().toStdString();
+    EXPECT_FALSE(bait.fetched());
+    QMetaObject::invokeMethod(dialog(), "reject");
+    ASSERT_TRUE(qml.waitFor([&] { return answer.has_value(); }));
 }

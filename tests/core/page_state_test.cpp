@@ -48,13 +48,14 @@ public:
     {
         co_return co_await work(fn, how);
     }
-    template <typename Build> QCoro::Task<std::optional<QString>> pdf(const Build& build)
+    template <typename Build>
+    QCoro::Task<std::optional<QString>> pdf(const Build& build, const char* saved = "PDF saved: %1")
     {
         // Texts made at run time, as a page's translated ones are: they own their memory. Named
         // before the co_await, as g++ 12 wants.
         PdfSave words{.title = QString::fromUtf8("Save report"),
                       .suggestedName = QString::fromUtf8("Report.pdf"),
-                      .saved = QString::fromUtf8("PDF saved: %1"),
+                      .saved = QString::fromUtf8(saved),
                       .failed = QString::fromUtf8("PDF could not be saved: %1")};
         co_return co_await savePdf(std::move(words), build);
     }
@@ -64,6 +65,7 @@ public:
         co_return co_await savePdf(std::move(words), build);
     }
     void release() { releaseBusy(); }
+    void tell(const QString& text) { showNotice(text); }
     void showError(const QString& text) { setError(text); }
     template <typename Fn> QCoro::Task<std::optional<int>> read(const Fn& fn, bool busy)
     {
@@ -427,6 +429,37 @@ TEST_F(SavePdf, WritesWhereTheUserChoseAndSaysSo)
     EXPECT_EQ(fake.saveRequests()[0].extensions, QStringList{u"pdf"_qs});
     EXPECT_EQ(seen.notices, QStringList{u"PDF saved: "_qs + QDir::toNativeSeparators(path)});
     EXPECT_EQ(seen.busy, OnOff);
+}
+
+// A chosen file that cannot be written (here a folder of that name) is saved once more beside it
+// under "_2.pdf", and the notice names that file, unless the page's sentence names the path itself.
+TEST_F(SavePdf, ASaveUnderAnotherNameSaysWhichFile)
+{
+    const QString path = QDir(env.dir()).filePath(u"out.pdf"_qs);
+    ASSERT_TRUE(QDir().mkpath(path));
+    const QString second = QDir::toNativeSeparators(QDir(env.dir()).filePath(u"out_2.pdf"_qs));
+    const QString why = u"It was saved as out_2.pdf, since the file chosen could not be written."_qs;
+    const struct {
+        const char* saved;
+        const char* ownNotice; // the page's own word once the save returned
+        QStringList notices;
+    } cases[] = {
+        {"Report saved as PDF.", nullptr, {u"Report saved as PDF. "_qs + why}},
+        {"", nullptr, {why}},
+        {"", "Report saved as PDF.", {why, u"Report saved as PDF. "_qs + why}},
+        {"PDF saved: %1", nullptr, {u"PDF saved: "_qs + second}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        picker(path);
+        Seen told;
+        Page page(told);
+        EXPECT_EQ(runTask(page.pdf([] { return document(); }, c.saved)), second);
+        if (c.ownNotice)
+            page.tell(QString::fromUtf8(c.ownNotice));
+        EXPECT_TRUE(QFile::exists(second));
+        EXPECT_EQ(told.notices, c.notices);
+    }
 }
 
 TEST_F(SavePdf, ACancelledOrEmptyAnswerWritesNothingAndSaysNothing)

@@ -89,5 +89,31 @@ class KitComponents(unittest.TestCase):
         self.assertNotEqual(problems("Item {}", kit), [])
 
 
+class QtDialogs(unittest.TestCase):
+    PICKER = 'const char* Qml = "import QtQuick.Dialogs\\nFileDialog {}";\n'
+
+    def test_cpp_hands_a_qt_dialog_data_only_made_plain(self):
+        cases = [
+            ("a title in a property map", '{QStringLiteral("title"), request.title}', False),
+            ("a title set on the dialog", 'dialog->setProperty("title", name);', False),
+            ("a message inserted", 'properties.insert(QStringLiteral("text"), error);', False),
+            ("a title made plain", '{QStringLiteral("title"), plainDialogText(request.title)}', True),
+            ("a literal title", 'dialog->setProperty("title", QStringLiteral("Choose a file"));', True),
+            ("another property", '{QStringLiteral("currentFolder"), folder}', True),
+        ]
+        for what, code, passes in cases:
+            with self.subTest(what):
+                found = problems("Item {}", {"src/app/picker.cpp": self.PICKER + code + "\n"})
+                self.assertEqual(found == [], passes, found)
+
+    def test_cpp_that_opens_no_qt_dialog_may_name_titles(self):
+        self.assertEqual(problems("Item {}", {"src/core/cards.cpp": '{QStringLiteral("title"), row.name}\n'}), [])
+
+    def test_a_qt_dialog_in_qml_is_given_fixed_texts(self):
+        self.assertNotEqual(problems("Item {\n    FileDialog { title: porter.name }\n}"), [])
+        self.assertNotEqual(problems("Item {\n    MessageDialog { informativeText: error }\n}"), [])
+        self.assertEqual(problems("Item {\n    FileDialog { title: AppText.choosePhoto }\n}"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

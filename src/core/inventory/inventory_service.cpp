@@ -365,9 +365,7 @@ QCoro::Task<QString> InventoryService::copyPhoto(QString itemId, QString sourceP
 QCoro::Task<std::optional<QString>> InventoryService::downloadPhoto(QString itemId, QString url)
 {
     const QUrl address(url, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        address.host().isEmpty())
+    if (!isWebAddress(address))
         co_return std::nullopt;
     try {
         QNetworkRequest request(address);

@@ -73,3 +73,10 @@ QCoro::Task<TimedGetReply> timedGet(QNetworkRequest request, std::chrono::millis
         answer.contentType = type.toString();
     co_return answer;
 }
+
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}

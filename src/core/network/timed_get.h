@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,3 +38,7 @@ struct TimedGetReply {
 // when the awaiting caller goes first.
 QCoro::Task<TimedGetReply> timedGet(QNetworkRequest request, std::chrono::milliseconds limit,
                                     qint64 maxBytes = 0);
+
+// Whether an address from outside (a product database's picture) may be fetched: http or https
+// with a host, never a local file or another scheme.
+bool isWebAddress(const QUrl& url);

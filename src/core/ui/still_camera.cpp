@@ -9,6 +9,7 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <utility>
 
 StillCamera::StillCamera(QObject* parent) : QObject(parent) {}
 
@@ -84,7 +85,9 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
     if (!self)
         co_return std::nullopt;
     std::unique_ptr<CameraSession> closing = std::move(m_session);
+    const Notice tell = std::move(m_notice);
     m_notice = {};
+    const std::optional<QString> endedBy = std::exchange(m_endedBy, std::nullopt);
     m_busy = false;
     if (closing) {
         closing->disconnect(this);
@@ -96,6 +99,8 @@ QCoro::Task<std::optional<QString>> StillCamera::take(CameraPreset preset, Words
         // Not deleted here: this may run inside the session's own call that gave the picture.
         closing.release()->deleteLater();
     }
+    if (endedBy && tell)
+        tell(*endedBy);
     if (path.isEmpty())
         co_return std::nullopt;
     co_return path;
@@ -122,8 +127,14 @@ QCoro::Task<void> StillCamera::runCapture()
     if (!self || m_session.get() != session)
         co_return;
     if (failure) {
-        if (m_notice)
-            m_notice(m_words.pictureFailed.arg(withoutExceptionWord(*failure)));
+        const QString told = m_words.pictureFailed.arg(withoutExceptionWord(*failure));
+        if (m_failedPictureEnds && m_waiting) {
+            m_endedBy = told;
+            m_waiting = false;
+            emit finished(QString());
+        } else if (m_notice) {
+            m_notice(told);
+        }
         co_return;
     }
     if (m_waiting) {

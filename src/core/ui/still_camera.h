@@ -53,6 +53,11 @@ public:
     QCoro::Task<std::optional<QString>> take(CameraPreset preset, Words words, Notice notice,
                                              StillWanted stillWanted);
 
+    // A picture that fails ends the photo: the camera is let go, then the notice is told and the
+    // wait gives nothing. Otherwise (the default) the notice is told and the dialog stays for
+    // another try.
+    void setFailedPictureEndsThePhoto(bool ends) { m_failedPictureEnds = ends; }
+
     // The dialog's buttons. CANCEL while the camera is starting gives nothing once it is open.
     Q_INVOKABLE void capture();
     Q_INVOKABLE void cancel();
@@ -80,6 +85,8 @@ private:
     bool m_starting = false;
     bool m_cancelledStarting = false;
     bool m_waiting = false; // the dialog shows; its outcome is told once
+    bool m_failedPictureEnds = false;
+    std::optional<QString> m_endedBy; // the failed picture's notice, told once the camera is let go
     Words m_words;
     Notice m_notice;
 };

@@ -15,17 +15,10 @@ Rectangle {
     readonly property alias pageState: dash
     // The directory's sync card, handed over by the shell (the directory is another module).
     property Component directorySyncCard: null
-    // What answers `refusalOf(module)`: the shell's sentence for a module the user's level cannot
-    // open, empty for one it opens. None: every module opens.
-    property var moduleGate: null
-
-    // A link to a module this user cannot open says why instead of reopening the dashboard.
+    // Every link replaces the shell with a new one at its module; a module the user's level does
+    // not allow opens the level's first module instead, and that shell says why.
     function openModule(module) {
-        const refusal = page.moduleGate ? page.moduleGate.refusalOf(module) : ""
-        if (refusal !== "")
-            dashboardNotice.show(refusal, 5000)
-        else
-            dash.openModule(module)
+        dash.openModule(module)
     }
     // The list's width decides the layout.
     readonly property real listWidth: list.width
@@ -315,8 +308,6 @@ Rectangle {
     AppNoticeBar {
         id: dashboardNotice
         objectName: "dashboardNotice"
-        // It stands over the quick tiles whose refusals it tells: a click there is for the tile.
-        dismissOnClick: false
     }
 
     PullToRefresh {

@@ -84,6 +84,20 @@ Rectangle {
         sourceComponent: root.wide ? wideFrame : narrowFrame
     }
 
+    // A dashboard link to a module the level does not allow opened this shell at the level's
+    // first module: it says why.
+    AppNoticeBar {
+        id: shellNotice
+        objectName: "shellNotice"
+    }
+    Connections {
+        target: homeState
+        function onLevelChanged() {
+            if (homeState.linkNotice !== "")
+                shellNotice.show(homeState.linkNotice, 5000)
+        }
+    }
+
     // "Discard the unsaved inspection?" before a way out drops what was typed.
     Connections {
         target: LeaveGuard
@@ -173,7 +187,7 @@ Rectangle {
     function pageFor(key) {
         const shell = { shell: homeState }
         const pages = {
-            "dashboard": ["ShellDashboardPage.qml", shell],
+            "dashboard": ["ShellDashboardPage.qml", {}],
             "residents": ["../Residents/ResidentDirectoryPage.qml", {}],
             "buildings": ["ShellBuildingsPage.qml", shell],
             "inspections": ["../Inspections/InspectionsPage.qml", {}],

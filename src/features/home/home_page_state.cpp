@@ -79,6 +79,8 @@ void HomePageState::applyLevel(AppAccessLevel level)
     m_level = level;
     const int corrected = ShellModules::correctedIndex(level, m_index);
     const bool moved = corrected != m_index;
+    if (moved && RootApp::current()->shellFromDashboard())
+        m_linkNotice = ShellModules::refusal(level, m_index, stringsOf());
     m_index = corrected;
     emit levelChanged();
     if (moved) {
@@ -121,11 +123,6 @@ void HomePageState::leaveThen(std::function<void()> then)
         if (self)
             then();
     });
-}
-
-QString HomePageState::refusalOf(int index) const
-{
-    return m_level ? ShellModules::refusal(*m_level, index, stringsOf()) : QString();
 }
 
 void HomePageState::select(int index)

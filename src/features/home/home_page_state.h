@@ -41,6 +41,7 @@ class HomePageState : public PageState, public QQmlParserStatus {
     Q_PROPERTY(QString icon READ icon NOTIFY pageChanged)
     Q_PROPERTY(QVariantList allowedIndices READ allowedIndicesVariant NOTIFY levelChanged)
     Q_PROPERTY(QString levelLabel READ levelLabel NOTIFY levelChanged)
+    Q_PROPERTY(QString linkNotice READ linkNotice NOTIFY levelChanged)
     Q_PROPERTY(bool isManager READ isManager NOTIFY levelChanged)
     Q_PROPERTY(bool staffMode READ staffMode NOTIFY levelChanged)
     Q_PROPERTY(bool isResident READ isResident NOTIFY levelChanged)
@@ -95,9 +96,9 @@ public:
     QStringList drawerTitles() const;
     StaffPresenceService* presence() const { return m_presence.get(); }
 
-    // Why a link to the module leads nowhere for this user, empty when it opens (or while the
-    // level is not known).
-    Q_INVOKABLE QString refusalOf(int index) const;
+    // Why a dashboard link opened this shell at the level's first module rather than at the one
+    // it asked for; empty otherwise.
+    QString linkNotice() const { return m_linkNotice; }
     // The frame's module choice: ignored unless the level sees the module. Leaving a page with
     // unsaved input asks first (here and for the other ways to another page below).
     Q_INVOKABLE void select(int index);
@@ -155,6 +156,7 @@ private:
 
     int m_initialIndex = 0;
     int m_index = 0;
+    QString m_linkNotice;
     bool m_opened = false;
     std::optional<AppAccessLevel> m_level;
     bool m_parkingOpen = false;

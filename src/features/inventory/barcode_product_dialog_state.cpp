@@ -81,12 +81,19 @@ QCoro::Task<void> BarcodeProductDialogState::runLoadPicture()
 {
     if (m_pictureAsked || !m_result || !m_result->imageUrl)
         co_return;
+    // Only a web picture: the address comes from a product database.
+    const QUrl url(*m_result->imageUrl, QUrl::StrictMode);
+    if (!isWebAddress(url)) {
+        m_pictureAsked = true;
+        m_picture = photoPicture();
+        emit pictureChanged();
+        co_return;
+    }
     m_pictureAsked = true;
     m_pictureLoading = true;
     m_picture.clear();
     emit pictureChanged();
     QPointer<BarcodeProductDialogState> self(this);
-    const QUrl url(*m_result->imageUrl);
     const TimedGetReply reply =
         co_await timedGet(QNetworkRequest(url), PictureTimeout, BarcodeProductService::PictureMaxBytes);
     if (!self)

@@ -52,8 +52,12 @@ QCoro::Task<void> InventoryCenterPageState::scanAndAddCleaningProduct()
                 co_return;
             if (taken)
                 photo = co_await InventoryService::instance().copyPhoto(id, *taken);
-            if (self)
-                m_pendingPhoto = photo;
+            // The page may have closed during the copy: its copy of the photo goes with it.
+            if (!self || !m_shown) {
+                deleteTemporaryPhoto(photo);
+                co_return;
+            }
+            m_pendingPhoto = photo;
         }
         const std::optional<ScannedInventoryDraft> draft =
             co_await showBarcodeProductDialog(result, code, photo);

@@ -33,6 +33,8 @@ QVariantMap parkingDateMap(const QDate& d)
 ParkingDocumentsPanelState::ParkingDocumentsPanelState(ParkingGarageManagerPageState& page)
     : ParkingPanelState(page)
 {
+    // A document photo that cannot be taken ends the photo step with the camera let go.
+    m_camera.setFailedPictureEndsThePhoto(true);
 }
 
 ParkingDocumentsPanelState::~ParkingDocumentsPanelState() = default;

@@ -154,9 +154,10 @@ QCoro::Task<BackendResponse> BackendHttp::sendRaw(BackendRequest request, QStrin
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() == 0) {
+        // One pass: a path's escapes ("%2C") are no places to fill.
         qCWarning(lcBackend).noquote() << QStringLiteral("%1 failed: %2 (%3 ms)")
-                                              .arg(callOf(request), networkErrorName(reply->error()))
-                                              .arg(elapsed.elapsed());
+                                              .arg(callOf(request), networkErrorName(reply->error()),
+                                                   QString::number(elapsed.elapsed()));
         throw BackendError(0, QStringLiteral("network"), networkErrorName(reply->error()),
                            reply->errorString());
     }

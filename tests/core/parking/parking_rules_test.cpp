@@ -106,7 +106,13 @@ TEST_F(ParkingRulesTest, PathsNamesAndDaysHaveTheirStoredForms)
     EXPECT_EQ(ParkingRules::swatchOf(QStringLiteral("Tan")), QColor("#B99A68"));
     EXPECT_EQ(ParkingRules::swatchOf(QStringLiteral("Purple")), QColor("#64748B"));
     EXPECT_EQ(ParkingRules::swatchOf(QString()), QColor("#64748B"));
-    EXPECT_EQ(ParkingRules::vehicleColors().size(), 9);
+    // The colour choice offers the nine colours in this order, each with its swatch.
+    const QStringList nine{"Black #252a31", "White #f4f6f8", "Silver #aeb8c2", "Gray #626d78", "Red #c7393f",
+                           "Blue #2474c8",  "Green #32845b", "Tan #b99a68",    "Other #8056b3"};
+    QStringList offered;
+    for (const ParkingRules::VehicleColor& c : ParkingRules::vehicleColors())
+        offered.append(c.name + QLatin1Char(' ') + ParkingRules::swatchOf(c.name).name());
+    EXPECT_EQ(offered, nine);
 }
 
 TEST_F(ParkingRulesTest, OnlyTheWhiteCarOfTheNineGetsADarkIconOnThePlan)
@@ -121,9 +127,12 @@ TEST_F(ParkingRulesTest, OnlyTheWhiteCarOfTheNineGetsADarkIconOnThePlan)
     for (const QString& name : {QString(), QStringLiteral("white"), QStringLiteral("Purple")})
         EXPECT_EQ(ParkingRules::planSwatchOf(name), QColor(0x7C, 0x87, 0x93)) << name.toStdString();
     EXPECT_FALSE(ParkingRules::wantsDarkIcon(QColor(0x7C, 0x87, 0x93)));
-    // The threshold sits above 0.62: white is 1, black 0.
-    EXPECT_DOUBLE_EQ(ParkingRules::relativeLuminance(Qt::white), 1.0);
-    EXPECT_DOUBLE_EQ(ParkingRules::relativeLuminance(Qt::black), 0.0);
+    // Relative luminance as WCAG defines it (its published values for pure red and mid grey), and
+    // the threshold above 0.62: #CCCCCC (0.604) keeps a white icon, #D0D0D0 (0.631) a dark one.
+    EXPECT_NEAR(ParkingRules::relativeLuminance(QColor("#FF0000")), 0.2126, 1e-4);
+    EXPECT_NEAR(ParkingRules::relativeLuminance(QColor("#808080")), 0.2159, 1e-4);
+    EXPECT_FALSE(ParkingRules::wantsDarkIcon(QColor("#CCCCCC")));
+    EXPECT_TRUE(ParkingRules::wantsDarkIcon(QColor("#D0D0D0")));
 }
 
 TEST_F(ParkingRulesTest, APlansFractionsAreNumbersOnlyAndItsRatioComesFromTheDecodedPicture)

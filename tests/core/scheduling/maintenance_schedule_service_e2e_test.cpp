@@ -309,10 +309,18 @@ TEST_F(ScheduleStoreE2eTest, APictureIsStoredUnderItsExtensionAndListedWithItsLi
 TEST(ScheduleStoreOffline, TheWorkFailsWithItsSentence)
 {
     TestEnv env;
-    for (const QString& sentence :
-         {Service::RosterNotConnected, Service::SchedulesNotConnected, Service::NotConnected})
-        EXPECT_EQ(failureOf([&] { runTask(CloudTenancy::current(AppError::generic(sentence))); }),
-                  "Exception: " + sentence);
+    const struct {
+        const QString& sentence;
+        const char* shown;
+    } cases[] = {
+        {Service::RosterNotConnected, "Exception: Connect to the company cloud to load scheduled staff."},
+        {Service::SchedulesNotConnected, "Exception: Connect to the company cloud to load staff schedules."},
+        {Service::NotConnected,
+         "Exception: Cloud authentication is required for Maintenance Staff Schedule."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf([&] { runTask(CloudTenancy::current(AppError::generic(c.sentence))); }),
+                  QString::fromUtf8(c.shown));
 }
 
 // Signed out the work is handed no organization, and each operation words that.

@@ -66,7 +66,7 @@ TEST(PorterStoreOffline, TheWorkNamesTheCloud)
 {
     TestEnv env;
     EXPECT_EQ(porterFailure(CloudTenancy::current(AppError::generic(Porters::NotConnected))),
-              "Exception: " + Porters::NotConnected);
+              "Exception: Connect to the company cloud to manage recurring porter tasks.");
 }
 
 TEST_F(PorterStoreE2eTest, StartTimesMustBeHalfHoursFromSixToTen)

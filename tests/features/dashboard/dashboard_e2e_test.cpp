@@ -7,6 +7,7 @@
 #include "core/directory/resident_test_support.h"
 #include "core/saas/tenant/tenant_session.h"
 #include "features/dashboard/dashboard_page_state.h"
+#include "features/home/dashboard_link_walk.h"
 #include "features/home/home_page_state.h"
 #include "support/event_wait.h"
 
@@ -118,19 +119,32 @@ TEST_F(DashboardE2eTest, AResidentWaitingForItsPushIsKept)
     EXPECT_TRUE(runTask(DirectorySyncService().isPending(QStringLiteral("l2"))));
 }
 
-// A maintenance member who follows the OCCUPIED link gets the shell at its first module, the
-// dashboard, since the directory is not theirs.
+// A maintenance member who taps OCCUPIED on the dashboard gets a new shell at the level's first
+// module, the dashboard again, since the directory is not theirs; that shell says why. In both
+// languages.
 TEST_F(DashboardE2eTest, OccupiedTakesMaintenanceStaffBackToTheDashboard)
 {
-    const WorkspaceUser maintenance = ws.addMember(workspace, QStringLiteral("maintenance_staff"));
-    signIn(maintenance);
-    DashboardPageState page;
-    runTask(page.load());
-    page.openModule(1);
-    EXPECT_EQ(RootApp::current()->shellModule(), 1);
-    HomePageState shell;
-    shell.setInitialIndex(RootApp::current()->shellModule());
-    shell.open();
-    ASSERT_TRUE(waitUntil([&] { return shell.ready(); }, 15000));
-    EXPECT_EQ(shell.index(), 0);
+    signIn(ws.addMember(workspace, QStringLiteral("maintenance_staff")));
+    const struct {
+        const char* language;
+        const char* notice;
+    } languages[] = {{"en", "Your access level does not include Resident Directory."},
+                     {"es", "Su nivel de acceso no incluye Directorio de Residentes."}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        const std::unique_ptr<QmlHarness> qml = windowAtTheDashboard(l.language);
+        ASSERT_NE(qml, nullptr);
+        const QPointer<QObject> first = qml->findObject(QStringLiteral("homeShell"));
+        ASSERT_TRUE(qml->click(QStringLiteral("metricOccupied")));
+        ASSERT_TRUE(qml->waitFor([&] {
+            return shellThatReplaced(*qml, first, 0) && shellNotice(*qml) == QString::fromUtf8(l.notice);
+        })) << "notice: "
+            << shellNotice(*qml).toStdString();
+        EXPECT_EQ(RootApp::current()->shellModule(), 1); // the directory was asked for
+        qml->settle();
+        EXPECT_FALSE(qml->screenshot(QStringLiteral("dashboard_occupied_maintenance_%1.png")
+                                         .arg(QString::fromLatin1(l.language)))
+                         .isEmpty());
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -8,6 +8,7 @@
 #include "core/saas/tenant/tenant_session.h"
 #include "core/ui/leave_guard.h"
 #include "core/vendors/vendor_repository.h"
+#include "features/home/dashboard_link_walk.h"
 #include "features/home/home_page_state.h"
 #include "support/fake_app_lifecycle.h"
 #include "support/manual_timers.h"
@@ -362,8 +363,9 @@ TEST_F(HomeShellE2eTest, ScreenshotsOfTheFramesForEachKindOfUser)
     }
 }
 
-// On a front desk user's dashboard, every link to a module the level does not see says why and
-// leaves the dashboard as it is; a link to one it sees opens it. In both languages.
+// On a front desk user's dashboard, every link to a module the level does not see replaces the
+// shell with one at the level's first module, the dashboard, which says why; a link to a module
+// it sees opens it. In both languages.
 TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
 {
     signIn(ws.addMember(workspace, QStringLiteral("front_desk")));
@@ -371,87 +373,52 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
         const char* language;
         const char* buildings;
         const char* workOrders;
-        const char* inspections;
         const char* reports;
-        const char* settings;
     } languages[] = {
         {"en", "Your access level does not include Buildings & Apartments.",
-         "Your access level does not include Work Orders.", "Your access level does not include Inspections.",
-         "Your access level does not include Reports.", "Your access level does not include Settings."},
+         "Your access level does not include Work Orders.", "Your access level does not include Reports."},
         {"es", "Su nivel de acceso no incluye Edificios y Apartamentos.",
-         "Su nivel de acceso no incluye Órdenes de Trabajo.", "Su nivel de acceso no incluye Inspecciones.",
-         "Su nivel de acceso no incluye Informes.", "Su nivel de acceso no incluye Configuración."},
+         "Su nivel de acceso no incluye Órdenes de Trabajo.", "Su nivel de acceso no incluye Informes."},
     };
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
-        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(l.language)));
-        RootApp::current()->showShell(0);
-        QmlHarness qml(QSize(1280, 800));
-        ASSERT_NE(qml.load(QStringLiteral("HomePage"),
-                           {{QStringLiteral("width"), 1280}, {QStringLiteral("height"), 800}}),
-                  nullptr);
-        ASSERT_TRUE(qml.waitFor([&] {
-            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
-            return list && list->isVisible();
-        }));
-        // Scrolled, as far as the list goes, to stand in the middle of it.
-        const auto bringIntoView = [&](const QString& name) {
-            QQuickItem* list = qml.find(QStringLiteral("dashboardList"));
-            QQuickItem* control = qml.find(name);
-            ASSERT_NE(control, nullptr);
-            auto* content = list->property("contentItem").value<QQuickItem*>();
-            const qreal middle = control->mapToItem(content, QPointF(0, control->height() / 2)).y();
-            const qreal end = std::max(0.0, list->property("contentHeight").toReal() - list->height());
-            list->setProperty("contentY", std::clamp(middle - list->height() / 2, 0.0, end));
-            qml.settle();
-        };
+        const std::unique_ptr<QmlHarness> qml = windowAtTheDashboard(l.language);
+        ASSERT_NE(qml, nullptr);
         const struct {
             const char* control;
-            const char* refusal;
+            const char* notice;
         } links[] = {
-            {"viewBuildingsButton", l.buildings},     {"newRequestButton", l.workOrders},
-            {"metricApartments", l.buildings},        {"metricOpenOrders", l.workOrders},
-            {"metricInspections", l.inspections},     {"operationalMaintenanceButton", l.workOrders},
-            {"quickInspectionsTouch", l.inspections}, {"quickReportsTouch", l.reports},
-            {"quickBrandingTouch", l.settings},
+            {"viewBuildingsButton", l.buildings}, {"newRequestButton", l.workOrders},
+            {"metricApartments", l.buildings},    {"metricOpenOrders", l.workOrders},
+            {"quickReportsTouch", l.reports},
         };
         for (const auto& link : links) {
             SCOPED_TRACE(link.control);
-            bringIntoView(QString::fromLatin1(link.control));
-            ASSERT_TRUE(qml.click(QString::fromLatin1(link.control)));
-            ASSERT_TRUE(qml.waitFor([&] {
-                QQuickItem* notice = qml.find(QStringLiteral("dashboardNotice"));
-                return notice && notice->isVisible() &&
-                       notice->property("message").toString() == QString::fromUtf8(link.refusal);
-            })) <<
-                [&] {
-                    QQuickItem* notice = qml.find(QStringLiteral("dashboardNotice"));
-                    QQuickItem* control = qml.find(QString::fromLatin1(link.control));
-                    const QRectF n = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
-                    const QPointF c =
-                        control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
-                    return QStringLiteral("notice %1 '%2' at %3,%4 %5x%6; click at %7,%8")
-                        .arg(notice->isVisible())
-                        .arg(notice->property("message").toString())
-                        .arg(n.x())
-                        .arg(n.y())
-                        .arg(n.width())
-                        .arg(n.height())
-                        .arg(c.x())
-                        .arg(c.y())
-                        .toStdString();
-                }();
-            EXPECT_EQ(RootApp::current()->shellModule(), 0);
-            EXPECT_FALSE(RootApp::current()->shellFromDashboard());
+            if (QByteArray(link.control).startsWith("quick")) {
+                // The quick tiles close the page: scrolled into view first.
+                QQuickItem* list = qml->find(QStringLiteral("dashboardList"));
+                list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+                qml->settle();
+            }
+            const QPointer<QObject> before = qml->findObject(QStringLiteral("homeShell"));
+            ASSERT_TRUE(qml->click(QString::fromLatin1(link.control)));
+            ASSERT_TRUE(qml->waitFor([&] {
+                return shellThatReplaced(*qml, before, 0) &&
+                       shellNotice(*qml) == QString::fromUtf8(link.notice);
+            })) << "notice: "
+                << shellNotice(*qml).toStdString();
+            EXPECT_TRUE(RootApp::current()->shellFromDashboard());
         }
+        qml->settle();
         EXPECT_FALSE(
-            qml.screenshot(
+            qml->screenshot(
                    QStringLiteral("dashboard_frontdesk_refusal_%1.png").arg(QString::fromLatin1(l.language)))
                 .isEmpty());
-        // The front desk's own module opens.
-        bringIntoView(QStringLiteral("metricPackages"));
-        ASSERT_TRUE(qml.click(QStringLiteral("metricPackages")));
-        ASSERT_TRUE(qml.waitFor([] { return RootApp::current()->shellModule() == 6; }));
+        // The front desk's own module opens, with nothing to say.
+        const QPointer<QObject> before = qml->findObject(QStringLiteral("homeShell"));
+        ASSERT_TRUE(qml->click(QStringLiteral("metricPackages")));
+        ASSERT_TRUE(qml->waitFor([&] { return shellThatReplaced(*qml, before, 6) != nullptr; }));
+        EXPECT_EQ(shellNotice(*qml), QString());
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

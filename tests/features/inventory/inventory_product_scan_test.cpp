@@ -300,7 +300,8 @@ TEST_F(ProductScanTest, BarcodeScannedChecksTheNameBeforeTheQuantity)
 }
 
 // The picture shown is fetched once; one that cannot be loaded falls back to the photo taken,
-// else to none (the icon).
+// else to none (the icon). Only a web picture is fetched: a product database's address naming a
+// file here (or another scheme) is never read.
 TEST_F(ProductScanTest, BarcodeScannedShowsTheProductPictureElseThePhoto)
 {
     productWithPicture();
@@ -314,14 +315,23 @@ TEST_F(ProductScanTest, BarcodeScannedShowsTheProductPictureElseThePhoto)
         std::optional<QString> photo;
         QString shown; // "data", "photo" or ""
     };
+    const QString localFile = QUrl::fromLocalFile(path("photo.png")).toString();
     const QList<Case> cases{{"/front.png", std::nullopt, "data"},
                             {"/broken.png", path("photo.png"), "photo"},
                             {"/broken.png", std::nullopt, ""},
-                            {"", path("photo.png"), "photo"}};
+                            {"", path("photo.png"), "photo"},
+                            {localFile, std::nullopt, ""},
+                            {localFile, path("photo.png"), "photo"},
+                            {QStringLiteral("data:image/png;base64,") +
+                                 QString::fromLatin1(pngBytes(QImage(4, 4, QImage::Format_RGB32)).toBase64()),
+                             std::nullopt, ""}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.picturePath.left(60).toStdString());
         BarcodeProductResult result{.name = "X", .source = "Open Products Facts"};
-        if (!c.picturePath.isEmpty())
+        if (c.picturePath.startsWith(QLatin1Char('/')))
             result.imageUrl = products.origin() + c.picturePath;
+        else if (!c.picturePath.isEmpty())
+            result.imageUrl = c.picturePath;
         BarcodeProductDialogState form(result, Code, c.photo);
         runTask(form.runLoadPicture());
         runTask(form.runLoadPicture()); // once only

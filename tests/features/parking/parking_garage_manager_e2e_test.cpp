@@ -542,6 +542,28 @@ TEST_F(ParkingE2eTest, CameraProblemsSayWhyAndEveryWayOutReleasesTheCamera)
     runTask(page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), true));
     EXPECT_EQ(notices.last(), QStringLiteral("Camera could not be opened: Device busy"));
 
+    // Listing fails, or the picture does: the camera is let go, the notice says why and the upload
+    // stops, the dialog closed rather than left for another try.
+    cameras.clearFailures();
+    cameras.failListing(QStringLiteral("No video devices"));
+    runTask(page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), true));
+    EXPECT_EQ(notices.last(), QStringLiteral("Camera could not be opened: No video devices"));
+    cameras.clearFailures();
+    cameras.failCaptures(QStringLiteral("Sensor lost"));
+    answerPhoto(*page, true);
+    bool ended = false;
+    const auto uploading = [&]() -> QCoro::Task<void> {
+        co_await page->documentsPanel()->runUpload(a, QStringLiteral("insurance"), true);
+        ended = true;
+    };
+    uploading();
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 5000)) << "the dialog stayed open";
+    EXPECT_EQ(notices.last(), QStringLiteral("Camera could not be opened: Sensor lost"));
+    EXPECT_FALSE(page->documentsPanel()->camera()->isOpen());
+    EXPECT_EQ(cameras.liveSessions(), 0);
+    EXPECT_TRUE(ranges.isEmpty());
+    QObject::disconnect(page->documentsPanel()->camera(), &StillCamera::changed, page.get(), nullptr);
+
     // Cancelled in the dialog: released, nothing asked further.
     cameras.clearFailures();
     answerPhoto(*page, false);
@@ -556,7 +578,7 @@ TEST_F(ParkingE2eTest, CameraProblemsSayWhyAndEveryWayOutReleasesTheCamera)
     ASSERT_TRUE(waitUntil([&] { return cameras.heldOpens() == 1; }));
     page.reset();
     cameras.finishHeldOpens();
-    ASSERT_TRUE(waitUntil([&] { return cameras.releasedSessions() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return cameras.releasedSessions() == 3; }));
     EXPECT_EQ(cameras.liveSessions(), 0);
     EXPECT_TRUE(rows(Documents).isEmpty());
 }

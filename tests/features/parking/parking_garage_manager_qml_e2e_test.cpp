@@ -95,6 +95,27 @@ struct ParkingScreenE2eTest : DataE2eFixture, QmlPageTest {
         flick->setProperty("contentY", std::clamp<qreal>(y - 16, 0, most));
         qml->settle();
     }
+    // A camera named "Desk" whose preview is a plain brown picture.
+    bool addDeskCamera(FakeCameraService& cameras) const
+    {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(QColor(0x8D, 0x6E, 0x63));
+        const QString image = env.dir() + QStringLiteral("/view.png");
+        if (!picture.save(image))
+            return false;
+        cameras.addCamera(QStringLiteral("Desk"), image);
+        return true;
+    }
+    // The first document row's camera button that shows; null when none does.
+    QQuickItem* firstShownPhotoButton() const
+    {
+        for (QObject* button : qml->findAll(QStringLiteral("photoButton"))) {
+            auto* item = qobject_cast<QQuickItem*>(button);
+            if (item && item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
     QQuickItem* inside(const QString& card, const QString& name) const
     {
         for (QQuickItem* child : qml->find(card)->findChildren<QQuickItem*>()) {
@@ -261,11 +282,7 @@ TEST_F(ParkingScreenE2eTest, TheExpiryPickerAnswersTheUploadsQuestion)
 TEST_F(ParkingScreenE2eTest, ThePhotoButtonOpensTheCameraDialogAndItsCancelLetsTheCameraGo)
 {
     FakeCameraService cameras(env.dir() + QStringLiteral("/pictures"));
-    QImage picture(640, 480, QImage::Format_RGB32);
-    picture.fill(QColor(0x8D, 0x6E, 0x63));
-    const QString image = env.dir() + QStringLiteral("/view.png");
-    ASSERT_TRUE(picture.save(image));
-    cameras.addCamera(QStringLiteral("Desk"), image);
+    ASSERT_TRUE(addDeskCamera(cameras));
     env.env().setCamera(cameras.share());
     ParkingGarageManagerPageState* page = open(QSize(1440, 900));
     int expiryAsked = 0;
@@ -273,14 +290,7 @@ TEST_F(ParkingScreenE2eTest, ThePhotoButtonOpensTheCameraDialogAndItsCancelLetsT
                      [&] { ++expiryAsked; });
 
     reveal(QStringLiteral("spaceCard_P-01"));
-    QQuickItem* photo = nullptr;
-    for (QObject* button : qml->findAll(QStringLiteral("photoButton"))) {
-        auto* item = qobject_cast<QQuickItem*>(button);
-        if (item && item->isVisible() && !photo)
-            photo = item;
-    }
-    ASSERT_NE(photo, nullptr);
-    ASSERT_TRUE(qml->click(photo));
+    ASSERT_TRUE(qml->click(firstShownPhotoButton()));
     ASSERT_TRUE(qml->waitFor([&] { return opened(QStringLiteral("documentPhotoDialog")); }));
     EXPECT_EQ(cameras.openedPresets(), QList<CameraPreset>{CameraPreset::High});
     EXPECT_EQ(cameras.liveSessions(), 1);
@@ -323,4 +333,48 @@ TEST_F(ParkingScreenE2eTest, AFailedSwitchShowsTheErrorAndNothingOfTheBuildingBe
         shoot(QStringLiteral("parking_failed_switch_%1_1280x800.png").arg(spanish ? "es" : "en"));
     }
     EXPECT_GT(faults.taken(down), 0);
+}
+
+// A picture the camera cannot take closes the photo dialog, lets the camera go and says why on the
+// page, in English and in Spanish; no expiry is asked.
+TEST_F(ParkingScreenE2eTest, AFailedPictureClosesThePhotoDialogAndSaysWhy)
+{
+    FakeCameraService cameras(env.dir() + QStringLiteral("/pictures"));
+    ASSERT_TRUE(addDeskCamera(cameras));
+    cameras.failCaptures(QStringLiteral("Sensor lost"));
+    env.env().setCamera(cameras.share());
+    const struct {
+        bool spanish;
+        const char* notice;
+    } languages[] = {{false, "Camera could not be opened: Sensor lost"},
+                     {true, "No se pudo abrir la cámara: Sensor lost"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.notice);
+        std::optional<SpanishChosen> spanish;
+        if (l.spanish)
+            spanish.emplace();
+        ParkingGarageManagerPageState* page = open(QSize(1440, 900));
+        int expiryAsked = 0;
+        QObject::connect(page->documentsPanel(), &ParkingDocumentsPanelState::expiryRequested, page,
+                         [&] { ++expiryAsked; });
+        reveal(QStringLiteral("spaceCard_P-01"));
+        ASSERT_TRUE(qml->click(firstShownPhotoButton()));
+        ASSERT_TRUE(qml->waitFor([&] {
+            return opened(QStringLiteral("documentPhotoDialog")) &&
+                   page->documentsPanel()->camera()->isOpen();
+        }));
+        qml->settle();
+        ASSERT_TRUE(qml->click(QStringLiteral("documentPhotoDialogCapture")));
+        ASSERT_TRUE(qml->waitFor([&] {
+            QQuickItem* notice = qml->find(QStringLiteral("parkingNotice"));
+            return !shown(QStringLiteral("documentPhotoDialog")) && cameras.liveSessions() == 0 && notice &&
+                   notice->isVisible() &&
+                   notice->property("message").toString() == QString::fromUtf8(l.notice);
+        })) << "the dialog stayed open or the notice did not say why";
+        qml->settle();
+        shoot(QStringLiteral("parking_photo_failed_%1_1440x900.png")
+                  .arg(QLatin1String(l.spanish ? "es" : "en")));
+        EXPECT_EQ(expiryAsked, 0);
+        EXPECT_FALSE(page->busy());
+    }
 }

@@ -95,6 +95,16 @@ TEST_F(BackendLogE2E, AnUnreachableServerIsLoggedAsANetworkFailure)
         QRegularExpression(QStringLiteral("^GET /rest/v1/packages failed: \\w+ \\(\\d+ ms\\)$"),
                            QRegularExpression::MultilineOption)))
         << log().toStdString();
+    // A path with escapes in it ("%2C" for a comma) is logged as it went, the time after it.
+    EXPECT_THROW(
+        runTask(
+            client.storage().from(QStringLiteral("parking-private")).download(QStringLiteral("a,b/c d.pdf"))),
+        BackendError);
+    EXPECT_TRUE(log().contains(QRegularExpression(
+        QStringLiteral("^GET /storage/v1/object/authenticated/parking-private/a%2Cb/c%20d.pdf failed: \\w+ "
+                       "\\(\\d+ ms\\)$"),
+        QRegularExpression::MultilineOption)))
+        << log().toStdString();
 }
 
 } // namespace

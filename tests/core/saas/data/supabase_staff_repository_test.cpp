@@ -15,7 +15,7 @@ TEST_F(StaffRepositoryTest, WithoutACloudNothingIsReadAndChangesAreRefused)
         runTask(CloudTenancy::current(AppError::state(SupabaseStaffRepository::NotConnected)));
         ADD_FAILURE() << "no failure without a cloud";
     } catch (const AppError& error) {
-        EXPECT_EQ(error.text(), "Bad state: " + SupabaseStaffRepository::NotConnected);
+        EXPECT_EQ(error.text(), "Bad state: The cloud workspace is not connected.");
     }
 }
 
