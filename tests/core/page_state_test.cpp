@@ -397,6 +397,62 @@ TEST(PageState, AReadThatEndsAfterThePageClosedGivesNothing)
     }
 }
 
+// ---- the shown data and the choice ----
+
+// A page holding the rows its reads brought for the choice shown (a building, a week).
+class ChoicePage : public Page {
+public:
+    using Page::Page;
+    QStringList rows;
+
+    void choose() { choiceChanged(); }
+    QCoro::Task<bool> readRows(QStringList brought, bool fails)
+    {
+        const auto reading = [fails]() -> QCoro::Task<void> {
+            if (fails)
+                throw std::runtime_error("read failed");
+            co_return;
+        };
+        const PageWork how{.newest = true};
+        const bool done = co_await run(reading, how);
+        if (done)
+            rows = brought;
+        co_return done;
+    }
+
+protected:
+    void dropShown() override { rows.clear(); }
+};
+
+TEST(PageState, TheShownDataBelongsToTheChoiceItWasReadFor)
+{
+    Seen seen;
+    ChoicePage page(seen);
+    int told = 0;
+    QObject::connect(&page, &PageState::shownHoldsChanged, [&] { ++told; });
+    EXPECT_FALSE(page.shownHolds()) << "nothing read yet";
+    ASSERT_TRUE(runTask(page.readRows({u"T1"_qs, u"T2"_qs}, false)));
+    EXPECT_TRUE(page.shownHolds());
+
+    // A failed refresh of the same choice keeps its rows.
+    EXPECT_FALSE(runTask(page.readRows({}, true)));
+    EXPECT_TRUE(page.shownHolds());
+    EXPECT_EQ(page.rows, (QStringList{u"T1"_qs, u"T2"_qs}));
+
+    // Another choice: the rows are not its own until a read of it succeeds; a failed read of it
+    // drops them and tells the failure.
+    page.choose();
+    EXPECT_FALSE(page.shownHolds());
+    EXPECT_FALSE(runTask(page.readRows({}, true)));
+    EXPECT_FALSE(page.shownHolds());
+    EXPECT_TRUE(page.rows.isEmpty());
+    EXPECT_EQ(page.error(), u"read failed"_qs);
+    ASSERT_TRUE(runTask(page.readRows({u"A1"_qs}, false)));
+    EXPECT_TRUE(page.shownHolds());
+    EXPECT_EQ(page.rows, QStringList{u"A1"_qs});
+    EXPECT_EQ(told, 3);
+}
+
 // ---- save as PDF ----
 
 class SavePdf : public ::testing::Test {
