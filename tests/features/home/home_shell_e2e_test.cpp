@@ -424,7 +424,15 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
                 .isEmpty());
         // The front desk's own module opens, with nothing to say.
         const QPointer<QObject> before = qml->findObject(QStringLiteral("homeShell"));
-        ASSERT_TRUE(qml->click(QStringLiteral("metricPackages")));
+        QQuickItem* list = qml->find(QStringLiteral("dashboardList"));
+        QQuickItem* packages = qml->find(QStringLiteral("metricPackages"));
+        ASSERT_TRUE(list && packages);
+        ASSERT_TRUE(qml->waitFor([&] {
+            list->setProperty("contentY", 200); // the metrics' second row in view
+            qml->settle();
+            return packages->mapToScene(QPointF(0, packages->height())).y() <= 800;
+        }));
+        ASSERT_TRUE(qml->click(packages));
         ASSERT_TRUE(qml->waitFor([&] { return shellThatReplaced(*qml, before, 6) != nullptr; }));
         EXPECT_EQ(shellNotice(*qml), QString());
     }
