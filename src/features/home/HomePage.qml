@@ -89,6 +89,8 @@ Rectangle {
     AppNoticeBar {
         id: shellNotice
         objectName: "shellNotice"
+        // It stands over the page's lower controls: a click there is for the control.
+        dismissOnClick: false
     }
     Connections {
         target: homeState

@@ -395,10 +395,18 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
         for (const auto& link : links) {
             SCOPED_TRACE(link.control);
             if (QByteArray(link.control).startsWith("quick")) {
-                // The quick tiles close the page: scrolled into view first.
+                // The quick tiles close the page: scrolled into view first, once the new
+                // dashboard's layout no longer puts the view back at its top.
                 QQuickItem* list = qml->find(QStringLiteral("dashboardList"));
-                list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
-                qml->settle();
+                QQuickItem* tile = qml->find(QString::fromLatin1(link.control));
+                ASSERT_TRUE(list && tile);
+                ASSERT_TRUE(qml->waitFor([&] {
+                    list->setProperty(
+                        "contentY",
+                        std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()));
+                    qml->settle();
+                    return tile->mapToScene(QPointF(0, tile->height())).y() <= 800;
+                }));
             }
             const QPointer<QObject> before = qml->findObject(QStringLiteral("homeShell"));
             ASSERT_TRUE(qml->click(QString::fromLatin1(link.control)));
@@ -416,7 +424,15 @@ TEST_F(HomeShellE2eTest, TheFrontDesksDashboardLinksToModulesItCannotOpenSayWhy)
                 .isEmpty());
         // The front desk's own module opens, with nothing to say.
         const QPointer<QObject> before = qml->findObject(QStringLiteral("homeShell"));
-        ASSERT_TRUE(qml->click(QStringLiteral("metricPackages")));
+        QQuickItem* list = qml->find(QStringLiteral("dashboardList"));
+        QQuickItem* packages = qml->find(QStringLiteral("metricPackages"));
+        ASSERT_TRUE(list && packages);
+        ASSERT_TRUE(qml->waitFor([&] {
+            list->setProperty("contentY", 200); // the metrics' second row in view
+            qml->settle();
+            return packages->mapToScene(QPointF(0, packages->height())).y() <= 800;
+        }));
+        ASSERT_TRUE(qml->click(packages));
         ASSERT_TRUE(qml->waitFor([&] { return shellThatReplaced(*qml, before, 6) != nullptr; }));
         EXPECT_EQ(shellNotice(*qml), QString());
     }
