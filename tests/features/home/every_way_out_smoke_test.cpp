@@ -160,6 +160,12 @@ TEST_F(EveryWayOutTest, EveryEditorInADialogAsksFromEveryWayOut)
 // inspection's schedule.
 TEST_F(EveryWayOutTest, EveryDialogTakingInputAsksFromEveryWayOut)
 {
+    // An apartment to inspect.
+    Resident resident;
+    resident.id = "r1";
+    resident.apartmentNumber = "4B";
+    resident.name = "Zoe Park";
+    runTask(ResidentDirectoryService().save({resident}));
     const auto selected = [this](const char* name) {
         return [this, name] {
             QObject* item = qml->findObject(QString::fromLatin1(name));
