@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Home
