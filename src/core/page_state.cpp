@@ -188,6 +188,27 @@ void PageState::logFailure(const char* page, const QString& text)
     qCWarning(lcPageWork).noquote() << page << QStringLiteral("work failed:") << text;
 }
 
+void PageState::SaveProgress::begin(Stretch stretch)
+{
+    end();
+    m_due = Environment::current().timers().singleShot(SaveProgressAfter, [this, stretch] {
+        if (!m_page)
+            return;
+        const AppStrings s = stringsOf();
+        m_shown = true;
+        m_page->showNotice(stretch == Building ? s.documentBuilding() : s.documentWriting(),
+                           ProgressNoticeMs);
+    });
+}
+
+void PageState::SaveProgress::end()
+{
+    m_due.reset();
+    if (m_shown && m_page)
+        m_page->showNotice(QString(), 0);
+    m_shown = false;
+}
+
 QCoro::Task<std::optional<QString>> PageState::askForPath(QString title, QString suggestedName,
                                                           QString extension)
 {
@@ -202,21 +223,25 @@ QCoro::Task<std::optional<QString>> PageState::askForPath(QString title, QString
 }
 
 QCoro::Task<std::optional<PageState::WrittenDocument>>
-PageState::askAndWrite(QString title, QString suggestedName, QString extension, QByteArray bytes)
+PageState::askAndWrite(QString title, QString suggestedName, QString extension, QByteArray bytes,
+                       SaveProgress& progress)
 {
     const std::optional<QString> path = co_await askForPath(title, suggestedName, extension);
     if (!path)
         co_return std::nullopt;
+    progress.begin(SaveProgress::Writing);
     const QString written = co_await writeDocumentFileInBackground(*path, bytes);
     co_return WrittenDocument{QDir::toNativeSeparators(*path), QDir::toNativeSeparators(written)};
 }
 
 QCoro::Task<std::optional<PageState::WrittenDocument>>
-PageState::askAndWrite(QString title, QString suggestedName, QString extension, DocumentOnDisk document)
+PageState::askAndWrite(QString title, QString suggestedName, QString extension, DocumentOnDisk document,
+                       SaveProgress& progress)
 {
     const std::optional<QString> path = co_await askForPath(title, suggestedName, extension);
     if (!path)
         co_return std::nullopt;
+    progress.begin(SaveProgress::Writing);
     const QString written = co_await writeDocumentFileInBackground(*path, std::move(document));
     co_return WrittenDocument{QDir::toNativeSeparators(*path), QDir::toNativeSeparators(written)};
 }

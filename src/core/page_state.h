@@ -2,6 +2,7 @@
 
 #include "core/pdf/document_file_writer.h"
 #include "platform/app_error.h"
+#include "platform/timers.h"
 
 #include <QList>
 #include <QLoggingCategory>
@@ -13,8 +14,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPageWork)
@@ -63,6 +66,10 @@ class PageState : public QObject {
 
 public:
     static constexpr int NoticeMs = 4000;
+    // A notice of work under way: shown with a ring until the next notice; an empty notice hides it.
+    static constexpr int ProgressNoticeMs = -1;
+    // How long a stretch of a document save runs before its progress shows.
+    static constexpr std::chrono::milliseconds SaveProgressAfter{1000};
     // The sentence of a failure that carries no text of its own.
     static inline const QString UnknownFailure = QStringLiteral("Something went wrong.");
 
@@ -228,21 +235,26 @@ protected:
     // busy. A cancelled dialog (or an empty path) writes nothing and says nothing; a failed write
     // leaves no partial file and is told as a notice (in the error text when failedAsError). The
     // path written, when the page is still there.
+    // Building and writing each show their progress on the page once they ran SaveProgressAfter.
     template <typename Build>
     QCoro::Task<std::optional<QString>> saveDocument(DocumentSave words, const Build& build)
     {
         std::optional<WrittenDocument> written;
         // Named, not a temporary in the co_await: g++ 12 destroys such temporaries twice.
         const PageWork how{.asNotice = !words.failedAsError, .failure = words.failed, .keepError = true};
+        SaveProgress progress(this);
         const auto writing = [&]() -> QCoro::Task<void> {
+            progress.begin(SaveProgress::Building);
             // The document's bytes, or a document on disk (copied to the chosen path in pieces).
             auto document = co_await build();
-            written =
-                co_await askAndWrite(words.title, words.suggestedName, words.extension, std::move(document));
+            progress.end();
+            written = co_await askAndWrite(words.title, words.suggestedName, words.extension,
+                                           std::move(document), progress);
         };
         const bool done = co_await work(writing, how);
         if (!done)
             co_return std::nullopt;
+        progress.end();
         if (!written)
             co_return std::nullopt;
         tellSaved(words.saved, *written);
@@ -260,11 +272,31 @@ private:
         QString chosen;
         QString path;
     };
+    // The progress of a document save on its page: a stretch of it (building the document, writing
+    // it) that runs SaveProgressAfter shows as a progress notice until it ends. Nothing shows
+    // while the save dialog asks. Safe once the page is gone.
+    class SaveProgress {
+    public:
+        enum Stretch { Building, Writing };
+        explicit SaveProgress(PageState* page) : m_page(page) {}
+        ~SaveProgress() { end(); }
+        SaveProgress(const SaveProgress&) = delete;
+        SaveProgress& operator=(const SaveProgress&) = delete;
+        void begin(Stretch stretch);
+        void end();
+
+    private:
+        QPointer<PageState> m_page;
+        std::unique_ptr<TimerHandle> m_due;
+        bool m_shown = false;
+    };
     // Asks for the path, then writes the bytes there on a worker thread; none when cancelled.
     static QCoro::Task<std::optional<WrittenDocument>> askAndWrite(QString title, QString suggestedName,
-                                                                   QString extension, QByteArray bytes);
-    static QCoro::Task<std::optional<WrittenDocument>>
-    askAndWrite(QString title, QString suggestedName, QString extension, DocumentOnDisk document);
+                                                                   QString extension, QByteArray bytes,
+                                                                   SaveProgress& progress);
+    static QCoro::Task<std::optional<WrittenDocument>> askAndWrite(QString title, QString suggestedName,
+                                                                   QString extension, DocumentOnDisk document,
+                                                                   SaveProgress& progress);
     // Tells a save: the page's sentence ("%1" the path written) and, for a save under another
     // name than the one chosen, a sentence naming the file, unless the page's names the path. A
     // page that tells its own success once the save returns (in the same turn) gets that sentence

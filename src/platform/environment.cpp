@@ -141,6 +141,11 @@ void Environment::setFilePicker(std::unique_ptr<FilePicker> picker)
     m_filePicker = std::move(picker);
 }
 
+void Environment::setTimers(std::unique_ptr<TimerFactory> timers)
+{
+    m_timers = std::move(timers);
+}
+
 CameraService& Environment::camera()
 {
     if (!m_camera)

@@ -70,6 +70,7 @@ public:
     void setNetwork(std::unique_ptr<QNetworkAccessManager> network);
     void setSecretStore(std::shared_ptr<SecretStore> secrets);
     void setFilePicker(std::unique_ptr<FilePicker> picker);
+    void setTimers(std::unique_ptr<TimerFactory> timers);
     void setCamera(std::unique_ptr<CameraService> camera);
     void setPrinter(std::unique_ptr<DocumentPrinter> printer);
     void setLinkOpener(std::unique_ptr<LinkOpener> links);

@@ -7,6 +7,7 @@
 
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
+#include "support/manual_timers.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ struct Seen {
     QStringList busy;
     QStringList errors;
     QStringList notices;
+    QList<int> noticeMs;
 };
 
 class Page : public PageState {
@@ -41,7 +43,10 @@ public:
         connect(this, &PageState::busyChanged, this,
                 [this] { m_seen.busy << (busy() ? u"on"_qs : u"off"_qs); });
         connect(this, &PageState::errorChanged, this, [this] { m_seen.errors << error(); });
-        connect(this, &PageState::notice, this, [this](const QString& text, int) { m_seen.notices << text; });
+        connect(this, &PageState::notice, this, [this](const QString& text, int ms) {
+            m_seen.notices << text;
+            m_seen.noticeMs << ms;
+        });
     }
 
     template <typename Fn> QCoro::Task<bool> run(const Fn& fn, PageWork how = {})
@@ -516,6 +521,32 @@ TEST_F(SavePdf, ASaveUnderAnotherNameSaysWhichFile)
         EXPECT_TRUE(QFile::exists(second));
         EXPECT_EQ(told.notices, c.notices);
     }
+}
+
+// A document whose making runs a second shows its progress (with a ring, until it ends) before the
+// save dialog asks; a quick stretch shows none.
+TEST_F(SavePdf, MakingADocumentThatTakesASecondShowsProgressUntilItIsMade)
+{
+    auto owned = std::make_unique<ManualTimerFactory>();
+    ManualTimerFactory& timers = *owned;
+    env.env().setTimers(std::move(owned));
+    const QString path = QDir(env.dir()).filePath(u"out.pdf"_qs);
+    FakeFilePicker& fake = picker(path);
+    Page page(seen);
+    int asked = -1;
+    const auto written = runTask(page.pdf([&]() -> QCoro::Task<QByteArray> {
+        timers.advance(PageState::SaveProgressAfter - 1ms);
+        EXPECT_TRUE(seen.notices.isEmpty());
+        timers.advance(1ms);
+        asked = int(fake.saveRequests().size());
+        co_return QByteArray("%PDF-1.4 test");
+    }));
+    ASSERT_EQ(written, QDir::toNativeSeparators(path));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(seen.notices, (QStringList{u"Preparing the document…"_qs, QString(),
+                                         u"PDF saved: "_qs + QDir::toNativeSeparators(path)}));
+    EXPECT_EQ(seen.noticeMs, (QList<int>{PageState::ProgressNoticeMs, 0, PageState::NoticeMs}));
+    EXPECT_EQ(timers.activeCount(), 0);
 }
 
 TEST_F(SavePdf, ACancelledOrEmptyAnswerWritesNothingAndSaysNothing)

@@ -144,6 +144,32 @@ QStringList englishTextsShown(QQuickWindow* window, const QStringList& asTyped)
     return found;
 }
 
+namespace {
+
+// Whether a clipping item above the text cuts its top off while showing its content from the start (a
+// scrolled flickable leaves the lines above its view on purpose).
+bool cutAtTheTop(QQuickItem* text)
+{
+    const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    for (QQuickItem* up = text->parentItem(); up; up = up->parentItem()) {
+        if (!up->clip())
+            continue;
+        const qreal top = up->mapToScene(QPointF(0, 0)).y();
+        if (box.top() >= top - 0.5 || box.bottom() <= top + 0.5)
+            continue;
+        // A scroll view scrolls the flickable it holds.
+        QQuickItem* scrolled = up;
+        if (!up->property("contentY").isValid())
+            if (auto* inner = up->property("contentItem").value<QQuickItem*>())
+                scrolled = inner;
+        const QVariant contentY = scrolled->property("contentY");
+        return !contentY.isValid() || contentY.toReal() <= scrolled->property("originY").toReal() + 0.5;
+    }
+    return false;
+}
+
+} // namespace
+
 QStringList textsCutShown(QQuickWindow* window)
 {
     QStringList found;
@@ -160,6 +186,8 @@ QStringList textsCutShown(QQuickWindow* window)
             item->property("truncated").toBool() && (wraps || item->implicitWidth() > item->width() + 1);
         if (cut)
             found << text + QStringLiteral(" (cut)");
+        else if (cutAtTheTop(item))
+            found << text + QStringLiteral(" (cut at the top)");
         else if (item->mapToScene(QPointF(item->width(), 0)).x() > right + 1)
             found << text + QStringLiteral(" (past the edge)");
     });

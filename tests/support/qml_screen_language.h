@@ -15,8 +15,9 @@ class QQuickWindow;
 // (names, numbers and notes a test stored) are never counted.
 QStringList englishTextsShown(QQuickWindow* window, const QStringList& asTyped = {});
 
-// The visible text items whose text is cut short (elided, or wrapped text past its last line) or runs past
-// the window's right edge, as "<text> (cut)" or "<text> (past the edge)".
+// The visible text items whose text is cut short (elided, or wrapped text past its last line), whose top a
+// clipping item above it cuts off while it shows its content from the start, or that run past the window's
+// right edge, as "<text> (cut)", "<text> (cut at the top)" or "<text> (past the edge)".
 QStringList textsCutShown(QQuickWindow* window);
 
 // Both of the above as one line for an EXPECT_EQ against "": the English shown, then the texts cut.

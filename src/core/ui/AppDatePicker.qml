@@ -20,6 +20,10 @@ Popup {
     property string helpText
     readonly property var pickerLocale: Qt.locale(languageCode)
 
+    // A date picked in a dialog is input of the dialog's.
+    readonly property bool countsAsInput: true
+
+    // month runs 1 to 12.
     signal picked(int year, int month, int day)
 
     function openAt(start) {
@@ -36,6 +40,13 @@ Popup {
         const clamped = Math.max(low, Math.min(high, target))
         year = Math.floor(clamped / 12)
         month = clamped % 12
+    }
+    // The day the grid reports, as a local date: the grid's day may come as midnight UTC, which
+    // west of Greenwich reads as the evening before.
+    function dayOf(reported) {
+        const utcMidnight = reported.getUTCHours() === 0 && reported.getUTCMinutes() === 0
+        return utcMidnight ? new Date(reported.getUTCFullYear(), reported.getUTCMonth(), reported.getUTCDate())
+                           : new Date(reported.getFullYear(), reported.getMonth(), reported.getDate())
     }
     function inRange(d) {
         const key = d.getFullYear() * 10000 + d.getMonth() * 100 + d.getDate()
@@ -158,7 +169,8 @@ Popup {
                 }
             }
 
-            onClicked: (date) => {
+            onClicked: (tapped) => {
+                const date = picker.dayOf(tapped)
                 if (!picker.inRange(date))
                     return
                 picker.close()

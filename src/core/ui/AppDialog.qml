@@ -7,8 +7,8 @@ import Korvalinde.Ui
 // The application's modal dialog: over the whole window, centred, as wide as it asks up to the
 // window less `edge`; Escape or a press beside it closes it unless the dialog says otherwise. The
 // title often names a record: drawn as plain text unless `titleFormat` asks otherwise.
-// Once it holds typed input, every way out (Escape, a press beside it, its CANCEL and close
-// buttons, which call leave()) asks through the leave guard first.
+// Once it holds input (anything the user typed, chose or added), every way out (Escape, a press
+// beside it, its CANCEL and close buttons, which call leave()) asks through the leave guard first.
 Dialog {
     id: dialog
 
@@ -48,48 +48,77 @@ Dialog {
             body.contentY = Math.min(end, bottom - body.height)
     }
 
-    // The dialog's input: its own form state when it keeps one (which lets go of it once the
-    // dialog closed), else `typed`, which is set when a field of the dialog is edited after it
-    // opened.
-    property var input: typedInput
+    // The dialog's own form state, when it keeps one: then the form says whether it holds input
+    // (a dialog that adds as it goes holds none once added) and its question is the one asked;
+    // it lets go of its input once the dialog closed. Else the dialog's controls say (`typed`).
+    property var input: null
+    // Set when the user types, chooses, picks or draws something in the dialog after it opened.
     property bool typed: false
-    readonly property bool holdsInput: visible && input !== null && input.unsavedInput === true
+    readonly property bool holdsInput: visible && (input !== null ? input.unsavedInput === true : typed)
+    // What the leave guard asks about: held while the dialog holds input.
     readonly property TypedInput typedInput: TypedInput {
-        held: dialog.typed && dialog.visible
+        held: dialog.holdsInput
+        form: dialog.input
     }
+    // How the dialog goes when left without its answer: closed, unless it must undo something
+    // first (a handover cancels its session), then closes itself.
+    property var dismiss: null
 
-    // Closes the dialog, asking first when that drops typed input; `then` runs once it closed.
+    // Every way out of the dialog (Escape, a press beside it, its own CANCEL and close buttons):
+    // asks first when that drops input, then dismisses the dialog; `then` runs once it went.
     function leave(then) {
-        LeaveGuard.leave(dialog.input, () => {
-            dialog.close()
+        LeaveGuard.leave(dialog.typedInput, () => {
+            if (dialog.dismiss)
+                dialog.dismiss()
+            else
+                dialog.close()
             if (then)
                 then()
         })
     }
 
-    // Every text field of the dialog marks it typed when the user edits it.
+    // What counts as input in the dialog's controls: text typed, a drop-down's choice, a box or
+    // switch toggled, a date or time picked, a slider or number moved, a signature drawn. A
+    // control that says `countsAsInput: false` (a search, a filter) never counts, nor anything
+    // inside it; a popup (a picker) counts only when it says `countsAsInput: true`.
+    readonly property var inputSignals: ["textEdited", "chosen", "activated", "toggled", "picked", "moved",
+                                         "valueModified", "drawn"]
     property var watchedFields: []
+    function markTyped() {
+        if (dialog.visible)
+            dialog.typed = true
+    }
     function watchFields(item) {
-        if (!item || item.children === undefined)
+        if (!item)
             return
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (watchedFields.indexOf(child) < 0 && child.textEdited !== undefined) {
-                watchedFields.push(child)
-                child.textEdited.connect(() => { dialog.typed = true })
-            } else if (watchedFields.indexOf(child) < 0 && child.textDocument !== undefined) {
-                watchedFields.push(child)
-                const edit = child
-                edit.textChanged.connect(() => { if (edit.activeFocus) dialog.typed = true })
+        const inside = item.data !== undefined ? item.data : item.children
+        if (inside === undefined)
+            return
+        for (let i = 0; i < inside.length; ++i) {
+            const child = inside[i]
+            if (!child || watchedFields.indexOf(child) >= 0 || child.countsAsInput === false)
+                continue
+            watchedFields.push(child)
+            const isItem = child instanceof Item
+            if (!isItem && child.countsAsInput !== true)
+                continue
+            for (const name of inputSignals) {
+                if (child[name] !== undefined && typeof child[name].connect === "function")
+                    child[name].connect(dialog.markTyped)
             }
-            watchFields(child)
+            // A text area reports no edit of its own: its change while focused is the user's.
+            if (child.textDocument !== undefined) {
+                const edit = child
+                edit.textChanged.connect(() => { if (edit.activeFocus) dialog.markTyped() })
+            }
+            if (isItem)
+                watchFields(child)
         }
     }
     onAboutToShow: {
         typed = false
-        watchFields(contentItem)
-        for (let i = 0; i < contentChildren.length; ++i)
-            watchFields(contentChildren[i])
+        watchFields({ data: [contentItem, header, footer] })
+        watchFields({ data: contentChildren })
     }
     readonly property Shortcut escapeAsks: Shortcut {
         sequence: "Esc"

@@ -31,6 +31,8 @@ ColumnLayout {
                                                                               : root.items
     property var itemLabel: (item) => (typeof item === "string" ? item : item.label)
     property bool enabledField: true
+    // False for a filter: its choice is no input a dialog would lose.
+    property bool countsAsInput: true
     readonly property alias box: box
 
     signal chosen(string value)

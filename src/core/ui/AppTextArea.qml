@@ -19,8 +19,11 @@ TextArea {
     property int lines: 1
     property Item trailing: null
     property Item nextField: null
+    // False for a search or a filter: what is typed there is no input a dialog would lose.
+    property bool countsAsInput: true
 
-    readonly property real labelSpace: labelAbove && label !== "" ? decor.aboveHeight + 6 : 0
+    // Room above the frame for the label: above it, or the part of it on the border.
+    readonly property real labelSpace: label === "" ? 0 : labelAbove ? decor.aboveHeight + 6 : decor.borderOverhang
 
     implicitHeight: labelSpace + (labelAbove ? (lines > 1 ? 28 + lines * 20 : 48)
                                              : (lines > 1 ? Math.max(56, 28 + lines * 22) : 56))

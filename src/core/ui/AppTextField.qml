@@ -22,8 +22,11 @@ TextField {
     property int fontSize: 15
     property Item trailing: null
     property Item nextField: null
+    // False for a search or a filter: what is typed there is no input a dialog would lose.
+    property bool countsAsInput: true
 
-    readonly property real labelSpace: labelAbove && label !== "" ? decor.aboveHeight + 6 : 0
+    // Room above the frame for the label: above it, or the part of it on the border.
+    readonly property real labelSpace: label === "" ? 0 : labelAbove ? decor.aboveHeight + 6 : decor.borderOverhang
     readonly property real frameHeight: labelAbove ? 48 : 56
 
     implicitHeight: labelSpace + frameHeight

@@ -15,6 +15,9 @@ Popup {
     property string cancelText
     property bool use24Hour: false
 
+    // A time picked in a dialog is input of the dialog's.
+    readonly property bool countsAsInput: true
+
     signal picked(int hour, int minute)
 
     function openAt(hour, minute) {

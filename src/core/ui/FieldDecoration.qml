@@ -28,6 +28,9 @@ Item {
     property real textBottom: 16
     // The height of the label when it stands above the frame.
     readonly property real aboveHeight: aboveText.implicitHeight
+    // How far the label on the border stands above the frame: the field keeps it inside its own
+    // box, so that a clipping list or dialog body cuts nothing of a field in its first row.
+    readonly property real borderOverhang: Math.ceil(raisedMetrics.height / 2)
     readonly property bool raised: focused || !empty
 
     anchors.fill: parent
@@ -55,7 +58,8 @@ Item {
 
     Rectangle {
         x: decor.raised ? 12 : decor.textLeft - 4
-        y: decor.raised ? -height / 2 : (decor.multiLine ? 17 : (decor.height - height) / 2)
+        y: decor.raised ? decor.frameTop - height / 2
+                        : decor.frameTop + (decor.multiLine ? 17 : (decor.height - decor.frameTop - height) / 2)
         // Whole pixels, drawn antialiased: it looks as a plain rectangle would and shares the
         // rounded frames' pipeline instead of needing one for opaque fills.
         width: Math.ceil(borderText.implicitWidth) + 8
@@ -75,6 +79,11 @@ Item {
             font.pixelSize: decor.raised ? 12 : decor.fontSize
             font.weight: Font.DemiBold
         }
+    }
+    FontMetrics {
+        id: raisedMetrics
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
     }
 
     Text {

@@ -58,13 +58,33 @@ private:
     std::function<void()> m_then;
 };
 
-// The input of a form whose fields live in QML alone (a kit dialog): the form says whether what
-// was typed differs from what it opened with, and the guard asks as for any page.
+// The input of a kit dialog: held while the dialog holds anything typed, chosen or added, and the
+// guard asks as for any page, with the question of the dialog's own form when it keeps one.
 class TypedInput : public PageState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool held READ hasUnsavedInput WRITE setHeld NOTIFY unsavedInputChanged)
+    Q_PROPERTY(QObject* form READ form WRITE setForm NOTIFY formChanged)
 public:
     using PageState::PageState;
     void setHeld(bool held) { setUnsavedInput(held); }
+    QObject* form() const { return m_form; }
+    void setForm(QObject* form)
+    {
+        if (m_form == form)
+            return;
+        m_form = form;
+        emit formChanged();
+    }
+    QString discardQuestion() const override
+    {
+        const auto* page = qobject_cast<const PageState*>(m_form.data());
+        return page ? page->discardQuestion() : PageState::discardQuestion();
+    }
+
+signals:
+    void formChanged();
+
+private:
+    QPointer<QObject> m_form;
 };

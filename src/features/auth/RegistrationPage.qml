@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Auth
 
@@ -15,6 +16,14 @@ FocusScope {
     readonly property alias registration: pageState
 
     objectName: "registrationPage"
+
+    // Back to the sign-in page, asking first when that drops what was typed.
+    function leave() {
+        LeaveGuard.leave(pageState, () => page.finished())
+    }
+
+    // The leave guard's question, while this page is shown before any shell.
+    LeaveQuestion {}
 
     RegistrationPageState {
         id: pageState
@@ -38,7 +47,7 @@ FocusScope {
         titleWeight: Font.ExtraBold
         leadingMargin: 4
         trailingMargin: 0
-        onBack: page.finished()
+        onBack: page.leave()
     }
 
     Flickable {
@@ -69,7 +78,7 @@ FocusScope {
                 anchors.fill: parent
                 anchors.margins: 28
                 registration: pageState
-                onBackRequested: page.finished()
+                onBackRequested: page.leave()
             }
         }
     }

@@ -17,6 +17,10 @@ void RegistrationPageState::assign(QString& field, const QString& text,
     if (field == text)
         return;
     field = text;
+    // Anything typed is input the back arrow or closing the window would drop.
+    self->setUnsavedInput(!(self->m_fullName.isEmpty() && self->m_companyName.isEmpty() &&
+                            self->m_email.isEmpty() && self->m_password.isEmpty() &&
+                            self->m_confirmPassword.isEmpty()));
     emit(self->*changed)();
 }
 
@@ -54,6 +58,7 @@ void RegistrationPageState::registerCompany()
 void RegistrationPageState::confirmationDialogClosed()
 {
     releaseBusy();
+    setUnsavedInput(false);
     emit finished();
 }
 
@@ -82,5 +87,6 @@ QCoro::Task<void> RegistrationPageState::runRegister()
         co_return;
     }
     showNotice(LocalModeNotice);
+    setUnsavedInput(false);
     emit finished();
 }

@@ -116,6 +116,7 @@ Item {
             AppTextField {
                 labelAbove: true
                 objectName: "apartmentSearch"
+                countsAsInput: false
                 Layout.fillWidth: true
                 iconName: "search"
                 hint: AppText.buildingsSearchHint

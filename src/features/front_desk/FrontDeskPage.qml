@@ -79,7 +79,7 @@ Rectangle {
         running: visible
     }
 
-    ListView {
+    AppListView {
         id: list
         objectName: "parcelList"
         anchors.fill: parent

@@ -97,6 +97,7 @@ Item {
             subtitle: AppText.fdParcelsSubtitle
             trailing: AppTextField {
                 objectName: "parcelSearchField"
+                countsAsInput: false
                 // Wide enough for the longer Spanish hint.
                 width: root.narrow ? 320 : 360
                 implicitWidth: width

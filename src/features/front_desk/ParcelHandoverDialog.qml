@@ -23,6 +23,9 @@ AppDialog {
     }
 
     closePolicy: Popup.NoAutoClose
+    // Left without a handover (its CANCEL, or Escape or a press beside once something was typed,
+    // chosen or drawn): the session is cancelled first, then the dialog closes itself.
+    dismiss: () => handover.cancel()
     maxWidth: 700 + 48
     edge: 24
     height: Math.min(implicitHeight, (parent ? parent.height : 900) - 24)
@@ -127,7 +130,7 @@ AppDialog {
             kind: "text"
             text: AppText.cancelLabel
             enabled: !handover.busy
-            onClicked: handover.cancel()
+            onClicked: root.leave()
         }
         AppButton {
             objectName: "handoverReview"

@@ -106,7 +106,7 @@ AppDialog {
             objectName: "receiveCancelButton"
             kind: "text"
             text: AppText.cancelCaps
-            onClicked: root.reject()
+            onClicked: root.leave()
         }
         AppButton {
             objectName: "logParcelButton"

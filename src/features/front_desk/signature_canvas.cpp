@@ -65,8 +65,10 @@ void SignatureCanvas::pointerMove(int id, QPointF local)
 
 void SignatureCanvas::pointerUp(int id)
 {
-    if (m_active == id)
-        m_active.reset();
+    if (m_active != id)
+        return;
+    m_active.reset();
+    emit drawn();
 }
 
 void SignatureCanvas::mousePressEvent(QMouseEvent* event)

@@ -32,6 +32,8 @@ public:
 
 signals:
     void controllerChanged();
+    // A stroke was drawn (its pointer went up): input of the dialog around the pad.
+    void drawn();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Home
@@ -101,66 +100,7 @@ Rectangle {
     }
 
     // "Discard the unsaved inspection?" before a way out drops what was typed.
-    Connections {
-        target: LeaveGuard
-        function onAsked() {
-            const dialog = discardDialogSlot.dialog()
-            dialog.discard = false
-            dialog.open()
-        }
-    }
-    DialogSlot {
-        id: discardDialogSlot
-        sourceComponent: Component {
-            AppDialog {
-                id: discardDialog
-                objectName: "discardDialog"
-                maxWidth: 460
-                padding: 22
-
-                property bool discard: false
-
-                onClosed: LeaveGuard.answer(discard)
-
-                contentItem: ColumnLayout {
-                    spacing: 18
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "discardQuestion"
-                        Layout.fillWidth: true
-                        text: LeaveGuard.question
-                        color: AppPalette.ink
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
-                        wrapMode: Text.Wrap
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 8
-                        Item { Layout.fillWidth: true }
-                        AppButton {
-                            objectName: "keepInputButton"
-                            dense: true
-                            kind: "text"
-                            brand: AppPalette.steelBlue
-                            text: AppText.noKeepCaps
-                            onClicked: discardDialog.close()
-                        }
-                        AppButton {
-                            objectName: "discardInputButton"
-                            dense: true
-                            brand: AppPalette.danger
-                            text: AppText.yesDiscardCaps
-                            onClicked: {
-                                discardDialog.discard = true
-                                discardDialog.close()
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
+    LeaveQuestion {}
 
     // Unqualified below: the frame's loader makes its component in a context of its own, which
     // this Qt refuses for a bound component, so this file's components stay unbound and reach

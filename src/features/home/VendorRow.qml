@@ -70,7 +70,7 @@ Item {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
         objectName: "vendorMenu"
         MenuItem {

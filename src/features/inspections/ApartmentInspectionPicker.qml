@@ -106,7 +106,7 @@ AppDialog {
                     description: modelData.description
                     icon: modelData.icon
                     selected: picker.type === modelData.value
-                    onTapped: picker.selectType(modelData.value)
+                    onChosen: picker.selectType(modelData.value)
                 }
             }
         }
@@ -122,7 +122,7 @@ AppDialog {
             kind: "text"
             brand: AppPalette.steelBlue
             text: AppText.cancelCaps
-            onClicked: root.close()
+            onClicked: root.leave()
         }
         AppButton {
             objectName: "pickerStart"

@@ -53,7 +53,7 @@ Page {
         text: completed.sharingProblem
     }
 
-    ListView {
+    AppListView {
         objectName: "completedList"
         anchors.top: sharingProblem.visible ? sharingProblem.bottom : parent.top
         anchors.left: parent.left

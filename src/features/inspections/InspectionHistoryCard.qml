@@ -61,7 +61,7 @@ KitCard {
                 objectName: "historyCardMenu"
                 contentItem: MaterialIcon { name: "more_vert"; size: 22; color: AppPalette.slate }
                 onClicked: menu.open()
-                Menu {
+                AppMenu {
                     id: menu
                     MenuItem {
                         objectName: "historyCardDelete"

@@ -67,7 +67,7 @@ Page {
         text: history.sharingProblem
     }
 
-    ListView {
+    AppListView {
         id: list
         objectName: "historyList"
         anchors.top: sharingProblem.visible ? sharingProblem.bottom : parent.top

@@ -13,7 +13,8 @@ Rectangle {
     property string icon
     property bool selected: false
 
-    signal tapped()
+    // The user chose this kind: input of the dialog around it.
+    signal chosen()
 
     implicitHeight: row.implicitHeight + 24
     radius: 14
@@ -27,7 +28,7 @@ Rectangle {
     Accessible.name: title
     Accessible.checkable: true
     Accessible.checked: selected
-    Accessible.onPressAction: root.tapped()
+    Accessible.onPressAction: root.chosen()
 
     RowLayout {
         id: row
@@ -82,6 +83,6 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: root.tapped()
+        onClicked: root.chosen()
     }
 }

@@ -97,7 +97,7 @@ Page {
         text: history.sharingProblem
     }
 
-    ListView {
+    AppListView {
         id: list
         objectName: "propertyHistoryList"
         anchors.top: sharingProblem.visible ? sharingProblem.bottom : parent.top

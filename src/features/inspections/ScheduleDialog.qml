@@ -129,7 +129,7 @@ AppDialog {
             kind: "text"
             brand: AppPalette.violet
             text: AppText.cancelCaps
-            onClicked: root.close()
+            onClicked: root.leave()
         }
         AppButton {
             objectName: "scheduleSave"

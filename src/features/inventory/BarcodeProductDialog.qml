@@ -17,6 +17,9 @@ AppDialog {
     maxWidth: 760
     padding: 0
     closePolicy: Popup.NoAutoClose
+    // Left without adding (its CANCEL, or Escape once something was typed or chosen): the page
+    // drops the scanned product, which closes the dialog.
+    dismiss: () => dialog.form.cancel()
     height: parent ? Math.min(implicitHeight, parent.height - 32) : implicitHeight
     Component.onCompleted: {
         open()
@@ -222,7 +225,7 @@ AppDialog {
                 kind: "text"
                 dense: true
                 text: AppText.cancelCaps
-                onClicked: dialog.form.cancel()
+                onClicked: dialog.leave()
             }
             AppButton {
                 objectName: "barcodeProductAdd"

@@ -113,7 +113,7 @@ Item {
                 running: visible
             }
 
-            ListView {
+            AppListView {
                 id: list
                 objectName: "inventoryList"
                 anchors.fill: parent

@@ -33,6 +33,7 @@ AppDialog {
             dialog.close()
         }
         onPhotoSourceRequested: sourceSheet.open()
+        onPhotosEdited: dialog.markTyped()
         onOcrResultRequested: (text) => labelDialogs.showResult(text)
         onOcrSetupRequested: labelDialogs.showSetup()
         onManualTextRequested: (text) => labelDialogs.showManual(text)

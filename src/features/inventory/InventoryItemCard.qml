@@ -181,7 +181,7 @@ KitCard {
         onClicked: menu.popup(menuButton, 0, menuButton.height)
     }
 
-    Menu {
+    AppMenu {
         id: menu
         objectName: "inventoryCardMenu"
         MenuItem {

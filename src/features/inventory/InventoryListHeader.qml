@@ -69,6 +69,7 @@ KitCard {
 
         AppTextField {
             objectName: "inventorySearch"
+            countsAsInput: false
             Layout.fillWidth: true
             label: AppText.invSearchLabel
             hint: AppText.invSearchHint

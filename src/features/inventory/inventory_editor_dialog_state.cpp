@@ -145,6 +145,7 @@ void InventoryEditorDialogState::removePhoto(int index)
     // Only the list changes: the copied file stays where it was put.
     m_photos.removeAt(index);
     emit changed();
+    emit photosEdited();
 }
 
 void InventoryEditorDialogState::setScanning(bool scanning)
@@ -194,6 +195,7 @@ QCoro::Task<void> InventoryEditorDialogState::runAddPhoto(bool scan)
         co_return;
     m_photos.append(copied);
     emit changed();
+    emit photosEdited();
     if (scan)
         co_await runOcr(copied);
 }

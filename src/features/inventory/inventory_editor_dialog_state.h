@@ -137,6 +137,8 @@ public:
 
 signals:
     void changed();
+    // The user added or removed a photo: input of the dialog's.
+    void photosEdited();
     void photoSourceRequested();
     void photoSourceChosen(const QString& source);
     void ocrResultRequested(const QString& text);

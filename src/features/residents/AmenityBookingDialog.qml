@@ -6,8 +6,8 @@ import Korvalinde.Ui
 import Korvalinde.Residents
 
 // "New amenity reservation": amenity, resident (staff), date, start, duration and notes, opened
-// with the page's first choices. "RESERVE" hands the choices to the page; "CANCEL" changes
-// nothing.
+// with the page's first choices. "RESERVE" hands the choices to the page, and the dialog stays
+// open with the reason when they cannot be booked; "CANCEL" changes nothing.
 AppDialog {
     id: root
     objectName: "amenityBookingDialog"
@@ -22,6 +22,8 @@ AppDialog {
     property int hour: 0
     property int minute: 0
     property int hours: 1
+    // Why the last "RESERVE" was refused; cleared by the next choice of a date or time.
+    property string problem
 
     // {value, label} choices for the drop-downs from the page's maps.
     function choicesOf(list, labelKey) {
@@ -38,13 +40,15 @@ AppDialog {
         minute = first.minute
         hours = first.hours
         notesField.text = ""
+        problem = ""
         open()
     }
     function reserve() {
         const draft = { amenityId: amenityId, residentId: residentId, year: year, month: month, day: day,
                         hour: hour, minute: minute, hours: hours, notes: notesField.text }
-        close()
-        pageState.submitBooking(draft)
+        problem = pageState.submitBooking(draft)
+        if (problem === "")
+            close()
     }
 
     maxWidth: 420
@@ -52,6 +56,7 @@ AppDialog {
     closePolicy: holdsInput ? Popup.NoAutoClose : Popup.CloseOnEscape
     title: AppText.amDialogTitle
     padding: 22
+    errorItem: problemText
 
     content: Flickable {
         implicitHeight: fields.implicitHeight
@@ -120,6 +125,17 @@ AppDialog {
                 limit: 300
             }
             Text {
+                id: problemText
+                textFormat: Text.PlainText
+                objectName: "bookingProblem"
+                Layout.fillWidth: true
+                visible: root.problem !== ""
+                text: root.problem
+                color: AppPalette.danger
+                font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
+            Text {
                 Layout.fillWidth: true
                 text: AppText.amDialogLine
                 color: AppPalette.slate
@@ -159,10 +175,12 @@ AppDialog {
             lastDate: root.choices.lastDate !== undefined
                       ? new Date(root.choices.lastDate.year, root.choices.lastDate.month - 1, root.choices.lastDate.day)
                       : new Date()
+            // The picker's month runs 1 to 12, as the page's does.
             onPicked: (y, m, d) => {
                 root.year = y
-                root.month = m + 1
+                root.month = m
                 root.day = d
+                root.problem = ""
             }
         }
         AppTimePicker {
@@ -175,6 +193,7 @@ AppDialog {
             onPicked: (h, m) => {
                 root.hour = h
                 root.minute = m
+                root.problem = ""
             }
         }
     }

@@ -80,7 +80,7 @@ KitCard {
                 name: "more_vert"
                 color: menuButton.enabled ? AppPalette.slate : AppPalette.hint
             }
-            Menu {
+            AppMenu {
                 id: menu
                 objectName: "manageAmenityMenu"
                 y: menuButton.height

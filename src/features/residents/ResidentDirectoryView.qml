@@ -110,6 +110,7 @@ Rectangle {
         AppTextArea {
             id: search
             objectName: "residentSearchField"
+            countsAsInput: false
             Layout.fillWidth: true
             iconName: "search"
             hint: AppText.searchResidentsHint

@@ -331,7 +331,7 @@ QVariantMap AmenityReservationsPageState::bookingChoices(const QString& amenityI
     };
 }
 
-void AmenityReservationsPageState::submitBooking(const QVariantMap& draft)
+QString AmenityReservationsPageState::submitBooking(const QVariantMap& draft)
 {
     ReservationDraft made;
     made.amenityId = draft.value(QStringLiteral("amenityId")).toString();
@@ -343,9 +343,14 @@ void AmenityReservationsPageState::submitBooking(const QVariantMap& draft)
         QTime(draft.value(QStringLiteral("hour")).toInt(), draft.value(QStringLiteral("minute")).toInt());
     made.hours = std::clamp(draft.value(QStringLiteral("hours")).toInt(), 1, 4);
     made.notes = draft.value(QStringLiteral("notes")).toString().trimmed();
-    if (made.residentId.isEmpty() || !made.date.isValid() || !made.start.isValid())
-        return;
+    if (made.residentId.isEmpty())
+        return stringsOf().amNoResidents();
+    if (!made.date.isValid() || !made.start.isValid())
+        return stringsOf().amDateUnusable();
+    if (!(QDateTime(made.date, made.start, Qt::LocalTime) > now()))
+        return stringsOf().amFutureOnly();
     createReservation(std::move(made));
+    return {};
 }
 
 QCoro::Task<void> AmenityReservationsPageState::createReservation(ReservationDraft draft)

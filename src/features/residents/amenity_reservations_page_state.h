@@ -97,8 +97,9 @@ public:
     // firstDate, lastDate (local dates).
     Q_INVOKABLE QVariantMap bookingChoices(const QString& amenityId);
     // The dialog's "RESERVE": amenityId, residentId, year, month (1-12), day, hour, minute,
-    // hours, notes.
-    Q_INVOKABLE void submitBooking(const QVariantMap& draft);
+    // hours, notes. "" when the booking is on its way and the dialog may close; else the sentence
+    // why it cannot be made, and the dialog stays open with what was chosen and typed.
+    Q_INVOKABLE QString submitBooking(const QVariantMap& draft);
     // After the confirmation dialog said yes.
     Q_INVOKABLE void cancelReservation(const QString& reservationId);
     Q_INVOKABLE QString dateText(int year, int month, int day) const;

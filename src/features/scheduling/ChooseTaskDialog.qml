@@ -41,6 +41,7 @@ AppDialog {
             AppTextField {
                 id: searchField
                 objectName: "chooseTaskSearch"
+                countsAsInput: false
                 Layout.fillWidth: true
                 hint: AppText.porterSearchHint
                 iconName: "search"

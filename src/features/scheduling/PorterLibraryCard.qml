@@ -120,7 +120,7 @@ Rectangle {
             tip: AppText.plannerLibraryActions
             onClicked: actions.popup()
 
-            Menu {
+            AppMenu {
                 id: actions
                 MenuItem {
                     objectName: "porterEditTask"

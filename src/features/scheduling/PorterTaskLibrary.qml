@@ -67,6 +67,7 @@ Rectangle {
         AppTextField {
             id: search
             objectName: "porterLibrarySearch"
+            countsAsInput: false
             Layout.fillWidth: true
             hint: AppText.plannerSearchTasks
             iconName: "search"

@@ -99,7 +99,7 @@ Rectangle {
         tip: AppText.schedShiftOptions
         onClicked: optionsMenu.popup()
 
-        Menu {
+        AppMenu {
             id: optionsMenu
             MenuItem {
                 objectName: "deleteShiftItem"

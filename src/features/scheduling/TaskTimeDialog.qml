@@ -47,7 +47,7 @@ AppDialog {
             dense: true
             kind: "text"
             text: AppText.cancelCaps
-            onClicked: dialog.close()
+            onClicked: dialog.leave()
         }
         AppButton {
             objectName: "taskTimeUse"

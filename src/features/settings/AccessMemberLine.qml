@@ -89,7 +89,7 @@ Item {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
         objectName: "accessMemberMenu"
         MenuItem {

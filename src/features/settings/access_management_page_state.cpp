@@ -105,6 +105,8 @@ void AccessManagementPageState::setEmail(const QString& email)
     if (m_email == email)
         return;
     m_email = email;
+    // An address typed for an invitation not yet sent is input a way out would drop.
+    setUnsavedInput(!m_email.trimmed().isEmpty());
     emit emailChanged();
 }
 

@@ -120,7 +120,7 @@ KitCard {
             contentItem: MaterialIcon { name: "more_vert"; size: 20; color: AppPalette.slate }
             onClicked: menu.popup()
 
-            Menu {
+            AppMenu {
                 id: menu
                 objectName: "cardMenu"
                 MenuItem {

@@ -58,7 +58,7 @@ Item {
         }
     }
 
-    ListView {
+    AppListView {
         id: list
         objectName: "workOrdersList"
         anchors.left: parent.left

@@ -393,6 +393,47 @@ TEST_F(AuthPagesSmokeTest, RegistrationPageChecksThePasswordsAndClosesInLocalMod
     }
 }
 
+// What was typed on the registration page is asked for before the back arrow drops it, in English
+// and in Spanish: "keep" stays with the text, "discard" goes back; untouched, it goes back at once.
+TEST_F(AuthPagesSmokeTest, TheRegistrationBackArrowAsksBeforeDroppingWhatWasTyped)
+{
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        QmlHarness qml(AuthWide);
+        // The page closing is its own signal, which the sign-in page hears: counted here.
+        QObject* page = qml.loadQml(R"(import QtQuick
+import Korvalinde.Auth
+RegistrationPage {
+    property int closings: 0
+    onFinished: closings++
+})",
+                                    filling(AuthWide));
+        ASSERT_NE(page, nullptr);
+        auto* state = qobject_cast<RegistrationPageState*>(page->property("registration").value<QObject*>());
+        const auto closings = [page] { return page->property("closings").toInt(); };
+
+        ASSERT_TRUE(qml.setText("companyNameField", QStringLiteral("Harbor Lofts")));
+        ASSERT_TRUE(state->hasUnsavedInput());
+        ASSERT_TRUE(qml.click("registrationBackButton"));
+        ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "discardQuestion"); }));
+        EXPECT_EQ(textOf(qml, "discardQuestion"),
+                  language == QLatin1String("en") ? QStringLiteral("Discard the unsaved changes?")
+                                                  : QStringLiteral("¿Descartar los cambios sin guardar?"));
+        shoot(qml, QStringLiteral("registration_back_asks_%1.png").arg(language));
+        ASSERT_TRUE(qml.click("keepInputButton"));
+        ASSERT_TRUE(qml.waitFor([&] { return !shown(qml, "discardQuestion"); }));
+        EXPECT_EQ(closings(), 0);
+        EXPECT_EQ(qml.find("companyNameField")->property("text").toString(), QStringLiteral("Harbor Lofts"));
+
+        ASSERT_TRUE(qml.click("registrationBackButton"));
+        ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "discardQuestion"); }));
+        ASSERT_TRUE(qml.click("discardInputButton"));
+        ASSERT_TRUE(qml.waitFor([&] { return closings() == 1; }));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
 TEST_F(AuthPagesSmokeTest, DialogsOfThePages)
 {
     const struct {

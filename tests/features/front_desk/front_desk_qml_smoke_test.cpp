@@ -134,6 +134,38 @@ TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
     }
 }
 
+// The search, typed a key at a time while the log's rows are reset on every key, keeps the focus;
+// the page opens at its top, its title in sight, also where the log runs below the window.
+TEST_F(FrontDeskQmlSmokeTest, TheSearchKeepsItsFocusAndThePageOpensAtItsTop)
+{
+    store(sampleLog());
+    const struct {
+        QSize size;
+        QString language;
+    } cases[] = {{FrontDeskWide, QStringLiteral("en")}, {QSize(800, 560), QStringLiteral("es")}};
+    for (const auto& [size, language] : cases) {
+        SCOPED_TRACE(sizeName(size).toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        open(size);
+        QQuickItem* list = qml->find(QStringLiteral("parcelList"));
+        EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), list->property("originY").toReal());
+        EXPECT_GE(qml->find(QStringLiteral("parcelSection"))->mapToItem(page, QPointF(0, 0)).y(), 0);
+
+        QQuickItem* search = qml->find(QStringLiteral("parcelSearchField"));
+        search->forceActiveFocus();
+        ASSERT_TRUE(search->hasActiveFocus());
+        for (const QChar key : QStringLiteral("ups")) {
+            typeKeys(qml->window(), QString(key));
+            qml->settle();
+            EXPECT_TRUE(search->hasActiveFocus()) << "after " << QString(key).toStdString();
+        }
+        EXPECT_EQ(search->property("text").toString(), QStringLiteral("ups"));
+        EXPECT_EQ(state()->searchText(), QStringLiteral("ups"));
+        shoot(QStringLiteral("front_desk_search_typed_%1_%2.png").arg(language, sizeName(size)));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
 // The parcels the cloud refused for good are named above the log with the reason, in plain text,
 // in either language; a parcel without a barcode by its id.
 TEST_F(FrontDeskQmlSmokeTest, TheParcelsTheCloudRefusedAreNamedAboveTheLog)

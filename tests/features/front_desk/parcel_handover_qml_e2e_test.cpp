@@ -1,4 +1,7 @@
 #include "features/front_desk/parcel_handover_test_support.h"
+
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "support/qml_harness.h"
 
 #include <QGuiApplication>
@@ -13,15 +16,18 @@ struct ParcelHandoverQmlE2eTest : ParcelHandoverFixture {
     QObject* dialog = nullptr;
     ParcelHandoverDialogState* state = nullptr;
 
-    void open(QSize size)
+    // With the leave guard's question over the window when `asking`, as the shell has it.
+    void open(QSize size, bool asking = false)
     {
         qml = std::make_unique<QmlHarness>(size);
-        QObject* root = qml->loadQml(R"(import QtQuick
+        QObject* root = qml->loadQml(QByteArray(R"(import QtQuick
+import Korvalinde.App
 import Korvalinde.FrontDesk
 Item {
     property alias dialog: handover
     ParcelHandoverDialog { id: handover }
-})",
+)") + (asking ? "    LeaveQuestion {}\n" : "") +
+                                         "}\n",
                                      {{"width", size.width()}, {"height", size.height()}});
         ASSERT_NE(root, nullptr);
         dialog = root->property("dialog").value<QObject*>();
@@ -115,6 +121,42 @@ TEST_F(ParcelHandoverQmlE2eTest, TheThreeMethodsAndTheReview)
     ASSERT_TRUE(qml->click("handoverCancel"));
     ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }, 15000));
     EXPECT_EQ(sessionRow(session).value("state"), QJsonValue("Cancelled"));
+}
+
+// Its own "Cancel" asks before the drawn signature and the recipient's name go, in English and in
+// Spanish: "keep" leaves the dialog and its session as they were, "discard" cancels the session.
+TEST_F(ParcelHandoverQmlE2eTest, ItsCancelAsksBeforeTheSignatureAndTheNameGo)
+{
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        open(QSize(900, 1000), true);
+        auto* canvas = qml->find<QQuickItem>("handoverCanvas");
+        ASSERT_NE(canvas, nullptr);
+        drag(canvas, {{canvas->width() * 0.2, canvas->height() * 0.5},
+                      {canvas->width() * 0.5, canvas->height() * 0.3},
+                      {canvas->width() * 0.8, canvas->height() * 0.6}});
+        ASSERT_TRUE(qml->setText("handoverName", "Ana R. Ruiz"));
+        const QString session = state->session().value("id").toString();
+
+        ASSERT_TRUE(qml->click("handoverCancel"));
+        ASSERT_TRUE(qml->waitFor([&] { return shown("discardQuestion"); }));
+        shoot(QStringLiteral("handover_cancel_asks_%1.png").arg(language));
+        ASSERT_TRUE(qml->click("keepInputButton"));
+        ASSERT_TRUE(qml->waitFor([&] { return !shown("discardQuestion"); }));
+        qml->settle();
+        EXPECT_TRUE(dialog->property("visible").toBool());
+        EXPECT_TRUE(state->signature()->hasSignature());
+        EXPECT_EQ(state->recipientName(), QStringLiteral("Ana R. Ruiz"));
+        EXPECT_NE(sessionRow(session).value("state"), QJsonValue("Cancelled"));
+
+        ASSERT_TRUE(qml->click("handoverCancel"));
+        ASSERT_TRUE(qml->waitFor([&] { return shown("discardQuestion"); }));
+        ASSERT_TRUE(qml->click("discardInputButton"));
+        ASSERT_TRUE(qml->waitFor([&] { return !dialog->property("visible").toBool(); }, 15000));
+        EXPECT_EQ(sessionRow(session).value("state"), QJsonValue("Cancelled"));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 } // namespace

@@ -154,6 +154,80 @@ TEST_F(EveryWayOutTest, EveryEditorInADialogAsksFromEveryWayOut)
     EXPECT_EQ(runTask(ResidentDirectoryService().loadSaved()).first().name, QStringLiteral("Zoe Park"));
 }
 
+// The other dialogs of the local shell that take input, each through every way out: its own CANCEL
+// asks as Escape and a press beside do, and what was chosen or switched counts as much as what was
+// typed: the parcel receipt, the new apartment, the apartment inspection's kind and the monthly
+// inspection's schedule.
+TEST_F(EveryWayOutTest, EveryDialogTakingInputAsksFromEveryWayOut)
+{
+    // An apartment to inspect.
+    Resident resident;
+    resident.id = "r1";
+    resident.apartmentNumber = "4B";
+    resident.name = "Zoe Park";
+    runTask(ResidentDirectoryService().save({resident}));
+    const auto selected = [this](const char* name) {
+        return [this, name] {
+            QObject* item = qml->findObject(QString::fromLatin1(name));
+            return item && item->property("selected").toBool() ? QStringLiteral("chosen") : QString();
+        };
+    };
+    const auto checked = [this](const char* name) {
+        return [this, name] {
+            QObject* item = qml->findObject(QString::fromLatin1(name));
+            return item && item->property("checked").toBool() ? QStringLiteral("on") : QStringLiteral("off");
+        };
+    };
+
+    openWindow(6);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("receiveParcelButton"); }));
+    walkDialog({.dialog = "receiveParcelDialog",
+                .open = clicking(QStringLiteral("receiveParcelButton")),
+                .field = QStringLiteral("barcodeField"),
+                .typed = QStringLiteral("1Z999AA1"),
+                .besideCloses = false,
+                .cancel = QStringLiteral("receiveCancelButton"),
+                .shot = QStringLiteral("unsaved_question_receive_parcel_en.png")});
+
+    choosingModule(2)();
+    ASSERT_TRUE(qml->waitFor([&] { return shown("addApartmentButton"); }));
+    walkDialog({.dialog = "addApartmentDialog",
+                .open = clicking(QStringLiteral("addApartmentButton")),
+                .field = QStringLiteral("addApartmentNumber"),
+                .typed = QStringLiteral("9C"),
+                .besideCloses = false,
+                .cancel = QStringLiteral("addApartmentCancel")});
+
+    choosingModule(3)();
+    ASSERT_TRUE(qml->waitFor([&] { return shown("inspectionsHub"); }));
+    walkDialog({.dialog = "inspectionTypePicker",
+                .open = clicking(QStringLiteral("apartmentModuleCardStart")),
+                .field = QStringLiteral("inspectionType-2"),
+                .typed = QStringLiteral("chosen"),
+                .fill = clicking(QStringLiteral("inspectionType-2")),
+                .kept = selected("inspectionType-2"),
+                .cancel = QStringLiteral("pickerCancel")});
+    walkDialog({.dialog = "scheduleDialog",
+                .open = clicking(QStringLiteral("scheduleButton")),
+                .field = QStringLiteral("scheduleSwitch"),
+                .typed = QStringLiteral("on"),
+                .fill = clicking(QStringLiteral("scheduleSwitch")),
+                .kept = checked("scheduleSwitch"),
+                .cancel = QStringLiteral("scheduleCancel")});
+
+    // The parcel receipt's CANCEL asks in Spanish too.
+    openWindow(6, QStringLiteral("es"));
+    ASSERT_TRUE(qml->waitFor([&] { return shown("receiveParcelButton"); }));
+    walkDialog({.dialog = "receiveParcelDialog",
+                .open = clicking(QStringLiteral("receiveParcelButton")),
+                .field = QStringLiteral("barcodeField"),
+                .typed = QStringLiteral("1Z999AA1"),
+                .besideCloses = false,
+                .cancel = QStringLiteral("receiveCancelButton"),
+                .question = AnyChangesEs,
+                .shot = QStringLiteral("unsaved_question_receive_parcel_es.png")});
+}
+
 // Closing the window over the shell, in Spanish.
 TEST_F(EveryWayOutTest, ClosingTheWindowAsksInSpanishToo)
 {

@@ -120,6 +120,14 @@ struct WayOutWalk : QmlPageTest {
     void eachWayAsksAndKeeps(const QList<Way>& ways, const QString& question, const QString& field,
                              const QString& typed, const std::function<bool()>& formShown)
     {
+        eachWayAsksAndKeeps(
+            ways, question, formShown, [&] { return text(field); }, typed);
+    }
+    // The same where what is kept is read by `kept` (a choice, a photo count) and must stay `expected`.
+    void eachWayAsksAndKeeps(const QList<Way>& ways, const QString& question,
+                             const std::function<bool()>& formShown, const std::function<QString()>& kept,
+                             const QString& expected)
+    {
         for (const Way& way : ways) {
             SCOPED_TRACE(way.name);
             way.take();
@@ -131,7 +139,7 @@ struct WayOutWalk : QmlPageTest {
             EXPECT_TRUE(qml->window()->isVisible());
             EXPECT_EQ(RootApp::current()->screen(), RootApp::ShellScreen);
             EXPECT_TRUE(formShown());
-            EXPECT_EQ(text(field), typed);
+            EXPECT_EQ(kept(), expected);
         }
     }
 
@@ -142,12 +150,19 @@ struct WayOutWalk : QmlPageTest {
         std::function<void()> open{};
         QString field{};
         QString typed{};
+        // The input made otherwise than by typing into `field` (a choice, a switch, a date), and
+        // what of it "keep" must leave as it was; `typed` is then what `kept` reads after `fill`.
+        std::function<void()> fill{};
+        std::function<QString()> kept{};
+        // Whether a press beside the untouched dialog closes it (else it stays, and CANCEL closes
+        // it without a word).
+        bool besideCloses = true;
         QString cancel{};
         std::optional<QString> closeButton{};
         QString question = AnyChanges;
         // Where the question is shot once asked from CANCEL; empty for none.
         QString shot{};
-        // A place inside the dialog to press; the field when empty.
+        // A place inside the dialog to press; when empty, the field typed into or the header.
         QString inside{};
     };
     // Untouched, a press beside closes the dialog without a word. Typed into, a press inside it
@@ -160,14 +175,29 @@ struct WayOutWalk : QmlPageTest {
         form.open();
         ASSERT_TRUE(qml->waitFor([&] { return opened(dialog); }));
         clickBeside();
+        if (!form.besideCloses) {
+            EXPECT_TRUE(opened(dialog));
+            ASSERT_TRUE(qml->click(form.cancel));
+        }
         ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog); }));
         EXPECT_FALSE(asking());
 
         form.open();
         ASSERT_TRUE(qml->waitFor([&] { return opened(dialog); }));
-        typeInto(form.field, form.typed);
-        // A press inside the dialog is no way out.
-        ASSERT_TRUE(qml->click(form.inside.isEmpty() ? form.field : form.inside));
+        const std::function<QString()> kept = form.kept ? form.kept : [&] { return text(form.field); };
+        if (form.fill)
+            form.fill();
+        else
+            typeInto(form.field, form.typed);
+        ASSERT_EQ(kept(), form.typed);
+        // A press inside the dialog is no way out: on the place named, else on the field typed
+        // into, else on the dialog's header (pressing a choice again would change it).
+        if (!form.inside.isEmpty() || !form.fill) {
+            ASSERT_TRUE(qml->click(form.inside.isEmpty() ? form.field : form.inside));
+        } else {
+            auto* header = qml->findObject(dialog)->property("header").value<QQuickItem*>();
+            ASSERT_TRUE(header && qml->click(header));
+        }
         qml->settle();
         EXPECT_FALSE(asking());
         QList<Way> ways{{"escape", [this] { pressEscape(); }},
@@ -176,7 +206,8 @@ struct WayOutWalk : QmlPageTest {
         if (form.closeButton)
             ways.append({"close button", clicking(*form.closeButton)});
         ways.append({"closing the window", [this] { closeWindow(); }});
-        eachWayAsksAndKeeps(ways, form.question, form.field, form.typed, [&] { return opened(dialog); });
+        eachWayAsksAndKeeps(
+            ways, form.question, [&] { return opened(dialog); }, kept, form.typed);
 
         ASSERT_TRUE(qml->click(form.cancel));
         ASSERT_TRUE(qml->waitFor([&] { return asking(); }));

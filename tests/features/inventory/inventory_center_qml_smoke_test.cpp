@@ -127,6 +127,18 @@ TEST_F(InventoryCenterQmlSmokeTest, BothTabsShowTheirCardsAtBothSizes)
     }
 }
 
+// An item opened in the editor shows its fields' labels whole on their borders, the first row's
+// too, where the editor's body begins.
+TEST_F(InventoryCenterQmlSmokeTest, TheEditorShowsEveryLabelWhole)
+{
+    open(QSize(1280, 800));
+    ASSERT_TRUE(qml->click(inside(qml->find("inventoryCard-INV-1"), QStringLiteral("inventoryCardTouch"))));
+    ASSERT_TRUE(qml->waitFor([&] { return opened("inventoryEditorDialog"); }));
+    qml->settle();
+    EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+    shoot(QStringLiteral("inventory_editor_item_1280x800.png"));
+}
+
 TEST_F(InventoryCenterQmlSmokeTest, ASearchThatFindsNothingShowsTheEmptyCardWhoseButtonAdds)
 {
     open(InventoryWide, InventoryItem::MaintenanceTools);

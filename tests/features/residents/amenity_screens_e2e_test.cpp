@@ -306,3 +306,85 @@ TEST_F(AmenityScreensE2eTest, TheManagersPageAndBookingSpeakSpanish)
     shoot("amenities_manager_booking_es_1280x800.png");
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
+
+// A day tapped on the calendar is booked in the month shown, December and January alike, by the
+// manager for a resident and by a resident for itself; a start that cannot be booked keeps the
+// dialog open with the reason and with what was typed.
+TEST_F(AmenityScreensE2eTest, ABookingIsStoredOnTheDayTappedAndARefusalKeepsTheDialog)
+{
+    // Noon in New York on December 20: the calendar runs into the next year.
+    env.clock().set(QDateTime(QDate(2026, 12, 20), QTime(17, 0), Qt::UTC));
+    const QString gym = amenity("Fitness Center", true);
+    const WorkspaceUser account = ws.addMember(workspace, "resident_portal");
+    const QString ana = resident("Ana Ruiz", "4B", account.email);
+    const struct {
+        const char* who;
+        bool staff;
+        QString language;
+        QDate december, january;
+    } cases[] = {{"manager", true, QStringLiteral("en"), QDate(2026, 12, 28), QDate(2027, 1, 5)},
+                 {"resident", false, QStringLiteral("es"), QDate(2026, 12, 31), QDate(2027, 1, 1)}};
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        signIn(c.staff ? workspace.manager : account);
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        AmenityReservationsPageState* page = open(c.staff, c.staff, QSize(1280, 800));
+        const auto book = [&](const QDate& day, const QString& notes) {
+            ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
+            ASSERT_TRUE(qml->waitFor([&] { return dialogIs("amenityBookingDialog", "opened"); }));
+            ASSERT_TRUE(qml->click(QStringLiteral("bookingDate")));
+            ASSERT_TRUE(qml->waitFor([&] { return dialogIs("bookingDatePicker", "opened"); }));
+            // The day's cell as a tap reports it, in the month the picker shows.
+            QObject* picker = qml->findObject(QStringLiteral("bookingDatePicker"));
+            while (picker->property("month").toInt() + 1 != day.month())
+                ASSERT_TRUE(qml->click(QStringLiteral("nextMonthButton")));
+            QMetaObject::invokeMethod(qml->findObject(QStringLiteral("pickerMonthGrid")), "clicked",
+                                      Q_ARG(QDate, day));
+            ASSERT_TRUE(qml->waitFor([&] { return !dialogIs("bookingDatePicker", "visible"); }));
+            EXPECT_EQ(text("bookingDateText"), page->dateText(day.year(), day.month(), day.day()));
+            ASSERT_TRUE(qml->setText(QStringLiteral("bookingNotes"), notes));
+            const int before = page->reservations().size();
+            ASSERT_TRUE(qml->click(QStringLiteral("bookingReserve")));
+            ASSERT_TRUE(qml->waitFor([&] { return !dialogIs("amenityBookingDialog", "visible"); }));
+            ASSERT_TRUE(qml->waitFor(
+                [&] { return page->reservations().size() == before + 1 && !page->busy(); }, 15000));
+        };
+        book(c.december, QStringLiteral("Yoga class"));
+        book(c.january, QStringLiteral("Spin class"));
+        // The rows as stored: an hour after the clock, on the days tapped (New York time).
+        QStringList starts;
+        for (const QJsonValue& row :
+             ws.serviceSelect("amenity_reservations",
+                              QStringLiteral("select=starts_at,notes&order=starts_at&resident_id=eq.") + ana))
+            starts << QDateTime::fromString(row.toObject().value("starts_at").toString(), Qt::ISODate)
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm ")) +
+                          row.toObject().value("notes").toString();
+        expected << c.december.toString(Qt::ISODate) + QStringLiteral(" 13:00 Yoga class")
+                 << c.january.toString(Qt::ISODate) + QStringLiteral(" 13:00 Spin class");
+        expected.sort();
+        EXPECT_EQ(starts, expected);
+
+        // Today at nine has passed: the dialog stays with the reason and the notes.
+        ASSERT_TRUE(qml->click(within("amenityCard_Fitness Center", "reserveButton")));
+        ASSERT_TRUE(qml->waitFor([&] { return dialogIs("amenityBookingDialog", "opened"); }));
+        ASSERT_TRUE(qml->setText(QStringLiteral("bookingNotes"), QStringLiteral("Early swim")));
+        QMetaObject::invokeMethod(qml->findObject(QStringLiteral("bookingTimePicker")), "picked",
+                                  Q_ARG(int, 9), Q_ARG(int, 0));
+        ASSERT_TRUE(qml->click(QStringLiteral("bookingReserve")));
+        qml->settle();
+        EXPECT_TRUE(dialogIs("amenityBookingDialog", "visible"));
+        EXPECT_EQ(text("bookingProblem"), c.staff ? QStringLiteral("Choose a future date and time.")
+                                                  : QStringLiteral("Elija una fecha y hora futuras."));
+        EXPECT_TRUE(shown("bookingProblem"));
+        EXPECT_EQ(text("bookingNotes"), QStringLiteral("Early swim"));
+        shoot(QStringLiteral("amenities_booking_refused_%1.png").arg(c.language));
+        EXPECT_EQ(ws.serviceSelect("amenity_reservations", QStringLiteral("select=id&resident_id=eq.") + ana)
+                      .size(),
+                  expected.size());
+        QMetaObject::invokeMethod(qml->findObject(QStringLiteral("amenityBookingDialog")), "close");
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}

@@ -130,6 +130,8 @@ TEST_F(PorterDialogsQmlTest, TheChooserFiltersOnEveryKeystrokeAndReturnsTheTappe
     qml->settle();
     EXPECT_TRUE(shown("chooseTaskEmpty"));
     EXPECT_EQ(text("chooseTaskEmpty"), "No matching library tasks.");
+    // A search is no input: leaving the chooser after one asks nothing.
+    EXPECT_FALSE(dialog->property("holdsInput").toBool());
     shoot("porter_choose_task_none.png");
 
     ASSERT_TRUE(qml->setText("chooseTaskSearch", "mop"));

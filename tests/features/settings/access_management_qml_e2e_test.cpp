@@ -1,5 +1,7 @@
 #include "features/settings/access_management_page_state.h"
 
+#include "core/app_context.h"
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/data/data_e2e_fixture.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
@@ -113,15 +115,38 @@ TEST_F(AccessCardScreensE2eTest, AnAdministratorManagesTheCompanysAccess)
     ASSERT_TRUE(qml->waitFor(
         [&] { return qml->root()->property("lastNotice").toString() == "Company access suspended."; }));
 
+    // An address typed and not yet sent is input a way out would drop; sent, it is none.
+    EXPECT_FALSE(card->hasUnsavedInput());
     ASSERT_TRUE(qml->setText("accessEmailField", "  Newcomer@" + workspace.domain + " "));
+    EXPECT_TRUE(card->hasUnsavedInput());
     card->chooseInviteRole("resident_portal");
     ASSERT_TRUE(qml->click("accessInviteButton"));
     ASSERT_TRUE(qml->waitFor([&] {
         return qml->root()->property("lastNotice").toString() == "Invitation sent as Resident Portal.";
     }));
     EXPECT_EQ(text("accessEmailField"), QString());
+    EXPECT_FALSE(card->hasUnsavedInput());
     EXPECT_FALSE(ws.emailsTo("newcomer@" + workspace.domain).isEmpty());
     qml->checkNoWarnings();
+}
+
+// A member's menu is as wide as its roles ask: none is cut, in English or in Spanish.
+TEST_F(AccessCardScreensE2eTest, TheMemberMenuShowsEveryRoleWhole)
+{
+    seed();
+    signIn(admin);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        open(1440);
+        ASSERT_TRUE(qml->click(visibleNamed("accessMemberMenuButton").first()));
+        ASSERT_TRUE(qml->waitFor([&] { return opened("accessMemberMenu"); }));
+        qml->settle();
+        EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
+        shoot(QStringLiteral("access_member_menu_%1.png").arg(language));
+        qml = nullptr;
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 // A manager's card offers no Manager level, and its menus leave the manager lines alone.
