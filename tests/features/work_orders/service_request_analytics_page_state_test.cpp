@@ -235,7 +235,11 @@ TEST_F(AnalyticsPageStateTest, ARefusedUpperCasePdfPathIsWrittenAsSecondName)
     dialog->answer = path(QStringLiteral("Report.PDF"));
     runTask(open().runSavePdf());
     EXPECT_TRUE(isPdf(path(QStringLiteral("Report_2.pdf"))));
-    EXPECT_EQ(notices, QStringList{QStringLiteral("Service Request Analytics PDF saved successfully.")});
+    // The file's name is told at once, and again after the page's own word once the save returned.
+    const QString why =
+        QStringLiteral("It was saved as Report_2.pdf, since the file chosen could not be written.");
+    EXPECT_EQ(notices,
+              (QStringList{why, QStringLiteral("Service Request Analytics PDF saved successfully. ") + why}));
 }
 
 TEST_F(AnalyticsPageStateTest, FailuresAreReportedWithTheirText)

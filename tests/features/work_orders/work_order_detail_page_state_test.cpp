@@ -450,7 +450,9 @@ TEST_F(DetailStateTest, SavingThePdf)
     ASSERT_TRUE(QDir().mkpath(chosen));
     picker->answerSave(chosen);
     runTask(state->runSavePdf());
-    EXPECT_EQ(notices, QStringList{QStringLiteral("Service request PDF saved successfully.")});
+    const QString why =
+        QStringLiteral("It was saved as Request_2.pdf, since the file chosen could not be written.");
+    EXPECT_EQ(notices, (QStringList{why, QStringLiteral("Service request PDF saved successfully. ") + why}));
     const QString second = QDir(env.dir()).filePath(QStringLiteral("Request_2.pdf"));
     ASSERT_TRUE(QFileInfo(second).isFile());
     EXPECT_EQ(pdf_text::pageCount(second), 1);
