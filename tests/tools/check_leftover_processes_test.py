@@ -34,6 +34,11 @@ class LeftoverProcesses(unittest.TestCase):
         self.assertEqual(len(found), 1, found)
         self.assertIn("sleep 60", next(iter(found.values())))
         self.assertEqual(check.main(["check", self.mark], grace=0.5), 1)
+        # The ended process is gone once the system has taken it back, which a loaded machine delays.
+        for _ in range(250):
+            if not check.marked(self.mark):
+                break
+            time.sleep(0.02)
         self.assertEqual(check.marked(self.mark), {})
 
     def test_a_process_ending_within_the_grace_passes(self):
