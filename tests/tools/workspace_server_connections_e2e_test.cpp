@@ -208,6 +208,39 @@ TEST_F(WorkspaceConnectionsTest, AKeptAliveConnectionWithoutARequestIsClosedAfte
     EXPECT_GT(timer.elapsed(), 300);
 }
 
+// A client may pick a kept-alive connection for its next request and then take longer than the
+// idle deadline to send it while it sends on its other connections (a single-threaded client
+// producing a large body under load): busy, not gone. Closing the picked connection makes the
+// client's request fail as it is written. Once the client is silent everywhere, it is closed.
+TEST_F(WorkspaceConnectionsTest, AKeptAliveConnectionOfAClientSendingElsewhereStaysOpenForItsNextRequest)
+{
+    TunedWorkspaceServer server({QStringLiteral("--idle-timeout-ms"), QStringLiteral("500")});
+    ASSERT_TRUE(server.running());
+    const QByteArray request =
+        "GET /auth/v1/settings HTTP/1.1\r\nHost: x\r\napikey: " + ws.publishableKey().toUtf8() + "\r\n\r\n";
+    QSslSocket picked;
+    QSslSocket other;
+    for (QSslSocket* socket : {&picked, &other}) {
+        socket->connectToHostEncrypted(server.host(), server.port());
+        ASSERT_TRUE(socket->waitForEncrypted(5000));
+        socket->write(request);
+        ASSERT_EQ(statusOf(readResponse(*socket, 5000)), 200);
+    }
+    // Four idle deadlines of the picked connection's own silence, the client busy elsewhere.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2000) {
+        other.write(request);
+        ASSERT_EQ(statusOf(readResponse(other, 5000)), 200);
+        QThread::msleep(100);
+    }
+    EXPECT_FALSE(picked.waitForDisconnected(1)) << "closed while its client was busy";
+    picked.write(request);
+    EXPECT_EQ(statusOf(readResponse(picked, 5000)), 200);
+    EXPECT_TRUE(picked.state() == QAbstractSocket::UnconnectedState || picked.waitForDisconnected(5000))
+        << "kept open once its client was silent everywhere";
+}
+
 // An update that waits for a row lock another session holds, and another user's read sent meanwhile on a
 // connection of its own to the server at `origin`: the read is answered long before the update.
 void expectSlowRequestHoldsUpNoOne(WorkspaceServer& ws, const QUrl& origin)

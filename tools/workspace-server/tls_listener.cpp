@@ -562,12 +562,14 @@ void TlsListener::sweep()
             // A head comes whole within the idle deadline, whatever else its client sends.
             if (t - headFrom > m_limits.idleTimeoutMs)
                 expired.append(socket);
-        } else if (t - c->lastActivity > m_limits.idleTimeoutMs) {
-            // Between requests the connection's own silence counts; before its first request or
-            // within a body (its caller checked), only the client's silence on all its connections.
-            const bool midRequest = !c->carried || c->arriving;
-            if (!midRequest || m_activity->silentFor(c->client.get(), m_limits.idleTimeoutMs))
-                expired.append(socket);
+        } else if (t - c->lastActivity > m_limits.idleTimeoutMs &&
+                   m_activity->silentFor(c->client.get(), m_limits.idleTimeoutMs)) {
+            // Before its first request, within a body (its caller checked) and between requests
+            // alike, the client's silence on all its connections: a client may have picked a
+            // kept-alive connection for a request it sends only once it has made its body, and
+            // closing it then fails that request as it is written. Its idle connections still
+            // make room first at its share and at the cap.
+            expired.append(socket);
         }
     }
     for (QSslSocket* socket : expired) {

@@ -60,16 +60,17 @@ public:
 //
 // Every connection is accepted at once (accepting never pauses), so idle or half-open clients
 // cannot stop others from connecting: a handshake has a deadline, a kept-alive connection
-// without a request is closed after the idle deadline, and when the cap on open connections is
-// reached the connection idle for longest makes room. One address holds at most its share of
+// without a request is closed after the idle deadline of its client's silence, and when the cap on open
+// connections is reached the connection idle for longest makes room. One address holds at most its share of
 // the cap (a new connection beyond it makes room among that address's own), and at the cap a
 // newcomer from an address holding fewer connections takes the place of the busiest address's
 // oldest unfinished request: one address never shuts the others out.
 //
 // A request head has a deadline of its own, counted on its connection alone: it comes whole
-// within the idle deadline. A connection in the middle of a handshake or a body, or before its
-// first request, is idle only while its client sends nothing on any connection (ClientActivity):
-// a client sending many bodies at once leaves some of them waiting for long. A body is read only
+// within the idle deadline. A connection in the middle of a handshake or a body, before its first
+// request or between requests, is idle only while its client sends nothing on any connection
+// (ClientActivity): a client sending many bodies at once leaves some of them waiting for long,
+// kept-alive connections it already picked for its next requests among them. A body is read only
 // once its caller's key and token were checked, and one address's waiting bodies hold no more
 // than its share.
 //
