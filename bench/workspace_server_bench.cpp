@@ -11,6 +11,10 @@
 // its own (a lean blocking TLS client here, libpq there), and load figures are timed from the
 // moment every connection (TLS, or PostgreSQL's) is open and warm.
 //
+// Also: 16 uploads of the largest size allowed at once, each on a connection of its own, beside the
+// same bytes sent over as many TLS connections to a bare receiver that writes each body to a file,
+// with the server's peak resident memory meanwhile.
+//
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/workspace_server_bench
@@ -20,14 +24,17 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslCertificate>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <netdb.h>
@@ -295,11 +302,12 @@ private:
     QByteArray m_in;
 };
 
-// `total` requests over `connections` clients, one thread each with one request in flight at a
-// time, as the reference drives PostgreSQL. Returns the seconds they took, counted once every
-// client's connection is open and has carried one request (its TLS session set up, warm as
+// `total` requests over `connections` clients (to the server, or to `at`), one thread each with
+// one request in flight at a time, as the reference drives PostgreSQL. Returns the seconds they took, counted
+// once every client's connection is open and has carried one request (its TLS session set up, warm as
 // libpq's). This thread keeps its events turning meanwhile (realtime subscribers).
-double serverLoad(int connections, int total, const std::function<Request(int client, int n)>& make)
+double serverLoad(int connections, int total, const std::function<Request(int client, int n)>& make,
+                  const QUrl& at = {})
 {
     Env& e = env();
     const QString caFile = bench::workspaceServer(QStringLiteral("workspace-bench"))
@@ -308,7 +316,7 @@ double serverLoad(int connections, int total, const std::function<Request(int cl
     const QByteArray key = e.publishableKey.toUtf8();
     std::vector<std::unique_ptr<HttpsConnection>> clients;
     for (int i = 0; i < connections; ++i) {
-        clients.push_back(std::make_unique<HttpsConnection>(e.origin, caFile, key));
+        clients.push_back(std::make_unique<HttpsConnection>(at.isEmpty() ? e.origin : at, caFile, key));
         if (clients.back()->send("GET", "/auth/v1/settings", {}, {}) != 200)
             throw std::runtime_error("a connection's first request failed");
     }
@@ -764,8 +772,179 @@ void BM_Postgres_NotifyFanout(benchmark::State& state)
     });
 }
 
+// --- Parallel uploads -------------------------------------------------------------------------
+
+// The reference's receiver of uploads: the same TLS (the fixture's certificate), each connection
+// on a thread of its own, each body written to a file of its own as it arrives and answered once
+// whole. What receiving the same bytes costs, with nothing of a storage service.
+class TlsSink {
+public:
+    TlsSink(const QString& cert, const QString& key, const QString& folder, int connections)
+    {
+        m_ctx = SSL_CTX_new(TLS_server_method());
+        if (!m_ctx || SSL_CTX_use_certificate_chain_file(m_ctx, cert.toLocal8Bit().constData()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(m_ctx, key.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1)
+            throw std::runtime_error("cannot load the fixture's certificate");
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listen, 64) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen for the reference's uploads");
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this, folder, connections] {
+            for (int i = 0; i < connections; ++i) {
+                const int fd = ::accept(m_listen, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                m_workers.emplace_back(
+                    [this, fd, path = folder + QStringLiteral("/body-%1").arg(i)] { serve(fd, path); });
+            }
+        });
+    }
+    ~TlsSink()
+    {
+        m_acceptor.join();
+        for (auto& t : m_workers)
+            t.join();
+        ::close(m_listen);
+        SSL_CTX_free(m_ctx);
+    }
+    TlsSink(const TlsSink&) = delete;
+    TlsSink& operator=(const TlsSink&) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    // Requests until the client closes: a head, then a body of its Content-Length into the file.
+    void serve(int fd, const QString& path)
+    {
+        SSL* ssl = SSL_new(m_ctx);
+        SSL_set_fd(ssl, fd);
+        QFile file(path);
+        if (SSL_accept(ssl) == 1 && file.open(QIODevice::WriteOnly)) {
+            std::vector<char> buffer(256 * 1024);
+            QByteArray in;
+            for (;;) {
+                qsizetype headEnd = -1;
+                int n = 0;
+                while ((headEnd = in.indexOf("\r\n\r\n")) < 0 &&
+                       (n = SSL_read(ssl, buffer.data(), int(buffer.size()))) > 0)
+                    in.append(buffer.data(), n);
+                if (headEnd < 0)
+                    break;
+                const QByteArray head = in.left(headEnd).toLower();
+                const qsizetype at = head.indexOf("\r\ncontent-length:");
+                qint64 left =
+                    at < 0 ? 0
+                           : head.mid(at + 17, head.indexOf("\r\n", at + 2) - at - 17).trimmed().toLongLong();
+                QByteArray first = in.mid(headEnd + 4, left);
+                in.remove(0, headEnd + 4 + first.size());
+                left -= first.size();
+                file.write(first);
+                while (left > 0 &&
+                       (n = SSL_read(ssl, buffer.data(), int(qMin<qint64>(left, buffer.size())))) > 0) {
+                    file.write(buffer.data(), n);
+                    left -= n;
+                }
+                file.flush();
+                const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+                if (left > 0 || SSL_write(ssl, answer.constData(), int(answer.size())) <= 0)
+                    break;
+            }
+        }
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ::close(fd);
+    }
+
+    SSL_CTX* m_ctx = nullptr;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::thread m_acceptor;
+    std::vector<std::thread> m_workers;
+};
+
+// The server's largest peak resident memory since the last call (its high-water mark, reset).
+double serverPeakMb()
+{
+    const QString pid = QString::number(
+        bench::workspaceServer(QStringLiteral("workspace-bench")).state.value(QStringLiteral("pid")).toInt());
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    double mb = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                mb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    QFile reset(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    return mb;
+}
+
+// Uploads of the largest size allowed, each on a connection of its own from a thread of its own,
+// beside the same bytes sent to the reference's receiver over as many connections. Arg:
+// connections (one upload each). `server_peak_mb`: the server's peak resident memory during them.
+void BM_Server_ParallelUploads(benchmark::State& state)
+{
+    try {
+        env();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const Env& e = env();
+    const int uploads = int(state.range(0));
+    const QJsonObject config = bench::readJson(bench::workspaceServer(QStringLiteral("workspace-bench"))
+                                                   .state.value(QStringLiteral("configFile"))
+                                                   .toString());
+    const QByteArray body(50 * 1024 * 1024, 'u'); // the file size limit
+    QTemporaryDir received;
+    double peakMb = 0;
+    try {
+        bench::againstReference(
+            state, "tls_sink",
+            [&] {
+                serverPeakMb();
+                const QString run = QUuid::createUuid().toString(QUuid::Id128);
+                const double ms =
+                    1000 * serverLoad(uploads, uploads, [&](int client, int) {
+                        return Request{
+                            "POST",
+                            QStringLiteral("/storage/v1/object/inspection-media/%1/bench-%2/%3.bin")
+                                .arg(e.organizationId, run)
+                                .arg(client),
+                            body, e.users[client % 50].token};
+                    });
+                peakMb = qMax(peakMb, serverPeakMb());
+                return ms;
+            },
+            [&] {
+                TlsSink sink(config.value(QStringLiteral("tlsCert")).toString(),
+                             config.value(QStringLiteral("tlsKey")).toString(), received.path(), uploads);
+                QUrl at = e.origin;
+                at.setPort(sink.port());
+                return 1000 * serverLoad(
+                                  uploads, uploads,
+                                  [&](int, int) {
+                                      return Request{"POST", QStringLiteral("/upload"), body, {}};
+                                  },
+                                  at);
+            });
+    } catch (const std::exception& ex) {
+        state.SkipWithError(ex.what());
+        return;
+    }
+    state.counters["server_peak_mb"] = peakMb;
+    state.SetBytesProcessed(state.iterations() * uploads * body.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_Server_ParallelUploads)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Server_ReadOneRow)
     ->Arg(1)
     ->Arg(10)
