@@ -145,9 +145,9 @@ BENCHMARK(BM_DirectoryUpdateOne)->Unit(benchmark::kMillisecond)->UseManualTime()
 // 1,000, each kept first in the older layout (one text): a save writes its own row whatever the
 // size of the directory. `ratio` is the save at 100,000 / the save at 1,000, `write_ratio` the save
 // at 100,000 / a durable write of the resident's bytes. With `held`, the page holds the directory it
-// shows meanwhile (read again before each save, not timed; `hold_ms` is that read at 100,000); with
-// `import`, the resident is imported as the page imports a workbook (merged into the directory as
-// it stands, the whole list written through the cloud's save).
+// shows meanwhile (read again before each save, not timed; `hold_ms` is that read at 100,000, see
+// saveAtTwoSizes() for the reads it is set beside); with `import`, the resident is imported as the
+// page imports a workbook (merged into the directory as it stands).
 void directorySaveAtTwoSizes(benchmark::State& s, bool held, bool import)
 {
     QList<Resident> residents;
@@ -171,10 +171,7 @@ void directorySaveAtTwoSizes(benchmark::State& s, bool held, bool import)
             Resident r = residents[(n * 7919) % count];
             r.notes = QStringLiteral("edit %1").arg(n);
             if (import) {
-                const QList<Resident> imported{r};
-                QCoro::waitFor(DirectorySyncService().saveForCloud([&](QList<Resident> stored) {
-                    return ResidentSpreadsheetImport::mergeInto(std::move(stored), imported);
-                }));
+                QCoro::waitFor(DirectorySyncService().importResidents({r}));
             } else {
                 QCoro::waitFor(DirectorySyncService().saveResident(r));
             }
@@ -201,6 +198,52 @@ BENCHMARK_CAPTURE(BM_DirectorySaveOneHeldAt100000Against1000, save, false)
     ->UseManualTime()
     ->Iterations(30);
 BENCHMARK_CAPTURE(BM_DirectorySaveOneHeldAt100000Against1000, import, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+// A workbook of 5,000 residents imported into a directory of 100,000 against the same into one of
+// 1,000, the page holding the directory it shows (read again before each import, not timed). The
+// sheet names residents 0 to 4,999 with a new telephone number each time: the first import (not
+// timed) adds the 4,000 the small directory lacks, each timed one changes 5,000 residents at both
+// sizes. `ratio` is the import at 100,000 / the import at 1,000, `write_ratio` it / a durable
+// write of the sheet's residents' bytes. With `wholeList`, the merged directory is written whole
+// through the cloud's save, as the page imported before.
+void BM_DirectoryImport5000HeldAt100000Against1000(benchmark::State& s, bool wholeList)
+{
+    QList<Resident> residents;
+    residents.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        residents.append(bench::sampleResident(i, i));
+    const auto prepare = [&](QTemporaryDir& dir, int n) {
+        bench::installHome(dir);
+        Environment::current().prefs().setString(directoryKeyOf(ResidentDirectoryService::BaseKey, QString()),
+                                                 ResidentDirectoryService::encode(residents.first(n)));
+    };
+    QList<Resident> shown;
+    const auto hold = [&] { shown = QCoro::waitFor(ResidentDirectoryService().loadSaved()); };
+    bench::saveAtTwoSizes(
+        s, 1000, 100000, prepare,
+        [&](int n) {
+            QList<Resident> sheet = residents.first(5000);
+            for (Resident& r : sheet)
+                r.phone = QStringLiteral("555-%1").arg(n);
+            if (wholeList) {
+                QCoro::waitFor(DirectorySyncService().saveForCloud([&](QList<Resident> stored) {
+                    return ResidentSpreadsheetImport::mergeInto(std::move(stored), sheet);
+                }));
+            } else {
+                QCoro::waitFor(DirectorySyncService().importResidents(sheet));
+            }
+            return ResidentDirectoryService::encode(sheet).toUtf8();
+        },
+        hold);
+}
+BENCHMARK_CAPTURE(BM_DirectoryImport5000HeldAt100000Against1000, rows, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_DirectoryImport5000HeldAt100000Against1000, whole_list, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);

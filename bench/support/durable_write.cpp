@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -73,14 +74,24 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
     const int rounds = int(s.max_iterations);
     int n = 0;
     double firstMs = 0;
-    double holdMs = 0;
+    QList<double> holds;   // each read after a save
+    QList<double> rereads; // each read made at once after it
     const auto holdList = [&] {
         if (!hold)
             return;
         QElapsedTimer clock;
         clock.start();
         hold();
-        holdMs += double(clock.nsecsElapsed()) / 1e6;
+        holds.append(double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        hold();
+        rereads.append(double(clock.nsecsElapsed()) / 1e6);
+    };
+    const auto median = [](QList<double> times) {
+        if (times.isEmpty())
+            return 0.0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
     };
     const auto home = [&](int count) {
         auto dir = std::make_unique<QTemporaryDir>();
@@ -105,7 +116,9 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
         }
         AppContext::uninstall();
     }
-    holdMs = 0;
+    const double holdSmallMs = median(holds);
+    holds.clear();
+    rereads.clear();
     double largeMs = 0;
     double writeMs = 0;
     const auto dir = home(large);
@@ -132,8 +145,15 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
     s.counters["durable_write_ms"] = writeMs / rounds;
     s.counters["write_ratio"] = largeMs / writeMs;
     s.counters["first_save_ms"] = firstMs;
-    if (hold)
-        s.counters["hold_ms"] = holdMs / rounds;
+    if (hold) {
+        s.counters["hold_ms"] = median(holds);
+        s.counters["hold_longest_ms"] =
+            holds.isEmpty() ? 0.0 : *std::max_element(holds.cbegin(), holds.cend());
+        s.counters["hold_small_ms"] = holdSmallMs;
+        s.counters["reread_ms"] = median(rereads);
+        s.counters["read_ratio"] = median(holds) / median(rereads);
+        s.counters["read_small_ratio"] = median(holds) / holdSmallMs;
+    }
 }
 
 } // namespace bench

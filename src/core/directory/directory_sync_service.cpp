@@ -8,6 +8,7 @@
 #include "core/directory/directory_state.h"
 #include "core/directory/property_settings_service.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/directory/resident_spreadsheet_import.h"
 #include "core/directory/supabase_directory_repository.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/cloud_tenancy.h"
@@ -126,6 +127,37 @@ DirectorySyncService::saveForCloud(std::function<QList<Resident>(QList<Resident>
     store.markWaiting(op, marked);
     co_await store.writeLocal(op, std::move(next));
     co_return marked;
+}
+
+QCoro::Task<QList<Resident>> DirectorySyncService::importResidents(QList<Resident> imported)
+{
+    ResidentDirectoryService directory(*m_state);
+    ResidentDirectoryService::Store& store = directory.store();
+    StoreOperation op = co_await store.begin();
+    const QList<Resident> current = co_await store.local(op);
+    ResidentSpreadsheetImport::Merge merge = ResidentSpreadsheetImport::mergeChanges(current, imported);
+    QList<Resident> changed;
+    QStringList marked;
+    changed.reserve(merge.replaced.size() + merge.appended.size());
+    for (auto& [at, resident] : merge.replaced) {
+        if (resident == current[at])
+            continue;
+        marked.append(resident.id);
+        changed.append(std::move(resident));
+    }
+    for (Resident& resident : merge.appended) {
+        marked.append(resident.id);
+        changed.append(std::move(resident));
+    }
+    if (!changed.isEmpty()) {
+        PreferencesStore::WriteGroup group(storePreferences());
+        store.markWaiting(op, marked);
+        co_await store.putManyLocal(op, std::move(changed),
+                                    ResidentDirectoryService::Store::Hooks::NewRecords::Last);
+        if (!group.commit())
+            throw AppError::generic(ResidentDirectoryService::Unwritable);
+    }
+    co_return co_await store.local(op);
 }
 
 QCoro::Task<void> DirectorySyncService::saveResident(Resident resident)

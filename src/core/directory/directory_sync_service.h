@@ -101,6 +101,11 @@ public:
     // when it cannot be stored, and what the change throws.
     QCoro::Task<QStringList> saveForCloud(std::function<QList<Resident>(QList<Resident>)> change,
                                           QStringList saved = {});
+    // Merges the imported residents into the local directory as ResidentSpreadsheetImport::
+    // mergeInto() does, writing the rows of the residents it changes or adds alone (neither is
+    // the directory copied nor its other rows written), and marks those pending as saveForCloud
+    // does, in one durable write. Gives the directory as then stored.
+    QCoro::Task<QList<Resident>> importResidents(QList<Resident> imported);
     // Puts the resident in place of the stored one with the same id, writing its row alone, and
     // marks it pending as saveForCloud does, in one durable write. Throws AppError
     // ResidentDirectoryService::NotFound (nothing written) for an unknown id.

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -336,29 +337,91 @@ ResidentImportResult ResidentSpreadsheetImport::fromSheet(const std::optional<Xl
 QList<Resident> ResidentSpreadsheetImport::mergeInto(QList<Resident> existing,
                                                      const QList<Resident>& imported)
 {
+    Merge merge = mergeChanges(existing, imported);
+    for (auto& [at, resident] : merge.replaced)
+        existing[at] = std::move(resident);
+    existing.append(std::move(merge.appended));
+    return existing;
+}
+
+namespace {
+
+// The hash of a text compared trimmed and lower-cased, made without a copy of the text while it
+// is ASCII (an apartment number almost always is).
+size_t keyHash(const QString& text)
+{
+    const QStringView trimmed = QStringView(text).trimmed();
+    QVarLengthArray<char16_t, 32> lowered;
+    for (const QChar c : trimmed) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return qHash(trimmed.toString().toLower());
+        lowered.append(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    }
+    return qHash(QStringView(lowered.constData(), lowered.size()));
+}
+
+} // namespace
+
+ResidentSpreadsheetImport::Merge ResidentSpreadsheetImport::mergeChanges(const QList<Resident>& existing,
+                                                                         const QList<Resident>& imported)
+{
     const auto key = [](const QString& s) { return s.trimmed().toLower(); };
+    const qsizetype stored = existing.size();
+    Merge merge;
+    // The directory as merged so far: an index below `stored` is a stored resident (replaced or
+    // not), above it an appended one. A merge keeps a resident's identifier and apartment, so
+    // the indexes hold whatever is merged.
+    QHash<qsizetype, Resident> replaced;
+    const auto current = [&](qsizetype at) -> const Resident& {
+        if (at >= stored)
+            return merge.appended[at - stored];
+        const auto it = replaced.constFind(at);
+        return it != replaced.constEnd() ? *it : existing[at];
+    };
+    QHash<QString, qsizetype> byId; // the first resident with each identifier
+    // The residents by their apartment's hash, in order (the apartment itself compared on use).
+    QHash<size_t, QList<qsizetype>> byApartment;
+    byId.reserve(stored);
+    byApartment.reserve(stored);
+    const auto index = [&](qsizetype at, const Resident& r) {
+        if (!byId.contains(r.id))
+            byId.insert(r.id, at);
+        byApartment[keyHash(r.apartmentNumber)].append(at);
+    };
+    for (qsizetype at = 0; at < stored; ++at)
+        index(at, existing[at]);
+
     for (const Resident& in : imported) {
-        const QString apartment = key(in.apartmentNumber);
         const QString email = key(in.email);
         const QString name = key(in.name);
-        auto found =
-            std::find_if(existing.begin(), existing.end(), [&](const Resident& r) { return r.id == in.id; });
-        const bool sameRow = found != existing.end();
+        qsizetype found = byId.value(in.id, -1);
+        const bool sameRow = found >= 0;
         if (!sameRow) {
-            found = std::find_if(existing.begin(), existing.end(), [&](const Resident& r) {
-                if (key(r.apartmentNumber) != apartment)
-                    return false;
-                return (!email.isEmpty() && key(r.email) == email) || key(r.name) == name;
-            });
+            const auto apartment = byApartment.constFind(keyHash(in.apartmentNumber));
+            if (apartment != byApartment.constEnd()) {
+                const QString number = key(in.apartmentNumber);
+                for (const qsizetype at : *apartment) {
+                    const Resident& r = current(at);
+                    if (key(r.apartmentNumber) != number)
+                        continue;
+                    if ((!email.isEmpty() && key(r.email) == email) || key(r.name) == name) {
+                        found = at;
+                        break;
+                    }
+                }
+            }
         }
-        if (found == existing.end()) {
-            existing.append(in);
+        if (found < 0) {
+            index(stored + merge.appended.size(), in);
+            merge.appended.append(in);
             continue;
         }
         const auto pick = [](const QString& imported, const QString& kept) {
             return imported.trimmed().isEmpty() ? kept : imported;
         };
-        Resident merged = *found;
+        const Resident& was = current(found);
+        Resident merged = was;
         // The sheet's dates fill only what the directory lacks: a date kept here may have been
         // corrected by hand since the last import.
         if (merged.moveInDate.trimmed().isEmpty())
@@ -369,15 +432,23 @@ QList<Resident> ResidentSpreadsheetImport::mergeInto(QList<Resident> existing,
             merged.apartmentNumber = in.apartmentNumber;
             merged.name = in.name;
         }
-        merged.phone = pick(in.phone, found->phone);
-        merged.email = pick(in.email, found->email);
-        merged.keyTag = pick(in.keyTag, found->keyTag);
-        merged.language = pick(in.language, found->language);
-        merged.adaEmergency = pick(in.adaEmergency, found->adaEmergency);
+        merged.phone = pick(in.phone, was.phone);
+        merged.email = pick(in.email, was.email);
+        merged.keyTag = pick(in.keyTag, was.keyTag);
+        merged.language = pick(in.language, was.language);
+        merged.adaEmergency = pick(in.adaEmergency, was.adaEmergency);
         merged.photoPath.clear();
-        *found = std::move(merged);
+        if (found >= stored)
+            merge.appended[found - stored] = std::move(merged);
+        else
+            replaced.insert(found, std::move(merged));
     }
-    return existing;
+    merge.replaced.reserve(replaced.size());
+    for (auto it = replaced.begin(); it != replaced.end(); ++it)
+        merge.replaced.append({it.key(), std::move(it.value())});
+    std::sort(merge.replaced.begin(), merge.replaced.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return merge;
 }
 
 int ResidentImportResult::apartmentCount() const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 struct XlsxSheet;
 
@@ -62,4 +63,12 @@ public:
     // imported before and a name that differs was corrected here since. It keeps the
     // directory's name and apartment and takes the rest as above.
     static QList<Resident> mergeInto(QList<Resident> existing, const QList<Resident>& imported);
+    // What mergeInto() changes in the directory, found by identifier and apartment rather than
+    // by a walk of the directory for each imported resident: the residents it replaces, by their
+    // index in `existing` (ascending), and those it appends, in order.
+    struct Merge {
+        QList<std::pair<qsizetype, Resident>> replaced;
+        QList<Resident> appended;
+    };
+    static Merge mergeChanges(const QList<Resident>& existing, const QList<Resident>& imported);
 };

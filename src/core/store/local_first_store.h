@@ -526,6 +526,13 @@ public:
     {
         co_await m_hooks->putLocal(op.key(), std::move(record));
     }
+    // Records put into the local list in one write, the new ones where `where` says (see
+    // LocalRowHooks::putManyLocal()).
+    QCoro::Task<void> putManyLocal(const StoreOperation& op, QList<Record> records,
+                                   typename Hooks::NewRecords where) const
+    {
+        co_await m_hooks->putManyLocal(op.key(), std::move(records), where);
+    }
 
 private:
     // Seed, replay, merge, effects, read again; every step in the operation's organization.

@@ -129,8 +129,12 @@ public:
     // The record with the id in the list at the key (the first, should the list repeat it); none
     // when no record has it. The default finds it without reading the list again.
     virtual QCoro::Task<std::optional<Record>> findLocal(QString key, QString id) const;
-    // Puts many records into the list at the key in one write, each as putLocal would.
-    virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records) const;
+    // Where a batch puts the records the list lacks, in a store keeping its saves' order.
+    enum class NewRecords { First, Last };
+    // Puts many records into the list at the key in one write, each as putLocal would; in a store
+    // keeping its saves' order the new ones go first, or last (in the order given) with `Last`.
+    virtual QCoro::Task<void> putManyLocal(QString key, QList<Record> records,
+                                           NewRecords where = NewRecords::First) const;
 
     // Moves the older layout's text at the key into rows, its reading on a worker; the reads,
     // finds and removals start with it. Whoever comes while a move of the key runs waits for it,
@@ -177,9 +181,11 @@ private:
     // The image a write changes; none when the list is written whole (a text, or unreadable rows).
     Image* imageToChange(const QString& key) const;
     // The list put as a whole list: for a list without an image.
-    QCoro::Task<void> putIntoList(QString key, Record record, std::optional<QList<Record>> decoded) const;
+    QCoro::Task<void> putIntoList(QString key, Record record, std::optional<QList<Record>> decoded,
+                                  NewRecords where = NewRecords::First) const;
     // The record put where it belongs among the image's rows, its row alone written.
-    void putRow(const QString& key, Image& image, Record record, const QByteArray& json) const;
+    void putRow(const QString& key, Image& image, Record record, const QByteArray& json,
+                NewRecords where = NewRecords::First) const;
     // Writes the list whole at fresh positions (and drops the older layout's text with it).
     bool rewrite(const QString& key, QList<Record> records, QList<QByteArray> texts, bool dropText) const;
     // Writes a change of rows; fails with listUnwritable().
@@ -548,7 +554,8 @@ QCoro::Task<void> LocalRowHooks<Record>::writeLocal(QString key, QList<Record> r
 
 template <typename Record>
 QCoro::Task<void> LocalRowHooks<Record>::putIntoList(QString key, Record record,
-                                                     std::optional<QList<Record>> decoded) const
+                                                     std::optional<QList<Record>> decoded,
+                                                     NewRecords where) const
 {
     // (No co_await inside a conditional expression: g++ 12 miscompiles it.)
     QList<Record> records;
@@ -561,6 +568,8 @@ QCoro::Task<void> LocalRowHooks<Record>::putIntoList(QString key, Record record,
         std::find_if(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == id; });
     if (same != records.end())
         *same = std::move(record);
+    else if (keepsSavedOrder() && where == NewRecords::Last)
+        records.append(std::move(record));
     else
         records.prepend(std::move(record));
     if (!keepsSavedOrder())
@@ -581,8 +590,8 @@ template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::putLocal(QSt
 }
 
 template <typename Record>
-void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record record,
-                                   const QByteArray& json) const
+void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record record, const QByteArray& json,
+                                   NewRecords where) const
 {
     const QString id = idOf(record);
     const qsizetype at = image.indexOf(id);
@@ -605,7 +614,7 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
         image.removeAt(at);
     }
     // The first record not newer than it, found among the records as they are now.
-    qsizetype place = 0;
+    qsizetype place = keepsSavedOrder() && where == NewRecords::Last ? image.size() : 0;
     if (!keepsSavedOrder()) {
         qsizetype count = image.size();
         while (count > 0) {
@@ -683,21 +692,33 @@ QCoro::Task<std::optional<Record>> LocalRowHooks<Record>::findLocal(QString key,
 }
 
 template <typename Record>
-QCoro::Task<void> LocalRowHooks<Record>::putManyLocal(QString key, QList<Record> records) const
+QCoro::Task<void> LocalRowHooks<Record>::putManyLocal(QString key, QList<Record> records,
+                                                      NewRecords where) const
 {
-    if (records.size() == 1) {
+    if (records.size() == 1 && where == NewRecords::First) {
         co_await putLocal(std::move(key), std::move(records.front()));
         co_return;
     }
-    // A few records are put one by one in one durable write, each row alone written, so that the
-    // list a reader holds is not copied; a longer batch is merged into the list and written whole
+    // The records are put one by one in one durable write, each row alone written, so that the
+    // list a reader holds is not copied: a few of them, or any number going last (each goes in
+    // place or at the end). A longer batch is otherwise merged into the list and written whole
     // (one sort, rather than a move of the list's records for each).
     constexpr qsizetype RowByRow = 64;
-    if (listInPreferences() && records.size() <= RowByRow) {
+    if (listInPreferences() && (records.size() <= RowByRow || where == NewRecords::Last)) {
         co_await moveOlderLayout(key); // not inside the group: it awaits a worker
         PreferencesStore::WriteGroup group(storePreferences());
-        for (Record& record : records)
-            co_await putLocal(key, std::move(record));
+        for (Record& record : records) {
+            if (where == NewRecords::First) {
+                co_await putLocal(key, std::move(record));
+                continue;
+            }
+            const std::optional<QByteArray> json = encodeOne(record);
+            std::optional<QList<Record>> decoded;
+            if (Image* image = json ? imageAt(key, &decoded) : nullptr)
+                putRow(key, *image, std::move(record), *json, where);
+            else
+                co_await putIntoList(key, std::move(record), std::move(decoded), where);
+        }
         if (!group.commit())
             throw AppError::generic(listUnwritable());
         co_return;
@@ -719,6 +740,11 @@ QCoro::Task<void> LocalRowHooks<Record>::putManyLocal(QString key, QList<Record>
             addedIndex.insert(id, added.size());
             added.append(std::move(record));
         }
+    }
+    if (keepsSavedOrder() && where == NewRecords::Last) {
+        list.append(std::move(added));
+        co_await writeLocal(key, std::move(list));
+        co_return;
     }
     // New records go first, in the order given, as one save after another would leave them.
     std::reverse(added.begin(), added.end());

@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 // A store's list as its rows hold it (one row per record beside the preferences, see
 // PreferencesStore), kept in memory so that saving one record writes that record's row alone:
@@ -21,7 +22,8 @@
 // write of rows has failed since it was read (the preferences' rows generation), and while the
 // key holds no list in the older layout (one JSON text under the key), which replaces it. A
 // reader is given the image's own list (no copy); a save while a reader holds it notes its change
-// rather than copying the list, and the next read makes the changes.
+// rather than copying the list, and the next read makes the changes: on the list the reader held
+// before, once it has let go of it (as a page does, keeping the list it read last), else on a copy.
 template <typename Record> class StoredListImage {
 public:
     // Positions are spaced this far apart, so that records inserted between two others find a
@@ -49,12 +51,32 @@ public:
     qsizetype size() const { return positions.size(); }
 
     // The records, in the list's order, as a reader is given them: the changes noted while an
-    // earlier list was held are made now (on a copy while it is still held: a new list to hand out).
+    // earlier list was held are made now. While it is still held they are made on a new list to
+    // hand out: the spare (a list readers have let go of) when there is one, else a copy.
     const QList<Record>& records()
     {
-        for (Edit& pending : m_pending)
-            apply(pending);
-        m_pending.clear();
+        if (m_pending.isEmpty())
+            return m_records;
+        if (!held()) {
+            for (Edit& pending : m_pending)
+                made(std::move(pending));
+            m_pending.clear();
+            return m_records;
+        }
+        QList<Record> next;
+        if (m_spare.isDetached() && !m_spare.isEmpty()) {
+            // The changes since the spare's time, then those noted: no record of it is copied.
+            next = std::move(m_spare);
+            for (Edit& change : m_spareEdits)
+                apply(next, std::move(change));
+        } else {
+            next = m_records;
+        }
+        for (const Edit& change : std::as_const(m_pending))
+            apply(next, Edit(change));
+        // The list the reader holds becomes the spare: the noted changes take it to the new one.
+        m_spare = std::exchange(m_records, std::move(next));
+        m_spareEdits = std::exchange(m_pending, {});
         return m_records;
     }
     // The record at index i, the noted changes included, without making them.
@@ -191,6 +213,7 @@ public:
     {
         m_records = std::move(list);
         m_pending.clear();
+        dropSpare();
         m_ids.clear();
         m_ids.reserve(m_records.size());
         m_positionOf.clear();
@@ -212,39 +235,63 @@ private:
         qsizetype at;
         Record record; // none for a removal
     };
-    // Beyond this many noted changes the records are made afresh (one copy), so that finding a
-    // record through them stays quick.
+    // Beyond this many noted changes the records are made afresh, so that finding a record
+    // through them stays quick.
     static constexpr qsizetype MaxPending = 256;
+
+    bool held() const { return !m_records.isDetached() && !m_records.isEmpty(); }
 
     // A change of the records: made at once while no reader holds them, else noted, so that a
     // save while a page holds the list it shows copies none of it.
     void edit(Edit change)
     {
-        const bool held = !m_records.isDetached() && !m_records.isEmpty();
-        if (held && m_pending.size() < MaxPending) {
+        if (held() && m_pending.size() < MaxPending) {
             m_pending.append(std::move(change));
             return;
         }
         records();
-        apply(change);
+        made(std::move(change));
     }
-    void apply(Edit& change)
+    // A change made on the records, kept for the spare while there is one. Beyond a quarter of
+    // the list the spare is let go: a copy then costs little more than making them all again.
+    void made(Edit change)
+    {
+        if (m_spare.isEmpty()) {
+            apply(m_records, std::move(change));
+            return;
+        }
+        if (m_spareEdits.size() >= std::max(MaxPending, m_records.size() / 4)) {
+            dropSpare();
+            apply(m_records, std::move(change));
+            return;
+        }
+        apply(m_records, Edit(change));
+        m_spareEdits.append(std::move(change));
+    }
+    void dropSpare()
+    {
+        m_spare = QList<Record>();
+        m_spareEdits.clear();
+    }
+    static void apply(QList<Record>& list, Edit change)
     {
         switch (change.kind) {
         case Edit::Replace:
-            m_records[change.at] = std::move(change.record);
+            list[change.at] = std::move(change.record);
             break;
         case Edit::Insert:
-            m_records.insert(change.at, std::move(change.record));
+            list.insert(change.at, std::move(change.record));
             break;
         case Edit::Remove:
-            m_records.removeAt(change.at);
+            list.removeAt(change.at);
             break;
         }
     }
 
     QList<Record> m_records;             // as last made; the pending changes turn it into the list
     QList<Edit> m_pending;               // in the order they were made
+    QList<Record> m_spare;               // an earlier list, none when no reader let one go
+    QList<Edit> m_spareEdits;            // the changes from the spare to m_records, in order
     QStringList m_ids;                   // each record's id, in the list's order
     QHash<QString, qint64> m_positionOf; // id → position of its first record
     bool m_repeats = false;              // some id has more than one record

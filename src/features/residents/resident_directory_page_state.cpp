@@ -172,12 +172,7 @@ QCoro::Task<void> ResidentDirectoryPageState::runImport()
             co_return;
         // Merged into the list as it stands when written; the residents it changes wait for the
         // cloud from that moment on.
-        const QList<Resident> imported = import->residents;
-        const std::function<QList<Resident>(QList<Resident>)> merge = [&](QList<Resident> stored) {
-            merged = ResidentSpreadsheetImport::mergeInto(stored, imported);
-            return merged;
-        };
-        co_await ResidentsBackend::saveForCloud(merge);
+        merged = co_await ResidentsBackend::importResidents(import->residents);
         ApartmentTypeService types;
         for (const auto& [number, metadata] : import->apartmentMetadata)
             co_await types.setMetadata(number, metadata.squareFootage, metadata.unitType);

@@ -58,6 +58,11 @@ QCoro::Task<QStringList> saveForCloud(std::function<QList<Resident>(QList<Reside
     co_return co_await DirectorySyncService().saveForCloud(std::move(change), std::move(saved));
 }
 
+QCoro::Task<QList<Resident>> importResidents(QList<Resident> imported)
+{
+    co_return co_await DirectorySyncService().importResidents(std::move(imported));
+}
+
 QCoro::Task<void> saveResident(Resident resident)
 {
     co_await DirectorySyncService().saveResident(std::move(resident));

@@ -42,6 +42,9 @@ QCoro::Task<std::optional<QString>> downloadResidentPhoto(QString path);
 // or different (and those named) marked to wait for a push, in one step. Gives the ids marked.
 QCoro::Task<QStringList> saveForCloud(std::function<QList<Resident>(QList<Resident>)> change,
                                       QStringList saved = {});
+// The imported residents merged into the local directory, those it changes or adds marked to
+// wait for a push, in one step. Gives the directory as then stored.
+QCoro::Task<QList<Resident>> importResidents(QList<Resident> imported);
 // The resident put in place of the stored one with the same id, and marked to wait for a push.
 // Throws "Resident record was not found." (nothing written) for an unknown id.
 QCoro::Task<void> saveResident(Resident resident);

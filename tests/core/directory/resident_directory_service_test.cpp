@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/directory/directory_state.h"
 #include "core/directory/directory_sync_service.h"
+#include "core/directory/resident_spreadsheet_import.h"
 #include "core/directory/resident_test_support.h"
 #include "core/saas/saas_runtime.h"
 #include "core/store/serial_write_lock.h"
@@ -199,6 +200,49 @@ TEST(ResidentDirectoryRows, AWholeListWriteKeepsEveryUntouchedRowAndTheFieldsItD
             names.append(r.name);
         EXPECT_EQ(names.first(3), (QStringList{"Ana", "Bob Stone", "Cy"}));
     }
+}
+
+// A workbook imported into a directory kept as rows: the directory reads as the merge of the
+// sheet into it, the new residents last; only the rows of residents the import changes or adds
+// are written, a changed one keeping the fields this version does not know; the list a page
+// held meanwhile stays as it was read.
+TEST(ResidentDirectoryRows, AnImportWritesTheRowsOfTheResidentsItChangesOrAddsAlone)
+{
+    TestEnv home;
+    PreferencesStore& stored = home.env().prefs();
+    stored.setString(ResidentsKey,
+                     QStringLiteral(R"([{"id":"a","name":"Ana","apartmentNumber":"7","wing":"B"},)"
+                                    R"({"id":"b","name":"Bob","apartmentNumber":"7","wing":"B"},)"
+                                    R"({"id":"c","name":"Cy","apartmentNumber":"8","wing":"C"}])"));
+    const QList<Resident> held = runTask(ResidentDirectoryService().loadSaved());
+    ASSERT_EQ(held.size(), 3);
+
+    Resident bob = resident("x1", " 7 ", "BOB");
+    bob.phone = QStringLiteral("555-0100");
+    const QList<Resident> sheet{resident("a", "7", "Ana"), bob, resident("x2", "8", "Di"),
+                                resident("x3", "8", "Di")};
+    PrefsWriteLog log(stored.filePath());
+    log.logRows();
+    const QList<Resident> imported = runTask(DirectorySyncService().importResidents(sheet));
+
+    QStringList written = log.entries();
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"row b", "row x2"}));
+    const QList<Resident> read = runTask(ResidentDirectoryService().loadSaved());
+    EXPECT_EQ(read, ResidentSpreadsheetImport::mergeInto(held, sheet));
+    EXPECT_EQ(imported, read);
+    QStringList ids;
+    for (const Resident& r : read)
+        ids.append(r.id);
+    EXPECT_EQ(ids, (QStringList{"a", "b", "c", "x2"}));
+    EXPECT_EQ(read[1].phone, u"555-0100"_qs);
+    QStringList heldNames;
+    for (const Resident& r : held)
+        heldNames.append(r.name);
+    EXPECT_EQ(heldNames, (QStringList{"Ana", "Bob", "Cy"}));
+    const std::optional<QList<StoredRow>> rows = stored.rows(ResidentsKey);
+    ASSERT_TRUE(rows && rows->size() == 4);
+    EXPECT_EQ(QJsonDocument::fromJson((*rows)[1].json).object().value(u"wing"_qs).toString(), u"B"_qs);
 }
 
 // A directory still kept as one text moves into rows at the save of one resident, none lost,

@@ -433,3 +433,70 @@ TEST_F(StoredRowsTest, SavesWhileAReaderHoldsTheListCopyNoneOfIt)
     restart();
     EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
 }
+
+// A page reads the list again after each save and keeps only the list it read last: from the
+// second round on those reads copy none of it either (the list the page let go of takes the
+// changes), and no list a reader still holds changes, however many it holds.
+TEST_F(StoredRowsTest, ReadsAfterSavesWhileAReaderHoldsTheListCopyNoneOfIt)
+{
+    const CountedHooks hooks;
+    const QString key = QStringLiteral("test.counted.local");
+    QList<Counted> list;
+    QStringList expected;
+    for (int i = 0; i < 1000; ++i) {
+        list.append(Counted(QStringLiteral("r%1").arg(i), 10'000 - 2 * i));
+        expected.append(list.back().id);
+    }
+    runTask(hooks.writeLocal(key, list));
+    list.clear();
+    QList<Counted> shown = runTask(hooks.readLocal(key));
+    QList<Counted> older; // a second reader, in the rounds that keep one
+    QStringList olderIds;
+    for (int round = 0; round < 8; ++round) {
+        switch (round % 4) {
+        case 0: // in place, changed
+            runTask(hooks.putLocal(key, Counted(QStringLiteral("r%1").arg(round), 10'000 - 2 * round - 1)));
+            break;
+        case 1: { // back-dated into the middle, after r500 and then after r501
+            const QString id = QStringLiteral("back%1").arg(round);
+            runTask(hooks.putLocal(key, Counted(id, 10'000 - 1001 - round / 2)));
+            expected.insert(expected.indexOf(QStringLiteral("r%1").arg(500 + round / 4)) + 1, id);
+            break;
+        }
+        case 2: { // first, and a batch
+            const QString id = QStringLiteral("first%1").arg(round);
+            runTask(
+                hooks.putManyLocal(key, {Counted(id, 20'000 + round), Counted(QStringLiteral("r900"), 3)}));
+            expected.prepend(id);
+            expected.removeAll(QStringLiteral("r900"));
+            expected.append(QStringLiteral("r900"));
+            break;
+        }
+        case 3: // a removal
+            runTask(hooks.removeLocal(key, QStringLiteral("r%1").arg(700 + round)));
+            expected.removeAll(QStringLiteral("r%1").arg(700 + round));
+            break;
+        }
+        const QStringList shownIds = countedIds(shown);
+        Counted::copies = 0;
+        QList<Counted> next = runTask(hooks.readLocal(key));
+        if (round >= 1 && round != 5) {
+            EXPECT_LT(Counted::copies, 20) << "round " << round;
+        }
+        EXPECT_EQ(countedIds(next), expected) << "round " << round;
+        EXPECT_EQ(countedIds(shown), shownIds) << "round " << round;
+        if (!older.isEmpty()) {
+            EXPECT_EQ(countedIds(older), olderIds) << "round " << round;
+        }
+        // Round 4 keeps the list it let go of with a second reader until round 6.
+        if (round == 4) {
+            older = shown;
+            olderIds = shownIds;
+        } else if (round == 6) {
+            older.clear();
+        }
+        shown = std::move(next);
+    }
+    restart();
+    EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
+}
