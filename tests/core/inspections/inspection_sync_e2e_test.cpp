@@ -364,7 +364,8 @@ TEST_F(InspectionSyncTest, TheItemOrderSurvivesTheCloudBothWays)
                     {"apartment_number_snapshot", "7A"},
                     {"notes", R"({"items":{"Z::Last":{"status":null},"A::First":{"status":null}}})"},
                     {"inspected_at", "2025-01-10T15:00:00Z"}});
-    for (const InspectionRecord& record : runTask(store().allInspections())) {
+    for (const InspectionRecord& entry : runTask(store().allInspections())) {
+        const InspectionRecord record = runTask(store().inspection(entry.id)).value_or(InspectionRecord{});
         if (record.id == QStringLiteral("2_7A"))
             EXPECT_EQ(record.itemOrder, (QStringList{"Z::Last", "A::First"}));
         else
