@@ -239,6 +239,16 @@ void openFile(const QString& name, const QString& path)
             db.transaction();
             exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS inspection_list (id TEXT PRIMARY KEY, "
                                     "readable INTEGER NOT NULL, inspection_type TEXT, instant INTEGER)"));
+            // A row written or removed by anything else (an older version keeps no list rows)
+            // drops its list row, which the next read makes again from the row.
+            exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS inspection_list_on_insert AFTER INSERT ON "
+                                    "inspections BEGIN DELETE FROM inspection_list WHERE id = NEW.id; END"));
+            exec(db,
+                 QStringLiteral("CREATE TRIGGER IF NOT EXISTS inspection_list_on_update AFTER UPDATE ON "
+                                "inspections BEGIN DELETE FROM inspection_list WHERE id IN (OLD.id, NEW.id); "
+                                "END"));
+            exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS inspection_list_on_delete AFTER DELETE ON "
+                                    "inspections BEGIN DELETE FROM inspection_list WHERE id = OLD.id; END"));
             exec(db, QStringLiteral("PRAGMA user_version = 2"));
             db.commit();
             flushLog(name);
@@ -331,14 +341,10 @@ void upsertRows(const QString& name, QSqlDatabase& db, const QList<QVariantMap>&
 void deleteRows(QSqlDatabase& db, const QStringList& ids)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM inspections WHERE id = ?"));
-    QSqlQuery list(db);
-    list.prepare(QStringLiteral("DELETE FROM inspection_list WHERE id = ?"));
+    query.prepare(QStringLiteral("DELETE FROM inspections WHERE id = ?")); // its list row with it
     for (const QString& id : ids) {
         query.bindValue(0, id);
         exec(query);
-        list.bindValue(0, id);
-        exec(list);
     }
 }
 
@@ -892,7 +898,7 @@ QCoro::Task<QString> InspectionDatabaseService::database()
 {
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
-    co_return m_openPath;
+    co_return QString(m_openPath); // a copy: QCoro moves from an lvalue given it
 }
 
 QCoro::Task<void> InspectionDatabaseService::close()

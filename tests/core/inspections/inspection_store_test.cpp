@@ -197,6 +197,61 @@ TEST_F(InspectionStoreTest, AnUnreadableRowIsSkippedAndLoggedOnce)
     EXPECT_EQ(runTask(store.inspectionCount()), 2);
 }
 
+// The home of an older version keeps every inspection it stored: opened here, its readable rows
+// are listed and counted, and a row that version writes again afterwards (it keeps no list
+// columns) is listed and counted as it now reads.
+TEST_F(InspectionStoreTest, AnOlderVersionsRowsAreListedAndCountedAsTheyReadAfterItWritesAgain)
+{
+    const QString path = QDir(documents()).filePath(QStringLiteral("vantorel_local.db"));
+    QDir().mkpath(documents());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE inspections (id TEXT PRIMARY KEY, apartment_number TEXT NOT NULL, "
+            "resident_name TEXT NOT NULL, inspector TEXT NOT NULL, inspected_at TEXT NOT NULL, "
+            "total INTEGER NOT NULL, satisfactory INTEGER NOT NULL, defects INTEGER NOT NULL, "
+            "na INTEGER NOT NULL, payload TEXT NOT NULL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    insertRaw(QStringLiteral("a_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-10T15:00:00Z"),
+              QStringLiteral(R"({"inspectionType":"Move Out Inspection"})"));
+    insertRaw(QStringLiteral("b_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-11T15:00:00Z"),
+              QStringLiteral("{}"));
+    insertRaw(QStringLiteral("c_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-12T15:00:00Z"),
+              QStringLiteral("[1]"));
+
+    EXPECT_EQ(ids(runTask(store.allInspections())), (QStringList{"b_4B", "a_4B"}));
+    EXPECT_EQ(runTask(store.inspectionCount()), 2);
+
+    // The older version again: one row made unreadable, one readable, one of another type.
+    insertRaw(QStringLiteral("a_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-10T15:00:00Z"),
+              QStringLiteral("[2]"));
+    insertRaw(QStringLiteral("c_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-12T15:00:00Z"),
+              QStringLiteral("{}"));
+    insertRaw(QStringLiteral("b_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-13T15:00:00Z"),
+              QStringLiteral(R"({"inspectionType":"Move Out Inspection"})"));
+    const QList<InspectionRecord> listed = runTask(store.allInspections());
+    EXPECT_EQ(ids(listed), (QStringList{"b_4B", "c_4B"}));
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].inspectionType, QStringLiteral("Move Out Inspection"));
+    EXPECT_EQ(InspectionDateTime::toStorage(listed[0].inspectedAt),
+              QStringLiteral("2025-01-13T15:00:00.000Z"));
+    EXPECT_EQ(runTask(store.inspectionCount()), 2);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM inspections WHERE id = 'c_4B'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    EXPECT_EQ(runTask(store.inspectionCount()), 1);
+}
+
 TEST_F(InspectionStoreTest, PhotoCopiesAreNamedByTimeNumberAndTheFileNamesExtension)
 {
     env.clock().set(QDateTime::fromMSecsSinceEpoch(1736521260123, Qt::UTC));
