@@ -18,6 +18,7 @@
 #include "features/dashboard/dashboard_page_state.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
+#include "sample_home.h"
 #include "sample_inspections.h"
 #include "sample_parcels.h"
 #include "straight_rows.h"
@@ -37,46 +38,6 @@
 namespace {
 
 constexpr int Inspections = 2000;
-
-QList<Resident> sampleResidents(int count)
-{
-    QList<Resident> residents;
-    residents.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        Resident r;
-        r.id = QStringLiteral("res-%1").arg(i);
-        r.apartmentNumber = QStringLiteral("%1%2").arg(i % 40 + 1).arg(QChar(u'A' + (i / 40) % 26));
-        r.name = QStringLiteral("Resident number %1").arg(i);
-        r.email = QStringLiteral("resident%1@example.test").arg(i);
-        r.phone = QStringLiteral("555-%1").arg(i, 4, 10, QLatin1Char('0'));
-        if (i % 9 == 0)
-            r.status = Resident::MovedOut;
-        residents.append(r);
-    }
-    return residents;
-}
-
-QList<WorkOrder> sampleOrders(int count)
-{
-    static const char* statuses[] = {"Open", "In Progress", "Completed"};
-    static const char* priorities[] = {"Low", "Medium", "High", "Emergency"};
-    QList<WorkOrder> orders;
-    orders.reserve(count);
-    const QDateTime start(QDate(2025, 1, 1), QTime(8, 0));
-    for (int i = 0; i < count; ++i) {
-        WorkOrder w;
-        w.id = QString::number(1'735'718'400'000'000LL + i);
-        w.apartmentNumber = QStringLiteral("%1A").arg(i % 40 + 1);
-        w.residentName = QStringLiteral("Resident number %1").arg(i % 5000);
-        w.title = QStringLiteral("Request %1").arg(i);
-        w.description = QStringLiteral("The kitchen faucet drips steadily after use.");
-        w.status = QString::fromLatin1(statuses[i % 3]);
-        w.priority = QString::fromLatin1(priorities[i % 4]);
-        w.createdAt = start.addSecs(qint64(i) * 600);
-        orders.append(w);
-    }
-    return orders;
-}
 
 struct PlainFigures {
     int apartments = 0;
@@ -136,8 +97,8 @@ void BM_LocalLoad(benchmark::State& s)
     QList<QVariantMap> inspectionRows;
     for (int i = 0; i < Inspections; ++i)
         inspectionRows.append(bench::storedInspectionRow(bench::sampleInspection(i)));
-    const StoredTexts texts{ResidentDirectoryService::encode(sampleResidents(5000)),
-                            WorkOrderService::encode(sampleOrders(10000)),
+    const StoredTexts texts{ResidentDirectoryService::encode(bench::sampleDirectory(5000)),
+                            WorkOrderService::encode(bench::sampleOrders(10000)),
                             PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL))};
     PreferencesStore& prefs = Environment::current().prefs();
     prefs.setString(ResidentDirectoryService::BaseKey + QStringLiteral(".local"), texts.residents);
