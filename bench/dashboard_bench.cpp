@@ -2,10 +2,10 @@
 // 10,000 work orders, 10,000 parcels and 2,000 apartment inspections of 61 checklist items (the
 // store file and the inspection file opened, the directory, the apartment numbers, the
 // inspections, the orders and the parcels read through their stores, the figures applied),
-// beside the same figures made plainly: the four lists' stored JSON texts read from files (the
-// inspections' rows as one JSON file would keep them, each payload the object its text holds),
-// parsed with QJsonDocument and counted in loops. `ratio` is the page's / the plain one's. Not
-// part of ctest. Run: build/bench/dashboard_bench
+// beside the same figures made plainly: the three lists' stored JSON texts read from files,
+// parsed with QJsonDocument and counted in loops, and the inspections counted by one SQL count
+// of the inspection file on a connection of its own. `ratio` is the page's / the plain one's.
+// Not part of ctest. Run: build/bench/dashboard_bench
 
 #include "against_reference.h"
 #include "bench_workspace.h"
@@ -18,8 +18,10 @@
 #include "features/dashboard/dashboard_page_state.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
+#include "sample_home.h"
 #include "sample_inspections.h"
 #include "sample_parcels.h"
+#include "straight_rows.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -37,46 +39,6 @@ namespace {
 
 constexpr int Inspections = 2000;
 
-QList<Resident> sampleResidents(int count)
-{
-    QList<Resident> residents;
-    residents.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        Resident r;
-        r.id = QStringLiteral("res-%1").arg(i);
-        r.apartmentNumber = QStringLiteral("%1%2").arg(i % 40 + 1).arg(QChar(u'A' + (i / 40) % 26));
-        r.name = QStringLiteral("Resident number %1").arg(i);
-        r.email = QStringLiteral("resident%1@example.test").arg(i);
-        r.phone = QStringLiteral("555-%1").arg(i, 4, 10, QLatin1Char('0'));
-        if (i % 9 == 0)
-            r.status = Resident::MovedOut;
-        residents.append(r);
-    }
-    return residents;
-}
-
-QList<WorkOrder> sampleOrders(int count)
-{
-    static const char* statuses[] = {"Open", "In Progress", "Completed"};
-    static const char* priorities[] = {"Low", "Medium", "High", "Emergency"};
-    QList<WorkOrder> orders;
-    orders.reserve(count);
-    const QDateTime start(QDate(2025, 1, 1), QTime(8, 0));
-    for (int i = 0; i < count; ++i) {
-        WorkOrder w;
-        w.id = QString::number(1'735'718'400'000'000LL + i);
-        w.apartmentNumber = QStringLiteral("%1A").arg(i % 40 + 1);
-        w.residentName = QStringLiteral("Resident number %1").arg(i % 5000);
-        w.title = QStringLiteral("Request %1").arg(i);
-        w.description = QStringLiteral("The kitchen faucet drips steadily after use.");
-        w.status = QString::fromLatin1(statuses[i % 3]);
-        w.priority = QString::fromLatin1(priorities[i % 4]);
-        w.createdAt = start.addSecs(qint64(i) * 600);
-        orders.append(w);
-    }
-    return orders;
-}
-
 struct PlainFigures {
     int apartments = 0;
     int open = 0;
@@ -84,12 +46,11 @@ struct PlainFigures {
     int inspections = 0;
 };
 
-// The three lists as their stores write them, and the inspections' rows as one JSON file keeps them.
+// The three lists as their stores write them.
 struct StoredTexts {
     QString residents;
     QString orders;
     QString parcels;
-    QByteArray inspections;
 };
 
 QJsonArray listOf(const QString& path)
@@ -100,7 +61,7 @@ QJsonArray listOf(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).array();
 }
 
-// The four lists' files.
+// The three lists' files and the inspection file.
 struct StoredFiles {
     QString residents;
     QString orders;
@@ -119,8 +80,11 @@ PlainFigures plainFigures(const StoredFiles& files)
         f.open += v.toObject().value(QStringLiteral("status")).toString() != QLatin1String("Completed");
     for (const QJsonValue& v : listOf(files.parcels))
         f.awaiting += v.toObject().value(QStringLiteral("status")).toString() == QLatin1String("Received");
-    for (const QJsonValue& v : listOf(files.inspections))
-        f.inspections += v.toObject().value(QStringLiteral("payload")).isObject();
+    const bench::StraightRows inspections(files.inspections);
+    f.inspections = inspections.select(QStringLiteral("SELECT COUNT(*) AS n FROM inspections"))
+                        .value(0)
+                        .value("n")
+                        .toInt();
     return f;
 }
 
@@ -133,29 +97,27 @@ void BM_LocalLoad(benchmark::State& s)
     QList<QVariantMap> inspectionRows;
     for (int i = 0; i < Inspections; ++i)
         inspectionRows.append(bench::storedInspectionRow(bench::sampleInspection(i)));
-    const StoredTexts texts{ResidentDirectoryService::encode(sampleResidents(5000)),
-                            WorkOrderService::encode(sampleOrders(10000)),
-                            PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL)),
-                            bench::plainInspectionRows(inspectionRows)};
+    const StoredTexts texts{ResidentDirectoryService::encode(bench::sampleDirectory(5000)),
+                            WorkOrderService::encode(bench::sampleOrders(10000)),
+                            PackageService::encode(bench::sampleParcels(10000, 1'735'718'400'000'000LL))};
     PreferencesStore& prefs = Environment::current().prefs();
     prefs.setString(ResidentDirectoryService::BaseKey + QStringLiteral(".local"), texts.residents);
     prefs.setString(WorkOrderService::LocalKey, texts.orders);
     prefs.setString(PackageService::BaseKey + QStringLiteral(".local"), texts.parcels);
-    bench::insertInspectionRows(QCoro::waitFor(InspectionDatabaseService::shared().database()),
-                                inspectionRows);
+    const QString inspectionFile = QCoro::waitFor(InspectionDatabaseService::shared().database());
+    bench::insertInspectionRows(inspectionFile, inspectionRows);
     {
         // The lists move into rows once, before the timing.
         DashboardPageState page;
         bench::run(page.load());
     }
     AppContext::uninstall();
-    const StoredFiles files{
-        dir.filePath(QStringLiteral("residents.json")), dir.filePath(QStringLiteral("orders.json")),
-        dir.filePath(QStringLiteral("parcels.json")), dir.filePath(QStringLiteral("inspections.json"))};
-    for (const auto& [path, bytes] :
-         {std::pair{&files.residents, texts.residents.toUtf8()},
-          std::pair{&files.orders, texts.orders.toUtf8()}, std::pair{&files.parcels, texts.parcels.toUtf8()},
-          std::pair{&files.inspections, texts.inspections}}) {
+    const StoredFiles files{dir.filePath(QStringLiteral("residents.json")),
+                            dir.filePath(QStringLiteral("orders.json")),
+                            dir.filePath(QStringLiteral("parcels.json")), inspectionFile};
+    for (const auto& [path, bytes] : {std::pair{&files.residents, texts.residents.toUtf8()},
+                                      std::pair{&files.orders, texts.orders.toUtf8()},
+                                      std::pair{&files.parcels, texts.parcels.toUtf8()}}) {
         if (!bench::durableWrite(*path, bytes))
             throw std::runtime_error("the reference files could not be written");
     }

@@ -73,6 +73,35 @@ QList<InspectionRecord> straightList(const bench::StraightRows& rows)
     return list;
 }
 
+// What the list shows read straight: the rows' own columns (no payload), each made an entry,
+// newest first by the stored time. The yardstick a list of the columns it shows is held to.
+QList<InspectionRecord> straightEntries(const bench::StraightRows& rows)
+{
+    QList<InspectionRecord> list;
+    for (const QVariantMap& row : rows.select(QStringLiteral(
+             "SELECT id, apartment_number, resident_name, inspector, inspected_at, total, satisfactory, "
+             "defects, na FROM inspections"))) {
+        InspectionRecord r;
+        r.id = row.value(QStringLiteral("id")).toString();
+        r.apartmentNumber = row.value(QStringLiteral("apartment_number")).toString();
+        r.residentName = row.value(QStringLiteral("resident_name")).toString();
+        r.inspector = row.value(QStringLiteral("inspector")).toString();
+        r.inspectedAt =
+            InspectionDateTime::fromStored({}, r.id, row.value(QStringLiteral("inspected_at")).toString());
+        r.total = row.value(QStringLiteral("total")).toInt();
+        r.satisfactory = row.value(QStringLiteral("satisfactory")).toInt();
+        r.defects = row.value(QStringLiteral("defects")).toInt();
+        r.na = row.value(QStringLiteral("na")).toInt();
+        list.append(std::move(r));
+    }
+    std::stable_sort(list.begin(), list.end(), [](const InspectionRecord& a, const InspectionRecord& b) {
+        if (a.inspectedAt != b.inspectedAt)
+            return a.inspectedAt > b.inspectedAt;
+        return a.id > b.id;
+    });
+    return list;
+}
+
 void BM_InspectionListLocal(benchmark::State& s)
 {
     Home home;
@@ -90,7 +119,7 @@ void BM_InspectionListLocal(benchmark::State& s)
         },
         [&] {
             return bench::elapsedMs([&] {
-                if (straightList(rows).size() != Inspections)
+                if (straightEntries(rows).size() != Inspections)
                     s.SkipWithError("the straight read did not find every row");
             });
         });
@@ -100,9 +129,9 @@ BENCHMARK(BM_InspectionListLocal)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 // --- the first read after a start ---
 
-// The first read of 10,000 inspections after a start (the file opened, every row read and made a
-// record, newest first), against a plain parse of the same rows kept as one JSON file (the row's
-// columns, the payload as the object its text holds), each object made a record, newest first.
+// The first read of 10,000 inspections after a start (the file opened, the list read, newest
+// first), against the list's own columns read straight from the same file on a connection of
+// its own, each row made an entry, newest first: a fresh home for each, neither served from memory.
 void BM_InspectionAllLocal10000(benchmark::State& s)
 {
     QList<QVariantMap> rows;
@@ -112,45 +141,40 @@ void BM_InspectionAllLocal10000(benchmark::State& s)
         d.id = QStringLiteral("%1_%2").arg(1700000000000000LL + qint64(i) * 1000003).arg(d.apartmentNumber);
         rows.append(storedInspectionRow(d));
     }
-    // Kept for the whole run: freed, its many small blocks would be where the timed reads make
-    // theirs, while a read after a start makes them in memory new to the process.
-    const QJsonArray plainRows = bench::plainInspectionArray(rows);
     QTemporaryDir dir;
-    bench::coldFirstRead(
-        s, dir, [&] { bench::installHome(dir); },
-        [&] { insertInspectionRows(QCoro::waitFor(InspectionDatabaseService::shared().database()), rows); },
-        QJsonDocument(plainRows).toJson(QJsonDocument::Compact),
-        [] { return QCoro::waitFor(InspectionDatabaseService::shared().allInspections()).size(); },
-        [](const QByteArray& bytes) {
-            const QJsonArray read = QJsonDocument::fromJson(bytes).array();
-            QList<InspectionRecord> records;
-            records.reserve(read.size());
-            for (const QJsonValue& value : read) {
-                const QJsonObject row = value.toObject();
-                InspectionRecord r;
-                r.payload = row.value(QLatin1String("payload")).toObject();
-                r.itemOrder = r.payload.value(QLatin1String("items")).toObject().keys();
-                r.id = row.value(QLatin1String("id")).toString();
-                r.apartmentNumber = row.value(QLatin1String("apartment_number")).toString();
-                r.residentName = row.value(QLatin1String("resident_name")).toString();
-                r.inspector = row.value(QLatin1String("inspector")).toString();
-                r.inspectionType = r.payload.value(QLatin1String("inspectionType")).toString();
-                r.inspectedAt = InspectionDateTime::fromStored(
-                    r.payload, r.id, row.value(QLatin1String("inspected_at")).toString());
-                r.total = row.value(QLatin1String("total")).toInt();
-                r.satisfactory = row.value(QLatin1String("satisfactory")).toInt();
-                r.defects = row.value(QLatin1String("defects")).toInt();
-                r.na = row.value(QLatin1String("na")).toInt();
-                records.append(std::move(r));
-            }
-            std::stable_sort(records.begin(), records.end(),
-                             [](const InspectionRecord& a, const InspectionRecord& b) {
-                                 if (a.inspectedAt != b.inspectedAt)
-                                     return a.inspectedAt > b.inspectedAt;
-                                 return a.id > b.id;
-                             });
-            return records.size();
+    bench::installHome(dir);
+    const QString file = QCoro::waitFor(InspectionDatabaseService::shared().database());
+    insertInspectionRows(file, rows);
+    const qsizetype count = QCoro::waitFor(InspectionDatabaseService::shared().allInspections()).size();
+    AppContext::uninstall();
+    if (count != rows.size())
+        s.SkipWithError("the rows were not all listed");
+    bench::againstReference(
+        s, "sqlite_columns",
+        [&] {
+            bench::installHome(dir);
+            qsizetype listed = 0;
+            const double ms = bench::elapsedMs([&] {
+                listed = QCoro::waitFor(InspectionDatabaseService::shared().allInspections()).size();
+            });
+            AppContext::uninstall();
+            if (listed != count)
+                s.SkipWithError("the first read did not find every record");
+            return ms;
+        },
+        [&] {
+            bench::installHome(dir);
+            qsizetype listed = 0;
+            const double ms = bench::elapsedMs([&] {
+                const bench::StraightRows straight(file);
+                listed = straightEntries(straight).size();
+            });
+            AppContext::uninstall();
+            if (listed != count)
+                s.SkipWithError("the straight read did not find every record");
+            return ms;
         });
+    s.counters["records"] = double(count);
 }
 BENCHMARK(BM_InspectionAllLocal10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

@@ -13,9 +13,8 @@
 // With STARTUP_BENCH_LOG set to a file, the programs' standard error goes there too, each read
 // marked with the milliseconds since its launch (with QSG_RENDER_TIMING=1: the time of each frame).
 
+#include "app_process.h"
 #include "core/saas/auth/auth_wait.h"
-#include "core/saas/saas_runtime.h"
-#include "platform/prefs/preferences_store.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +30,9 @@
 
 namespace {
 
+using bench::median;
+using bench::residentMb;
+
 struct Start {
     double firstFrameMs = 0;
     double readyMs = 0; // the sign-in page drawn; the first frame for the bare window
@@ -40,92 +42,13 @@ struct Start {
     double touredRssMb = 0; // every module opened, back at the dashboard
 };
 
-double residentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-QProcessEnvironment freshEnvironment(const QString& dir)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
-    const QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"),
-               (rules.isEmpty() ? QString() : rules + QLatin1Char(';')) +
-                   QStringLiteral("korvalinde.startup.milestones.info=true"));
-    return env;
-}
-
-// The application's data folder in the fresh environment, set up for local mode.
-void chooseLocalMode(const QString& dir)
-{
-    PreferencesStore prefs(dir + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde/preferences.sqlite"));
-    prefs.setString(SaasRuntime::ModeKey, QStringLiteral("local"));
-    prefs.setBool(SaasRuntime::SetupCompleteKey, true);
-}
-
-// Reads the program's standard error until the line appears; the milliseconds since `clock`
-// started, or none after the deadline.
-class Lines {
-public:
-    Lines(QProcess& process, const QElapsedTimer& clock) : m_process(process), m_clock(clock)
-    {
-        if (const QString path = qEnvironmentVariable("STARTUP_BENCH_LOG"); !path.isEmpty()) {
-            m_log.setFileName(path);
-            if (m_log.open(QIODevice::Append))
-                m_log.write("--- " + m_process.program().toUtf8() + '\n');
-        }
-    }
-
-    std::optional<double> waitFor(const QByteArray& line, qint64 deadlineMs = 60000)
-    {
-        for (;;) {
-            const qsizetype at = m_pending.indexOf(line);
-            if (at >= 0) {
-                m_pending.remove(0, at + line.size());
-                return m_readAt;
-            }
-            const qint64 left = deadlineMs - m_clock.elapsed();
-            if (left <= 0 || !m_process.waitForReadyRead(int(left)))
-                return std::nullopt;
-            const QByteArray read = m_process.readAllStandardError();
-            m_pending += read;
-            m_readAt = double(m_clock.nsecsElapsed()) / 1e6;
-            if (m_log.isOpen())
-                m_log.write(QByteArray::number(m_readAt, 'f', 0) + " | " + read);
-        }
-    }
-
-private:
-    QProcess& m_process;
-    const QElapsedTimer& m_clock;
-    QByteArray m_pending;
-    double m_readAt = 0;
-    QFile m_log;
-};
-
 std::optional<Start> startOnce(const QString& program, bool tour)
 {
     QTemporaryDir dir;
     QProcess process;
-    process.setProcessEnvironment(freshEnvironment(dir.path()));
-    if (tour) {
-        QDir().mkpath(dir.path() + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde"));
-        chooseLocalMode(dir.path());
-    }
+    process.setProcessEnvironment(bench::freshEnvironment(dir.path()));
+    if (tour)
+        bench::chooseLocalMode(dir.path());
     QElapsedTimer clock;
     clock.start();
     process.setReadChannel(QProcess::StandardError);
@@ -133,7 +56,7 @@ std::optional<Start> startOnce(const QString& program, bool tour)
     if (!process.waitForStarted(10000))
         return std::nullopt;
     Start start;
-    Lines lines(process, clock);
+    bench::ProgramLines lines(process, clock);
     const auto stop = [&process] {
         process.kill();
         process.waitForFinished(5000);
@@ -166,15 +89,6 @@ std::optional<Start> startOnce(const QString& program, bool tour)
     }
     stop();
     return start;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void StartupAgainstBareWindow(benchmark::State& state)

@@ -13,7 +13,8 @@ bool insertInspectionRow(const QString& file, const QString& id, const QString& 
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO inspections VALUES (?, ?, '', '', ?, 0, 0, 0, 0, ?)"));
+            q.prepare(
+                QStringLiteral("INSERT OR REPLACE INTO inspections VALUES (?, ?, '', '', ?, 0, 0, 0, 0, ?)"));
             q.addBindValue(id);
             q.addBindValue(apartment);
             q.addBindValue(inspectedAt);

@@ -30,6 +30,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 
 Q_LOGGING_CATEGORY(lcInspections, "korvalinde.inspections")
 
@@ -132,6 +133,67 @@ void exec(QSqlDatabase& db, const QString& statement)
         throw AppError::generic(QStringLiteral("Inspection database: %1").arg(query.lastError().text()));
 }
 
+// The list columns of a row: readable (1 or 0), the inspection type and the instant in
+// microseconds; the type and instant are null for a row fromMap() refuses.
+std::array<QVariant, 3> listColumnsOf(const QVariantMap& row)
+{
+    try {
+        const InspectionRecord record = InspectionRecord::fromMap(row);
+        return {QVariant(1), QVariant(record.inspectionType),
+                QVariant(qlonglong(record.inspectedAt.time_since_epoch().count()))};
+    } catch (const AppError&) {
+        return {QVariant(0), QVariant(QMetaType::fromType<QString>()),
+                QVariant(QMetaType::fromType<qlonglong>())};
+    }
+}
+
+// The list row of each inspection row (or an upsert's prepared statement for them).
+const QString ListUpsert = QStringLiteral(
+    "INSERT OR REPLACE INTO inspection_list (id, readable, inspection_type, instant) VALUES (?, ?, ?, ?)");
+
+void bindListRow(QSqlQuery& query, const QVariant& id, const std::array<QVariant, 3>& list)
+{
+    query.bindValue(0, id);
+    for (int i = 0; i < 3; ++i)
+        query.bindValue(i + 1, list[size_t(i)]);
+}
+
+// Rows without their list row (of an older file, or written past this store): each payload
+// read this once. Cheap when none lacks one: the ids alone are read.
+void fillListRows(const QString& name, QSqlDatabase& db)
+{
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    read.prepare(QStringLiteral("SELECT id, apartment_number, inspected_at, payload FROM inspections i "
+                                "WHERE NOT EXISTS (SELECT 1 FROM inspection_list l WHERE l.id = i.id)"));
+    exec(read);
+    QList<QPair<QVariant, std::array<QVariant, 3>>> made;
+    while (read.next()) {
+        QVariantMap row;
+        for (int i = 0; i < 4; ++i)
+            row.insert(read.record().fieldName(i), read.value(i));
+        made.append({read.value(0), listColumnsOf(row)});
+    }
+    if (made.isEmpty())
+        return;
+    if (!db.transaction())
+        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+    try {
+        QSqlQuery write(db);
+        write.prepare(ListUpsert);
+        for (const auto& [id, list] : std::as_const(made)) {
+            bindListRow(write, id, list);
+            exec(write);
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+    committed(name, db);
+}
+
 void openFile(const QString& name, const QString& path)
 {
     {
@@ -170,15 +232,38 @@ void openFile(const QString& name, const QString& path)
             db.commit();
             flushLog(name);
         }
+        if (version.value(0).toInt() < 2) {
+            // What the list shows from the payload, known when a row is written: a list read
+            // then needs no payload, and a count no parse. A table of its own: columns added to
+            // the rows would sit behind the payload, and reading them would walk its pages.
+            db.transaction();
+            exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS inspection_list (id TEXT PRIMARY KEY, "
+                                    "readable INTEGER NOT NULL, inspection_type TEXT, instant INTEGER)"));
+            // A row written or removed by anything else (an older version keeps no list rows)
+            // drops its list row, which the next read makes again from the row.
+            exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS inspection_list_on_insert AFTER INSERT ON "
+                                    "inspections BEGIN DELETE FROM inspection_list WHERE id = NEW.id; END"));
+            exec(db,
+                 QStringLiteral("CREATE TRIGGER IF NOT EXISTS inspection_list_on_update AFTER UPDATE ON "
+                                "inspections BEGIN DELETE FROM inspection_list WHERE id IN (OLD.id, NEW.id); "
+                                "END"));
+            exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS inspection_list_on_delete AFTER DELETE ON "
+                                    "inspections BEGIN DELETE FROM inspection_list WHERE id = OLD.id; END"));
+            exec(db, QStringLiteral("PRAGMA user_version = 2"));
+            db.commit();
+            flushLog(name);
+        }
     }
 }
 
 // Each open connection's prepared upsert: a save runs no statement preparation of its own.
 thread_local QHash<QString, QSqlQuery> upsertStatements;
+thread_local QHash<QString, QSqlQuery> listUpsertStatements;
 
 void closeFile(const QString& name)
 {
     upsertStatements.remove(name); // before its connection goes
+    listUpsertStatements.remove(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isValid())
@@ -210,7 +295,7 @@ QList<QVariantMap> selectAll(const QString& name, const QStringList& columns = {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT %1 FROM inspections")
-                      .arg(columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", "))));
+                      .arg((columns.isEmpty() ? Columns : columns).join(QStringLiteral(", "))));
     exec(query);
     QList<QVariantMap> rows;
     while (query.next())
@@ -230,7 +315,15 @@ void upsertRows(const QString& name, QSqlDatabase& db, const QList<QVariantMap>&
             throw AppError::generic(QStringLiteral("Inspection database: %1").arg(made.lastError().text()));
         prepared = upsertStatements.insert(name, made);
     }
+    auto preparedList = listUpsertStatements.find(name);
+    if (preparedList == listUpsertStatements.end()) {
+        QSqlQuery made(db);
+        if (!made.prepare(ListUpsert))
+            throw AppError::generic(QStringLiteral("Inspection database: %1").arg(made.lastError().text()));
+        preparedList = listUpsertStatements.insert(name, made);
+    }
     QSqlQuery& query = *prepared;
+    QSqlQuery& listQuery = *preparedList;
     for (const QVariantMap& row : rows) {
         for (int i = 0; i < Columns.size(); ++i) {
             const QVariant value = row.value(Columns[i]);
@@ -238,14 +331,17 @@ void upsertRows(const QString& name, QSqlDatabase& db, const QList<QVariantMap>&
                                                                             : value);
         }
         exec(query);
+        bindListRow(listQuery, row.value(QStringLiteral("id")), listColumnsOf(row));
+        exec(listQuery);
     }
     query.finish(); // reset, still prepared
+    listQuery.finish();
 }
 
 void deleteRows(QSqlDatabase& db, const QStringList& ids)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM inspections WHERE id = ?"));
+    query.prepare(QStringLiteral("DELETE FROM inspections WHERE id = ?")); // its list row with it
     for (const QString& id : ids) {
         query.bindValue(0, id);
         exec(query);
@@ -320,6 +416,17 @@ struct RecordList {
     QList<QPair<QString, QString>> unreadable; // identifier (or row number), reason
 };
 
+// By the instant, not by the stored text: older rows hold Eastern times without a zone.
+void newestFirst(QList<InspectionRecord>& records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const InspectionRecord& a, const InspectionRecord& b) {
+                         if (a.inspectedAt != b.inspectedAt)
+                             return a.inspectedAt > b.inspectedAt;
+                         return a.id > b.id;
+                     });
+}
+
 // The rows as records (of one apartment when one is named), newest first; the unreadable apart.
 RecordList recordsOfRows(const QList<QVariantMap>& rows, const std::optional<QString>& apartmentNumber)
 {
@@ -338,14 +445,99 @@ RecordList recordsOfRows(const QList<QVariantMap>& rows, const std::optional<QSt
         }
         ++index;
     }
-    // By the instant, not by the stored text: older rows hold Eastern times without a zone.
-    std::stable_sort(list.records.begin(), list.records.end(),
-                     [](const InspectionRecord& a, const InspectionRecord& b) {
-                         if (a.inspectedAt != b.inspectedAt)
-                             return a.inspectedAt > b.inspectedAt;
-                         return a.id > b.id;
-                     });
+    newestFirst(list.records);
     return list;
+}
+
+// The list entries of the file's readable rows (of one apartment when one is named), made from
+// their columns without reading a payload, newest first; the unreadable rows apart.
+RecordList entriesOfFile(const QString& name, const std::optional<QString>& apartmentNumber)
+{
+    QSqlDatabase db = connection(name);
+    const QString apartment = apartmentNumber ? QStringLiteral(" AND i.apartment_number = ?") : QString();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    fillListRows(name, db);
+    // The row's columns before the payload, so its pages are not read.
+    query.prepare(
+        QStringLiteral("SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, "
+                       "i.satisfactory, i.defects, i.na, l.inspection_type, l.instant FROM inspections i "
+                       "JOIN inspection_list l ON l.id = i.id WHERE l.readable = 1") +
+        apartment);
+    if (apartmentNumber)
+        query.bindValue(0, *apartmentNumber);
+    exec(query);
+    RecordList list;
+    while (query.next()) {
+        InspectionRecord entry;
+        entry.id = query.value(0).toString();
+        entry.apartmentNumber = query.value(1).toString();
+        entry.residentName = query.value(2).toString();
+        entry.inspector = query.value(3).toString();
+        entry.total = query.value(4).toInt();
+        entry.satisfactory = query.value(5).toInt();
+        entry.defects = query.value(6).toInt();
+        entry.na = query.value(7).toInt();
+        entry.inspectionType = query.value(8).toString();
+        entry.inspectedAt =
+            InspectionDateTime::Instant(std::chrono::microseconds(query.value(9).toLongLong()));
+        list.records.append(std::move(entry));
+    }
+    newestFirst(list.records);
+    // The unreadable are few: read whole, for the reason the log gives.
+    QSqlQuery refused(db);
+    refused.setForwardOnly(true);
+    refused.prepare(
+        QStringLiteral("SELECT i.rowid, i.%1 FROM inspections i JOIN inspection_list l ON l.id = i.id "
+                       "WHERE l.readable = 0")
+            .arg(Columns.join(QStringLiteral(", i."))) +
+        apartment);
+    if (apartmentNumber)
+        refused.bindValue(0, *apartmentNumber);
+    exec(refused);
+    while (refused.next()) {
+        const QVariantMap row = rowOf(refused);
+        const QString id = row.value(QStringLiteral("id")).toString();
+        QString reason = QStringLiteral("unreadable");
+        try {
+            InspectionRecord::fromMap(row);
+        } catch (const AppError& error) {
+            reason = errorText(error);
+        }
+        list.unreadable.append(
+            {id.isEmpty() ? QStringLiteral("#%1").arg(refused.value(0).toLongLong()) : id, reason});
+    }
+    return list;
+}
+
+// The file's row of the identifier as a whole record; none when there is none or it cannot be read.
+std::optional<InspectionRecord> recordOfFile(const QString& name, const QString& id)
+{
+    QSqlDatabase db = connection(name);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM inspections WHERE id = ?").arg(Columns.join(QStringLiteral(", "))));
+    query.bindValue(0, id);
+    exec(query);
+    if (!query.next())
+        return std::nullopt;
+    try {
+        return InspectionRecord::fromMap(rowOf(query));
+    } catch (const AppError&) {
+        return std::nullopt; // left out of the list too
+    }
+}
+
+int readableCountOfFile(const QString& name)
+{
+    QSqlDatabase db = connection(name);
+    QSqlQuery query(db);
+    fillListRows(name, db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM inspections i JOIN inspection_list l ON l.id = i.id "
+                                 "WHERE l.readable = 1"));
+    exec(query);
+    return query.next() ? query.value(0).toInt() : 0;
 }
 
 // The row a save writes.
@@ -706,7 +898,7 @@ QCoro::Task<QString> InspectionDatabaseService::database()
 {
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
-    co_return m_openPath;
+    co_return QString(m_openPath); // a copy: QCoro moves from an lvalue given it
 }
 
 QCoro::Task<void> InspectionDatabaseService::close()
@@ -734,12 +926,30 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
 {
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
-    LocalFirstStore<QVariantMap>::Listing listed = co_await rowsListedIn(op);
-    // Decoding thousands of payloads is no work for the user-interface thread.
-    const std::function<RecordList()> decode = [rows = std::move(listed.records), apartmentNumber]() {
-        return recordsOfRows(rows, apartmentNumber);
-    };
-    RecordList list = co_await m_worker->run<RecordList>(decode);
+    RecordList list;
+    QMap<QString, QString> parked;
+    if (op.hasOrganization()) {
+        // The sync compares whole rows; the entries kept are light all the same.
+        LocalFirstStore<QVariantMap>::Listing listed = co_await rowsListedIn(op);
+        const std::function<RecordList()> decode = [rows = std::move(listed.records), apartmentNumber]() {
+            RecordList decoded = recordsOfRows(rows, apartmentNumber);
+            for (InspectionRecord& record : decoded.records) {
+                record.payload = {};
+                record.itemOrder = {};
+            }
+            return decoded;
+        };
+        list = co_await m_worker->run<RecordList>(decode);
+        parked = std::move(listed.parked);
+    } else {
+        // The file is the list: its columns are read, never a payload.
+        const QString name = co_await connectionFor(op.key());
+        const std::function<RecordList()> read = [name, apartmentNumber]() {
+            return entriesOfFile(name, apartmentNumber);
+        };
+        list = co_await m_worker->run<RecordList>(read);
+        parked = op.parked().all();
+    }
     for (const auto& [id, reason] : list.unreadable) {
         const QString logged = m_openPath + QLatin1Char('\n') + id;
         if (m_loggedUnreadable.contains(logged))
@@ -749,12 +959,23 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
     }
     Listing result;
     for (const InspectionRecord& record : std::as_const(list.records)) {
-        const auto reason = listed.parked.constFind(record.id);
-        if (reason != listed.parked.constEnd())
+        const auto reason = parked.constFind(record.id);
+        if (reason != parked.constEnd())
             result.parked.insert(record.id, *reason);
     }
     result.records = std::move(list.records);
     co_return result;
+}
+
+QCoro::Task<std::optional<InspectionRecord>> InspectionDatabaseService::inspection(QString recordId)
+{
+    StoreOperation op = co_await m_store->begin();
+    co_await ensureOpen(op.key());
+    const QString name = co_await connectionFor(op.key());
+    const std::function<std::optional<InspectionRecord>()> read = [name, recordId]() {
+        return recordOfFile(name, recordId);
+    };
+    co_return co_await m_worker->run<std::optional<InspectionRecord>>(read);
 }
 
 QCoro::Task<QList<InspectionRecord>> InspectionDatabaseService::allInspections()
@@ -768,15 +989,15 @@ QCoro::Task<int> InspectionDatabaseService::inspectionCount()
 {
     StoreOperation op = co_await m_store->begin();
     co_await ensureOpen(op.key());
-    // Without an organization the list is the file's rows: only the columns that tell a readable
-    // row are read. With one, the list is synchronised first, as a listing does.
-    QList<QVariantMap> rows;
-    if (op.hasOrganization()) {
-        LocalFirstStore<QVariantMap>::Listing listed = co_await rowsListedIn(op);
-        rows = std::move(listed.records);
-    } else {
-        rows = co_await m_hooks->readOwnFileWith(op.key(), InspectionRecord::ReadableColumns, 0);
+    // Without an organization the list is the file's rows: the rows written readable are
+    // counted. With one, the list is synchronised first, as a listing does.
+    if (!op.hasOrganization()) {
+        const QString name = co_await connectionFor(op.key());
+        const std::function<int()> counted = [name]() { return readableCountOfFile(name); };
+        co_return co_await m_worker->run<int>(counted);
     }
+    LocalFirstStore<QVariantMap>::Listing listed = co_await rowsListedIn(op);
+    QList<QVariantMap> rows = std::move(listed.records);
     const std::function<int()> count = [rows = std::move(rows)]() {
         return int(std::count_if(rows.cbegin(), rows.cend(),
                                  [](const QVariantMap& row) { return InspectionRecord::readable(row); }));

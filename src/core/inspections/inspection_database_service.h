@@ -40,7 +40,9 @@ struct InspectionDraft {
 // The apartment inspections of the active organization on this computer: one SQLite file per
 // organization in the documents folder (vantorel_<organization>.db, vantorel_local.db without
 // a ready cloud or an active organization), photos as copies in a folder per record. A
-// local-first store on the engine of core/store: a save writes its one row, then the cloud copy;
+// local-first store on the engine of core/store: a save writes its one row (and beside it, in a
+// table of its own, whether the row reads and what the list takes from its payload), then the
+// cloud copy;
 // a delete removes the row and its photo folder, then the cloud copy and its photos; every list
 // read first brings the file and the organization's cloud table `inspections` into step (the
 // engine's queues, seed, replay and merge; rows the cloud lacks stay in the file). The engine's
@@ -70,20 +72,25 @@ public:
 
     // Opens the active organization's file when it is not the open one; its path.
     QCoro::Task<QString> database();
-    // Newest first by the inspection instant. A row that cannot be read is left out (and
-    // logged once); the others are listed.
+    // Newest first by the inspection instant, as list entries (see listing()). A row that cannot
+    // be read is left out (and logged once); the others are listed.
     QCoro::Task<QList<InspectionRecord>> allInspections();
     // How many inspections allInspections() lists, without making the records: while no
-    // organization is active only the columns that tell a readable row are read.
+    // organization is active, one SQL count of the rows found readable when written.
     QCoro::Task<int> inspectionCount();
     QCoro::Task<QList<InspectionRecord>> inspectionsForApartment(QString apartmentNumber);
     // One read of the list (every apartment's when none is named) with the records the cloud
-    // refused for a reason no retry cures (id → reason): they stay here, unshared.
+    // refused for a reason no retry cures (id → reason): they stay here, unshared. The entries
+    // are what a list shows: without the payload (an empty one) and its item order; inspection()
+    // gives a record whole.
     struct Listing {
         QList<InspectionRecord> records;
         QMap<QString, QString> parked;
     };
     QCoro::Task<Listing> listing(std::optional<QString> apartmentNumber);
+    // The record of the identifier as this computer holds it, payload and all; none when it is
+    // not here or cannot be read.
+    QCoro::Task<std::optional<InspectionRecord>> inspection(QString recordId);
     // True when the cloud copy is current (always without a ready cloud); false when the cloud
     // write failed and the record waits in the queue, or was refused for good (parked with the
     // reason). The local row is written either way.

@@ -37,7 +37,4 @@ struct InspectionRecord {
     // kept): for counts over many rows. Reads only `id`, `apartment_number`, `inspected_at` and
     // `payload`.
     static bool readable(const QVariantMap& row);
-    static inline const QList<QLatin1String> ReadableColumns{
-        QLatin1String("id"), QLatin1String("apartment_number"), QLatin1String("inspected_at"),
-        QLatin1String("payload")};
 };

@@ -108,8 +108,9 @@ public:
     // The records of the list at the key as readLocal() gives them, the first `whole` read whole
     // and the others with only the named members (see recordsWithMembers()): a reader of figures
     // over many records makes no more of each than it shows. The list's own records when they
-    // are in memory already, or when it is kept as one text; readOwnFileWith() for a store
-    // keeping it in a file of its own.
+    // are in memory already, or when it is kept as one text; asked again while its rows are
+    // unchanged, the records the last such read made; readOwnFileWith() for a store keeping it in
+    // a file of its own.
     QCoro::Task<QList<Record>> readLocalWith(QString key, QList<QLatin1String> members,
                                              qsizetype whole) const;
     // readLocalWith() for a store keeping its list in a file of its own: the records it gives
@@ -478,9 +479,21 @@ QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QLi
     PreferencesStore& prefs = storePreferences();
     const auto& images = StoredListImages<Record>::current().byKey;
     const auto image = images.find(key);
-    if (prefs.getString(key) || (image != images.end() && image->second.generation == prefs.rowsGeneration()))
+    auto& reads = StoredListImages<Record>::current().readsWithMembers;
+    if (prefs.getString(key) ||
+        (image != images.end() && image->second.generation == prefs.rowsGeneration())) {
+        reads.erase(key);
         co_return co_await readLocal(key);
+    }
+    // Asked again of rows no one changed since, the same figures need no read.
+    const auto kept = reads.find(key);
+    if (kept != reads.end() && kept->second.generation == prefs.rowsGeneration() &&
+        kept->second.changes == prefs.rowsChanges(key) && kept->second.members == members &&
+        kept->second.whole == whole)
+        co_return QList<Record>(kept->second.records); // a copy: QCoro moves from an lvalue given it
     // The rows keep the list's order, so the first ones are the list's first records.
+    const quint64 generation = prefs.rowsGeneration();
+    const quint64 changes = prefs.rowsChanges(key);
     const std::optional<QList<StoredRow>> rows = prefs.rows(key);
     if (!rows)
         throw AppError::generic(storedRowsUnreadable());
@@ -488,7 +501,10 @@ QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QLi
     texts.reserve(rows->size());
     for (const StoredRow& row : *rows)
         texts.append(QString::fromUtf8(row.json));
-    co_return recordsWithMembers<Record>(texts, members, whole, storedRowsUnreadable() + u' ');
+    QList<Record> records = recordsWithMembers<Record>(texts, members, whole, storedRowsUnreadable() + u' ');
+    reads.insert_or_assign(key, typename StoredListImages<Record>::ReadWithMembers{generation, changes,
+                                                                                   members, whole, records});
+    co_return records;
 }
 
 template <typename Record>

@@ -300,6 +300,16 @@ private:
 // The images of one record type, by key, for the current home (each test's home starts empty).
 template <typename Record> struct StoredListImages : QObject {
     std::map<QString, StoredListImage<Record>> byKey;
+    // What the last read of named members gave at a key without an image (see
+    // LocalRowHooks::readLocalWith()), with the rows' generation and count of changes then.
+    struct ReadWithMembers {
+        quint64 generation = 0;
+        quint64 changes = 0;
+        QList<QLatin1String> members;
+        qsizetype whole = 0;
+        QList<Record> records;
+    };
+    std::map<QString, ReadWithMembers> readsWithMembers;
     // The keys whose older layout is moving into rows, each until its move ends.
     std::map<QString, QFuture<void>> moving;
 

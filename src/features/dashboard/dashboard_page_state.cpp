@@ -117,6 +117,9 @@ void DashboardPageState::apply(Content content)
     m_inspectionCount = content.inspectionCount;
     m_orders = std::move(content.orders);
     m_parcels = std::move(content.parcels);
+    m_figures = {occupiedApartments(m_residents), openCount(m_orders), urgentCount(m_orders),
+                 awaitingPickup(m_parcels),
+                 receivedOn(m_parcels, Environment::current().clock().now().toLocalTime().date())};
     ++m_loadsApplied;
     emit contentChanged();
 }
@@ -141,25 +144,10 @@ QString DashboardPageState::overviewSubtitle() const
                                                   : m_settings.address;
 }
 
-int DashboardPageState::occupied() const
-{
-    return occupiedApartments(m_residents);
-}
-
 QString DashboardPageState::occupancyCaption() const
 {
     const std::optional<int> percent = occupancyPercent(occupied(), m_apartmentCount);
     return percent ? stringsOf().dashOccupancy().arg(*percent) : QString();
-}
-
-int DashboardPageState::openOrders() const
-{
-    return openCount(m_orders);
-}
-
-int DashboardPageState::urgent() const
-{
-    return urgentCount(m_orders);
 }
 
 QString DashboardPageState::urgentCaption() const
@@ -167,16 +155,6 @@ QString DashboardPageState::urgentCaption() const
     const int n = urgent();
     const AppStrings s = stringsOf();
     return n ? s.dashUrgentCaption().arg(n) : s.dashNoUrgent();
-}
-
-int DashboardPageState::packagesAwaitingPickup() const
-{
-    return awaitingPickup(m_parcels);
-}
-
-int DashboardPageState::packagesReceivedToday() const
-{
-    return receivedOn(m_parcels, Environment::current().clock().now().toLocalTime().date());
 }
 
 QString DashboardPageState::packagesCaption() const

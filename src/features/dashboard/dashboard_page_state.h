@@ -60,14 +60,14 @@ public:
     QString overviewSubtitle() const;
     QString address() const { return m_settings.address; }
     int apartmentCount() const { return m_apartmentCount; }
-    int occupied() const;
+    int occupied() const { return m_figures.occupied; }
     QString occupancyCaption() const;
-    int openOrders() const;
-    int urgent() const;
+    int openOrders() const { return m_figures.open; }
+    int urgent() const { return m_figures.urgent; }
     QString urgentCaption() const;
     int inspectionCount() const { return m_inspectionCount; }
-    int packagesAwaitingPickup() const;
-    int packagesReceivedToday() const;
+    int packagesAwaitingPickup() const { return m_figures.awaiting; }
+    int packagesReceivedToday() const { return m_figures.receivedToday; }
     QString packagesCaption() const;
     int residentCount() const { return int(m_residents.size()); }
     bool hasOrders() const { return !m_orders.isEmpty(); }
@@ -128,6 +128,14 @@ private:
     int m_inspectionCount = 0;
     QList<WorkOrder> m_orders;
     QList<PackageRecord> m_parcels;
+    // Made once as a load is applied, not at every binding that shows one.
+    struct Figures {
+        int occupied = 0;
+        int open = 0;
+        int urgent = 0;
+        int awaiting = 0;
+        int receivedToday = 0;
+    } m_figures;
     bool m_loading = true;
     bool m_started = false;
     bool m_refreshing = false;

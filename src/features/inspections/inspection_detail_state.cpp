@@ -4,6 +4,7 @@
 #include "core/inspections/inspection_terms.h"
 #include "core/localization/app_strings.h"
 #include "core/store/json_text.h"
+#include "inspection_history_state.h"
 #include "platform/environment.h"
 #include "saved_inspection_presentation.h"
 
@@ -29,6 +30,22 @@ void InspectionDetailPageState::setRecordMap(const QVariantMap& map)
     m_recordMap = map;
     m_record = SavedInspectionPresentation::fromMap(map);
     emit recordChanged();
+    if (m_record.payload.isEmpty() && !m_record.id.isEmpty())
+        loadWhole();
+}
+
+QCoro::Task<void> InspectionDetailPageState::loadWhole()
+{
+    const QString id = m_record.id;
+    // A copy: the store's function outlives a page closed during the read.
+    const auto read = SavedInspectionStore::current().whole;
+    std::optional<InspectionRecord> whole;
+    const auto readWhole = [&]() -> QCoro::Task<void> { whole = co_await read(id); };
+    const PageWork how{.failure = stringsOf().savedInspectionLoadFailed(), .ended = [&](bool done) {
+                           if (done && whole && whole->id == m_record.id)
+                               setRecord(*whole);
+                       }};
+    co_await work(readWhole, how);
 }
 
 void InspectionDetailPageState::setRecord(const InspectionRecord& record)

@@ -12,8 +12,8 @@
 
 // One saved inspection: its details, counts and every checklist item by section, with the two
 // commands that make its PDF report, SAVE PDF (the save dialog) and PRINT (the print dialog).
-// While one runs the page is busy and neither can start again. The page shows the record it
-// was given and never reads the store again.
+// While one runs the page is busy and neither can start again. A list's entry (no payload) is
+// read whole once, busy meanwhile; a whole record is shown as given.
 class InspectionDetailPageState : public PageState {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +42,9 @@ public:
     // "Inspection_Apt_<apartment>_<Eastern yyyy-MM-dd>.pdf"; path separators in the apartment
     // number become "-".
     static QString suggestedFileName(const InspectionRecord& record);
+
+    // Reads the whole record of the entry given (no checklist) from the saved inspections.
+    QCoro::Task<void> loadWhole();
 
     Q_INVOKABLE void savePdf();
     QCoro::Task<void> runSavePdf();

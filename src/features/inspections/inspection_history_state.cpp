@@ -45,6 +45,9 @@ SavedInspectionStore SavedInspectionStore::ofTheApplication()
     store.remove = [](QString id) -> QCoro::Task<void> {
         co_await InspectionDatabaseService::shared().deleteInspection(id);
     };
+    store.whole = [](QString id) -> QCoro::Task<std::optional<InspectionRecord>> {
+        co_return co_await InspectionDatabaseService::shared().inspection(id);
+    };
     return store;
 }
 

@@ -25,6 +25,8 @@ struct SavedInspectionStore {
     std::function<QCoro::Task<InspectionDatabaseService::Listing>(QString apartment)> forApartment;
     std::function<QCoro::Task<InspectionDatabaseService::Listing>()> all;
     std::function<QCoro::Task<void>(QString id)> remove;
+    // One record whole, payload and all (the lists' entries carry none); none when it is gone.
+    std::function<QCoro::Task<std::optional<InspectionRecord>>(QString id)> whole;
 
     static SavedInspectionStore ofTheApplication();
     // The one of the application's home (AppContext), made on first use.

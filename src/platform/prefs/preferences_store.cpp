@@ -333,6 +333,7 @@ bool PreferencesStore::changeRows(const QString& store, const StoredRowChange& c
 {
     if (!m_open)
         return false;
+    ++m_rowsChanges[store];
     const bool ok = transact(Sync::Durable, [&]() {
         Statements& sql = *m_sql;
         if (change.clear) {

@@ -81,6 +81,9 @@ public:
     // Counts the writes of rows that failed or were rolled back: a cache of rows read before a
     // change of this number may not match the file any more.
     quint64 rowsGeneration() const { return m_rowsGeneration; }
+    // Counts the changes of a store's rows asked of this object (written or not): what was made
+    // of its rows at one count, in one generation, still holds while both stay.
+    quint64 rowsChanges(const QString& store) const { return m_rowsChanges.value(store); }
 
     // Writes made while a group is open (preferences and rows) commit together when the
     // outermost group ends: one transaction, all of it or none, and one flush to the disk when a
@@ -140,4 +143,5 @@ private:
     bool m_groupDurable = false; // flushed once committed
     bool m_groupWrote = false;
     quint64 m_rowsGeneration = 0;
+    QHash<QString, quint64> m_rowsChanges;
 };

@@ -96,7 +96,7 @@ void TopazSignaturePad::dispose()
 QCoro::Task<QHostAddress> TopazSignaturePad::loopbackAddress()
 {
     if (m_address)
-        co_return *m_address;
+        co_return QHostAddress(*m_address); // a copy: QCoro moves from an lvalue given it
     const QString host = m_options.base.host();
     const QUrl base = m_options.base;
     const bool plainHttp = base.scheme() == QLatin1String("http") && base.isValid() && !host.isEmpty();
@@ -123,7 +123,7 @@ QCoro::Task<QHostAddress> TopazSignaturePad::loopbackAddress()
         throw AppError::state(QStringLiteral("The SigWeb address must be on this computer (%1 is not).")
                                   .arg(base.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath)));
     m_address = addresses.first();
-    co_return *m_address;
+    co_return QHostAddress(*m_address); // a copy: QCoro moves from an lvalue given it
 }
 
 QCoro::Task<TopazSignaturePad::Response> TopazSignaturePad::request(QString path, bool post)

@@ -99,7 +99,9 @@ TEST_F(InspectionStoreTest, ASaveReplacesTheRowOfItsIdentifierAndStampsThePayloa
     EXPECT_EQ(records[0].inspector, QStringLiteral("Lee"));
     EXPECT_EQ(InspectionDateTime::toStorage(records[0].inspectedAt),
               QStringLiteral("2025-01-11T16:30:00.000Z"));
-    EXPECT_EQ(records[0].payload.value(QStringLiteral("inspectedAtUtc")).toString(),
+    const std::optional<InspectionRecord> whole = runTask(store.inspection(QStringLiteral("1_4B")));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->payload.value(QStringLiteral("inspectedAtUtc")).toString(),
               QStringLiteral("2025-01-11T16:30:00.000Z"));
     // No "inspectionType" in the payload: the default type.
     EXPECT_EQ(records[0].inspectionType, QStringLiteral("Move In Inspection"));
@@ -118,11 +120,44 @@ TEST_F(InspectionStoreTest, TheRowKeepsTheItemsInTheDraftsOrder)
     d.itemOrder = QStringList{"KITCHEN::Sink", "GONE::Item", "BATHROOM::Sink"};
     runTask(store.saveInspection(d));
 
-    const auto records = runTask(store.allInspections());
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0].itemOrder, (QStringList{"KITCHEN::Sink", "BATHROOM::Sink", "GENERAL::Doors"}));
-    EXPECT_EQ(records[0].payload.value(QStringLiteral("items")).toObject().size(), 3);
-    EXPECT_EQ(records[0].payload.value(QStringLiteral("version")).toInt(), 2);
+    const std::optional<InspectionRecord> record = runTask(store.inspection(QStringLiteral("1_4B")));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->itemOrder, (QStringList{"KITCHEN::Sink", "BATHROOM::Sink", "GENERAL::Doors"}));
+    EXPECT_EQ(record->payload.value(QStringLiteral("items")).toObject().size(), 3);
+    EXPECT_EQ(record->payload.value(QStringLiteral("version")).toInt(), 2);
+    EXPECT_FALSE(runTask(store.inspection(QStringLiteral("2_4B"))));
+}
+
+// A list holds what it shows, never the checklists: the entries are the whole records less the
+// payload and its order, whichever way the row came (saved here or written past the store).
+TEST_F(InspectionStoreTest, TheListsEntriesCarryNoChecklistAndOneInspectionIsReadWhole)
+{
+    InspectionDraft d =
+        draft("1_4B", "4B", "2025-01-10T15:00:00.000Z", QStringLiteral("Move Out Inspection"));
+    d.payload.insert(QStringLiteral("items"), QJsonObject{{"KITCHEN::Sink", QJsonObject{{"status", "ok"}}}});
+    d.itemOrder = QStringList{"KITCHEN::Sink"};
+    runTask(store.saveInspection(d));
+    insertRaw(QStringLiteral("2_4C"), QStringLiteral("4C"), QStringLiteral("2025-02-01 08:30:00"),
+              QStringLiteral(R"({"items":{"A::B":{}}})"));
+
+    const auto listed = runTask(store.allInspections());
+    ASSERT_EQ(listed.size(), 2);
+    for (const InspectionRecord& entry : listed) {
+        EXPECT_TRUE(entry.payload.isEmpty()) << entry.id.toStdString();
+        EXPECT_TRUE(entry.itemOrder.isEmpty()) << entry.id.toStdString();
+        const std::optional<InspectionRecord> whole = runTask(store.inspection(entry.id));
+        ASSERT_TRUE(whole);
+        EXPECT_FALSE(whole->payload.value(QStringLiteral("items")).toObject().isEmpty());
+        EXPECT_EQ(entry.apartmentNumber, whole->apartmentNumber);
+        EXPECT_EQ(entry.inspectionType, whole->inspectionType);
+        EXPECT_EQ(entry.inspectedAt, whole->inspectedAt);
+        EXPECT_EQ(entry.inspector, whole->inspector);
+        EXPECT_EQ(entry.residentName, whole->residentName);
+        EXPECT_EQ(entry.total, whole->total);
+        EXPECT_EQ(entry.defects, whole->defects);
+    }
+    EXPECT_EQ(listed[1].inspectionType, QStringLiteral("Move Out Inspection"));
+    EXPECT_EQ(listed[0].inspectionType, QStringLiteral("Move In Inspection"));
 }
 
 TEST_F(InspectionStoreTest, ListsAreNewestFirstByTheInstantAndFilteredByApartmentExactly)
@@ -154,6 +189,67 @@ TEST_F(InspectionStoreTest, AnUnreadableRowIsSkippedAndLoggedOnce)
     EXPECT_EQ(ids(runTask(store.inspectionsForApartment(QStringLiteral("4B")))), QStringList{"good_4B"});
     EXPECT_EQ(log.lines().filter(QStringLiteral("list_4B")).size(), 1);
     EXPECT_EQ(log.lines().filter(QStringLiteral("time_4B")).size(), 1);
+    EXPECT_EQ(runTask(store.inspectionCount()), 1);
+    EXPECT_FALSE(runTask(store.inspection(QStringLiteral("list_4B"))));
+    // Rewritten readable by a save, the row is listed and counted again.
+    runTask(store.saveInspection(draft("list_4B", "4B", "2025-01-11T15:00:00.000Z")));
+    EXPECT_EQ(ids(runTask(store.allInspections())), (QStringList{"list_4B", "good_4B"}));
+    EXPECT_EQ(runTask(store.inspectionCount()), 2);
+}
+
+// The home of an older version keeps every inspection it stored: opened here, its readable rows
+// are listed and counted, and a row that version writes again afterwards (it keeps no list
+// columns) is listed and counted as it now reads.
+TEST_F(InspectionStoreTest, AnOlderVersionsRowsAreListedAndCountedAsTheyReadAfterItWritesAgain)
+{
+    const QString path = QDir(documents()).filePath(QStringLiteral("vantorel_local.db"));
+    QDir().mkpath(documents());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE inspections (id TEXT PRIMARY KEY, apartment_number TEXT NOT NULL, "
+            "resident_name TEXT NOT NULL, inspector TEXT NOT NULL, inspected_at TEXT NOT NULL, "
+            "total INTEGER NOT NULL, satisfactory INTEGER NOT NULL, defects INTEGER NOT NULL, "
+            "na INTEGER NOT NULL, payload TEXT NOT NULL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    insertRaw(QStringLiteral("a_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-10T15:00:00Z"),
+              QStringLiteral(R"({"inspectionType":"Move Out Inspection"})"));
+    insertRaw(QStringLiteral("b_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-11T15:00:00Z"),
+              QStringLiteral("{}"));
+    insertRaw(QStringLiteral("c_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-12T15:00:00Z"),
+              QStringLiteral("[1]"));
+
+    EXPECT_EQ(ids(runTask(store.allInspections())), (QStringList{"b_4B", "a_4B"}));
+    EXPECT_EQ(runTask(store.inspectionCount()), 2);
+
+    // The older version again: one row made unreadable, one readable, one of another type.
+    insertRaw(QStringLiteral("a_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-10T15:00:00Z"),
+              QStringLiteral("[2]"));
+    insertRaw(QStringLiteral("c_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-12T15:00:00Z"),
+              QStringLiteral("{}"));
+    insertRaw(QStringLiteral("b_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-13T15:00:00Z"),
+              QStringLiteral(R"({"inspectionType":"Move Out Inspection"})"));
+    const QList<InspectionRecord> listed = runTask(store.allInspections());
+    EXPECT_EQ(ids(listed), (QStringList{"b_4B", "c_4B"}));
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].inspectionType, QStringLiteral("Move Out Inspection"));
+    EXPECT_EQ(InspectionDateTime::toStorage(listed[0].inspectedAt),
+              QStringLiteral("2025-01-13T15:00:00.000Z"));
+    EXPECT_EQ(runTask(store.inspectionCount()), 2);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM inspections WHERE id = 'c_4B'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    EXPECT_EQ(runTask(store.inspectionCount()), 1);
 }
 
 TEST_F(InspectionStoreTest, PhotoCopiesAreNamedByTimeNumberAndTheFileNamesExtension)

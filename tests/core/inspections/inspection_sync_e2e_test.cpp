@@ -258,7 +258,9 @@ TEST_F(InspectionSyncTest, PulledRowsBecomeLocalRecords)
         byId.insert(r.id, r);
     ASSERT_EQ(byId.size(), 3);
 
-    const InspectionRecord sentence = byId.value(QStringLiteral("1736521200000000_7A"));
+    // The list's entries carry no checklist: the record is read whole.
+    const InspectionRecord sentence =
+        runTask(store().inspection(QStringLiteral("1736521200000000_7A"))).value_or(InspectionRecord{});
     EXPECT_EQ(sentence.payload, (QJsonObject{{"notes", "Tenant not home; left a note."},
                                              {"inspectionType", "City Agency Inspection"},
                                              {"inspectedAtUtc", "2025-01-10T15:00:00.000Z"}}));
@@ -306,10 +308,11 @@ TEST_F(InspectionSyncTest, EachListingTakesInWhatChangedInTheCloudRowOrTheLocalR
          {{"resident_name_snapshot", "Bo Lind"}},
          [](const InspectionRecord& r) { EXPECT_EQ(r.residentName, QStringLiteral("Bo Lind")); }},
     };
+    // Listed, then read whole (the list's entries carry no checklist).
     const auto listed = [&](const QString& id) {
         for (const InspectionRecord& r : runTask(store().allInspections())) {
             if (r.id == id)
-                return r;
+                return runTask(store().inspection(id)).value_or(InspectionRecord{});
         }
         ADD_FAILURE() << "not listed: " << id.toStdString();
         return InspectionRecord{};
@@ -364,7 +367,8 @@ TEST_F(InspectionSyncTest, TheItemOrderSurvivesTheCloudBothWays)
                     {"apartment_number_snapshot", "7A"},
                     {"notes", R"({"items":{"Z::Last":{"status":null},"A::First":{"status":null}}})"},
                     {"inspected_at", "2025-01-10T15:00:00Z"}});
-    for (const InspectionRecord& record : runTask(store().allInspections())) {
+    for (const InspectionRecord& entry : runTask(store().allInspections())) {
+        const InspectionRecord record = runTask(store().inspection(entry.id)).value_or(InspectionRecord{});
         if (record.id == QStringLiteral("2_7A"))
             EXPECT_EQ(record.itemOrder, (QStringList{"Z::Last", "A::First"}));
         else
@@ -384,13 +388,16 @@ TEST_F(InspectionSyncTest, APullDoesNotDownloadPhotosItAlreadyHolds)
     };
     const auto first = runTask(store().allInspections());
     ASSERT_EQ(first.size(), 1);
-    const QString cached = photosOf(first.first()).first().toString();
+    const auto whole = [this](const InspectionRecord& entry) {
+        return runTask(store().inspection(entry.id)).value_or(InspectionRecord{});
+    };
+    const QString cached = photosOf(whole(first.first())).first().toString();
     EXPECT_TRUE(QFileInfo(cached).isFile()) << cached.toStdString();
 
     const int downloads = network->count(QStringLiteral("GET /storage/v1/object"));
     const auto second = runTask(store().allInspections());
     EXPECT_EQ(network->count(QStringLiteral("GET /storage/v1/object")), downloads);
-    EXPECT_EQ(photosOf(second.first()).first().toString(), cached);
+    EXPECT_EQ(photosOf(whole(second.first())).first().toString(), cached);
 }
 
 TEST_F(InspectionSyncTest, ADeleteRemovesOnlyTheOrganizationsOwnPhotoObjects)

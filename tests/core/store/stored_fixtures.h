@@ -17,6 +17,7 @@
 #include "core/inspections/property_inspection_schedule.h"
 #include "core/work_orders/work_order.h"
 #include "platform/prefs/preferences_store.h"
+#include "support/coro.h"
 #include "support/test_paths.h"
 
 #include <QDateTime>
@@ -339,6 +340,16 @@ inline QString inspectionText(const InspectionRecord& r)
                         {"counts", QJsonArray{r.total, r.satisfactory, r.defects, r.na}},
                         {"payload", r.payload},
                         {"itemOrder", QJsonArray::fromStringList(r.itemOrder)}});
+}
+
+// The inspections listed, each read whole: the list's entries carry no checklist.
+inline QList<InspectionRecord> wholeInspections()
+{
+    QList<InspectionRecord> records;
+    for (const InspectionRecord& entry : runTask(InspectionDatabaseService::shared().allInspections()))
+        records.append(
+            runTask(InspectionDatabaseService::shared().inspection(entry.id)).value_or(InspectionRecord{}));
+    return records;
 }
 
 // --- Common-area inspections and their schedule -----------------------------------------------

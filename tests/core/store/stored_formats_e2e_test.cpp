@@ -226,9 +226,7 @@ const StoredCloudCase StoredCloudCases[] = {
                                  .filePath(QStringLiteral("vantorel_") + QString(t.org).remove(u'-') +
                                            QStringLiteral(".db")));
      },
-     [](StoredCloudTest&) {
-         return stored::texts(runTask(InspectionDatabaseService::shared().allInspections()));
-     },
+     [](StoredCloudTest&) { return stored::texts(stored::wholeInspections()); },
      [] {
          const auto o = stored::organizationInspections();
          return stored::texts(QList<InspectionDraft>{o.s, o.c, o.b, o.a});

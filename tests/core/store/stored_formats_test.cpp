@@ -42,7 +42,7 @@ const StoredLocalCase StoredLocalCases[] = {
      [] {
          stored::installFile("apartment_inspections", "local.db",
                              QDir(Environment::current().documentsDir()).filePath("vantorel_local.db"));
-         return stored::texts(runTask(InspectionDatabaseService::shared().allInspections()));
+         return stored::texts(stored::wholeInspections());
      },
      [] { return stored::texts(stored::localInspections()); }},
     {"property_inspections",

@@ -258,6 +258,59 @@ TEST_F(DashboardPageStateTest, TheFirstLoadAfterAStartShowsTheSameFigures)
     EXPECT_EQ(recentIds(), (QStringList{"3", "2", "1", "4", "5"}));
 }
 
+// Visits after a start while the lists stay as they are show the same figures; each save or
+// removal in a store since is in the next visit's figures.
+TEST_F(DashboardPageStateTest, EachVisitCountsTheListsAsTheyAreAfterSavesAndRemovals)
+{
+    const QDateTime t = now.addDays(-1);
+    storeResidents({resident("r1", "1A", "Ann Lee"), resident("r2", "2B", "Bo Chen")});
+    storeOrders({order("1", "Open", "Low", t), order("2", "Completed", "High", t.addSecs(60))});
+    storeParcels({parcel("PKG-1", now.addSecs(-60)), parcel("PKG-2", t, PackageRecord::PickedUp)});
+    const auto figures = [this] {
+        return QList<int>{state->residentCount(),
+                          state->occupied(),
+                          state->apartmentCount(),
+                          state->openOrders(),
+                          state->urgent(),
+                          state->packagesAwaitingPickup(),
+                          state->packagesReceivedToday(),
+                          state->inspectionCount()};
+    };
+    open();
+    restart();
+    env.clock().set(now);
+    open();
+    EXPECT_EQ(figures(), (QList<int>{2, 2, 2, 1, 1, 1, 1, 0}));
+    open();
+    EXPECT_EQ(figures(), (QList<int>{2, 2, 2, 1, 1, 1, 1, 0}));
+
+    EXPECT_TRUE(runTask(WorkOrderService().save(order("3", "Open", "Emergency", now))));
+    open();
+    EXPECT_EQ(figures(), (QList<int>{2, 2, 2, 2, 2, 1, 1, 0}));
+    EXPECT_EQ(recentIds(), (QStringList{"3", "2", "1"}));
+    EXPECT_TRUE(runTask(WorkOrderService().remove(QStringLiteral("1"))));
+    EXPECT_TRUE(runTask(PackageService().receive(parcel("PKG-3", now))));
+    open();
+    EXPECT_EQ(figures(), (QList<int>{2, 2, 2, 1, 2, 2, 2, 0}));
+    EXPECT_TRUE(runTask(PackageService().save(parcel("PKG-1", now.addSecs(-60), PackageRecord::PickedUp))));
+    runTask(ResidentDirectoryService().modify([](QList<Resident> residents) {
+        residents.append(resident("r3", "3C", "Cy Diaz"));
+        residents.removeFirst();
+        return residents;
+    }));
+    InspectionDraft draft;
+    draft.id = QStringLiteral("1_3C");
+    draft.apartmentNumber = QStringLiteral("3C");
+    draft.inspectedAt = InspectionDateTime::instant(now);
+    draft.payload = {{"version", 2}, {"items", QJsonObject{}}};
+    EXPECT_TRUE(runTask(InspectionDatabaseService::shared().saveInspection(draft)));
+    open();
+    EXPECT_EQ(figures(), (QList<int>{2, 2, 2, 1, 2, 1, 2, 1}));
+    runTask(InspectionDatabaseService::shared().deleteInspection(draft.id));
+    open();
+    EXPECT_EQ(state->inspectionCount(), 0);
+}
+
 TEST_F(DashboardPageStateTest, OverviewTitleAndSubtitle)
 {
     DashboardPageState& page = open();

@@ -176,8 +176,10 @@ TEST_F(InspectionPagesSmokeTest, InSpanishTheChecklistIsShownInSpanishAndStoredI
     const QList<InspectionRecord> saved = runTask(InspectionDatabaseService::shared().allInspections());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().inspectionType, QStringLiteral("Move In Inspection"));
-    const QJsonObject stove =
-        saved.first().payload.value("items").toObject().value("KITCHEN::Stove").toObject();
+    const std::optional<InspectionRecord> whole =
+        runTask(InspectionDatabaseService::shared().inspection(saved.first().id));
+    ASSERT_TRUE(whole);
+    const QJsonObject stove = whole->payload.value("items").toObject().value("KITCHEN::Stove").toObject();
     EXPECT_EQ(stove.value("section").toString(), QStringLiteral("KITCHEN"));
     EXPECT_EQ(stove.value("item").toString(), QStringLiteral("Stove"));
     EXPECT_EQ(stove.value("status").toString(), QStringLiteral("Satisfactory"));

@@ -57,7 +57,11 @@ struct NewInspectionTest : SaasFixture {
     {
         const QList<InspectionRecord> records = runTask(InspectionDatabaseService::shared().allInspections());
         EXPECT_EQ(records.size(), 1);
-        return records.isEmpty() ? InspectionRecord{} : records.first();
+        if (records.isEmpty())
+            return {};
+        // The list's entry carries no checklist: the record is read whole.
+        return runTask(InspectionDatabaseService::shared().inspection(records.first().id))
+            .value_or(InspectionRecord{});
     }
 };
 

@@ -130,6 +130,33 @@ TEST_F(SavedInspectionPagesTest, DefectLinesShowOnlyForDefectsAndMissingStatusRe
     EXPECT_EQ(items[3].toMap().value("colour").value<QColor>(), QColor(0x7A, 0x87, 0x97));
 }
 
+// The history's cards carry what the list shows; the detail opened from one reads the checklist
+// of that inspection whole, and its report is made from it.
+TEST_F(SavedInspectionPagesTest, ADetailOpenedFromTheListShowsTheWholeChecklist)
+{
+    InspectionDraft d = draft(QStringLiteral("1741356300000000_4B"), "2025-03-07T14:05:00.000Z");
+    d.payload.insert(
+        QStringLiteral("items"),
+        QJsonObject{{"KITCHEN::Stove", checklistItem("KITCHEN", "Stove", "Defect", "", "Replace")},
+                    {"KITCHEN::Sink", checklistItem("KITCHEN", "Sink", "Satisfactory")}});
+    d.itemOrder = QStringList{"KITCHEN::Stove", "KITCHEN::Sink"};
+    runTask(InspectionDatabaseService::shared().saveInspection(d));
+    InspectionHistoryPageState history;
+    history.setApartmentNumber(QStringLiteral("4B"));
+    history.reload();
+    ASSERT_TRUE(waitUntil([&] { return !history.busy() && history.cards().size() == 1; }));
+
+    InspectionDetailPageState detail;
+    detail.setRecordMap(history.cards()[0].toMap().value(QStringLiteral("record")).toMap());
+    ASSERT_TRUE(waitUntil([&] { return !detail.busy() && !detail.sections().isEmpty(); }));
+    const QVariantList items = detail.sections()[0].toMap().value("items").toList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toMap().value("item").toString(), "Stove");
+    EXPECT_EQ(items[1].toMap().value("item").toString(), "Sink");
+    EXPECT_EQ(detail.record().itemOrder, d.itemOrder);
+    EXPECT_EQ(detail.title(), "Inspection • Apartment 4B");
+}
+
 TEST_F(SavedInspectionPagesTest, ItemsWithoutSectionGoUnderOtherAfterTheSectionsSeenBefore)
 {
     InspectionDetailPageState detail;

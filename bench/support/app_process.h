@@ -1,0 +1,59 @@
+// The application (or the yardstick window) started as a user starts it, in a home of its own
+// under a temporary folder, and read line by line from its standard error: what the start-up
+// benchmarks share.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace bench {
+
+// The process's resident memory in MB; 0 when it cannot be read.
+double residentMb(qint64 pid);
+
+// This environment with the home, data, configuration, cache and runtime folders under `dir`
+// (each made, private), and the start-up's milestones logged.
+QProcessEnvironment freshEnvironment(const QString& dir);
+// The application's data and documents folders in such an environment.
+QString appDataUnder(const QString& dir);
+QString documentsUnder(const QString& dir);
+// Sets the application's home under `dir` up for local mode.
+void chooseLocalMode(const QString& dir);
+
+// The median; 0 for none.
+double median(std::vector<double> values);
+
+// Reads a program's standard error until a line appears. With STARTUP_BENCH_LOG set to a file,
+// what is read goes there too, each read marked with the milliseconds since `clock` started.
+class ProgramLines {
+public:
+    ProgramLines(QProcess& process, const QElapsedTimer& clock);
+
+    // The milliseconds since `clock` started at which the text was read; none after the
+    // deadline (milliseconds of `clock`).
+    std::optional<double> waitFor(const QByteArray& text, qint64 deadlineMs = 60000);
+    // The next whole line that starts with `prefix`, and when it was read; none after the deadline.
+    struct Line {
+        QByteArray text;
+        double atMs = 0;
+    };
+    std::optional<Line> nextLine(const QByteArray& prefix, qint64 deadlineMs);
+
+private:
+    bool readMore(qint64 deadlineMs);
+
+    QProcess& m_process;
+    const QElapsedTimer& m_clock;
+    QByteArray m_pending;
+    double m_readAt = 0;
+    QFile m_log;
+};
+
+} // namespace bench
