@@ -91,9 +91,12 @@ Dialog {
     function watchFields(item) {
         if (!item)
             return
-        const inside = item.data !== undefined ? item.data : item.children
+        let inside = item.data !== undefined ? item.data : item.children
         if (inside === undefined)
             return
+        // A scrolling view keeps the popups declared in it (a form's pickers) out of its items.
+        if (item instanceof Flickable)
+            inside = Array.from(inside).concat(LeaveGuard.ownedBy(item))
         for (let i = 0; i < inside.length; ++i) {
             const child = inside[i]
             if (!child || watchedFields.indexOf(child) >= 0 || child.countsAsInput === false)

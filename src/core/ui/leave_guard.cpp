@@ -74,6 +74,11 @@ bool LeaveGuard::wouldDropInput(QObject* page) const
     return firstUnsaved(state) != nullptr;
 }
 
+QObjectList LeaveGuard::ownedBy(QObject* owner) const
+{
+    return owner ? owner->children() : QObjectList();
+}
+
 void LeaveGuard::answer(bool discard)
 {
     if (!asking())

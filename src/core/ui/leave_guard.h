@@ -44,6 +44,9 @@ public:
     Q_INVOKABLE void answer(bool discard);
     // Whether leaving `page` (every page of the engine when null) would drop unsaved input.
     Q_INVOKABLE bool wouldDropInput(QObject* page) const;
+    // The objects `owner` holds as their parent. A popup declared inside a scrolling view is
+    // owned by it without being among its items, so a dialog finds its pickers there.
+    Q_INVOKABLE QObjectList ownedBy(QObject* owner) const;
 
 signals:
     void questionChanged();

@@ -41,8 +41,8 @@ AppDialog {
     errorItem: addStaffErrorText
     padding: 22
     onClosed: {
-        // A name left in the field after "discard" is input no longer.
-        form.name = ""
+        // A name or a position left after "discard" is input no longer.
+        form.letGo()
         if (!answered)
             root.page.addStaffClosed(-1)
     }

@@ -69,6 +69,9 @@ void AddStaffDialogState::setPosition(const QString& position)
     if (m_position == position)
         return;
     m_position = position;
+    // A position chosen is input as a typed name is, until an add keeps it.
+    m_positionChosen = true;
+    noteInput();
     emit valuesChanged();
 }
 
@@ -77,14 +80,19 @@ void AddStaffDialogState::setName(const QString& name)
     if (m_name == name)
         return;
     m_name = name;
-    // A typed name is input until an add keeps it.
-    setUnsavedInput(!m_name.trimmed().isEmpty());
+    noteInput();
     emit valuesChanged();
+}
+
+void AddStaffDialogState::noteInput()
+{
+    setUnsavedInput(m_positionChosen || !m_name.trimmed().isEmpty());
 }
 
 void AddStaffDialogState::open()
 {
     m_position = QStringLiteral("Porter");
+    m_positionChosen = false;
     m_name.clear();
     setUnsavedInput(false);
     m_added = 0;
@@ -180,14 +188,24 @@ QCoro::Task<void> AddStaffDialogState::runCustom()
     }
     // A failed add keeps the typed name, so the user can try again without typing it anew.
     const std::optional<bool> added = co_await addOne(name, m_position);
-    if (added.value_or(false))
+    if (added.value_or(false)) {
+        m_positionChosen = false;
         setName(QString());
+    }
 }
 
 void AddStaffDialogState::done()
 {
     if (!busy())
         emit finished(m_added);
+}
+
+void AddStaffDialogState::letGo()
+{
+    m_positionChosen = false;
+    m_name.clear();
+    setUnsavedInput(false);
+    emit valuesChanged();
 }
 
 // ---- Manage Staff ----

@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE void addCustom();
     // "DONE": closes with the count of people added inside the dialog.
     Q_INVOKABLE void done();
+    // The dialog closed: what it held is input no longer.
+    Q_INVOKABLE void letGo();
 
     QCoro::Task<void> runGroup(QString position);
     QCoro::Task<void> runAddAll();
@@ -73,8 +75,10 @@ signals:
 private:
     // One add under busy: whether it succeeded; none when the page is gone.
     QCoro::Task<std::optional<bool>> addOne(QString name, QString position);
+    void noteInput();
 
     QString m_position = QStringLiteral("Porter");
+    bool m_positionChosen = false;
     QString m_name;
     int m_added = 0;
     RowListModel* m_groupModel;

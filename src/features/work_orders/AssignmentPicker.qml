@@ -8,8 +8,9 @@ import Korvalinde.WorkOrders
 
 // "Change assigned company member": the members work may be assigned to, read when the dialog
 // opens. "Save assignment" answers with the chosen member; "Cancel", Escape and a tap outside
-// answer nothing. There is no way to remove an assignment, only to move it.
-Popup {
+// answer nothing, and ask first once another member was chosen. There is no way to remove an
+// assignment, only to move it.
+AppDialog {
     id: dialog
     objectName: "assignmentPicker"
 
@@ -19,18 +20,14 @@ Popup {
 
     function openFor(currentUserId) {
         picker.currentUserId = currentUserId
-        visible = true
+        open()
         picker.load()
     }
 
     AssignmentPickerState { id: picker }
 
-    parent: Overlay.overlay
-    modal: true
-    dim: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    anchors.centerIn: parent
-    width: parent ? Math.min(488, parent.width - 32) : 488
+    input: picker
+    maxWidth: 488
     padding: 24
     onClosed: picker.close()
 
@@ -44,6 +41,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 14
         Text {
+            objectName: "assignPickerTitle"
             Layout.fillWidth: true
             text: AppText.assignPickerTitle
             color: AppPalette.ink
@@ -116,7 +114,7 @@ Popup {
                 dense: true
                 kind: "text"
                 text: AppText.cancelLabel
-                onClicked: dialog.close()
+                onClicked: dialog.leave()
             }
             AppButton {
                 objectName: "pickerSave"

@@ -88,6 +88,7 @@ QCoro::Task<void> AssignmentPickerState::read()
         co_return;
     m_rows = rows;
     m_selectedUserId.reset();
+    setUnsavedInput(false);
     for (const Row& row : std::as_const(m_rows)) {
         if (!m_currentUserId.isEmpty() && userIdOf(row) == m_currentUserId)
             m_selectedUserId = m_currentUserId;
@@ -99,6 +100,7 @@ void AssignmentPickerState::close()
 {
     // A read still running belongs to the picker as it was opened.
     choiceChanged();
+    setUnsavedInput(false);
 }
 
 void AssignmentPickerState::select(const QString& userId)
@@ -106,6 +108,8 @@ void AssignmentPickerState::select(const QString& userId)
     for (const Row& row : std::as_const(m_rows)) {
         if (userIdOf(row) == userId) {
             m_selectedUserId = userId;
+            // Another member than the one assigned is a choice the ways out ask about.
+            setUnsavedInput(userId != m_currentUserId);
             emit changed();
             return;
         }

@@ -33,6 +33,14 @@ Item {
             CheckBox { objectName: "agreeBox" }
             AppDatePicker { objectName: "datePicker"; firstDate: new Date(2020, 0, 1); lastDate: new Date(2030, 0, 1) }
             AppTimePicker { objectName: "timePicker" }
+            // A picker of a scrolling form, as long forms hold theirs.
+            Flickable {
+                Layout.fillWidth: true
+                implicitHeight: 40
+                contentHeight: 40
+                Item { width: 10; height: 10 }
+                AppDatePicker { objectName: "scrolledDatePicker"; firstDate: new Date(2020, 0, 1); lastDate: new Date(2030, 0, 1) }
+            }
         }
     }
 }
@@ -90,6 +98,12 @@ TEST_F(DialogInputTest, WhatTheUserMadeCountsAndSearchesAndFiltersDoNot)
          [&] {
              QMetaObject::invokeMethod(qml.findObject(QStringLiteral("datePicker")), "picked",
                                        Q_ARG(int, 2027), Q_ARG(int, 1), Q_ARG(int, 5));
+         },
+         true},
+        {"a date picked in a scrolling form",
+         [&] {
+             QMetaObject::invokeMethod(qml.findObject(QStringLiteral("scrolledDatePicker")), "picked",
+                                       Q_ARG(int, 2027), Q_ARG(int, 12), Q_ARG(int, 5));
          },
          true},
         {"a time picked",

@@ -1,7 +1,15 @@
 #include "core/saas/saas_test_support.h"
 
 #include "core/directory/resident_directory_service.h"
+#include "core/inventory/barcode_product_service.h"
 #include "features/home/way_out_walk.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/barcode_images.h"
+#include "support/fake_camera.h"
+#include "support/local_https_server.h"
+
+#include <QDir>
+#include <QImage>
 
 namespace {
 
@@ -226,6 +234,125 @@ TEST_F(EveryWayOutTest, EveryDialogTakingInputAsksFromEveryWayOut)
                 .cancel = QStringLiteral("receiveCancelButton"),
                 .question = AnyChangesEs,
                 .shot = QStringLiteral("unsaved_question_receive_parcel_es.png")});
+}
+
+// The other local dialogs taking input, through every way out: an apartment's details, an item added
+// to the common-area inspection, the label text typed for an inventory item and a scanned product
+// the catalogue does not know.
+TEST_F(EveryWayOutTest, EveryOtherLocalDialogAsksFromEveryWayOut)
+{
+    Resident resident;
+    resident.id = "r1";
+    resident.apartmentNumber = "4B";
+    resident.name = "Zoe Park";
+    runTask(ResidentDirectoryService().save({resident}));
+    // A camera that reads a shelf code, and product catalogues that know nothing.
+    LocalHttpsServer products;
+    LocalHttpsServer food;
+    prefs().setString(BarcodeProductService::ProductsOriginKey, products.origin());
+    prefs().setString(BarcodeProductService::FoodOriginKey, food.origin());
+    FakeCameraService cameras(QDir(env.dir()).filePath("pictures"));
+    QImage view(640, 480, QImage::Format_RGB32);
+    view.fill(QColor(0x8D, 0x6E, 0x63));
+    ASSERT_TRUE(view.save(QDir(env.dir()).filePath("view.png")));
+    cameras.addCamera(QStringLiteral("back"), QDir(env.dir()).filePath("view.png"));
+    env.env().setCamera(cameras.share());
+    const auto scannedProduct = [&] {
+        const int sessions = cameras.streamingSessions();
+        // The page of the supplies once the module change has settled.
+        ASSERT_TRUE(qml->waitFor([&] {
+            return qml->findAll(QStringLiteral("inventoryAddButton")).size() == 1 &&
+                   firstShown(QStringLiteral("inventoryAddButton"));
+        }));
+        ASSERT_TRUE(qml->click(firstShown(QStringLiteral("inventoryAddButton"))));
+        ASSERT_TRUE(qml->waitFor([&] {
+            QObject* scanner = qml->findObject(QStringLiteral("liveBarcodeScanner"));
+            return scanner && scanner->property("opened").toBool() && cameras.streamingSessions() > sessions;
+        }));
+        const QImage frame = pictureWith(
+            QSize(1280, 720), barcodeImage(TestBarcode::Ean13, QStringLiteral("4006381333931"), 3, 120));
+        for (int i = 0; i < 3; ++i)
+            cameras.deliverImage(frame, CameraPixelFormat::NV12);
+        // No photo taken of it.
+        ASSERT_TRUE(qml->waitFor([&] { return shown("productPhotoCameraCancel"); }, 15000));
+        ASSERT_TRUE(qml->click(QStringLiteral("productPhotoCameraCancel")));
+    };
+    const auto apartmentDetails = [this] {
+        // A right click or a long press on the apartment asks for its details.
+        QMetaObject::invokeMethod(qml->findObject(QStringLiteral("apartmentCard-4B")), "editRequested");
+    };
+    const auto toPropertyInspection = [this] {
+        toModule(3)();
+        if (!stackSettledOn("inspectionsStack", "propertyInspectionPage")) {
+            ASSERT_TRUE(qml->waitFor([&] { return shown("propertyModuleCardStart"); }));
+            ASSERT_TRUE(qml->click(QStringLiteral("propertyModuleCardStart")));
+        }
+        ASSERT_TRUE(
+            qml->waitFor([&] { return stackSettledOn("inspectionsStack", "propertyInspectionPage"); }));
+    };
+    // The editor of a new tool, then its label text typed by hand (as offered when no text was read).
+    const auto labelText = [this] {
+        if (!opened(QStringLiteral("inventoryEditorDialog"))) {
+            ASSERT_TRUE(qml->click(QStringLiteral("inventoryAddButton")));
+            ASSERT_TRUE(qml->waitFor([&] { return opened(QStringLiteral("inventoryEditorDialog")); }));
+        }
+        QObject* form =
+            qml->findObject(QStringLiteral("inventoryEditorDialog"))->property("form").value<QObject*>();
+        QMetaObject::invokeMethod(form, "manualTextRequested", Q_ARG(QString, QString()));
+    };
+    const struct {
+        std::function<void()> arrive;
+        DialogForm form;
+    } cases[] = {
+        {toModule(2),
+         {.dialog = "apartmentDetailsDialog",
+          .open = apartmentDetails,
+          .field = QStringLiteral("detailsFootage"),
+          .typed = QStringLiteral("850"),
+          .cancel = QStringLiteral("detailsCancel")}},
+        {toModule(2),
+         {.dialog = "apartmentDetailsDialog",
+          .open = apartmentDetails,
+          .field = QStringLiteral("detailsType"),
+          .typed = QStringLiteral("1"),
+          .fill = choosing(QStringLiteral("detailsType"), 1),
+          .kept = boxIndex(QStringLiteral("detailsType")),
+          .cancel = QStringLiteral("detailsCancel")}},
+        {toPropertyInspection,
+         {.dialog = "addItemDialog",
+          .open = clickingInSight(QStringLiteral("area-Gym-addItem")),
+          .field = QStringLiteral("addItemName"),
+          .typed = QStringLiteral("Sauna"),
+          .cancel = QStringLiteral("addItemCancel")}},
+        {toModule(11),
+         {.dialog = "inventoryManualText",
+          .open = labelText,
+          .field = QStringLiteral("inventoryManualTextField"),
+          .typed = QStringLiteral("DCD771 20V MAX"),
+          .cancel = QStringLiteral("inventoryManualTextCancel")}},
+        {toModule(10),
+         {.dialog = "barcodeProductDialog",
+          .open = scannedProduct,
+          .field = QStringLiteral("barcodeProductBrandInput"),
+          .typed = QStringLiteral("Mr. Clean"),
+          .besideCloses = false,
+          .cancel = QStringLiteral("barcodeProductCancel")}},
+    };
+    openWindow(2);
+    ASSERT_TRUE(qml->waitFor([&] { return shown("buildingsPage") && qml->find("apartmentCard-4B"); }));
+    for (const auto& c : cases) {
+        c.arrive();
+        walkDialog(c.form);
+        // The editor under the label text, untouched, closes without a word.
+        if (shown("inventoryEditorDialog")) {
+            ASSERT_TRUE(qml->click(QStringLiteral("inventoryEditorCancel")));
+            ASSERT_TRUE(qml->waitFor([&] { return !shown("inventoryEditorDialog"); }));
+            EXPECT_FALSE(asking());
+        }
+    }
+    closeWindow();
+    EXPECT_TRUE(qml->waitFor([&] { return !qml->window()->isVisible(); }));
+    EXPECT_FALSE(asking());
 }
 
 // Closing the window over the shell, in Spanish.

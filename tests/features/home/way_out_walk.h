@@ -111,6 +111,82 @@ struct WayOutWalk : QmlPageTest {
     {
         return [this, name] { ASSERT_TRUE(qml->click(name)); };
     }
+    // The item scrolled into the middle of the nearest view holding it, then clicked, as the user
+    // scrolls to a button below the fold first.
+    void clickInSight(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const auto inWindow = [&] {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            return QRectF(QPointF(0, 0), QSizeF(qml->window()->size())).contains(centre);
+        };
+        // Each view around it scrolled in turn, innermost first, until it is in the window.
+        for (QQuickItem* at = item->parentItem(); at && !inWindow(); at = at->parentItem()) {
+            if (!at->inherits("QQuickFlickable"))
+                continue;
+            auto* content = at->property("contentItem").value<QQuickItem*>();
+            const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+            const qreal top = at->property("originY").toReal();
+            const qreal most = std::max(top, top + at->property("contentHeight").toReal() - at->height());
+            at->setProperty("contentY", std::clamp<qreal>(y - at->height() / 3, top, most));
+            qml->settle();
+        }
+        ASSERT_TRUE(qml->click(item));
+    }
+    std::function<void()> clickingInSight(const QString& name)
+    {
+        return [this, name] { clickInSight(qml->find<QQuickItem>(name)); };
+    }
+    // The named item among the descendants of another (a card's own button).
+    QQuickItem* within(const QString& holder, const QString& name) const
+    {
+        QQuickItem* outer = qml->find<QQuickItem>(holder);
+        for (QQuickItem* child : outer ? outer->findChildren<QQuickItem*>() : QList<QQuickItem*>())
+            if (child->objectName() == name)
+                return child;
+        return nullptr;
+    }
+    // A drop-down's entry chosen as the user picks it from the list; what the field then shows.
+    std::function<void()> choosing(const QString& dropdown, int index)
+    {
+        return [this, dropdown, index] {
+            QObject* box = qml->findObject(dropdown + QStringLiteral("Box"));
+            ASSERT_NE(box, nullptr) << dropdown.toStdString();
+            box->setProperty("currentIndex", index);
+            QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
+        };
+    }
+    // A drop-down's place in its list, as "keep" must leave it.
+    std::function<QString()> boxIndex(const QString& dropdown)
+    {
+        return [this, dropdown] {
+            QObject* box = qml->findObject(dropdown + QStringLiteral("Box"));
+            return box ? QString::number(box->property("currentIndex").toInt()) : QString();
+        };
+    }
+    QQuickItem* firstShown(const QString& name) const
+    {
+        for (QObject* o : qml->findAll(name))
+            if (auto* item = qobject_cast<QQuickItem*>(o); item && item->isVisible())
+                return item;
+        return nullptr;
+    }
+    // The shell on the module, reached through the sidebar unless it shows already.
+    std::function<void()> toModule(int module)
+    {
+        return [this, module] {
+            if (shell()->index() != module)
+                choosingModule(module)();
+            ASSERT_TRUE(qml->waitFor([&] { return shell()->index() == module; }));
+        };
+    }
+    std::function<QString()> checkedText(const QString& name)
+    {
+        return [this, name] {
+            QObject* item = qml->findObject(name);
+            return item && item->property("checked").toBool() ? QStringLiteral("on") : QStringLiteral("off");
+        };
+    }
 
     struct Way {
         const char* name;
@@ -216,6 +292,27 @@ struct WayOutWalk : QmlPageTest {
         ASSERT_TRUE(qml->click(QStringLiteral("discardInputButton")));
         ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog) && !asking(); }));
     }
+    // A dialog holding nothing to lose once `touch` ran (a search typed, a filter chosen): Escape, a
+    // press beside and its own `cancel` each close it without a word.
+    void leavesWithoutAsking(const QString& dialog, const std::function<void()>& open,
+                             const std::function<void()>& touch, const QString& cancel)
+    {
+        SCOPED_TRACE(dialog.toStdString());
+        QList<Way> ways{{"escape", [this] { pressEscape(); }},
+                        {"click beside", [this] { clickBeside(); }},
+                        {"cancel", clicking(cancel)}};
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            open();
+            ASSERT_TRUE(qml->waitFor([&] { return opened(dialog); }));
+            touch();
+            qml->settle();
+            way.take();
+            ASSERT_TRUE(qml->waitFor([&] { return !shown(dialog); }));
+            EXPECT_FALSE(asking());
+        }
+    }
+
     // Typed as the user does: the field has the focus first (a text area tells typing from a
     // program's change by it).
     void typeInto(const QString& field, const QString& typed)

@@ -344,6 +344,7 @@ TEST_F(AmenityScreensE2eTest, ABookingIsStoredOnTheDayTappedAndARefusalKeepsTheD
             ASSERT_TRUE(qml->waitFor([&] { return !dialogIs("bookingDatePicker", "visible"); }));
             EXPECT_EQ(text("bookingDateText"), page->dateText(day.year(), day.month(), day.day()));
             ASSERT_TRUE(qml->setText(QStringLiteral("bookingNotes"), notes));
+            shoot(QStringLiteral("amenity_booking_%1_%2.png").arg(c.language, day.toString(Qt::ISODate)));
             const int before = page->reservations().size();
             ASSERT_TRUE(qml->click(QStringLiteral("bookingReserve")));
             ASSERT_TRUE(qml->waitFor([&] { return !dialogIs("amenityBookingDialog", "visible"); }));
