@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,6 +148,8 @@ void saveAtTwoSizes(benchmark::State& s, int small, int large,
     s.counters["first_save_ms"] = firstMs;
     if (hold) {
         s.counters["hold_ms"] = median(holds);
+        s.counters["hold_mean_ms"] =
+            holds.isEmpty() ? 0.0 : std::accumulate(holds.cbegin(), holds.cend(), 0.0) / double(holds.size());
         s.counters["hold_longest_ms"] =
             holds.isEmpty() ? 0.0 : *std::max_element(holds.cbegin(), holds.cend());
         s.counters["hold_small_ms"] = holdSmallMs;

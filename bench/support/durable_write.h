@@ -29,7 +29,7 @@ void saveAgainstDurableWrite(benchmark::State& s, const QString& referencePath,
 // first save, the older layout's move into rows included. With `hold`, the list a page shows is
 // read again before each save (not timed) and held while the save runs, as a page holds it:
 // `hold_ms` is that read's median time at the large size (the next read after a save),
-// `hold_longest_ms` its longest, `hold_small_ms` the median at
+// `hold_mean_ms` its mean, `hold_longest_ms` its longest, `hold_small_ms` the median at
 // the small size and `reread_ms` the median of a read made at once after it (no save between);
 // `read_ratio` is hold_ms / reread_ms and `read_small_ratio` hold_ms / hold_small_ms.
 void saveAtTwoSizes(benchmark::State& s, int small, int large,
