@@ -13,11 +13,9 @@
 // With STARTUP_BENCH_LOG set to a file, the programs' standard error goes there too, each read
 // marked with the milliseconds since its launch (with QSG_RENDER_TIMING=1: the time of each frame).
 
+#include "app_launch.h"
 #include "core/saas/auth/auth_wait.h"
-#include "core/saas/saas_runtime.h"
-#include "platform/prefs/preferences_store.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -52,29 +50,15 @@ double residentMb(qint64 pid)
     return 0;
 }
 
-QProcessEnvironment freshEnvironment(const QString& dir)
+// A first start's environment, with the start-up's milestones logged.
+QProcessEnvironment loggingEnvironment(const QString& dir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
+    QProcessEnvironment env = freshEnvironment(dir);
     const QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
                (rules.isEmpty() ? QString() : rules + QLatin1Char(';')) +
                    QStringLiteral("korvalinde.startup.milestones.info=true"));
     return env;
-}
-
-// The application's data folder in the fresh environment, set up for local mode.
-void chooseLocalMode(const QString& dir)
-{
-    PreferencesStore prefs(dir + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde/preferences.sqlite"));
-    prefs.setString(SaasRuntime::ModeKey, QStringLiteral("local"));
-    prefs.setBool(SaasRuntime::SetupCompleteKey, true);
 }
 
 // Reads the program's standard error until the line appears; the milliseconds since `clock`
@@ -121,11 +105,9 @@ std::optional<Start> startOnce(const QString& program, bool tour)
 {
     QTemporaryDir dir;
     QProcess process;
-    process.setProcessEnvironment(freshEnvironment(dir.path()));
-    if (tour) {
-        QDir().mkpath(dir.path() + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde"));
+    process.setProcessEnvironment(loggingEnvironment(dir.path()));
+    if (tour)
         chooseLocalMode(dir.path());
-    }
     QElapsedTimer clock;
     clock.start();
     process.setReadChannel(QProcess::StandardError);

@@ -33,8 +33,9 @@ void keepOneServiceRequest(const QString& home)
     order.description = QStringLiteral("The cold tap drips all night.");
     order.createdAt = QDateTime(QDate(2026, 11, 3), QTime(9, 30));
     PreferencesStore prefs(preferencesFileIn(home));
-    prefs.setString(WorkOrderService::LocalKey,
-                    QString::fromUtf8(QJsonDocument(QJsonArray{order.toJson()}).toJson(QJsonDocument::Compact)));
+    prefs.setString(
+        WorkOrderService::LocalKey,
+        QString::fromUtf8(QJsonDocument(QJsonArray{order.toJson()}).toJson(QJsonDocument::Compact)));
 }
 
 // A run's dialogs in order, as the driver's arguments ("save open").

@@ -57,7 +57,8 @@ QObject* findNamed(const QString& name, QObject* root)
     if (!root)
         return nullptr;
     const QList<QObject*> all = everyObjectUnder(root);
-    const auto found = std::find_if(all.cbegin(), all.cend(), [&name](QObject* o) { return o->objectName() == name; });
+    const auto found =
+        std::find_if(all.cbegin(), all.cend(), [&name](QObject* o) { return o->objectName() == name; });
     return found == all.cend() ? nullptr : *found;
 }
 
@@ -139,7 +140,8 @@ void scrollIntoView(QQuickItem* item)
         if (top >= contentY && top + item->height() <= contentY + view->height())
             continue;
         const qreal most = std::max<qreal>(0, view->property("contentHeight").toReal() - view->height());
-        view->setProperty("contentY", std::clamp<qreal>(top - (view->height() - item->height()) / 2, 0, most));
+        view->setProperty("contentY",
+                          std::clamp<qreal>(top - (view->height() - item->height()) / 2, 0, most));
     }
 }
 
@@ -156,7 +158,8 @@ QCoro::Task<bool> click(QQuickItem* item)
     if (!QRectF(QPointF(0, 0), window->size()).contains(at))
         co_return false;
     const QPointF global = window->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(window, &press);
     co_await QCoro::sleepFor(60ms);
     QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
