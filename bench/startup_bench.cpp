@@ -13,6 +13,7 @@
 // With STARTUP_BENCH_LOG set to a file, the programs' standard error goes there too, each read
 // marked with the milliseconds since its launch (with QSG_RENDER_TIMING=1: the time of each frame).
 
+#include "app_launch.h"
 #include "app_process.h"
 #include "core/saas/auth/auth_wait.h"
 
@@ -48,7 +49,7 @@ std::optional<Start> startOnce(const QString& program, bool tour)
     QProcess process;
     process.setProcessEnvironment(bench::freshEnvironment(dir.path()));
     if (tour)
-        bench::chooseLocalMode(dir.path());
+        chooseLocalMode(dir.path());
     QElapsedTimer clock;
     clock.start();
     process.setReadChannel(QProcess::StandardError);

@@ -9,24 +9,17 @@
 // On the way it prints "module <key> <resident MB>" after each page.
 
 #include "app/app_startup.h"
-#include "app/root_app.h"
-#include "core/page_state.h"
+#include "app_driver.h"
 #include "korvalinde_qml_plugins.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QSet>
 #include <QSocketNotifier>
 
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -34,7 +27,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
+using namespace AppDriver;
 
 void say(const QByteArray& line)
 {
@@ -51,108 +44,6 @@ double ownResidentMb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
     return 0;
-}
-
-QQuickWindow* mainWindow()
-{
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick->objectName() == "mainWindow")
-            return quick;
-    return nullptr;
-}
-
-// Every object under the root, through both the object tree and the item tree. The driver polls
-// with it on the window's thread, so it stays linear in the number of objects.
-void collect(QObject* root, QList<QObject*>& out)
-{
-    QSet<QObject*> seen;
-    QList<QObject*> pending{root};
-    while (!pending.isEmpty()) {
-        QObject* o = pending.takeLast();
-        if (!o || seen.contains(o))
-            continue;
-        seen.insert(o);
-        out << o;
-        pending << o->children();
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            for (QQuickItem* child : item->childItems())
-                pending << child;
-    }
-}
-
-QObject* findNamed(const QString& name)
-{
-    QQuickWindow* window = mainWindow();
-    if (!window)
-        return nullptr;
-    QList<QObject*> all;
-    collect(window->contentItem(), all);
-    for (QObject* o : all)
-        if (o->objectName() == name)
-            return o;
-    return nullptr;
-}
-
-bool anyBusy(QObject* page)
-{
-    QList<QObject*> all;
-    collect(page, all);
-    for (QObject* o : all)
-        if (auto* state = qobject_cast<PageState*>(o); state && state->busy())
-            return true;
-    return false;
-}
-
-QCoro::Task<bool> until(std::function<bool()> condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            co_return false;
-        co_await QCoro::sleepFor(5ms);
-    }
-    co_return true;
-}
-
-// Until a frame drawn with the condition true has been swapped to the screen; `line`, when given,
-// is written from the render thread as that frame is swapped. The first such frame counts, as for
-// the start-up's own lines: the condition is read as each frame is prepared, not first polled and
-// then waited for in a later frame.
-QCoro::Task<bool> drawnWith(std::function<bool()> condition, QByteArray line = {})
-{
-    QQuickWindow* window = mainWindow();
-    if (!window)
-        co_return false;
-    // The condition is read on the window's thread as a frame is prepared, handed to the render
-    // thread at the sync (the window's thread waits there) and seen swapped on the render thread.
-    // The watch goes before the state below, so no handler outlives it.
-    struct State {
-        bool prepared = false;
-        bool inFrame = false;
-        std::atomic_bool shown = false;
-    } state;
-    QObject watch;
-    QObject::connect(window, &QQuickWindow::afterAnimating, &watch,
-                     [&state, condition] { state.prepared = state.prepared || condition(); });
-    QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, &watch, [&state] { state.inFrame = state.prepared; },
-        Qt::DirectConnection);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, &watch,
-        [&state, line] {
-            if (state.inFrame && !state.shown.exchange(true) && !line.isEmpty())
-                say(line);
-        },
-        Qt::DirectConnection);
-    // Between frames the condition is polled, so a frame is asked for once it holds.
-    const bool shown = co_await until([&] {
-        if (!state.prepared && condition())
-            window->update();
-        return state.shown.load();
-    });
-    // No frame may still be on its way to the handlers above.
-    QObject::disconnect(window, nullptr, &watch, nullptr);
-    co_return shown;
 }
 
 class Tour : public QObject {
@@ -183,45 +74,9 @@ private:
         }
     }
 
-    static QObject* shellState()
-    {
-        QObject* shell = findNamed(QStringLiteral("homeShell"));
-        return shell ? shell->property("shellState").value<QObject*>() : nullptr;
-    }
-
-    static QQuickItem* pageHost()
-    {
-        return qobject_cast<QQuickItem*>(findNamed(QStringLiteral("shellPageHost")));
-    }
-
-    // The shell's page for its current module, on the screen and done with its reads.
-    static QQuickItem* settledPage()
-    {
-        QObject* state = shellState();
-        QQuickItem* host = pageHost();
-        if (!state || !state->property("ready").toBool() || !host || host->property("busy").toBool())
-            return nullptr;
-        if (host->property("key").toString() != state->property("pageKey").toString())
-            return nullptr;
-        auto* page = host->property("currentItem").value<QQuickItem*>();
-        return page && !anyBusy(page) ? page : nullptr;
-    }
-
     QCoro::Task<void> signIn()
     {
-        QObject* page = findNamed(QStringLiteral("signInPage"));
-        QObject* form = page ? page->property("signIn").value<QObject*>() : nullptr;
-        if (!form) {
-            say("no sign-in page");
-            co_return;
-        }
-        form->setProperty("email", QStringLiteral("admin@korvalinde.local"));
-        form->setProperty("password", QStringLiteral("Korvalinde2026!"));
-        QMetaObject::invokeMethod(form, "login");
-        const bool shown = co_await drawnWith(
-            [] { return RootApp::current()->screen() == RootApp::ShellScreen && settledPage() != nullptr; },
-            "shell shown");
-        if (!shown)
+        if (!co_await signInAsLocalAdministrator([] { say("shell shown"); }))
             say("the shell did not show");
     }
 

@@ -13,6 +13,7 @@
 // Needs a display:
 //   xvfb-run -a build/bench/tour_bench
 
+#include "app_launch.h"
 #include "app_process.h"
 #include "sample_home.h"
 
@@ -42,7 +43,7 @@ std::optional<std::vector<Step>> tourOnce(const QString& program, const QString&
 {
     QTemporaryDir dir;
     if (seeded.isEmpty())
-        bench::chooseLocalMode(dir.path());
+        chooseLocalMode(dir.path());
     else if (QProcess::execute(QStringLiteral("cp"),
                                {QStringLiteral("-a"), seeded + QStringLiteral("/."), dir.path()}) != 0)
         return std::nullopt;
@@ -153,7 +154,7 @@ void TourAtRecordsAgainstEmptyHome(benchmark::State& state)
     const int records =
         qEnvironmentVariableIsSet("TOUR_RECORDS") ? qEnvironmentVariableIntValue("TOUR_RECORDS") : 10000;
     QTemporaryDir seeded;
-    bench::chooseLocalMode(seeded.path());
+    chooseLocalMode(seeded.path());
     bench::seedLocalHome(bench::appDataUnder(seeded.path()), bench::documentsUnder(seeded.path()), records);
     Tours ours{QStringLiteral(TOUR_PATH), {}, {}, {}};
     std::optional<Tours> before;

@@ -1,9 +1,8 @@
 #include "app_process.h"
 
-#include "core/saas/saas_runtime.h"
-#include "platform/prefs/preferences_store.h"
+#include "app_launch.h"
 
-#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -23,14 +22,7 @@ double residentMb(qint64 pid)
 
 QProcessEnvironment freshEnvironment(const QString& dir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
+    QProcessEnvironment env = ::freshEnvironment(dir);
     const QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
                (rules.isEmpty() ? QString() : rules + QLatin1Char(';')) +
@@ -40,20 +32,12 @@ QProcessEnvironment freshEnvironment(const QString& dir)
 
 QString appDataUnder(const QString& dir)
 {
-    return dir + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde");
+    return QFileInfo(preferencesFileIn(dir)).path();
 }
 
 QString documentsUnder(const QString& dir)
 {
     return dir + QStringLiteral("/HOME/Documents");
-}
-
-void chooseLocalMode(const QString& dir)
-{
-    QDir().mkpath(appDataUnder(dir));
-    PreferencesStore prefs(appDataUnder(dir) + QStringLiteral("/preferences.sqlite"));
-    prefs.setString(SaasRuntime::ModeKey, QStringLiteral("local"));
-    prefs.setBool(SaasRuntime::SetupCompleteKey, true);
 }
 
 double median(std::vector<double> values)

@@ -18,14 +18,11 @@ namespace bench {
 // The process's resident memory in MB; 0 when it cannot be read.
 double residentMb(qint64 pid);
 
-// This environment with the home, data, configuration, cache and runtime folders under `dir`
-// (each made, private), and the start-up's milestones logged.
+// A first start's environment under `dir` (app_launch.h), with the start-up's milestones logged.
 QProcessEnvironment freshEnvironment(const QString& dir);
 // The application's data and documents folders in such an environment.
 QString appDataUnder(const QString& dir);
 QString documentsUnder(const QString& dir);
-// Sets the application's home under `dir` up for local mode.
-void chooseLocalMode(const QString& dir);
 
 // The median; 0 for none.
 double median(std::vector<double> values);

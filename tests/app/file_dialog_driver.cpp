@@ -1,44 +1,39 @@
 // The application as it starts for a user (the same start-up steps as its main), with a driver that
-// signs in as the local administrator, then opens the application's file dialogs in the order its
-// arguments name them, each until a frame showing it has been drawn, then cancels it:
-//   "save"  what a page's SAVE PDF does: a service request's document is drawn, then the save
-//           dialog asks where it goes (the page's own save path);
-//   "open"  the open dialog, as an import asks for a workbook.
+// signs in as the local administrator, then goes to the application's file dialogs the way a user
+// does, in the order its arguments name them, each until a frame showing it has been drawn, then
+// cancels it:
+//   "save"  Work Orders, the first service request opened from its card, SAVE SERVICE REQUEST PDF
+//           clicked: the document is drawn, then the save dialog asks where it goes;
+//   "open"  Resident Directory, IMPORT EXCEL clicked: the open dialog asks for a workbook.
 // It prints "signed in", "<kind> dialog shown" and "<kind> dialog closed" for each, "all dialogs
 // closed" at the end, then quits. Should the font database change while the window is up (a face
 // registered late), it says so at the end: the faces are all in place before the window is made.
 // With KORVALINDE_SCREENSHOT_DIR set, each dialog's window is saved there as "<kind>_dialog.png".
 
 #include "app/app_startup.h"
-#include "app/root_app.h"
-#include "core/page_state.h"
-#include "core/work_orders/work_order_pdf_service.h"
+#include "app_driver.h"
+#include "features/home/shell_modules.h"
 #include "korvalinde_qml_plugins.h"
-#include "platform/environment.h"
-#include "platform/files/file_picker.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace AppDriver;
 
 void say(const QByteArray& line)
 {
@@ -46,74 +41,20 @@ void say(const QByteArray& line)
     std::fflush(stdout);
 }
 
-QQuickWindow* mainWindow()
+QQuickItem* namedItem(const QString& name)
 {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick->objectName() == "mainWindow")
-            return quick;
+    return qobject_cast<QQuickItem*>(findNamed(name));
+}
+
+// The first card of the service requests' list, once the list shows it.
+QQuickItem* firstRequestCard()
+{
+    for (QObject* o : everyObjectUnder(findNamed(QStringLiteral("workOrdersList"))))
+        if (auto* card = qobject_cast<QQuickItem*>(o);
+            card && card->objectName().startsWith(QLatin1String("orderCard-")) && card->isVisible())
+            return card;
     return nullptr;
 }
-
-QObject* findNamed(QObject* root, const QString& name)
-{
-    QSet<QObject*> seen;
-    QList<QObject*> pending{root};
-    while (!pending.isEmpty()) {
-        QObject* o = pending.takeLast();
-        if (!o || seen.contains(o))
-            continue;
-        seen.insert(o);
-        if (o->objectName() == name)
-            return o;
-        pending << o->children();
-        if (auto* item = qobject_cast<QQuickItem*>(o))
-            for (QQuickItem* child : item->childItems())
-                pending << child;
-    }
-    return nullptr;
-}
-
-QCoro::Task<bool> until(std::function<bool()> condition, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            co_return false;
-        co_await QCoro::sleepFor(10ms);
-    }
-    co_return true;
-}
-
-// Until a frame prepared after the call has been swapped to the screen.
-QCoro::Task<bool> nextFrameShown()
-{
-    QQuickWindow* window = mainWindow();
-    if (!window)
-        co_return false;
-    std::atomic_bool swapped = false;
-    QObject watch;
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, &watch, [&swapped] { swapped = true; }, Qt::DirectConnection);
-    window->update();
-    const bool shown = co_await until([&swapped] { return swapped.load(); });
-    QObject::disconnect(window, nullptr, &watch, nullptr);
-    co_return shown;
-}
-
-// A page that saves a service request's document the way every page saves one.
-class SavingPage : public PageState {
-public:
-    QCoro::Task<std::optional<QString>> save()
-    {
-        WorkOrder order;
-        order.title = QStringLiteral("Leaking tap in the laundry");
-        const auto build = [order] { return WorkOrderPdfService::buildPdf(order); };
-        PdfSave words;
-        words.title = QStringLiteral("Save the service request");
-        words.suggestedName = QStringLiteral("Request.pdf");
-        co_return co_await savePdf(words, build);
-    }
-};
 
 class DialogDriver : public QObject {
 public:
@@ -136,8 +77,11 @@ private:
 
     QCoro::Task<void> drive()
     {
-        if (!co_await signIn())
+        if (!co_await signInAsLocalAdministrator()) {
+            finish(2, "the shell did not show");
             co_return;
+        }
+        say("signed in");
         for (const QString& kind : m_kinds) {
             if (!co_await showAndCancel(kind))
                 co_return;
@@ -150,56 +94,42 @@ private:
         finish(0, "all dialogs closed");
     }
 
-    QCoro::Task<bool> signIn()
+    // Goes to the button that brings the dialog of that kind and clicks it; the step that failed.
+    QCoro::Task<QByteArray> askFor(const QString& kind)
     {
-        QObject* form = nullptr;
-        co_await until([&form] {
-            QQuickWindow* window = mainWindow();
-            QObject* page = window ? findNamed(window->contentItem(), QStringLiteral("signInPage")) : nullptr;
-            form = page ? page->property("signIn").value<QObject*>() : nullptr;
-            return form != nullptr;
-        });
-        if (!form) {
-            finish(2, "no sign-in page");
-            co_return false;
+        if (kind == QLatin1String("save")) {
+            if (!co_await openModule(ShellModules::WorkOrders))
+                co_return "the service requests did not show";
+            QQuickItem* card = nullptr;
+            co_await until([&card] { return (card = firstRequestCard()) != nullptr; });
+            if (!co_await click(card))
+                co_return "no service request to open";
+            QObject* detail = nullptr;
+            const bool read = co_await drawnWith([&detail] {
+                detail = findNamed(QStringLiteral("workOrderDetailPage"));
+                return detail && !anyBusy(detail) && !detail->property("readingContext").toBool();
+            });
+            if (!read || !co_await click(namedItem(QStringLiteral("detailSavePdfButton"))))
+                co_return "the service request did not show";
+            co_return {};
         }
-        form->setProperty("email", QStringLiteral("admin@korvalinde.local"));
-        form->setProperty("password", QStringLiteral("Korvalinde2026!"));
-        QMetaObject::invokeMethod(form, "login");
-        if (!co_await until([] { return RootApp::current()->screen() == RootApp::ShellScreen; })) {
-            finish(2, "the shell did not show");
-            co_return false;
-        }
-        co_await nextFrameShown();
-        say("signed in");
-        co_return true;
-    }
-
-    QCoro::Task<std::optional<QString>> ask(const QString& kind)
-    {
-        if (kind == QLatin1String("save"))
-            co_return co_await m_page.save();
-        // Named, not a braced temporary in the co_await: g++ 12 miscompiles those.
-        OpenFileRequest request;
-        request.title = QStringLiteral("Choose a workbook");
-        request.nameFilters = {QStringLiteral("Excel workbooks (*.xlsx)")};
-        request.folder = QDir::homePath();
-        co_return co_await Environment::current().filePicker().pickOpenFile(request);
+        if (!co_await openModule(1)) // Resident Directory
+            co_return "the resident directory did not show";
+        if (!co_await click(namedItem(QStringLiteral("importExcelButton"))))
+            co_return "no import button";
+        co_return {};
     }
 
     QCoro::Task<bool> showAndCancel(const QString& kind)
     {
-        bool answered = false;
-        std::optional<QString> path;
-        const auto asking = [&]() -> QCoro::Task<void> {
-            path = co_await ask(kind);
-            answered = true;
-        };
-        QCoro::Task<void> running = asking();
+        if (const QByteArray failed = co_await askFor(kind); !failed.isEmpty()) {
+            finish(3, kind.toUtf8() + ": " + failed);
+            co_return false;
+        }
         QObject* dialog = nullptr;
         const bool open = co_await until([&dialog] {
             // The dialog is a child of the window, not of its items.
-            dialog = findNamed(mainWindow(), QStringLiteral("korvalindeFilePicker"));
+            dialog = findNamed(QStringLiteral("korvalindeFilePicker"), mainWindow());
             return dialog && dialog->property("visible").toBool();
         });
         if (!open) {
@@ -218,8 +148,12 @@ private:
                                             QStringLiteral("_dialog.png"));
         }
         QMetaObject::invokeMethod(dialog, "reject");
-        co_await std::move(running);
-        if (!answered || path) {
+        // The page's save or import ends as cancelled: the page is no longer busy.
+        const bool answered = co_await until([] {
+            QQuickItem* page = settledPage();
+            return page && !findNamed(QStringLiteral("korvalindeFilePicker"), mainWindow()) && !anyBusy(page);
+        });
+        if (!answered) {
             finish(3, kind.toUtf8() + " dialog did not answer as cancelled");
             co_return false;
         }
@@ -229,7 +163,6 @@ private:
     }
 
     QStringList m_kinds;
-    SavingPage m_page;
     int m_lateFontChanges = 0;
 };
 

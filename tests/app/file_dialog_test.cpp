@@ -1,14 +1,18 @@
 // The application's own file dialogs, opened in a run of the application as a user starts it: its
 // own process under an X server of the test's own, with the window's usual graphics backend,
-// signed in as the local administrator. The save dialog comes as a page's SAVE PDF brings it, after
-// the document is drawn. Whichever kind of dialog comes first, the run survives both and goes on,
-// and the font database stays as it was when the window was made.
+// signed in as the local administrator. Each dialog comes the way a user brings it: the save dialog
+// from a service request's SAVE SERVICE REQUEST PDF, the open dialog from the directory's import.
+// Whichever comes first, the run survives both and goes on, and the font database stays as it was
+// when the window was made.
 
-#include "core/saas/saas_runtime.h"
+#include "app_launch.h"
+#include "core/work_orders/work_order.h"
+#include "core/work_orders/work_order_service.h"
 #include "platform/prefs/preferences_store.h"
-#include "support/private_x_server.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +20,23 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// One service request kept on this computer from an earlier run.
+void keepOneServiceRequest(const QString& home)
+{
+    WorkOrder order;
+    order.id = QStringLiteral("1781000000000000");
+    order.requestNumber = QStringLiteral("SR-000001");
+    order.apartmentNumber = QStringLiteral("4B");
+    order.residentName = QStringLiteral("Marta Ilves");
+    order.title = QStringLiteral("Leaking tap in the laundry");
+    order.description = QStringLiteral("The cold tap drips all night.");
+    order.createdAt = QDateTime(QDate(2026, 11, 3), QTime(9, 30));
+    PreferencesStore prefs(preferencesFileIn(home));
+    prefs.setString(
+        WorkOrderService::LocalKey,
+        QString::fromUtf8(QJsonDocument(QJsonArray{order.toJson()}).toJson(QJsonDocument::Compact)));
+}
 
 // A run's dialogs in order, as the driver's arguments ("save open").
 class FileDialogRun : public ::testing::TestWithParam<const char*> {
@@ -46,14 +67,8 @@ TEST_P(FileDialogRun, BothDialogsOpenAndCloseInEitherOrder)
     if (!screenshots.isEmpty())
         env.insert(QStringLiteral("KORVALINDE_SCREENSHOT_DIR"),
                    QString::fromLocal8Bit(screenshots) + QStringLiteral("/file_dialogs_") + kinds.join('_'));
-    {
-        // Local mode, chosen on an earlier start.
-        const QString data = home.filePath(QStringLiteral("XDG_DATA_HOME/Korvalinde/Korvalinde"));
-        QDir().mkpath(data);
-        PreferencesStore prefs(data + QStringLiteral("/preferences.sqlite"));
-        prefs.setString(SaasRuntime::ModeKey, QStringLiteral("local"));
-        prefs.setBool(SaasRuntime::SetupCompleteKey, true);
-    }
+    chooseLocalMode(home.path());
+    keepOneServiceRequest(home.path());
 
     QProcess app;
     app.setProcessEnvironment(env);

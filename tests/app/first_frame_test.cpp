@@ -5,7 +5,7 @@
 // frame drawn without; after the pipeline warm-up, the driver compiles nothing more for a first
 // frame of the sign-in page's kind of fills.
 
-#include "support/private_x_server.h"
+#include "app_launch.h"
 
 #include <QColor>
 #include <QDir>

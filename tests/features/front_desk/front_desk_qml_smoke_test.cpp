@@ -5,11 +5,13 @@
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QQuickItem>
+#include <QScopeGuard>
 
 namespace {
 
@@ -134,17 +136,24 @@ TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
     }
 }
 
-// The search, typed a key at a time while the log's rows are reset on every key, keeps the focus;
-// the page opens at its top, its title in sight, also where the log runs below the window.
+// The search, typed a key at a time while the log's rows change on every key, keeps the focus and
+// every key arrives, also with a screen reader running (accessibility on); the page opens at its
+// top, its title in sight, also where the log runs below the window.
 TEST_F(FrontDeskQmlSmokeTest, TheSearchKeepsItsFocusAndThePageOpensAtItsTop)
 {
     store(sampleLog());
     const struct {
         QSize size;
         QString language;
-    } cases[] = {{FrontDeskWide, QStringLiteral("en")}, {QSize(800, 560), QStringLiteral("es")}};
-    for (const auto& [size, language] : cases) {
-        SCOPED_TRACE(sizeName(size).toStdString());
+        bool screenReader;
+        QString typed; // each key narrows the rows
+    } cases[] = {{FrontDeskWide, QStringLiteral("en"), false, QStringLiteral("ups")},
+                 {QSize(800, 560), QStringLiteral("es"), false, QStringLiteral("ups")},
+                 {FrontDeskWide, QStringLiteral("en"), true, QStringLiteral("laserq")}};
+    for (const auto& [size, language, screenReader, typed] : cases) {
+        SCOPED_TRACE(sizeName(size).toStdString() + (screenReader ? " with a screen reader" : ""));
+        QAccessible::setActive(screenReader);
+        const auto off = qScopeGuard([] { QAccessible::setActive(false); });
         runTask(AppContext::current().locale().setLanguage(language));
         open(size);
         QQuickItem* list = qml->find(QStringLiteral("parcelList"));
@@ -154,14 +163,15 @@ TEST_F(FrontDeskQmlSmokeTest, TheSearchKeepsItsFocusAndThePageOpensAtItsTop)
         QQuickItem* search = qml->find(QStringLiteral("parcelSearchField"));
         search->forceActiveFocus();
         ASSERT_TRUE(search->hasActiveFocus());
-        for (const QChar key : QStringLiteral("ups")) {
+        for (const QChar key : typed) {
             typeKeys(qml->window(), QString(key));
             qml->settle();
             EXPECT_TRUE(search->hasActiveFocus()) << "after " << QString(key).toStdString();
         }
-        EXPECT_EQ(search->property("text").toString(), QStringLiteral("ups"));
-        EXPECT_EQ(state()->searchText(), QStringLiteral("ups"));
-        shoot(QStringLiteral("front_desk_search_typed_%1_%2.png").arg(language, sizeName(size)));
+        EXPECT_EQ(search->property("text").toString(), typed);
+        EXPECT_EQ(state()->searchText(), typed);
+        shoot(QStringLiteral("front_desk_search_typed_%1_%2%3.png")
+                  .arg(language, sizeName(size), screenReader ? QStringLiteral("_reader") : QString()));
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -1,4 +1,7 @@
-#include "support/private_x_server.h"
+#include "app_launch.h"
+
+#include "core/saas/saas_runtime.h"
+#include "platform/prefs/preferences_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +23,7 @@ QByteArray PrivateXServer::start(const QString& program)
     return out.contains('\n') ? ':' + out.trimmed() : QByteArray();
 }
 
-QProcessEnvironment freshXEnvironment(const QString& dir, const QByteArray& display)
+QProcessEnvironment freshEnvironment(const QString& dir)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name :
@@ -30,7 +33,27 @@ QProcessEnvironment freshXEnvironment(const QString& dir, const QByteArray& disp
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QString::fromLatin1(name), path);
     }
+    return env;
+}
+
+QProcessEnvironment freshXEnvironment(const QString& dir, const QByteArray& display)
+{
+    QProcessEnvironment env = freshEnvironment(dir);
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return env;
+}
+
+QString preferencesFileIn(const QString& dir)
+{
+    const QString data = dir + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde");
+    QDir().mkpath(data);
+    return data + QStringLiteral("/preferences.sqlite");
+}
+
+void chooseLocalMode(const QString& dir)
+{
+    PreferencesStore prefs(preferencesFileIn(dir));
+    prefs.setString(SaasRuntime::ModeKey, QStringLiteral("local"));
+    prefs.setBool(SaasRuntime::SetupCompleteKey, true);
 }
