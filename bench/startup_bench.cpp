@@ -7,8 +7,12 @@
 // window's, memory after every module against memory at the shell. The shell is reported twice:
 // with the local sign-in's fixed pause (what the user waits for) and without it (what the
 // program's own work costs); the `_median` ratios are the medians of the runs' own ratios, each
-// run's shell against the bare window started just before it. Every start is a first start
-// (fresh home, data and cache folders). Needs a display:
+// run's shell against the bare window started just before it. Two kinds of start, each program
+// started the same way as the other: a first start (fresh home, data, config and cache folders, as
+// after an install or a graphics driver update) and a later start (the folders a previous start of
+// the same program left: Qt's caches and the graphics driver's shader cache in the cache folder,
+// the application's stores in the data folder). The machine's load average is reported before and
+// after the runs. Needs a display:
 //   xvfb-run -a build/bench/startup_bench
 // With STARTUP_BENCH_LOG set to a file, the programs' standard error goes there too, each read
 // marked with the milliseconds since its launch (with QSG_RENDER_TIMING=1: the time of each frame).
@@ -52,9 +56,14 @@ double residentMb(qint64 pid)
     return 0;
 }
 
-QProcessEnvironment freshEnvironment(const QString& dir)
+// The program's folders under `dir`, made when missing; the graphics driver keeps its shader cache
+// in the cache folder, as it does by default.
+QProcessEnvironment environmentIn(const QString& dir)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR",
+                             "MESA_GLSL_CACHE_DISABLE", "MESA_DISK_CACHE_SINGLE_FILE"})
+        env.remove(QString::fromLatin1(name));
     for (const char* name :
          {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name);
@@ -117,14 +126,20 @@ private:
     QFile m_log;
 };
 
-std::optional<Start> startOnce(const QString& program, bool tour)
+double loadAverage()
 {
-    QTemporaryDir dir;
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').constFirst().toDouble() : 0;
+}
+
+// One start of the program with its folders under `dir` (the application in local mode).
+std::optional<Start> startOnce(const QString& program, bool tour, const QString& dir)
+{
     QProcess process;
-    process.setProcessEnvironment(freshEnvironment(dir.path()));
+    process.setProcessEnvironment(environmentIn(dir));
     if (tour) {
-        QDir().mkpath(dir.path() + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde"));
-        chooseLocalMode(dir.path());
+        QDir().mkpath(dir + QStringLiteral("/XDG_DATA_HOME/Korvalinde/Korvalinde"));
+        chooseLocalMode(dir);
     }
     QElapsedTimer clock;
     clock.start();
@@ -177,15 +192,30 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-void StartupAgainstBareWindow(benchmark::State& state)
+enum class Kind { First, Later };
+
+void StartupAgainstBareWindow(benchmark::State& state, Kind kind)
 {
     const double pauseMs = double(AuthWait::LocalSignInPause.count());
+    const QString barePath = QStringLiteral(BARE_WINDOW_PATH);
+    const QString appPath = QStringLiteral(TOUR_PATH);
+    const double loadBefore = loadAverage();
+    // A later start's folders: those a start of the same program left, the application's after
+    // every module was opened.
+    const QTemporaryDir bareKept, appKept;
+    if (kind == Kind::Later &&
+        (!startOnce(barePath, false, bareKept.path()) || !startOnce(appPath, true, appKept.path()))) {
+        state.SkipWithError("a program did not reach its step (is there a display?)");
+        return;
+    }
     Start bare, app;
     std::vector<double> signInRatios, shellRatios, shellLessPauseRatios, modulesMemoryRatios;
     int runs = 0;
     for (auto _ : state) {
-        const auto b = startOnce(QStringLiteral(BARE_WINDOW_PATH), false);
-        const auto a = startOnce(QStringLiteral(TOUR_PATH), true);
+        const QTemporaryDir bareFresh, appFresh;
+        const bool first = kind == Kind::First;
+        const auto b = startOnce(barePath, false, (first ? bareFresh : bareKept).path());
+        const auto a = startOnce(appPath, true, (first ? appFresh : appKept).path());
         if (!b || !a) {
             state.SkipWithError("a program did not reach its step (is there a display?)");
             return;
@@ -227,7 +257,16 @@ void StartupAgainstBareWindow(benchmark::State& state)
     state.counters["shell_ratio_median"] = median(shellRatios);
     state.counters["shell_less_pause_ratio_median"] = median(shellLessPauseRatios);
     state.counters["modules_memory_ratio_median"] = median(modulesMemoryRatios);
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = loadAverage();
 }
-BENCHMARK(StartupAgainstBareWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartupAgainstBareWindow, first_start, Kind::First)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartupAgainstBareWindow, later_start, Kind::Later)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
