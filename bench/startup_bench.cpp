@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,8 +40,10 @@ struct Start {
     double firstFrameMs = 0;
     double readyMs = 0; // the sign-in page drawn; the first frame for the bare window
     double rssMb = 0;
+    double cpuMs = 0;   // the processor time the program had used then, all its threads together
     double shellMs = 0; // from the launch, less the time the benchmark held the sign-in
     double shellRssMb = 0;
+    double shellCpuMs = 0;
     double touredRssMb = 0; // every module opened, back at the dashboard
 };
 
@@ -126,6 +129,21 @@ private:
     QFile m_log;
 };
 
+// The processor time the program has used, all its threads together, in the kernel's ticks (10 ms):
+// on a loaded machine a program waiting for a processor is slower in wall time, not in this.
+double processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // After the command's closing parenthesis: state is the 3rd field, utime the 14th, stime the 15th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 double loadAverage()
 {
     QFile load(QStringLiteral("/proc/loadavg"));
@@ -162,6 +180,7 @@ std::optional<Start> startOnce(const QString& program, bool tour, const QString&
     start.firstFrameMs = *firstFrame;
     start.readyMs = *ready;
     start.rssMb = residentMb(process.processId());
+    start.cpuMs = processorMs(process.processId());
     if (tour) {
         const double held = double(clock.nsecsElapsed()) / 1e6 - *ready;
         process.write("sign-in\n");
@@ -172,6 +191,7 @@ std::optional<Start> startOnce(const QString& program, bool tour, const QString&
         }
         start.shellMs = *shell - held;
         start.shellRssMb = residentMb(process.processId());
+        start.shellCpuMs = processorMs(process.processId());
         process.write("tour\n");
         if (!lines.waitFor("dashboard again", clock.elapsed() + 120000)) {
             stop();
@@ -209,7 +229,8 @@ void StartupAgainstBareWindow(benchmark::State& state, Kind kind)
         return;
     }
     Start bare, app;
-    std::vector<double> signInRatios, shellRatios, shellLessPauseRatios, modulesMemoryRatios;
+    std::vector<double> signInRatios, shellRatios, shellLessPauseRatios, modulesMemoryRatios, signInCpuRatios,
+        shellCpuRatios;
     int runs = 0;
     for (auto _ : state) {
         const QTemporaryDir bareFresh, appFresh;
@@ -233,6 +254,11 @@ void StartupAgainstBareWindow(benchmark::State& state, Kind kind)
         shellRatios.push_back(a->shellMs / b->firstFrameMs);
         shellLessPauseRatios.push_back((a->shellMs - pauseMs) / b->firstFrameMs);
         modulesMemoryRatios.push_back(a->touredRssMb / a->shellRssMb);
+        signInCpuRatios.push_back(a->cpuMs / b->cpuMs);
+        shellCpuRatios.push_back(a->shellCpuMs / b->cpuMs);
+        bare.cpuMs += b->cpuMs;
+        app.cpuMs += a->cpuMs;
+        app.shellCpuMs += a->shellCpuMs;
         ++runs;
     }
     const double n = runs;
@@ -257,6 +283,13 @@ void StartupAgainstBareWindow(benchmark::State& state, Kind kind)
     state.counters["shell_ratio_median"] = median(shellRatios);
     state.counters["shell_less_pause_ratio_median"] = median(shellLessPauseRatios);
     state.counters["modules_memory_ratio_median"] = median(modulesMemoryRatios);
+    // Processor time against the bare window's at its first frame: the program's own work, whatever
+    // the machine's load.
+    state.counters["bare_cpu_ms"] = bare.cpuMs / n;
+    state.counters["app_sign_in_cpu_ms"] = app.cpuMs / n;
+    state.counters["shell_cpu_ms"] = app.shellCpuMs / n;
+    state.counters["sign_in_cpu_ratio_median"] = median(signInCpuRatios);
+    state.counters["shell_cpu_ratio_median"] = median(shellCpuRatios);
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = loadAverage();
 }
