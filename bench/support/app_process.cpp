@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace bench {
 
 double residentMb(qint64 pid)
@@ -23,6 +25,11 @@ double residentMb(qint64 pid)
 QProcessEnvironment freshEnvironment(const QString& dir)
 {
     QProcessEnvironment env = ::freshEnvironment(dir);
+    // The graphics driver keeps its shader cache in the cache folder, as it does by default, so that
+    // a later start in the same folders finds what an earlier one compiled.
+    for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR",
+                             "MESA_GLSL_CACHE_DISABLE", "MESA_DISK_CACHE_SINGLE_FILE"})
+        env.remove(QString::fromLatin1(name));
     const QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
                (rules.isEmpty() ? QString() : rules + QLatin1Char(';')) +
@@ -38,6 +45,25 @@ QString appDataUnder(const QString& dir)
 QString documentsUnder(const QString& dir)
 {
     return dir + QStringLiteral("/HOME/Documents");
+}
+
+double processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // After the command's closing parenthesis: state is the 3rd field, utime the 14th, stime the 15th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+double loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').constFirst().toDouble() : 0;
 }
 
 double median(std::vector<double> values)

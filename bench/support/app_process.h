@@ -24,6 +24,12 @@ QProcessEnvironment freshEnvironment(const QString& dir);
 QString appDataUnder(const QString& dir);
 QString documentsUnder(const QString& dir);
 
+// The processor time the process has used, all its threads together, in the kernel's ticks (10 ms):
+// on a loaded machine a program waiting for a processor is slower in wall time, not in this.
+double processorMs(qint64 pid);
+// The machine's load average over the last minute.
+double loadAverage();
+
 // The median; 0 for none.
 double median(std::vector<double> values);
 

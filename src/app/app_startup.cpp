@@ -3,7 +3,6 @@
 #include "app/app_fonts.h"
 #include "app/dialog_document_printer.h"
 #include "app/picture_provider.h"
-#include "app/pipeline_warmup.h"
 #include "app/quick_file_picker.h"
 #include "app/root_app.h"
 #include "app/startup_gate.h"
@@ -99,15 +98,10 @@ bool AppStartup::prepare(QGuiApplication& app)
         reader.setScaledSize(QSize(256, 256));
         return reader.read();
     });
-    // The sign-in page's fill pipeline is compiled off this thread while the window's QML loads;
-    // the warm-up's context loads the graphics driver too, which takes tens of milliseconds of the
-    // dynamic loader's time.
-    m_pipelineWarmup = std::make_unique<PipelineWarmup>();
-    if (!m_pipelineWarmup->start()) {
-        // Loading the graphics driver on a worker still has it in place for the window's render loop.
-        if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
-            m_graphicsDriver = runOnWorker<bool>([] { return QOpenGLContext().create(); });
-    }
+    // The graphics driver takes tens of milliseconds of the dynamic loader's time: loaded on a
+    // worker while the window's QML loads, it is in place for the window's render loop.
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
+        m_graphicsDriver = runOnWorker<bool>([] { return QOpenGLContext().create(); });
 #ifdef KORVALINDE_HAS_DBUS
     // The first page's controls switch the accessibility bridge on, which connects to the session
     // bus and waits for it on this thread; connected here on a worker, the bridge finds it made.
@@ -197,7 +191,6 @@ QCoro::Task<void> AppStartup::runSteps()
         // is let go before the application and its display connection are.
         if (m_graphicsDriver)
             co_await *m_graphicsDriver;
-        co_await m_pipelineWarmup->finished();
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_return;

@@ -12,7 +12,6 @@
 #include <optional>
 
 class QGuiApplication;
-class PipelineWarmup;
 class QQmlApplicationEngine;
 class QQmlComponent;
 class QQmlEngine;
@@ -60,7 +59,6 @@ private:
     std::future<QImage> m_assets;
     // The graphics driver loaded on a worker (true when it made a context).
     std::optional<QCoro::Task<bool>> m_graphicsDriver;
-    std::unique_ptr<PipelineWarmup> m_pipelineWarmup;
     QPointer<RootApp> m_root;
     std::unique_ptr<ToolkitTranslation> m_toolkitTexts;
 };

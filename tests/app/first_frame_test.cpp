@@ -2,8 +2,7 @@
 // drawn anything: the boot screen's colours, never black. The application runs under an X server
 // of the test's own, with a fresh home; the test reads the window's pixels from the server.
 // Also under that server: the first frame drawn after the window's vertex arrays are primed is the
-// frame drawn without; after the pipeline warm-up, the driver compiles nothing more for a first
-// frame of the sign-in page's kind of fills.
+// frame drawn without.
 
 #include "app_launch.h"
 
@@ -200,65 +199,6 @@ TEST_F(FirstFrame, PrimedVertexArraysLeaveTheFirstFrameAsDrawnWithout)
     EXPECT_EQ(differing, 0);
 }
 
-struct CacheAroundFrame {
-    bool ran = false;
-    bool warmed = false;
-    QByteArray glVersion;
-    qint64 before = -1; // the driver's shader cache, in bytes, before the window was shown
-    qint64 after = -1;  // and once its first frame was drawn
-};
-
-CacheAroundFrame cacheAroundFirstFrame(const QByteArray& display, bool warm)
-{
-    QTemporaryDir home;
-    QProcess probe;
-    QProcessEnvironment env = freshXEnvironment(home.path(), display);
-    // The driver's cache in the fresh cache folder, as a first start has it.
-    for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR",
-                             "MESA_GLSL_CACHE_DISABLE", "MESA_DISK_CACHE_SINGLE_FILE"})
-        env.remove(QString::fromLatin1(name));
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(KORVALINDE_PIPELINE_WARMUP_PROBE_PATH),
-                warm ? QStringList{QStringLiteral("--warm")} : QStringList{});
-    CacheAroundFrame result;
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        return result;
-    result.ran = true;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("gl: "))
-            result.glVersion = line.mid(4);
-        else if (line.startsWith("before: "))
-            result.before = line.mid(8).toLongLong();
-        else if (line.startsWith("after: "))
-            result.after = line.mid(7).toLongLong();
-        result.warmed = result.warmed || line == "warmed";
-    }
-    return result;
-}
-
-TEST_F(FirstFrame, AfterTheWarmUpTheFirstFrameCompilesNoPipeline)
-{
-    const CacheAroundFrame cold = cacheAroundFirstFrame(display, false);
-    if (!cold.ran)
-        GTEST_SKIP() << "the probe drew no frame: no OpenGL under the X server";
-    if (!cold.glVersion.contains("Mesa"))
-        GTEST_SKIP() << "the X server's OpenGL is not Mesa's: " << cold.glVersion.toStdString();
-    if (cold.after <= 0)
-        GTEST_SKIP() << "the driver keeps no shader cache on disk";
-    // Unwarmed, the frame's pipelines are compiled and stored by the frame itself.
-    EXPECT_EQ(cold.before, 0);
-    EXPECT_FALSE(cold.warmed);
-
-    const CacheAroundFrame warm = cacheAroundFirstFrame(display, true);
-    ASSERT_TRUE(warm.ran) << "the probe failed after the warm-up";
-    EXPECT_TRUE(warm.warmed);
-    EXPECT_GT(warm.before, 0);
-    // Every pipeline the frame draws with was found in the cache: the frame stored nothing new.
-    EXPECT_EQ(warm.after, warm.before) << "the first frame compiled " << warm.after - warm.before
-                                       << " bytes of pipelines the warm-up did not";
-}
-
 } // namespace
 
 #else
@@ -269,11 +209,6 @@ TEST(FirstFrame, TheWindowShowsTheBootScreensColoursFromItsMap)
 }
 
 TEST(FirstFrame, PrimedVertexArraysLeaveTheFirstFrameAsDrawnWithout)
-{
-    GTEST_SKIP() << "built without the X C binding";
-}
-
-TEST(FirstFrame, AfterTheWarmUpTheFirstFrameCompilesNoPipeline)
 {
     GTEST_SKIP() << "built without the X C binding";
 }

@@ -67,10 +67,40 @@ QCoro::Task<void> registerOnWindows(QString executablePath)
         co_await runProgram(QStringLiteral("reg.exe"), arguments);
 }
 #else
+// The user's default for the scheme's links names the entry: the line xdg-mime writes in the
+// defaults of mimeapps.list, in the configuration folder as xdg-mime finds it.
+bool defaultHandlerIsOurs()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    QFile list(QDir(config).filePath(QStringLiteral("mimeapps.list")));
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray key = "x-scheme-handler/" + UrlScheme::Scheme.toUtf8() + '=';
+    bool inDefaults = false;
+    while (!list.atEnd()) {
+        const QByteArray line = list.readLine().trimmed();
+        if (line.startsWith('['))
+            inDefaults = line == "[Default Applications]";
+        else if (inDefaults && line.startsWith(key))
+            return line.mid(key.size()).split(';').constFirst() == UrlScheme::DesktopFileName.toUtf8();
+    }
+    return false;
+}
+
 QCoro::Task<void> registerOnLinux(QString executablePath)
 {
     const QString path = UrlScheme::linuxDesktopFilePath();
     const QByteArray entry = UrlScheme::linuxDesktopEntry(executablePath).toUtf8();
+    // A later start finds the entry and the default as an earlier one left them: nothing is
+    // written and xdg-mime (a shell script and its helpers) does not run beside the start-up.
+    std::function<bool()> inPlace = [path, entry] {
+        QFile existing(path);
+        return existing.open(QIODevice::ReadOnly) && existing.readAll() == entry && defaultHandlerIsOurs();
+    };
+    if (co_await runOnWorker<bool>(std::move(inPlace)))
+        co_return;
     // Written on a worker: the durable save waits for the disk, which at start-up on a busy
     // machine can take long enough to hold the first window back.
     std::function<bool()> write = [path, entry] {

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 TEST(UrlScheme, WindowsRunsTheRegistryToolThreeTimesWithArgumentLists)
@@ -103,6 +107,73 @@ TEST_F(UrlSchemeLinux, WritesTheDesktopEntryAndMakesItTheDefaultHandler)
     QFile mimeApps(home.filePath(QStringLiteral("config/mimeapps.list")));
     ASSERT_TRUE(mimeApps.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mimeApps.readAll().contains("x-scheme-handler/vantorel=korvalinde-vantorel.desktop"));
+}
+
+// A later start finds its entry and the default in place: the entry is not written again and no
+// program runs. Once either differs, both are made again.
+TEST_F(UrlSchemeLinux, ALaterStartWithTheHandlerInPlaceWritesAndRunsNothing)
+{
+    const QString program = QStringLiteral("/opt/korvalinde/bin/korvalinde");
+    runTask(UrlScheme::registerHandler(program));
+    // From here the programs run are a fake that leaves a mark.
+    const QString bin = home.filePath(QStringLiteral("marking-bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString fake = bin + QStringLiteral("/xdg-mime");
+    QFile script(fake);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho ran >> \"$0.ran\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setEnv("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    const QString ran = fake + QStringLiteral(".ran");
+    const QString entryPath = UrlScheme::linuxDesktopFilePath();
+    const QString mimeAppsPath = home.filePath(QStringLiteral("config/mimeapps.list"));
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray mimeApps = contents(mimeAppsPath);
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    // An entry written again is a new file (written beside, then renamed over the old one).
+    const auto fileId = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t entryBefore = fileId(entryPath);
+    ASSERT_NE(entryBefore, ino_t(0));
+    runTask(UrlScheme::registerHandler(program));
+    EXPECT_FALSE(QFile::exists(ran));
+    EXPECT_EQ(fileId(entryPath), entryBefore);
+
+    struct Change {
+        const char* what;
+        QString program;
+        QByteArray mimeApps;
+    };
+    const Change changes[] = {
+        {"another program path", QStringLiteral("/opt/korvalinde-2/bin/korvalinde"), mimeApps},
+        {"another default handler", program,
+         QByteArray("[Default Applications]\nx-scheme-handler/vantorel=other.desktop\n")},
+        {"no default handler", program, QByteArray("[Added Associations]\n")},
+        {"the handler outside the defaults", program,
+         QByteArray("[Added Associations]\nx-scheme-handler/vantorel=korvalinde-vantorel.desktop\n")},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        QFile::remove(ran);
+        write(mimeAppsPath, change.mimeApps);
+        runTask(UrlScheme::registerHandler(change.program));
+        EXPECT_EQ(contents(ran), "ran\n");
+        EXPECT_EQ(QString::fromUtf8(contents(entryPath)), UrlScheme::linuxDesktopEntry(change.program));
+        // Back as the real registration left it.
+        write(mimeAppsPath, mimeApps);
+        runTask(UrlScheme::registerHandler(program));
+    }
 }
 
 QCoro::Task<void> registerTracked(bool& done, std::exception_ptr& error)
