@@ -7,7 +7,7 @@ class Environment;
 
 // Resumes suspended coroutines on a later turn of the event loop of the thread that made it, for
 // as long as it lives. A resumption still queued when it goes is dropped: its coroutine stays
-// suspended for good. What owns awaited work (a lock, a database worker, the application's home)
+// suspended for good. What owns awaited work (the application's home, a database worker)
 // owns the resumer that brings its callers back, so no caller runs on into an owner that is gone
 // (the caller's frame is then never freed: destroying it would run its clean-up into that owner).
 class Resumer {
