@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
 #include "platform/lifecycle/app_lifecycle.h"
+#include "platform/lifecycle/resumer.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/timers.h"
 
@@ -59,6 +60,8 @@ Environment::Environment(Parts parts)
 
 Environment::~Environment()
 {
+    // What the home still awaits is never brought back into it.
+    Resumer::homeGone(this);
     if (g_current == this)
         g_current = nullptr;
 }

@@ -2,9 +2,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace coro_detail {
 template <typename T>
@@ -44,3 +46,20 @@ template <typename T> T runTask(QCoro::Task<T>&& task)
         return std::move(*result);
     }
 }
+
+// A wait that the test ends by hand: open() resumes the coroutine awaiting wait() at once, on
+// the test's own stack, with no turn of the event loop in between.
+class HeldOpen {
+public:
+    struct Wait {
+        HeldOpen* gate;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) const noexcept { gate->m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    Wait wait() { return Wait{this}; }
+    void open() { std::exchange(m_waiting, {}).resume(); }
+
+private:
+    std::coroutine_handle<> m_waiting;
+};

@@ -18,3 +18,12 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
     }
     return true;
 }
+
+// Runs every event queued before it: what was due by now has been delivered.
+inline bool deliverQueuedEvents()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
+    return waitUntil([&] { return reached; });
+}

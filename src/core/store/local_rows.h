@@ -9,6 +9,7 @@
 #include "platform/prefs/preferences_store.h"
 #include "platform/run_on_worker.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "core/store/serial_write_lock.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "platform/lifecycle/resumer.h"
 
 bool SerialWriteLock::tryTake()
 {
@@ -18,9 +17,9 @@ void SerialWriteLock::release()
         return;
     }
     // The turn passes straight to the next waiter (still busy); it resumes from the event loop
-    // so that a long queue does not nest resumptions on the stack.
+    // so that a long queue does not nest resumptions on the stack. A store's lock belongs to its
+    // home: a waiter whose turn comes after the home went is never resumed into what went with it.
     const auto next = m_waiters.front();
     m_waiters.pop_front();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    Resumer::home().resumeLater(next);
 }

@@ -9,7 +9,7 @@
 #include <pthread.h>
 #endif
 
-SqlWorker::SqlWorker() : m_resumer(std::make_unique<QObject>())
+SqlWorker::SqlWorker()
 {
     std::promise<QEventLoop*> started;
     std::future<QEventLoop*> loop = started.get_future();
@@ -32,8 +32,6 @@ SqlWorker::~SqlWorker()
     QMetaObject::invokeMethod(
         loop, [loop]() { loop->quit(); }, Qt::QueuedConnection);
     m_thread.join();
-    // Drops the resumptions the finished work queued: their callers belong to what owned us.
-    m_resumer.reset();
 }
 
 void SqlWorker::post(std::function<void()> work)
@@ -43,12 +41,9 @@ void SqlWorker::post(std::function<void()> work)
 
 void SqlWorker::dispatch(std::function<void()> work, std::coroutine_handle<> caller)
 {
-    // The resumer outlives every piece of work: the destructor joins the thread first.
-    QObject* resumer = m_resumer.get();
-    post([work = std::move(work), caller, resumer]() {
+    post([work = std::move(work), caller, resumer = m_resumer.link()]() {
         work();
-        QMetaObject::invokeMethod(
-            resumer, [caller]() { caller.resume(); }, Qt::QueuedConnection);
+        resumer.resumeLater(caller);
     });
 }
 

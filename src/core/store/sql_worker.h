@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/lifecycle/resumer.h"
+
 #include <QEventLoop>
-#include <QObject>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,10 +17,9 @@
 // ties a connection to the thread that made it, so every use of a connection goes through the
 // same worker; the user-interface thread only awaits the results.
 //
-// The caller resumes through an object of the worker's own, on the thread that made the worker:
-// once the worker is gone, work that finished meanwhile never resumes its caller, so a store torn
-// down with a read in flight is never reached again from that read. Such a caller stays
-// suspended for good; its home is gone with the store.
+// The caller resumes through the worker's own resumer, on the thread that made the worker: once
+// the worker is gone, work that finished meanwhile never resumes its caller, so a store torn down
+// with a read in flight is never reached again from that read (see Resumer).
 class SqlWorker {
 public:
     SqlWorker();
@@ -69,6 +69,6 @@ private:
     // A thread of the standard library, not a QThread: Qt's threads are detached, so a QThread
     // waited for may still be running its thread-local clean-up when its owner is gone.
     std::thread m_thread;
-    QEventLoop* m_context = nullptr;    // the thread's loop, on its stack; work is queued to it
-    std::unique_ptr<QObject> m_resumer; // lives on the callers' thread; resumptions are queued to it
+    QEventLoop* m_context = nullptr; // the thread's loop, on its stack; work is queued to it
+    Resumer m_resumer;               // on the callers' thread; gone after the thread is joined
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTimer>
+#include "platform/lifecycle/resumer.h"
 
 #include <coroutine>
 
@@ -12,11 +12,10 @@
 //   auto answer = qCoro(this, &Dialog::closed);
 //   const QString text = co_await answer;
 //   co_await NextTurn();
+//
+// Brought back by the home's resumer: a wait whose home went meanwhile is not resumed.
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) const
-    {
-        QTimer::singleShot(0, [waiting] { waiting.resume(); });
-    }
+    void await_suspend(std::coroutine_handle<> waiting) const { Resumer::home().resumeLater(waiting); }
     void await_resume() const noexcept {}
 };

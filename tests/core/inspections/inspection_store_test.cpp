@@ -1,6 +1,7 @@
 #include "core/inspections/inspection_database_service.h"
 
 #include "core/app_error.h"
+#include "core/store/store_lock.h"
 #include "platform/files/record_file.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/coro.h"
@@ -382,15 +383,31 @@ TEST_F(InspectionStoreTest, AHomeTornDownWithAReadInFlightIsNeverReachedByThatRe
         bool resumed = false;
         QCoro::Task<void> read = listInto(going, resumed);
         env.restart();
-        bool reached = false;
-        QMetaObject::invokeMethod(
-            qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(waitUntil([&] { return reached; }));
+        ASSERT_TRUE(deliverQueuedEvents());
         EXPECT_FALSE(resumed);
     }
     runTask(
         InspectionDatabaseService::shared().saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));
     EXPECT_EQ(ids(runTask(InspectionDatabaseService::shared().allInspections())), QStringList{"1_4B"});
+}
+
+// The same read waiting for its turn behind another operation of the store: that operation ends
+// just before the home goes, and the turn it passed on is never taken into the store that went.
+TEST_F(InspectionStoreTest, AHomeTornDownAsAReadIsHandedItsTurnIsNeverReachedByThatRead)
+{
+    HeldOpen gate;
+    const auto holder = [&gate]() -> QCoro::Task<void> {
+        auto turn = co_await storeLockFor(InspectionDatabaseService::BaseKey).acquire();
+        co_await gate.wait();
+    };
+    QCoro::Task<void> held = holder();
+    bool resumed = false;
+    QCoro::Task<void> read = listInto(InspectionDatabaseService::shared(), resumed);
+    gate.open();
+    env.restart();
+    ASSERT_TRUE(deliverQueuedEvents());
+    EXPECT_FALSE(resumed);
+    EXPECT_TRUE(runTask(InspectionDatabaseService::shared().allInspections()).isEmpty());
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "core/store/serial_write_lock.h"
 
 #include "support/coro.h"
+#include "support/event_wait.h"
+#include "support/test_env.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -65,4 +68,31 @@ TEST(SerialWriteLockTest, AFailedTurnLetsTheNextOneIn)
     runTask(std::move(second));
     EXPECT_EQ(stored, QStringList{"after"});
     EXPECT_FALSE(lock.busy());
+}
+
+// A turn passed on resumes its waiter on a later turn of the event loop. A home gone before then,
+// with the store and the lock it held, leaves the waiter where it is: it never runs on into what
+// went.
+TEST(SerialWriteLockTest, AHomeGoneBeforeTheNextWaiterResumedNeverResumesIt)
+{
+    auto home = std::make_unique<TestEnv>();
+    auto lock = std::make_unique<SerialWriteLock>();
+    HeldOpen gate;
+    bool waiterRan = false;
+    const auto holder = [&]() -> QCoro::Task<void> {
+        auto turn = co_await lock->acquire();
+        co_await gate.wait();
+    };
+    const auto waiter = [&]() -> QCoro::Task<void> {
+        auto turn = co_await lock->acquire();
+        waiterRan = true;
+    };
+    QCoro::Task<void> held = holder();
+    QCoro::Task<void> waiting = waiter();
+    // The holder's turn ends here, outside the event loop: the waiter's resumption is queued.
+    gate.open();
+    lock.reset();
+    home.reset();
+    ASSERT_TRUE(deliverQueuedEvents());
+    EXPECT_FALSE(waiterRan);
 }

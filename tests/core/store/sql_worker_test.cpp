@@ -4,7 +4,6 @@
 #include "support/coro.h"
 #include "support/event_wait.h"
 
-#include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
 
@@ -14,15 +13,6 @@
 #include <memory>
 
 namespace {
-
-// Runs every event queued before it: what was due by now has been delivered.
-void deliverQueuedEvents()
-{
-    bool reached = false;
-    QMetaObject::invokeMethod(
-        qApp, [&reached]() { reached = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(waitUntil([&] { return reached; }));
-}
 
 // The worker thread's own clean-up, run as the thread ends after its last work.
 std::atomic<bool> cleanedUp{false};
@@ -77,7 +67,7 @@ TEST(SqlWorkerTest, AWorkerTornDownWithWorkInFlightNeverResumesItsCaller)
     // The work ends while its owner goes; the caller has not been resumed yet.
     gate.release();
     worker.reset();
-    deliverQueuedEvents();
+    ASSERT_TRUE(deliverQueuedEvents());
     EXPECT_FALSE(resumed);
 }
 

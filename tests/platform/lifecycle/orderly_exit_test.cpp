@@ -12,29 +12,32 @@
 
 namespace {
 
-// Stands for what the exit handlers tear down after main returns (OpenSSL's state, a static's
-// memory): gone once they have run.
-struct TornDownAtExit {
-    std::atomic<bool> alive{true};
-    ~TornDownAtExit() { alive = false; }
-};
-TornDownAtExit exitState;
-
 // A worker thread's own clean-up, run as the thread ends, after its work is done and after the
-// pool counts it finished: it still needs what the exit handlers tear down, as OpenSSL's does.
+// pool counts it finished. It stands for OpenSSL's, which needs what the exit handlers tear down.
+std::atomic<bool> cleaningUp{false};
 struct ThreadCleanUp {
     bool used = false;
     ~ThreadCleanUp()
     {
         if (!used)
             return;
+        cleaningUp = true;
         QThread::msleep(300);
-        if (!exitState.alive) {
+        cleaningUp = false;
+    }
+};
+
+// Torn down by the exit handlers, after main returns: no thread may be cleaning up beside them.
+struct TornDownAtExit {
+    ~TornDownAtExit()
+    {
+        if (cleaningUp) {
             std::fprintf(stderr, "A worker thread was still cleaning up when the exit handlers ran.\n");
             std::abort();
         }
     }
 };
+TornDownAtExit exitState;
 thread_local ThreadCleanUp cleanUp;
 
 } // namespace
