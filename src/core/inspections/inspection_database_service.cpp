@@ -133,6 +133,23 @@ void exec(QSqlDatabase& db, const QString& statement)
         throw AppError::generic(QStringLiteral("Inspection database: %1").arg(query.lastError().text()));
 }
 
+// Runs the work in one transaction of the file: committed (and noted) whole, or rolled back and
+// rethrown.
+template <typename Work> void inTransaction(const QString& name, QSqlDatabase& db, const Work& work)
+{
+    if (!db.transaction())
+        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+    try {
+        work();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
+    committed(name, db);
+}
+
 // The list columns of a row: readable (1 or 0), the inspection type and the instant in
 // microseconds; the type and instant are null for a row fromMap() refuses.
 std::array<QVariant, 3> listColumnsOf(const QVariantMap& row)
@@ -176,22 +193,14 @@ void fillListRows(const QString& name, QSqlDatabase& db)
     }
     if (made.isEmpty())
         return;
-    if (!db.transaction())
-        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
-    try {
+    inTransaction(name, db, [&] {
         QSqlQuery write(db);
         write.prepare(ListUpsert);
         for (const auto& [id, list] : std::as_const(made)) {
             bindListRow(write, id, list);
             exec(write);
         }
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit())
-        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
-    committed(name, db);
+    });
 }
 
 void openFile(const QString& name, const QString& path)
@@ -354,18 +363,10 @@ void changeRows(const QString& name, const QList<QVariantMap>& upserts, const QS
     if (upserts.isEmpty() && deletions.isEmpty())
         return;
     QSqlDatabase db = connection(name);
-    if (!db.transaction())
-        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
-    try {
+    inTransaction(name, db, [&] {
         upsertRows(name, db, upserts);
         deleteRows(db, deletions);
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit())
-        throw AppError::generic(QStringLiteral("Inspection database: %1").arg(db.lastError().text()));
-    committed(name, db);
+    });
 }
 
 // Whether the file's row holds what the row would write.

@@ -68,6 +68,16 @@ struct InspectionStoreTest : ::testing::Test {
         file.write(bytes);
         return path;
     }
+    // The rows' table as the first version made it, in the database of the query.
+    static void createFirstVersionTable(QSqlQuery& q)
+    {
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE inspections (id TEXT PRIMARY KEY, apartment_number TEXT NOT NULL, "
+            "resident_name TEXT NOT NULL, inspector TEXT NOT NULL, inspected_at TEXT NOT NULL, "
+            "total INTEGER NOT NULL, satisfactory INTEGER NOT NULL, defects INTEGER NOT NULL, "
+            "na INTEGER NOT NULL, payload TEXT NOT NULL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
     // A row put into the file past the store, as an older program or a damaged file has it.
     void insertRaw(const QString& id, const QString& apartment, const QString& inspectedAt,
                    const QString& payload)
@@ -210,12 +220,7 @@ TEST_F(InspectionStoreTest, AnOlderVersionsRowsAreListedAndCountedAsTheyReadAfte
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral(
-            "CREATE TABLE inspections (id TEXT PRIMARY KEY, apartment_number TEXT NOT NULL, "
-            "resident_name TEXT NOT NULL, inspector TEXT NOT NULL, inspected_at TEXT NOT NULL, "
-            "total INTEGER NOT NULL, satisfactory INTEGER NOT NULL, defects INTEGER NOT NULL, "
-            "na INTEGER NOT NULL, payload TEXT NOT NULL)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+        ASSERT_NO_FATAL_FAILURE(createFirstVersionTable(q));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
     insertRaw(QStringLiteral("a_4B"), QStringLiteral("4B"), QStringLiteral("2025-01-10T15:00:00Z"),
@@ -527,12 +532,7 @@ TEST_F(InspectionStoreTest, AnOlderFileWithAHotJournalIsRolledBackThenKeptInTheL
         db.setDatabaseName(old);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral(
-            "CREATE TABLE inspections (id TEXT PRIMARY KEY, apartment_number TEXT NOT NULL, "
-            "resident_name TEXT NOT NULL, inspector TEXT NOT NULL, inspected_at TEXT NOT NULL, "
-            "total INTEGER NOT NULL, satisfactory INTEGER NOT NULL, defects INTEGER NOT NULL, "
-            "na INTEGER NOT NULL, payload TEXT NOT NULL)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+        ASSERT_NO_FATAL_FAILURE(createFirstVersionTable(q));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO inspections VALUES ('1_4B', '4B', '', '', "
                                           "'2025-01-10T15:00:00.000Z', 0, 0, 0, 0, '{}')")));
         // A small cache spills the unfinished write into the file, its old pages into the journal.
