@@ -443,7 +443,8 @@ TEST_F(ProductScanTest, ClosingThePageStopsTheScan)
 }
 
 // The page closed while the photo taken is copied beside the item: the scan stops there, opens
-// nothing for the closed page and removes the copy once it is written.
+// nothing for the closed page and removes the copy once it is written. A scan that went on into
+// the closed page is reported by an address-sanitizer build only.
 TEST_F(ProductScanTest, ClosingThePageWhileThePhotoIsCopiedRemovesTheCopy)
 {
     // The copy runs on the shared workers: one worker, held, keeps it waiting.
