@@ -15,15 +15,18 @@ property of their own file that defaults to it, as the kit's components have); `
 `TextArea` draw plain text by default and only a format set otherwise is checked. Qt's controls that
 draw their `text` (or a dialog's `title`, or an attached `ToolTip.text`) with no format of their own
 may only be given fixed texts, unless they draw it through a `contentItem` of ours; the kit's
-`DataToolTip` and `DataText` draw data. A kit component (src/core/ui) that declares
+`DataToolTip` and `DataText` draw data. The same holds for a text such an element is given from
+script (`picker.title = name`). A kit component (src/core/ui) that declares
 `property int <name>Format: Text.PlainText` may be asked for another format only with a fixed
 `<name>` (`text` for `textFormat`).
 
 Qt's own dialogs (Qt Quick Dialogs' FileDialog, MessageDialog and the rest) guess the format of
 the texts they draw (a title, a message). In QML they may only be given fixed texts; C++ that opens
 one (a file naming `QtQuick.Dialogs` or a widgets dialog class) hands each text it draws (a
-`title`, `text`, `informativeText` or `detailedText` set with setProperty() or in a property map)
-as a literal or through `plainDialogText(...)`, which makes data plain.
+`title`, `text`, `informativeText`, `detailedText`, or a file dialog's `acceptLabel` or
+`rejectLabel`, set with setProperty() or in a property map) as a literal, a text of the table
+(`stringsOf().name()`, or `texts.name()` of an `AppStrings texts`) or through
+`plainDialogText(...)`, which makes data plain.
 
 A justified exception carries `// plain-text: <reason>` on the element's first line.
 
@@ -45,7 +48,8 @@ CONTROL_TEXT = {
 }
 # Qt Quick Dialogs' types and the texts each draws with a guessed format.
 QT_DIALOGS = {
-    "FileDialog": ("title",), "FolderDialog": ("title",), "ColorDialog": ("title",), "FontDialog": ("title",),
+    "FileDialog": ("title", "acceptLabel", "rejectLabel"), "FolderDialog": ("title", "acceptLabel", "rejectLabel"),
+    "ColorDialog": ("title",), "FontDialog": ("title",),
     "MessageDialog": ("title", "text", "informativeText", "detailedText"),
 }
 PLAIN = re.compile(r"^(Text|TextEdit|Label)\.PlainText$")
@@ -378,19 +382,55 @@ def problems(root):
                 if name != "textFormat" and value is not None and not PLAIN.match(value):
                     if not is_fixed(b.get(shown_by(name), "")):
                         found.append(f"{where}: {name} is not plain for a {shown_by(name)} that is not fixed")
+        found.extend(script_problems(rel, text, elements, control))
     return found + cpp_problems(root)
+
+
+ASSIGNED = re.compile(r"\b(\w+)\.(\w+)\s*=(?!=)[ \t]*([^\n;]*)")
+
+
+def script_problems(rel, text, elements, control):
+    """Texts given from script (`picker.title = name`) to what draws them with a guessed format."""
+    by_id = {e.bindings["id"].strip(): e for e in elements if "id" in e.bindings}
+    found = []
+    for m in ASSIGNED.finditer(text):
+        e = by_id.get(m.group(1))
+        if e is None:
+            continue
+        name, value = m.group(2), m.group(3)
+        ctl = control(e.type)
+        drawn = name in QT_DIALOGS.get(e.type, ()) or (
+            ctl is not None and CONTROL_TEXT[ctl] == name and not drawn_by_us(e, ctl)
+        )
+        line = text.count("\n", 0, m.start()) + 1
+        if drawn and not is_fixed(value) and not ALLOW.search(text.split("\n")[line - 1]):
+            found.append(f"{rel}:{line}: {e.type}: {name} is given data from script, drawn with a guessed format")
+    return found
 
 
 CPP_OPENS_DIALOG = re.compile(
     r"QtQuick\.Dialogs|\bQ(?:MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ErrorMessage|ProgressDialog)\b"
 )
-DRAWN_KEY = r'(?:QStringLiteral|QLatin1String|QString::fromLatin1|u8?)?\(?\s*"(title|text|informativeText|detailedText)"\s*\)?(?:_qs|_s|_L1)?'
+DRAWN_KEY = (
+    r'(?:QStringLiteral|QLatin1String|QString::fromLatin1|u8?)?\(?\s*'
+    r'"(title|text|informativeText|detailedText|acceptLabel|rejectLabel)"\s*\)?(?:_qs|_s|_L1)?'
+)
 CPP_HANDED = re.compile(
     r"(?:setProperty\(\s*" + DRAWN_KEY + r"\s*,"  # dialog->setProperty("title", X)
     r"|\{\s*" + DRAWN_KEY + r"\s*,"  # {QStringLiteral("title"), X} in a map
     r"|\.insert\(\s*" + DRAWN_KEY + r"\s*,)"  # map.insert("title", X)
 )
 CPP_FIXED = re.compile(r'^(?:(?:QStringLiteral|QLatin1String|tr)\(\s*"(?:[^"\\]|\\.)*"\s*\)|"(?:[^"\\]|\\.)*"(?:_qs|_s)?)$')
+
+
+# A text of the table (src/core/localization): `stringsOf().saveCaps()`, or a getter of an AppStrings
+# the file names (`const AppStrings texts = stringsOf();` ... `texts.saveCaps()`), with no value in it.
+CPP_TABLE = re.compile(r"\bAppStrings\s+(\w+)\s*[=({]")
+
+
+def table_text(value, tables):
+    m = re.fullmatch(r"(?:stringsOf\(\)|(\w+))\s*\.\s*\w+\(\)", value)
+    return bool(m) and (m.group(1) is None or m.group(1) in tables)
 
 
 def cpp_value(text, start):
@@ -422,13 +462,14 @@ def cpp_problems(root):
         if not CPP_OPENS_DIALOG.search(text):
             continue
         rel = path.relative_to(root)
+        tables = set(CPP_TABLE.findall(text))
         for m in CPP_HANDED.finditer(text):
             key = next(g for g in m.groups() if g)
             value = cpp_value(text, m.end())
             line = text.count("\n", 0, m.start()) + 1
             if ALLOW.search(text.split("\n")[line - 1]):
                 continue
-            if not (CPP_FIXED.match(value) or value.startswith("plainDialogText(")):
+            if not (CPP_FIXED.match(value) or value.startswith("plainDialogText(") or table_text(value, tables)):
                 found.append(f"{rel}:{line}: the dialog's {key} is handed {value} without plainDialogText()")
     return found
 

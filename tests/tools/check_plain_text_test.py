@@ -100,6 +100,14 @@ class QtDialogs(unittest.TestCase):
             ("a title made plain", '{QStringLiteral("title"), plainDialogText(request.title)}', True),
             ("a literal title", 'dialog->setProperty("title", QStringLiteral("Choose a file"));', True),
             ("another property", '{QStringLiteral("currentFolder"), folder}', True),
+            # The file dialog's buttons draw their labels as Qt's buttons do, format guessed.
+            ("a button label from a record", '{QStringLiteral("acceptLabel"), row.name}', False),
+            ("a button label set on the dialog", 'dialog->setProperty("rejectLabel", answer);', False),
+            ("a button label of the text table", 'const AppStrings texts = stringsOf();\n'
+             '{QStringLiteral("acceptLabel"), texts.saveCaps()}', True),
+            ("a text of the table read at once", '{QStringLiteral("rejectLabel"), stringsOf().cancelCaps()}', True),
+            ("a table's text with a value in it", 'const AppStrings texts = stringsOf();\n'
+             '{QStringLiteral("title"), texts.saveTitle().arg(name)}', False),
         ]
         for what, code, passes in cases:
             with self.subTest(what):
@@ -113,6 +121,21 @@ class QtDialogs(unittest.TestCase):
         self.assertNotEqual(problems("Item {\n    FileDialog { title: porter.name }\n}"), [])
         self.assertNotEqual(problems("Item {\n    MessageDialog { informativeText: error }\n}"), [])
         self.assertEqual(problems("Item {\n    FileDialog { title: AppText.choosePhoto }\n}"), [])
+        self.assertNotEqual(problems("Item {\n    FileDialog { acceptLabel: row.name }\n}"), [])
+
+    def test_a_text_set_from_script_on_a_qt_dialog_or_control_is_checked(self):
+        cases = [
+            ("a file dialog's title", "FileDialog {\n    id: picker\n}\nfunction ask(name) {\n    picker.title = name\n}", False),
+            ("a fixed title", "FileDialog {\n    id: picker\n}\nfunction ask() {\n    picker.title = AppText.choosePhoto\n}", True),
+            ("a Qt button's text", "Button {\n    id: go\n}\nfunction name(row) {\n    go.text = row.name\n}", False),
+            ("a text drawn plain", "Text {\n    id: shown\n    textFormat: Text.PlainText\n}\nfunction name(row) {\n    shown.text = row.name\n}", True),
+            ("a dialog drawing its title itself", "Dialog {\n    id: ask\n    header: Label {\n        text: ask.title\n"
+             "        textFormat: Text.PlainText\n    }\n}\nfunction name(row) {\n    ask.title = row.name\n}", True),
+        ]
+        for what, body, passes in cases:
+            with self.subTest(what):
+                found = problems("Item {\n" + body + "\n}")
+                self.assertEqual(found == [], passes, found)
 
 
 if __name__ == "__main__":

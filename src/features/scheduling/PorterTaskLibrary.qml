@@ -40,6 +40,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 objectName: "porterLibraryCount"
+                visible: root.section.libraryRead
                 text: root.section.libraryCount
                 color: AppPalette.brandBlue
                 font.pixelSize: 14
@@ -103,7 +104,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            visible: root.section.library.count === 0
+            visible: root.section.library.count === 0 && root.section.libraryRead
             horizontalAlignment: Text.AlignHCenter
             text: root.section.libraryEmptyText
             color: AppPalette.slate

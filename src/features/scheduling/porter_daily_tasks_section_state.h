@@ -56,6 +56,9 @@ class PorterDailyTasksSectionState : public PageState {
     // when the drag ends.
     Q_PROPERTY(bool listsHeld READ listsHeld WRITE setListsHeld NOTIFY listsHeldChanged)
     Q_PROPERTY(int libraryCount READ libraryCount NOTIFY changed)
+    // A read brought the task library (it is the organization's, kept across porters): before
+    // that the planner knows nothing of it, not that it is empty.
+    Q_PROPERTY(bool libraryRead READ libraryRead NOTIFY changed)
     Q_PROPERTY(QString libraryEmptyText READ libraryEmptyText NOTIFY changed)
 
 public:
@@ -93,6 +96,7 @@ public:
     const QList<Row>& placements() const { return m_week.placements(); }
     const QStringList& porterNames() const { return m_week.names(); }
     int loadsApplied() const { return m_loadsApplied; }
+    bool libraryRead() const { return m_loadsApplied > 0; }
 
     // Columns per row and a column's width for the board's inner width.
     Q_INVOKABLE static int columnsFor(qreal innerWidth);

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -438,6 +440,36 @@ TEST_F(ProductScanTest, ClosingThePageStopsTheScan)
         EXPECT_EQ(cameras->liveSessions(), 0);
         EXPECT_TRUE(failures.isEmpty());
     }
+}
+
+// The page closed while the photo taken is copied beside the item: the scan stops there, opens
+// nothing for the closed page and removes the copy once it is written. A scan that went on into
+// the closed page is reported by an address-sanitizer build only.
+TEST_F(ProductScanTest, ClosingThePageWhileThePhotoIsCopiedRemovesTheCopy)
+{
+    // The copy runs on the shared workers: one worker, held, keeps it waiting.
+    QThreadPool* workers = QThreadPool::globalInstance();
+    const int threads = workers->maxThreadCount();
+    workers->setMaxThreadCount(1);
+    QSemaphore hold;
+    workers->start([&hold] { hold.acquire(); });
+    const QDir photos(InventoryService::photoRoot());
+    page->scanProduct();
+    // The item's folder is made before the copy waits for a worker.
+    const bool copying =
+        waitUntil([&] { return !photos.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); });
+    page.reset();
+    hold.release();
+    workers->waitForDone();
+    workers->setMaxThreadCount(threads);
+    ASSERT_TRUE(copying);
+    const QStringList folders = photos.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    // The copy's result reaches the scan on a later turn.
+    EXPECT_TRUE(waitUntil([&] { return QDir(photos.filePath(folders[0])).isEmpty(); }));
+    EXPECT_TRUE(dialogsShown.isEmpty());
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 // The page closed while a confirmed item's picture downloads and the item is saved: the item is

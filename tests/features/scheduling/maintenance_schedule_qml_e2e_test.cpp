@@ -576,7 +576,8 @@ TEST_F(ScheduleScreensE2eTest, AFailedSwitchShowsTheErrorAndNothingOfTheWeekOrPo
                             ->property("sectionState")
                             .value<PorterDailyTasksSectionState*>();
         ASSERT_NE(planner, nullptr);
-        ASSERT_TRUE(qml->waitFor([&] { return !planner->loading(); }));
+        // The first porter's week read, library included, before the switches.
+        ASSERT_TRUE(qml->waitFor([&] { return planner->loadsApplied() > 0 && !planner->loading(); }));
         ASSERT_TRUE(qml->click("nextWeekButton"));
         ASSERT_TRUE(qml->waitFor([&] { return !state->loading(); }));
         ASSERT_TRUE(qml->click("porterChip-5"));
@@ -603,4 +604,36 @@ TEST_F(ScheduleScreensE2eTest, AFailedSwitchShowsTheErrorAndNothingOfTheWeekOrPo
         qml.reset();
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
+// A planner whose read failed before any succeeded knows nothing of the task library: it neither
+// counts it nor says it is empty, in either language, until a read brings it.
+TEST_F(ScheduleScreensE2eTest, APlannerThatReadNothingClaimsNoEmptyLibrary)
+{
+    const PorterTaskRows porters{ws, org};
+    porters.libraryTask("Mop lobby", "Use the yellow bucket.");
+    const QString down =
+        faults.failRequests("GET", "/rest/v1/" + PorterTaskRows::Tables::TemplatesTable, org);
+    signIn(workspace.manager);
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        runTask(AppContext::current().locale().setLanguage(QString::fromLatin1(language)));
+        open(QSize(1920, 1080));
+        auto* planner = qml->findObject("porterDailyTasksSection")
+                            ->property("sectionState")
+                            .value<PorterDailyTasksSectionState*>();
+        ASSERT_NE(planner, nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return !planner->error().isEmpty() && !planner->loading(); }));
+        qml->settle();
+        EXPECT_FALSE(shown("porterLibraryEmpty"));
+        EXPECT_FALSE(shown("porterLibraryCount"));
+        EXPECT_FALSE(qml->find("porterSavePdf")->isEnabled());
+        QQuickItem* scroller = qml->find("scheduleScroller");
+        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+        qml->settle();
+        shoot(QStringLiteral("porter_nothing_read_%1_1920x1080.png").arg(QString::fromLatin1(language)));
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+    EXPECT_GT(faults.taken(down), 0);
 }
