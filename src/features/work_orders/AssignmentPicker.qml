@@ -42,6 +42,7 @@ AppDialog {
         spacing: 14
         Text {
             objectName: "assignPickerTitle"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppText.assignPickerTitle
             color: AppPalette.ink
@@ -80,6 +81,7 @@ AppDialog {
 
         Text {
             objectName: "pickerEmpty"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: !picker.busy && picker.error === "" && picker.members.length === 0
             text: AppText.assignPickerEmpty
