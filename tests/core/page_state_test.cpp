@@ -327,7 +327,8 @@ TEST(PageState, AFailureShowsInTheLanguageInUseAndIsLoggedInEnglish)
     EXPECT_EQ(seen.errors, (QStringList{receipt, u"Estado no válido: Firme primero en el panel Topaz."_qs}));
     EXPECT_EQ(seen.notices, QStringList{u"No se pudo guardar: No se encontró el registro del residente."_qs});
     ASSERT_EQ(logged.size(), 2);
-    EXPECT_TRUE(logged[0].endsWith(u"Bad state: "_qs + ParcelHandoverService::NotConnectedMessage))
+    EXPECT_TRUE(
+        logged[0].endsWith(u"Bad state: Connect to your company cloud account to save a signed receipt."_qs))
         << logged[0].toStdString();
     EXPECT_TRUE(logged[1].endsWith(u"Exception: Resident record was not found."_qs))
         << logged[1].toStdString();
@@ -357,7 +358,7 @@ TEST(PageState, ALanguageChosenLaterReadsTheErrorAgainInThatLanguage)
     page.showError(stringsOf().failSomethingWrong());
     EXPECT_EQ(page.error(), u"Algo salió mal."_qs);
     runTask(language.setLanguage(u"en"_qs));
-    EXPECT_EQ(page.error(), PageState::UnknownFailure);
+    EXPECT_EQ(page.error(), u"Something went wrong."_qs);
     EXPECT_FALSE(page.hasUnsavedInput());
 }
 

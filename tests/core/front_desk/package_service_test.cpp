@@ -28,11 +28,13 @@ TEST_F(PackageLocalTest, WithoutACloudTheListIsLocalNewestFirst)
     PackageRecord none = parcel("PKG-3", at(9));
     none.notificationPreference = QStringLiteral("None");
     none.notificationStatus = QStringLiteral("Not Sent");
+    const QString savedLocally = QStringLiteral(
+        "Parcel saved locally. Connect the cloud notification service to send email or text messages.");
     const PackageNotificationResult result = runTask(store.notifyResident(none));
-    EXPECT_EQ(result, (PackageNotificationResult{"Pending", PackageService::SavedLocallyMessage, {}}));
+    EXPECT_EQ(result, (PackageNotificationResult{"Pending", savedLocally, {}}));
     const PackageRecord stored = runTask(store.all()).at(1);
     EXPECT_EQ(stored.notificationStatus, QStringLiteral("Pending"));
-    EXPECT_EQ(stored.notificationError, PackageService::SavedLocallyMessage);
+    EXPECT_EQ(stored.notificationError, savedLocally);
     for (const QString& key : prefs().keys())
         EXPECT_FALSE(key.startsWith(PackagesKey + QLatin1Char('.'))) << key.toStdString();
 }

@@ -281,7 +281,7 @@ TEST_F(PorterStoreE2eTest, WithoutAnOrganizationTheSentenceSaysSo)
     EXPECT_EQ(porterFailure(store().removeTaskPlacement(none, "1")), noWorkspace);
     // Signed out there is no active organization either: the writes that need a user say so
     // first, the others name the missing workspace.
-    EXPECT_EQ(porterFailure(store().createTemplate(none, "Mop", "")), "Exception: " + Porters::SignInToSave);
+    EXPECT_EQ(porterFailure(store().createTemplate(none, "Mop", "")), "Exception: Sign in to save a task.");
     EXPECT_EQ(porterFailure(store().placeTask(none, 1, "1", 360, 1)),
               "Exception: Sign in to schedule a task.");
     EXPECT_EQ(porterFailure(store().moveTask(none, "1", 1, 360, 1)), noWorkspace);

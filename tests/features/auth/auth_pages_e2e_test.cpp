@@ -90,7 +90,9 @@ TEST_F(AuthPagesE2ETest, ServerSecretKeyIsRefusedBeforeAnyRequest)
     setup.setUrlText(ws.origin().toString());
     setup.setKeyText(ws.serviceKey());
     runTask(setup.runTestConnection());
-    EXPECT_EQ(setup.error(), CloudSetupPageState::SecretKeyMessage);
+    EXPECT_EQ(setup.error(),
+              QStringLiteral("That is a Supabase secret/service-role key. Use the publishable key "
+                             "from the API Keys page."));
     runTask(setup.runConnect());
     EXPECT_EQ(setup.error(),
               QStringLiteral(
@@ -154,7 +156,10 @@ TEST_F(AuthPagesE2ETest, UnreachableServerIsWordedForTheUser)
     ASSERT_TRUE(SaasRuntime::cloudReady()) << setup.error().toStdString();
     const TestWorkspace w = ws.createWorkspace();
     server->stop();
-    EXPECT_EQ(signInError(w.manager.email, w.manager.password), SignInPageState::UnreachableMessage);
+    EXPECT_EQ(
+        signInError(w.manager.email, w.manager.password),
+        QStringLiteral(
+            "Could not reach the Korvalinde cloud workspace. Check the internet connection and try again."));
 }
 
 TEST_F(AuthPagesE2ETest, FailedInvitationKeepsThePageWithItsMessageAndTheShellClosed)
@@ -313,7 +318,12 @@ TEST_F(AuthPagesE2ETest, ATakenLinkPortIsSaidOnceInTheLogAndOnceOnScreen)
     SignalRecorder notice(&first, &SignInPageState::notice);
     first.opened();
     ASSERT_EQ(notice.size(), 1);
-    EXPECT_EQ(notice.at(0).at(0).toString(), SignInPageState::CallbackPortTakenMessage.arg(port));
+    EXPECT_EQ(
+        notice.at(0).at(0).toString(),
+        QStringLiteral("Port ") + port +
+            QStringLiteral(" on this computer is in use by another program or another copy of Korvalinde: "
+                           "links in account e-mails (confirmation, password reset) will not reach this "
+                           "window. Close the other one and restart Korvalinde to use them."));
     EXPECT_TRUE(notice.at(0).at(0).toString().startsWith(QStringLiteral("Port ") + port +
                                                          QStringLiteral(" on this computer is in use")));
     EXPECT_EQ(notice.at(0).at(1).toInt(), SignInPageState::CallbackPortTakenNoticeMs);

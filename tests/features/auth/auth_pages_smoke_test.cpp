@@ -320,7 +320,9 @@ TEST_F(AuthPagesSmokeTest, SignInPageShowsTheLocalRegistrationNotice)
     ASSERT_TRUE(qml.click("createAccountSubmit"));
     ASSERT_TRUE(qml.waitFor([&] { return qml.find("registrationPage") == nullptr; }));
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
-    EXPECT_EQ(textOf(qml, "noticeText"), RegistrationPageState::LocalModeNotice);
+    EXPECT_EQ(
+        textOf(qml, "noticeText"),
+        QStringLiteral("Details complete, but no account was created: company accounts need cloud mode."));
     EXPECT_TRUE(shown(qml, "emailField"));
     shoot(qml, QStringLiteral("registration_notice_local_%1.png").arg(sizeName(AuthWide)));
 }
@@ -341,8 +343,12 @@ TEST_F(AuthPagesSmokeTest, SignInPageSaysWhenEmailLinksCannotComeBack)
     QmlHarness qml(AuthWide);
     ASSERT_NE(qml.load(QStringLiteral("SignInPage"), filling(AuthWide)), nullptr);
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
-    EXPECT_EQ(textOf(qml, "noticeText"),
-              SignInPageState::CallbackPortTakenMessage.arg(QString::number(other.serverPort())));
+    EXPECT_EQ(
+        textOf(qml, "noticeText"),
+        QStringLiteral("Port ") + QString::number(other.serverPort()) +
+            QStringLiteral(" on this computer is in use by another program or another copy of Korvalinde: "
+                           "links in account e-mails (confirmation, password reset) will not reach this "
+                           "window. Close the other one and restart Korvalinde to use them."));
     shoot(qml, QStringLiteral("sign_in_link_port_taken.png"));
 }
 
@@ -388,7 +394,9 @@ TEST_F(AuthPagesSmokeTest, RegistrationPageChecksThePasswordsAndClosesInLocalMod
         ASSERT_TRUE(qml.click("createAccountSubmit"));
         ASSERT_TRUE(qml.waitFor([&] { return finished.size() == 1; }));
         ASSERT_EQ(notice.size(), 1);
-        EXPECT_EQ(notice.at(0).at(0).toString(), RegistrationPageState::LocalModeNotice);
+        EXPECT_EQ(notice.at(0).at(0).toString(),
+                  QStringLiteral(
+                      "Details complete, but no account was created: company accounts need cloud mode."));
         EXPECT_FALSE(shown(qml, "registrationError"));
     }
 }

@@ -16,6 +16,12 @@ using Field = CloudSetupPageState::Field;
 
 const QString AuthSettings = QStringLiteral("/auth/v1/settings");
 const QString Key = QStringLiteral("sb_publishable_page_key");
+// The page's sentences, as the user reads them.
+const QString Unreachable = QStringLiteral(
+    "The Supabase project could not be reached. Check the URL, publishable key, and internet connection.");
+const QString Untrusted = QStringLiteral(
+    "The server's certificate is not trusted by this computer, so no connection was made. For the "
+    "development workspace, trust its certificate as the README explains under \"Trying cloud mode\".");
 
 struct CloudSetupPageStateTest : SaasFixture {
     LocalHttpsServer server;
@@ -110,7 +116,9 @@ TEST_F(CloudSetupPageStateTest, SecretKeyIsRefusedWithItsSentenceAndNoRequest)
         SignalRecorder busy(&page, &CloudSetupPageState::busyChanged);
         runTask(page.runTestConnection());
         EXPECT_EQ(page.testResult(), TestResult::Failed);
-        EXPECT_EQ(page.error(), CloudSetupPageState::SecretKeyMessage);
+        EXPECT_EQ(page.error(),
+                  QStringLiteral("That is a Supabase secret/service-role key. Use the publishable key "
+                                 "from the API Keys page."));
         EXPECT_TRUE(busy.isEmpty());
     }
     EXPECT_TRUE(server.requests().isEmpty());
@@ -121,7 +129,7 @@ TEST_F(CloudSetupPageStateTest, EmptyKeyCannotBeReachedAndSendsNoRequest)
     fill(server.origin(), QStringLiteral("   "));
     runTask(page.runTestConnection());
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
+    EXPECT_EQ(page.error(), Unreachable);
     EXPECT_FALSE(page.busy());
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -146,7 +154,7 @@ TEST_F(CloudSetupPageStateTest, RefusedKeyCannotBeReached)
     fill(server.origin(), Key);
     runTask(page.runTestConnection());
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
+    EXPECT_EQ(page.error(), Unreachable);
 }
 
 // A server whose certificate this computer does not trust is named as such, not as an address or
@@ -158,9 +166,9 @@ TEST_F(CloudSetupPageStateTest, AnUntrustedCertificateIsNamedWhereTheReadmeHelps
     fill(untrusted.origin(), Key);
     runTask(page.runTestConnection());
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.error(), SaasRuntime::UntrustedCertificateMessage);
+    EXPECT_EQ(page.error(), Untrusted);
     runTask(page.runConnect());
-    EXPECT_EQ(page.error(), SaasRuntime::UntrustedCertificateMessage);
+    EXPECT_EQ(page.error(), Untrusted);
     EXPECT_FALSE(SaasRuntime::cloudReady());
 }
 
@@ -184,7 +192,7 @@ TEST_F(CloudSetupPageStateTest, WhileBusyEveryActionDoesNothing)
     // The test gives up after its deadline and the page is usable again.
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return !page.busy(); }));
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
+    EXPECT_EQ(page.error(), Unreachable);
 }
 
 TEST_F(CloudSetupPageStateTest, ClosingThePageDuringTheTestIsHarmless)
@@ -204,7 +212,7 @@ TEST_F(CloudSetupPageStateTest, ClosingThePageDuringTheTestIsHarmless)
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return !page.busy(); }));
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(page.testResult(), TestResult::Failed);
-    EXPECT_EQ(page.error(), CloudSetupPageState::UnreachableMessage);
+    EXPECT_EQ(page.error(), Unreachable);
 }
 
 // --- connect and local mode ------------------------------------------------------------------
@@ -249,7 +257,8 @@ TEST_F(CloudSetupPageStateTest, LocalModeIsStoredAndLeavesThePage)
 
 TEST_F(CloudSetupPageStateTest, FailuresAreWordedForTheUser)
 {
-    const QString general = CloudSetupPageState::GeneralFailureMessage;
+    const QString general = QStringLiteral(
+        "Cloud setup could not be completed. Check your Supabase project details and try again.");
     const QString secret =
         QStringLiteral("Use a Supabase publishable key or legacy anon key. Secret and service-role "
                        "keys bypass row-level security and must not be used in Korvalinde.");

@@ -51,7 +51,7 @@ TEST_F(RegistrationPageStateTest, MismatchIsCheckedBeforeAnythingElse)
         setPasswords(c.password, c.confirm);
         SignalRecorder busy(&page, &RegistrationPageState::busyChanged);
         runTask(page.runRegister());
-        EXPECT_EQ(page.error(), RegistrationPageState::MismatchMessage);
+        EXPECT_EQ(page.error(), "Passwords do not match.");
         EXPECT_TRUE(busy.isEmpty());
     }
     EXPECT_TRUE(waits.empty());
@@ -89,7 +89,8 @@ TEST_F(RegistrationPageStateTest, LocalModeChecksTheFormSaysNothingWasCreatedAnd
     runTask(page.runRegister());
     EXPECT_TRUE(page.error().isEmpty());
     ASSERT_EQ(notice.size(), 1);
-    EXPECT_EQ(notice.at(0).at(0).toString(), RegistrationPageState::LocalModeNotice);
+    EXPECT_EQ(notice.at(0).at(0).toString(),
+              "Details complete, but no account was created: company accounts need cloud mode.");
     EXPECT_TRUE(notice.at(0).at(0).toString().contains(QLatin1String("no account was created")));
     EXPECT_EQ(notice.at(0).at(1).toInt(), 4000);
     EXPECT_EQ(finished.size(), 1);

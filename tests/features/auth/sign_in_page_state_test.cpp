@@ -49,7 +49,8 @@ TEST_F(SignInPageStateTest, LocalModeRefusesAnotherEmailAtOnceWithoutLookingFurt
     page.setPassword(AdminPassword);
     SignalRecorder signedIn(&page, &SignInPageState::signedIn);
     runTask(page.runLogin());
-    EXPECT_EQ(page.error(), SignInPageState::LocalModeMessage);
+    EXPECT_EQ(page.error(),
+              "This device is in local mode. Open Cloud Workspace Setup to connect to your company account.");
     EXPECT_FALSE(page.busy());
     EXPECT_TRUE(waits.empty());
     EXPECT_TRUE(signedIn.isEmpty());
@@ -61,7 +62,7 @@ TEST_F(SignInPageStateTest, AdministratorWithAWrongPasswordIsRefusedAfterThePaus
     page.setEmail(AdminEmail);
     page.setPassword(AdminPassword.toLower());
     runTask(page.runLogin());
-    EXPECT_EQ(page.error(), SignInPageState::InvalidMessage);
+    EXPECT_EQ(page.error(), "Invalid email or password.");
     EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{250ms});
     EXPECT_FALSE(page.busy());
     EXPECT_EQ(page.email(), AdminEmail);

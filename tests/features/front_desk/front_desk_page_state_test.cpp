@@ -173,7 +173,10 @@ TEST_F(FrontDeskPageStateTest, AReceiveInLocalModeSavesNotifiesAndReloads)
     ASSERT_EQ(state->allParcels().size(), 1);
     EXPECT_EQ(state->allParcels().first().notificationStatus, QStringLiteral("Pending"));
     EXPECT_EQ(state->notificationIssues(), 1);
-    EXPECT_EQ(notices, QStringList{"Parcel logged. " + PackageService::SavedLocallyMessage});
+    EXPECT_EQ(
+        notices,
+        QStringList{"Parcel logged. Parcel saved locally. Connect the cloud notification service to send "
+                    "email or text messages."});
 }
 
 // A receive shows what a reload would, under any filter and search: on top of the list shown, or,

@@ -363,7 +363,10 @@ TEST_F(FrontDeskQmlSmokeTest, TheReceiveDialogTakesAKeyboardWedgeScan)
     EXPECT_EQ(state()->allParcels().first().barcode, QStringLiteral("TBA123456789000"));
     EXPECT_EQ(state()->allParcels().first().residentName, QStringLiteral("Bo Chen"));
     ASSERT_TRUE(qml->waitFor([&] { return text("frontDeskNoticeText").startsWith("Parcel logged. "); }));
-    EXPECT_EQ(text("frontDeskNoticeText"), "Parcel logged. " + PackageService::SavedLocallyMessage);
+    EXPECT_EQ(
+        text("frontDeskNoticeText"),
+        QStringLiteral("Parcel logged. Parcel saved locally. Connect the cloud notification service to send "
+                       "email or text messages."));
 }
 
 // The receive dialog's camera scan without a camera says so in the dialog, above its shade, not

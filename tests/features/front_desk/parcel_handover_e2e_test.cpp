@@ -341,7 +341,8 @@ TEST_F(ParcelHandoverE2eTest, ReviewChecksNameAcknowledgementAndStrokes)
         int points;
         QString error;
     };
-    const QString nameAndAck = "Bad state: " + ParcelHandoverDialogState::NameAndAckMessage;
+    const QString nameAndAck =
+        QStringLiteral("Bad state: Enter the recipient’s full name and acknowledge receipt.");
     for (const Case& c : {Case{" A ", true, 3, nameAndAck}, Case{"Ana Ruiz", false, 3, nameAndAck},
                           Case{"Ana Ruiz", true, 1, "Bad state: Please draw your signature first."},
                           Case{"Ana Ruiz", true, 2, "Bad state: Please draw your signature first."}}) {
@@ -406,7 +407,9 @@ TEST_F(ParcelHandoverE2eTest, ADifferentSessionAfterSubmitIsShownThenFinalized)
     signOnTablet(dialog->signingUrl(), "Robin Tablet", tablet);
 
     runTask(dialog->confirmHandover());
-    EXPECT_EQ(dialog->error(), "Bad state: " + ParcelHandoverDialogState::UpdatedFromTabletMessage);
+    EXPECT_EQ(dialog->error(),
+              QStringLiteral("Bad state: The signature was updated from the tablet. Review it, then confirm "
+                             "handover again."));
     EXPECT_EQ(dialog->signaturePng(), tablet);
     EXPECT_EQ(dialog->recipientName(), QStringLiteral("Robin Tablet"));
     EXPECT_EQ(dialog->stage(), QStringLiteral("signedOnSession"));

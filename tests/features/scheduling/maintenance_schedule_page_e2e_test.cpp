@@ -131,7 +131,8 @@ TEST_F(SchedulePageE2eTest, DeletingAContinuationCardDeletesTheTuesdayEntry)
 
     // An entry gone meanwhile is refused, told on the page, and the page stays usable.
     runTask(page.deleteEntry(tuesday));
-    EXPECT_EQ(page.error(), "Exception: " + MaintenanceScheduleService::ChangeRefused);
+    EXPECT_EQ(page.error(),
+              "Exception: The change was refused: no such row could be changed in this company workspace.");
     EXPECT_FALSE(page.busy());
 }
 
