@@ -7,6 +7,7 @@
 #include "platform/prefs/preferences_store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "support/coro.h"
+#include "support/counting_network.h"
 #include "support/event_wait.h"
 #include "support/fake_camera.h"
 #include "support/local_https_server.h"
@@ -327,6 +328,8 @@ TEST_F(ProductScanTest, BarcodeScannedShowsTheProductPictureElseThePhoto)
                             {QStringLiteral("data:image/png;base64,") +
                                  QString::fromLatin1(pngBytes(QImage(4, 4, QImage::Format_RGB32)).toBase64()),
                              std::nullopt, ""}};
+    // What left for the previews: a file or data address is never read, not even to be refused.
+    CountingNetwork* network = CountingNetwork::install();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picturePath.left(60).toStdString());
         BarcodeProductResult result{.name = "X", .source = "Open Products Facts"};
@@ -349,6 +352,8 @@ TEST_F(ProductScanTest, BarcodeScannedShowsTheProductPictureElseThePhoto)
         EXPECT_EQ(form.brandLine(), QString());
     }
     EXPECT_EQ(pictureRequests(), 1);
+    EXPECT_EQ(network->requests.join(QStringLiteral(", ")).toStdString(),
+              "GET /front.png, GET /broken.png, GET /broken.png");
 }
 
 // A workbook that cannot be written leaves the previous one and the message names the quantity.
