@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when a braced temporary sits inside a co_await expression.
+"""Fails when a braced temporary sits inside a co_await expression, or a coroutine co_returns a member.
 
 g++ 12 destroys a temporary made by aggregate initialization inside a co_await expression twice
 (`co_await run(PageWork{.failure = text})` frees the text twice). Such a value is named in a
@@ -9,6 +9,10 @@ built with parentheses, which g++ 12 mishandles the same way, is not caught here
 
 The expression checked runs from the co_await to the end of its statement or of the bracket it
 stands in (`if (co_await ...)`).
+
+QCoro's task takes a co_returned lvalue by forwarding reference and moves from it, so
+`co_return m_cache;` empties the member. A member (or what it points to) is returned as a copy
+made in the statement: `co_return QString(m_path);`.
 """
 import pathlib
 import re
@@ -18,6 +22,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 FOLDERS = ("src", "tests", "bench", "fuzz", "tools")
 CO_AWAIT = re.compile(r"\bco_await\b")
 CLOSING = {")": "(", "]": "[", "}": "{"}
+# A member named alone, through this, dereferenced, or a field of it: an lvalue QCoro moves from.
+RETURNED_MEMBER = re.compile(r"\bco_return\s+\*?\s*(?:this\s*->\s*)?m_\w+(?:\s*(?:\.|->)\s*\w+)*\s*;")
 
 
 def blank(text):
@@ -138,21 +144,25 @@ def problems(root):
             if path.suffix not in (".cpp", ".h") or not path.is_file():
                 continue
             text = path.read_text(encoding="utf-8")
-            if "co_await" not in text:
+            if "co_await" not in text and "co_return" not in text:
                 continue
             code = blank(text)
             for match in CO_AWAIT.finditer(code):
                 for brace in braced_temporaries(code, match.end()):
                     line = code.count("\n", 0, brace) + 1
                     found.append(f"{path.relative_to(root)}:{line}")
+            for match in RETURNED_MEMBER.finditer(code):
+                line = code.count("\n", 0, match.start()) + 1
+                found.append(f"{path.relative_to(root)}:{line}")
     return sorted(set(found), key=lambda where: (where.rsplit(":", 1)[0], int(where.rsplit(":", 1)[1])))
 
 
 def main():
     found = problems(ROOT)
     if found:
-        print("A braced temporary inside a co_await expression is destroyed twice by g++ 12;")
-        print("name the value in a variable before the co_await:")
+        print("A braced temporary inside a co_await expression is destroyed twice by g++ 12: name the")
+        print("value in a variable before the co_await. A co_returned member is moved from by QCoro:")
+        print("return a copy made in the statement (co_return QString(m_path);):")
         print("\n".join("  " + where for where in found))
         return 1
     return 0

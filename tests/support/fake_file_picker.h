@@ -29,13 +29,13 @@ public:
     QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest request) override
     {
         m_requests.append(std::move(request));
-        co_return m_answer;
+        co_return std::optional<QString>(m_answer);
     }
     QCoro::Task<std::optional<QStringList>> pickOpenFiles(OpenFileRequest request) override
     {
         m_requests.append(std::move(request));
         ++m_multiple;
-        co_return m_answers;
+        co_return std::optional<QStringList>(m_answers);
     }
 
     QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest request) override

@@ -57,5 +57,30 @@ class BracedTemporaries(unittest.TestCase):
         self.assertEqual(problems("co_await ready();\n\nco_await work(load,\n    PageWork{});"), ["src/page.cpp:6"])
 
 
+class ReturnedMembers(unittest.TestCase):
+    CASES = [
+        # (what, the function's body, passes)
+        ("a member", "co_return m_answer;", False),
+        ("a member through this", "co_return this->m_answer;", False),
+        ("a dereferenced member", "co_return *m_address;", False),
+        ("a member's field", "co_return m_session->accessToken;", False),
+        ("a copy of a member", "co_return QString(m_path);", True),
+        ("a member's value by call", "co_return m_memory.value(key);", True),
+        ("a choice between a member and a value", "co_return m_session ? m_session->token : QString();", True),
+        ("a local", "co_return answer;", True),
+        ("a local's field", "co_return listed.records;", True),
+        ("a member in a comment", "co_return answer; // not co_return m_answer;", True),
+    ]
+
+    def test_a_coroutine_returning_a_member_is_refused(self):
+        for what, body, passes in self.CASES:
+            with self.subTest(what):
+                found = problems(body)
+                self.assertEqual(found == [], passes, found)
+
+    def test_a_file_without_co_await_is_read_too(self):
+        self.assertEqual(problems("co_return m_answer;"), ["src/page.cpp:3"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -4,11 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-#include <atomic>
 #include <cerrno>
 
 #ifndef Q_OS_WIN
@@ -21,18 +19,7 @@ Q_LOGGING_CATEGORY(lcDurableFile, "korvalinde.files.durable")
 
 namespace {
 
-QMutex observerMutex;
-DurableFile::FlushObserver observer;
-std::atomic<bool> observed{false};
-
-void notify(DurableFile::Flushed what, const QString& path)
-{
-    if (!observed.load(std::memory_order_acquire))
-        return;
-    const QMutexLocker lock(&observerMutex);
-    if (observer)
-        observer(what, path);
-}
+FlushWatch<DurableFile::Flushed> flushes;
 
 QString absoluteClean(const QString& path)
 {
@@ -52,7 +39,7 @@ bool writeWhole(const QString& path, const Fill& fill, bool replace)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !fill(file) || !file.commit())
         return false;
-    notify(DurableFile::Flushed::Data, path);
+    flushes.notify(DurableFile::Flushed::Data, path);
     return true;
 }
 
@@ -123,7 +110,7 @@ bool writeWhole(const QString& path, const Fill& fill, bool replace)
     }
     ok = ::close(fd) == 0 && ok;
     if (ok)
-        notify(DurableFile::Flushed::Data, path);
+        flushes.notify(DurableFile::Flushed::Data, path);
     const QByteArray partName = QFile::encodeName(part);
     const QByteArray target = QFile::encodeName(path);
     if (ok && !replace) {
@@ -220,14 +207,12 @@ bool DurableFile::flushFolder(const QString& folder)
         qCWarning(lcDurableFile).noquote() << "The folder could not be flushed to the disk:" << folder;
         return false;
     }
-    notify(Flushed::Folder, absoluteClean(folder));
+    flushes.notify(Flushed::Folder, absoluteClean(folder));
     return true;
 #endif
 }
 
 void DurableFile::setFlushObserver(FlushObserver next)
 {
-    const QMutexLocker lock(&observerMutex);
-    observer = std::move(next);
-    observed.store(static_cast<bool>(observer), std::memory_order_release);
+    flushes.set(std::move(next));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/flush_watch.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
     // What a write flushed, in its order: each new folder and the folder above the outermost one,
     // then the file's data, then the folder holding its name.
     enum class Flushed { Data, Folder };
-    using FlushObserver = std::function<void(Flushed what, const QString& path)>;
+    using FlushObserver = FlushWatch<Flushed>::Observer;
 
     // Makes the folder and every missing folder above it, each flushed with the one holding its
     // name. False, with a warning, when a folder could not be made or flushed.

@@ -5,13 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <atomic>
 
 #include <sqlite3.h>
 
@@ -26,23 +23,12 @@ Q_LOGGING_CATEGORY(lcRecordFile, "korvalinde.files.records")
 
 namespace {
 
-QMutex observerMutex;
-RecordFile::FlushObserver observer;
-std::atomic<bool> observed{false};
+FlushWatch<RecordFile::Flushed> flushes;
 
 int noteLogLength(void* frames, sqlite3*, const char*, int length)
 {
     *static_cast<int*>(frames) = length;
     return SQLITE_OK;
-}
-
-void notify(RecordFile::Flushed what, const QString& path)
-{
-    if (!observed.load(std::memory_order_acquire))
-        return;
-    const QMutexLocker lock(&observerMutex);
-    if (observer)
-        observer(what, path);
 }
 
 } // namespace
@@ -73,7 +59,7 @@ bool RecordFile::flushLog()
     QFile file(log);
     bool ok = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && ::_commit(file.handle()) == 0;
     if (ok)
-        notify(Flushed::Log, log);
+        flushes.notify(Flushed::Log, log);
 #else
     const int fd = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -87,12 +73,12 @@ bool RecordFile::flushLog()
 #endif
     ::close(fd);
     if (ok)
-        notify(Flushed::Log, log);
+        flushes.notify(Flushed::Log, log);
     if (ok && !m_folderFlushed) {
         const QString folder = QFileInfo(m_path).absolutePath();
         ok = DurableFile::flushFolder(folder);
         if (ok)
-            notify(Flushed::Folder, folder);
+            flushes.notify(Flushed::Folder, folder);
     }
 #endif
     if (!ok) {
@@ -134,13 +120,11 @@ bool RecordFile::checkpoint(QSqlDatabase& db)
     }
     // The next commit starts the log over and notes its length again.
     *m_logFrames = 0;
-    notify(Flushed::Checkpoint, m_path);
+    flushes.notify(Flushed::Checkpoint, m_path);
     return true;
 }
 
 void RecordFile::setFlushObserver(FlushObserver next)
 {
-    const QMutexLocker lock(&observerMutex);
-    observer = std::move(next);
-    observed.store(static_cast<bool>(observer), std::memory_order_release);
+    flushes.set(std::move(next));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/flush_watch.h"
+
 #include <QString>
 
 #include <functional>
@@ -23,7 +25,7 @@ public:
     // What a flush wrote to the disk, in its order: the log, then (first time only) the folder;
     // apart from those, a checkpoint of the log into the file.
     enum class Flushed { Log, Folder, Checkpoint };
-    using FlushObserver = std::function<void(Flushed what, const QString& path)>;
+    using FlushObserver = FlushWatch<Flushed>::Observer;
 
     explicit RecordFile(QString databasePath);
 

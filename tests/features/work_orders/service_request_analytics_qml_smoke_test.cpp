@@ -21,7 +21,10 @@ class ScriptedSaveDialog : public FilePicker {
 public:
     explicit ScriptedSaveDialog(QString path) : m_path(std::move(path)) {}
     QCoro::Task<std::optional<QString>> pickOpenFile(OpenFileRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest) override { co_return m_path; }
+    QCoro::Task<std::optional<QString>> pickSaveFile(SaveFileRequest) override
+    {
+        co_return std::optional<QString>(m_path);
+    }
 
 private:
     QString m_path;
