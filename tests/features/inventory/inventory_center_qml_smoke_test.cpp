@@ -10,12 +10,14 @@
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
+#include "support/qml_screen_reader.h"
 #include "support/test_images.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 
 namespace {
@@ -137,6 +139,31 @@ TEST_F(InventoryCenterQmlSmokeTest, TheEditorShowsEveryLabelWhole)
     qml->settle();
     EXPECT_EQ(textsCutShown(qml->window()).join(QStringLiteral(" | ")).toStdString(), "");
     shoot(QStringLiteral("inventory_editor_item_1280x800.png"));
+}
+
+// The search, typed a key at a time with a screen reader running, keeps the focus and every key
+// while the cards change, and a card still shown stays the same item.
+TEST_F(InventoryCenterQmlSmokeTest, TheSearchKeepsItsFocusAndTheCardsStillShown)
+{
+    const ScreenReaderOn reader;
+    open(InventoryWide);
+    QQuickItem* search = qml->find("inventorySearch");
+    const QPointer<QQuickItem> kept = qml->find("inventoryCard-INV-3");
+    ASSERT_TRUE(kept);
+    search->forceActiveFocus();
+    ASSERT_TRUE(search->hasActiveFocus());
+    for (const QChar key : QStringLiteral("nitrile")) {
+        typeKeys(qml->window(), QString(key));
+        qml->settle();
+        SCOPED_TRACE("after " + QString(key).toStdString());
+        EXPECT_TRUE(search->hasActiveFocus());
+        EXPECT_TRUE(kept) << "the card still shown was taken down and made again";
+    }
+    EXPECT_EQ(search->property("text").toString(), QStringLiteral("nitrile"));
+    EXPECT_EQ(text("inventoryCount"), QStringLiteral("1 item"));
+    EXPECT_EQ(qml->findObject("inventoryCard-INV-1"), nullptr);
+    EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
+    shoot(QStringLiteral("inventory_search_reader_%1.png").arg(sizeName(InventoryWide)));
 }
 
 TEST_F(InventoryCenterQmlSmokeTest, ASearchThatFindsNothingShowsTheEmptyCardWhoseButtonAdds)
