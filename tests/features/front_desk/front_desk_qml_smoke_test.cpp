@@ -181,41 +181,46 @@ TEST_F(FrontDeskQmlSmokeTest, ASearchChangesOnlyTheRowsThatGoAndCome)
     }
     store(log);
     const ScreenReaderOn reader;
-    open(FrontDeskWide);
-    QQuickItem* list = qml->find(QStringLiteral("parcelList"));
-    QQuickItem* search = qml->find(QStringLiteral("parcelSearchField"));
-    // Scrolled down until the search stands near the window's top.
-    list->setProperty("contentY",
-                      list->property("contentY").toReal() + search->mapToItem(list, {0, 0}).y() - 16);
-    qml->settle();
-    const qreal searchTop = search->mapToScene({0, 0}).y();
-    ASSERT_LT(searchTop, 100);
-    const QPointer<QQuickItem> kept = qml->find(QStringLiteral("parcelRow-PKG-2"));
-    ASSERT_TRUE(kept);
-    search->forceActiveFocus();
-    for (const QChar key : QStringLiteral("ups")) {
-        typeKeys(qml->window(), QString(key));
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        open(FrontDeskWide);
+        QQuickItem* list = qml->find(QStringLiteral("parcelList"));
+        QQuickItem* search = qml->find(QStringLiteral("parcelSearchField"));
+        // Scrolled down until the search stands near the window's top.
+        list->setProperty("contentY",
+                          list->property("contentY").toReal() + search->mapToItem(list, {0, 0}).y() - 16);
         qml->settle();
-        SCOPED_TRACE("after " + QString(key).toStdString());
+        const qreal searchTop = search->mapToScene({0, 0}).y();
+        ASSERT_LT(searchTop, 100);
+        const QPointer<QQuickItem> kept = qml->find(QStringLiteral("parcelRow-PKG-2"));
+        ASSERT_TRUE(kept);
+        search->forceActiveFocus();
+        for (const QChar key : QStringLiteral("ups")) {
+            typeKeys(qml->window(), QString(key));
+            qml->settle();
+            SCOPED_TRACE("after " + QString(key).toStdString());
+            EXPECT_TRUE(search->hasActiveFocus());
+            EXPECT_TRUE(kept) << "the row still shown was taken down and made again";
+            EXPECT_DOUBLE_EQ(search->mapToScene({0, 0}).y(), searchTop);
+        }
+        EXPECT_EQ(search->property("text").toString(), QStringLiteral("ups"));
+        EXPECT_EQ(state()->shownCount(), 15);
+        EXPECT_EQ(qml->findObject(QStringLiteral("parcelRow-PKG-1")), nullptr);
+        EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
+        shoot(QStringLiteral("front_desk_search_scrolled_reader_%1_1440x900.png").arg(language));
+
+        // Back to every parcel, row by row again.
+        for (int i = 0; i < 3; ++i) {
+            pressKey(qml->window(), Qt::Key_Backspace);
+            qml->settle();
+        }
         EXPECT_TRUE(search->hasActiveFocus());
-        EXPECT_TRUE(kept) << "the row still shown was taken down and made again";
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(state()->shownCount(), 30);
         EXPECT_DOUBLE_EQ(search->mapToScene({0, 0}).y(), searchTop);
     }
-    EXPECT_EQ(search->property("text").toString(), QStringLiteral("ups"));
-    EXPECT_EQ(state()->shownCount(), 15);
-    EXPECT_EQ(qml->findObject(QStringLiteral("parcelRow-PKG-1")), nullptr);
-    EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
-    shoot(QStringLiteral("front_desk_search_scrolled_reader_1440x900.png"));
-
-    // Back to every parcel, row by row again.
-    for (int i = 0; i < 3; ++i) {
-        pressKey(qml->window(), Qt::Key_Backspace);
-        qml->settle();
-    }
-    EXPECT_TRUE(search->hasActiveFocus());
-    EXPECT_TRUE(kept);
-    EXPECT_EQ(state()->shownCount(), 30);
-    EXPECT_DOUBLE_EQ(search->mapToScene({0, 0}).y(), searchTop);
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 // The parcels the cloud refused for good are named above the log with the reason, in plain text,

@@ -2,6 +2,7 @@
 
 #include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "features/inventory/inventory_center_page_state.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/barcode_images.h"
@@ -146,24 +147,29 @@ TEST_F(InventoryCenterQmlSmokeTest, TheEditorShowsEveryLabelWhole)
 TEST_F(InventoryCenterQmlSmokeTest, TheSearchKeepsItsFocusAndTheCardsStillShown)
 {
     const ScreenReaderOn reader;
-    open(InventoryWide);
-    QQuickItem* search = qml->find("inventorySearch");
-    const QPointer<QQuickItem> kept = qml->find("inventoryCard-INV-3");
-    ASSERT_TRUE(kept);
-    search->forceActiveFocus();
-    ASSERT_TRUE(search->hasActiveFocus());
-    for (const QChar key : QStringLiteral("nitrile")) {
-        typeKeys(qml->window(), QString(key));
-        qml->settle();
-        SCOPED_TRACE("after " + QString(key).toStdString());
-        EXPECT_TRUE(search->hasActiveFocus());
-        EXPECT_TRUE(kept) << "the card still shown was taken down and made again";
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        open(InventoryWide);
+        QQuickItem* search = qml->find("inventorySearch");
+        const QPointer<QQuickItem> kept = qml->find("inventoryCard-INV-3");
+        ASSERT_TRUE(kept);
+        search->forceActiveFocus();
+        ASSERT_TRUE(search->hasActiveFocus());
+        for (const QChar key : QStringLiteral("nitrile")) {
+            typeKeys(qml->window(), QString(key));
+            qml->settle();
+            SCOPED_TRACE("after " + QString(key).toStdString());
+            EXPECT_TRUE(search->hasActiveFocus());
+            EXPECT_TRUE(kept) << "the card still shown was taken down and made again";
+        }
+        EXPECT_EQ(search->property("text").toString(), QStringLiteral("nitrile"));
+        EXPECT_EQ(state()->shownCount(), 1);
+        EXPECT_EQ(qml->findObject("inventoryCard-INV-1"), nullptr);
+        EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
+        shoot(QStringLiteral("inventory_search_reader_%1_%2.png").arg(language, sizeName(InventoryWide)));
     }
-    EXPECT_EQ(search->property("text").toString(), QStringLiteral("nitrile"));
-    EXPECT_EQ(text("inventoryCount"), QStringLiteral("1 item"));
-    EXPECT_EQ(qml->findObject("inventoryCard-INV-1"), nullptr);
-    EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
-    shoot(QStringLiteral("inventory_search_reader_%1.png").arg(sizeName(InventoryWide)));
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 TEST_F(InventoryCenterQmlSmokeTest, ASearchThatFindsNothingShowsTheEmptyCardWhoseButtonAdds)
