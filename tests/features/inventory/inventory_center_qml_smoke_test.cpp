@@ -7,7 +7,10 @@
 #include "platform/prefs/preferences_store.h"
 #include "support/barcode_images.h"
 #include "support/fake_camera.h"
+#include "support/fake_file_picker.h"
 #include "support/local_https_server.h"
+#include "support/manual_timers.h"
+#include "support/pdf_text.h"
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
@@ -241,6 +244,54 @@ TEST_F(InventoryCenterQmlSmokeTest, ExportingAnEmptyTabSaysSoAndTheAddActionsOpe
     ASSERT_TRUE(qml->click("inventorySavePdf"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryNotice"); }));
     EXPECT_EQ(text("inventoryNoticeText"), QStringLiteral("There are no inventory items to export."));
+}
+
+// A store room's ordinary inventory, 52 supplies each with its camera photo, makes a report of 13
+// pages, which takes a while to make: its save shows the progress while the document is made, in
+// either language, then says where it went.
+TEST_F(InventoryCenterQmlSmokeTest, TheThirteenPageReportShowsItsProgressWhileItIsMade)
+{
+    auto ownedTimers = std::make_unique<ManualTimerFactory>();
+    ManualTimerFactory& timers = *ownedTimers;
+    env.env().setTimers(std::move(ownedTimers));
+    auto ownedPicker = std::make_unique<FakeFilePicker>(std::nullopt);
+    FakeFilePicker& picker = *ownedPicker;
+    env.env().setFilePicker(std::move(ownedPicker));
+    QStringList photos;
+    for (int p = 0; p < 4; ++p)
+        photos << test_images::writeCameraJpeg(env.dir(), QStringLiteral("shelf%1.jpg").arg(p), p);
+    for (int i = 0; i < 49; ++i) {
+        InventoryItem supply = item(QStringLiteral("INV-S%1").arg(i), InventoryItem::CleaningSupplies,
+                                    QStringLiteral("Floor cleaner %1").arg(i), 10 + i);
+        supply.category = QStringLiteral("Floor care");
+        supply.location = QStringLiteral("Basement B2");
+        supply.photos = {photos[i % photos.size()]};
+        runTask(InventoryService::instance().save(supply));
+    }
+    const struct {
+        QString language, progress, saved;
+    } cases[] = {{"en", "Preparing the document…", "PDF file created:"},
+                 {"es", "Preparando el documento…", "Archivo PDF creado:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        const QString pdf = QDir(env.dir()).filePath(QStringLiteral("supplies_%1.pdf").arg(c.language));
+        picker.answerSave(pdf);
+        open(QSize(1280, 800));
+        ASSERT_EQ(state()->shownCount(), 52);
+        ASSERT_TRUE(qml->click("inventorySavePdf"));
+        timers.advance(PageState::SaveProgressAfter);
+        // The notice fades in; the picture once it is whole.
+        ASSERT_TRUE(qml->waitFor([&] { return qml->find("inventoryNotice")->opacity() == 1; }));
+        EXPECT_EQ(text("inventoryNoticeText"), c.progress);
+        EXPECT_TRUE(shown("inventoryNoticeProgress"));
+        qml->screenshot(QStringLiteral("inventory_report_13_pages_progress_%1.png").arg(c.language));
+        EXPECT_EQ(text("inventoryNoticeText"), c.progress) << "made before the picture was taken";
+        ASSERT_TRUE(qml->waitFor([&] { return text("inventoryNoticeText").startsWith(c.saved); }, 60000));
+        EXPECT_EQ(pdf_text::pageCount(pdf), 13);
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 namespace {
