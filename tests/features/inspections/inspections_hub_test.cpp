@@ -497,13 +497,9 @@ TEST_F(HubQmlTest, TheThirteenPageReportShowsItsProgressWhileItIsMade)
         ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("propertyHistoryCard-0") != nullptr; }));
         qml->settle();
         ASSERT_TRUE(qml->click(QStringLiteral("propertyHistoryPdf")));
-        timers.advance(PageState::SaveProgressAfter);
-        // The notice fades in; the picture once it is whole.
-        ASSERT_TRUE(qml->waitFor([&] { return qml->find("propertyHistoryNotice")->opacity() == 1; }));
-        EXPECT_EQ(text("propertyHistoryNoticeText"), c.progress);
-        EXPECT_TRUE(shown("propertyHistoryNoticeProgress"));
-        qml->screenshot(QStringLiteral("property_report_13_pages_progress_%1.png").arg(c.language));
-        EXPECT_EQ(text("propertyHistoryNoticeText"), c.progress) << "made before the picture was taken";
+        shootSaveProgress([&] { timers.advance(PageState::SaveProgressAfter); },
+                          QStringLiteral("propertyHistoryNotice"), c.progress,
+                          QStringLiteral("property_report_13_pages_progress_%1.png").arg(c.language));
         ASSERT_TRUE(
             qml->waitFor([&] { return text("propertyHistoryNoticeText").startsWith(c.saved); }, 60000));
         EXPECT_EQ(pdf_text::pageCount(pdf), 13);

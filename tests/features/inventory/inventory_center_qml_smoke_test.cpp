@@ -280,13 +280,9 @@ TEST_F(InventoryCenterQmlSmokeTest, TheThirteenPageReportShowsItsProgressWhileIt
         open(QSize(1280, 800));
         ASSERT_EQ(state()->shownCount(), 52);
         ASSERT_TRUE(qml->click("inventorySavePdf"));
-        timers.advance(PageState::SaveProgressAfter);
-        // The notice fades in; the picture once it is whole.
-        ASSERT_TRUE(qml->waitFor([&] { return qml->find("inventoryNotice")->opacity() == 1; }));
-        EXPECT_EQ(text("inventoryNoticeText"), c.progress);
-        EXPECT_TRUE(shown("inventoryNoticeProgress"));
-        qml->screenshot(QStringLiteral("inventory_report_13_pages_progress_%1.png").arg(c.language));
-        EXPECT_EQ(text("inventoryNoticeText"), c.progress) << "made before the picture was taken";
+        shootSaveProgress([&] { timers.advance(PageState::SaveProgressAfter); },
+                          QStringLiteral("inventoryNotice"), c.progress,
+                          QStringLiteral("inventory_report_13_pages_progress_%1.png").arg(c.language));
         ASSERT_TRUE(qml->waitFor([&] { return text("inventoryNoticeText").startsWith(c.saved); }, 60000));
         EXPECT_EQ(pdf_text::pageCount(pdf), 13);
         qml.reset();
