@@ -250,9 +250,8 @@ void BM_WorkbookOf2000ItemsWithTheirOwn12MegapixelPhotos(benchmark::State& state
     workbookAgainstXlsxwriter(state, f, f.items, QStringLiteral("own2000"));
 }
 
-void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
+void pdfAgainstWriter(benchmark::State& state, const QList<InventoryItem>& items)
 {
-    Fixture& f = fixture();
     PdfFonts::ensureLoaded();
     const QDateTime builtAt(QDate(2026, 3, 7), QTime(9, 5));
     qint64 bytes = 0;
@@ -263,13 +262,13 @@ void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
             return bench::elapsedMs(
                 [&] {
                     const QByteArray pdf =
-                        InventoryPdfExportService::write(f.items, InventoryItem::CleaningSupplies, builtAt,
+                        InventoryPdfExportService::write(items, InventoryItem::CleaningSupplies, builtAt,
                                                          AppStrings(QLocale(QLocale::English)));
                     bytes = pdf.size();
                     if (pages.lines.isEmpty()) {
                         pages.pages = bench::pdfPageCount(pdf);
                         pages.photoPoints = QSizeF(103, 103);
-                        for (const InventoryItem& item : f.items) {
+                        for (const InventoryItem& item : items) {
                             pages.lines
                                 << item.name << item.description
                                 << QStringLiteral("Category: %1  Quantity: %2 %3  Brand: %4  Barcode: %5")
@@ -285,6 +284,17 @@ void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
         [&] { return bench::elapsedMs([&] { benchmark::DoNotOptimize(bench::drawPagesStraight(pages)); }); });
     state.counters["pdf_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["pages"] = pages.pages;
+}
+
+void BM_PdfOf1000ItemsWith12MegapixelPhotos(benchmark::State& state)
+{
+    pdfAgainstWriter(state, fixture().items);
+}
+
+// A store room's ordinary inventory, fifty items each with its photo: a report of 13 pages.
+void BM_PdfOf50ItemsWith12MegapixelPhotos(benchmark::State& state)
+{
+    pdfAgainstWriter(state, fixture().items.mid(0, 50));
 }
 
 BENCHMARK(BM_WorkbookOf1000ItemsWith12MegapixelPhotos)
@@ -303,6 +313,10 @@ BENCHMARK(BM_WorkbookOf2000ItemsWithTheirOwn12MegapixelPhotos)
 BENCHMARK(BM_PdfOf1000ItemsWith12MegapixelPhotos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(BM_PdfOf50ItemsWith12MegapixelPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->UseManualTime();
 
 } // namespace

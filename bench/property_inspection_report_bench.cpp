@@ -1,8 +1,8 @@
 // The common-area inspection report of a full inspection (all 151 catalogue items over the 19
 // areas, one in five with an issue and a note) with 40 camera photos of 12 megapixels (4000 x
-// 3000 JPEG): the time to build the PDF from the record and the size of the file. Photos are
-// read, turned upright and reduced to the size they print at on worker threads, then the pages
-// are planned and drawn.
+// 3000 JPEG), and an ordinary round of 13 pages (twelve issues, 4 photos): the time to build the PDF from
+// the record and the size of the file. Photos are read, turned upright and reduced to the size they print at
+// on worker threads, then the pages are planned and drawn.
 //
 // Beside the same pages drawn straight with QPdfWriter on one thread (the findings' texts, each
 // photo read at the size it prints at); `ratio` is ours / the writer's.
@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int Photos = 40;
-
 const bench::CameraLook Look{QColor(200, 185, 150), QColor(50, 90, 120), 11, 41};
 
 struct Fixture {
@@ -37,9 +35,9 @@ struct Fixture {
     qint64 photoBytes = 0;
     int items = 0;
 
-    Fixture()
+    Fixture(int photoCount, int issueEvery, const QString& issueNote)
     {
-        const bench::CameraPhotos camera = bench::writeCameraPhotos(dir.path(), Photos, Look);
+        const bench::CameraPhotos camera = bench::writeCameraPhotos(dir.path(), photoCount, Look);
         const QStringList& photos = camera.paths;
         photoBytes = camera.bytes;
         record.id = QStringLiteral("PI-1741356300000");
@@ -51,17 +49,16 @@ struct Fixture {
         for (const PropertyInspectionArea& area : PropertyInspectionCatalogue::areas()) {
             QJsonArray list;
             for (const QString& name : area.items) {
-                const bool issue = n % 5 == 0;
+                const bool issue = n % issueEvery == 0;
                 QJsonArray itemPhotos;
-                // 40 photos spread evenly over the 151 items, in checklist order.
-                for (int p = 0; p < Photos; ++p)
-                    if (p * 151 / Photos == n)
+                // The photos spread evenly over the 151 items, in checklist order.
+                for (int p = 0; p < photoCount; ++p)
+                    if (p * 151 / photoCount == n)
                         itemPhotos.append(photos[p]);
-                list.append(QJsonObject{
-                    {"name", name},
-                    {"status", issue ? "Issue" : "Satisfactory"},
-                    {"notes", issue ? "Worn and loose at the edges; schedule a repair with the vendor" : ""},
-                    {"photos", itemPhotos}});
+                list.append(QJsonObject{{"name", name},
+                                        {"status", issue ? "Issue" : "Satisfactory"},
+                                        {"notes", issue ? issueNote : QString()},
+                                        {"photos", itemPhotos}});
                 ++n;
             }
             record.areas.insert(area.name, list);
@@ -70,9 +67,8 @@ struct Fixture {
     }
 };
 
-void BM_CommonAreaReportWith151ItemsAnd40Photos(benchmark::State& state)
+void buildReport(benchmark::State& state, const Fixture& fixture)
 {
-    static Fixture fixture;
     PdfFonts::ensureLoaded();
     PropertySettings settings;
     settings.companyName = QStringLiteral("Acme Residential");
@@ -109,9 +105,28 @@ void BM_CommonAreaReportWith151ItemsAnd40Photos(benchmark::State& state)
     state.counters["pdf_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["photos_MB"] = double(fixture.photoBytes) / (1024.0 * 1024.0);
 }
+void BM_CommonAreaReportWith151ItemsAnd40Photos(benchmark::State& state)
+{
+    static const Fixture fixture(
+        40, 5, QStringLiteral("Worn and loose at the edges; schedule a repair with the vendor"));
+    buildReport(state, fixture);
+}
 BENCHMARK(BM_CommonAreaReportWith151ItemsAnd40Photos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseManualTime();
+
+// An ordinary full round of the common areas: twelve issues (one item in thirteen) without notes and
+// four photos: a report of 13 pages (overview, nine pages of findings, the issues, the photos, the
+// completion).
+void BM_CommonAreaReportOf13PagesWith4Photos(benchmark::State& state)
+{
+    static const Fixture fixture(4, 13, QString());
+    buildReport(state, fixture);
+}
+BENCHMARK(BM_CommonAreaReportOf13PagesWith4Photos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->UseManualTime();
 
 } // namespace

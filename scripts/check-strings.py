@@ -14,6 +14,9 @@ QStringLiteral in a source of the application, so rewording the sentence there w
 The workspace server's own refusals count too: a QStringLiteral in its sources, or a quoted string of its
 schema ('…' with '' for a quote, "%" where the row has "%1").
 
+A text the user reads that a QML file writes itself (`text: "Sign in"`) is a fault too: it stays English
+whatever the language chosen. Only a few texts read the same in every language (UNTRANSLATED).
+
     check-strings.py [<checkout>]
 """
 import pathlib
@@ -37,6 +40,13 @@ ALLOWED = {
     ("incidentStatusOpen", "srStatusOpen"): "an incident (masculine) against a request (feminine)",
 }
 
+# Texts a QML file may write itself: they read the same in every language.
+UNTRANSLATED = {
+    "Korvalinde": "the product's name",
+    "Toyota Camry": "a field's example value, a vehicle's make and model",
+    "Main Property": "a field's example value, the name a building without one is stored under",
+}
+
 NAME = r"([A-Za-z][A-Za-z0-9]*)"
 QML_USE = re.compile(r"\bAppText\s*\.\s*" + NAME)
 CPP_USE = re.compile(r"(?:\.|->)\s*" + NAME + r"\s*\(|&\s*AppStrings::" + NAME + r"\b")
@@ -46,6 +56,18 @@ LITERAL = re.compile(r'QStringLiteral\(\s*"((?:[^"\\]|\\.)*)"\s*\)')
 SQL_TOKEN = re.compile(r"--[^\n]*|'((?:[^']|'')*)'")
 VALUE = re.compile(r"%[1-9]")
 FAILURE_ROW = re.compile(r"^fail[A-Z]")
+# A QML property the user reads, bound on one line; the quoted texts in its binding.
+SHOWN_NAMES = (
+    r"(?:text|label|title|heading|message|buttonText|hint|placeholderText|subtitle|tip|description|"
+    r"caption|ToolTip\.text|Accessible\.name|Accessible\.description)"
+)
+# At a line's start, or first inside an item written on one line (`Chip { label: "…" }`).
+SHOWN_PROPERTY = re.compile(r"^[ \t]*(?:[A-Za-z][A-Za-z0-9_.]*[ \t]*\{[ \t]*)?" + SHOWN_NAMES + r"[ \t]*:(.*)$", re.M)
+# Another key of an object written on the same line (`icon: "…"` after `description: …,`).
+OTHER_KEY = re.compile(r"([A-Za-z_][A-Za-z0-9_.]*)\s*:\s*$")
+QUOTED = re.compile(r"(\"(?:[^\"\\]|\\.)*\"|'(?:[^'\\]|\\.)*')")
+COMPARISON = re.compile(r"(?:===|!==|==|!=)\s*$|^\s*(?:===|!==|==|!=)")
+WORD = re.compile(r"[A-Za-z]{2,}")
 
 
 def read_table(root):
@@ -87,9 +109,35 @@ def used_names(root, rows=()):
     return used
 
 
+def written_in_qml(root):
+    """The texts QML files write themselves where the user reads them, as (path, line, text)."""
+    written = []
+    for path in sorted((root / "src").rglob("*.qml")):
+        source = path.read_text(encoding="utf-8")
+        for match in SHOWN_PROPERTY.finditer(source):
+            binding = match.group(1)
+            if binding.lstrip().startswith("//"):
+                continue
+            pieces = QUOTED.split(binding)
+            # Odd pieces are the quoted texts; a text compared with is a value, not a text shown.
+            for i in range(1, len(pieces), 2):
+                text = pieces[i][1:-1]
+                if COMPARISON.search(pieces[i - 1]) or COMPARISON.search(pieces[i + 1]):
+                    continue
+                key = OTHER_KEY.search(pieces[i - 1])
+                if key and not re.fullmatch(SHOWN_NAMES, key.group(1)):
+                    continue
+                if WORD.search(text) and text not in UNTRANSLATED:
+                    line = source.count("\n", 0, match.start(1)) + 1
+                    written.append((path.relative_to(root), line, text))
+    return written
+
+
 def problems(root):
     rows = read_table(root)
     found = []
+    for path, line, text in written_in_qml(root):
+        found.append(f'{path}:{line}: "{text}" is written in the page; take it from the text table')
     used = used_names(root, rows)
     for name, english, _, number in rows:
         if name not in used:
@@ -125,7 +173,7 @@ def main():
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
     found = problems(root)
     if found:
-        print("The text table must hold each text once and only texts in use:")
+        print("The text table must hold each text once and only texts in use, and pages take their texts from it:")
         print("\n".join("  " + p for p in found))
         return 1
     return 0

@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QUrl>
@@ -49,6 +51,28 @@ QString plainDialogText(const QString& text)
     if (!Qt::mightBeRichText(text))
         return text;
     return QStringLiteral("<span>") + text.toHtmlEscaped() + QStringLiteral("</span>");
+}
+
+// The named item under an item, itself included.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Qt Quick's save dialog fills its name field with the cursor at the end, which scrolls a long
+// suggested name to its end; its start is what says which document it is.
+void showNameFromStart(QWindow* window)
+{
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    if (QQuickItem* field =
+            quick ? findItem(quick->contentItem(), QStringLiteral("fileNameTextField")) : nullptr)
+        field->setProperty("cursorPosition", 0);
 }
 
 } // namespace
@@ -176,6 +200,8 @@ QCoro::Task<std::optional<QStringList>> QuickFilePicker::ask(QVariantMap propert
         delete dialog.data();
         co_return std::nullopt;
     }
+    if (dialog->property("fileMode").toInt() == 2) // FileDialog.SaveFile
+        showNameFromStart(m_window);
     co_await future;
     if (dialog)
         dialog->deleteLater();

@@ -157,6 +157,44 @@ TEST_F(QuickFilePickerTest, TheSaveDialogAcceptsWithSave)
     ASSERT_TRUE(qml.waitFor([&] { return answer.has_value(); }));
 }
 
+// A long suggested name is shown from its start, the part that says which document it is, in either
+// language; the whole name is there to be edited.
+TEST_F(QuickFilePickerTest, TheSaveDialogShowsALongSuggestedNameFromItsStart)
+{
+    ToolkitTranslation toolkit;
+    const QString name = QStringLiteral(
+        "Service Request - Apartment 12B - Kitchen sink leaking under the cabinet - 2026-12-17.pdf");
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        runTask(env.context().locale().setLanguage(QString::fromLatin1(language)));
+        toolkit.apply(env.context().locale().locale());
+        qml.engine().retranslate();
+        // The language change reaches Qt's controls as a posted event: before the dialog is made.
+        qml.settle();
+        SaveFileRequest request;
+        request.title = QStringLiteral("Save Service Request PDF");
+        request.suggestedName = name;
+        request.extensions = {QStringLiteral("pdf")};
+        request.folder = env.dir();
+        answer.reset();
+        pickSaveInto(*picker, request, answer);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(qml.waitFor([&] {
+            field = qml.find(QStringLiteral("fileNameTextField"));
+            return field && field->isVisible() && field->property("text").toString() == name;
+        }));
+        qml.settle();
+        EXPECT_EQ(field->property("cursorPosition").toInt(), 0);
+        // The start in sight: the cursor, at the first character, sits at the field's left edge.
+        EXPECT_LE(field->property("cursorRectangle").toRectF().x(),
+                  field->property("leftPadding").toReal() + 1);
+        qml.screenshot(QStringLiteral("save_dialog_long_name_%1.png").arg(QLatin1String(language)));
+        QMetaObject::invokeMethod(dialog(), "reject");
+        ASSERT_TRUE(qml.waitFor([&] { return answer.has_value() && dialog() == nullptr; }));
+    }
+    runTask(env.context().locale().setLanguage(QStringLiteral("en")));
+}
+
 // Without a folder of its own an open dialog starts in the user's pictures for photos and in the
 // documents for the rest, never in the program's working folder.
 TEST_F(QuickFilePickerTest, AnOpenDialogWithoutAFolderStartsInPicturesOrDocuments)

@@ -1,9 +1,14 @@
 #include "support/qml_harness.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
+                                               Qt::KeyboardModifiers modifiers, const QString& text,
+                                               bool autorep, ushort count);
 
 // The harness must see the warnings a broken page produces, or every smoke test passes vacuously.
 struct WarningCase {
@@ -55,6 +60,26 @@ TEST(QmlHarnessTest, FindsClicksAndEditsControls)
     EXPECT_EQ(qml.find("missing"), nullptr);
     EXPECT_TRUE(qml.waitFor([root] { return root->property("clicks").toInt() == 1; }, 100));
     EXPECT_FALSE(qml.waitFor([] { return false; }, 20));
+}
+
+// A page's window is the one the keyboard serves, as the application's is for its user: a window
+// shortcut (a dialog's Escape) fires, on an X server without a window manager too.
+TEST(QmlHarnessTest, TheWindowTakesTheKeyboardAndItsShortcutsFire)
+{
+    QmlHarness qml;
+    QObject* root = qml.loadQml(R"(
+        import QtQuick
+        Item {
+            property int escapes: 0
+            width: 300; height: 200
+            Shortcut { sequence: "Esc"; onActivated: escapes++ }
+        })");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(qml.window()->isActive());
+    // As the keyboard delivers a key: offered to the shortcuts first.
+    EXPECT_TRUE(
+        qt_sendShortcutOverrideEvent(qml.window(), 0, Qt::Key_Escape, Qt::NoModifier, QString(), false, 1));
+    EXPECT_EQ(root->property("escapes").toInt(), 1);
 }
 
 TEST(QmlHarnessTest, OuterHarnessStillSeesWarningsAfterAnInnerOneCloses)

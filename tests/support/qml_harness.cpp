@@ -167,6 +167,13 @@ QObject* QmlHarness::place(QObject* created)
         item->setParentItem(m_window->contentItem());
         m_window->show();
     }
+    // Made the active window, as the application's window is when its user presses a key: window
+    // shortcuts (a dialog's Escape) reach only the active window. The offscreen platform activates
+    // a window as it shows; an X server without a window manager only when asked.
+    if (m_window) {
+        m_window->requestActivate();
+        waitFor([this] { return m_window->isActive(); }, 5000);
+    }
     settle();
     return created;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 struct QmlPageTest {
@@ -42,6 +43,20 @@ struct QmlPageTest {
         if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
             qml->waitFor([] { return false; }, 300);
         qml->screenshot(fileName);
+    }
+    // A save whose document is still being made, once the page's clock ran past the second after
+    // which the page shows its progress (`advance` moves that clock): the notice bar `bar` shows
+    // `progress` with its ring, pictured as `shot` while it does (the document still in the making).
+    void shootSaveProgress(const std::function<void()>& advance, const QString& bar, const QString& progress,
+                           const QString& shot)
+    {
+        advance();
+        // The notice fades in; the picture once it is whole.
+        ASSERT_TRUE(qml->waitFor([&] { return qml->find(bar)->opacity() == 1; }));
+        EXPECT_EQ(text(bar + QStringLiteral("Text")), progress);
+        EXPECT_TRUE(shown(bar + QStringLiteral("Progress")));
+        qml->screenshot(shot);
+        EXPECT_EQ(text(bar + QStringLiteral("Text")), progress) << "made before the picture was taken";
     }
 
     // The page on top of the named StackView.

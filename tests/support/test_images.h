@@ -15,5 +15,8 @@ QImage flat(QSize size, const QColor& colour);
 // A JPEG of one colour written into the folder as `name`; its path. Fails the test when it
 // cannot be written.
 QString writeFlatJpeg(const QString& folder, const QString& name, QSize size, const QColor& colour);
+// A phone camera's photo of 12 megapixels (4000 x 3000), grainy as such photos are, so it takes as
+// long to read; `seed` makes each one differ. Its path; fails the test when it cannot be written.
+QString writeCameraJpeg(const QString& folder, const QString& name, int seed);
 
 } // namespace test_images

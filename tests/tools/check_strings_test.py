@@ -142,5 +142,34 @@ class RepeatedTexts(unittest.TestCase):
         self.assertTrue(any("is written 3 times" in p for p in found), found)
 
 
+class TextsWrittenInPages(unittest.TestCase):
+    """A text the user reads that a page writes itself stays English in Spanish."""
+
+    CASES = [
+        # (what, the page's line, found)
+        ("a label", 'AppTextField { objectName: "nameField"\n    label: "Your full name" }', True),
+        ("a button's text", '    text: "BACK TO SIGN IN"', True),
+        ("both sides of a choice", '    text: busy ? "CREATING…" : AppText.close', True),
+        ("inside an item on one line", '    Chip { label: "Photo evidence" }', True),
+        ("a tooltip in single quotes", "    tip: hidden ? 'Show key' : AppText.close", True),
+        ("a dialog's message", '    message: "Your account was created."', True),
+        ("from the table", "    text: AppText.close", False),
+        ("a value compared with", '    text: kind === "newInspection" ? AppText.close : ""', False),
+        ("joined with signs only", '    text: count + " • " + total', False),
+        ("the product's name", '    text: "Korvalinde"', False),
+        ("another key of an object on the line", '    { description: AppText.close, icon: "handyman" }', False),
+        ("a property nobody reads as text", '    objectName: "closeButton"', False),
+        ("a comment", '    text: // "Not a text"\n        AppText.close', False),
+    ]
+
+    def test_a_page_takes_every_text_it_shows_from_the_table(self):
+        for what, line, found in self.CASES:
+            with self.subTest(what):
+                root = checkout({TSV: table(("close", "Close", "Cerrar")), "src/Page.qml": line})
+                with mock.patch.dict(check.ALLOWED, {}, clear=True):
+                    problems = check.problems(root)
+                self.assertEqual(any("is written in the page" in p for p in problems), found, problems)
+
+
 if __name__ == "__main__":
     unittest.main()

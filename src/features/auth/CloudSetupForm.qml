@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Auth
 
@@ -31,13 +32,14 @@ Item {
             dense: true
             kind: "text"
             iconName: "arrow_back"
-            text: "BACK TO SIGN IN"
+            text: AppText.authBackToSignIn
             enabled: !root.setup.busy
             onClicked: root.backRequested()
         }
         Text {
+            objectName: "setupFormTitle"
             Layout.fillWidth: true
-            text: "Cloud configuration"
+            text: AppText.setupFormTitle
             color: AppPalette.ink
             font.pixelSize: 24
             font.weight: Font.Black
@@ -46,7 +48,7 @@ Item {
         Text {
             Layout.fillWidth: true
             Layout.bottomMargin: 10
-            text: "Enter the Supabase Project URL and publishable key from your project."
+            text: AppText.setupFormIntro
             color: AppPalette.slate
             font.pixelSize: 14
             wrapMode: Text.Wrap
@@ -56,7 +58,7 @@ Item {
             id: urlField
             objectName: "urlField"
             Layout.fillWidth: true
-            label: "Supabase Project URL"
+            label: AppText.setupUrlLabel
             iconName: "link"
             hint: root.setup.urlHint
             text: root.setup.urlText
@@ -70,7 +72,7 @@ Item {
             Layout.alignment: Qt.AlignRight
             kind: "outlined"
             iconName: "content_paste"
-            text: "PASTE URL"
+            text: AppText.setupPasteUrl
             enabled: !root.setup.busy
             onClicked: root.setup.pasteInto(CloudSetupPageState.Url)
         }
@@ -79,7 +81,7 @@ Item {
             id: keyField
             objectName: "keyField"
             Layout.fillWidth: true
-            label: "Publishable key"
+            label: AppText.setupKeyLabel
             iconName: "key"
             hint: root.setup.keyHint
             text: root.setup.keyText
@@ -96,7 +98,7 @@ Item {
             trailing: EyeButton {
                 objectName: "keyVisibilityButton"
                 hidden: root.setup.keyHidden
-                tip: root.setup.keyHidden ? "Show key" : "Hide key"
+                tip: root.setup.keyHidden ? AppText.setupShowKey : AppText.setupHideKey
                 onClicked: root.setup.keyHidden = !root.setup.keyHidden
             }
         }
@@ -105,7 +107,7 @@ Item {
             Layout.alignment: Qt.AlignRight
             kind: "outlined"
             iconName: "content_paste"
-            text: "PASTE KEY"
+            text: AppText.setupPasteKey
             enabled: !root.setup.busy
             onClicked: root.setup.pasteInto(CloudSetupPageState.Key)
         }
@@ -132,7 +134,7 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "Only use your Supabase publishable key here. Never paste a service-role or secret key into the application."
+                    text: AppText.setupKeyWarning
                     color: AppPalette.ink
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -145,7 +147,7 @@ Item {
             Layout.fillWidth: true
             visible: root.setup.testResult === CloudSetupPageState.Passed
             success: true
-            text: "Connection test successful."
+            text: AppText.setupTestPassed
         }
         StatusBanner {
             objectName: "errorBanner"
@@ -161,7 +163,7 @@ Item {
             kind: "outlined"
             iconName: "network_check"
             busy: root.setup.busy
-            text: "TEST CONNECTION"
+            text: AppText.setupTestConnection
             enabled: !root.setup.busy
             onClicked: root.setup.testConnection()
         }
@@ -170,7 +172,7 @@ Item {
             Layout.fillWidth: true
             kind: "filled"
             iconName: "cloud_upload"
-            text: root.setup.busy ? "CONNECTING…" : "CONNECT CLOUD & CONTINUE"
+            text: root.setup.busy ? AppText.setupConnecting : AppText.setupConnect
             enabled: !root.setup.busy
             onClicked: root.setup.connectCloud()
         }
@@ -178,7 +180,7 @@ Item {
             objectName: "localModeButton"
             Layout.fillWidth: true
             kind: "text"
-            text: "CONTINUE IN LOCAL MODE"
+            text: AppText.setupLocalMode
             enabled: !root.setup.busy
             onClicked: root.setup.chooseLocalMode()
         }
@@ -186,7 +188,7 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: 4
             horizontalAlignment: Text.AlignHCenter
-            text: "You can configure cloud mode later from the application settings."
+            text: AppText.setupLaterNote
             color: AppPalette.slate
             font.pixelSize: 11
             font.weight: Font.Bold

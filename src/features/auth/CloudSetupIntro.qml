@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 
 // The dark introduction half of the cloud set-up panel: what connecting does and the three steps.
@@ -46,7 +47,7 @@ Item {
         Text {
             Layout.topMargin: 24
             Layout.fillWidth: true
-            text: "Connect your workspace"
+            text: AppText.setupIntroTitle
             color: "white"
             font.pixelSize: 28
             font.weight: Font.Black
@@ -55,7 +56,7 @@ Item {
         Text {
             Layout.topMargin: 8
             Layout.fillWidth: true
-            text: "First-time SaaS setup"
+            text: AppText.setupIntroKicker
             color: AppPalette.skyText
             font.pixelSize: 14
             font.weight: Font.ExtraBold
@@ -63,7 +64,7 @@ Item {
         Text {
             Layout.topMargin: 16
             Layout.fillWidth: true
-            text: "Connect Korvalinde to your company cloud workspace so your staff, properties, inspections and work orders can be securely synchronized."
+            text: AppText.setupIntroText
             color: AppPalette.frostText
             font.pixelSize: 14
             lineHeight: 1.25
@@ -73,19 +74,19 @@ Item {
             Layout.topMargin: 28
             Layout.fillWidth: true
             number: 1
-            text: "Create a Supabase project"
+            text: AppText.setupStepProject
         }
         SetupStep {
             Layout.topMargin: 12
             Layout.fillWidth: true
             number: 2
-            text: "Copy Project URL + publishable key"
+            text: AppText.setupStepCopy
         }
         SetupStep {
             Layout.topMargin: 12
             Layout.fillWidth: true
             number: 3
-            text: "Test connection and connect"
+            text: AppText.setupStepConnect
         }
         Item {
             Layout.fillHeight: true

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Auth
 
@@ -108,9 +109,9 @@ FocusScope {
                 objectName: "connectedDialog"
                 iconName: "cloud_done"
                 iconColor: AppPalette.teal
-                heading: "Cloud connected"
-                message: "Your SaaS workspace is configured. You can now sign in or create a company account."
-                buttonText: "CONTINUE"
+                heading: AppText.setupConnectedTitle
+                message: AppText.setupConnectedText
+                buttonText: AppText.continueCaps
                 onClosed: pageState.connectedDialogClosed()
             }
         }

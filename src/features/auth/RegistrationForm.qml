@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Auth
 
@@ -38,14 +39,14 @@ ColumnLayout {
 
             Text {
                 Layout.fillWidth: true
-                text: "Start your workspace"
+                text: AppText.regHeading
                 color: AppPalette.ink
                 font.pixelSize: 20
                 font.weight: Font.Black
             }
             Text {
                 Layout.fillWidth: true
-                text: "Set up the company profile that will power your branded records."
+                text: AppText.regIntro
                 color: AppPalette.slate
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
@@ -56,7 +57,7 @@ ColumnLayout {
         fontSize: 16
         objectName: "fullNameField"
         Layout.fillWidth: true
-        label: "Your full name"
+        label: AppText.regFullName
         iconName: "person"
         text: root.registration.fullName
         onTextEdited: root.registration.fullName = text
@@ -65,7 +66,7 @@ ColumnLayout {
         fontSize: 16
         objectName: "companyNameField"
         Layout.fillWidth: true
-        label: "Company name"
+        label: AppText.regCompanyName
         iconName: "domain"
         text: root.registration.companyName
         onTextEdited: root.registration.companyName = text
@@ -74,7 +75,7 @@ ColumnLayout {
         fontSize: 16
         objectName: "workEmailField"
         Layout.fillWidth: true
-        label: "Work email"
+        label: AppText.regWorkEmail
         iconName: "email"
         text: root.registration.email
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
@@ -84,7 +85,7 @@ ColumnLayout {
         fontSize: 16
         objectName: "newPasswordField"
         Layout.fillWidth: true
-        label: "Password"
+        label: AppText.authPassword
         iconName: "lock"
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -95,7 +96,7 @@ ColumnLayout {
         fontSize: 16
         objectName: "confirmPasswordField"
         Layout.fillWidth: true
-        label: "Confirm password"
+        label: AppText.regConfirmPassword
         iconName: "lock_reset"
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -118,7 +119,7 @@ ColumnLayout {
         Layout.topMargin: 4
         kind: "filled"
         iconName: "arrow_forward"
-        text: root.registration.busy ? "CREATING…" : "CREATE ACCOUNT"
+        text: root.registration.busy ? AppText.regCreating : AppText.regCreateAccount
         enabled: !root.registration.busy
         onClicked: root.registration.registerCompany()
     }
@@ -126,7 +127,7 @@ ColumnLayout {
         objectName: "backToSignInButton"
         Layout.fillWidth: true
         kind: "text"
-        text: "BACK TO SIGN IN"
+        text: AppText.authBackToSignIn
         onClicked: root.backRequested()
     }
 }

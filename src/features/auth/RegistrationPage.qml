@@ -42,7 +42,8 @@ FocusScope {
         width: parent.width
         height: 56
         backName: "registrationBackButton"
-        title: "Create Company Account"
+        titleName: "registrationTitle"
+        title: AppText.regTitle
         titleSize: 20
         titleWeight: Font.ExtraBold
         leadingMargin: 4
@@ -91,9 +92,9 @@ FocusScope {
                 objectName: "checkEmailDialog"
                 iconName: "mark_email_read"
                 iconColor: AppPalette.brandBlue
-                heading: "Check your email"
-                message: "Your company account was created. Open the confirmation email and click the verification button. Korvalinde will reopen automatically on supported devices; then sign in to continue."
-                buttonText: "BACK TO SIGN IN"
+                heading: AppText.regCheckEmailTitle
+                message: AppText.regCheckEmailText
+                buttonText: AppText.authBackToSignIn
                 onClosed: pageState.confirmationDialogClosed()
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 
 // The dark brand half of the sign-in card.
@@ -53,7 +54,7 @@ Item {
         Text {
             Layout.topMargin: 6
             Layout.fillWidth: true
-            text: "BUILDING OPERATIONS, SIMPLIFIED."
+            text: AppText.signInTagline
             color: "white"
             opacity: 0.85
             font.pixelSize: 12
@@ -64,7 +65,7 @@ Item {
         Text {
             Layout.topMargin: 18
             Layout.fillWidth: true
-            text: "One workspace for inspections, residents, service requests, assets, reports, and building operations."
+            text: AppText.signInPitch
             color: "white"
             opacity: 0.9
             font.pixelSize: 15
@@ -76,9 +77,9 @@ Item {
             Layout.fillWidth: true
             spacing: 8
 
-            BenefitChip { label: "Offline-ready workflows" }
-            BenefitChip { label: "Photo evidence" }
-            BenefitChip { label: "Professional reports" }
+            BenefitChip { label: AppText.signInOfflineReady }
+            BenefitChip { label: AppText.signInPhotoEvidence }
+            BenefitChip { label: AppText.signInProfessionalReports }
         }
         Item {
             Layout.fillHeight: true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Korvalinde.App
 import Korvalinde.Ui
 import Korvalinde.Auth
 
@@ -30,7 +31,7 @@ Item {
 
         Text {
             Layout.fillWidth: true
-            text: "Welcome back"
+            text: AppText.signInWelcome
             color: AppPalette.ink
             font.pixelSize: 24
             font.weight: Font.Black
@@ -38,7 +39,7 @@ Item {
         Text {
             Layout.fillWidth: true
             Layout.bottomMargin: 8
-            text: "Sign in to your property operations workspace."
+            text: AppText.signInIntro
             color: AppPalette.slate
             font.pixelSize: 14
             wrapMode: Text.Wrap
@@ -48,7 +49,7 @@ Item {
             id: emailField
             objectName: "emailField"
             Layout.fillWidth: true
-            label: "Email"
+            label: AppText.email
             iconName: "email"
             text: root.signIn.email
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
@@ -58,7 +59,7 @@ Item {
             fontSize: 16
             objectName: "passwordField"
             Layout.fillWidth: true
-            label: "Password"
+            label: AppText.authPassword
             iconName: "lock"
             text: root.signIn.password
             echoMode: root.signIn.obscurePassword ? TextInput.Password : TextInput.Normal
@@ -108,7 +109,7 @@ Item {
             Layout.preferredHeight: 50
             Layout.topMargin: 4
             kind: "filled"
-            text: "SIGN IN"
+            text: AppText.signInButton
             busy: root.signIn.busy
             ringOnly: true
             enabled: !root.signIn.busy
@@ -118,14 +119,14 @@ Item {
             objectName: "createAccountButton"
             Layout.fillWidth: true
             kind: "outlined"
-            text: "CREATE COMPANY ACCOUNT"
+            text: AppText.signInCreateAccount
             onClicked: root.registrationRequested()
         }
         AppButton {
             objectName: "forgotPasswordButton"
             Layout.fillWidth: true
             kind: "text"
-            text: "Forgot password?"
+            text: AppText.signInForgotPassword
             font.weight: Font.Bold
             font.letterSpacing: 0
             onClicked: root.signIn.resetPassword()
@@ -135,7 +136,7 @@ Item {
             Layout.fillWidth: true
             kind: "text"
             iconName: "cloud"
-            text: "CLOUD WORKSPACE SETUP"
+            text: AppText.signInCloudSetup
             onClicked: root.setupRequested()
         }
     }

@@ -1,6 +1,7 @@
 #include "features/auth/registration_page_state.h"
 
 #include "core/app_error.h"
+#include "core/localization/app_strings.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/saas_runtime.h"
 
@@ -86,7 +87,8 @@ QCoro::Task<void> RegistrationPageState::runRegister()
         emit accountCreated();
         co_return;
     }
-    showNotice(LocalModeNotice);
+    // Local mode checks the form and stores nothing; the notice must not suggest otherwise.
+    showNotice(stringsOf().regLocalModeNotice());
     setUnsavedInput(false);
     emit finished();
 }

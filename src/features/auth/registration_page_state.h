@@ -25,9 +25,6 @@ class RegistrationPageState : public PageState {
         QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY confirmPasswordChanged)
 public:
     static inline const QString MismatchMessage = QStringLiteral("Passwords do not match.");
-    // Local mode checks the form and stores nothing; the notice must not suggest otherwise.
-    static inline const QString LocalModeNotice =
-        QStringLiteral("Details complete, but no account was created: company accounts need cloud mode.");
 
     explicit RegistrationPageState(QObject* parent = nullptr);
     ~RegistrationPageState() override;

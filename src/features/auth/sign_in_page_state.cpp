@@ -1,6 +1,7 @@
 #include "features/auth/sign_in_page_state.h"
 
 #include "core/app_error.h"
+#include "core/localization/app_strings.h"
 #include "core/saas/auth/auth_service.h"
 #include "core/saas/auth/invitation_activation_exception.h"
 #include "core/saas/auth/local_administrator.h"
@@ -81,19 +82,19 @@ QCoro::Task<void> SignInPageState::runLogin()
 QCoro::Task<void> SignInPageState::runResetPassword()
 {
     if (!SaasRuntime::cloudReady()) {
-        showNotice(QStringLiteral("Password recovery is available in cloud mode."));
+        showNotice(stringsOf().signInRecoveryNeedsCloud());
         co_return;
     }
     const QString email = m_email.trimmed();
     if (email.isEmpty()) {
-        showNotice(QStringLiteral("Enter your email first."));
+        showNotice(stringsOf().signInEnterEmailFirst());
         co_return;
     }
     // No busy state here: the outcome is a notice either way.
     const auto auth = m_auth;
     const PageWork how{.busy = false, .asNotice = true};
     if (co_await work([&]() -> QCoro::Task<void> { co_await auth->resetPassword(email); }, how))
-        showNotice(QStringLiteral("Password reset email sent."));
+        showNotice(stringsOf().signInResetSent());
 }
 
 QString SignInPageState::friendlyLoginError(const std::exception& error)

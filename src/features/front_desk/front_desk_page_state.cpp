@@ -143,7 +143,7 @@ QList<PackageRecord> FrontDeskPageState::filtered() const
 
 void FrontDeskPageState::refilter()
 {
-    m_shown.reset(filtered(), m_parked);
+    m_shown.show(filtered(), m_parked);
     emit shownChanged();
 }
 

@@ -86,12 +86,10 @@ QHash<int, QByteArray> ParcelListModel::roleNames() const
     };
 }
 
-void ParcelListModel::reset(QList<PackageRecord> shown, QSet<QString> parked)
+void ParcelListModel::show(QList<PackageRecord> shown, QSet<QString> parked)
 {
-    beginResetModel();
-    m_shown = std::move(shown);
     m_parked = std::move(parked);
-    endResetModel();
+    changeRows(m_shown, std::move(shown), [](const PackageRecord& p) { return p.id; });
 }
 
 void ParcelListModel::prepend(PackageRecord parcel)

@@ -50,12 +50,12 @@ QString itemsCountText(qsizetype count)
 
 int InventoryItemListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown.size());
 }
 
 QVariant InventoryItemListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_shown.size())
         return {};
     const InventoryItem& item = itemAt(index.row());
     switch (role) {
@@ -110,12 +110,9 @@ QHash<int, QByteArray> InventoryItemListModel::roleNames() const
             {BarcodeScannedRole, "barcodeScanned"}};
 }
 
-void InventoryItemListModel::reset(const QList<InventoryItem>* items, QList<int> rows)
+void InventoryItemListModel::show(QList<InventoryItem> items)
 {
-    beginResetModel();
-    m_items = items;
-    m_rows = std::move(rows);
-    endResetModel();
+    changeRows(m_shown, std::move(items), [](const InventoryItem& item) { return item.id; });
 }
 
 QVariantList InventoryItemListModel::facts(const InventoryItem& item)
@@ -206,12 +203,12 @@ void InventoryCenterPageState::rebuild()
 {
     const QString type = currentType();
     const QString query = SearchText::folded(m_search.trimmed());
-    QList<int> rows;
+    QList<InventoryItem> shown;
     for (int i = 0; i < m_items.size(); ++i) {
         if (m_items[i].inventoryType == type && SearchText::matches(m_searchable[i], query))
-            rows.append(i);
+            shown.append(m_items[i]);
     }
-    m_list.reset(&m_items, std::move(rows));
+    m_list.show(std::move(shown));
     emit listChanged();
 }
 

@@ -3,12 +3,12 @@
 #include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_item.h"
 #include "core/inventory/inventory_service.h"
+#include "core/keyed_rows_model.h"
 #include "core/page_state.h"
 #include "core/ui/still_camera.h"
 #include "features/inventory/barcode_product_dialog_state.h"
 #include "features/inventory/inventory_editor_dialog_state.h"
 
-#include <QAbstractListModel>
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -30,7 +30,7 @@ class OrganizationRealtimeWatch;
 class TimerFactory;
 
 // The item cards of the inventory page: the shown items, in the list's order.
-class InventoryItemListModel : public QAbstractListModel {
+class InventoryItemListModel : public KeyedRowsModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
@@ -48,21 +48,21 @@ public:
         BarcodeScannedRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRowsModel::KeyedRowsModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void reset(const QList<InventoryItem>* items, QList<int> rows);
-    const InventoryItem& itemAt(int row) const { return (*m_items)[m_rows[row]]; }
+    // The items shown now: a search or tab removes and inserts cards.
+    void show(QList<InventoryItem> items);
+    const InventoryItem& itemAt(int row) const { return m_shown[row]; }
 
     // A card's small facts, in order: {icon, text}; the quantity always, the others when not empty.
     static QVariantList facts(const InventoryItem& item);
 
 private:
-    const QList<InventoryItem>* m_items = nullptr;
-    QList<int> m_rows;
+    QList<InventoryItem> m_shown;
 };
 
 // The inventory center: the two inventories as tabs, a search over the open tab's items, their

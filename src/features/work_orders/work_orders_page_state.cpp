@@ -117,12 +117,12 @@ QCoro::Task<bool> deleteRequest(QString id)
 
 int WorkOrderListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown.size());
 }
 
 QVariant WorkOrderListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_shown.size())
         return {};
     const WorkOrder& order = orderAt(index.row());
     switch (role) {
@@ -161,12 +161,9 @@ QHash<int, QByteArray> WorkOrderListModel::roleNames() const
             {DescriptionRole, "description"}};
 }
 
-void WorkOrderListModel::reset(const QList<WorkOrder>* orders, QList<int> rows)
+void WorkOrderListModel::show(QList<WorkOrder> orders)
 {
-    beginResetModel();
-    m_orders = orders;
-    m_rows = std::move(rows);
-    endResetModel();
+    changeRows(m_shown, std::move(orders), [](const WorkOrder& order) { return order.id; });
 }
 
 QVariantList WorkOrderListModel::metaItems(const WorkOrder& order)
@@ -298,8 +295,8 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
 
 void WorkOrdersPageState::rebuild()
 {
-    QList<int> rows;
-    rows.reserve(m_orders.size());
+    QList<WorkOrder> shown;
+    shown.reserve(m_orders.size());
     const bool anyApartment = m_apartmentNumber.isEmpty();
     const bool anyStatus = m_statusFilter == All;
     const bool anyLocation = m_locationFilter == All;
@@ -308,9 +305,9 @@ void WorkOrdersPageState::rebuild()
         if ((anyApartment || w.apartmentNumber == m_apartmentNumber) &&
             (anyStatus || w.status == m_statusFilter) &&
             (anyLocation || w.requestLocationType == m_locationFilter))
-            rows.append(i);
+            shown.append(w);
     }
-    m_list.reset(&m_orders, std::move(rows));
+    m_list.show(std::move(shown));
     emit listChanged();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/keyed_rows_model.h"
 #include "core/page_state.h"
 #include "core/work_orders/work_order.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -34,8 +34,9 @@ struct WorkOrdersPageData {
 };
 
 // The request cards of the page: the shown requests, in order. Only the cards in view ask for
-// their texts, so a long list filters and scrolls without building every card.
-class WorkOrderListModel : public QAbstractListModel {
+// their texts, so a long list filters and scrolls without building every card. A filter removes
+// and inserts cards.
+class WorkOrderListModel : public KeyedRowsModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
@@ -50,21 +51,20 @@ public:
         DescriptionRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRowsModel::KeyedRowsModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void reset(const QList<WorkOrder>* orders, QList<int> rows);
-    const WorkOrder& orderAt(int row) const { return (*m_orders)[m_rows[row]]; }
+    void show(QList<WorkOrder> orders);
+    const WorkOrder& orderAt(int row) const { return m_shown[row]; }
 
     // The card's line of items, in order: {icon, text}.
     static QVariantList metaItems(const WorkOrder& order);
 
 private:
-    const QList<WorkOrder>* m_orders = nullptr;
-    QList<int> m_rows;
+    QList<WorkOrder> m_shown;
 };
 
 // The service requests and work orders page: the company's requests (one apartment's when

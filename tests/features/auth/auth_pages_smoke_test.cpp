@@ -13,6 +13,7 @@
 #include "platform/files/clipboard.h"
 #include "support/local_https_server.h"
 #include "support/qml_harness.h"
+#include "support/qml_screen_language.h"
 
 #include <QColor>
 #include <QHostAddress>
@@ -29,6 +30,8 @@ namespace {
 
 const QSize AuthWide(1280, 800);
 const QSize AuthNarrow(700, 900);
+const QString NoAccountCreatedNotice =
+    QStringLiteral("Details complete, but no account was created: company accounts need cloud mode.");
 
 // A page fills the window, as in the application.
 QVariantMap filling(const QSize& size)
@@ -320,9 +323,7 @@ TEST_F(AuthPagesSmokeTest, SignInPageShowsTheLocalRegistrationNotice)
     ASSERT_TRUE(qml.click("createAccountSubmit"));
     ASSERT_TRUE(qml.waitFor([&] { return qml.find("registrationPage") == nullptr; }));
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
-    EXPECT_EQ(
-        textOf(qml, "noticeText"),
-        QStringLiteral("Details complete, but no account was created: company accounts need cloud mode."));
+    EXPECT_EQ(textOf(qml, "noticeText"), NoAccountCreatedNotice);
     EXPECT_TRUE(shown(qml, "emailField"));
     shoot(qml, QStringLiteral("registration_notice_local_%1.png").arg(sizeName(AuthWide)));
 }
@@ -394,9 +395,7 @@ TEST_F(AuthPagesSmokeTest, RegistrationPageChecksThePasswordsAndClosesInLocalMod
         ASSERT_TRUE(qml.click("createAccountSubmit"));
         ASSERT_TRUE(qml.waitFor([&] { return finished.size() == 1; }));
         ASSERT_EQ(notice.size(), 1);
-        EXPECT_EQ(notice.at(0).at(0).toString(),
-                  QStringLiteral(
-                      "Details complete, but no account was created: company accounts need cloud mode."));
+        EXPECT_EQ(notice.at(0).at(0).toString(), NoAccountCreatedNotice);
         EXPECT_FALSE(shown(qml, "registrationError"));
     }
 }
@@ -438,6 +437,92 @@ RegistrationPage {
         ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "discardQuestion"); }));
         ASSERT_TRUE(qml.click("discardInputButton"));
         ASSERT_TRUE(qml.waitFor([&] { return closings() == 1; }));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
+// The pages before any shell (sign-in, registration, cloud set-up) and their dialogs speak the language
+// chosen, their failures and notices included.
+TEST_F(AuthPagesSmokeTest, ThePagesBeforeTheShellSpeakTheLanguageChosen)
+{
+    const struct {
+        QString language;
+        QString signInButton, registrationTitle, mismatch, notice, checkEmailTitle, setupTitle,
+            connectedTitle;
+    } cases[] = {
+        {"en", "SIGN IN", "Create Company Account", "Passwords do not match.", NoAccountCreatedNotice,
+         "Check your email", "Cloud configuration", "Cloud connected"},
+        {"es", "INICIAR SESIÓN", "Crear cuenta de empresa", "Las contraseñas no coinciden.",
+         "Datos completos, pero no se creó ninguna cuenta: las cuentas de empresa requieren el modo en la "
+         "nube.",
+         "Revise su correo electrónico", "Configuración de la nube", "Nube conectada"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        const QStringList typed{QStringLiteral("Ada Moreno"), QStringLiteral("Harbor Lofts"),
+                                QStringLiteral("ada@harbor.test")};
+        const auto faults = [&](QmlHarness& qml) {
+            return c.language == QLatin1String("es") ? spanishScreenFaults(qml.window(), typed)
+                                                     : std::string();
+        };
+        {
+            QmlHarness qml(AuthWide);
+            QObject* page = qml.load(QStringLiteral("SignInPage"), filling(AuthWide));
+            ASSERT_NE(page, nullptr);
+            qml.settle();
+            EXPECT_EQ(textOf(qml, "signInButton"), c.signInButton);
+            EXPECT_EQ(faults(qml), "");
+            shoot(qml, QStringLiteral("sign_in_%1_%2.png").arg(c.language, sizeName(AuthWide)));
+
+            QObject* stack = page->property("stack").value<QObject*>();
+            ASSERT_TRUE(qml.click("createAccountButton"));
+            ASSERT_TRUE(qml.waitFor(
+                [&] { return shown(qml, "registrationPage") && !stack->property("busy").toBool(); }));
+            qml.settle();
+            EXPECT_EQ(faults(qml), "");
+            ASSERT_TRUE(qml.setText("fullNameField", typed[0]));
+            ASSERT_TRUE(qml.setText("companyNameField", typed[1]));
+            ASSERT_TRUE(qml.setText("workEmailField", typed[2]));
+            ASSERT_TRUE(qml.setText("newPasswordField", QStringLiteral("Harbor-2024")));
+            ASSERT_TRUE(qml.setText("confirmPasswordField", QStringLiteral("Harbor-2025")));
+            ASSERT_TRUE(qml.click("createAccountSubmit"));
+            ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "registrationError"); }));
+            EXPECT_EQ(textOf(qml, "registrationError"), c.mismatch);
+            EXPECT_EQ(faults(qml), "");
+            shoot(qml, QStringLiteral("registration_%1_%2.png").arg(c.language, sizeName(AuthWide)));
+
+            ASSERT_TRUE(qml.setText("confirmPasswordField", QStringLiteral("Harbor-2024")));
+            ASSERT_TRUE(qml.click("createAccountSubmit"));
+            ASSERT_TRUE(qml.waitFor([&] { return qml.find("registrationPage") == nullptr; }));
+            ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "noticeBar"); }));
+            EXPECT_EQ(textOf(qml, "noticeText"), c.notice);
+        }
+        for (const auto& [name, state, signal, dialog, title, dialogTitle] :
+             {std::tuple{"RegistrationPage", "registration", "accountCreated", "checkEmailDialog",
+                         c.registrationTitle, c.checkEmailTitle},
+              std::tuple{"CloudSetupPage", "setup", "cloudConnected", "connectedDialog", c.setupTitle,
+                         c.connectedTitle}}) {
+            SCOPED_TRACE(name);
+            QmlHarness qml(AuthWide);
+            QObject* page = qml.load(QString::fromLatin1(name), filling(AuthWide));
+            ASSERT_NE(page, nullptr);
+            qml.settle();
+            EXPECT_EQ(faults(qml), "") << name;
+            EXPECT_EQ(textOf(qml, QString::fromLatin1(name) == QLatin1String("RegistrationPage")
+                                      ? "registrationTitle"
+                                      : "setupFormTitle"),
+                      title);
+            shoot(qml, QStringLiteral("%1_%2.png").arg(QLatin1String(name), c.language));
+            QMetaObject::invokeMethod(page->property(state).value<QObject*>(), signal);
+            QObject* shownDialog = qml.findObject(QString::fromLatin1(dialog));
+            ASSERT_NE(shownDialog, nullptr);
+            ASSERT_TRUE(qml.waitFor([&] { return shownDialog->property("opened").toBool(); }));
+            qml.settle();
+            EXPECT_EQ(textOf(qml, "dialogTitle"), dialogTitle);
+            EXPECT_EQ(faults(qml), "") << dialog;
+            shoot(qml, QStringLiteral("%1_%2.png").arg(QLatin1String(dialog), c.language));
+        }
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -10,6 +10,8 @@
 
 namespace {
 
+const QString LocalModeNotice =
+    QStringLiteral("Details complete, but no account was created: company accounts need cloud mode.");
 const QString Incomplete =
     QStringLiteral("Exception: Complete all fields. Password must contain at least 8 characters.");
 
@@ -89,8 +91,7 @@ TEST_F(RegistrationPageStateTest, LocalModeChecksTheFormSaysNothingWasCreatedAnd
     runTask(page.runRegister());
     EXPECT_TRUE(page.error().isEmpty());
     ASSERT_EQ(notice.size(), 1);
-    EXPECT_EQ(notice.at(0).at(0).toString(),
-              "Details complete, but no account was created: company accounts need cloud mode.");
+    EXPECT_EQ(notice.at(0).at(0).toString(), LocalModeNotice);
     EXPECT_TRUE(notice.at(0).at(0).toString().contains(QLatin1String("no account was created")));
     EXPECT_EQ(notice.at(0).at(1).toInt(), 4000);
     EXPECT_EQ(finished.size(), 1);

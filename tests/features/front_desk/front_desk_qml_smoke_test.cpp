@@ -4,14 +4,16 @@
 #include "features/front_desk/parcel_box_item.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
+#include "support/qml_screen_reader.h"
 
-#include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickItem>
-#include <QScopeGuard>
+
+#include <optional>
 
 namespace {
 
@@ -60,20 +62,6 @@ struct FrontDeskQmlSmokeTest : FrontDeskFixture, QmlPageTest {
         return qml->waitFor([&] { return barcode() && barcode()->hasActiveFocus(); }, 2000);
     }
 };
-
-// Keystrokes as a keyboard-wedge scanner sends them: press and release per character.
-void typeKeys(QQuickWindow* window, const QString& text)
-{
-    for (const QChar c : text) {
-        const int key = c.isLetter()  ? Qt::Key_A + (c.toUpper().unicode() - 'A')
-                        : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
-                                      : Qt::Key_unknown;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QGuiApplication::sendEvent(window, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QGuiApplication::sendEvent(window, &release);
-    }
-}
 
 void pressKey(QQuickWindow* window, Qt::Key key)
 {
@@ -152,8 +140,9 @@ TEST_F(FrontDeskQmlSmokeTest, TheSearchKeepsItsFocusAndThePageOpensAtItsTop)
                  {FrontDeskWide, QStringLiteral("en"), true, QStringLiteral("laserq")}};
     for (const auto& [size, language, screenReader, typed] : cases) {
         SCOPED_TRACE(sizeName(size).toStdString() + (screenReader ? " with a screen reader" : ""));
-        QAccessible::setActive(screenReader);
-        const auto off = qScopeGuard([] { QAccessible::setActive(false); });
+        std::optional<ScreenReaderOn> reader;
+        if (screenReader)
+            reader.emplace();
         runTask(AppContext::current().locale().setLanguage(language));
         open(size);
         QQuickItem* list = qml->find(QStringLiteral("parcelList"));
@@ -170,8 +159,66 @@ TEST_F(FrontDeskQmlSmokeTest, TheSearchKeepsItsFocusAndThePageOpensAtItsTop)
         }
         EXPECT_EQ(search->property("text").toString(), typed);
         EXPECT_EQ(state()->searchText(), typed);
+        if (screenReader) {
+            EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
+        }
         shoot(QStringLiteral("front_desk_search_typed_%1_%2%3.png")
                   .arg(language, sizeName(size), screenReader ? QStringLiteral("_reader") : QString()));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
+// A search typed a key at a time with a screen reader running changes only the rows that go and
+// come: the rows still shown stay the same items, the log stays where it was scrolled to, and the
+// search keeps the focus and every key.
+TEST_F(FrontDeskQmlSmokeTest, ASearchChangesOnlyTheRowsThatGoAndCome)
+{
+    QList<PackageRecord> log;
+    for (int i = 0; i < 30; ++i) {
+        PackageRecord p = parcel(QStringLiteral("PKG-%1").arg(i), now.addSecs(-600 * (i + 1)));
+        p.carrier = i % 2 == 0 ? QStringLiteral("UPS") : QStringLiteral("FedEx");
+        log.append(p);
+    }
+    store(log);
+    const ScreenReaderOn reader;
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        open(FrontDeskWide);
+        QQuickItem* list = qml->find(QStringLiteral("parcelList"));
+        QQuickItem* search = qml->find(QStringLiteral("parcelSearchField"));
+        // Scrolled down until the search stands near the window's top.
+        list->setProperty("contentY",
+                          list->property("contentY").toReal() + search->mapToItem(list, {0, 0}).y() - 16);
+        qml->settle();
+        const qreal searchTop = search->mapToScene({0, 0}).y();
+        ASSERT_LT(searchTop, 100);
+        const QPointer<QQuickItem> kept = qml->find(QStringLiteral("parcelRow-PKG-2"));
+        ASSERT_TRUE(kept);
+        search->forceActiveFocus();
+        for (const QChar key : QStringLiteral("ups")) {
+            typeKeys(qml->window(), QString(key));
+            qml->settle();
+            SCOPED_TRACE("after " + QString(key).toStdString());
+            EXPECT_TRUE(search->hasActiveFocus());
+            EXPECT_TRUE(kept) << "the row still shown was taken down and made again";
+            EXPECT_DOUBLE_EQ(search->mapToScene({0, 0}).y(), searchTop);
+        }
+        EXPECT_EQ(search->property("text").toString(), QStringLiteral("ups"));
+        EXPECT_EQ(state()->shownCount(), 15);
+        EXPECT_EQ(qml->findObject(QStringLiteral("parcelRow-PKG-1")), nullptr);
+        EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
+        shoot(QStringLiteral("front_desk_search_scrolled_reader_%1_1440x900.png").arg(language));
+
+        // Back to every parcel, row by row again.
+        for (int i = 0; i < 3; ++i) {
+            pressKey(qml->window(), Qt::Key_Backspace);
+            qml->settle();
+        }
+        EXPECT_TRUE(search->hasActiveFocus());
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(state()->shownCount(), 30);
+        EXPECT_DOUBLE_EQ(search->mapToScene({0, 0}).y(), searchTop);
     }
     runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }

@@ -2,6 +2,7 @@
 
 #include "app/root_app.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/inspections/property_inspection_catalogue.h"
 #include "core/inspections/property_inspection_schedule_service.h"
 #include "core/inspections/property_inspection_service.h"
 #include "core/localization/app_locale_controller.h"
@@ -13,8 +14,11 @@
 #include "support/coro.h"
 #include "support/fake_file_picker.h"
 #include "support/local_zone.h"
+#include "support/manual_timers.h"
+#include "support/pdf_text.h"
 #include "support/qml_page_test.h"
 #include "support/test_env.h"
+#include "support/test_images.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -444,6 +448,63 @@ TEST_F(HubQmlTest, Screenshots)
     ASSERT_TRUE(qml->click("scheduleButton"));
     ASSERT_TRUE(qml->waitFor([&] { return opened("scheduleDialog"); }));
     qml->screenshot(QStringLiteral("inspections_schedule_dialog.png"));
+}
+
+// A full round of the common areas (every catalogue item, twelve of them issues) with four camera
+// photos makes a report of 13 pages, which takes over a second to make: its save shows the progress
+// while the document is made, in either language, then says where it went.
+TEST_F(HubQmlTest, TheThirteenPageReportShowsItsProgressWhileItIsMade)
+{
+    auto owned = std::make_unique<ManualTimerFactory>();
+    ManualTimerFactory& timers = *owned;
+    env.env().setTimers(std::move(owned));
+    QStringList photos;
+    for (int p = 0; p < 4; ++p)
+        photos << test_images::writeCameraJpeg(env.dir(), QStringLiteral("photo%1.jpg").arg(p), p);
+    QJsonObject areas;
+    int n = 0;
+    for (const PropertyInspectionArea& area : PropertyInspectionCatalogue::areas()) {
+        QJsonArray items;
+        for (const QString& name : area.items) {
+            QJsonArray itemPhotos;
+            for (int p = 0; p < photos.size(); ++p)
+                if (p * 151 / int(photos.size()) == n)
+                    itemPhotos.append(photos[p]);
+            // Twelve issues, one item in thirteen.
+            const bool issue = n++ % 13 == 0;
+            items.append(QJsonObject{{"name", name},
+                                     {"status", issue ? "Issue" : "Satisfactory"},
+                                     {"notes", ""},
+                                     {"photos", itemPhotos}});
+        }
+        areas.insert(area.name, items);
+    }
+    ASSERT_TRUE(runTask(
+        PropertyInspectionService::instance().save(commonInspection("North Tower", "Ann Lee", areas))));
+    const struct {
+        QString language, progress, saved;
+    } cases[] = {{"en", "Preparing the document…", "PDF saved successfully:"},
+                 {"es", "Preparando el documento…", "PDF guardado correctamente:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        const QString pdf = QDir(env.dir()).filePath(QStringLiteral("report_%1.pdf").arg(c.language));
+        picker->answerSave(pdf);
+        qml = std::make_unique<QmlHarness>(QSize(1180, 860));
+        ASSERT_NE(qml->load(QStringLiteral("PropertyInspectionHistoryPage"),
+                            {{QStringLiteral("width"), 1180}, {QStringLiteral("height"), 860}}),
+                  nullptr);
+        ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("propertyHistoryCard-0") != nullptr; }));
+        qml->settle();
+        ASSERT_TRUE(qml->click(QStringLiteral("propertyHistoryPdf")));
+        shootSaveProgress([&] { timers.advance(PageState::SaveProgressAfter); },
+                          QStringLiteral("propertyHistoryNotice"), c.progress,
+                          QStringLiteral("property_report_13_pages_progress_%1.png").arg(c.language));
+        ASSERT_TRUE(
+            qml->waitFor([&] { return text("propertyHistoryNoticeText").startsWith(c.saved); }, 60000));
+        EXPECT_EQ(pdf_text::pageCount(pdf), 13);
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 // An inspection the cloud refused for good is named above the history with the reason, in plain

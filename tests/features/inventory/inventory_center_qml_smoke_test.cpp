@@ -2,20 +2,26 @@
 
 #include "core/inventory/barcode_product_service.h"
 #include "core/inventory/inventory_service.h"
+#include "core/localization/app_locale_controller.h"
 #include "features/inventory/inventory_center_page_state.h"
 #include "platform/prefs/preferences_store.h"
 #include "support/barcode_images.h"
 #include "support/fake_camera.h"
+#include "support/fake_file_picker.h"
 #include "support/local_https_server.h"
+#include "support/manual_timers.h"
+#include "support/pdf_text.h"
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
+#include "support/qml_screen_reader.h"
 #include "support/test_images.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 
 namespace {
@@ -139,6 +145,36 @@ TEST_F(InventoryCenterQmlSmokeTest, TheEditorShowsEveryLabelWhole)
     shoot(QStringLiteral("inventory_editor_item_1280x800.png"));
 }
 
+// The search, typed a key at a time with a screen reader running, keeps the focus and every key
+// while the cards change, and a card still shown stays the same item.
+TEST_F(InventoryCenterQmlSmokeTest, TheSearchKeepsItsFocusAndTheCardsStillShown)
+{
+    const ScreenReaderOn reader;
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("es")}) {
+        SCOPED_TRACE(language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(language));
+        open(InventoryWide);
+        QQuickItem* search = qml->find("inventorySearch");
+        const QPointer<QQuickItem> kept = qml->find("inventoryCard-INV-3");
+        ASSERT_TRUE(kept);
+        search->forceActiveFocus();
+        ASSERT_TRUE(search->hasActiveFocus());
+        for (const QChar key : QStringLiteral("nitrile")) {
+            typeKeys(qml->window(), QString(key));
+            qml->settle();
+            SCOPED_TRACE("after " + QString(key).toStdString());
+            EXPECT_TRUE(search->hasActiveFocus());
+            EXPECT_TRUE(kept) << "the card still shown was taken down and made again";
+        }
+        EXPECT_EQ(search->property("text").toString(), QStringLiteral("nitrile"));
+        EXPECT_EQ(state()->shownCount(), 1);
+        EXPECT_EQ(qml->findObject("inventoryCard-INV-1"), nullptr);
+        EXPECT_GT(ScreenReaderOn::eventsRead(), 0);
+        shoot(QStringLiteral("inventory_search_reader_%1_%2.png").arg(language, sizeName(InventoryWide)));
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
+}
+
 TEST_F(InventoryCenterQmlSmokeTest, ASearchThatFindsNothingShowsTheEmptyCardWhoseButtonAdds)
 {
     open(InventoryWide, InventoryItem::MaintenanceTools);
@@ -208,6 +244,50 @@ TEST_F(InventoryCenterQmlSmokeTest, ExportingAnEmptyTabSaysSoAndTheAddActionsOpe
     ASSERT_TRUE(qml->click("inventorySavePdf"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("inventoryNotice"); }));
     EXPECT_EQ(text("inventoryNoticeText"), QStringLiteral("There are no inventory items to export."));
+}
+
+// A store room's ordinary inventory, 52 supplies each with its camera photo, makes a report of 13
+// pages, which takes a while to make: its save shows the progress while the document is made, in
+// either language, then says where it went.
+TEST_F(InventoryCenterQmlSmokeTest, TheThirteenPageReportShowsItsProgressWhileItIsMade)
+{
+    auto ownedTimers = std::make_unique<ManualTimerFactory>();
+    ManualTimerFactory& timers = *ownedTimers;
+    env.env().setTimers(std::move(ownedTimers));
+    auto ownedPicker = std::make_unique<FakeFilePicker>(std::nullopt);
+    FakeFilePicker& picker = *ownedPicker;
+    env.env().setFilePicker(std::move(ownedPicker));
+    QStringList photos;
+    for (int p = 0; p < 4; ++p)
+        photos << test_images::writeCameraJpeg(env.dir(), QStringLiteral("shelf%1.jpg").arg(p), p);
+    for (int i = 0; i < 49; ++i) {
+        InventoryItem supply = item(QStringLiteral("INV-S%1").arg(i), InventoryItem::CleaningSupplies,
+                                    QStringLiteral("Floor cleaner %1").arg(i), 10 + i);
+        supply.category = QStringLiteral("Floor care");
+        supply.location = QStringLiteral("Basement B2");
+        supply.photos = {photos[i % photos.size()]};
+        runTask(InventoryService::instance().save(supply));
+    }
+    const struct {
+        QString language, progress, saved;
+    } cases[] = {{"en", "Preparing the document…", "PDF file created:"},
+                 {"es", "Preparando el documento…", "Archivo PDF creado:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        runTask(AppContext::current().locale().setLanguage(c.language));
+        const QString pdf = QDir(env.dir()).filePath(QStringLiteral("supplies_%1.pdf").arg(c.language));
+        picker.answerSave(pdf);
+        open(QSize(1280, 800));
+        ASSERT_EQ(state()->shownCount(), 52);
+        ASSERT_TRUE(qml->click("inventorySavePdf"));
+        shootSaveProgress([&] { timers.advance(PageState::SaveProgressAfter); },
+                          QStringLiteral("inventoryNotice"), c.progress,
+                          QStringLiteral("inventory_report_13_pages_progress_%1.png").arg(c.language));
+        ASSERT_TRUE(qml->waitFor([&] { return text("inventoryNoticeText").startsWith(c.saved); }, 60000));
+        EXPECT_EQ(pdf_text::pageCount(pdf), 13);
+        qml.reset();
+    }
+    runTask(AppContext::current().locale().setLanguage(QStringLiteral("en")));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 
+#include <QPointer>
 #include <QQuickItem>
 
 namespace {
@@ -116,6 +117,25 @@ TEST_F(WorkOrdersQmlSmokeTest, TheListShowsCountersCardsAndFiltersAtBothSizes)
         shoot(QStringLiteral("work_orders_no_match_%1.png").arg(sizeName(size)));
         qml.reset();
     }
+}
+
+// A filter chosen and left again changes only the cards that go and come: a card still shown stays the
+// same item, and the list stays where it was scrolled to.
+TEST_F(WorkOrdersQmlSmokeTest, AFilterChangesOnlyTheCardsThatGoAndCome)
+{
+    open(OrdersWide);
+    const QPointer<QQuickItem> kept = qml->find("orderCard-1767000000000001");
+    ASSERT_TRUE(kept);
+    QQuickItem* chips = qml->find("statusChip-Open");
+    const qreal chipsTop = chips->mapToScene({0, 0}).y();
+    for (const char* chip : {"statusChip-Open", "statusChip-All"}) {
+        SCOPED_TRACE(chip);
+        ASSERT_TRUE(qml->click(chip));
+        qml->settle();
+        EXPECT_TRUE(kept) << "the card still shown was taken down and made again";
+        EXPECT_DOUBLE_EQ(chips->mapToScene({0, 0}).y(), chipsTop);
+    }
+    EXPECT_NE(qml->findObject("orderCard-1767000000000002"), nullptr);
 }
 
 TEST_F(WorkOrdersQmlSmokeTest, ACardOpensItsDetailAndACancelledDeleteChangesNothing)
