@@ -218,9 +218,12 @@ TEST(PageState, TwoWorksAtOnceKeepThePageBusyUntilBothEnd)
     Page page(seen);
     bool shortDone = false;
     // The slow work ends when the test says so, never by a clock that a loaded machine can outrun.
+    // Awaited through QCoro's timer, not its signal wrapper: QTimer::timeout's private-signal
+    // argument reaches that wrapper as a null reference, which the undefined-behaviour checker reports.
     QTimer gate;
     gate.setSingleShot(true);
-    auto slow = page.run([&gate]() -> QCoro::Task<void> { co_await qCoro(&gate, &QTimer::timeout); });
+    gate.start(std::chrono::hours(1));
+    auto slow = page.run([&gate]() -> QCoro::Task<void> { co_await qCoro(gate).waitForTimeout(); });
     runTask(page.run([&]() -> QCoro::Task<void> {
         co_await QCoro::sleepFor(1ms);
         shortDone = true;
