@@ -152,8 +152,10 @@ BENCHMARK(BM_LocalAll10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 // One item saved into 100,000 against one saved into 1,000, each list kept first in the older
 // layout (one text): a save writes its own row whatever the size of the list. `ratio` is the save
 // at 100,000 / the save at 1,000, `write_ratio` the save at 100,000 / a durable write of the
-// item's bytes.
-void BM_SaveAt100000Against1000(benchmark::State& s)
+// item's bytes. With `held`, the page holds the list it shows meanwhile (read again before each
+// save, not timed); with `removal`, an item of the list is removed instead (the durable write is
+// then of the removed item's bytes).
+void saveAtTwoSizes(benchmark::State& s, bool held, bool removal)
 {
     QList<InventoryItem> list;
     list.reserve(100000);
@@ -170,16 +172,47 @@ void BM_SaveAt100000Against1000(benchmark::State& s)
             InventoryService::BaseKey + QStringLiteral(".local"),
             QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     };
-    bench::saveAtTwoSizes(s, 1000, 100000, prepare, [&](int n) {
-        InventoryItem item = list[n % 1000];
-        item.id = InventoryItem::IdPrefix + QString::number(1'900'000'000'000'000LL + n);
-        item.updatedAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
-        if (!bench::run(InventoryService().save(item)))
-            return QByteArray();
-        return QJsonDocument(QJsonArray{item.toJson()}).toJson(QJsonDocument::Compact);
-    });
+    QList<InventoryItem> shown;
+    std::function<void()> hold;
+    if (held)
+        hold = [&] { shown = bench::run(InventoryService().all()); };
+    bench::saveAtTwoSizes(
+        s, 1000, 100000, prepare,
+        [&](int n) {
+            InventoryItem item = list[n % 1000];
+            if (removal) {
+                // Each round removes another of the first thousand, which both lists hold.
+                if (!bench::run(InventoryService().remove(item.id)))
+                    return QByteArray();
+            } else {
+                item.id = InventoryItem::IdPrefix + QString::number(1'900'000'000'000'000LL + n);
+                item.updatedAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(n);
+                if (!bench::run(InventoryService().save(item)))
+                    return QByteArray();
+            }
+            return QJsonDocument(QJsonArray{item.toJson()}).toJson(QJsonDocument::Compact);
+        },
+        hold);
+}
+
+void BM_SaveAt100000Against1000(benchmark::State& s)
+{
+    saveAtTwoSizes(s, false, false);
 }
 BENCHMARK(BM_SaveAt100000Against1000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_SaveHeldAt100000Against1000(benchmark::State& s, bool removal)
+{
+    saveAtTwoSizes(s, true, removal);
+}
+BENCHMARK_CAPTURE(BM_SaveHeldAt100000Against1000, save, false)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveHeldAt100000Against1000, remove, true)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 QMap<QString, QDateTime> cachedFiles(const QString& folder)
 {

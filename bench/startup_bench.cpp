@@ -186,11 +186,11 @@ void StartupAgainstBareWindow(benchmark::State& state, Kind kind)
 }
 BENCHMARK_CAPTURE(StartupAgainstBareWindow, first_start, Kind::First)
     ->UseManualTime()
-    ->Iterations(8)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartupAgainstBareWindow, later_start, Kind::Later)
     ->UseManualTime()
-    ->Iterations(8)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -379,15 +379,24 @@ ResidentSpreadsheetImport::Merge ResidentSpreadsheetImport::mergeChanges(const Q
         const auto it = replaced.constFind(at);
         return it != replaced.constEnd() ? *it : existing[at];
     };
+    // Only the identifiers and apartments the sheet names are looked up: those alone are indexed,
+    // so that a sheet of a few residents does not index the whole directory.
+    QSet<QString> named;
+    QSet<size_t> apartments;
+    named.reserve(imported.size());
+    apartments.reserve(imported.size());
+    for (const Resident& in : imported) {
+        named.insert(in.id);
+        apartments.insert(keyHash(in.apartmentNumber));
+    }
     QHash<QString, qsizetype> byId; // the first resident with each identifier
     // The residents by their apartment's hash, in order (the apartment itself compared on use).
     QHash<size_t, QList<qsizetype>> byApartment;
-    byId.reserve(stored);
-    byApartment.reserve(stored);
     const auto index = [&](qsizetype at, const Resident& r) {
-        if (!byId.contains(r.id))
+        if (named.contains(r.id) && !byId.contains(r.id))
             byId.insert(r.id, at);
-        byApartment[keyHash(r.apartmentNumber)].append(at);
+        if (const size_t apartment = keyHash(r.apartmentNumber); apartments.contains(apartment))
+            byApartment[apartment].append(at);
     };
     for (qsizetype at = 0; at < stored; ++at)
         index(at, existing[at]);

@@ -283,14 +283,9 @@ QCoro::Task<bool> InventoryService::save(InventoryItem item)
 QCoro::Task<bool> InventoryService::remove(QString itemId)
 {
     StoreOperation op = co_await m_store->begin();
-    const QList<StoredInventoryItem> before = co_await m_store->local(op);
-    QStringList photos;
-    for (const StoredInventoryItem& stored : before) {
-        if (stored.id == itemId) {
-            photos = stored.item.photos;
-            break;
-        }
-    }
+    // The item alone is looked up, not the whole list read: its photos go with it.
+    const std::optional<StoredInventoryItem> before = co_await m_store->findLocal(op, itemId);
+    const QStringList photos = before ? before->item.photos : QStringList();
     CloudOutcome outcome = co_await m_store->removeIn(op, itemId);
     if (op.cloud() && !op.hasOrganization()) {
         // No organization to remove it from: nothing is owed to any.

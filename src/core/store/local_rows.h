@@ -444,6 +444,13 @@ StoredListImage<Record>* LocalRowHooks<Record>::readRows(const QString& key,
 template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocal(QString key) const
 {
     co_await moveOlderLayout(key);
+    // A copy a save set under way on a worker is awaited, not made again on this thread.
+    const auto& images = StoredListImages<Record>::current().byKey;
+    if (const auto image = images.find(key); image != images.end()) {
+        const QFuture<QList<Record>> copying = image->second.copyUnderWay();
+        if (copying.isValid())
+            co_await copying;
+    }
     std::optional<QList<Record>> decoded;
     if (Image* image = imageAt(key, &decoded)) {
         if (!keepsSavedOrder())

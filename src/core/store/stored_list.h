@@ -7,12 +7,15 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -23,7 +26,9 @@
 // key holds no list in the older layout (one JSON text under the key), which replaces it. A
 // reader is given the image's own list (no copy); a save while a reader holds it notes its change
 // rather than copying the list, and the next read makes the changes: on the list the reader held
-// before, once it has let go of it (as a page does, keeping the list it read last), else on a copy.
+// before, once it has let go of it (as a page does, keeping the list it read last), else on a copy
+// made on a worker from the first such save on (copied on the thread that reads only when the
+// read comes before the worker's copy is awaited, see copyUnderWay()).
 template <typename Record> class StoredListImage {
 public:
     // Positions are spaced this far apart, so that records inserted between two others find a
@@ -64,20 +69,29 @@ public:
             return m_records;
         }
         QList<Record> next;
-        if (m_spare.isDetached() && !m_spare.isEmpty()) {
+        if (spareFree()) {
             // The changes since the spare's time, then those noted: no record of it is copied.
             next = std::move(m_spare);
             for (Edit& change : m_spareEdits)
                 apply(next, std::move(change));
+        } else if (m_copy.isValid() && m_copy.isFinished()) {
+            next = m_copy.takeResult();
         } else {
             next = m_records;
         }
+        m_copy = {};
         for (const Edit& change : std::as_const(m_pending))
             apply(next, Edit(change));
         // The list the reader holds becomes the spare: the noted changes take it to the new one.
         m_spare = std::exchange(m_records, std::move(next));
         m_spareEdits = std::exchange(m_pending, {});
         return m_records;
+    }
+    // The worker's copy of the records while it is being made (see records()): a read awaits it
+    // first, so that the copy is not made again on its own thread.
+    QFuture<QList<Record>> copyUnderWay() const
+    {
+        return m_copy.isValid() && !m_copy.isFinished() ? m_copy : QFuture<QList<Record>>();
     }
     // The record at index i, the noted changes included, without making them.
     const Record& at(qsizetype i) const
@@ -212,6 +226,7 @@ public:
     void setRecords(QList<Record> list, QString (*idOf)(const Record&))
     {
         m_records = std::move(list);
+        m_copy = {};
         m_pending.clear();
         dropSpare();
         m_ids.clear();
@@ -246,6 +261,8 @@ private:
     void edit(Edit change)
     {
         if (held() && m_pending.size() < MaxPending) {
+            if (!spareFree() && !m_copy.isValid())
+                copyOnWorker();
             m_pending.append(std::move(change));
             return;
         }
@@ -256,6 +273,7 @@ private:
     // the list the spare is let go: a copy then costs little more than making them all again.
     void made(Edit change)
     {
+        m_copy = {}; // of the records before this change
         if (m_spare.isEmpty()) {
             apply(m_records, std::move(change));
             return;
@@ -267,6 +285,21 @@ private:
         }
         apply(m_records, Edit(change));
         m_spareEdits.append(std::move(change));
+    }
+    bool spareFree() const { return m_spare.isDetached() && !m_spare.isEmpty(); }
+    // The records as they are now, copied on a worker for the next read to make the noted
+    // changes on: the reader holds them and no spare is free. Only the worker's reference counts
+    // change on the records meanwhile, none of their contents: every change is noted until then.
+    void copyOnWorker()
+    {
+        auto promise = std::make_shared<QPromise<QList<Record>>>();
+        m_copy = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, records = m_records]() mutable {
+            records.detach();
+            promise->addResult(std::move(records));
+            promise->finish();
+        });
     }
     void dropSpare()
     {
@@ -292,6 +325,7 @@ private:
     QList<Edit> m_pending;               // in the order they were made
     QList<Record> m_spare;               // an earlier list, none when no reader let one go
     QList<Edit> m_spareEdits;            // the changes from the spare to m_records, in order
+    QFuture<QList<Record>> m_copy;       // a copy of m_records being made, or made, on a worker
     QStringList m_ids;                   // each record's id, in the list's order
     QHash<QString, qint64> m_positionOf; // id → position of its first record
     bool m_repeats = false;              // some id has more than one record

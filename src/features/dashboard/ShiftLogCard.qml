@@ -44,92 +44,100 @@ KitCard {
         wrapMode: Text.Wrap
     }
 
-    ColumnLayout {
+    // The log itself, made only with a ready cloud: a local dashboard shows the line above alone.
+    ComponentSlot {
         id: body
-        visible: log.cloudReady
+        active: log.cloudReady
+        visible: active
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 20
-        spacing: 14
+        height: implicitHeight
 
-        GridLayout {
-            Layout.fillWidth: true
-            columns: root.width >= 620 ? 3 : 2
-            columnSpacing: 14
-            rowSpacing: 12
-            IconTile {
-                icon: "event_note"
-                radius: 14
-                accent: AppPalette.steelBlue
-            }
+        sourceComponent: Component {
             ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 4
-                Text {
+                spacing: 14
+
+                GridLayout {
                     Layout.fillWidth: true
-                    text: AppText.dashShiftLogTitle
-                    color: AppPalette.ink
-                    font.pixelSize: 16
-                    font.weight: Font.Black
-                    wrapMode: Text.Wrap
+                    columns: root.width >= 620 ? 3 : 2
+                    columnSpacing: 14
+                    rowSpacing: 12
+                    IconTile {
+                        icon: "event_note"
+                        radius: 14
+                        accent: AppPalette.steelBlue
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Text {
+                            Layout.fillWidth: true
+                            text: AppText.dashShiftLogTitle
+                            color: AppPalette.ink
+                            font.pixelSize: 16
+                            font.weight: Font.Black
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: AppText.slSubtitle
+                            color: AppPalette.slate
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    AppButton {
+                        objectName: "logActivityButton"
+                        Layout.columnSpan: root.width >= 620 ? 1 : 2
+                        dense: true
+                        iconName: "note_add"
+                        busy: log.saving
+                        enabled: !log.saving
+                        text: log.saving ? AppText.slSaving : AppText.slLogActivity
+                        onClicked: root.openDialog(({}))
+                    }
                 }
+
                 Text {
+                    objectName: "shiftLogMessage"
                     Layout.fillWidth: true
-                    text: AppText.slSubtitle
+                    visible: log.error !== ""
+                    text: log.error
+                    color: AppPalette.failureRed
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+
+                BusyIndicator {
+                    objectName: "shiftLogLoading"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: log.loading
+                    running: visible
+                }
+
+                Text {
+                    objectName: "shiftLogEmpty"
+                    Layout.fillWidth: true
+                    visible: !log.loading && !log.hasRows
+                    text: AppText.slEmpty
                     color: AppPalette.slate
-                    font.pixelSize: 12
+                    font.pixelSize: 13
                     wrapMode: Text.Wrap
                 }
-            }
-            AppButton {
-                objectName: "logActivityButton"
-                Layout.columnSpan: root.width >= 620 ? 1 : 2
-                dense: true
-                iconName: "note_add"
-                busy: log.saving
-                enabled: !log.saving
-                text: log.saving ? AppText.slSaving : AppText.slLogActivity
-                onClicked: root.openDialog(({}))
-            }
-        }
 
-        Text {
-            objectName: "shiftLogMessage"
-            Layout.fillWidth: true
-            visible: log.error !== ""
-            text: log.error
-            color: AppPalette.failureRed
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
-
-        BusyIndicator {
-            objectName: "shiftLogLoading"
-            Layout.alignment: Qt.AlignHCenter
-            visible: log.loading
-            running: visible
-        }
-
-        Text {
-            objectName: "shiftLogEmpty"
-            Layout.fillWidth: true
-            visible: !log.loading && !log.hasRows
-            text: AppText.slEmpty
-            color: AppPalette.slate
-            font.pixelSize: 13
-            wrapMode: Text.Wrap
-        }
-
-        Repeater {
-            model: log.loading ? [] : log.rows
-            delegate: ShiftLogTile {
-                id: entryTile
-                Layout.fillWidth: true
-                saving: log.saving
-                onUpdateRequested: root.openDialog(entryTile.row)
+                Repeater {
+                    model: log.loading ? [] : log.rows
+                    delegate: ShiftLogTile {
+                        id: entryTile
+                        Layout.fillWidth: true
+                        saving: log.saving
+                        onUpdateRequested: root.openDialog(entryTile.row)
+                    }
+                }
             }
         }
     }

@@ -62,7 +62,7 @@ struct StoredRowsTest : SaasFixture {
 struct Counted {
     QString id;
     qint64 at = 0;
-    static inline int copies = 0;
+    static inline thread_local int copies = 0; // those made on the thread that reads it
 
     Counted() = default;
     Counted(QString i, qint64 t) : id(std::move(i)), at(t) {}
@@ -434,9 +434,10 @@ TEST_F(StoredRowsTest, SavesWhileAReaderHoldsTheListCopyNoneOfIt)
     EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
 }
 
-// A page reads the list again after each save and keeps only the list it read last: from the
-// second round on those reads copy none of it either (the list the page let go of takes the
-// changes), and no list a reader still holds changes, however many it holds.
+// A page reads the list again after each save and keeps only the list it read last: those reads
+// copy none of it on the reading thread either (the list the page let go of takes the changes,
+// and where there is none, a copy made away from that thread since the save), and no list a
+// reader still holds changes, however many it holds.
 TEST_F(StoredRowsTest, ReadsAfterSavesWhileAReaderHoldsTheListCopyNoneOfIt)
 {
     const CountedHooks hooks;
@@ -480,9 +481,7 @@ TEST_F(StoredRowsTest, ReadsAfterSavesWhileAReaderHoldsTheListCopyNoneOfIt)
         const QStringList shownIds = countedIds(shown);
         Counted::copies = 0;
         QList<Counted> next = runTask(hooks.readLocal(key));
-        if (round >= 1 && round != 5) {
-            EXPECT_LT(Counted::copies, 20) << "round " << round;
-        }
+        EXPECT_LT(Counted::copies, 20) << "round " << round;
         EXPECT_EQ(countedIds(next), expected) << "round " << round;
         EXPECT_EQ(countedIds(shown), shownIds) << "round " << round;
         if (!older.isEmpty()) {

@@ -126,12 +126,14 @@ TEST_F(DashboardQmlSmokeTest, AnEmptyStoreAtBothSizes)
         EXPECT_TRUE(weather.requests().isEmpty());
         EXPECT_FALSE(shown("dashboardError"));
         // The cloud-only cards: the activity log asks for the cloud, the organization activity
-        // takes no room.
+        // takes no room, and neither makes the controls it would show with a cloud.
         EXPECT_EQ(text("shiftLogNoCloud"),
                   QStringLiteral("Connect the company cloud workspace to share front desk activity."));
-        EXPECT_FALSE(shown("logActivityButton"));
+        EXPECT_EQ(qml->findObject("logActivityButton"), nullptr);
+        EXPECT_EQ(qml->findObject("shiftLogEmpty"), nullptr);
         EXPECT_FALSE(shown("organizationActivityCard"));
         EXPECT_EQ(qml->find("organizationActivityCard")->height(), 0);
+        EXPECT_EQ(qml->findObject("refreshActivityButton"), nullptr);
         shoot(QStringLiteral("dashboard_empty_%1.png").arg(sizeName(size)));
     }
 }
