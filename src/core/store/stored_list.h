@@ -312,6 +312,8 @@ template <typename Record> struct StoredListImages : QObject {
     std::map<QString, ReadWithMembers> readsWithMembers;
     // The keys whose older layout is moving into rows, each until its move ends.
     std::map<QString, QFuture<void>> moving;
+    // The keys whose rows are being read on a worker, each until its read ends.
+    std::map<QString, QFuture<void>> reading;
 
     static StoredListImages& current() { return AppContext::current().attached<StoredListImages>(); }
 };
