@@ -13,8 +13,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QPromise>
-#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 
@@ -382,25 +380,13 @@ StoredListImage<Record>* LocalRowHooks<Record>::storeMoved(const QString& key, M
 
 template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::moveOlderLayout(QString key) const
 {
-    QPointer<StoredListImages<Record>> images(&StoredListImages<Record>::current());
-    while (images) {
-        const auto running = images->moving.find(key);
-        if (running == images->moving.end())
-            break;
-        QFuture<void> moveEnded = running->second;
-        co_await moveEnded;
-    }
+    using Images = StoredListImages<Record>;
+    QPointer<Images> images(&Images::current());
+    co_await Images::awaitTurn(images, &Images::moving, key);
     const std::optional<QString> text = images ? storePreferences().getString(key) : std::nullopt;
     if (!text || !QStringView(*text).trimmed().startsWith(u'['))
         co_return; // rows already, or a text that stays one
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    images->moving.insert_or_assign(key, promise->future());
-    const auto release = qScopeGuard([&] {
-        if (images)
-            images->moving.erase(key);
-        promise->finish();
-    });
+    const typename Images::Run run(images, &Images::moving, key);
     // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
     std::function<Moved()> reading = [this, stored = *text] { return readMoved(stored); };
     std::optional<Moved> moved;
@@ -470,14 +456,9 @@ template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::readRowsAsid
     // Inside a write group (which no other connection sees) nothing is awaited.
     if (!storePreferences().rowsReader(key))
         co_return;
-    QPointer<StoredListImages<Record>> images(&StoredListImages<Record>::current());
-    while (images) {
-        const auto running = images->reading.find(key);
-        if (running == images->reading.end())
-            break;
-        QFuture<void> readEnded = running->second;
-        co_await readEnded;
-    }
+    using Images = StoredListImages<Record>;
+    QPointer<Images> images(&Images::current());
+    co_await Images::awaitTurn(images, &Images::reading, key);
     const auto current = [&images, &key](quint64 generation) {
         const auto image = images->byKey.find(key);
         return image != images->byKey.end() && image->second.generation == generation;
@@ -489,14 +470,7 @@ template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::readRowsAsid
         co_return;
     const quint64 generation = storePreferences().rowsGeneration();
     const quint64 changes = storePreferences().rowsChanges(key);
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    images->reading.insert_or_assign(key, promise->future());
-    const auto release = qScopeGuard([&] {
-        if (images)
-            images->reading.erase(key);
-        promise->finish();
-    });
+    const typename Images::Run run(images, &Images::reading, key);
     std::function<std::optional<ReadRows>()> reading = [this, reader = std::move(reader)] {
         const std::optional<QList<StoredRow>> rows = reader();
         return rows ? std::optional<ReadRows>(readOf(*rows)) : std::nullopt;
