@@ -39,6 +39,10 @@
 #include <qcoro/qcorosignal.h>
 
 #include <future>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef KORVALINDE_HAS_DBUS
 #include <QDBusConnection>
 #endif
@@ -56,6 +60,12 @@ AppStartup::~AppStartup() = default;
 
 int AppStartup::exec(int argc, char* argv[], const std::function<std::unique_ptr<QObject>()>& alongside)
 {
+#ifdef __GLIBC__
+    // The workers (lists decoded, pictures read) share one heap beside the window's thread rather
+    // than each taking its own: the records a worker decodes live as long as the list, and every
+    // heap of its own kept the space its parsing let go beside them (tens of MB at 10,000 records).
+    mallopt(M_ARENA_MAX, 2);
+#endif
     SystemTimeZone::cache();
     int exitCode = 0;
     {

@@ -13,8 +13,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QPromise>
-#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 
@@ -181,6 +179,18 @@ private:
     Image* storeMoved(const QString& key, Moved moved) const;
     // The rows at the key read into an image (written again when they do not line up).
     Image* readRows(const QString& key, std::optional<QList<Record>>* decoded) const;
+    // What rows read as: their records, and the image of them unless they do not line up. For
+    // any thread.
+    struct ReadRows {
+        QList<Record> records;
+        std::optional<Image> image;
+    };
+    ReadRows readOf(const QList<StoredRow>& rows) const;
+    // readRows() on a worker, so that the window keeps drawing while a large list is read and
+    // decoded: the image is kept when no write of the rows came meanwhile. Nothing when the key
+    // has its image or holds a text, or where only this thread can read (the operation then
+    // reads here as before); one read of a key at a time, the others awaiting it.
+    QCoro::Task<void> readRowsAside(QString key) const;
     // The image a write changes; none when the list is written whole (a text, or unreadable rows).
     Image* imageToChange(const QString& key) const;
     // The list put as a whole list: for a list without an image.
@@ -370,25 +380,13 @@ StoredListImage<Record>* LocalRowHooks<Record>::storeMoved(const QString& key, M
 
 template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::moveOlderLayout(QString key) const
 {
-    QPointer<StoredListImages<Record>> images(&StoredListImages<Record>::current());
-    while (images) {
-        const auto running = images->moving.find(key);
-        if (running == images->moving.end())
-            break;
-        QFuture<void> moveEnded = running->second;
-        co_await moveEnded;
-    }
+    using Images = StoredListImages<Record>;
+    QPointer<Images> images(&Images::current());
+    co_await Images::awaitTurn(images, &Images::moving, key);
     const std::optional<QString> text = images ? storePreferences().getString(key) : std::nullopt;
     if (!text || !QStringView(*text).trimmed().startsWith(u'['))
         co_return; // rows already, or a text that stays one
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    images->moving.insert_or_assign(key, promise->future());
-    const auto release = qScopeGuard([&] {
-        if (images)
-            images->moving.erase(key);
-        promise->finish();
-    });
+    const typename Images::Run run(images, &Images::moving, key);
     // Named, not a temporary in the co_await expression: g++ 12 destroys those twice.
     std::function<Moved()> reading = [this, stored = *text] { return readMoved(stored); };
     std::optional<Moved> moved;
@@ -413,32 +411,85 @@ StoredListImage<Record>* LocalRowHooks<Record>::readRows(const QString& key,
     const std::optional<QList<StoredRow>> rows = prefs.rows(key);
     if (!rows)
         throw AppError::generic(storedRowsUnreadable());
-    QList<Record> records = rows->isEmpty() ? QList<Record>() : decode(joinedRows(*rows));
-
-    // Each record takes its row by id; the decoding may order them (a store's reads sort).
-    const std::optional<QList<qsizetype>> taken = rowsOfRecords(*rows, idsOf(records));
-    if (!taken) {
+    ReadRows read = readOf(*rows);
+    if (!read.image) {
         // The rows and the records they read as do not line up: written again in the read's order.
         QList<QByteArray> texts;
-        texts.reserve(records.size());
-        for (const Record& record : records)
+        texts.reserve(read.records.size());
+        for (const Record& record : std::as_const(read.records))
             texts.append(encodeOne(record).value_or(QByteArrayLiteral("{}")));
-        if (!rewrite(key, records, std::move(texts), false)) {
-            *decoded = std::move(records);
+        if (!rewrite(key, read.records, std::move(texts), false)) {
+            *decoded = std::move(read.records);
             return nullptr;
         }
         return &StoredListImages<Record>::current().byKey.at(key);
     }
-    Image image;
-    image.generation = prefs.rowsGeneration();
+    read.image->generation = prefs.rowsGeneration();
+    return &StoredListImages<Record>::current()
+                .byKey.insert_or_assign(key, std::move(*read.image))
+                .first->second;
+}
+
+template <typename Record>
+typename LocalRowHooks<Record>::ReadRows LocalRowHooks<Record>::readOf(const QList<StoredRow>& rows) const
+{
+    ReadRows read;
+    read.records = rows.isEmpty() ? QList<Record>() : decode(joinedRows(rows));
+    // Each record takes its row by id; the decoding may order them (a store's reads sort).
+    const std::optional<QList<qsizetype>> taken = rowsOfRecords(rows, idsOf(read.records));
+    if (!taken)
+        return read;
+    Image& image = read.image.emplace();
     image.positions.reserve(taken->size());
     image.json.reserve(taken->size());
     for (const qsizetype at : *taken) {
-        image.positions.append((*rows)[at].position);
-        image.json.append((*rows)[at].json);
+        image.positions.append(rows[at].position);
+        image.json.append(rows[at].json);
     }
-    image.setRecords(std::move(records), &idOf);
-    return &StoredListImages<Record>::current().byKey.insert_or_assign(key, std::move(image)).first->second;
+    image.setRecords(std::move(read.records), &idOf);
+    read.records = {};
+    return read;
+}
+
+template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::readRowsAside(QString key) const
+{
+    // Inside a write group (which no other connection sees) nothing is awaited.
+    if (!storePreferences().rowsReader(key))
+        co_return;
+    using Images = StoredListImages<Record>;
+    QPointer<Images> images(&Images::current());
+    co_await Images::awaitTurn(images, &Images::reading, key);
+    const auto current = [&images, &key](quint64 generation) {
+        const auto image = images->byKey.find(key);
+        return image != images->byKey.end() && image->second.generation == generation;
+    };
+    if (!images || storePreferences().getString(key) || current(storePreferences().rowsGeneration()))
+        co_return;
+    PreferencesStore::RowsReader reader = storePreferences().rowsReader(key);
+    if (!reader)
+        co_return;
+    const quint64 generation = storePreferences().rowsGeneration();
+    const quint64 changes = storePreferences().rowsChanges(key);
+    const typename Images::Run run(images, &Images::reading, key);
+    std::function<std::optional<ReadRows>()> reading = [this, reader = std::move(reader)] {
+        const std::optional<QList<StoredRow>> rows = reader();
+        return rows ? std::optional<ReadRows>(readOf(*rows)) : std::nullopt;
+    };
+    std::optional<ReadRows> read;
+    try {
+        read = co_await runOnWorker<std::optional<ReadRows>>(std::move(reading));
+    } catch (const std::exception& error) {
+        // Read again on this thread by the operation, which reports it as a read of the rows does.
+        qCInfo(lcStore).noquote() << key << "rows unreadable on a worker:" << error.what();
+        co_return;
+    }
+    // Written meanwhile, or read here already: what the worker read is left.
+    if (!images || !read || !read->image || storePreferences().getString(key) ||
+        storePreferences().rowsGeneration() != generation || storePreferences().rowsChanges(key) != changes ||
+        current(generation))
+        co_return;
+    read->image->generation = generation;
+    images->byKey.insert_or_assign(key, std::move(*read->image));
 }
 
 template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocal(QString key) const
@@ -451,6 +502,7 @@ template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::rea
         if (copying.isValid())
             co_await copying;
     }
+    co_await readRowsAside(key);
     std::optional<QList<Record>> decoded;
     if (Image* image = imageAt(key, &decoded)) {
         if (!keepsSavedOrder())
@@ -501,19 +553,38 @@ QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QLi
         kept->second.whole == whole)
         co_return QList<Record>(kept->second.records); // a copy: QCoro moves from an lvalue given it
     // The rows keep the list's order, so the first ones are the list's first records.
+    const auto readWith = [members, whole](const std::optional<QList<StoredRow>>& rows) {
+        if (!rows)
+            throw AppError::generic(storedRowsUnreadable());
+        QList<QString> texts;
+        texts.reserve(rows->size());
+        for (const StoredRow& row : *rows)
+            texts.append(QString::fromUtf8(row.json));
+        return recordsWithMembers<Record>(texts, members, whole, storedRowsUnreadable() + u' ');
+    };
     const quint64 generation = prefs.rowsGeneration();
     const quint64 changes = prefs.rowsChanges(key);
-    const std::optional<QList<StoredRow>> rows = prefs.rows(key);
-    if (!rows)
-        throw AppError::generic(storedRowsUnreadable());
-    QList<QString> texts;
-    texts.reserve(rows->size());
-    for (const StoredRow& row : *rows)
-        texts.append(QString::fromUtf8(row.json));
-    QList<Record> records = recordsWithMembers<Record>(texts, members, whole, storedRowsUnreadable() + u' ');
+    std::optional<QList<Record>> records;
+    if (PreferencesStore::RowsReader reader = prefs.rowsReader(key)) {
+        // Read on a worker; kept unless a write of the rows came meanwhile, else read again here.
+        QPointer<StoredListImages<Record>> images(&StoredListImages<Record>::current());
+        std::function<QList<Record>()> reading = [readWith, reader = std::move(reader)] {
+            return readWith(reader());
+        };
+        QList<Record> read = co_await runOnWorker<QList<Record>>(std::move(reading));
+        if (!images)
+            co_return read;
+        if (storePreferences().rowsGeneration() == generation &&
+            storePreferences().rowsChanges(key) == changes)
+            records = std::move(read);
+        else
+            co_return co_await readLocalWith(std::move(key), std::move(members), whole);
+    } else {
+        records = readWith(prefs.rows(key));
+    }
     reads.insert_or_assign(key, typename StoredListImages<Record>::ReadWithMembers{generation, changes,
-                                                                                   members, whole, records});
-    co_return records;
+                                                                                   members, whole, *records});
+    co_return std::move(*records);
 }
 
 template <typename Record>
@@ -699,6 +770,7 @@ template <typename Record>
 QCoro::Task<std::optional<Record>> LocalRowHooks<Record>::findLocal(QString key, QString id) const
 {
     co_await moveOlderLayout(key);
+    co_await readRowsAside(key);
     std::optional<QList<Record>> decoded;
     if (const Image* image = imageAt(key, &decoded)) {
         const qsizetype at = image->indexOf(id);

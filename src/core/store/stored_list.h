@@ -7,10 +7,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <limits>
@@ -346,8 +350,47 @@ template <typename Record> struct StoredListImages : QObject {
     std::map<QString, ReadWithMembers> readsWithMembers;
     // The keys whose older layout is moving into rows, each until its move ends.
     std::map<QString, QFuture<void>> moving;
+    // The keys whose rows are being read on a worker, each until its read ends.
+    std::map<QString, QFuture<void>> reading;
+    using Runs = std::map<QString, QFuture<void>> StoredListImages::*;
 
     static StoredListImages& current() { return AppContext::current().attached<StoredListImages>(); }
+
+    // Waits while a run of the key is in `runs` (one run of a key at a time).
+    static QCoro::Task<void> awaitTurn(QPointer<StoredListImages> images, Runs runs, QString key)
+    {
+        while (images) {
+            const auto running = (images.data()->*runs).find(key);
+            if (running == (images.data()->*runs).end())
+                break;
+            QFuture<void> ended = running->second;
+            co_await ended;
+        }
+    }
+    // A run of the key in `runs`, which whoever comes for the key meanwhile awaits, until it goes.
+    class Run {
+    public:
+        Run(StoredListImages* images, Runs runs, QString key)
+            : m_images(images), m_runs(runs), m_key(std::move(key))
+        {
+            m_ended.start();
+            (images->*runs).insert_or_assign(m_key, m_ended.future());
+        }
+        ~Run()
+        {
+            if (m_images)
+                (m_images.data()->*m_runs).erase(m_key);
+            m_ended.finish();
+        }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+    private:
+        QPointer<StoredListImages> m_images;
+        Runs m_runs;
+        QString m_key;
+        QPromise<void> m_ended;
+    };
 };
 
 // The positions of a list of `size` entries to keep so that the fewest rows are written again:

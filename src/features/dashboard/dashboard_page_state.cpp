@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 DashboardPageState::DashboardPageState(QObject* parent) : PageState(parent) {}
 
@@ -78,12 +79,39 @@ QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
     const QList<QLatin1String> residentFields{QLatin1String("apartmentNumber")};
     const QList<QLatin1String> orderFields{QLatin1String("status"), QLatin1String("priority")};
     const QList<QLatin1String> parcelFields{QLatin1String("status"), QLatin1String("receivedAt")};
-    content.residents = co_await ResidentDirectoryService().loadSavedWith(residentFields);
+    // The lists are read on workers, started together so that the page waits for the longest
+    // read rather than for all of them in turn; each is awaited, a failure after the others.
+    ResidentDirectoryService directory;
+    WorkOrderService orderStore;
+    PackageService parcelStore;
+    QCoro::Task<QList<Resident>> residents = directory.loadSavedWith(residentFields);
+    QCoro::Task<QList<WorkOrder>> orders = orderStore.allWith(orderFields, RecentOrderCount);
+    QCoro::Task<QList<PackageRecord>> parcels = parcelStore.allWith(parcelFields);
+    std::exception_ptr failed;
+    const auto keep = [&failed] {
+        if (!failed)
+            failed = std::current_exception();
+    };
+    try {
+        content.residents = co_await std::move(residents);
+    } catch (const std::exception&) {
+        keep();
+    }
+    try {
+        content.orders = co_await std::move(orders);
+    } catch (const std::exception&) {
+        keep();
+    }
+    try {
+        content.parcels = co_await std::move(parcels);
+    } catch (const std::exception&) {
+        keep();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
     const QStringList apartments = co_await BuildingService().allApartmentNumbers(content.residents);
     content.apartmentCount = int(apartments.size());
     content.inspectionCount = co_await InspectionDatabaseService::shared().inspectionCount();
-    content.orders = co_await WorkOrderService().allWith(orderFields, RecentOrderCount);
-    content.parcels = co_await PackageService().allWith(parcelFields);
     co_return content;
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -103,6 +104,18 @@ QString textAt(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// A store's rows by position; none when they cannot be read.
+std::optional<QList<StoredRow>> storeRows(sqlite3* db, const QByteArray& store)
+{
+    QList<StoredRow> rows;
+    if (!readRows(db, "SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position", &store,
+                  [&rows](sqlite3_stmt* q) {
+                      rows.append(StoredRow{sqlite3_column_int64(q, 0), textAt(q, 1), bytesAt(q, 2)});
+                  }))
+        return std::nullopt;
+    return rows;
 }
 } // namespace
 
@@ -312,21 +325,30 @@ bool PreferencesStore::WriteGroup::commit()
 
 std::optional<QList<StoredRow>> PreferencesStore::rows(const QString& store) const
 {
-    QList<StoredRow> rows;
     if (!m_open)
-        return rows;
-    const QByteArray storeText = store.toUtf8();
-    const bool read =
-        readRows(RecordFile::handleOf(QSqlDatabase::database(m_connection, false)),
-                 "SELECT position, id, json FROM store_rows WHERE store = ? ORDER BY position", &storeText,
-                 [&rows](sqlite3_stmt* q) {
-                     rows.append(StoredRow{sqlite3_column_int64(q, 0), textAt(q, 1), bytesAt(q, 2)});
-                 });
-    if (!read) {
+        return QList<StoredRow>();
+    std::optional<QList<StoredRow>> rows =
+        storeRows(RecordFile::handleOf(QSqlDatabase::database(m_connection, false)), store.toUtf8());
+    if (!rows)
         qCWarning(lcPrefs) << "Stored rows unreadable for" << store;
-        return std::nullopt;
-    }
     return rows;
+}
+
+PreferencesStore::RowsReader PreferencesStore::rowsReader(const QString& store) const
+{
+    if (!m_open || m_groupDepth > 0)
+        return {};
+    return [path = m_filePath.toUtf8(), storeText = store.toUtf8()]() -> std::optional<QList<StoredRow>> {
+        sqlite3* db = nullptr;
+        // Read and write, never created: a reader of a file in WAL mode takes part in its index.
+        const int opened =
+            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const auto close = qScopeGuard([db] { sqlite3_close(db); });
+        if (opened != SQLITE_OK)
+            return std::nullopt;
+        sqlite3_busy_timeout(db, 5000);
+        return storeRows(db, storeText);
+    };
 }
 
 bool PreferencesStore::changeRows(const QString& store, const StoredRowChange& change)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,12 @@ public:
 
     // The rows of a store's list, by position; none when the file cannot be read.
     std::optional<QList<StoredRow>> rows(const QString& store) const;
+    // rows() to run on another thread, through a connection of its own opened there: it reads
+    // what was committed when it runs, which is what rows() reads now unless a write of the
+    // store's rows comes meanwhile (rowsChanges() tells). None while a write group is open, whose
+    // writes no other connection sees yet, or while the file is not open.
+    using RowsReader = std::function<std::optional<QList<StoredRow>>()>;
+    RowsReader rowsReader(const QString& store) const;
     // Writes the change in one durable transaction (or as part of the open write group).
     bool changeRows(const QString& store, const StoredRowChange& change);
     // Counts the writes of rows that failed or were rolled back: a cache of rows read before a

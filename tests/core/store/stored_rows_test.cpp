@@ -77,6 +77,10 @@ struct Counted {
     }
     Counted& operator=(Counted&&) = default;
     bool operator==(const Counted&) const = default;
+    static Counted fromJson(const QJsonObject& o)
+    {
+        return Counted(o[u"id"].toString(), o[u"at"].toInteger());
+    }
 };
 
 struct CountedHooks : LocalRowHooks<Counted> {
@@ -498,4 +502,66 @@ TEST_F(StoredRowsTest, ReadsAfterSavesWhileAReaderHoldsTheListCopyNoneOfIt)
     }
     restart();
     EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
+}
+
+// A list's first read after a start decodes its rows away from the thread, so the window keeps
+// drawing meanwhile (the event loop turns before the list is in memory), and gives what the
+// rows hold in their order. A save made while the rows are read is not lost: the list read
+// then, and every read after it, holds it.
+TEST_F(StoredRowsTest, TheFirstReadDecodesAwayFromTheThreadAndASaveMeanwhileIsKept)
+{
+    const CountedHooks hooks;
+    const QString key = QStringLiteral("test.counted.local");
+    QList<Counted> list;
+    QStringList expected;
+    for (int i = 0; i < 20000; ++i) {
+        list.append(Counted(QStringLiteral("r%1").arg(i), 100'000 - i));
+        expected.append(list.back().id);
+    }
+    runTask(hooks.writeLocal(key, list));
+    list.clear();
+    restart();
+
+    int turnsWhileReading = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++turnsWhileReading; });
+    turns.start();
+    QCoro::Task<QList<Counted>> reading = hooks.readLocal(key);
+    turns.stop();
+    EXPECT_FALSE(reading.isReady());
+    turns.start();
+    const QList<Counted> read = runTask(std::move(reading));
+    turns.stop();
+    EXPECT_GE(turnsWhileReading, 1);
+    EXPECT_EQ(countedIds(read), expected);
+
+    restart();
+    QCoro::Task<QList<Counted>> again = hooks.readLocal(key);
+    runTask(hooks.putLocal(key, Counted(QStringLiteral("new"), 200'000))); // written here, meanwhile
+    expected.prepend(QStringLiteral("new"));
+    EXPECT_EQ(countedIds(runTask(std::move(again))), expected);
+    EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
+    restart();
+    EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
+}
+
+// Figures read from the rows away from the thread are read again when a save comes meanwhile.
+TEST_F(StoredRowsTest, FiguresReadWhileASaveIsMadeHoldTheSave)
+{
+    const CountedHooks hooks;
+    const QString key = QStringLiteral("test.counted.local");
+    QList<Counted> list;
+    for (int i = 0; i < 20000; ++i)
+        list.append(Counted(QStringLiteral("r%1").arg(i), 100'000 - i));
+    runTask(hooks.writeLocal(key, list));
+    restart();
+    const QList<QLatin1String> members{QLatin1String("id")};
+
+    QCoro::Task<QList<Counted>> reading = hooks.readLocalWith(key, members, 0);
+    runTask(hooks.putLocal(key, Counted(QStringLiteral("new"), 200'000))); // written here, meanwhile
+    const QList<Counted> read = runTask(std::move(reading));
+    ASSERT_EQ(read.size(), list.size() + 1);
+    EXPECT_EQ(read.front().id, QStringLiteral("new"));
+    EXPECT_EQ(countedIds(runTask(hooks.readLocalWith(key, members, 0))), countedIds(read));
 }
