@@ -21,8 +21,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <functional>
 
@@ -609,11 +610,14 @@ TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWh
 {
     ASSERT_TRUE(LocalAdministrator::setCredentials(QStringLiteral("admin@korvalinde.local"),
                                                    QStringLiteral("Right-pass-1")));
-    // The pause lasts until the test names the gate.
-    QObject gate;
-    AuthWait::setWait([&gate](std::chrono::milliseconds) -> QCoro::Task<void> {
-        co_await qCoro(&gate, &QObject::objectNameChanged);
-    });
+    // The pause lasts until the test opens the gate. It is awaited through QCoro's timer, not its
+    // signal wrapper, which takes QTimer's private-signal argument as a null reference.
+    QTimer gate;
+    gate.setSingleShot(true);
+    const auto closeGate = [&gate] { gate.start(std::chrono::hours(1)); };
+    closeGate();
+    AuthWait::setWait(
+        [&gate](std::chrono::milliseconds) -> QCoro::Task<void> { co_await qCoro(gate).waitForTimeout(); });
     QmlHarness qml;
     ASSERT_NE(qml.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Korvalinde/Main.qml"))), nullptr);
     RootApp* root = RootApp::current();
@@ -647,16 +651,17 @@ TEST_F(AuthPagesSmokeTest, ALocalCheckBuildsTheShellUnderThePageAndShowsItOnlyWh
     ASSERT_GT(tiles.size(), 1);
     ASSERT_TRUE(qml.click(qobject_cast<QQuickItem*>(tiles.at(1))));
     EXPECT_EQ(shellState()->property("index").toInt(), 0);
-    gate.setObjectName(QStringLiteral("refused"));
+    gate.start(0); // the check refuses
     ASSERT_TRUE(qml.waitFor([&] { return shown(qml, "signInErrorBox"); }));
     ASSERT_TRUE(qml.waitFor([&] { return shell() == nullptr; }));
     EXPECT_EQ(root->screen(), RootApp::SignInScreen);
 
+    closeGate();
     ASSERT_TRUE(qml.setText("passwordField", QStringLiteral("Right-pass-1")));
     ASSERT_TRUE(qml.click("signInButton"));
     ASSERT_TRUE(qml.waitFor(builtAhead));
     const QPointer<QObject> ahead = shell();
-    gate.setObjectName(QStringLiteral("accepted"));
+    gate.start(0); // the check accepts
     ASSERT_TRUE(qml.waitFor([&] { return root->screen() == RootApp::ShellScreen; }));
     qml.settle();
     EXPECT_EQ(shell(), ahead.data());
