@@ -119,7 +119,12 @@ TEST_F(CloudWayOutTest, TheSchedulersDialogsAskFromEveryWayOut)
     const auto ready = [this] {
         ASSERT_TRUE(qml->waitFor([&] { return shown("addStaffButton") && shown("porterEditName-1"); }));
     };
-    const auto placementCard = [this] { clickInSight(firstShown(QStringLiteral("porterPlacementCard"))); };
+    // The week's placements come with the porter's read, after the page itself is shown.
+    const auto placementCard = [this] {
+        ASSERT_TRUE(
+            qml->waitFor([&] { return firstShown(QStringLiteral("porterPlacementCard")) != nullptr; }));
+        clickInSight(firstShown(QStringLiteral("porterPlacementCard")));
+    };
     walkAll(*this, 5,
             {{ready,
               {.dialog = "addStaffDialog",
