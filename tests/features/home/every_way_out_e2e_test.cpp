@@ -116,8 +116,14 @@ void walkAll(CloudWayOutTest& test, int module, const QList<CloudDialogCase>& ca
 TEST_F(CloudWayOutTest, TheSchedulersDialogsAskFromEveryWayOut)
 {
     seedModules();
+    // The porter's week (its placements, its add buttons) comes with the porter's read, after the
+    // page itself is shown.
     const auto ready = [this] {
-        ASSERT_TRUE(qml->waitFor([&] { return shown("addStaffButton") && shown("porterEditName-1"); }));
+        ASSERT_TRUE(qml->waitFor([&] {
+            const auto* add = qml->find<QQuickItem>(QStringLiteral("porterAddTask-2"));
+            return shown("addStaffButton") && shown("porterEditName-1") &&
+                   firstShown(QStringLiteral("porterPlacementCard")) != nullptr && add && add->isEnabled();
+        }));
     };
     // The week's placements come with the porter's read, after the page itself is shown.
     const auto placementCard = [this] {
