@@ -1,10 +1,12 @@
 // The application as it starts for a user (the same start-up steps as its main), with a driver that
-// signs in as the local administrator, then goes to the application's file dialogs the way a user
-// does, in the order its arguments name them, each until a frame showing it has been drawn, then
-// cancels it:
-//   "save"  Work Orders, the first service request opened from its card, SAVE SERVICE REQUEST PDF
-//           clicked: the document is drawn, then the save dialog asks where it goes;
-//   "open"  Resident Directory, IMPORT EXCEL clicked: the open dialog asks for a workbook.
+// signs in with the run's account (the local administrator unless the launcher gave another, see
+// app_launch.h), then goes to the application's file dialogs the way a user does, in the order its
+// arguments name them, each until a frame showing it has been drawn, then cancels it:
+//   "save"      Work Orders, the first service request opened from its card, SAVE SERVICE REQUEST
+//               PDF clicked: the document is drawn, then the save dialog asks where it goes;
+//   "schedule"  Staff Schedulers, SAVE PDF clicked once the week is read: the week's document is
+//               drawn, then the save dialog asks where it goes (a manager in cloud mode);
+//   "open"      Resident Directory, IMPORT EXCEL clicked: the open dialog asks for a workbook.
 // It prints "signed in", "<kind> dialog shown" and "<kind> dialog closed" for each, "all dialogs
 // closed" at the end, then quits. Should the font database change while the window is up (a face
 // registered late), it says so at the end: the faces are all in place before the window is made.
@@ -77,7 +79,7 @@ private:
 
     QCoro::Task<void> drive()
     {
-        if (!co_await signInAsLocalAdministrator()) {
+        if (!co_await signInAsRunAccount()) {
             finish(2, "the shell did not show");
             co_return;
         }
@@ -111,6 +113,19 @@ private:
             });
             if (!read || !co_await click(namedItem(QStringLiteral("detailSavePdfButton"))))
                 co_return "the service request did not show";
+            co_return {};
+        }
+        if (kind == QLatin1String("schedule")) {
+            if (!co_await openModule(5)) // Staff Schedulers
+                co_return "the staff schedulers did not show";
+            QQuickItem* button = nullptr;
+            // Enabled once the shown week is read.
+            const bool ready = co_await drawnWith([&button] {
+                button = namedItem(QStringLiteral("savePdfButton"));
+                return button && button->isVisible() && button->isEnabled();
+            });
+            if (!ready || !co_await click(button))
+                co_return "no SAVE PDF to click";
             co_return {};
         }
         if (!co_await openModule(1)) // Resident Directory
@@ -170,6 +185,7 @@ private:
 
 int main(int argc, char* argv[])
 {
+    trustTestWorkspace();
     QStringList kinds;
     for (int i = 1; i < argc; ++i)
         kinds << QString::fromLocal8Bit(argv[i]);

@@ -4,14 +4,13 @@
 // Also under that server: the first frame drawn after the window's vertex arrays are primed is the
 // frame drawn without.
 
-#include "app_launch.h"
+#include "x_server_test.h"
 
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -70,20 +69,7 @@ QImage grab(xcb_connection_t* connection, xcb_window_t window)
 }
 
 // Each test has an X server of its own.
-class FirstFrame : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            GTEST_SKIP() << "Xvfb is not installed";
-        display = server.start(xvfb);
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-    }
-
-    PrivateXServer server;
-    QByteArray display;
-};
+using FirstFrame = XServerTest<>;
 
 TEST_F(FirstFrame, TheWindowShowsTheBootScreensColoursFromItsMap)
 {

@@ -4,11 +4,16 @@
 #include "core/page_state.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <qcoro/qcorotimer.h>
 
@@ -191,7 +196,22 @@ QQuickItem* settledPage()
     return page && !anyBusy(page) ? page : nullptr;
 }
 
-QCoro::Task<bool> signInAsLocalAdministrator(std::function<void()> shown)
+void trustTestWorkspace()
+{
+    const QString stateFile = qEnvironmentVariable("KORVALINDE_WORKSPACE_STATE");
+    if (stateFile.isEmpty())
+        return;
+    QFile file(stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString authority =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("caCert")).toString();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(authority));
+    QSslConfiguration::setDefaultConfiguration(tls);
+}
+
+QCoro::Task<bool> signIn(QString email, QString password, std::function<void()> shown)
 {
     QObject* form = nullptr;
     co_await until([&form] {
@@ -201,12 +221,26 @@ QCoro::Task<bool> signInAsLocalAdministrator(std::function<void()> shown)
     });
     if (!form)
         co_return false;
-    form->setProperty("email", QStringLiteral("admin@korvalinde.local"));
-    form->setProperty("password", QStringLiteral("Korvalinde2026!"));
+    form->setProperty("email", email);
+    form->setProperty("password", password);
     QMetaObject::invokeMethod(form, "login");
     co_return co_await drawnWith(
         [] { return RootApp::current()->screen() == RootApp::ShellScreen && settledPage() != nullptr; },
         std::move(shown));
+}
+
+QCoro::Task<bool> signInAsLocalAdministrator(std::function<void()> shown)
+{
+    return signIn(QStringLiteral("admin@korvalinde.local"), QStringLiteral("Korvalinde2026!"),
+                  std::move(shown));
+}
+
+QCoro::Task<bool> signInAsRunAccount(std::function<void()> shown)
+{
+    const QString email = qEnvironmentVariable("KORVALINDE_RUN_EMAIL");
+    if (email.isEmpty())
+        return signInAsLocalAdministrator(std::move(shown));
+    return signIn(email, qEnvironmentVariable("KORVALINDE_RUN_PASSWORD"), std::move(shown));
 }
 
 QCoro::Task<bool> openModule(int index)

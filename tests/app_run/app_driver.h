@@ -47,9 +47,18 @@ QObject* shellState();
 QQuickItem* pageHost();
 QQuickItem* settledPage();
 
-// Signs in as the local administrator on the sign-in page; true once the shell's first page is
-// drawn settled (`shown` runs on the render thread as that frame is swapped).
+// The test workspace server the launcher named (chooseCloudMode) trusted by this process: its
+// certificate authority added to the default TLS configuration, as the test programs do. Nothing
+// when none was named. Called before the start-up steps, whose first cloud request it must precede.
+void trustTestWorkspace();
+
+// Signs in with that account on the sign-in page; true once the shell's first page is drawn
+// settled (`shown` runs on the render thread as that frame is swapped).
+QCoro::Task<bool> signIn(QString email, QString password, std::function<void()> shown = {});
+// signIn() as the local administrator.
 QCoro::Task<bool> signInAsLocalAdministrator(std::function<void()> shown = {});
+// signIn() with the account the launcher gave the run (signInWith), else as the local administrator.
+QCoro::Task<bool> signInAsRunAccount(std::function<void()> shown = {});
 // Opens the shell's module of that index; true once its page is drawn settled.
 QCoro::Task<bool> openModule(int index);
 

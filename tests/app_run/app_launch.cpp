@@ -1,10 +1,13 @@
 #include "app_launch.h"
 
+#include "core/localization/app_locale_controller.h"
 #include "core/saas/saas_runtime.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 PrivateXServer::~PrivateXServer()
 {
@@ -56,4 +59,52 @@ void chooseLocalMode(const QString& dir)
     PreferencesStore prefs(preferencesFileIn(dir));
     prefs.setString(SaasRuntime::ModeKey, QStringLiteral("local"));
     prefs.setBool(SaasRuntime::SetupCompleteKey, true);
+}
+
+void chooseCloudMode(const QString& dir, QProcessEnvironment& env, const QString& stateFile)
+{
+    QFile file(stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+    PreferencesStore prefs(preferencesFileIn(dir));
+    prefs.setString(SaasRuntime::ModeKey, QStringLiteral("cloud"));
+    prefs.setString(SaasRuntime::UrlKey, state.value(QStringLiteral("origin")).toString());
+    prefs.setString(SaasRuntime::PublishableKeyKey, state.value(QStringLiteral("publishableKey")).toString());
+    prefs.setBool(SaasRuntime::SetupCompleteKey, true);
+    env.insert(QStringLiteral("KORVALINDE_WORKSPACE_STATE"), stateFile);
+}
+
+void chooseLanguage(const QString& dir, const QString& code)
+{
+    PreferencesStore(preferencesFileIn(dir)).setString(AppLocaleController::LanguageKey, code);
+}
+
+void signInWith(QProcessEnvironment& env, const QString& email, const QString& password)
+{
+    env.insert(QStringLiteral("KORVALINDE_RUN_EMAIL"), email);
+    env.insert(QStringLiteral("KORVALINDE_RUN_PASSWORD"), password);
+}
+
+FinishedRun runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                     int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+    FinishedRun run;
+    if (!process.waitForStarted(10000)) {
+        run.err = process.errorString();
+        return run;
+    }
+    run.ended = process.waitForFinished(timeoutMs);
+    if (!run.ended)
+        process.kill();
+    process.waitForFinished(5000);
+    run.crashed = run.ended && process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }

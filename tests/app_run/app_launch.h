@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // Xvfb on a display number it picks itself, for a run of the application (or a probe) as its own
 // process under an X server of the caller's own; stopped with the object.
@@ -26,3 +27,24 @@ QProcessEnvironment freshXEnvironment(const QString& dir, const QByteArray& disp
 QString preferencesFileIn(const QString& dir);
 // Local mode, as chosen on an earlier start in such an environment.
 void chooseLocalMode(const QString& dir);
+// Cloud mode on the test workspace server whose state file (tools/workspace-server) is given, as
+// chosen on an earlier start in such an environment: the server's address and key stored. The run
+// is handed the state file as the test programs are (KORVALINDE_WORKSPACE_STATE), so that a driver
+// inside it trusts the server's own certificate authority (AppDriver::trustTestWorkspace).
+void chooseCloudMode(const QString& dir, QProcessEnvironment& env, const QString& stateFile);
+// The language ("en", "es") as chosen on an earlier start in such an environment.
+void chooseLanguage(const QString& dir, const QString& code);
+// The account a driver inside the run signs in with (AppDriver::signInAsRunAccount); without one
+// it signs in as the local administrator.
+void signInWith(QProcessEnvironment& env, const QString& email, const QString& password);
+
+// A program run to its end, killed when it has not ended within the timeout.
+struct FinishedRun {
+    bool ended = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+FinishedRun runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                     int timeoutMs);

@@ -111,7 +111,7 @@ WorkspaceServer& WorkspaceServer::shared()
     return server;
 }
 
-WorkspaceServer::WorkspaceServer(const QString& stateFile)
+WorkspaceServer::WorkspaceServer(const QString& stateFile) : m_stateFile(stateFile)
 {
     const QJsonObject state = readJsonFile(stateFile);
     m_origin = QUrl(state.value(QStringLiteral("origin")).toString());

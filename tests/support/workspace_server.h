@@ -129,6 +129,8 @@ public:
     QString serviceKey() const { return m_serviceKey; }         // "sb_secret_...": bypasses rules
     QString caCertificatePath() const { return m_caCertPath; }
     QString configPath() const { return m_configPath; }
+    // The state file the server was read from (what KORVALINDE_WORKSPACE_STATE names).
+    QString stateFile() const { return m_stateFile; }
     QUrl url(const QString& pathAndQuery) const; // origin + "/rest/v1/..." etc.
 
     // A fresh domain / e-mail address no other test uses ("t<random>.test").
@@ -196,6 +198,7 @@ private:
     QString m_caCertPath;
     QString m_configPath;
     QString m_binaryPath;
+    QString m_stateFile;
     friend class PrivateWorkspaceServer;
 };
 
