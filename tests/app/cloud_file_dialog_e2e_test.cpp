@@ -2,9 +2,8 @@
 // process under an X server of the test's own, with the window's usual graphics backend, trusting
 // the test workspace server and signed in on its sign-in page as the workspace's manager. The save
 // dialog comes from Staff Schedulers' SAVE PDF (the week's document drawn first), the open dialog
-// from the directory's import (the workspace has one maintenance staff member to schedule); whichever comes
-// first, the run survives both and goes on, and the font database stays as it was when the window was made.
-// The reverse order runs in Spanish.
+// from the directory's import. Whichever comes first, the run survives both and goes on, and the
+// font database stays as it was when the window was made. The reverse order runs in Spanish.
 
 #include "file_dialog_run.h"
 #include "support/workspace_server.h"
@@ -26,7 +25,7 @@ TEST_P(CloudFileDialogRun, TheSchedulersSaveAndTheOpenDialogOpenAndCloseInEither
                  QStringLiteral("Mia Ilves"));
     QTemporaryDir home;
     QProcessEnvironment env = runEnvironment(home.path(), QStringLiteral("cloud_file_dialogs"));
-    chooseCloudMode(home.path(), env, ws.stateFile());
+    ASSERT_TRUE(chooseCloudMode(home.path(), env, ws.stateFile()));
     if (kinds().constFirst() != QLatin1String("schedule"))
         chooseLanguage(home.path(), QStringLiteral("es"));
     signInWith(env, workspace.manager.email, workspace.manager.password);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 namespace AppDriver {
 
@@ -202,12 +203,18 @@ void trustTestWorkspace()
     if (stateFile.isEmpty())
         return;
     QFile file(stateFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     const QString authority =
-        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("caCert")).toString();
+        file.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("caCert")).toString()
+            : QString();
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(authority);
+    if (certificates.isEmpty()) {
+        // The run's sign-in then fails on the certificate; this says why.
+        std::fprintf(stderr, "no certificate authority read from %s\n", qPrintable(stateFile));
+        return;
+    }
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(QSslCertificate::fromPath(authority));
+    tls.addCaCertificates(certificates);
     QSslConfiguration::setDefaultConfiguration(tls);
 }
 

@@ -61,11 +61,11 @@ void chooseLocalMode(const QString& dir)
     prefs.setBool(SaasRuntime::SetupCompleteKey, true);
 }
 
-void chooseCloudMode(const QString& dir, QProcessEnvironment& env, const QString& stateFile)
+bool chooseCloudMode(const QString& dir, QProcessEnvironment& env, const QString& stateFile)
 {
     QFile file(stateFile);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
     PreferencesStore prefs(preferencesFileIn(dir));
     prefs.setString(SaasRuntime::ModeKey, QStringLiteral("cloud"));
@@ -73,6 +73,7 @@ void chooseCloudMode(const QString& dir, QProcessEnvironment& env, const QString
     prefs.setString(SaasRuntime::PublishableKeyKey, state.value(QStringLiteral("publishableKey")).toString());
     prefs.setBool(SaasRuntime::SetupCompleteKey, true);
     env.insert(QStringLiteral("KORVALINDE_WORKSPACE_STATE"), stateFile);
+    return true;
 }
 
 void chooseLanguage(const QString& dir, const QString& code)

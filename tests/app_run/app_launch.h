@@ -30,8 +30,9 @@ void chooseLocalMode(const QString& dir);
 // Cloud mode on the test workspace server whose state file (tools/workspace-server) is given, as
 // chosen on an earlier start in such an environment: the server's address and key stored. The run
 // is handed the state file as the test programs are (KORVALINDE_WORKSPACE_STATE), so that a driver
-// inside it trusts the server's own certificate authority (AppDriver::trustTestWorkspace).
-void chooseCloudMode(const QString& dir, QProcessEnvironment& env, const QString& stateFile);
+// inside it trusts the server's own certificate authority (AppDriver::trustTestWorkspace). False
+// when the state file cannot be read.
+bool chooseCloudMode(const QString& dir, QProcessEnvironment& env, const QString& stateFile);
 // The language ("en", "es") as chosen on an earlier start in such an environment.
 void chooseLanguage(const QString& dir, const QString& code);
 // The account a driver inside the run signs in with (AppDriver::signInAsRunAccount); without one
