@@ -3,7 +3,7 @@ import QtQuick
 import Korvalinde.Ui
 
 // One floor of the buildings page: a collapsible card titled with the floor, its apartments
-// wrapped in rows 10 points apart.
+// in rows 10 points apart.
 KitCard {
     id: root
 
@@ -11,6 +11,12 @@ KitCard {
     required property string subtitle
     required property var apartments
     required property bool expanded
+    required property bool anyFootage
+    // The part of the card in the list's view, in the card's coordinates, and how far beyond it
+    // cards are made ahead of scrolling.
+    property real viewTop: 0
+    property real viewBottom: height
+    property real viewMargin: 300
 
     signal toggled()
     signal apartmentOpened(string number)
@@ -78,7 +84,10 @@ KitCard {
         }
     }
 
-    Flow {
+    // The apartment cards in rows 10 points apart, as many across as fit. A floor can hold
+    // hundreds of apartments: the grid below covers only the rows near the list's view, so only
+    // the cards there are made; the rest of the floor is room of the same height.
+    Item {
         id: cards
         objectName: "floorApartments"
         anchors.left: parent.left
@@ -88,9 +97,41 @@ KitCard {
         anchors.rightMargin: 14
         anchors.topMargin: 12
         visible: root.expanded
-        spacing: 10
 
-        Repeater {
+        readonly property int columns: Math.max(1, Math.floor((width + 10) / 230))
+        readonly property int rows: root.expanded ? Math.ceil(root.apartments.length / columns) : 0
+        readonly property real rowHeight: (root.anyFootage ? tallProbe.height : shortProbe.height) + 10
+        height: rows > 0 ? rows * rowHeight - 10 : 0
+
+        // The heights a card takes with and without the square footage's line.
+        ApartmentCard {
+            id: tallProbe
+            visible: false
+            apartment: ({ number: "", title: " ", occupied: false, occupancy: " ", typeColor: "white",
+                          shortType: " ", squareFootage: " " })
+        }
+        ApartmentCard {
+            id: shortProbe
+            visible: false
+            apartment: ({ number: "", title: " ", occupied: false, occupancy: " ", typeColor: "white",
+                          shortType: " ", squareFootage: "" })
+        }
+
+        GridView {
+            id: grid
+            // The part of the rows near the view, in the rows' own coordinates.
+            readonly property real from: Math.max(0, Math.min(cards.height,
+                                                              root.viewTop - cards.y - root.viewMargin))
+            readonly property real to: Math.max(from, Math.min(cards.height,
+                                                               root.viewBottom - cards.y + root.viewMargin))
+            y: from
+            width: cards.columns * 230
+            height: to - from
+            contentY: from
+            interactive: false
+            cacheBuffer: 0
+            cellWidth: 230
+            cellHeight: cards.rowHeight
             model: root.expanded ? root.apartments : []
             delegate: ApartmentCard {
                 id: cardDelegate

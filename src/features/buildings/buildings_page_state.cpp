@@ -96,6 +96,8 @@ QVariant BuildingFloorModel::data(const QModelIndex& index, int role) const
         return floor.apartments;
     case ExpandedRole:
         return !m_collapsed.contains(floor.label);
+    case FootageRole:
+        return floor.anyFootage;
     default:
         return {};
     }
@@ -103,11 +105,8 @@ QVariant BuildingFloorModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> BuildingFloorModel::roleNames() const
 {
-    return {{TitleRole, "title"},
-            {LabelRole, "label"},
-            {SubtitleRole, "subtitle"},
-            {ApartmentsRole, "apartments"},
-            {ExpandedRole, "expanded"}};
+    return {{TitleRole, "title"},           {LabelRole, "label"},       {SubtitleRole, "subtitle"},
+            {ApartmentsRole, "apartments"}, {ExpandedRole, "expanded"}, {FootageRole, "anyFootage"}};
 }
 
 void BuildingFloorModel::reset(QList<Floor> floors)
@@ -231,7 +230,10 @@ void BuildingsPageState::rebuildFloors()
         const QString type = m_directory.unitTypes.value(number, QStringLiteral("Studio"));
         const auto& style = ApartmentPresentation::styleOf(type);
         const auto footage = m_directory.squareFootages.constFind(number);
-        floors[*found].apartments.append(QVariantMap{
+        const bool hasFootage = footage != m_directory.squareFootages.constEnd();
+        BuildingFloorModel::Floor& floor = floors[*found];
+        floor.anyFootage = floor.anyFootage || hasFootage;
+        floor.apartments.append(QVariantMap{
             {QStringLiteral("number"), number},
             {QStringLiteral("title"), strings.apartmentNumbered().arg(number)},
             {QStringLiteral("occupied"), residents > 0},
@@ -239,9 +241,8 @@ void BuildingsPageState::rebuildFloors()
              residents > 0 ? ApartmentPresentation::residentCount(residents, strings) : strings.vacant()},
             {QStringLiteral("typeColor"), style.color},
             {QStringLiteral("shortType"), style.shortLabel},
-            {QStringLiteral("squareFootage"), footage == m_directory.squareFootages.constEnd()
-                                                  ? QString()
-                                                  : ApartmentPresentation::squareFeetText(*footage, strings)},
+            {QStringLiteral("squareFootage"),
+             hasFootage ? ApartmentPresentation::squareFeetText(*footage, strings) : QString()},
         });
     }
     std::stable_sort(floors.begin(), floors.end(), [](const auto& a, const auto& b) {

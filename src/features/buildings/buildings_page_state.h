@@ -53,11 +53,21 @@ class BuildingFloorModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, LabelRole, SubtitleRole, ApartmentsRole, ExpandedRole };
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        LabelRole,
+        SubtitleRole,
+        ApartmentsRole,
+        ExpandedRole,
+        FootageRole
+    };
 
     struct Floor {
         QString label; // the floor rule's label: "Floor 12", "Other"
         QVariantList apartments;
+        // Some apartment shows a square footage: its cards take the footage's line. The card
+        // grid's rows take the taller cards' height then.
+        bool anyFootage = false;
     };
 
     using QAbstractListModel::QAbstractListModel;
