@@ -530,6 +530,62 @@ std::optional<InspectionRecord> recordOfFile(const QString& name, const QString&
     }
 }
 
+// The file's summary (see Summary): the count and the newest entries in SQL, the refused ones by
+// their identifiers; the other rows are never made into records.
+InspectionDatabaseService::Summary summaryOfFile(const QString& name, int newest,
+                                                 const QMap<QString, QString>& parked)
+{
+    QSqlDatabase db = connection(name);
+    fillListRows(name, db);
+    InspectionDatabaseService::Summary summary;
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM inspections i JOIN inspection_list l ON l.id = i.id "
+                                 "WHERE l.readable = 1"));
+    exec(count);
+    summary.count = count.next() ? count.value(0).toInt() : 0;
+    const QString columns = QStringLiteral(
+        "SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, i.satisfactory, i.defects, "
+        "i.na, l.inspection_type, l.instant FROM inspections i JOIN inspection_list l ON l.id = i.id "
+        "WHERE l.readable = 1");
+    const auto entryOf = [](const QSqlQuery& query) {
+        InspectionRecord entry;
+        entry.id = query.value(0).toString();
+        entry.apartmentNumber = query.value(1).toString();
+        entry.residentName = query.value(2).toString();
+        entry.inspector = query.value(3).toString();
+        entry.total = query.value(4).toInt();
+        entry.satisfactory = query.value(5).toInt();
+        entry.defects = query.value(6).toInt();
+        entry.na = query.value(7).toInt();
+        entry.inspectionType = query.value(8).toString();
+        entry.inspectedAt =
+            InspectionDateTime::Instant(std::chrono::microseconds(query.value(9).toLongLong()));
+        return entry;
+    };
+    QSqlQuery latest(db);
+    latest.setForwardOnly(true);
+    latest.prepare(columns + QStringLiteral(" ORDER BY l.instant DESC, i.id DESC LIMIT ?"));
+    latest.bindValue(0, std::max(newest, 0));
+    exec(latest);
+    while (latest.next())
+        summary.newest.append(entryOf(latest));
+    // The same order as the list's, which compares the identifiers as text.
+    newestFirst(summary.newest);
+    QSqlQuery one(db);
+    one.setForwardOnly(true);
+    one.prepare(columns + QStringLiteral(" AND i.id = ?"));
+    for (auto it = parked.cbegin(); it != parked.cend(); ++it) {
+        one.bindValue(0, it.key());
+        exec(one);
+        if (one.next()) {
+            summary.refused.append(entryOf(one));
+            summary.parked.insert(it.key(), it.value());
+        }
+    }
+    newestFirst(summary.refused);
+    return summary;
+}
+
 int readableCountOfFile(const QString& name)
 {
     QSqlDatabase db = connection(name);
@@ -966,6 +1022,38 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
     }
     result.records = std::move(list.records);
     co_return result;
+}
+
+InspectionDatabaseService::Summary InspectionDatabaseService::Summary::of(Listing listing, int newest)
+{
+    Summary summary;
+    summary.count = int(listing.records.size());
+    for (const InspectionRecord& record : std::as_const(listing.records)) {
+        if (listing.parked.contains(record.id))
+            summary.refused.append(record);
+    }
+    summary.parked = std::move(listing.parked);
+    listing.records.resize(std::clamp(qsizetype(newest), qsizetype(0), listing.records.size()));
+    summary.newest = std::move(listing.records);
+    return summary;
+}
+
+QCoro::Task<InspectionDatabaseService::Summary> InspectionDatabaseService::summary(int newest)
+{
+    {
+        StoreOperation op = co_await m_store->begin();
+        co_await ensureOpen(op.key());
+        if (!op.hasOrganization()) {
+            const QString name = co_await connectionFor(op.key());
+            const std::function<Summary()> read = [name, newest, parked = op.parked().all()]() {
+                return summaryOfFile(name, newest, parked);
+            };
+            co_return co_await m_worker->run<Summary>(read);
+        }
+    }
+    // With an organization the rows are synchronised whole first: the summary is the listing's.
+    const std::optional<QString> everyApartment;
+    co_return Summary::of(co_await listing(everyApartment), newest);
 }
 
 QCoro::Task<std::optional<InspectionRecord>> InspectionDatabaseService::inspection(QString recordId)

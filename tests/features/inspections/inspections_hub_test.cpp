@@ -91,8 +91,9 @@ struct HubTest : SaasFixture {
         auto owned = std::make_unique<FakeFilePicker>(std::nullopt);
         picker = owned.get();
         env.env().setFilePicker(std::move(owned));
-        SavedInspectionStore::current().all = [this]() -> QCoro::Task<InspectionDatabaseService::Listing> {
-            co_return InspectionDatabaseService::Listing{apartments, apartmentsRefused};
+        SavedInspectionStore::current().summary =
+            [this](int newest) -> QCoro::Task<InspectionDatabaseService::Summary> {
+            co_return InspectionDatabaseService::Summary::of({apartments, apartmentsRefused}, newest);
         };
     }
 
@@ -186,7 +187,7 @@ TEST_F(HubTest, AFailedReadShowsAsNone)
     InspectionsPageState hub;
     runTask(hub.runReload());
     ASSERT_EQ(hub.apartmentCount(), 1);
-    SavedInspectionStore::current().all = []() -> QCoro::Task<InspectionDatabaseService::Listing> {
+    SavedInspectionStore::current().summary = [](int) -> QCoro::Task<InspectionDatabaseService::Summary> {
         throw AppError::generic(QStringLiteral("disk gone"));
         co_return {};
     };
@@ -225,7 +226,7 @@ TEST_F(HubTest, EveryInspectionTheCloudRefusedIsNamedWithItsReason)
     runTask(hub.runReload());
     EXPECT_TRUE(hub.sharingProblem().startsWith("Inspection \"North Tower\" (3/7/2025)"))
         << hub.sharingProblem().toStdString();
-    SavedInspectionStore::current().all = []() -> QCoro::Task<InspectionDatabaseService::Listing> {
+    SavedInspectionStore::current().summary = [](int) -> QCoro::Task<InspectionDatabaseService::Summary> {
         throw AppError::generic(QStringLiteral("disk gone"));
         co_return {};
     };
