@@ -16,7 +16,7 @@ KitCard {
     // cards are made ahead of scrolling.
     property real viewTop: 0
     property real viewBottom: height
-    property real viewMargin: 300
+    property real viewMargin: 100
 
     signal toggled()
     signal apartmentOpened(string number)
@@ -85,8 +85,8 @@ KitCard {
     }
 
     // The apartment cards in rows 10 points apart, as many across as fit. A floor can hold
-    // hundreds of apartments: the grid below covers only the rows near the list's view, so only
-    // the cards there are made; the rest of the floor is room of the same height.
+    // hundreds of apartments: only the rows near the list's view are made; the rest of the floor
+    // is room of the same height.
     Item {
         id: cards
         objectName: "floorApartments"
@@ -117,28 +117,35 @@ KitCard {
                           shortType: " ", squareFootage: "" })
         }
 
-        GridView {
-            id: grid
-            // The part of the rows near the view, in the rows' own coordinates.
-            readonly property real from: Math.max(0, Math.min(cards.height,
-                                                              root.viewTop - cards.y - root.viewMargin))
-            readonly property real to: Math.max(from, Math.min(cards.height,
-                                                               root.viewBottom - cards.y + root.viewMargin))
-            y: from
-            width: cards.columns * 230
-            height: to - from
-            contentY: from
-            interactive: false
-            cacheBuffer: 0
-            cellWidth: 230
-            cellHeight: cards.rowHeight
-            model: root.expanded ? root.apartments : []
-            delegate: ApartmentCard {
-                id: cardDelegate
-                required property var modelData
-                apartment: cardDelegate.modelData
-                onOpened: root.apartmentOpened(cardDelegate.modelData.number)
-                onEditRequested: root.apartmentEditRequested(cardDelegate.modelData.number)
+        // The rows near the view, each in a slot: a row scrolled in takes the slot of the row
+        // scrolled out, so the other slots keep their cards.
+        readonly property int firstRow: Math.max(0, Math.floor((root.viewTop - cards.y - root.viewMargin)
+                                                               / rowHeight))
+        readonly property int lastRow: Math.floor((root.viewBottom - cards.y + root.viewMargin) / rowHeight)
+        readonly property int slotCount: Math.max(1, Math.ceil((root.viewBottom - root.viewTop
+                                                                 + 2 * root.viewMargin) / rowHeight) + 1)
+        Repeater {
+            model: root.expanded ? cards.slotCount : 0
+            delegate: Row {
+                id: slot
+                required property int index
+                readonly property int row: cards.firstRow
+                                           + ((slot.index - cards.firstRow) % cards.slotCount + cards.slotCount)
+                                             % cards.slotCount
+                y: slot.row * cards.rowHeight
+                spacing: 10
+                Repeater {
+                    model: slot.row < cards.rows && slot.row <= cards.lastRow
+                           ? root.apartments.slice(slot.row * cards.columns, (slot.row + 1) * cards.columns)
+                           : []
+                    delegate: ApartmentCard {
+                        id: cardDelegate
+                        required property var modelData
+                        apartment: cardDelegate.modelData
+                        onOpened: root.apartmentOpened(cardDelegate.modelData.number)
+                        onEditRequested: root.apartmentEditRequested(cardDelegate.modelData.number)
+                    }
+                }
             }
         }
     }

@@ -197,10 +197,11 @@ QCoro::Task<void> BuildingsPageState::load()
 void BuildingsPageState::apply(BuildingDirectory directory)
 {
     m_directory = std::move(directory);
+    // Counts only: a building's residents are thousands, and the page shows how many live where.
     m_occupants.clear();
     for (const Resident& resident : std::as_const(m_directory.residents)) {
         if (resident.status == Resident::Occupied)
-            m_occupants[resident.apartmentNumber].append(resident);
+            ++m_occupants[resident.apartmentNumber];
     }
     m_occupiedCount = int(std::count_if(m_directory.apartments.begin(), m_directory.apartments.end(),
                                         [&](const QString& number) { return m_occupants.contains(number); }));
@@ -226,7 +227,7 @@ void BuildingsPageState::rebuildFloors()
             found = floorIndex.insert(label, int(floors.size()));
             floors.append({label, {}});
         }
-        const int residents = int(m_occupants.value(number).size());
+        const int residents = m_occupants.value(number);
         const QString type = m_directory.unitTypes.value(number, QStringLiteral("Studio"));
         const auto& style = ApartmentPresentation::styleOf(type);
         const auto footage = m_directory.squareFootages.constFind(number);
@@ -255,7 +256,12 @@ void BuildingsPageState::rebuildFloors()
 
 QList<Resident> BuildingsPageState::residentsFor(const QString& number) const
 {
-    return m_occupants.value(number);
+    QList<Resident> occupants;
+    for (const Resident& resident : std::as_const(m_directory.residents)) {
+        if (resident.apartmentNumber == number && resident.status == Resident::Occupied)
+            occupants.append(resident);
+    }
+    return occupants;
 }
 
 QVariantList BuildingsPageState::residentsOf(const QString& number) const

@@ -184,7 +184,7 @@ private:
     bool m_applied = false; // a load has been applied
     QString m_search;
     BuildingDirectory m_directory;
-    QHash<QString, QList<Resident>> m_occupants; // apartment number → occupied residents
+    QHash<QString, int> m_occupants; // apartment number → how many occupied residents
     int m_occupiedCount = 0;
     int m_matchCount = 0;
     BuildingFloorModel m_floors;

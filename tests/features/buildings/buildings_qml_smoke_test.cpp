@@ -322,7 +322,11 @@ TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSavin
 
         gate.open();
         ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("addApartmentDialog")); }));
-        ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-1207") != nullptr; }));
+        // Floor 12 is the last but one: its cards are made once the list is scrolled to it.
+        ASSERT_TRUE(qml->waitFor([&] {
+            QMetaObject::invokeMethod(qml->find("floorList"), "positionViewAtEnd");
+            return qml->find("apartmentCard-1207") != nullptr;
+        }));
         EXPECT_EQ(state()->search(), QString());
         EXPECT_EQ(text("statTotalValue"), QStringLiteral("17"));
         qml.reset();
