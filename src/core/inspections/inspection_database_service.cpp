@@ -450,6 +450,30 @@ RecordList recordsOfRows(const QList<QVariantMap>& rows, const std::optional<QSt
     return list;
 }
 
+// The readable rows' columns a list entry is made of, before the payload so that its pages are
+// not read; a condition may follow.
+const QString EntryColumns = QStringLiteral(
+    "SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, i.satisfactory, i.defects, "
+    "i.na, l.inspection_type, l.instant FROM inspections i JOIN inspection_list l ON l.id = i.id "
+    "WHERE l.readable = 1");
+
+// The list entry of the query's row of EntryColumns.
+InspectionRecord entryOfRow(const QSqlQuery& query)
+{
+    InspectionRecord entry;
+    entry.id = query.value(0).toString();
+    entry.apartmentNumber = query.value(1).toString();
+    entry.residentName = query.value(2).toString();
+    entry.inspector = query.value(3).toString();
+    entry.total = query.value(4).toInt();
+    entry.satisfactory = query.value(5).toInt();
+    entry.defects = query.value(6).toInt();
+    entry.na = query.value(7).toInt();
+    entry.inspectionType = query.value(8).toString();
+    entry.inspectedAt = InspectionDateTime::Instant(std::chrono::microseconds(query.value(9).toLongLong()));
+    return entry;
+}
+
 // The list entries of the file's readable rows (of one apartment when one is named), made from
 // their columns without reading a payload, newest first; the unreadable rows apart.
 RecordList entriesOfFile(const QString& name, const std::optional<QString>& apartmentNumber)
@@ -459,31 +483,13 @@ RecordList entriesOfFile(const QString& name, const std::optional<QString>& apar
     QSqlQuery query(db);
     query.setForwardOnly(true);
     fillListRows(name, db);
-    // The row's columns before the payload, so its pages are not read.
-    query.prepare(
-        QStringLiteral("SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, "
-                       "i.satisfactory, i.defects, i.na, l.inspection_type, l.instant FROM inspections i "
-                       "JOIN inspection_list l ON l.id = i.id WHERE l.readable = 1") +
-        apartment);
+    query.prepare(EntryColumns + apartment);
     if (apartmentNumber)
         query.bindValue(0, *apartmentNumber);
     exec(query);
     RecordList list;
-    while (query.next()) {
-        InspectionRecord entry;
-        entry.id = query.value(0).toString();
-        entry.apartmentNumber = query.value(1).toString();
-        entry.residentName = query.value(2).toString();
-        entry.inspector = query.value(3).toString();
-        entry.total = query.value(4).toInt();
-        entry.satisfactory = query.value(5).toInt();
-        entry.defects = query.value(6).toInt();
-        entry.na = query.value(7).toInt();
-        entry.inspectionType = query.value(8).toString();
-        entry.inspectedAt =
-            InspectionDateTime::Instant(std::chrono::microseconds(query.value(9).toLongLong()));
-        list.records.append(std::move(entry));
-    }
+    while (query.next())
+        list.records.append(entryOfRow(query));
     newestFirst(list.records);
     // The unreadable are few: read whole, for the reason the log gives.
     QSqlQuery refused(db);
@@ -543,42 +549,23 @@ InspectionDatabaseService::Summary summaryOfFile(const QString& name, int newest
                                  "WHERE l.readable = 1"));
     exec(count);
     summary.count = count.next() ? count.value(0).toInt() : 0;
-    const QString columns = QStringLiteral(
-        "SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, i.satisfactory, i.defects, "
-        "i.na, l.inspection_type, l.instant FROM inspections i JOIN inspection_list l ON l.id = i.id "
-        "WHERE l.readable = 1");
-    const auto entryOf = [](const QSqlQuery& query) {
-        InspectionRecord entry;
-        entry.id = query.value(0).toString();
-        entry.apartmentNumber = query.value(1).toString();
-        entry.residentName = query.value(2).toString();
-        entry.inspector = query.value(3).toString();
-        entry.total = query.value(4).toInt();
-        entry.satisfactory = query.value(5).toInt();
-        entry.defects = query.value(6).toInt();
-        entry.na = query.value(7).toInt();
-        entry.inspectionType = query.value(8).toString();
-        entry.inspectedAt =
-            InspectionDateTime::Instant(std::chrono::microseconds(query.value(9).toLongLong()));
-        return entry;
-    };
     QSqlQuery latest(db);
     latest.setForwardOnly(true);
-    latest.prepare(columns + QStringLiteral(" ORDER BY l.instant DESC, i.id DESC LIMIT ?"));
+    latest.prepare(EntryColumns + QStringLiteral(" ORDER BY l.instant DESC, i.id DESC LIMIT ?"));
     latest.bindValue(0, std::max(newest, 0));
     exec(latest);
     while (latest.next())
-        summary.newest.append(entryOf(latest));
+        summary.newest.append(entryOfRow(latest));
     // The same order as the list's, which compares the identifiers as text.
     newestFirst(summary.newest);
     QSqlQuery one(db);
     one.setForwardOnly(true);
-    one.prepare(columns + QStringLiteral(" AND i.id = ?"));
+    one.prepare(EntryColumns + QStringLiteral(" AND i.id = ?"));
     for (auto it = parked.cbegin(); it != parked.cend(); ++it) {
         one.bindValue(0, it.key());
         exec(one);
         if (one.next()) {
-            summary.refused.append(entryOf(one));
+            summary.refused.append(entryOfRow(one));
             summary.parked.insert(it.key(), it.value());
         }
     }
