@@ -91,6 +91,9 @@ struct HubTest : SaasFixture {
         auto owned = std::make_unique<FakeFilePicker>(std::nullopt);
         picker = owned.get();
         env.env().setFilePicker(std::move(owned));
+        SavedInspectionStore::current().all = [this]() -> QCoro::Task<InspectionDatabaseService::Listing> {
+            co_return InspectionDatabaseService::Listing{apartments, apartmentsRefused};
+        };
         SavedInspectionStore::current().summary =
             [this](int newest) -> QCoro::Task<InspectionDatabaseService::Summary> {
             co_return InspectionDatabaseService::Summary::of({apartments, apartmentsRefused}, newest);
