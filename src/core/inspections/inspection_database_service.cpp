@@ -179,13 +179,26 @@ void bindListRow(QSqlQuery& query, const QVariant& id, const std::array<QVariant
 // read this once. Cheap when none lacks one: the ids alone are read.
 void fillListRows(const QString& name, QSqlDatabase& db)
 {
+    // The identifiers first, from the key's index: the rows' pages are read only for rows missing
+    // from the list, usually none.
+    QSqlQuery missing(db);
+    missing.setForwardOnly(true);
+    missing.prepare(QStringLiteral("SELECT id FROM inspections i "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM inspection_list l WHERE l.id = i.id)"));
+    exec(missing);
+    QVariantList ids;
+    while (missing.next())
+        ids.append(missing.value(0));
     QSqlQuery read(db);
     read.setForwardOnly(true);
-    read.prepare(QStringLiteral("SELECT id, apartment_number, inspected_at, payload FROM inspections i "
-                                "WHERE NOT EXISTS (SELECT 1 FROM inspection_list l WHERE l.id = i.id)"));
-    exec(read);
+    read.prepare(
+        QStringLiteral("SELECT id, apartment_number, inspected_at, payload FROM inspections WHERE id = ?"));
     QList<QPair<QVariant, std::array<QVariant, 3>>> made;
-    while (read.next()) {
+    for (const QVariant& id : std::as_const(ids)) {
+        read.bindValue(0, id);
+        exec(read);
+        if (!read.next())
+            continue;
         QVariantMap row;
         for (int i = 0; i < 4; ++i)
             row.insert(read.record().fieldName(i), read.value(i));
@@ -551,7 +564,10 @@ InspectionDatabaseService::Summary summaryOfFile(const QString& name, int newest
     summary.count = count.next() ? count.value(0).toInt() : 0;
     QSqlQuery latest(db);
     latest.setForwardOnly(true);
-    latest.prepare(EntryColumns + QStringLiteral(" ORDER BY l.instant DESC, i.id DESC LIMIT ?"));
+    // The newest identifiers from the list's own rows first: only their rows' pages are read.
+    latest.prepare(EntryColumns +
+                   QStringLiteral(" AND l.id IN (SELECT id FROM inspection_list WHERE readable = 1 "
+                                  "ORDER BY instant DESC, id DESC LIMIT ?)"));
     latest.bindValue(0, std::max(newest, 0));
     exec(latest);
     while (latest.next())
