@@ -179,13 +179,26 @@ void bindListRow(QSqlQuery& query, const QVariant& id, const std::array<QVariant
 // read this once. Cheap when none lacks one: the ids alone are read.
 void fillListRows(const QString& name, QSqlDatabase& db)
 {
+    // The identifiers first, from the key's index: the rows' pages are read only for rows missing
+    // from the list, usually none.
+    QSqlQuery missing(db);
+    missing.setForwardOnly(true);
+    missing.prepare(QStringLiteral("SELECT id FROM inspections i "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM inspection_list l WHERE l.id = i.id)"));
+    exec(missing);
+    QVariantList ids;
+    while (missing.next())
+        ids.append(missing.value(0));
     QSqlQuery read(db);
     read.setForwardOnly(true);
-    read.prepare(QStringLiteral("SELECT id, apartment_number, inspected_at, payload FROM inspections i "
-                                "WHERE NOT EXISTS (SELECT 1 FROM inspection_list l WHERE l.id = i.id)"));
-    exec(read);
+    read.prepare(
+        QStringLiteral("SELECT id, apartment_number, inspected_at, payload FROM inspections WHERE id = ?"));
     QList<QPair<QVariant, std::array<QVariant, 3>>> made;
-    while (read.next()) {
+    for (const QVariant& id : std::as_const(ids)) {
+        read.bindValue(0, id);
+        exec(read);
+        if (!read.next())
+            continue;
         QVariantMap row;
         for (int i = 0; i < 4; ++i)
             row.insert(read.record().fieldName(i), read.value(i));
@@ -450,6 +463,30 @@ RecordList recordsOfRows(const QList<QVariantMap>& rows, const std::optional<QSt
     return list;
 }
 
+// The readable rows' columns a list entry is made of, before the payload so that its pages are
+// not read; a condition may follow.
+const QString EntryColumns = QStringLiteral(
+    "SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, i.satisfactory, i.defects, "
+    "i.na, l.inspection_type, l.instant FROM inspections i JOIN inspection_list l ON l.id = i.id "
+    "WHERE l.readable = 1");
+
+// The list entry of the query's row of EntryColumns.
+InspectionRecord entryOfRow(const QSqlQuery& query)
+{
+    InspectionRecord entry;
+    entry.id = query.value(0).toString();
+    entry.apartmentNumber = query.value(1).toString();
+    entry.residentName = query.value(2).toString();
+    entry.inspector = query.value(3).toString();
+    entry.total = query.value(4).toInt();
+    entry.satisfactory = query.value(5).toInt();
+    entry.defects = query.value(6).toInt();
+    entry.na = query.value(7).toInt();
+    entry.inspectionType = query.value(8).toString();
+    entry.inspectedAt = InspectionDateTime::Instant(std::chrono::microseconds(query.value(9).toLongLong()));
+    return entry;
+}
+
 // The list entries of the file's readable rows (of one apartment when one is named), made from
 // their columns without reading a payload, newest first; the unreadable rows apart.
 RecordList entriesOfFile(const QString& name, const std::optional<QString>& apartmentNumber)
@@ -459,31 +496,13 @@ RecordList entriesOfFile(const QString& name, const std::optional<QString>& apar
     QSqlQuery query(db);
     query.setForwardOnly(true);
     fillListRows(name, db);
-    // The row's columns before the payload, so its pages are not read.
-    query.prepare(
-        QStringLiteral("SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, "
-                       "i.satisfactory, i.defects, i.na, l.inspection_type, l.instant FROM inspections i "
-                       "JOIN inspection_list l ON l.id = i.id WHERE l.readable = 1") +
-        apartment);
+    query.prepare(EntryColumns + apartment);
     if (apartmentNumber)
         query.bindValue(0, *apartmentNumber);
     exec(query);
     RecordList list;
-    while (query.next()) {
-        InspectionRecord entry;
-        entry.id = query.value(0).toString();
-        entry.apartmentNumber = query.value(1).toString();
-        entry.residentName = query.value(2).toString();
-        entry.inspector = query.value(3).toString();
-        entry.total = query.value(4).toInt();
-        entry.satisfactory = query.value(5).toInt();
-        entry.defects = query.value(6).toInt();
-        entry.na = query.value(7).toInt();
-        entry.inspectionType = query.value(8).toString();
-        entry.inspectedAt =
-            InspectionDateTime::Instant(std::chrono::microseconds(query.value(9).toLongLong()));
-        list.records.append(std::move(entry));
-    }
+    while (query.next())
+        list.records.append(entryOfRow(query));
     newestFirst(list.records);
     // The unreadable are few: read whole, for the reason the log gives.
     QSqlQuery refused(db);
@@ -528,6 +547,46 @@ std::optional<InspectionRecord> recordOfFile(const QString& name, const QString&
     } catch (const AppError&) {
         return std::nullopt; // left out of the list too
     }
+}
+
+// The file's summary (see Summary): the count and the newest entries in SQL, the refused ones by
+// their identifiers; the other rows are never made into records.
+InspectionDatabaseService::Summary summaryOfFile(const QString& name, int newest,
+                                                 const QMap<QString, QString>& parked)
+{
+    QSqlDatabase db = connection(name);
+    fillListRows(name, db);
+    InspectionDatabaseService::Summary summary;
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM inspections i JOIN inspection_list l ON l.id = i.id "
+                                 "WHERE l.readable = 1"));
+    exec(count);
+    summary.count = count.next() ? count.value(0).toInt() : 0;
+    QSqlQuery latest(db);
+    latest.setForwardOnly(true);
+    // The newest identifiers from the list's own rows first: only their rows' pages are read.
+    latest.prepare(EntryColumns +
+                   QStringLiteral(" AND l.id IN (SELECT id FROM inspection_list WHERE readable = 1 "
+                                  "ORDER BY instant DESC, id DESC LIMIT ?)"));
+    latest.bindValue(0, std::max(newest, 0));
+    exec(latest);
+    while (latest.next())
+        summary.newest.append(entryOfRow(latest));
+    // The same order as the list's, which compares the identifiers as text.
+    newestFirst(summary.newest);
+    QSqlQuery one(db);
+    one.setForwardOnly(true);
+    one.prepare(EntryColumns + QStringLiteral(" AND i.id = ?"));
+    for (auto it = parked.cbegin(); it != parked.cend(); ++it) {
+        one.bindValue(0, it.key());
+        exec(one);
+        if (one.next()) {
+            summary.refused.append(entryOfRow(one));
+            summary.parked.insert(it.key(), it.value());
+        }
+    }
+    newestFirst(summary.refused);
+    return summary;
 }
 
 int readableCountOfFile(const QString& name)
@@ -966,6 +1025,38 @@ InspectionDatabaseService::listing(std::optional<QString> apartmentNumber)
     }
     result.records = std::move(list.records);
     co_return result;
+}
+
+InspectionDatabaseService::Summary InspectionDatabaseService::Summary::of(Listing listing, int newest)
+{
+    Summary summary;
+    summary.count = int(listing.records.size());
+    for (const InspectionRecord& record : std::as_const(listing.records)) {
+        if (listing.parked.contains(record.id))
+            summary.refused.append(record);
+    }
+    summary.parked = std::move(listing.parked);
+    listing.records.resize(std::clamp(qsizetype(newest), qsizetype(0), listing.records.size()));
+    summary.newest = std::move(listing.records);
+    return summary;
+}
+
+QCoro::Task<InspectionDatabaseService::Summary> InspectionDatabaseService::summary(int newest)
+{
+    {
+        StoreOperation op = co_await m_store->begin();
+        co_await ensureOpen(op.key());
+        if (!op.hasOrganization()) {
+            const QString name = co_await connectionFor(op.key());
+            const std::function<Summary()> read = [name, newest, parked = op.parked().all()]() {
+                return summaryOfFile(name, newest, parked);
+            };
+            co_return co_await m_worker->run<Summary>(read);
+        }
+    }
+    // With an organization the rows are synchronised whole first: the summary is the listing's.
+    const std::optional<QString> everyApartment;
+    co_return Summary::of(co_await listing(everyApartment), newest);
 }
 
 QCoro::Task<std::optional<InspectionRecord>> InspectionDatabaseService::inspection(QString recordId)

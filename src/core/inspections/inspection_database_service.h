@@ -88,6 +88,20 @@ public:
         QMap<QString, QString> parked;
     };
     QCoro::Task<Listing> listing(std::optional<QString> apartmentNumber);
+    // What a summary of every apartment's list shows, without making the other entries: how many
+    // it holds, its newest entries (at most the number asked, in the list's order), and the
+    // entries the cloud refused for good whatever their age (in the list's order, with id →
+    // reason).
+    struct Summary {
+        int count = 0;
+        QList<InspectionRecord> newest;
+        QList<InspectionRecord> refused;
+        QMap<QString, QString> parked;
+
+        // The summary of a whole listing.
+        static Summary of(Listing listing, int newest);
+    };
+    QCoro::Task<Summary> summary(int newest);
     // The record of the identifier as this computer holds it, payload and all; none when it is
     // not here or cannot be read.
     QCoro::Task<std::optional<InspectionRecord>> inspection(QString recordId);

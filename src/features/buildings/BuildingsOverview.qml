@@ -159,6 +159,7 @@ Item {
                 required property string subtitle
                 required property var apartments
                 required property bool expanded
+                required property bool anyFootage
 
                 width: floorList.width
                 implicitHeight: card.implicitHeight
@@ -175,6 +176,9 @@ Item {
                     subtitle: floorSlot.subtitle
                     apartments: floorSlot.apartments
                     expanded: floorSlot.expanded
+                    anyFootage: floorSlot.anyFootage
+                    viewTop: floorList.contentY - floorSlot.y
+                    viewBottom: viewTop + floorList.height
                     onToggled: root.pageState.floors.toggle(floorSlot.index)
                     onApartmentOpened: (number) => root.apartmentOpened(number)
                     onApartmentEditRequested: (number) => root.apartmentEditRequested(number)

@@ -3,7 +3,7 @@ import QtQuick
 import Korvalinde.Ui
 
 // One floor of the buildings page: a collapsible card titled with the floor, its apartments
-// wrapped in rows 10 points apart.
+// in rows 10 points apart.
 KitCard {
     id: root
 
@@ -11,6 +11,12 @@ KitCard {
     required property string subtitle
     required property var apartments
     required property bool expanded
+    required property bool anyFootage
+    // The part of the card in the list's view, in the card's coordinates, and how far beyond it
+    // cards are made ahead of scrolling.
+    property real viewTop: 0
+    property real viewBottom: height
+    property real viewMargin: 100
 
     signal toggled()
     signal apartmentOpened(string number)
@@ -78,7 +84,10 @@ KitCard {
         }
     }
 
-    Flow {
+    // The apartment cards in rows 10 points apart, as many across as fit. A floor can hold
+    // hundreds of apartments: only the rows near the list's view are made; the rest of the floor
+    // is room of the same height.
+    Item {
         id: cards
         objectName: "floorApartments"
         anchors.left: parent.left
@@ -88,16 +97,55 @@ KitCard {
         anchors.rightMargin: 14
         anchors.topMargin: 12
         visible: root.expanded
-        spacing: 10
 
+        readonly property int columns: Math.max(1, Math.floor((width + 10) / 230))
+        readonly property int rows: root.expanded ? Math.ceil(root.apartments.length / columns) : 0
+        readonly property real rowHeight: (root.anyFootage ? tallProbe.height : shortProbe.height) + 10
+        height: rows > 0 ? rows * rowHeight - 10 : 0
+
+        // The heights a card takes with and without the square footage's line.
+        ApartmentCard {
+            id: tallProbe
+            visible: false
+            apartment: ({ number: "", title: " ", occupied: false, occupancy: " ", typeColor: "white",
+                          shortType: " ", squareFootage: " " })
+        }
+        ApartmentCard {
+            id: shortProbe
+            visible: false
+            apartment: ({ number: "", title: " ", occupied: false, occupancy: " ", typeColor: "white",
+                          shortType: " ", squareFootage: "" })
+        }
+
+        // The rows near the view, each in a slot: a row scrolled in takes the slot of the row
+        // scrolled out, so the other slots keep their cards.
+        readonly property int firstRow: Math.max(0, Math.floor((root.viewTop - cards.y - root.viewMargin)
+                                                               / rowHeight))
+        readonly property int lastRow: Math.floor((root.viewBottom - cards.y + root.viewMargin) / rowHeight)
+        readonly property int slotCount: Math.max(1, Math.ceil((root.viewBottom - root.viewTop
+                                                                 + 2 * root.viewMargin) / rowHeight) + 1)
         Repeater {
-            model: root.expanded ? root.apartments : []
-            delegate: ApartmentCard {
-                id: cardDelegate
-                required property var modelData
-                apartment: cardDelegate.modelData
-                onOpened: root.apartmentOpened(cardDelegate.modelData.number)
-                onEditRequested: root.apartmentEditRequested(cardDelegate.modelData.number)
+            model: root.expanded ? cards.slotCount : 0
+            delegate: Row {
+                id: slot
+                required property int index
+                readonly property int row: cards.firstRow
+                                           + ((slot.index - cards.firstRow) % cards.slotCount + cards.slotCount)
+                                             % cards.slotCount
+                y: slot.row * cards.rowHeight
+                spacing: 10
+                Repeater {
+                    model: slot.row < cards.rows && slot.row <= cards.lastRow
+                           ? root.apartments.slice(slot.row * cards.columns, (slot.row + 1) * cards.columns)
+                           : []
+                    delegate: ApartmentCard {
+                        id: cardDelegate
+                        required property var modelData
+                        apartment: cardDelegate.modelData
+                        onOpened: root.apartmentOpened(cardDelegate.modelData.number)
+                        onEditRequested: root.apartmentEditRequested(cardDelegate.modelData.number)
+                    }
+                }
             }
         }
     }

@@ -96,6 +96,8 @@ QVariant BuildingFloorModel::data(const QModelIndex& index, int role) const
         return floor.apartments;
     case ExpandedRole:
         return !m_collapsed.contains(floor.label);
+    case FootageRole:
+        return floor.anyFootage;
     default:
         return {};
     }
@@ -103,11 +105,8 @@ QVariant BuildingFloorModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> BuildingFloorModel::roleNames() const
 {
-    return {{TitleRole, "title"},
-            {LabelRole, "label"},
-            {SubtitleRole, "subtitle"},
-            {ApartmentsRole, "apartments"},
-            {ExpandedRole, "expanded"}};
+    return {{TitleRole, "title"},           {LabelRole, "label"},       {SubtitleRole, "subtitle"},
+            {ApartmentsRole, "apartments"}, {ExpandedRole, "expanded"}, {FootageRole, "anyFootage"}};
 }
 
 void BuildingFloorModel::reset(QList<Floor> floors)
@@ -198,10 +197,11 @@ QCoro::Task<void> BuildingsPageState::load()
 void BuildingsPageState::apply(BuildingDirectory directory)
 {
     m_directory = std::move(directory);
+    // Counts only: a building's residents are thousands, and the page shows how many live where.
     m_occupants.clear();
     for (const Resident& resident : std::as_const(m_directory.residents)) {
         if (resident.status == Resident::Occupied)
-            m_occupants[resident.apartmentNumber].append(resident);
+            ++m_occupants[resident.apartmentNumber];
     }
     m_occupiedCount = int(std::count_if(m_directory.apartments.begin(), m_directory.apartments.end(),
                                         [&](const QString& number) { return m_occupants.contains(number); }));
@@ -227,11 +227,14 @@ void BuildingsPageState::rebuildFloors()
             found = floorIndex.insert(label, int(floors.size()));
             floors.append({label, {}});
         }
-        const int residents = int(m_occupants.value(number).size());
+        const int residents = m_occupants.value(number);
         const QString type = m_directory.unitTypes.value(number, QStringLiteral("Studio"));
         const auto& style = ApartmentPresentation::styleOf(type);
         const auto footage = m_directory.squareFootages.constFind(number);
-        floors[*found].apartments.append(QVariantMap{
+        const bool hasFootage = footage != m_directory.squareFootages.constEnd();
+        BuildingFloorModel::Floor& floor = floors[*found];
+        floor.anyFootage = floor.anyFootage || hasFootage;
+        floor.apartments.append(QVariantMap{
             {QStringLiteral("number"), number},
             {QStringLiteral("title"), strings.apartmentNumbered().arg(number)},
             {QStringLiteral("occupied"), residents > 0},
@@ -239,9 +242,8 @@ void BuildingsPageState::rebuildFloors()
              residents > 0 ? ApartmentPresentation::residentCount(residents, strings) : strings.vacant()},
             {QStringLiteral("typeColor"), style.color},
             {QStringLiteral("shortType"), style.shortLabel},
-            {QStringLiteral("squareFootage"), footage == m_directory.squareFootages.constEnd()
-                                                  ? QString()
-                                                  : ApartmentPresentation::squareFeetText(*footage, strings)},
+            {QStringLiteral("squareFootage"),
+             hasFootage ? ApartmentPresentation::squareFeetText(*footage, strings) : QString()},
         });
     }
     std::stable_sort(floors.begin(), floors.end(), [](const auto& a, const auto& b) {
@@ -254,7 +256,12 @@ void BuildingsPageState::rebuildFloors()
 
 QList<Resident> BuildingsPageState::residentsFor(const QString& number) const
 {
-    return m_occupants.value(number);
+    QList<Resident> occupants;
+    for (const Resident& resident : std::as_const(m_directory.residents)) {
+        if (resident.apartmentNumber == number && resident.status == Resident::Occupied)
+            occupants.append(resident);
+    }
+    return occupants;
 }
 
 QVariantList BuildingsPageState::residentsOf(const QString& number) const

@@ -53,11 +53,21 @@ class BuildingFloorModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, LabelRole, SubtitleRole, ApartmentsRole, ExpandedRole };
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        LabelRole,
+        SubtitleRole,
+        ApartmentsRole,
+        ExpandedRole,
+        FootageRole
+    };
 
     struct Floor {
         QString label; // the floor rule's label: "Floor 12", "Other"
         QVariantList apartments;
+        // Some apartment shows a square footage: its cards take the footage's line. The card
+        // grid's rows take the taller cards' height then.
+        bool anyFootage = false;
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -174,7 +184,7 @@ private:
     bool m_applied = false; // a load has been applied
     QString m_search;
     BuildingDirectory m_directory;
-    QHash<QString, QList<Resident>> m_occupants; // apartment number → occupied residents
+    QHash<QString, int> m_occupants; // apartment number → how many occupied residents
     int m_occupiedCount = 0;
     int m_matchCount = 0;
     BuildingFloorModel m_floors;

@@ -10,15 +10,12 @@
 #include "core/saas/tenant/organization_source.h"
 #include "core/ui/leave_guard.h"
 #include "features/home/shell_modules.h"
+#include "platform/heap_return.h"
 
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 HomePageState::HomePageState(QObject* parent) : PageState(parent)
 {
@@ -330,7 +327,6 @@ void HomePageState::releaseUnused(QQuickWindow* window)
     // The renderer's buffers sized for the page left (its most batches).
     if (window)
         window->releaseResources();
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    // The freed memory goes back from a worker, beside the next page's reads and first draw.
+    HeapReturn::request(m_heap);
 }

@@ -4,6 +4,7 @@
 #include "core/page_state.h"
 #include "core/saas/tenant/app_access_level.h"
 #include "core/ui/leave_guard.h"
+#include "platform/heap_return.h"
 
 #include <QColor>
 #include <QQmlParserStatus>
@@ -127,6 +128,8 @@ public:
     // types, the script heap it left, the window's cached graphics resources, freed memory the
     // allocator still keeps), so touring the modules does not keep each one's cost.
     Q_INVOKABLE void releaseOnceGone(QObject* page);
+    // Where that freed memory goes back (the C library's heaps unless a test gives its own).
+    void setHeap(HeapReturn::Allocator heap) { m_heap = std::move(heap); }
 
     void classBegin() override {}
     void componentComplete() override { open(); }
@@ -167,4 +170,5 @@ private:
     AppLifecycle* m_lifecycle = nullptr;
     TimerFactory* m_timers = nullptr;
     QPointer<LeaveGuard> m_leaveGuard;
+    HeapReturn::Allocator m_heap = HeapReturn::system();
 };

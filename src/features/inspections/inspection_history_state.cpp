@@ -42,6 +42,9 @@ SavedInspectionStore SavedInspectionStore::ofTheApplication()
         const std::optional<QString> everyApartment;
         co_return co_await InspectionDatabaseService::shared().listing(everyApartment);
     };
+    store.summary = [](int newest) -> QCoro::Task<InspectionDatabaseService::Summary> {
+        co_return co_await InspectionDatabaseService::shared().summary(newest);
+    };
     store.remove = [](QString id) -> QCoro::Task<void> {
         co_await InspectionDatabaseService::shared().deleteInspection(id);
     };

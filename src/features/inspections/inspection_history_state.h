@@ -24,6 +24,8 @@ struct SavedInspectionStore {
     // (id → reason).
     std::function<QCoro::Task<InspectionDatabaseService::Listing>(QString apartment)> forApartment;
     std::function<QCoro::Task<InspectionDatabaseService::Listing>()> all;
+    // Every apartment's summary with at most that many newest entries.
+    std::function<QCoro::Task<InspectionDatabaseService::Summary>(int newest)> summary;
     std::function<QCoro::Task<void>(QString id)> remove;
     // One record whole, payload and all (the lists' entries carry none); none when it is gone.
     std::function<QCoro::Task<std::optional<InspectionRecord>>(QString id)> whole;

@@ -194,17 +194,18 @@ QCoro::Task<void> InspectionsPageState::runReload()
 // does not show.
 QCoro::Task<void> InspectionsPageState::readApartments(quint64 mark)
 {
-    const auto all = SavedInspectionStore::current().all;
-    InspectionDatabaseService::Listing listed;
-    const auto read = [&]() -> QCoro::Task<void> { listed = co_await all(); };
+    const auto summary = SavedInspectionStore::current().summary;
+    InspectionDatabaseService::Summary listed;
+    const auto read = [&]() -> QCoro::Task<void> { listed = co_await summary(LatestRows); };
     const PageWork how{.ended = [&](bool done) {
         if (!readHolds(mark))
             return;
         if (!done)
             listed = {};
-        m_apartments = std::move(listed.records);
+        m_apartmentCount = listed.count;
+        m_apartments = std::move(listed.newest);
         m_apartmentProblem =
-            SavedInspectionPresentation::sharingProblem(m_apartments, listed.parked, stringsOf());
+            SavedInspectionPresentation::sharingProblem(listed.refused, listed.parked, stringsOf());
         emit apartmentsChanged();
         emit sharingProblemChanged();
     }};

@@ -67,7 +67,7 @@ public:
     explicit InspectionsPageState(QObject* parent = nullptr);
     ~InspectionsPageState() override;
 
-    int apartmentCount() const { return int(m_apartments.size()); }
+    int apartmentCount() const { return m_apartmentCount; }
     QVariantList apartmentRows() const;
     int propertyCount() const { return int(m_properties.size()); }
     QVariantList propertyRows() const;
@@ -124,6 +124,8 @@ private:
     QCoro::Task<void> readSchedule(quint64 mark);
     void setSchedule(const PropertyInspectionSchedule& schedule);
 
+    // The apartment inspections' count and newest rows: the hub shows no more of them.
+    int m_apartmentCount = 0;
     QList<InspectionRecord> m_apartments;
     QList<PropertyInspectionRecord> m_properties;
     QString m_apartmentProblem;

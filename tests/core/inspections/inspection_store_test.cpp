@@ -188,6 +188,43 @@ TEST_F(InspectionStoreTest, ListsAreNewestFirstByTheInstantAndFilteredByApartmen
     EXPECT_EQ(ids(runTask(store.allInspections())), (QStringList{"d_14B", "c_4C", "e_4B", "b_4B", "a_4B"}));
 }
 
+// The summary a hub shows is the listing's, read without making the other entries: the count of
+// the readable rows, the newest (the instant, then the identifier), and the refused ones however
+// old.
+TEST_F(InspectionStoreTest, TheSummaryIsTheListingsCountNewestAndRefused)
+{
+    EXPECT_EQ(runTask(store.summary(5)).count, 0);
+    runTask(store.saveInspection(draft("a_4B", "4B", "2025-01-10T15:00:00.000Z")));
+    runTask(store.saveInspection(draft("b_4B", "4B", "2025-02-01T09:00:00.000Z")));
+    runTask(store.saveInspection(draft("c_4C", "4C", "2025-02-01T09:00:00.000Z")));
+    runTask(store.saveInspection(draft("d_14B", "14B", "2025-03-02T09:00:00.000Z")));
+    insertRaw(QStringLiteral("e_4B"), QStringLiteral("4B"), QStringLiteral("2025-02-01 08:30:00"),
+              QStringLiteral("{}"));
+    insertRaw(QStringLiteral("z_4B"), QStringLiteral("4B"), QStringLiteral("soon"), QStringLiteral("{}"));
+    env.env().prefs().setString(InspectionDatabaseService::BaseKey + QStringLiteral(".local") +
+                                    InspectionDatabaseService::ParkedSuffix,
+                                QStringLiteral(R"({"a_4B":"Too large.","gone":"Not here."})"));
+
+    const InspectionDatabaseService::Listing listed = runTask(store.listing(std::nullopt));
+    for (const int newest : {0, 3, 10}) {
+        const InspectionDatabaseService::Summary summary = runTask(store.summary(newest));
+        const InspectionDatabaseService::Summary expected =
+            InspectionDatabaseService::Summary::of(listed, newest);
+        EXPECT_EQ(summary.count, 5);
+        EXPECT_EQ(summary.count, expected.count);
+        EXPECT_EQ(ids(summary.newest), ids(expected.newest)) << newest;
+        EXPECT_EQ(ids(summary.refused), QStringList{"a_4B"});
+        EXPECT_EQ(ids(summary.refused), ids(expected.refused));
+        EXPECT_EQ(summary.parked, expected.parked);
+    }
+    EXPECT_EQ(ids(runTask(store.summary(3)).newest), (QStringList{"d_14B", "e_4B", "c_4C"}));
+    const InspectionRecord first = runTask(store.summary(1)).newest.value(0);
+    EXPECT_EQ(first.apartmentNumber, QStringLiteral("14B"));
+    EXPECT_EQ(first.inspectedAt, utcAt("2025-03-02T09:00:00.000Z"));
+    EXPECT_EQ(first.inspectionType, QStringLiteral("Move Out Inspection"));
+    EXPECT_EQ(first.defects, 2);
+}
+
 TEST_F(InspectionStoreTest, AnUnreadableRowIsSkippedAndLoggedOnce)
 {
     runTask(store.saveInspection(draft("good_4B", "4B", "2025-01-10T15:00:00.000Z")));

@@ -61,6 +61,13 @@ TEST_F(BuildingsPageStateTest, ShowsTheLocalBuildingWithTotalsOverEveryApartment
     EXPECT_EQ(page->occupiedCount(), 1);
     EXPECT_EQ(page->vacantCount(), 3);
     EXPECT_EQ(floorLabels(), (QStringList{"Floor 1", "Floor 2", "Other"}));
+    // Floor 1 holds the penthouse's footage: its cards take the footage's line.
+    const auto anyFootage = [&](int row) {
+        return page->floors()->data(page->floors()->index(row), BuildingFloorModel::FootageRole).toBool();
+    };
+    EXPECT_TRUE(anyFootage(0));
+    EXPECT_FALSE(anyFootage(1));
+    EXPECT_FALSE(anyFootage(2));
 
     const QVariantMap penthouse = card(QStringLiteral("101"));
     EXPECT_EQ(penthouse.value("occupancy").toString(), QStringLiteral("2 residents"));

@@ -136,6 +136,43 @@ TEST_F(BuildingsQmlSmokeTest, ACollapsedFloorHidesItsApartments)
     EXPECT_TRUE(shown(QStringLiteral("floorCard-Floor 3")));
 }
 
+// A floor of hundreds of apartments: the cards are made near the view only, the floor still as
+// tall as all its rows, and each card comes as the list scrolls to it.
+TEST_F(BuildingsQmlSmokeTest, ALargeFloorMakesOnlyTheCardsNearTheView)
+{
+    QStringList more = runTask(BuildingService().loadExtraApartments());
+    for (int unit = 100; unit < 500; ++unit)
+        more.append(QString::number(unit));
+    runTask(BuildingService().saveExtraApartments(more));
+    runTask(ApartmentTypeService().setMetadata(QStringLiteral("150"), 700, QStringLiteral("Studio")));
+    open(BuildingsWide);
+    const auto madeCards = [&] {
+        int made = 0;
+        for (QQuickItem* item : page->findChildren<QQuickItem*>()) {
+            if (item->objectName().startsWith(QLatin1String("apartmentCard-")))
+                ++made;
+        }
+        return made;
+    };
+    const int shownApartments = state()->matchCount();
+    ASSERT_GT(shownApartments, 400);
+    EXPECT_LT(madeCards(), 120);
+    // Floor 1's rows all take room: at least one card's height each, four across at most.
+    QQuickItem* floor = qml->find("floorCard-Floor 1");
+    ASSERT_NE(floor, nullptr);
+    QQuickItem* rows = floor->findChild<QQuickItem*>(QStringLiteral("floorApartments"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_GE(rows->height(), 100 / 5 * 62);
+    EXPECT_EQ(qml->find("apartmentCard-499"), nullptr);
+    shoot(QStringLiteral("buildings_large_floor_top.png"));
+
+    QMetaObject::invokeMethod(qml->find("floorList"), "positionViewAtEnd");
+    ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-499") != nullptr; }));
+    EXPECT_TRUE(shown(QStringLiteral("apartmentCard-499")));
+    EXPECT_LT(madeCards(), 120);
+    shoot(QStringLiteral("buildings_large_floor_end.png"));
+}
+
 TEST_F(BuildingsQmlSmokeTest, TheProfileShowsTheApartmentAndEachEntryPointOpensItsPlaceholder)
 {
     open(BuildingsWide);
@@ -285,7 +322,11 @@ TEST_F(BuildingsQmlSmokeTest, TheAddDialogChecksSavesAndRefusesToCloseWhileSavin
 
         gate.open();
         ASSERT_TRUE(qml->waitFor([&] { return !shown(QStringLiteral("addApartmentDialog")); }));
-        ASSERT_TRUE(qml->waitFor([&] { return qml->find("apartmentCard-1207") != nullptr; }));
+        // Floor 12 is the last but one: its cards are made once the list is scrolled to it.
+        ASSERT_TRUE(qml->waitFor([&] {
+            QMetaObject::invokeMethod(qml->find("floorList"), "positionViewAtEnd");
+            return qml->find("apartmentCard-1207") != nullptr;
+        }));
         EXPECT_EQ(state()->search(), QString());
         EXPECT_EQ(text("statTotalValue"), QStringLiteral("17"));
         qml.reset();

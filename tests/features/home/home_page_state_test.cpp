@@ -10,8 +10,11 @@
 #include "features/home/shell_modules.h"
 
 #include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <qcoro/qcorotimer.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -275,4 +278,26 @@ TEST_F(HomePageStateTest, LocalSignOutReturnsToSignInAndKeepsEverythingStored)
     EXPECT_EQ(RootApp::current()->screen(), RootApp::SignInScreen);
     EXPECT_EQ(prefs().getString(TenantSession::ActiveOrganizationKey), QStringLiteral("org-1"));
     EXPECT_EQ(prefs().getString(AppLocaleController::LanguageKey), QStringLiteral("en"));
+}
+
+// The page left gives its freed memory back once it is gone, from a worker: the window's thread
+// goes on with the next page meanwhile.
+TEST_F(HomePageStateTest, APageLeftGivesItsMemoryBackFromAWorkerOnceItIsGone)
+{
+    const auto state = openShell(0);
+    std::atomic<QThread*> trimmedOn = nullptr;
+    std::atomic_int trims = 0;
+    state->setHeap({[] { return HeapReturn::WorthBytes; },
+                    [&] {
+                        trimmedOn = QThread::currentThread();
+                        ++trims;
+                    }});
+    auto* page = new QObject;
+    state->releaseOnceGone(page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trims, 0); // not while the page is there
+    delete page;
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 1; }));
+    EXPECT_NE(trimmedOn.load(), QThread::currentThread());
+    QThreadPool::globalInstance()->waitForDone();
 }

@@ -94,6 +94,10 @@ struct HubTest : SaasFixture {
         SavedInspectionStore::current().all = [this]() -> QCoro::Task<InspectionDatabaseService::Listing> {
             co_return InspectionDatabaseService::Listing{apartments, apartmentsRefused};
         };
+        SavedInspectionStore::current().summary =
+            [this](int newest) -> QCoro::Task<InspectionDatabaseService::Summary> {
+            co_return InspectionDatabaseService::Summary::of({apartments, apartmentsRefused}, newest);
+        };
     }
 
     static PropertyInspectionSchedule schedule(int day, int reminder)
@@ -186,7 +190,7 @@ TEST_F(HubTest, AFailedReadShowsAsNone)
     InspectionsPageState hub;
     runTask(hub.runReload());
     ASSERT_EQ(hub.apartmentCount(), 1);
-    SavedInspectionStore::current().all = []() -> QCoro::Task<InspectionDatabaseService::Listing> {
+    SavedInspectionStore::current().summary = [](int) -> QCoro::Task<InspectionDatabaseService::Summary> {
         throw AppError::generic(QStringLiteral("disk gone"));
         co_return {};
     };
@@ -225,7 +229,7 @@ TEST_F(HubTest, EveryInspectionTheCloudRefusedIsNamedWithItsReason)
     runTask(hub.runReload());
     EXPECT_TRUE(hub.sharingProblem().startsWith("Inspection \"North Tower\" (3/7/2025)"))
         << hub.sharingProblem().toStdString();
-    SavedInspectionStore::current().all = []() -> QCoro::Task<InspectionDatabaseService::Listing> {
+    SavedInspectionStore::current().summary = [](int) -> QCoro::Task<InspectionDatabaseService::Summary> {
         throw AppError::generic(QStringLiteral("disk gone"));
         co_return {};
     };
