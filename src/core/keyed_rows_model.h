@@ -20,6 +20,17 @@ protected:
     // Brings `rows` to `next`, telling the views each step. `keyOf(row)` names a row.
     template <typename Row, typename KeyOf> void changeRows(QList<Row>& rows, QList<Row> next, KeyOf keyOf)
     {
+        if (rows.isEmpty()) {
+            // Nothing shown yet (a page's first list): every row comes at once, the list taken as
+            // it is, neither indexed nor moved row by row.
+            if (next.isEmpty())
+                return;
+            beginInsertRows({}, 0, int(next.size() - 1));
+            rows = std::move(next);
+            endInsertRows();
+            emit dataChanged(index(0), index(int(rows.size() - 1)));
+            return;
+        }
         QSet<QString> nextKeys;
         nextKeys.reserve(next.size());
         for (const Row& row : next)
@@ -68,8 +79,10 @@ protected:
             while (end < next.size() && (at >= rows.size() || keyOf(next[end]) != stop))
                 ++end;
             beginInsertRows({}, int(at), int(at + end - i - 1));
+            // The run's places made at once: the rows after it move once, not once for each row.
+            rows.insert(at, end - i, Row());
             for (qsizetype k = i; k < end; ++k)
-                rows.insert(at++, std::move(next[k]));
+                rows[at++] = std::move(next[k]);
             endInsertRows();
             i = end;
         }

@@ -102,7 +102,7 @@ QCoro::Task<QStringList> BuildingService::allApartmentNumbers(QList<Resident> re
             numbers.append(number);
         }
     };
-    for (const Resident& r : residents)
+    for (const Resident& r : std::as_const(residents)) // read, not copied from the list it shares
         add(r.apartmentNumber);
     for (const QString& extra : co_await loadExtraApartments())
         add(extra);

@@ -110,6 +110,7 @@ public:
     QString listUnwritable() const override { return Unwritable; }
     bool newer(const Resident&, const Resident&) const override { return false; }
     bool keepsSavedOrder() const override { return true; }
+    bool decodesEachObject() const override { return true; }
 
     // A failed push wrote the building and apartments before it, and the open pages reload on
     // those writes: without a pause each reload would push again.

@@ -1,5 +1,6 @@
 #include "core/front_desk/package_record.h"
 
+#include "core/shared_list.h"
 #include "core/store/json_text.h"
 #include "core/work_orders/work_order.h"
 #include "platform/clock.h"
@@ -160,7 +161,6 @@ PackageRecord PackageRecord::copyWith(const QString& status, const QString& erro
 
 void sortNewestFirst(QList<PackageRecord>& packages)
 {
-    std::stable_sort(packages.begin(), packages.end(), [](const PackageRecord& a, const PackageRecord& b) {
-        return a.receivedAt > b.receivedAt;
-    });
+    stableSortShared(
+        packages, [](const PackageRecord& a, const PackageRecord& b) { return a.receivedAt > b.receivedAt; });
 }

@@ -56,6 +56,7 @@ public:
     {
         return a.receivedAt > b.receivedAt;
     }
+    bool decodesEachObject() const override { return true; }
 
     QCoro::Task<QList<PackageRecord>> cloudList(QString organization) override
     {

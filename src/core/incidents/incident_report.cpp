@@ -1,5 +1,6 @@
 #include "core/incidents/incident_report.h"
 
+#include "core/shared_list.h"
 #include "core/store/json_text.h"
 #include "core/work_orders/work_order.h"
 #include "platform/clock.h"
@@ -119,7 +120,6 @@ void IncidentReport::appendJson(QString& out) const
 
 void sortNewestFirst(QList<IncidentReport>& reports)
 {
-    std::stable_sort(reports.begin(), reports.end(), [](const IncidentReport& a, const IncidentReport& b) {
-        return a.dateTime > b.dateTime;
-    });
+    stableSortShared(
+        reports, [](const IncidentReport& a, const IncidentReport& b) { return a.dateTime > b.dateTime; });
 }

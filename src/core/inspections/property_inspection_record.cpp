@@ -1,6 +1,7 @@
 #include "core/inspections/property_inspection_record.h"
 
 #include "core/app_error.h"
+#include "core/shared_list.h"
 #include "core/store/json_text.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -113,8 +114,7 @@ PropertyInspectionCounts PropertyInspectionRecord::countItems(const QJsonObject&
 
 void sortNewestFirst(QList<PropertyInspectionRecord>& records)
 {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const PropertyInspectionRecord& a, const PropertyInspectionRecord& b) {
-                         return a.inspectedAt > b.inspectedAt;
-                     });
+    stableSortShared(records, [](const PropertyInspectionRecord& a, const PropertyInspectionRecord& b) {
+        return a.inspectedAt > b.inspectedAt;
+    });
 }

@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -61,19 +62,33 @@ QByteArray withMembersKept(const QByteArray& json, const QByteArray& stored, con
 
 QByteArray joinedRows(const QList<StoredRow>& rows)
 {
+    return joinedRows(rows, 0, rows.size());
+}
+
+QByteArray joinedRows(const QList<StoredRow>& rows, qsizetype from, qsizetype to)
+{
     QByteArray joined;
     qsizetype length = 2;
-    for (const StoredRow& row : rows)
-        length += row.json.size() + 1;
+    for (qsizetype i = from; i < to; ++i)
+        length += rows[i].json.size() + 1;
     joined.reserve(length);
     joined.append('[');
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0)
+    for (qsizetype i = from; i < to; ++i) {
+        if (i > from)
             joined.append(',');
         joined.append(rows[i].json);
     }
     joined.append(']');
     return joined;
+}
+
+int decodingPieces(qsizetype rows)
+{
+    // A piece short of this many rows costs more in its thread than it saves; a few pieces take
+    // most of the gain while leaving cores to the window and its drawing.
+    constexpr qsizetype MinRowsPerPiece = 1000;
+    constexpr int MaxPieces = 4;
+    return int(std::min<qsizetype>(std::min(QThread::idealThreadCount(), MaxPieces), rows / MinRowsPerPiece));
 }
 
 std::optional<QList<qsizetype>> rowsOfRecords(const QList<StoredRow>& rows, const QStringList& ids)

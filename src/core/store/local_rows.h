@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_error.h"
+#include "core/shared_list.h"
 #include "core/store/json_text.h"
 #include "core/store/store_log.h"
 #include "core/store/store_operation.h"
@@ -22,9 +23,11 @@
 #include <algorithm>
 #include <concepts>
 #include <functional>
+#include <future>
 #include <numeric>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The local rows: a store's list as it is kept on this computer, by default one row per record
 // beside the preferences (see stored_list.h and PreferencesStore), newest first.
@@ -53,8 +56,13 @@ QString storedRowsUnreadable();
 // A record's JSON (UTF-8) keeping the members of its stored row's text this version does not
 // read, `known` being what this version writes of the stored record (see withMembersKept()).
 QByteArray withMembersKept(const QByteArray& json, const QByteArray& stored, const QByteArray& known);
-// The rows' texts as one JSON array text, UTF-8 as the rows keep them.
+// The rows' texts as one JSON array text, UTF-8 as the rows keep them: all of them, or those
+// from index `from` up to `to`.
 QByteArray joinedRows(const QList<StoredRow>& rows);
+QByteArray joinedRows(const QList<StoredRow>& rows, qsizetype from, qsizetype to);
+// How many pieces a list of `rows` rows is decoded in at once (see LocalRowHooks::decodeRows()):
+// one for a short list.
+int decodingPieces(qsizetype rows);
 // The row each record of a decoded list takes, by id, in the rows' order: none when the records
 // and the rows do not line up (a record without its row, or rows out of the records' order).
 std::optional<QList<qsizetype>> rowsOfRecords(const QList<StoredRow>& rows, const QStringList& ids);
@@ -92,9 +100,12 @@ public:
     virtual bool newer(const Record& a, const Record& b) const = 0;
     void sortNewestFirst(QList<Record>& records) const
     {
-        std::stable_sort(records.begin(), records.end(),
-                         [this](const Record& a, const Record& b) { return newer(a, b); });
+        stableSortShared(records, [this](const Record& a, const Record& b) { return newer(a, b); });
     }
+    // True for a store whose decode() reads each object of the list alone into one record, then
+    // at most sorts the records stably by newer(): a long list's rows are then decoded in pieces
+    // at once (see decodeRows()).
+    virtual bool decodesEachObject() const { return false; }
     // True for a store whose saves keep the stored order (a record in place, or first when new)
     // rather than the newest-first order.
     virtual bool keepsSavedOrder() const { return false; }
@@ -186,6 +197,11 @@ private:
         std::optional<Image> image;
     };
     ReadRows readOf(const QList<StoredRow>& rows) const;
+    // decode() of the rows joined. For a long list of a store that decodes each object alone, its
+    // pieces decoded on several threads at once and put together: the same records, as every
+    // piece gives one record for each of its rows, in an order decode() would keep (else, or when
+    // a piece fails, the rows are decoded whole as before).
+    QList<Record> decodeRows(const QList<StoredRow>& rows) const;
     // readRows() on a worker, so that the window keeps drawing while a large list is read and
     // decoded: the image is kept when no write of the rows came meanwhile. Nothing when the key
     // has its image or holds a text, or where only this thread can read (the operation then
@@ -434,7 +450,7 @@ template <typename Record>
 typename LocalRowHooks<Record>::ReadRows LocalRowHooks<Record>::readOf(const QList<StoredRow>& rows) const
 {
     ReadRows read;
-    read.records = rows.isEmpty() ? QList<Record>() : decode(joinedRows(rows));
+    read.records = rows.isEmpty() ? QList<Record>() : decodeRows(rows);
     // Each record takes its row by id; the decoding may order them (a store's reads sort).
     const std::optional<QList<qsizetype>> taken = rowsOfRecords(rows, idsOf(read.records));
     if (!taken)
@@ -449,6 +465,43 @@ typename LocalRowHooks<Record>::ReadRows LocalRowHooks<Record>::readOf(const QLi
     image.setRecords(std::move(read.records), &idOf);
     read.records = {};
     return read;
+}
+
+template <typename Record> QList<Record> LocalRowHooks<Record>::decodeRows(const QList<StoredRow>& rows) const
+{
+    const int pieces = decodesEachObject() ? decodingPieces(rows.size()) : 1;
+    if (pieces < 2)
+        return decode(joinedRows(rows));
+    const auto bound = [&](int piece) { return rows.size() * piece / pieces; };
+    // A piece that fails or reads otherwise than one record a row is left for the whole decode
+    // below, which reports a failure as it did.
+    const auto decodePiece = [&](int piece) -> std::optional<QList<Record>> {
+        try {
+            QList<Record> records = decode(joinedRows(rows, bound(piece), bound(piece + 1)));
+            if (records.size() != bound(piece + 1) - bound(piece))
+                return std::nullopt;
+            return records;
+        } catch (const std::exception& error) {
+            qCInfo(lcStore).noquote() << "a piece of rows unreadable, decoded whole:" << error.what();
+            return std::nullopt;
+        }
+    };
+    std::vector<std::future<std::optional<QList<Record>>>> others;
+    for (int piece = 1; piece < pieces; ++piece)
+        others.push_back(std::async(std::launch::async, decodePiece, piece));
+    std::optional<QList<Record>> records = decodePiece(0);
+    for (auto& other : others) {
+        std::optional<QList<Record>> more = other.get();
+        if (records && more)
+            records->append(std::move(*more));
+        else
+            records.reset();
+    }
+    // Sorted pieces put together are the whole list sorted only while they stay in order.
+    const auto newer = [this](const Record& a, const Record& b) { return this->newer(a, b); };
+    if (!records || !std::is_sorted(records->cbegin(), records->cend(), newer))
+        return decode(joinedRows(rows));
+    return std::move(*records);
 }
 
 template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::readRowsAside(QString key) const

@@ -1,5 +1,6 @@
 #include "core/work_orders/work_order.h"
 
+#include "core/shared_list.h"
 #include "core/store/json_text.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "platform/clock.h"
@@ -187,6 +188,6 @@ WorkOrder WorkOrder::copyWith(const WorkOrderChanges& changes) const
 
 void sortNewestFirst(QList<WorkOrder>& orders)
 {
-    std::stable_sort(orders.begin(), orders.end(),
+    stableSortShared(orders,
                      [](const WorkOrder& a, const WorkOrder& b) { return a.createdAt > b.createdAt; });
 }

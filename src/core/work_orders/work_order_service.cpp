@@ -45,6 +45,7 @@ public:
         return QStringLiteral("The service requests could not be saved on this computer.");
     }
     bool newer(const WorkOrder& a, const WorkOrder& b) const override { return a.createdAt > b.createdAt; }
+    bool decodesEachObject() const override { return true; }
 
     QCoro::Task<QList<WorkOrder>> cloudList(QString organization) override
     {

@@ -8,6 +8,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "core/shared_list.h"
 #include "core/text/search_text.h"
 #include "front_desk_presentation.h"
 #include "platform/clock.h"
@@ -133,12 +134,7 @@ bool FrontDeskPageState::passes(qsizetype i, const QString& query) const
 QList<PackageRecord> FrontDeskPageState::filtered() const
 {
     const QString query = SearchText::folded(m_searchText.trimmed());
-    QList<PackageRecord> shown;
-    for (qsizetype i = 0; i < m_packages.size(); ++i) {
-        if (passes(i, query))
-            shown.append(m_packages[i]);
-    }
-    return shown;
+    return keptEntries(m_packages, [&](const PackageRecord&, qsizetype i) { return passes(i, query); });
 }
 
 void FrontDeskPageState::refilter()
@@ -162,7 +158,7 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
     m_residents = std::move(residents);
     m_haystacks.clear();
     m_haystacks.reserve(m_packages.size());
-    for (const PackageRecord& p : m_packages)
+    for (const PackageRecord& p : std::as_const(m_packages)) // read, not copied from the store's list
         m_haystacks.append(haystackOf(p));
     emit listChanged();
     refilter();

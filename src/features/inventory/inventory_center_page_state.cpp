@@ -8,6 +8,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "core/shared_list.h"
 #include "core/text/search_text.h"
 #include "features/inventory/inventory_editor_dialog_state.h"
 #include "platform/clock.h"
@@ -203,12 +204,9 @@ void InventoryCenterPageState::rebuild()
 {
     const QString type = currentType();
     const QString query = SearchText::folded(m_search.trimmed());
-    QList<InventoryItem> shown;
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].inventoryType == type && SearchText::matches(m_searchable[i], query))
-            shown.append(m_items[i]);
-    }
-    m_list.show(std::move(shown));
+    m_list.show(keptEntries(m_items, [&](const InventoryItem& item, qsizetype i) {
+        return item.inventoryType == type && SearchText::matches(m_searchable[i], query);
+    }));
     emit listChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "core/localization/app_strings.h"
 #include "core/saas/data/organization_realtime_watch.h"
 #include "core/saas/saas_runtime.h"
+#include "core/shared_list.h"
 #include "core/work_orders/service_request_catalog.h"
 #include "core/work_orders/service_request_number_service.h"
 #include "core/work_orders/work_order_service.h"
@@ -295,19 +296,14 @@ void WorkOrdersPageState::apply(WorkOrdersPageData data)
 
 void WorkOrdersPageState::rebuild()
 {
-    QList<WorkOrder> shown;
-    shown.reserve(m_orders.size());
     const bool anyApartment = m_apartmentNumber.isEmpty();
     const bool anyStatus = m_statusFilter == All;
     const bool anyLocation = m_locationFilter == All;
-    for (int i = 0; i < m_orders.size(); ++i) {
-        const WorkOrder& w = m_orders[i];
-        if ((anyApartment || w.apartmentNumber == m_apartmentNumber) &&
-            (anyStatus || w.status == m_statusFilter) &&
-            (anyLocation || w.requestLocationType == m_locationFilter))
-            shown.append(w);
-    }
-    m_list.show(std::move(shown));
+    m_list.show(keptEntries(m_orders, [&](const WorkOrder& w, qsizetype) {
+        return (anyApartment || w.apartmentNumber == m_apartmentNumber) &&
+               (anyStatus || w.status == m_statusFilter) &&
+               (anyLocation || w.requestLocationType == m_locationFilter);
+    }));
     emit listChanged();
 }
 

@@ -565,3 +565,62 @@ TEST_F(StoredRowsTest, FiguresReadWhileASaveIsMadeHoldTheSave)
     EXPECT_EQ(read.front().id, QStringLiteral("new"));
     EXPECT_EQ(countedIds(runTask(hooks.readLocalWith(key, members, 0))), countedIds(read));
 }
+
+// A long list's rows are decoded in pieces at once; the list read is the one the rows decoded
+// whole give, whatever they hold: odd members (missing, of the wrong type, unicode, escapes),
+// rows out of the list's order, a row that is no object, or one that does not read (which fails
+// the read as the whole decode does).
+TEST_F(StoredRowsTest, ALongListReadsAsItsRowsDecodedWhole)
+{
+    const QList<QByteArray> members{
+        R"("title":"Leak","status":"Open","priority":"High","cost":12.5)",
+        R"("title":5,"status":null,"cost":"12","completedAt":17,"requestNumber":false)",
+        R"("title":"Fuga de agua \u2014 ba\u00f1o \ud83d\ude00","residentName":"Zoë Ångström ☃ 😀")",
+        R"("description":"line\nnext \"quoted\" \\ back\/slash \t tab","vendor":"")",
+        R"("requestCategory":"  ","requestType":"","status":"Completed","completedAt":"2026-03-01T10:00:00")",
+        R"("unknownField":{"nested":[1,2,{"a":null}]},"apartmentNumber":"4B")",
+    };
+    enum Odd { None, OutOfOrder, NotAnObject, Unreadable };
+    for (const Odd odd : {None, OutOfOrder, NotAnObject, Unreadable}) {
+        SCOPED_TRACE(int(odd));
+        QList<StoredRow> rows;
+        for (int i = 0; i < 6000; ++i) {
+            const qint64 seconds = odd == OutOfOrder ? i : 100'000 - i;
+            const QString created =
+                QDateTime(QDate(2026, 2, 1), QTime(8, 0)).addSecs(seconds).toString(Qt::ISODateWithMs);
+            QByteArray json = "{\"id\":\"w" + QByteArray::number(i) + "\",\"createdAt\":\"" +
+                              created.toUtf8() + "\"," + members[i % members.size()] + "}";
+            if (i == 4500 && odd == NotAnObject)
+                json = "5";
+            if (i == 4500 && odd == Unreadable)
+                json = "{\"id\":\"w4500\",";
+            rows.append(StoredRow{qint64(i) * 1000, QStringLiteral("w%1").arg(i), json});
+        }
+        StoredRowChange change;
+        change.clear = true;
+        change.put = rows;
+        ASSERT_TRUE(prefs().changeRows(WorkOrderService::LocalKey, change));
+        restart();
+
+        if (odd == Unreadable) {
+            std::string expected;
+            try {
+                WorkOrderService::decode(joinedRows(rows));
+            } catch (const std::exception& error) {
+                expected = error.what();
+            }
+            ASSERT_FALSE(expected.empty());
+            try {
+                runTask(WorkOrderService().all());
+                ADD_FAILURE() << "an unreadable row read";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), expected);
+            }
+            continue;
+        }
+        const QList<WorkOrder> read = runTask(WorkOrderService().all());
+        const QList<WorkOrder> whole = WorkOrderService::decode(joinedRows(rows));
+        ASSERT_EQ(read.size(), whole.size());
+        EXPECT_TRUE(read == whole);
+    }
+}

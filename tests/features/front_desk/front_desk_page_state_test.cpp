@@ -254,3 +254,13 @@ TEST_F(FrontDeskPageStateTest, TheCameraScanThroughTheCameraLayer)
     EXPECT_TRUE(notices.last().contains("The camera list could not be read."))
         << notices.last().toStdString();
 }
+
+// The page keeps the store's own list, and shows it uncopied while every parcel passes.
+TEST_F(FrontDeskPageStateTest, ThePageKeepsTheStoresOwnListUncopied)
+{
+    store(sampleLog());
+    open();
+    EXPECT_TRUE(state->allParcels().isSharedWith(runTask(PackageService().all())));
+    state->setFilter("All");
+    EXPECT_TRUE(state->filtered().isSharedWith(state->allParcels()));
+}

@@ -343,3 +343,15 @@ TEST_F(WorkOrdersPageStateTest, ALoadThatEndsAfterThePageClosedTouchesNothing)
         EXPECT_TRUE(notices.isEmpty());
     }
 }
+
+// The page shows the store's own list: neither its list nor the rows shown are a copy of the
+// records (ten thousand of them are copied on the window thread otherwise, and kept twice).
+TEST_F(WorkOrdersPageStateTest, ThePageShowsTheStoresOwnListUncopied)
+{
+    store({listOrder("101"), listOrder("202"), listOrder("", "Open", "Low", "Common Area")});
+    open();
+    const QList<WorkOrder> stored = runTask(WorkOrderService().all());
+    ASSERT_EQ(page->shownCount(), 3);
+    EXPECT_TRUE(page->loadedOrders().isSharedWith(stored));
+    EXPECT_EQ(&page->orders()->orderAt(0), &page->loadedOrders().constFirst());
+}
