@@ -20,6 +20,15 @@ struct StoreQueueE2eTest : DataE2eFixture {
         signIn(workspace.manager);
         prefs().setString(TenantSession::ActiveOrganizationKey, workspace.organizationId);
     }
+    // A new request, filed `minute` minutes after eight on the first of March.
+    static WorkOrder request(const QString& title, int minute)
+    {
+        WorkOrder w;
+        w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+        w.title = title;
+        w.createdAt = QDateTime(QDate(2026, 3, 1), QTime(8, minute));
+        return w;
+    }
     QStringList cloudIds()
     {
         QStringList found;
@@ -43,10 +52,7 @@ TEST_F(StoreQueueE2eTest, ASecondEngineOnTheSamePreferencesFileFindsTheQueue)
     {
         WorkOrderService first;
         for (int i = 0; i < 3; ++i) {
-            WorkOrder w;
-            w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
-            w.title = QStringLiteral("Queued %1").arg(i);
-            w.createdAt = QDateTime(QDate(2026, 3, 1), QTime(8, i));
+            const WorkOrder w = request(QStringLiteral("Queued %1").arg(i), i);
             ASSERT_FALSE(runTask(first.save(w)));
             saved.append(w.id);
         }
@@ -79,10 +85,7 @@ TEST_F(StoreQueueE2eTest, AReadOverOneRowChangedInTheCloudWritesThatRowAlone)
     WorkOrderService store;
     QStringList saved;
     for (int i = 0; i < 6; ++i) {
-        WorkOrder w;
-        w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
-        w.title = QStringLiteral("Synced %1").arg(i);
-        w.createdAt = QDateTime(QDate(2026, 3, 1), QTime(8, i));
+        const WorkOrder w = request(QStringLiteral("Synced %1").arg(i), i);
         ASSERT_TRUE(runTask(store.save(w)));
         saved.append(w.id);
     }
