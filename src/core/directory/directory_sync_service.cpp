@@ -135,7 +135,9 @@ QCoro::Task<QList<Resident>> DirectorySyncService::importResidents(QList<Residen
     ResidentDirectoryService::Store& store = directory.store();
     StoreOperation op = co_await store.begin();
     const QList<Resident> current = co_await store.local(op);
-    ResidentSpreadsheetImport::Merge merge = ResidentSpreadsheetImport::mergeChanges(current, imported);
+    // The sheet's residents are looked up by the stored list's index, not by a walk of the directory.
+    ResidentSpreadsheetImport::Merge merge = ResidentSpreadsheetImport::mergeChanges(
+        current, imported, [&](const QString& id) { return store.indexInLocal(op, id); });
     QList<Resident> changed;
     QStringList marked;
     changed.reserve(merge.replaced.size() + merge.appended.size());

@@ -364,7 +364,8 @@ size_t keyHash(const QString& text)
 } // namespace
 
 ResidentSpreadsheetImport::Merge ResidentSpreadsheetImport::mergeChanges(const QList<Resident>& existing,
-                                                                         const QList<Resident>& imported)
+                                                                         const QList<Resident>& imported,
+                                                                         const IndexOfId& indexOf)
 {
     const auto key = [](const QString& s) { return s.trimmed().toLower(); };
     const qsizetype stored = existing.size();
@@ -389,27 +390,61 @@ ResidentSpreadsheetImport::Merge ResidentSpreadsheetImport::mergeChanges(const Q
         named.insert(in.id);
         apartments.insert(keyHash(in.apartmentNumber));
     }
-    QHash<QString, qsizetype> byId; // the first resident with each identifier
-    // The residents by their apartment's hash, in order (the apartment itself compared on use).
+    // The first resident with each identifier, and the residents by their apartment's hash in
+    // order (the apartment itself compared on use): the stored ones, then those appended.
+    QHash<QString, qsizetype> byId;
     QHash<size_t, QList<qsizetype>> byApartment;
-    const auto index = [&](qsizetype at, const Resident& r) {
-        if (named.contains(r.id) && !byId.contains(r.id))
-            byId.insert(r.id, at);
-        if (const size_t apartment = keyHash(r.apartmentNumber); apartments.contains(apartment))
-            byApartment[apartment].append(at);
+    QHash<QString, qsizetype> appendedById;
+    QHash<size_t, QList<qsizetype>> appendedByApartment;
+    // The directory is walked once, and only when a lookup needs it: the identifiers when the
+    // caller cannot find them by its index, the apartments when a sheet row's identifier is
+    // not in the directory.
+    bool walked = false;
+    const auto walk = [&] {
+        walked = true;
+        for (qsizetype at = 0; at < stored; ++at) {
+            const Resident& r = existing[at];
+            if (named.contains(r.id) && !byId.contains(r.id))
+                byId.insert(r.id, at);
+            if (const size_t apartment = keyHash(r.apartmentNumber); apartments.contains(apartment))
+                byApartment[apartment].append(at);
+        }
     };
-    for (qsizetype at = 0; at < stored; ++at)
-        index(at, existing[at]);
+    if (indexOf) {
+        for (const QString& id : std::as_const(named)) {
+            const std::optional<qsizetype> at = indexOf(id);
+            if (!at || *at >= stored || (*at >= 0 && existing[*at].id != id)) {
+                byId.clear();
+                walk();
+                break;
+            }
+            if (*at >= 0)
+                byId.insert(id, *at);
+        }
+    } else {
+        walk();
+    }
+    const auto index = [&](qsizetype at, const Resident& r) {
+        if (!byId.contains(r.id) && !appendedById.contains(r.id))
+            appendedById.insert(r.id, at);
+        if (const size_t apartment = keyHash(r.apartmentNumber); apartments.contains(apartment))
+            appendedByApartment[apartment].append(at);
+    };
 
     for (const Resident& in : imported) {
         const QString email = key(in.email);
         const QString name = key(in.name);
-        qsizetype found = byId.value(in.id, -1);
+        qsizetype found = byId.value(in.id, appendedById.value(in.id, -1));
         const bool sameRow = found >= 0;
         if (!sameRow) {
-            const auto apartment = byApartment.constFind(keyHash(in.apartmentNumber));
-            if (apartment != byApartment.constEnd()) {
-                const QString number = key(in.apartmentNumber);
+            if (!walked)
+                walk();
+            const size_t hash = keyHash(in.apartmentNumber);
+            const QString number = key(in.apartmentNumber);
+            for (const auto* places : {&byApartment, &appendedByApartment}) {
+                const auto apartment = places->constFind(hash);
+                if (apartment == places->constEnd())
+                    continue;
                 for (const qsizetype at : *apartment) {
                     const Resident& r = current(at);
                     if (key(r.apartmentNumber) != number)
@@ -419,6 +454,8 @@ ResidentSpreadsheetImport::Merge ResidentSpreadsheetImport::mergeChanges(const Q
                         break;
                     }
                 }
+                if (found >= 0)
+                    break;
             }
         }
         if (found < 0) {

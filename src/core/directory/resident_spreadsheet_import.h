@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -70,5 +71,9 @@ public:
         QList<std::pair<qsizetype, Resident>> replaced;
         QList<Resident> appended;
     };
-    static Merge mergeChanges(const QList<Resident>& existing, const QList<Resident>& imported);
+    // `indexOf`, when given, finds a resident of `existing` by identifier without a walk of it
+    // (-1: none has it; none: not known, the directory is then walked).
+    using IndexOfId = std::function<std::optional<qsizetype>(const QString& id)>;
+    static Merge mergeChanges(const QList<Resident>& existing, const QList<Resident>& imported,
+                              const IndexOfId& indexOf = {});
 };

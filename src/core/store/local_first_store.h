@@ -522,6 +522,12 @@ public:
     {
         co_return co_await m_hooks->findLocal(op.key(), std::move(id));
     }
+    // Where the record with the id is in the local list as local() gives it, without a walk of
+    // it (see LocalRowHooks::indexInLocal()).
+    std::optional<qsizetype> indexInLocal(const StoreOperation& op, const QString& id) const
+    {
+        return m_hooks->indexInLocal(op.key(), id);
+    }
     QCoro::Task<void> putLocal(const StoreOperation& op, Record record) const
     {
         co_await m_hooks->putLocal(op.key(), std::move(record));

@@ -141,6 +141,11 @@ public:
     // The record with the id in the list at the key (the first, should the list repeat it); none
     // when no record has it. The default finds it without reading the list again.
     virtual QCoro::Task<std::optional<Record>> findLocal(QString key, QString id) const;
+    // Where the record with the id is in the list at the key as the next read gives it, found
+    // without a walk of the list: -1 when none has it; none when that is not known here (the
+    // list not in memory as rows, or repeating ids). A store that sorts its list on reading may
+    // give it in another order: the caller checks the record found.
+    std::optional<qsizetype> indexInLocal(const QString& key, const QString& id) const;
     // Where a batch puts the records the list lacks, in a store keeping its saves' order.
     enum class NewRecords { First, Last };
     // Puts many records into the list at the key in one write, each as putLocal would; in a store
@@ -564,7 +569,9 @@ template <typename Record> QCoro::Task<QList<Record>> LocalRowHooks<Record>::rea
         // in that order already is given as it is, not copied to be sorted.
         const QList<Record>& stored = image->records();
         const auto newer = [this](const Record& a, const Record& b) { return this->newer(a, b); };
-        if (std::is_sorted(stored.cbegin(), stored.cend(), newer))
+        if (!image->newestFirst)
+            image->newestFirst = std::is_sorted(stored.cbegin(), stored.cend(), newer);
+        if (*image->newestFirst)
             co_return stored;
         // Sorted as places, then copied once in that order: records are large, and sorting a copy
         // moved each of them many times.
@@ -676,14 +683,16 @@ QCoro::Task<void> LocalRowHooks<Record>::writeLocal(QString key, QList<Record> r
     // Only the rows that changed are written, and a record written over its row keeps that row's
     // text while it is the record stored there.
     const QStringList ids = idsOf(records);
-    std::optional<RowPlacement> placed = placeRows(image->ids(), image->positions, ids, Image::Spacing);
+    const QList<qint64> storedPositions = image->positions.toList();
+    const QList<QByteArray> storedTexts = image->json.toList();
+    std::optional<RowPlacement> placed = placeRows(image->ids(), storedPositions, ids, Image::Spacing);
     const QList<const Record*> stored = image->view();
     QList<QByteArray> texts;
     texts.reserve(records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
         const qsizetype from = placed ? placed->from[i] : image->indexOf(ids[i]);
         std::optional<QByteArray> text =
-            from >= 0 ? textOver(records[i], *stored[from], image->json[from]) : encodeOne(records[i]);
+            from >= 0 ? textOver(records[i], *stored[from], storedTexts[from]) : encodeOne(records[i]);
         if (!text)
             throw AppError::generic(listUnwritable());
         texts.append(std::move(*text));
@@ -693,7 +702,7 @@ QCoro::Task<void> LocalRowHooks<Record>::writeLocal(QString key, QList<Record> r
             throw AppError::generic(listUnwritable());
         co_return;
     }
-    const StoredRowChange rowChange = rowsChanged(*placed, image->positions, image->json, ids, texts);
+    const StoredRowChange rowChange = rowsChanged(*placed, storedPositions, storedTexts, ids, texts);
     if (!rowChange.removed.isEmpty() || !rowChange.put.isEmpty())
         change(key, rowChange);
     image->positions = std::move(placed->positions);
@@ -746,6 +755,13 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
     const qsizetype at = image.indexOf(id);
     StoredRowChange rowChange;
     QByteArray text = json;
+    // Whether the list stays newest first with the record at index i (see Image::newestFirst),
+    // the record there replaced or not, so that the next read need not check every record.
+    const auto staysNewestFirst = [&](qsizetype i, bool replaced) {
+        const qsizetype next = replaced ? i + 1 : i;
+        return image.newestFirst == true && (i == 0 || !newer(record, image.at(i - 1))) &&
+               (next == image.size() || !newer(image.at(next), record));
+    };
     if (at >= 0) {
         text = textOver(record, image.at(at), image.json[at], json).value_or(json);
         const bool inOrder =
@@ -756,7 +772,10 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
                 rowChange.put.append(StoredRow{image.positions[at], id, text});
                 change(key, rowChange);
             }
+            const bool ordered = staysNewestFirst(at, true);
             image.replace(at, std::move(record), std::move(text));
+            if (ordered)
+                image.newestFirst = true;
             return;
         }
         rowChange.removed.append(image.positions[at]);
@@ -780,7 +799,7 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
     if (!position) {
         // No free position left there: the list is numbered afresh.
         QList<Record> records = image.records();
-        QList<QByteArray> texts = image.json;
+        QList<QByteArray> texts = image.json.toList();
         records.insert(place, std::move(record));
         texts.insert(place, std::move(text));
         if (!rewrite(key, std::move(records), std::move(texts), false))
@@ -789,7 +808,10 @@ void LocalRowHooks<Record>::putRow(const QString& key, Image& image, Record reco
     }
     rowChange.put.append(StoredRow{*position, id, text});
     change(key, rowChange);
+    const bool ordered = staysNewestFirst(place, false);
     image.insert(place, *position, std::move(record), std::move(text), &idOf);
+    if (ordered)
+        image.newestFirst = true;
 }
 
 template <typename Record> QCoro::Task<void> LocalRowHooks<Record>::removeLocal(QString key, QString id) const
@@ -839,6 +861,19 @@ QCoro::Task<std::optional<Record>> LocalRowHooks<Record>::findLocal(QString key,
             co_return std::move(record);
     }
     co_return std::nullopt;
+}
+
+template <typename Record>
+std::optional<qsizetype> LocalRowHooks<Record>::indexInLocal(const QString& key, const QString& id) const
+{
+    if (!listInPreferences())
+        return std::nullopt;
+    const auto& images = StoredListImages<Record>::current().byKey;
+    const auto image = images.find(key);
+    if (image == images.end() || image->second.generation != storePreferences().rowsGeneration() ||
+        image->second.repeats() || storePreferences().getString(key))
+        return std::nullopt;
+    return image->second.indexOf(id);
 }
 
 template <typename Record>

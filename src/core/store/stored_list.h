@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_context.h"
+#include "core/store/chunked_list.h"
 #include "platform/prefs/preferences_store.h"
 
 #include <QFuture>
@@ -28,20 +29,26 @@
 // neither the list is read again nor the other records encoded. The image is used only while no
 // write of rows has failed since it was read (the preferences' rows generation), and while the
 // key holds no list in the older layout (one JSON text under the key), which replaces it. A
-// reader is given the image's own list (no copy); a save while a reader holds it notes its change
-// rather than copying the list, and the next read makes the changes: on the list the reader held
-// before, once it has let go of it (as a page does, keeping the list it read last), else on a copy
-// made on a worker from the first such save on (copied on the thread that reads only when the
-// read comes before the worker's copy is awaited, see copyUnderWay()).
+// reader is given the image's own list (no copy); a save notes its change rather than making it
+// (the ids, positions and texts are chunked, so that it moves none of the list's entries either),
+// and the next read makes the changes: on the list itself while no reader holds it, else on the
+// list the reader held before, once it has let go of it (as a page does, keeping the list it read
+// last), else on a copy made on a worker from the first such save on (copied on the thread that
+// reads only when the read comes before the worker's copy is awaited, see copyUnderWay()).
 template <typename Record> class StoredListImage {
 public:
     // Positions are spaced this far apart, so that records inserted between two others find a
     // free position without moving any (about thirty times at one place before a renumbering).
     static constexpr qint64 Spacing = qint64(1) << 32;
 
-    QList<qint64> positions; // ascending, one per record
-    QList<QByteArray> json;  // each record's JSON as stored (UTF-8)
-    quint64 generation = 0;  // the preferences' rows generation it was read or written at
+    // Chunked, so that a record saved anywhere moves the entries of one chunk, not of the list.
+    ChunkedList<qint64> positions; // ascending, one per record
+    ChunkedList<QByteArray> json;  // each record's JSON as stored (UTF-8)
+    quint64 generation = 0;        // the preferences' rows generation it was read or written at
+    // Whether the records are in their store's newest-first order, while that is known: a store
+    // keeping its saves' order reads them in that order (see LocalRowHooks::readLocal()). An
+    // insertion or replacement forgets it, unless its saver knows the order stays.
+    std::optional<bool> newestFirst;
 
     // The image of `list`, each record's JSON in `texts`, at positions spaced evenly.
     static StoredListImage numbered(QList<Record> list, QList<QByteArray> texts, quint64 generation,
@@ -130,7 +137,9 @@ public:
         return view;
     }
     const QString& idAt(qsizetype i) const { return m_ids[i]; }
-    const QStringList& ids() const { return m_ids; }
+    // Some id has more than one record.
+    bool repeats() const { return m_repeats; }
+    QStringList ids() const { return m_ids.toList(); }
 
     // Where the first record with this id is; -1 when none has it.
     qsizetype indexOf(const QString& id) const
@@ -138,7 +147,7 @@ public:
         const auto it = m_positionOf.constFind(id);
         if (it == m_positionOf.constEnd())
             return -1;
-        return std::lower_bound(positions.cbegin(), positions.cend(), *it) - positions.cbegin();
+        return positions.lowerBound(*it);
     }
     // Every place of the id, last first (older lists may repeat an id).
     QList<qsizetype> indicesOf(const QString& id) const
@@ -182,6 +191,7 @@ public:
 
     void replace(qsizetype i, Record record, QByteArray text)
     {
+        newestFirst.reset();
         json[i] = std::move(text);
         edit(Edit{Edit::Replace, i, std::move(record)});
     }
@@ -211,6 +221,7 @@ public:
     // Inserts the record at index i with the position positionBefore(i) gave.
     void insert(qsizetype i, qint64 position, Record record, QByteArray text, QString (*idOf)(const Record&))
     {
+        newestFirst.reset();
         const QString id = idOf(record);
         m_ids.insert(i, id);
         positions.insert(i, position);
@@ -230,6 +241,7 @@ public:
     void setRecords(QList<Record> list, QString (*idOf)(const Record&))
     {
         m_records = std::move(list);
+        newestFirst.reset();
         m_copy = {};
         m_pending.clear();
         dropSpare();
@@ -260,12 +272,13 @@ private:
 
     bool held() const { return !m_records.isDetached() && !m_records.isEmpty(); }
 
-    // A change of the records: made at once while no reader holds them, else noted, so that a
-    // save while a page holds the list it shows copies none of it.
+    // A change of the records, noted for the next read to make: a save moves none of them (an
+    // insertion into the middle of a long list would move half of it), and while a page holds
+    // the list it shows, copies none of it either.
     void edit(Edit change)
     {
-        if (held() && m_pending.size() < MaxPending) {
-            if (!spareFree() && !m_copy.isValid())
+        if (m_pending.size() < MaxPending) {
+            if (held() && !spareFree() && !m_copy.isValid())
                 copyOnWorker();
             m_pending.append(std::move(change));
             return;
@@ -330,7 +343,7 @@ private:
     QList<Record> m_spare;               // an earlier list, none when no reader let one go
     QList<Edit> m_spareEdits;            // the changes from the spare to m_records, in order
     QFuture<QList<Record>> m_copy;       // a copy of m_records being made, or made, on a worker
-    QStringList m_ids;                   // each record's id, in the list's order
+    ChunkedList<QString> m_ids;          // each record's id, in the list's order
     QHash<QString, qint64> m_positionOf; // id → position of its first record
     bool m_repeats = false;              // some id has more than one record
 };

@@ -439,6 +439,68 @@ TEST(ResidentImport, ARowWhoseIdentifierTheDirectoryHoldsIsThatResident)
     EXPECT_EQ(merged[2], namesake); // untouched: the row was already someone
 }
 
+// The merge finds the sheet's residents by the directory's index of identifiers when it is given
+// one, walking the directory only for an apartment's residents or when the index cannot answer
+// (an identifier it does not know, or a place that does not hold it): whichever way, it merges
+// as the walk alone does.
+TEST(ResidentImport, AMergeThroughTheDirectorysIndexGivesWhatTheWalkGives)
+{
+    const auto resident = [](const char* id, const char* apartment, const char* name) {
+        Resident r;
+        r.id = QString::fromLatin1(id);
+        r.apartmentNumber = QString::fromLatin1(apartment);
+        r.name = QString::fromLatin1(name);
+        return r;
+    };
+    const QList<Resident> directory{resident("a", "7", "Ana"), resident("b", "7", "Bob"),
+                                    resident("c", "8", "Cy"), resident("d", "9", "Di")};
+    Resident bob = resident("b", "7", "Robert");
+    bob.phone = QStringLiteral("555-0100");
+    Resident ana = resident("x1", " 7 ", "ANA");
+    ana.phone = QStringLiteral("555-0101");
+    const struct {
+        const char* name;
+        QList<Resident> sheet;
+    } sheets[] = {
+        {"by identifier", {bob, resident("c", "8", "Cy")}},
+        {"by apartment and name", {ana}},
+        {"new, twice", {resident("x2", "9", "Eve"), resident("x3", "9", "Eve")}},
+        {"all of them",
+         {ana, bob, resident("x2", "9", "Eve"), resident("x2", "9", "Eve"), resident("d", "9", "Di")}},
+    };
+    QHash<QString, qsizetype> index;
+    for (qsizetype i = 0; i < directory.size(); ++i)
+        index.insert(directory[i].id, i);
+    const struct {
+        const char* name;
+        Import::IndexOfId indexOf;
+    } lookups[] = {
+        {"the index", [&](const QString& id) { return std::optional<qsizetype>(index.value(id, -1)); }},
+        {"an index that does not know b",
+         [&](const QString& id) {
+             return id == u"b" ? std::nullopt : std::optional<qsizetype>(index.value(id, -1));
+         }},
+        {"an index out of date",
+         [&](const QString& id) { return std::optional<qsizetype>(id == u"c" ? 0 : index.value(id, -1)); }},
+    };
+    for (const auto& sheet : sheets) {
+        const Import::Merge walked = Import::mergeChanges(directory, sheet.sheet);
+        EXPECT_EQ(Import::mergeInto(directory, sheet.sheet).size(),
+                  directory.size() + walked.appended.size());
+        for (const auto& lookup : lookups) {
+            SCOPED_TRACE(std::string(sheet.name) + ", " + lookup.name);
+            const Import::Merge found = Import::mergeChanges(directory, sheet.sheet, lookup.indexOf);
+            EXPECT_EQ(found.replaced, walked.replaced);
+            EXPECT_EQ(found.appended, walked.appended);
+        }
+    }
+    const Import::Merge all = Import::mergeChanges(directory, sheets[3].sheet, lookups[0].indexOf);
+    ASSERT_EQ(all.replaced.size(), 3);
+    EXPECT_EQ(all.replaced[0].second.phone, u"555-0101"_qs); // Ana, by apartment and name
+    EXPECT_EQ(all.replaced[1].second.phone, u"555-0100"_qs); // Bob, by identifier
+    EXPECT_EQ(all.appended.size(), 1);
+}
+
 // ---- Choosing the file ----
 
 struct PickAndImportTest : ::testing::Test {

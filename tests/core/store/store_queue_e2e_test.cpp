@@ -20,6 +20,15 @@ struct StoreQueueE2eTest : DataE2eFixture {
         signIn(workspace.manager);
         prefs().setString(TenantSession::ActiveOrganizationKey, workspace.organizationId);
     }
+    // A new request, filed `minute` minutes after eight on the first of March.
+    static WorkOrder request(const QString& title, int minute)
+    {
+        WorkOrder w;
+        w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
+        w.title = title;
+        w.createdAt = QDateTime(QDate(2026, 3, 1), QTime(8, minute));
+        return w;
+    }
     QStringList cloudIds()
     {
         QStringList found;
@@ -43,10 +52,7 @@ TEST_F(StoreQueueE2eTest, ASecondEngineOnTheSamePreferencesFileFindsTheQueue)
     {
         WorkOrderService first;
         for (int i = 0; i < 3; ++i) {
-            WorkOrder w;
-            w.id = QString::number(WorkspaceServer::uniqueRecordNumber());
-            w.title = QStringLiteral("Queued %1").arg(i);
-            w.createdAt = QDateTime(QDate(2026, 3, 1), QTime(8, i));
+            const WorkOrder w = request(QStringLiteral("Queued %1").arg(i), i);
             ASSERT_FALSE(runTask(first.save(w)));
             saved.append(w.id);
         }
@@ -70,6 +76,37 @@ TEST_F(StoreQueueE2eTest, ASecondEngineOnTheSamePreferencesFileFindsTheQueue)
     const QString queueKey = WorkOrderService::BaseKey + QStringLiteral(".org.") + workspace.organizationId +
                              WorkOrderService::PendingWritesSuffix;
     EXPECT_TRUE(prefs().getStringList(queueKey).value_or(QStringList()).isEmpty());
+}
+
+// A read over a list another computer changed one row of in the cloud writes that record's row
+// alone here: the records the cloud left as they were keep their rows untouched.
+TEST_F(StoreQueueE2eTest, AReadOverOneRowChangedInTheCloudWritesThatRowAlone)
+{
+    WorkOrderService store;
+    QStringList saved;
+    for (int i = 0; i < 6; ++i) {
+        const WorkOrder w = request(QStringLiteral("Synced %1").arg(i), i);
+        ASSERT_TRUE(runTask(store.save(w)));
+        saved.append(w.id);
+    }
+    ASSERT_EQ(runTask(store.all()).size(), 6);
+    ws.serviceUpdate(QStringLiteral("work_orders"),
+                     QStringLiteral("organization_id=eq.") + workspace.organizationId +
+                         QStringLiteral("&client_record_id=eq.") + saved[2],
+                     QJsonObject{{QStringLiteral("title"), QStringLiteral("Changed elsewhere")}});
+
+    PrefsWriteLog log(prefs().filePath());
+    log.logRows();
+    const QList<WorkOrder> listed = runTask(store.all());
+
+    QStringList rows = log.entries().filter(QRegularExpression(QStringLiteral("^row ")));
+    EXPECT_EQ(rows, QStringList{QStringLiteral("row ") + saved[2]});
+    QStringList titles;
+    for (const WorkOrder& w : listed)
+        titles.append(w.title);
+    titles.sort();
+    EXPECT_EQ(titles,
+              (QStringList{"Changed elsewhere", "Synced 0", "Synced 1", "Synced 3", "Synced 4", "Synced 5"}));
 }
 
 // While its upload is under way a save is already queued: were the program to close before the

@@ -504,6 +504,93 @@ TEST_F(StoredRowsTest, ReadsAfterSavesWhileAReaderHoldsTheListCopyNoneOfIt)
     EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), expected);
 }
 
+// A list longer than the pieces its rows' ids, positions and texts are kept in takes saves
+// anywhere (back-dated into each piece, many into one place until it splits, moved within the
+// list, first, last, removed, the list written whole without its head and one of those put
+// back) while a page holds it: every read gives the list in order, each
+// list a reader holds stays as it was read, and the rows give the same after a restart.
+TEST_F(StoredRowsTest, SavesAnywhereInALongListReadInOrderWhileAReaderHoldsIt)
+{
+    const CountedHooks hooks;
+    const QString key = QStringLiteral("test.counted.local");
+    QList<Counted> expected;
+    for (int i = 0; i < 3000; ++i)
+        expected.append(Counted(QStringLiteral("r%1").arg(i), 100'000 - 10 * i));
+    runTask(hooks.writeLocal(key, expected));
+    // Where a save puts a record: in place while it stays in order, else before the first
+    // record not newer than it.
+    const auto put = [&](const Counted& record) {
+        const qsizetype at = std::find_if(expected.cbegin(), expected.cend(),
+                                          [&](const Counted& r) { return r.id == record.id; }) -
+                             expected.cbegin();
+        if (at < expected.size()) {
+            if ((at == 0 || !hooks.newer(record, expected[at - 1])) &&
+                (at + 1 == expected.size() || !hooks.newer(expected[at + 1], record))) {
+                expected[at] = record;
+                return;
+            }
+            expected.removeAt(at);
+        }
+        qsizetype place = 0;
+        while (place < expected.size() && hooks.newer(expected[place], record))
+            ++place;
+        expected.insert(place, record);
+    };
+    QList<Counted> shown = runTask(hooks.readLocal(key));
+    int round = 0;
+    const auto check = [&] {
+        const QStringList shownIds = countedIds(shown);
+        QList<Counted> next = runTask(hooks.readLocal(key));
+        ASSERT_EQ(countedIds(next), countedIds(expected)) << "round " << round;
+        EXPECT_EQ(countedIds(shown), shownIds) << "round " << round;
+        shown = std::move(next);
+        ++round;
+    };
+    // Back-dated into each piece of the list, then many times into one place until it splits.
+    for (const int at : {5, 1500, 2990, 1023, 1024, 2047, 2048})
+        runTask(hooks.putLocal(key, Counted(QStringLiteral("back%1").arg(at), 100'000 - 10 * at - 5)));
+    for (const int at : {5, 1500, 2990, 1023, 1024, 2047, 2048})
+        put(Counted(QStringLiteral("back%1").arg(at), 100'000 - 10 * at - 5));
+    check();
+    for (int batch = 0; batch < 20; ++batch) {
+        QList<Counted> records;
+        for (int i = 0; i < 60; ++i)
+            records.append(Counted(QStringLiteral("mid%1-%2").arg(batch).arg(i), 100'000 - 10 * 700 - 1 - i));
+        runTask(hooks.putManyLocal(key, records));
+        for (const Counted& r : std::as_const(records))
+            put(r);
+        if (batch % 5 == 0)
+            check();
+    }
+    check();
+    // Moved within the list, first, last.
+    for (const Counted& record :
+         {Counted(QStringLiteral("r10"), 100'000 - 10 * 2500 - 3),
+          Counted(QStringLiteral("r2900"), 100'000 - 10 * 100 - 3), Counted(QStringLiteral("first"), 200'000),
+          Counted(QStringLiteral("last"), 1), Counted(QStringLiteral("r1500"), 100'000 - 10 * 1500 + 1)}) {
+        runTask(hooks.putLocal(key, record));
+        put(record);
+        check();
+    }
+    // Removed, then the head of the list dropped in one write and one of it put back.
+    for (int i = 0; i < 1100; i += 97) {
+        runTask(hooks.removeLocal(key, QStringLiteral("r%1").arg(i)));
+        expected.removeIf([&](const Counted& r) { return r.id == QStringLiteral("r%1").arg(i); });
+    }
+    check();
+    QList<Counted> head;
+    for (qsizetype i = 0; i < 1100; ++i)
+        head.append(expected[i]);
+    runTask(hooks.writeLocal(key, expected.sliced(1100)));
+    expected = expected.sliced(1100);
+    runTask(hooks.putLocal(key, head[500]));
+    put(head[500]);
+    check();
+    EXPECT_EQ(countedIds(hooks.decode(storedListText(key).toUtf8())), countedIds(expected));
+    restart();
+    EXPECT_EQ(countedIds(runTask(hooks.readLocal(key))), countedIds(expected));
+}
+
 // A list's first read after a start decodes its rows away from the thread, so the window keeps
 // drawing meanwhile (the event loop turns before the list is in memory), and gives what the
 // rows hold in their order. A save made while the rows are read is not lost: the list read
