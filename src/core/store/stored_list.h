@@ -29,12 +29,13 @@
 // neither the list is read again nor the other records encoded. The image is used only while no
 // write of rows has failed since it was read (the preferences' rows generation), and while the
 // key holds no list in the older layout (one JSON text under the key), which replaces it. A
-// reader is given the image's own list (no copy); a save notes its change rather than making it
-// (the ids, positions and texts are chunked, so that it moves none of the list's entries either),
-// and the next read makes the changes: on the list itself while no reader holds it, else on the
-// list the reader held before, once it has let go of it (as a page does, keeping the list it read
-// last), else on a copy made on a worker from the first such save on (copied on the thread that
-// reads only when the read comes before the worker's copy is awaited, see copyUnderWay()).
+// reader is given the image's own list (no copy); the ids, positions and texts are chunked, so
+// that a save anywhere moves the entries of one chunk, not of the list. A save while a reader
+// holds the list notes its change rather than copying the list, and the next read makes the
+// changes: on the list the reader held before, once it has let go of it (as a page does, keeping
+// the list it read last), else on a copy made on a worker from the first such save on (copied on
+// the thread that reads only when the read comes before the worker's copy is awaited, see
+// copyUnderWay()).
 template <typename Record> class StoredListImage {
 public:
     // Positions are spaced this far apart, so that records inserted between two others find a
@@ -272,13 +273,12 @@ private:
 
     bool held() const { return !m_records.isDetached() && !m_records.isEmpty(); }
 
-    // A change of the records, noted for the next read to make: a save moves none of them (an
-    // insertion into the middle of a long list would move half of it), and while a page holds
-    // the list it shows, copies none of it either.
+    // A change of the records: made at once while no reader holds them, else noted, so that a
+    // save while a page holds the list it shows copies none of it.
     void edit(Edit change)
     {
-        if (m_pending.size() < MaxPending) {
-            if (held() && !spareFree() && !m_copy.isValid())
+        if (held() && m_pending.size() < MaxPending) {
+            if (!spareFree() && !m_copy.isValid())
                 copyOnWorker();
             m_pending.append(std::move(change));
             return;

@@ -17,6 +17,7 @@
 #include "support/manual_timers.h"
 #include "support/pdf_text.h"
 #include "support/qml_page_test.h"
+#include "support/worker_pool_hold.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
 
@@ -455,7 +456,7 @@ TEST_F(HubQmlTest, Screenshots)
 }
 
 // A full round of the common areas (every catalogue item, twelve of them issues) with four camera
-// photos makes a report of 13 pages, which takes over a second to make: its save shows the progress
+// photos makes a report of 13 pages, which can take over a second to make: its save shows the progress
 // while the document is made, in either language, then says where it went.
 TEST_F(HubQmlTest, TheThirteenPageReportShowsItsProgressWhileItIsMade)
 {
@@ -500,10 +501,13 @@ TEST_F(HubQmlTest, TheThirteenPageReportShowsItsProgressWhileItIsMade)
                   nullptr);
         ASSERT_TRUE(qml->waitFor([&] { return qml->findObject("propertyHistoryCard-0") != nullptr; }));
         qml->settle();
+        // The document waits for the pool until its progress was seen and taken.
+        WorkerPoolHold hold;
         ASSERT_TRUE(qml->click(QStringLiteral("propertyHistoryPdf")));
         shootSaveProgress([&] { timers.advance(PageState::SaveProgressAfter); },
                           QStringLiteral("propertyHistoryNotice"), c.progress,
                           QStringLiteral("property_report_13_pages_progress_%1.png").arg(c.language));
+        hold.release();
         ASSERT_TRUE(
             qml->waitFor([&] { return text("propertyHistoryNoticeText").startsWith(c.saved); }, 60000));
         EXPECT_EQ(pdf_text::pageCount(pdf), 13);

@@ -13,6 +13,7 @@
 #include "support/pdf_text.h"
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
+#include "support/worker_pool_hold.h"
 #include "support/qml_screen_language.h"
 #include "support/qml_screen_reader.h"
 #include "support/test_images.h"
@@ -279,10 +280,13 @@ TEST_F(InventoryCenterQmlSmokeTest, TheThirteenPageReportShowsItsProgressWhileIt
         picker.answerSave(pdf);
         open(QSize(1280, 800));
         ASSERT_EQ(state()->shownCount(), 52);
+        // The document waits for the pool until its progress was seen and taken.
+        WorkerPoolHold hold;
         ASSERT_TRUE(qml->click("inventorySavePdf"));
         shootSaveProgress([&] { timers.advance(PageState::SaveProgressAfter); },
                           QStringLiteral("inventoryNotice"), c.progress,
                           QStringLiteral("inventory_report_13_pages_progress_%1.png").arg(c.language));
+        hold.release();
         ASSERT_TRUE(qml->waitFor([&] { return text("inventoryNoticeText").startsWith(c.saved); }, 60000));
         EXPECT_EQ(pdf_text::pageCount(pdf), 13);
         qml.reset();
