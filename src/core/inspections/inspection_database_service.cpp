@@ -1080,9 +1080,15 @@ QCoro::Task<QList<InspectionRecord>> InspectionDatabaseService::allInspections()
 QCoro::Task<int> InspectionDatabaseService::inspectionCount()
 {
     StoreOperation op = co_await m_store->begin();
-    co_await ensureOpen(op.key());
     // Without an organization the list is the file's rows: the rows written readable are
-    // counted. With one, the list is synchronised first, as a listing does.
+    // counted. With one, the list is synchronised first, as a listing does. A file never made
+    // holds none: a count does not make it (with its durable schema writes) on a new home.
+    if (!op.hasOrganization()) {
+        const QString path = fileOfKey(op.key());
+        if (!m_connections.contains(path) && !QFileInfo::exists(path))
+            co_return 0;
+    }
+    co_await ensureOpen(op.key());
     if (!op.hasOrganization()) {
         const QString name = co_await connectionFor(op.key());
         const std::function<int()> counted = [name]() { return readableCountOfFile(name); };

@@ -28,15 +28,13 @@ ToolButton {
         color: root.hovered ? AppPalette.alpha(AppPalette.ink, 0.08) : root.fill
     }
 
-    DataToolTip {
-        objectName: "appIconButtonTip"
-        parent: root
-        x: root.tipBeside ? root.width + 8 : (root.width - width) / 2
-        y: root.tipBeside ? (root.height - height) / 2 : -height - 6
+    HoverTip {
+        control: root
+        name: "appIconButtonTip"
+        beside: root.tipBeside
         text: root.tip
         textFormat: root.tipFormat
         delay: 400
-        visible: root.hovered && root.tip !== ""
     }
 
     contentItem: MaterialIcon {

@@ -70,7 +70,10 @@ QCoro::Task<void> DashboardPageState::refreshDirectoryFromCloud()
 QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
 {
     Content content;
-    content.settings = co_await PropertySettingsService().load();
+    // Every read starts at once (the lists after the cloud's directory, when there is one): the
+    // page is made with the shell, and its reads go along with the rest of the shell's build.
+    PropertySettingsService settingsStore;
+    QCoro::Task<PropertySettings> settings = settingsStore.load();
     if (SaasRuntime::cloudReady())
         co_await refreshDirectoryFromCloud();
     // The figures need a few fields of each record: the lists are read with those alone (the
@@ -79,19 +82,26 @@ QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
     const QList<QLatin1String> residentFields{QLatin1String("apartmentNumber")};
     const QList<QLatin1String> orderFields{QLatin1String("status"), QLatin1String("priority")};
     const QList<QLatin1String> parcelFields{QLatin1String("status"), QLatin1String("receivedAt")};
-    // The lists are read on workers, started together so that the page waits for the longest
-    // read rather than for all of them in turn; each is awaited, a failure after the others.
+    // The lists and the inspections' count are read on workers, started together so that the
+    // page waits for the longest read rather than for all of them in turn; each is awaited, a
+    // failure after the others.
     ResidentDirectoryService directory;
     WorkOrderService orderStore;
     PackageService parcelStore;
     QCoro::Task<QList<Resident>> residents = directory.loadSavedWith(residentFields);
     QCoro::Task<QList<WorkOrder>> orders = orderStore.allWith(orderFields, RecentOrderCount);
     QCoro::Task<QList<PackageRecord>> parcels = parcelStore.allWith(parcelFields);
+    QCoro::Task<int> inspections = InspectionDatabaseService::shared().inspectionCount();
     std::exception_ptr failed;
     const auto keep = [&failed] {
         if (!failed)
             failed = std::current_exception();
     };
+    try {
+        content.settings = co_await std::move(settings);
+    } catch (const std::exception&) {
+        keep();
+    }
     try {
         content.residents = co_await std::move(residents);
     } catch (const std::exception&) {
@@ -107,11 +117,15 @@ QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
     } catch (const std::exception&) {
         keep();
     }
+    try {
+        content.inspectionCount = co_await std::move(inspections);
+    } catch (const std::exception&) {
+        keep();
+    }
     if (failed)
         std::rethrow_exception(failed);
     const QStringList apartments = co_await BuildingService().allApartmentNumbers(content.residents);
     content.apartmentCount = int(apartments.size());
-    content.inspectionCount = co_await InspectionDatabaseService::shared().inspectionCount();
     co_return content;
 }
 

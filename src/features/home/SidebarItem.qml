@@ -24,15 +24,12 @@ AbstractButton {
     Accessible.name: label
 
     // Beside the item, towards the page, so it never covers the module above or below.
-    DataToolTip {
-        id: tip
-        objectName: "sidebarItemTip"
-        parent: root
-        x: root.width + 8
-        y: (root.height - height) / 2
+    HoverTip {
+        control: root
+        name: "sidebarItemTip"
+        beside: true
         text: root.tooltip
         delay: 300
-        visible: root.tooltip !== "" && root.hovered
     }
 
     background: Rectangle {

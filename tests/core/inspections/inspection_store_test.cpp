@@ -98,6 +98,18 @@ TEST_F(InspectionStoreTest, LocalModeKeepsOneFileAndWritesNoSyncKeys)
         EXPECT_FALSE(key.startsWith(InspectionDatabaseService::BaseKey)) << key.toStdString();
 }
 
+// A count in a home that never kept an inspection is none, and leaves no file behind: the
+// dashboard counts at every sign-in, and a new home's first one waits for no file to be made.
+TEST_F(InspectionStoreTest, ACountWhereNoFileIsKeptIsNoneAndMakesNoFile)
+{
+    const QString path = QDir(documents()).filePath(QStringLiteral("vantorel_local.db"));
+    EXPECT_EQ(runTask(store.inspectionCount()), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(
+        runTask(store.saveInspection(draft("1736521200000000_4B", "4B", "2025-01-10T15:00:00.000Z"))));
+    EXPECT_EQ(runTask(store.inspectionCount()), 1);
+}
+
 TEST_F(InspectionStoreTest, ASaveReplacesTheRowOfItsIdentifierAndStampsThePayload)
 {
     runTask(store.saveInspection(draft("1_4B", "4B", "2025-01-10T15:00:00.000Z")));

@@ -58,18 +58,24 @@ struct HomePageSmokeTest : SaasFixture, QmlPageTest {
     }
     // Once the pointer rests on the item, its tooltip shows beside it, towards the page, not
     // over the items above or below.
-    void expectTipBeside(QQuickItem* item, const char* tipName) const
+    // The tip is made when the pointer first rests on the item, with the item's text.
+    void expectTipBeside(QQuickItem* item, const char* tipName, const QString& text) const
     {
         ASSERT_NE(item, nullptr);
-        QObject* tip = nullptr;
-        for (QObject* child : item->findChildren<QObject*>()) {
-            if (child->objectName() == QLatin1String(tipName))
-                tip = child;
-        }
-        ASSERT_NE(tip, nullptr) << item->objectName().toStdString();
+        const auto tipOf = [item, tipName]() -> QObject* {
+            for (QObject* child : item->findChildren<QObject*>()) {
+                if (child->objectName() == QLatin1String(tipName))
+                    return child;
+            }
+            return nullptr;
+        };
         hover(item);
-        ASSERT_TRUE(qml->waitFor([&] { return tip->property("opened").toBool(); }))
-            << item->objectName().toStdString();
+        QObject* tip = nullptr;
+        ASSERT_TRUE(qml->waitFor([&] {
+            tip = tipOf();
+            return tip && tip->property("opened").toBool();
+        })) << item->objectName().toStdString();
+        EXPECT_EQ(tip->property("text").toString(), text) << item->objectName().toStdString();
         auto* popup = tip->property("contentItem").value<QQuickItem*>()->parentItem();
         const QRectF itemRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         const QRectF tipRect = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
@@ -183,9 +189,10 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
     ASSERT_TRUE(qml->click(QStringLiteral("collapseSidebarButton")));
     ASSERT_TRUE(qml->waitFor([&] { return qml->find("shellSidebar")->width() == 76; }));
     for (int i : {10, 11})
-        expectTipBeside(qml->find(QStringLiteral("sidebarItem-%1").arg(i)), "sidebarItemTip");
-    expectTipBeside(qml->find("sidebarFooterExpandButton"), "appIconButtonTip");
-    expectTipBeside(qml->find("sidebarItem-12"), "sidebarItemTip");
+        expectTipBeside(qml->find(QStringLiteral("sidebarItem-%1").arg(i)), "sidebarItemTip",
+                        state()->moduleTitle(i));
+    expectTipBeside(qml->find("sidebarFooterExpandButton"), "appIconButtonTip", stringsOf().expandSidebar());
+    expectTipBeside(qml->find("sidebarItem-12"), "sidebarItemTip", state()->moduleTitle(12));
     qml->screenshot(QStringLiteral("home_es_collapsed_tooltip_1280x800.png"));
     runTask(language.setLanguage(QStringLiteral("en")));
 }
