@@ -17,9 +17,9 @@
 #include "support/manual_timers.h"
 #include "support/pdf_text.h"
 #include "support/qml_page_test.h"
-#include "support/worker_pool_hold.h"
 #include "support/test_env.h"
 #include "support/test_images.h"
+#include "support/worker_pool_hold.h"
 
 #include <QDir>
 #include <QJsonArray>

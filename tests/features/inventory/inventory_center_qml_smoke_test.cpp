@@ -13,10 +13,10 @@
 #include "support/pdf_text.h"
 #include "support/png_bytes.h"
 #include "support/qml_page_test.h"
-#include "support/worker_pool_hold.h"
 #include "support/qml_screen_language.h"
 #include "support/qml_screen_reader.h"
 #include "support/test_images.h"
+#include "support/worker_pool_hold.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
