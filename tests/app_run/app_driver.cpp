@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -174,15 +175,32 @@ QCoro::Task<bool> click(QQuickItem* item)
     co_return true;
 }
 
+namespace {
+
+// The named item as findNamed() finds it, kept from the last search while it is still shown in the
+// main window under that name: the tour polls these every few milliseconds, and a walk of the
+// whole window each time would cost more on a page of more objects, skewing what is measured.
+QQuickItem* shownNamed(QPointer<QQuickItem>& kept, const QString& name)
+{
+    QQuickWindow* window = mainWindow();
+    if (!kept || kept->window() != window || !kept->isVisible() || kept->objectName() != name)
+        kept = qobject_cast<QQuickItem*>(findNamed(name));
+    return kept;
+}
+
+} // namespace
+
 QObject* shellState()
 {
-    QObject* shell = findNamed(QStringLiteral("homeShell"));
+    static QPointer<QQuickItem> kept;
+    QQuickItem* shell = shownNamed(kept, QStringLiteral("homeShell"));
     return shell ? shell->property("shellState").value<QObject*>() : nullptr;
 }
 
 QQuickItem* pageHost()
 {
-    return qobject_cast<QQuickItem*>(findNamed(QStringLiteral("shellPageHost")));
+    static QPointer<QQuickItem> kept;
+    return shownNamed(kept, QStringLiteral("shellPageHost"));
 }
 
 QQuickItem* settledPage()
