@@ -257,6 +257,21 @@ std::optional<StoredRowGroups> storeRowGroups(sqlite3* db, const QByteArray& sto
         return std::nullopt;
     return read;
 }
+// What `read` gives on a connection of its own to the file, opened for it on this thread (none
+// when it cannot be opened).
+template <typename Read>
+auto onConnectionOfItsOwn(const QByteArray& path, const Read& read) -> decltype(read(nullptr))
+{
+    sqlite3* db = nullptr;
+    // Read and write, never created: a reader of a file in WAL mode takes part in its index.
+    const int opened =
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const auto close = qScopeGuard([db] { sqlite3_close(db); });
+    if (opened != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_busy_timeout(db, 5000);
+    return read(db);
+}
 } // namespace
 
 struct PreferencesStore::Statements {
@@ -478,16 +493,8 @@ PreferencesStore::RowsReader PreferencesStore::rowsReader(const QString& store) 
 {
     if (!m_open || m_groupDepth > 0)
         return {};
-    return [path = m_filePath.toUtf8(), storeText = store.toUtf8()]() -> std::optional<QList<StoredRow>> {
-        sqlite3* db = nullptr;
-        // Read and write, never created: a reader of a file in WAL mode takes part in its index.
-        const int opened =
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        const auto close = qScopeGuard([db] { sqlite3_close(db); });
-        if (opened != SQLITE_OK)
-            return std::nullopt;
-        sqlite3_busy_timeout(db, 5000);
-        return storeRows(db, storeText);
+    return [path = m_filePath.toUtf8(), storeText = store.toUtf8()] {
+        return onConnectionOfItsOwn(path, [&storeText](sqlite3* db) { return storeRows(db, storeText); });
     };
 }
 
@@ -497,17 +504,9 @@ PreferencesStore::RowsCounter PreferencesStore::rowsCounter(const QString& store
 {
     if (!m_open || m_groupDepth > 0)
         return {};
-    return [path = m_filePath.toUtf8(), storeText = store.toUtf8(), members,
-            first]() -> std::optional<StoredRowGroups> {
-        sqlite3* db = nullptr;
-        // As rowsReader(): read and write, never created.
-        const int opened =
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        const auto close = qScopeGuard([db] { sqlite3_close(db); });
-        if (opened != SQLITE_OK)
-            return std::nullopt;
-        sqlite3_busy_timeout(db, 5000);
-        return storeRowGroups(db, storeText, members, first);
+    return [path = m_filePath.toUtf8(), storeText = store.toUtf8(), members, first] {
+        return onConnectionOfItsOwn(
+            path, [&](sqlite3* db) { return storeRowGroups(db, storeText, members, first); });
     };
 }
 
