@@ -110,7 +110,7 @@ template <typename Record> struct RecordCounts {
             n += test(kinds[i]) ? timesOf(i) : 0;
         return n;
     }
-    // Records made one a kind from the named members' values, the others taken as they are.
+    // The counts of records read one by one, each its own kind.
     static RecordCounts ofRecords(QList<Record> records, qsizetype whole)
     {
         RecordCounts counted;
@@ -699,8 +699,10 @@ QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QLi
     co_return std::move(*records);
 }
 
-// The records StoredRowGroups read as: none when a group is no JSON object, or holds a named
-// member that is no string, or a first row is no object (readLocalWith() then reads them).
+// The records StoredRowGroups read as, the first rows read whole and each a kind of its own (a
+// repeated member is read as the whole record reads it, which may not be as the rows' groups do):
+// none when a group is no JSON object, or holds a named member that is no string, or a first row
+// is no object (readLocalWith() then reads them).
 template <typename Record>
 std::optional<RecordCounts<Record>> countsOfGroups(const StoredRowGroups& read,
                                                    const QList<QLatin1String>& members)
@@ -733,6 +735,8 @@ std::optional<RecordCounts<Record>> countsOfGroups(const StoredRowGroups& read,
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             return std::nullopt;
         counted.first.append(Record::fromJson(doc.object()));
+        counted.kinds.append(counted.first.back());
+        counted.counts.append(1);
     }
     return counted;
 }
@@ -742,7 +746,8 @@ QCoro::Task<RecordCounts<Record>> LocalRowHooks<Record>::countLocal(QString key,
                                                                     qsizetype whole,
                                                                     QList<MemberSpans> spans) const
 {
-    // (No co_await inside a conditional expression: g++ 12 miscompiles it.)
+    // (No co_await inside a conditional expression: g++ 12 miscompiles it.) A list kept in its
+    // saves' order reads newest first only once sorted: its first rows are not its first records.
     bool counting = listInPreferences() && !(keepsSavedOrder() && whole > 0);
     if (counting) {
         co_await moveOlderLayout(key);

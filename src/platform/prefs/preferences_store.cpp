@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcPrefs, "korvalinde.prefs")
@@ -184,17 +185,19 @@ std::optional<StoredRowGroups> storeRowGroups(sqlite3* db, const QByteArray& sto
         return ok;
     };
     // A JSON text is an object when it starts with a brace.
+    // The rows after the first ones (?2: the last first one's position).
     QByteArray sql = "SELECT json GLOB '{*' OR substr(ltrim(json, char(32, 9, 10, 13)), 1, 1) = '{'";
     QList<QByteArray> paths;
     for (qsizetype m = 0; m < members.size(); ++m) {
-        sql += ", json -> ?" + QByteArray::number(m + 2);
+        sql += ", json -> ?" + QByteArray::number(m + 3);
         paths.append("$.\"" + members[m].key + '"');
     }
-    sql += " FROM store_rows WHERE store = ?1";
+    sql += " FROM store_rows WHERE store = ?1 AND position > ?2";
+    qint64 after = std::numeric_limits<qint64>::min();
     const auto bound = [&] {
-        bool ok = bind(1, store);
+        bool ok = bind(1, store) && sqlite3_bind_int64(statement, 2, after) == SQLITE_OK;
         for (qsizetype m = 0; ok && m < members.size(); ++m)
-            ok = bind(int(m + 2), paths[m]);
+            ok = bind(int(m + 3), paths[m]);
         return ok;
     };
     // Each group by a key of its rows' kind and members: a member missing, its span of times, or
@@ -242,21 +245,25 @@ std::optional<StoredRowGroups> storeRowGroups(sqlite3* db, const QByteArray& sto
     const auto firstBound = [&] {
         return bind(1, store) && sqlite3_bind_int64(statement, 2, first) == SQLITE_OK;
     };
-    const auto firstRow = [&] { read.first.append(bytesAt(statement, 0)); };
+    const auto firstRow = [&] {
+        read.first.append(bytesAt(statement, 0));
+        after = sqlite3_column_int64(statement, 1);
+    };
     const auto nothing = [] { return true; };
     const auto none = [] {};
     // One snapshot for both reads: the first rows are those of the list counted.
     if (!run("BEGIN", nothing, none))
         return std::nullopt;
-    const bool ok =
-        run(sql, bound, row) &&
-        (first <= 0 || run("SELECT json FROM store_rows WHERE store = ?1 ORDER BY position LIMIT ?2",
-                           firstBound, firstRow));
+    const bool ok = (first <= 0 || run("SELECT json, position FROM store_rows WHERE store = ?1 ORDER BY "
+                                       "position LIMIT ?2",
+                                       firstBound, firstRow)) &&
+                    run(sql, bound, row);
     run("COMMIT", nothing, none);
     if (!ok)
         return std::nullopt;
     return read;
 }
+
 // What `read` gives on a connection of its own to the file, opened for it on this thread (none
 // when it cannot be opened).
 template <typename Read>

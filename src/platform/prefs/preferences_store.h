@@ -28,9 +28,9 @@ struct StoredRowChange {
     bool dropPreferenceKey = false; // the preference under the same key goes too (a migrated list)
 };
 
-// A store's rows grouped by the values of named members of their JSON objects, as SQLite reads
-// them, with the list's first rows' texts: what counts over a long list need, no row carried out
-// of SQLite. See PreferencesStore::rowsCounter().
+// A store's list as its first rows' texts and the other rows grouped by the values of named
+// members of their JSON objects, as SQLite reads them: what counts over a long list need, no row
+// carried out of SQLite. See PreferencesStore::rowsCounter().
 struct StoredRowGroups {
     struct Member {
         QByteArray key;
@@ -46,7 +46,7 @@ struct StoredRowGroups {
         QList<std::optional<QByteArray>> values;
         qsizetype rows = 0;
     };
-    QList<Group> groups;
+    QList<Group> groups;     // of the rows after the first ones
     QList<QByteArray> first; // the first rows' texts, in the list's order
 };
 
@@ -105,7 +105,7 @@ public:
     // writes no other connection sees yet, or while the file is not open.
     using RowsReader = std::function<std::optional<QList<StoredRow>>()>;
     RowsReader rowsReader(const QString& store) const;
-    // The groups of a store's rows by the members, with its first `first` rows' texts, read at one
+    // A store's first `first` rows' texts and the groups of its other rows by the members, read at one
     // moment: to run on another thread as rowsReader(), none as it says. The counter gives none
     // when the file cannot be read or a row is no JSON.
     using RowsCounter = std::function<std::optional<StoredRowGroups>()>;

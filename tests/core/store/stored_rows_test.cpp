@@ -717,8 +717,9 @@ TEST_F(StoredRowsTest, ALongListReadsAsItsRowsDecodedWhole)
 // Figures counted over the stored rows (in SQLite, no record made of each row) are those counted
 // over the records the figures' read gives, whatever the rows hold: members missing (the
 // decode's defaults), repeated, escaped, of another type or null, repeated ids, rows that are no
-// object or do not read (the count then fails as the read does), objects led by blanks, and for
-// the parcels' arrival times every form the decode reads or not, around the local day's bounds.
+// object or do not read (the count then fails as the read does), objects led by blanks, members
+// repeated among the newest (read whole, as the records read them), and for the parcels' arrival
+// times every form the decode reads or not, around the local day's bounds.
 TEST_F(StoredRowsTest, FiguresCountedOverTheRowsAreThoseOfTheRecordsRead)
 {
     const LocalZone zone("America/New_York");
@@ -848,15 +849,25 @@ TEST_F(StoredRowsTest, FiguresCountedOverTheRowsAreThoseOfTheRecordsRead)
          ordersRead,
          ordersCounted,
          true},
+        {"members repeated among the newest, read whole",
+         WorkOrderService::LocalKey,
+         {R"({"id":"a","status":"Completed","status":"Open","priority":"Low"})",
+          R"({"id":"b","status":"Open","priority":"Low","priority":"High"})",
+          R"({"id":"c","status":"Completed","status":"Open","priority":"Low","priority":"High"})"},
+         ordersRead,
+         ordersCounted,
+         true},
         {"an order's status a number",
          WorkOrderService::LocalKey,
-         {R"({"id":"a","status":"Open"})", R"({"id":"b","status":7,"priority":"High"})"},
+         {R"({"id":"z","status":"Open"})", R"({"id":"a","status":"Open"})",
+          R"({"id":"b","status":7,"priority":"High"})"},
          ordersRead,
          ordersCounted,
          false},
         {"an order's priority null",
          WorkOrderService::LocalKey,
-         {R"({"id":"a","status":"Open"})", R"({"id":"b","status":"Completed","priority":null})"},
+         {R"({"id":"z","status":"Open"})", R"({"id":"a","status":"Open"})",
+          R"({"id":"b","status":"Completed","priority":null})"},
          ordersRead,
          ordersCounted,
          false},
@@ -874,7 +885,8 @@ TEST_F(StoredRowsTest, FiguresCountedOverTheRowsAreThoseOfTheRecordsRead)
          false},
         {"a row holding a raw control character",
          WorkOrderService::LocalKey,
-         {R"({"id":"a","status":"Open"})", "{\"id\":\"b\",\"status\":\"Op\ten\"}"},
+         {R"({"id":"z","status":"Open"})", R"({"id":"a","status":"Open"})",
+          "{\"id\":\"b\",\"status\":\"Op\ten\"}"},
          ordersRead,
          ordersCounted,
          false},
