@@ -2,9 +2,10 @@
 // 10,000 work orders, 10,000 parcels and 2,000 apartment inspections of 61 checklist items (the
 // store file and the inspection file opened, the directory, the apartment numbers, the
 // inspections, the orders and the parcels read through their stores, the figures applied),
-// beside the same figures made plainly: the three lists' stored JSON texts read from files,
-// parsed with QJsonDocument and counted in loops, and the inspections counted by one SQL count
-// of the inspection file on a connection of its own. `ratio` is the page's / the plain one's.
+// beside the same figures counted straight in SQLite, which a user would accept as the wait: the
+// stored rows of the three lists counted by their figures' members (COUNT ... GROUP BY over
+// json_extract), the five newest orders' rows read, and the inspections counted, each file opened
+// on a connection of its own. `ratio` is the page's / the straight count's.
 // Not part of ctest. Run: build/bench/dashboard_bench
 
 #include "against_reference.h"
@@ -14,7 +15,6 @@
 #include "core/front_desk/package_service.h"
 #include "core/inspections/inspection_database_service.h"
 #include "core/work_orders/work_order_service.h"
-#include "durable_write.h"
 #include "features/dashboard/dashboard_page_state.h"
 #include "platform/environment.h"
 #include "platform/prefs/preferences_store.h"
@@ -23,23 +23,18 @@
 #include "sample_parcels.h"
 #include "straight_rows.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <stdexcept>
 #include <utility>
 
 namespace {
 
 constexpr int Inspections = 2000;
 
-struct PlainFigures {
+struct Figures {
+    int residents = 0;
     int apartments = 0;
     int open = 0;
     int awaiting = 0;
@@ -53,37 +48,52 @@ struct StoredTexts {
     QString parcels;
 };
 
-QJsonArray listOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
-}
-
-// The three lists' files and the inspection file.
+// The stores' rows in the preferences file, and the inspection file.
 struct StoredFiles {
-    QString residents;
-    QString orders;
-    QString parcels;
+    QString preferences;
     QString inspections;
 };
 
-PlainFigures plainFigures(const StoredFiles& files)
+// The figures counted in SQLite over the stored rows, as a user of SQL would count them.
+Figures straightCount(const StoredFiles& files)
 {
-    PlainFigures f;
-    QSet<QString> apartments;
-    for (const QJsonValue& v : listOf(files.residents))
-        apartments.insert(v.toObject().value(QStringLiteral("apartmentNumber")).toString());
-    f.apartments = int(apartments.size());
-    for (const QJsonValue& v : listOf(files.orders))
-        f.open += v.toObject().value(QStringLiteral("status")).toString() != QLatin1String("Completed");
-    for (const QJsonValue& v : listOf(files.parcels))
-        f.awaiting += v.toObject().value(QStringLiteral("status")).toString() == QLatin1String("Received");
+    const QString residentsKey = ResidentDirectoryService::BaseKey + QStringLiteral(".local");
+    const QString parcelsKey = PackageService::BaseKey + QStringLiteral(".local");
+    Figures f;
+    const bench::StraightRows rows(files.preferences);
+    const QVariantMap residents =
+        rows.select(QStringLiteral(
+                        "SELECT COUNT(*) AS n, COUNT(DISTINCT json_extract(json, '$.apartmentNumber')) "
+                        "AS apartments FROM store_rows WHERE store = '%1'")
+                        .arg(residentsKey))
+            .value(0);
+    f.residents = residents.value(QStringLiteral("n")).toInt();
+    f.apartments = residents.value(QStringLiteral("apartments")).toInt();
+    for (const QVariantMap& group :
+         rows.select(QStringLiteral("SELECT json_extract(json, '$.status') AS status, json_extract(json, "
+                                    "'$.priority') AS priority, COUNT(*) AS n FROM store_rows WHERE store = "
+                                    "'%1' GROUP BY 1, 2")
+                         .arg(WorkOrderService::LocalKey))) {
+        if (group.value(QStringLiteral("status")).toString() != QLatin1String("Completed"))
+            f.open += group.value(QStringLiteral("n")).toInt();
+    }
+    const QList<QVariantMap> newest =
+        rows.select(QStringLiteral("SELECT json FROM store_rows WHERE store = '%1' ORDER BY position LIMIT 5")
+                        .arg(WorkOrderService::LocalKey));
+    benchmark::DoNotOptimize(newest.size());
+    for (const QVariantMap& group :
+         rows.select(QStringLiteral(
+                         "SELECT json_extract(json, '$.status') AS status, date(json_extract(json, "
+                         "'$.receivedAt'), 'localtime') = date('now', 'localtime') AS today, COUNT(*) AS n "
+                         "FROM store_rows WHERE store = '%1' GROUP BY 1, 2")
+                         .arg(parcelsKey))) {
+        if (group.value(QStringLiteral("status")).toString() == QLatin1String("Received"))
+            f.awaiting += group.value(QStringLiteral("n")).toInt();
+    }
     const bench::StraightRows inspections(files.inspections);
     f.inspections = inspections.select(QStringLiteral("SELECT COUNT(*) AS n FROM inspections"))
                         .value(0)
-                        .value("n")
+                        .value(QStringLiteral("n"))
                         .toInt();
     return f;
 }
@@ -111,50 +121,33 @@ void BM_LocalLoad(benchmark::State& s)
         DashboardPageState page;
         bench::run(page.load());
     }
+    const StoredFiles files{Environment::current().prefs().filePath(), inspectionFile};
     AppContext::uninstall();
-    const StoredFiles files{dir.filePath(QStringLiteral("residents.json")),
-                            dir.filePath(QStringLiteral("orders.json")),
-                            dir.filePath(QStringLiteral("parcels.json")), inspectionFile};
-    for (const auto& [path, bytes] : {std::pair{&files.residents, texts.residents.toUtf8()},
-                                      std::pair{&files.orders, texts.orders.toUtf8()},
-                                      std::pair{&files.parcels, texts.parcels.toUtf8()}}) {
-        if (!bench::durableWrite(*path, bytes))
-            throw std::runtime_error("the reference files could not be written");
-    }
-    int residents = 0;
-    qsizetype orders = 0;
-    qsizetype parcels = 0;
-    int inspections = 0;
-    int plainInspections = 0;
+    Figures shown;
+    Figures counted;
     bench::againstReference(
-        s, "plain_parse",
+        s, "sql_count",
         [&] {
             bench::installParcelHome(dir);
             const double ms = bench::elapsedMs([&] {
                 DashboardPageState page;
                 bench::run(page.load());
-                benchmark::DoNotOptimize(page.occupied() + page.openOrders() + page.packagesAwaitingPickup());
-                residents = page.residentCount();
-                orders = page.workOrders().size();
-                parcels = page.parcels().size();
-                inspections = page.inspectionCount();
+                shown = {page.residentCount(), page.occupied(), page.openOrders(),
+                         page.packagesAwaitingPickup(), page.inspectionCount()};
             });
             AppContext::uninstall();
             return ms;
         },
-        [&] {
-            return bench::elapsedMs([&] {
-                const PlainFigures plain = plainFigures(files);
-                benchmark::DoNotOptimize(plain.apartments);
-                plainInspections = plain.inspections;
-            });
-        });
-    if (inspections != Inspections || plainInspections != Inspections)
+        [&] { return bench::elapsedMs([&] { counted = straightCount(files); }); });
+    if (shown.inspections != Inspections || counted.inspections != Inspections)
         s.SkipWithError("the inspections were not all counted");
-    s.counters["residents"] = residents;
-    s.counters["orders"] = double(orders);
-    s.counters["parcels"] = double(parcels);
-    s.counters["inspections"] = inspections;
+    if (shown.residents != counted.residents || shown.apartments != counted.apartments ||
+        shown.open != counted.open || shown.awaiting != counted.awaiting)
+        s.SkipWithError("the page and the straight count disagree");
+    s.counters["residents"] = shown.residents;
+    s.counters["open_orders"] = shown.open;
+    s.counters["awaiting"] = shown.awaiting;
+    s.counters["inspections"] = shown.inspections;
 }
 BENCHMARK(BM_LocalLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 

@@ -247,6 +247,11 @@ QCoro::Task<QList<Resident>> ResidentDirectoryService::loadSavedWith(QList<QLati
     co_return co_await m_store->localNowWith(std::move(members));
 }
 
+QCoro::Task<RecordCounts<Resident>> ResidentDirectoryService::countSavedWith(QList<QLatin1String> members)
+{
+    co_return co_await m_store->localCountedWith(std::move(members));
+}
+
 QCoro::Task<void> ResidentDirectoryService::save(QList<Resident> residents)
 {
     StoreOperation op = co_await m_store->begin();

@@ -46,6 +46,9 @@ public:
     QCoro::Task<QList<Resident>> loadSaved();
     // loadSaved() with only the named members of each resident read: for figures over the directory.
     QCoro::Task<QList<Resident>> loadSavedWith(QList<QLatin1String> members);
+    // The residents of loadSavedWith() counted by the named members' values (see
+    // LocalFirstStore::localCountedWith()).
+    QCoro::Task<RecordCounts<Resident>> countSavedWith(QList<QLatin1String> members);
     // Replaces the stored directory with exactly this list. Throws AppError when it cannot be
     // stored.
     QCoro::Task<void> save(QList<Resident> residents);

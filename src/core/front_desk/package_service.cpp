@@ -156,6 +156,12 @@ QCoro::Task<QList<PackageRecord>> PackageService::allWith(QList<QLatin1String> m
     co_return co_await m_store->listedWith(std::move(members));
 }
 
+QCoro::Task<RecordCounts<PackageRecord>> PackageService::countedWith(QList<QLatin1String> members,
+                                                                     QList<MemberSpans> spans)
+{
+    co_return co_await m_store->countedWith(std::move(members), 0, std::move(spans));
+}
+
 QCoro::Task<PackageService::Listing> PackageService::listing()
 {
     co_return co_await m_store->listing();

@@ -43,6 +43,10 @@ public:
     // all() for figures over the parcels: only the named members of each read while the list is
     // this computer's (see LocalFirstStore::listedWith()).
     QCoro::Task<QList<PackageRecord>> allWith(QList<QLatin1String> members);
+    // The parcels of allWith() counted by the named members' values, those in `spans` by the span
+    // of times they fall in (see LocalFirstStore::countedWith()).
+    QCoro::Task<RecordCounts<PackageRecord>> countedWith(QList<QLatin1String> members,
+                                                         QList<MemberSpans> spans = {});
     // all() with the parcels the cloud refused for a reason no retry can cure (id → reason), read
     // in the same operation. They stay here; the next cloud write of one tries it again.
     using Listing = LocalFirstStore<PackageRecord>::Listing; // records, and parked id → reason

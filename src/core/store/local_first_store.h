@@ -397,6 +397,25 @@ public:
         Listing listed = co_await listingIn(op);
         co_return std::move(listed.records);
     }
+    // The records of localNowWith() counted by the named members' values (see
+    // LocalRowHooks::countLocal()).
+    QCoro::Task<RecordCounts<Record>> localCountedWith(QList<QLatin1String> members, qsizetype whole = 0,
+                                                       QList<MemberSpans> spans = {}) const
+    {
+        const TenantScopedStorage::Scope where = co_await scope();
+        co_return co_await m_hooks->countLocal(where.key, std::move(members), whole, std::move(spans));
+    }
+    // The records of listedWith() counted as localCountedWith() counts them while no organization
+    // is active; with one, the synchronised list whole, a record a kind.
+    QCoro::Task<RecordCounts<Record>> countedWith(QList<QLatin1String> members, qsizetype whole = 0,
+                                                  QList<MemberSpans> spans = {})
+    {
+        StoreOperation op = co_await begin();
+        if (!op.hasOrganization())
+            co_return co_await m_hooks->countLocal(op.key(), std::move(members), whole, std::move(spans));
+        Listing listed = co_await listingIn(op);
+        co_return RecordCounts<Record>::ofRecords(std::move(listed.records), whole);
+    }
 
     // Removes the record here, then in the cloud; a refused deletion stays queued. The removal
     // leaves the record's other places and queues its deletion in one write.

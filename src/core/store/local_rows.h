@@ -10,8 +10,12 @@
 #include "platform/prefs/preferences_store.h"
 #include "platform/run_on_worker.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -84,6 +88,45 @@ StoredRowChange rowsChanged(const RowPlacement& placed, const QList<qint64>& sto
                             const QList<QByteArray>& storedTexts, const QStringList& ids,
                             const QList<QByteArray>& texts);
 
+// A list's records counted by the values of a few members (see LocalRowHooks::countLocal()): each
+// kind of record once with how many records of the list read as it, and the list's first records
+// whole.
+template <typename Record> struct RecordCounts {
+    QList<Record> kinds;
+    QList<qsizetype> counts; // empty: each kind is one record
+    QList<Record> first;
+
+    qsizetype timesOf(qsizetype kind) const { return counts.isEmpty() ? 1 : counts[kind]; }
+    qsizetype total() const
+    {
+        return counts.isEmpty() ? kinds.size()
+                                : std::accumulate(counts.cbegin(), counts.cend(), qsizetype(0));
+    }
+    // How many records of the list the test holds for.
+    template <typename Test> qsizetype countOf(const Test& test) const
+    {
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < kinds.size(); ++i)
+            n += test(kinds[i]) ? timesOf(i) : 0;
+        return n;
+    }
+    // The counts of records read one by one, each its own kind.
+    static RecordCounts ofRecords(QList<Record> records, qsizetype whole)
+    {
+        RecordCounts counted;
+        counted.first = records.mid(0, whole);
+        counted.kinds = std::move(records);
+        return counted;
+    }
+};
+
+// A member counted by the span its time falls in (see StoredRowGroups::Member): `bounds` are UTC
+// times, ascending. The figures over such counts read the member only as one of those spans.
+struct MemberSpans {
+    QLatin1String member;
+    QList<QDateTime> bounds;
+};
+
 // The hooks of a store's local list. A store states its encoding and order; one keeping its list
 // elsewhere (a database file of its own) replaces the reads and writes as well.
 template <typename Record> class LocalRowHooks {
@@ -124,6 +167,15 @@ public:
     // a file of its own.
     QCoro::Task<QList<Record>> readLocalWith(QString key, QList<QLatin1String> members,
                                              qsizetype whole) const;
+    // The records of the list at the key counted by the named members' values, each kind read as
+    // readLocalWith() reads a record with those members alone, and the first `whole` records as it
+    // gives them: the counts over them are those over readLocalWith()'s records. Counted in SQLite
+    // over the stored rows, no record made of each, while every row is a JSON object whose named
+    // members are strings or missing (a member in `spans` counted by its span); the records
+    // readLocalWith() gives otherwise (a row of another kind, the older layout's text, the list in
+    // memory, a store keeping a file of its own).
+    QCoro::Task<RecordCounts<Record>> countLocal(QString key, QList<QLatin1String> members, qsizetype whole,
+                                                 QList<MemberSpans> spans = {}) const;
     // readLocalWith() for a store keeping its list in a file of its own: the records it gives
     // them as, the whole ones unless it reads the members there itself.
     virtual QCoro::Task<QList<Record>> readOwnFileWith(QString key, QList<QLatin1String> members,
@@ -645,6 +697,102 @@ QCoro::Task<QList<Record>> LocalRowHooks<Record>::readLocalWith(QString key, QLi
     reads.insert_or_assign(key, typename StoredListImages<Record>::ReadWithMembers{generation, changes,
                                                                                    members, whole, *records});
     co_return std::move(*records);
+}
+
+// The records StoredRowGroups read as, the first rows read whole and each a kind of its own (a
+// repeated member is read as the whole record reads it, which may not be as the rows' groups do):
+// none when a group is no JSON object, or holds a named member that is no string, or a first row
+// is no object (readLocalWith() then reads them).
+template <typename Record>
+std::optional<RecordCounts<Record>> countsOfGroups(const StoredRowGroups& read,
+                                                   const QList<QLatin1String>& members)
+{
+    RecordCounts<Record> counted;
+    counted.kinds.reserve(read.groups.size());
+    counted.counts.reserve(read.groups.size());
+    QJsonObject picked;
+    for (const StoredRowGroups::Group& group : read.groups) {
+        if (!group.object)
+            return std::nullopt;
+        for (qsizetype m = 0; m < members.size(); ++m) {
+            if (!group.values[m]) {
+                picked.remove(members[m]);
+                continue;
+            }
+            // A member's JSON text read as the element of an array (a document holds no string).
+            const QJsonValue value =
+                QJsonDocument::fromJson(QByteArray('[' + *group.values[m] + ']')).array().at(0);
+            if (!value.isString())
+                return std::nullopt;
+            picked.insert(members[m], value);
+        }
+        counted.kinds.append(Record::fromJson(picked));
+        counted.counts.append(group.rows);
+    }
+    for (const QByteArray& text : read.first) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return std::nullopt;
+        counted.first.append(Record::fromJson(doc.object()));
+        counted.kinds.append(counted.first.back());
+        counted.counts.append(1);
+    }
+    return counted;
+}
+
+template <typename Record>
+QCoro::Task<RecordCounts<Record>> LocalRowHooks<Record>::countLocal(QString key, QList<QLatin1String> members,
+                                                                    qsizetype whole,
+                                                                    QList<MemberSpans> spans) const
+{
+    // (No co_await inside a conditional expression: g++ 12 miscompiles it.) A list kept in its
+    // saves' order reads newest first only once sorted: its first rows are not its first records.
+    bool counting = listInPreferences() && !(keepsSavedOrder() && whole > 0);
+    if (counting) {
+        co_await moveOlderLayout(key);
+        const auto& images = StoredListImages<Record>::current().byKey;
+        const auto image = images.find(key);
+        counting = !storePreferences().getString(key) &&
+                   (image == images.end() || image->second.generation != storePreferences().rowsGeneration());
+    }
+    PreferencesStore::RowsCounter counter;
+    if (counting) {
+        QList<StoredRowGroups::Member> grouped;
+        for (const QLatin1String member : members) {
+            StoredRowGroups::Member& m = grouped.emplace_back();
+            m.key = QByteArray(member.data(), member.size());
+            for (const MemberSpans& s : spans) {
+                if (s.member != member)
+                    continue;
+                for (const QDateTime& bound : s.bounds)
+                    m.bounds.append(bound.toUTC().toString(Qt::ISODateWithMs).toLatin1());
+            }
+        }
+        counter = storePreferences().rowsCounter(key, grouped, whole);
+    }
+    if (!counter) {
+        QList<Record> records = co_await readLocalWith(std::move(key), std::move(members), whole);
+        co_return RecordCounts<Record>::ofRecords(std::move(records), whole);
+    }
+    const quint64 generation = storePreferences().rowsGeneration();
+    const quint64 changes = storePreferences().rowsChanges(key);
+    QPointer<StoredListImages<Record>> images(&StoredListImages<Record>::current());
+    std::function<std::optional<RecordCounts<Record>>()> count = [counter = std::move(counter), members] {
+        const std::optional<StoredRowGroups> read = counter();
+        return read ? countsOfGroups<Record>(*read, members) : std::nullopt;
+    };
+    std::optional<RecordCounts<Record>> counted =
+        co_await runOnWorker<std::optional<RecordCounts<Record>>>(std::move(count));
+    if (!images) // the home went meanwhile
+        co_return counted.value_or(RecordCounts<Record>());
+    // Written meanwhile: counted again as the list is now.
+    if (storePreferences().rowsGeneration() != generation || storePreferences().rowsChanges(key) != changes)
+        co_return co_await countLocal(std::move(key), std::move(members), whole, std::move(spans));
+    if (counted)
+        co_return std::move(*counted);
+    QList<Record> records = co_await readLocalWith(std::move(key), std::move(members), whole);
+    co_return RecordCounts<Record>::ofRecords(std::move(records), whole);
 }
 
 template <typename Record>

@@ -158,6 +158,12 @@ QCoro::Task<QList<WorkOrder>> WorkOrderService::allWith(QList<QLatin1String> mem
     co_return co_await m_store->listedWith(std::move(members), whole);
 }
 
+QCoro::Task<RecordCounts<WorkOrder>> WorkOrderService::countedWith(QList<QLatin1String> members,
+                                                                   qsizetype whole)
+{
+    co_return co_await m_store->countedWith(std::move(members), whole);
+}
+
 QCoro::Task<WorkOrderService::Listing> WorkOrderService::listing()
 {
     co_return co_await m_store->listing();

@@ -46,6 +46,9 @@ public:
     // all() for figures over the requests: the `whole` newest read whole, the others with only the
     // named members while the list is this computer's (see LocalFirstStore::listedWith()).
     QCoro::Task<QList<WorkOrder>> allWith(QList<QLatin1String> members, qsizetype whole);
+    // The requests of allWith() counted by the named members' values, the `whole` newest given
+    // whole (see LocalFirstStore::countedWith()).
+    QCoro::Task<RecordCounts<WorkOrder>> countedWith(QList<QLatin1String> members, qsizetype whole);
     // all() with the requests the cloud refused for a reason no retry can cure (id → reason),
     // read in the same operation. They stay here; saving one again retries it.
     using Listing = LocalFirstStore<WorkOrder>::Listing; // records, and parked id → reason

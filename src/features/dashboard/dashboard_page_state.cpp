@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QVariantMap>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -76,21 +75,25 @@ QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
     QCoro::Task<PropertySettings> settings = settingsStore.load();
     if (SaasRuntime::cloudReady())
         co_await refreshDirectoryFromCloud();
-    // The figures need a few fields of each record: the lists are read with those alone (the
-    // newest orders, which are shown, whole), not made into thousands of whole records.
+    // The figures need a few fields of each record: the lists are counted by those alone (the
+    // newest orders, which are shown, read whole), no record made of each stored row; the
+    // parcels' arrival times by the span of today they fall in.
     // (Named lists, not braced ones in the co_await expressions: g++ 12 miscompiles those.)
     const QList<QLatin1String> residentFields{QLatin1String("apartmentNumber")};
     const QList<QLatin1String> orderFields{QLatin1String("status"), QLatin1String("priority")};
     const QList<QLatin1String> parcelFields{QLatin1String("status"), QLatin1String("receivedAt")};
+    content.today = Environment::current().clock().now().toLocalTime().date();
+    const QList<MemberSpans> today{
+        {QLatin1String("receivedAt"), {content.today.startOfDay(), content.today.addDays(1).startOfDay()}}};
     // The lists and the inspections' count are read on workers, started together so that the
     // page waits for the longest read rather than for all of them in turn; each is awaited, a
     // failure after the others.
     ResidentDirectoryService directory;
     WorkOrderService orderStore;
     PackageService parcelStore;
-    QCoro::Task<QList<Resident>> residents = directory.loadSavedWith(residentFields);
-    QCoro::Task<QList<WorkOrder>> orders = orderStore.allWith(orderFields, RecentOrderCount);
-    QCoro::Task<QList<PackageRecord>> parcels = parcelStore.allWith(parcelFields);
+    QCoro::Task<RecordCounts<Resident>> residents = directory.countSavedWith(residentFields);
+    QCoro::Task<RecordCounts<WorkOrder>> orders = orderStore.countedWith(orderFields, RecentOrderCount);
+    QCoro::Task<RecordCounts<PackageRecord>> parcels = parcelStore.countedWith(parcelFields, today);
     QCoro::Task<int> inspections = InspectionDatabaseService::shared().inspectionCount();
     std::exception_ptr failed;
     const auto keep = [&failed] {
@@ -124,7 +127,8 @@ QCoro::Task<DashboardPageState::Content> DashboardPageState::readContent()
     }
     if (failed)
         std::rethrow_exception(failed);
-    const QStringList apartments = co_await BuildingService().allApartmentNumbers(content.residents);
+    // One resident of each kind holds each apartment number the directory holds.
+    const QStringList apartments = co_await BuildingService().allApartmentNumbers(content.residents.kinds);
     content.apartmentCount = int(apartments.size());
     co_return content;
 }
@@ -154,14 +158,14 @@ QCoro::Task<void> DashboardPageState::runLoad(bool pulled)
 void DashboardPageState::apply(Content content)
 {
     m_settings = std::move(content.settings);
-    m_residents = std::move(content.residents);
+    m_residentCount = int(content.residents.total());
     m_apartmentCount = content.apartmentCount;
     m_inspectionCount = content.inspectionCount;
-    m_orders = std::move(content.orders);
-    m_parcels = std::move(content.parcels);
-    m_figures = {occupiedApartments(m_residents), openCount(m_orders), urgentCount(m_orders),
-                 awaitingPickup(m_parcels),
-                 receivedOn(m_parcels, Environment::current().clock().now().toLocalTime().date())};
+    m_orderCount = int(content.orders.total());
+    m_recentOrders = std::move(content.orders.first);
+    m_figures = {occupiedApartments(content.residents), openCount(content.orders),
+                 urgentCount(content.orders), awaitingPickup(content.parcels),
+                 receivedOn(content.parcels, content.today)};
     ++m_loadsApplied;
     emit contentChanged();
 }
@@ -208,7 +212,7 @@ QVariantList DashboardPageState::recentOrders() const
 {
     const AppStrings s = stringsOf();
     QVariantList rows;
-    for (const WorkOrder& order : m_orders.mid(0, RecentOrderCount)) {
+    for (const WorkOrder& order : m_recentOrders.mid(0, RecentOrderCount)) {
         rows.append(QVariantMap{
             {QStringLiteral("id"), order.id},
             {QStringLiteral("title"), order.title},
@@ -222,10 +226,10 @@ QVariantList DashboardPageState::recentOrders() const
     return rows;
 }
 
-int DashboardPageState::occupiedApartments(const QList<Resident>& residents)
+int DashboardPageState::occupiedApartments(const RecordCounts<Resident>& residents)
 {
     QSet<QString> apartments;
-    for (const Resident& r : residents)
+    for (const Resident& r : residents.kinds)
         apartments.insert(r.apartmentNumber);
     return int(apartments.size());
 }
@@ -237,28 +241,26 @@ std::optional<int> DashboardPageState::occupancyPercent(int occupied, int apartm
     return int(std::round(double(occupied) * 100.0 / double(apartments)));
 }
 
-int DashboardPageState::openCount(const QList<WorkOrder>& orders)
+int DashboardPageState::openCount(const RecordCounts<WorkOrder>& orders)
 {
-    return int(std::count_if(orders.cbegin(), orders.cend(),
-                             [](const WorkOrder& o) { return o.status != QLatin1String("Completed"); }));
+    return int(orders.countOf([](const WorkOrder& o) { return o.status != QLatin1String("Completed"); }));
 }
 
-int DashboardPageState::urgentCount(const QList<WorkOrder>& orders)
+int DashboardPageState::urgentCount(const RecordCounts<WorkOrder>& orders)
 {
-    return int(std::count_if(orders.cbegin(), orders.cend(), [](const WorkOrder& o) {
+    return int(orders.countOf([](const WorkOrder& o) {
         return o.priority == QLatin1String("High") || o.priority == QLatin1String("Emergency");
     }));
 }
 
-int DashboardPageState::awaitingPickup(const QList<PackageRecord>& parcels)
+int DashboardPageState::awaitingPickup(const RecordCounts<PackageRecord>& parcels)
 {
-    return int(std::count_if(parcels.cbegin(), parcels.cend(),
-                             [](const PackageRecord& p) { return p.status == PackageRecord::Received; }));
+    return int(parcels.countOf([](const PackageRecord& p) { return p.status == PackageRecord::Received; }));
 }
 
-int DashboardPageState::receivedOn(const QList<PackageRecord>& parcels, const QDate& localDay)
+int DashboardPageState::receivedOn(const RecordCounts<PackageRecord>& parcels, const QDate& localDay)
 {
-    return int(std::count_if(parcels.cbegin(), parcels.cend(), [&](const PackageRecord& p) {
+    return int(parcels.countOf([&](const PackageRecord& p) {
         return p.receivedAt.isValid() && p.receivedAt.toLocalTime().date() == localDay;
     }));
 }

@@ -4,6 +4,7 @@
 #include "core/directory/resident.h"
 #include "core/front_desk/package_record.h"
 #include "core/page_state.h"
+#include "core/store/local_rows.h"
 #include "core/work_orders/work_order.h"
 
 #include <QColor>
@@ -69,15 +70,12 @@ public:
     int packagesAwaitingPickup() const { return m_figures.awaiting; }
     int packagesReceivedToday() const { return m_figures.receivedToday; }
     QString packagesCaption() const;
-    int residentCount() const { return int(m_residents.size()); }
-    bool hasOrders() const { return !m_orders.isEmpty(); }
+    int residentCount() const { return m_residentCount; }
+    int orderCount() const { return m_orderCount; }
+    bool hasOrders() const { return m_orderCount > 0; }
     QVariantList recentOrders() const;
 
     const PropertySettings& settings() const { return m_settings; }
-    // The lists behind the figures, with the fields the figures read (the newest orders whole).
-    const QList<Resident>& residents() const { return m_residents; }
-    const QList<WorkOrder>& workOrders() const { return m_orders; }
-    const QList<PackageRecord>& parcels() const { return m_parcels; }
 
     // The page opened: the first load.
     Q_INVOKABLE void start();
@@ -91,13 +89,13 @@ public:
     int loadsApplied() const { return m_loadsApplied; }
 
     // The rules behind the figures.
-    static int occupiedApartments(const QList<Resident>& residents);
+    static int occupiedApartments(const RecordCounts<Resident>& residents);
     // Percent to the nearest whole number, halves away from zero; none without apartments.
     static std::optional<int> occupancyPercent(int occupied, int apartments);
-    static int openCount(const QList<WorkOrder>& orders);
-    static int urgentCount(const QList<WorkOrder>& orders);
-    static int awaitingPickup(const QList<PackageRecord>& parcels);
-    static int receivedOn(const QList<PackageRecord>& parcels, const QDate& localDay);
+    static int openCount(const RecordCounts<WorkOrder>& orders);
+    static int urgentCount(const RecordCounts<WorkOrder>& orders);
+    static int awaitingPickup(const RecordCounts<PackageRecord>& parcels);
+    static int receivedOn(const RecordCounts<PackageRecord>& parcels, const QDate& localDay);
     static QString initials(const QString& name);
     static QColor statusColor(const QString& status);
 
@@ -109,11 +107,12 @@ signals:
 private:
     struct Content {
         PropertySettings settings;
-        QList<Resident> residents;
+        QDate today; // the local day of the read, whose parcels are the day's
+        RecordCounts<Resident> residents;
         int apartmentCount = 0;
         int inspectionCount = 0;
-        QList<WorkOrder> orders;
-        QList<PackageRecord> parcels;
+        RecordCounts<WorkOrder> orders;
+        RecordCounts<PackageRecord> parcels;
     };
     static QCoro::Task<Content> readContent();
     // Load step 2: the cloud directory over the local one, never failing the load.
@@ -123,11 +122,11 @@ private:
     void setRefreshing(bool on);
 
     PropertySettings m_settings;
-    QList<Resident> m_residents;
+    int m_residentCount = 0;
     int m_apartmentCount = 0;
     int m_inspectionCount = 0;
-    QList<WorkOrder> m_orders;
-    QList<PackageRecord> m_parcels;
+    int m_orderCount = 0;
+    QList<WorkOrder> m_recentOrders; // the newest, whole
     // Made once as a load is applied, not at every binding that shows one.
     struct Figures {
         int occupied = 0;

@@ -18,9 +18,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcPrefs, "korvalinde.prefs")
+
+namespace {
+// SQLite's count of its memory takes one lock of the whole process at every allocation: readers
+// on several threads at once (the lists counted together) waited on it longer than they read.
+// Set before SQLite starts, hence at load; nothing here asks SQLite for its memory's count.
+[[maybe_unused]] const int memoryCountOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+} // namespace
 
 namespace {
 QString encodeList(const QStringList& list)
@@ -116,6 +126,158 @@ std::optional<QList<StoredRow>> storeRows(sqlite3* db, const QByteArray& store)
                   }))
         return std::nullopt;
     return rows;
+}
+// Whether a member's JSON text is a UTC time in the stored form (yyyy-MM-ddTHH:mm:ss.zzzZ, a
+// string of no escapes) that names a real moment: such texts order as their times do.
+bool storedUtcTime(QByteArrayView json)
+{
+    constexpr std::string_view Form = "\"dddd-dd-ddTdd:dd:dd.dddZ\"";
+    if (json.size() != qsizetype(Form.size()))
+        return false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (Form[size_t(i)] == 'd' ? (c < '0' || c > '9') : c != Form[size_t(i)])
+            return false;
+    }
+    const auto number = [&json](qsizetype at, qsizetype digits) {
+        int n = 0;
+        for (qsizetype i = at; i < at + digits; ++i)
+            n = n * 10 + (json[i] - '0');
+        return n;
+    };
+    const int year = number(1, 4);
+    const int month = number(6, 2);
+    const int day = number(9, 2);
+    if (year < 1000 || month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > Days[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    return number(12, 2) <= 23 && number(15, 2) <= 59 && number(18, 2) <= 59;
+}
+
+// A store's rows grouped by the members (see StoredRowGroups), and its first rows' texts, in one
+// read transaction. SQLite reads the members of each row from one parse of its JSON, and a row
+// that is no JSON fails the statement; the rows are grouped here as they come, which costs less
+// than SQLite sorting them to group.
+std::optional<StoredRowGroups> storeRowGroups(sqlite3* db, const QByteArray& store,
+                                              const QList<StoredRowGroups::Member>& members, qsizetype first)
+{
+    StoredRowGroups read;
+    sqlite3_stmt* statement = nullptr;
+    const auto bind = [&statement](int at, const QByteArray& text) {
+        return sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_STATIC) ==
+               SQLITE_OK;
+    };
+    const auto run = [&](const QByteArray& sql, const auto& bound, const auto& row) {
+        bool ok =
+            sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK &&
+            bound();
+        int step = SQLITE_ROW;
+        while (ok && (step = sqlite3_step(statement)) == SQLITE_ROW)
+            row();
+        ok = ok && step == SQLITE_DONE;
+        if (!ok)
+            qCInfo(lcPrefs) << "Stored rows not counted here:" << sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        return ok;
+    };
+    // A JSON text is an object when it starts with a brace.
+    // The rows after the first ones (?2: the last first one's position).
+    QByteArray sql = "SELECT json GLOB '{*' OR substr(ltrim(json, char(32, 9, 10, 13)), 1, 1) = '{'";
+    QList<QByteArray> paths;
+    for (qsizetype m = 0; m < members.size(); ++m) {
+        sql += ", json -> ?" + QByteArray::number(m + 3);
+        paths.append("$.\"" + members[m].key + '"');
+    }
+    sql += " FROM store_rows WHERE store = ?1 AND position > ?2";
+    qint64 after = std::numeric_limits<qint64>::min();
+    const auto bound = [&] {
+        bool ok = bind(1, store) && sqlite3_bind_int64(statement, 2, after) == SQLITE_OK;
+        for (qsizetype m = 0; ok && m < members.size(); ++m)
+            ok = bind(int(m + 3), paths[m]);
+        return ok;
+    };
+    // Each group by a key of its rows' kind and members: a member missing, its span of times, or
+    // its JSON text.
+    QHash<QByteArray, qsizetype> groupOf;
+    QByteArray key;
+    const auto row = [&] {
+        key.resize(0);
+        const bool object = sqlite3_column_int(statement, 0) != 0;
+        key.append(object ? 'o' : '-');
+        for (int m = 0; m < int(members.size()); ++m) {
+            const int column = m + 1;
+            if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+                key.append('\0');
+                continue;
+            }
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const QByteArrayView json(text, sqlite3_column_bytes(statement, column));
+            const QList<QByteArray>& bounds = members[m].bounds;
+            if (!bounds.isEmpty() && storedUtcTime(json)) {
+                const QByteArrayView time = json.sliced(1, json.size() - 2);
+                const auto after =
+                    std::count_if(bounds.cbegin(), bounds.cend(),
+                                  [&time](const QByteArray& b) { return time.compare(b) >= 0; });
+                key.append('\1').append(char(after));
+                continue;
+            }
+            const qint32 size = qint32(json.size());
+            key.append('\2').append(reinterpret_cast<const char*>(&size), sizeof size).append(json);
+        }
+        if (const auto known = groupOf.constFind(key); known != groupOf.constEnd()) {
+            ++read.groups[*known].rows;
+            return;
+        }
+        StoredRowGroups::Group g;
+        g.object = object;
+        for (int m = 1; m <= int(members.size()); ++m)
+            g.values.append(sqlite3_column_type(statement, m) == SQLITE_NULL
+                                ? std::nullopt
+                                : std::optional<QByteArray>(bytesAt(statement, m)));
+        g.rows = 1;
+        groupOf.insert(key, read.groups.size());
+        read.groups.append(std::move(g));
+    };
+    const auto firstBound = [&] {
+        return bind(1, store) && sqlite3_bind_int64(statement, 2, first) == SQLITE_OK;
+    };
+    const auto firstRow = [&] {
+        read.first.append(bytesAt(statement, 0));
+        after = sqlite3_column_int64(statement, 1);
+    };
+    const auto nothing = [] { return true; };
+    const auto none = [] {};
+    // One snapshot for both reads: the first rows are those of the list counted.
+    if (!run("BEGIN", nothing, none))
+        return std::nullopt;
+    const bool ok = (first <= 0 || run("SELECT json, position FROM store_rows WHERE store = ?1 ORDER BY "
+                                       "position LIMIT ?2",
+                                       firstBound, firstRow)) &&
+                    run(sql, bound, row);
+    run("COMMIT", nothing, none);
+    if (!ok)
+        return std::nullopt;
+    return read;
+}
+
+// What `read` gives on a connection of its own to the file, opened for it on this thread (none
+// when it cannot be opened).
+template <typename Read>
+auto onConnectionOfItsOwn(const QByteArray& path, const Read& read) -> decltype(read(nullptr))
+{
+    sqlite3* db = nullptr;
+    // Read and write, never created: a reader of a file in WAL mode takes part in its index.
+    const int opened =
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const auto close = qScopeGuard([db] { sqlite3_close(db); });
+    if (opened != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_busy_timeout(db, 5000);
+    return read(db);
 }
 } // namespace
 
@@ -338,16 +500,20 @@ PreferencesStore::RowsReader PreferencesStore::rowsReader(const QString& store) 
 {
     if (!m_open || m_groupDepth > 0)
         return {};
-    return [path = m_filePath.toUtf8(), storeText = store.toUtf8()]() -> std::optional<QList<StoredRow>> {
-        sqlite3* db = nullptr;
-        // Read and write, never created: a reader of a file in WAL mode takes part in its index.
-        const int opened =
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        const auto close = qScopeGuard([db] { sqlite3_close(db); });
-        if (opened != SQLITE_OK)
-            return std::nullopt;
-        sqlite3_busy_timeout(db, 5000);
-        return storeRows(db, storeText);
+    return [path = m_filePath.toUtf8(), storeText = store.toUtf8()] {
+        return onConnectionOfItsOwn(path, [&storeText](sqlite3* db) { return storeRows(db, storeText); });
+    };
+}
+
+PreferencesStore::RowsCounter PreferencesStore::rowsCounter(const QString& store,
+                                                            const QList<StoredRowGroups::Member>& members,
+                                                            qsizetype first) const
+{
+    if (!m_open || m_groupDepth > 0)
+        return {};
+    return [path = m_filePath.toUtf8(), storeText = store.toUtf8(), members, first] {
+        return onConnectionOfItsOwn(
+            path, [&](sqlite3* db) { return storeRowGroups(db, storeText, members, first); });
     };
 }
 

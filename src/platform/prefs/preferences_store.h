@@ -28,6 +28,28 @@ struct StoredRowChange {
     bool dropPreferenceKey = false; // the preference under the same key goes too (a migrated list)
 };
 
+// A store's list as its first rows' texts and the other rows grouped by the values of named
+// members of their JSON objects, as SQLite reads them: what counts over a long list need, no row
+// carried out of SQLite. See PreferencesStore::rowsCounter().
+struct StoredRowGroups {
+    struct Member {
+        QByteArray key;
+        // UTC times in the stored form (yyyy-MM-ddTHH:mm:ss.zzzZ), ascending: the member's values
+        // of that form are grouped by the span between these bounds they fall in, the others by
+        // value.
+        QList<QByteArray> bounds;
+    };
+    struct Group {
+        bool object = false; // the rows are JSON objects
+        // Each member's value as JSON text (UTF-8), none when the rows lack it: for a span of
+        // times, one of the group's.
+        QList<std::optional<QByteArray>> values;
+        qsizetype rows = 0;
+    };
+    QList<Group> groups;     // of the rows after the first ones
+    QList<QByteArray> first; // the first rows' texts, in the list's order
+};
+
 // Key-value preferences: strings, string lists, booleans and integers under string keys,
 // kept in one SQLite file (WAL, one row per key, each write an atomic upsert) with an
 // in-memory cache for reads. A value read as another type than it was written reads as missing.
@@ -83,6 +105,12 @@ public:
     // writes no other connection sees yet, or while the file is not open.
     using RowsReader = std::function<std::optional<QList<StoredRow>>()>;
     RowsReader rowsReader(const QString& store) const;
+    // A store's first `first` rows' texts and the groups of its other rows by the members, read at one
+    // moment: to run on another thread as rowsReader(), none as it says. The counter gives none
+    // when the file cannot be read or a row is no JSON.
+    using RowsCounter = std::function<std::optional<StoredRowGroups>()>;
+    RowsCounter rowsCounter(const QString& store, const QList<StoredRowGroups::Member>& members,
+                            qsizetype first) const;
     // Writes the change in one durable transaction (or as part of the open write group).
     bool changeRows(const QString& store, const StoredRowChange& change);
     // Counts the writes of rows that failed or were rolled back: a cache of rows read before a

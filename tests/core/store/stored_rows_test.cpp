@@ -4,9 +4,11 @@
 
 #include "core/directory/directory_state.h"
 #include "core/directory/resident_directory_service.h"
+#include "core/front_desk/package_service.h"
 #include "core/saas/saas_test_support.h"
 #include "core/store/local_rows.h"
 #include "core/work_orders/work_order_service.h"
+#include "support/local_zone.h"
 #include "support/prefs_write_log.h"
 #include "support/stored_list_text.h"
 
@@ -709,5 +711,249 @@ TEST_F(StoredRowsTest, ALongListReadsAsItsRowsDecodedWhole)
         const QList<WorkOrder> whole = WorkOrderService::decode(joinedRows(rows));
         ASSERT_EQ(read.size(), whole.size());
         EXPECT_TRUE(read == whole);
+    }
+}
+
+// Figures counted over the stored rows (in SQLite, no record made of each row) are those counted
+// over the records the figures' read gives, whatever the rows hold: members missing (the
+// decode's defaults), repeated, escaped, of another type or null, repeated ids, rows that are no
+// object or do not read (the count then fails as the read does), objects led by blanks, members
+// repeated among the newest (read whole, as the records read them), and for the parcels' arrival
+// times every form the decode reads or not, around the local day's bounds.
+TEST_F(StoredRowsTest, FiguresCountedOverTheRowsAreThoseOfTheRecordsRead)
+{
+    const LocalZone zone("America/New_York");
+    const QDate today(2026, 3, 8); // a spring-forward day: 23 hours
+    env.clock().set(QDateTime(today, QTime(15, 0)));
+    const QList<QLatin1String> orderMembers{QLatin1String("status"), QLatin1String("priority")};
+    const QList<QLatin1String> parcelMembers{QLatin1String("status"), QLatin1String("receivedAt")};
+    const QList<QLatin1String> residentMembers{QLatin1String("apartmentNumber")};
+    const QList<MemberSpans> spans{
+        {QLatin1String("receivedAt"), {today.startOfDay(), today.addDays(1).startOfDay()}}};
+    const QString parcelsKey = PackageService::BaseKey + QStringLiteral(".local");
+    const QString residentsKey = ResidentDirectoryService::BaseKey + QStringLiteral(".local");
+
+    const auto put = [this](const QString& key, const QList<QByteArray>& rows) {
+        StoredRowChange change;
+        change.clear = true;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            change.put.append(StoredRow{qint64(i) * 1000, QStringLiteral("r%1").arg(i), rows[i]});
+        ASSERT_TRUE(prefs().changeRows(key, change));
+    };
+    // Each figure as the page shows it, over the records read or over the counts.
+    const auto orderFigures = [](const QList<WorkOrder>& all, const QList<WorkOrder>& first, qsizetype total,
+                                 qsizetype open, qsizetype urgent) {
+        QStringList newest;
+        for (const WorkOrder& w : first)
+            newest.append(w.id + u'/' + w.title + u'/' + w.status + u'/' + w.priority);
+        Q_UNUSED(all);
+        return QStringLiteral("%1 open %2 urgent %3 newest %4")
+            .arg(total)
+            .arg(open)
+            .arg(urgent)
+            .arg(newest.join(u' '));
+    };
+    const auto isOpen = [](const WorkOrder& w) { return w.status != QLatin1String("Completed"); };
+    const auto isUrgent = [](const WorkOrder& w) {
+        return w.priority == QLatin1String("High") || w.priority == QLatin1String("Emergency");
+    };
+    const auto awaiting = [](const PackageRecord& p) { return p.status == PackageRecord::Received; };
+    const auto receivedToday = [today](const PackageRecord& p) {
+        return p.receivedAt.isValid() && p.receivedAt.toLocalTime().date() == today;
+    };
+    const auto ordersRead = [&]() -> QString {
+        try {
+            const QList<WorkOrder> read = runTask(WorkOrderService().allWith(orderMembers, 2));
+            return orderFigures(read, read.mid(0, 2), read.size(),
+                                std::count_if(read.cbegin(), read.cend(), isOpen),
+                                std::count_if(read.cbegin(), read.cend(), isUrgent));
+        } catch (const std::exception&) {
+            return QStringLiteral("fails");
+        }
+    };
+    const auto ordersCounted = [&]() -> QString {
+        try {
+            const RecordCounts<WorkOrder> counted = runTask(WorkOrderService().countedWith(orderMembers, 2));
+            return orderFigures(counted.kinds, counted.first, counted.total(), counted.countOf(isOpen),
+                                counted.countOf(isUrgent));
+        } catch (const std::exception&) {
+            return QStringLiteral("fails");
+        }
+    };
+    const auto parcelsRead = [&]() -> QString {
+        try {
+            const QList<PackageRecord> read = runTask(PackageService().allWith(parcelMembers));
+            return QStringLiteral("%1 awaiting %2 today %3")
+                .arg(read.size())
+                .arg(std::count_if(read.cbegin(), read.cend(), awaiting))
+                .arg(std::count_if(read.cbegin(), read.cend(), receivedToday));
+        } catch (const std::exception&) {
+            return QStringLiteral("fails");
+        }
+    };
+    const auto parcelsCounted = [&]() -> QString {
+        try {
+            const RecordCounts<PackageRecord> counted =
+                runTask(PackageService().countedWith(parcelMembers, spans));
+            return QStringLiteral("%1 awaiting %2 today %3")
+                .arg(counted.total())
+                .arg(counted.countOf(awaiting))
+                .arg(counted.countOf(receivedToday));
+        } catch (const std::exception&) {
+            return QStringLiteral("fails");
+        }
+    };
+    const auto apartments = [](const QList<Resident>& residents) {
+        QStringList numbers;
+        for (const Resident& r : residents)
+            numbers.append(u'[' + r.apartmentNumber + u']');
+        numbers.sort();
+        numbers.removeDuplicates();
+        return numbers.join(u' ');
+    };
+    const auto residentsRead = [&]() -> QString {
+        try {
+            const QList<Resident> read = runTask(ResidentDirectoryService().loadSavedWith(residentMembers));
+            return QStringLiteral("%1 in %2").arg(read.size()).arg(apartments(read));
+        } catch (const std::exception&) {
+            return QStringLiteral("fails");
+        }
+    };
+    const auto residentsCounted = [&]() -> QString {
+        try {
+            const RecordCounts<Resident> counted =
+                runTask(ResidentDirectoryService().countSavedWith(residentMembers));
+            return QStringLiteral("%1 in %2").arg(counted.total()).arg(apartments(counted.kinds));
+        } catch (const std::exception&) {
+            return QStringLiteral("fails");
+        }
+    };
+
+    const struct {
+        const char* name;
+        QString key;
+        QList<QByteArray> rows;
+        std::function<QString()> read;
+        std::function<QString()> counted;
+        bool inSql; // counted over the rows, the records not read
+    } cases[] = {
+        {"orders of every kind, members missing, repeated, escaped, ids repeated",
+         WorkOrderService::LocalKey,
+         {R"({"id":"a","title":"Leak","status":"Open","priority":"High"})",
+          R"( {"id":"b","title":"Door","status":"Completed","priority":"Emergency"})",
+          R"({"id":"a","status":"In Progress","priority":"Low"})", R"({"id":"c"})", R"({})",
+          R"({"id":"d","status":"Comp\u006ceted","priority":"Hig\u0068"})",
+          R"({"id":"e","status":"Completed","status":"Open","priority":"High","priority":"Low"})",
+          R"({"id":"f","status":"","priority":"emergency","title":{"x":1}})",
+          "{\"id\":\"g\",\"status\":\"Ab\xc3\xa9rto \xe2\x98\x83\",\"priority\":\"High\"}"},
+         ordersRead,
+         ordersCounted,
+         true},
+        {"members repeated among the newest, read whole",
+         WorkOrderService::LocalKey,
+         {R"({"id":"a","status":"Completed","status":"Open","priority":"Low"})",
+          R"({"id":"b","status":"Open","priority":"Low","priority":"High"})",
+          R"({"id":"c","status":"Completed","status":"Open","priority":"Low","priority":"High"})"},
+         ordersRead,
+         ordersCounted,
+         true},
+        {"an order's status a number",
+         WorkOrderService::LocalKey,
+         {R"({"id":"z","status":"Open"})", R"({"id":"a","status":"Open"})",
+          R"({"id":"b","status":7,"priority":"High"})"},
+         ordersRead,
+         ordersCounted,
+         false},
+        {"an order's priority null",
+         WorkOrderService::LocalKey,
+         {R"({"id":"z","status":"Open"})", R"({"id":"a","status":"Open"})",
+          R"({"id":"b","status":"Completed","priority":null})"},
+         ordersRead,
+         ordersCounted,
+         false},
+        {"a row that is no object",
+         WorkOrderService::LocalKey,
+         {R"({"id":"a","status":"Open"})", "[1]", "5"},
+         ordersRead,
+         ordersCounted,
+         false},
+        {"a row that does not read",
+         WorkOrderService::LocalKey,
+         {R"({"id":"a","status":"Open"})", R"({"id":"b","status":)"},
+         ordersRead,
+         ordersCounted,
+         false},
+        {"a row holding a raw control character",
+         WorkOrderService::LocalKey,
+         {R"({"id":"z","status":"Open"})", R"({"id":"a","status":"Open"})",
+          "{\"id\":\"b\",\"status\":\"Op\ten\"}"},
+         ordersRead,
+         ordersCounted,
+         false},
+        {"parcels around the day's bounds, in every form",
+         parcelsKey,
+         {R"({"id":"p1","status":"Received","receivedAt":"2026-03-08T05:00:00.000Z"})",  // 00:00 local
+          R"({"id":"p2","status":"Received","receivedAt":"2026-03-08T04:59:59.999Z"})",  // yesterday
+          R"({"id":"p3","status":"Picked Up","receivedAt":"2026-03-09T03:59:59.999Z"})", // 23:59 EDT
+          R"({"id":"p4","status":"Received","receivedAt":"2026-03-09T04:00:00.000Z"})",  // tomorrow
+          R"({"id":"p5","status":"Received","receivedAt":"2026-03-08T12:00:00.000"})",   // local
+          R"({"id":"p6","status":"Received","receivedAt":"2026-02-30T12:00:00.000Z"})",  // no such day
+          R"({"id":"p7","status":"Received","receivedAt":"2026-03-07T24:00:00.000Z"})",
+          R"({"id":"p8","receivedAt":"2026-03-08T10:00:00.000+05:00"})",
+          R"({"id":"p9","status":"received","receivedAt":"2026-03-08T10:00:00.123456Z"})",
+          R"({"id":"p10","status":"Received","receivedAt":"2026-03-08 10:00:00+00"})",
+          R"({"id":"p11","status":"Received","receivedAt":"not a time"})",
+          R"({"id":"p12","status":"Received"})",
+          R"({"id":"p13","status":"Received","receivedAt":"2026-03-08T15:00:00.000Z "})",
+          R"({"id":"p14","status":"Received","receivedAt":"2024-02-29T23:00:00.000Z"})",
+          R"({"id":"p15","status":"Received","receivedAt":"0999-03-08T15:00:00.000Z"})",
+          R"({"id":"p16","status":"Received","receivedAt":"2026-03-08T15:00:60.000Z"})",
+          R"({"id":"p1","status":"Picked Up","receivedAt":"2026-03-08T15:00:00.000Z"})"},
+         parcelsRead,
+         parcelsCounted,
+         true},
+        {"a parcel's arrival a number",
+         parcelsKey,
+         {R"({"id":"p1","status":"Received","receivedAt":"2026-03-08T15:00:00.000Z"})",
+          R"({"id":"p2","status":"Received","receivedAt":1772982000000})"},
+         parcelsRead,
+         parcelsCounted,
+         false},
+        {"residents' apartments as stored, missing, repeated",
+         residentsKey,
+         {R"({"id":"r1","apartmentNumber":"7"})", R"({"id":"r2","apartmentNumber":"7 "})",
+          R"({"id":"r1","apartmentNumber":"7"})", R"({"id":"r3"})", R"({"id":"r4","apartmentNumber":""})",
+          R"({"id":"r5","apartmentNumber":"1\u0041"})", R"({"id":"r6","apartmentNumber":"1A"})"},
+         residentsRead,
+         residentsCounted,
+         true},
+        {"a resident's apartment a number",
+         residentsKey,
+         {R"({"id":"r1","apartmentNumber":"7"})", R"({"id":"r2","apartmentNumber":7})"},
+         residentsRead,
+         residentsCounted,
+         false},
+        {"a resident row that does not read",
+         residentsKey,
+         {R"({"id":"r1","apartmentNumber":"7"})", R"({"id":"r2","apartmentNumber")"},
+         residentsRead,
+         residentsCounted,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.key, c.rows);
+        restart();
+        env.clock().set(QDateTime(today, QTime(15, 0)));
+        const QString read = c.read();
+        put(c.key, c.rows); // as they were: a read may write rows that did not line up again
+        restart();
+        env.clock().set(QDateTime(today, QTime(15, 0)));
+        EXPECT_EQ(c.counted().toStdString(), read.toStdString());
+        const bool recordsRead =
+            StoredListImages<WorkOrder>::current().readsWithMembers.count(c.key) > 0 ||
+            StoredListImages<PackageRecord>::current().readsWithMembers.count(c.key) > 0 ||
+            StoredListImages<Resident>::current().readsWithMembers.count(c.key) > 0;
+        EXPECT_EQ(recordsRead, !c.inSql && read != QStringLiteral("fails"));
     }
 }
