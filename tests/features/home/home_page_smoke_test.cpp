@@ -198,7 +198,8 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
 }
 
 // A change of module cross-fades: the new page is drawn opaque from the start, under the page
-// left, which fades out over it and is gone at the end. Only one page is drawn translucent.
+// left, which fades out over it as one picture (a layer: its items are not each drawn translucent
+// over one another) and is gone at the end. Only one page is drawn translucent.
 TEST_F(HomePageSmokeTest, AChangeOfModuleFadesThePageLeftOutOverTheOpaqueNewPage)
 {
     openShell(QSize(1440, 900));
@@ -214,6 +215,9 @@ TEST_F(HomePageSmokeTest, AChangeOfModuleFadesThePageLeftOutOverTheOpaqueNewPage
     ASSERT_TRUE(qml->waitFor([&] { return left && left->opacity() < 1.0; }));
     EXPECT_TRUE(left->isVisible());
     EXPECT_GT(left->z(), page->z());
+    EXPECT_TRUE(left->property("layer").value<QObject*>()->property("enabled").toBool());
+    EXPECT_FALSE(page->property("layer").value<QObject*>()->property("enabled").toBool());
+    qml->screenshot(QStringLiteral("switch_fading_1440x900.png"));
     std::vector<qreal> seen;
     const auto watch = QObject::connect(left, &QQuickItem::opacityChanged, left, [&] {
         seen.push_back(left->opacity());
