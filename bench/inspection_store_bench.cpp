@@ -17,6 +17,7 @@
 #include "core/inspections/property_inspection_service.h"
 #include "core/saas/saas_runtime.h"
 #include "core/saas/tenant/tenant_session.h"
+#include "core/store/sql_worker.h"
 #include "durable_write.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -73,27 +74,31 @@ QList<InspectionRecord> straightList(const bench::StraightRows& rows)
     return list;
 }
 
-// What the list shows read straight: the rows' own columns (no payload), each made an entry,
-// newest first by the stored time. The yardstick a list of the columns it shows is held to.
+// What the list shows read straight: the list's own columns of its readable rows (the row's names
+// and counts, the list table's inspection type and instant; no payload), each made an entry,
+// newest first by the instant, then the identifier. The yardstick a list of the columns it shows
+// is held to.
 QList<InspectionRecord> straightEntries(const bench::StraightRows& rows)
 {
     QList<InspectionRecord> list;
-    for (const QVariantMap& row : rows.select(QStringLiteral(
-             "SELECT id, apartment_number, resident_name, inspector, inspected_at, total, satisfactory, "
-             "defects, na FROM inspections"))) {
-        InspectionRecord r;
-        r.id = row.value(QStringLiteral("id")).toString();
-        r.apartmentNumber = row.value(QStringLiteral("apartment_number")).toString();
-        r.residentName = row.value(QStringLiteral("resident_name")).toString();
-        r.inspector = row.value(QStringLiteral("inspector")).toString();
-        r.inspectedAt =
-            InspectionDateTime::fromStored({}, r.id, row.value(QStringLiteral("inspected_at")).toString());
-        r.total = row.value(QStringLiteral("total")).toInt();
-        r.satisfactory = row.value(QStringLiteral("satisfactory")).toInt();
-        r.defects = row.value(QStringLiteral("defects")).toInt();
-        r.na = row.value(QStringLiteral("na")).toInt();
-        list.append(std::move(r));
-    }
+    rows.each(
+        QStringLiteral("SELECT i.id, i.apartment_number, i.resident_name, i.inspector, i.total, "
+                       "i.satisfactory, i.defects, i.na, l.inspection_type, l.instant FROM inspections i "
+                       "JOIN inspection_list l ON l.id = i.id WHERE l.readable = 1"),
+        [&list](const QSqlQuery& q) {
+            InspectionRecord r;
+            r.id = q.value(0).toString();
+            r.apartmentNumber = q.value(1).toString();
+            r.residentName = q.value(2).toString();
+            r.inspector = q.value(3).toString();
+            r.total = q.value(4).toInt();
+            r.satisfactory = q.value(5).toInt();
+            r.defects = q.value(6).toInt();
+            r.na = q.value(7).toInt();
+            r.inspectionType = q.value(8).toString();
+            r.inspectedAt = InspectionDateTime::Instant(std::chrono::microseconds(q.value(9).toLongLong()));
+            list.append(std::move(r));
+        });
     std::stable_sort(list.begin(), list.end(), [](const InspectionRecord& a, const InspectionRecord& b) {
         if (a.inspectedAt != b.inspectedAt)
             return a.inspectedAt > b.inspectedAt;
@@ -102,13 +107,54 @@ QList<InspectionRecord> straightEntries(const bench::StraightRows& rows)
     return list;
 }
 
+// The straight read on a thread of its own, as the store reads on its SQL thread: neither runs on
+// the heap the benchmark's set-up left behind on this thread.
+class StraightEntries {
+public:
+    explicit StraightEntries(const QString& file)
+    {
+        m_worker.runBlocking([this, file] { m_rows = std::make_unique<bench::StraightRows>(file); });
+    }
+    ~StraightEntries()
+    {
+        m_worker.runBlocking([this] { m_rows.reset(); });
+    }
+    StraightEntries(const StraightEntries&) = delete;
+    StraightEntries& operator=(const StraightEntries&) = delete;
+
+    QList<InspectionRecord> read()
+    {
+        QList<InspectionRecord> list;
+        m_worker.runBlocking([this, &list] { list = straightEntries(*m_rows); });
+        return list;
+    }
+
+private:
+    SqlWorker m_worker;
+    std::unique_ptr<bench::StraightRows> m_rows;
+};
+
+// Whether the two lists hold the same entries in the same order, field by field.
+bool sameEntries(const QList<InspectionRecord>& a, const QList<InspectionRecord>& b)
+{
+    return std::equal(
+        a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const InspectionRecord& x, const InspectionRecord& y) {
+            return x.id == y.id && x.apartmentNumber == y.apartmentNumber &&
+                   x.residentName == y.residentName && x.inspector == y.inspector && x.total == y.total &&
+                   x.satisfactory == y.satisfactory && x.defects == y.defects && x.na == y.na &&
+                   x.inspectionType == y.inspectionType && x.inspectedAt == y.inspectedAt;
+        });
+}
+
 void BM_InspectionListLocal(benchmark::State& s)
 {
     Home home;
     InspectionDatabaseService& store = InspectionDatabaseService::shared();
     for (int i = 0; i < Inspections; ++i)
         QCoro::waitFor(store.saveInspection(draft(i)));
-    const bench::StraightRows rows(QCoro::waitFor(store.database()));
+    StraightEntries straight(QCoro::waitFor(store.database()));
+    if (!sameEntries(QCoro::waitFor(store.allInspections()), straight.read()))
+        s.SkipWithError("the straight read lists other entries than the store");
     bench::againstReference(
         s, "straight_rows",
         [&] {
@@ -119,7 +165,7 @@ void BM_InspectionListLocal(benchmark::State& s)
         },
         [&] {
             return bench::elapsedMs([&] {
-                if (straightEntries(rows).size() != Inspections)
+                if (straight.read().size() != Inspections)
                     s.SkipWithError("the straight read did not find every row");
             });
         });
@@ -145,10 +191,14 @@ void BM_InspectionAllLocal10000(benchmark::State& s)
     bench::installHome(dir);
     const QString file = QCoro::waitFor(InspectionDatabaseService::shared().database());
     insertInspectionRows(file, rows);
-    const qsizetype count = QCoro::waitFor(InspectionDatabaseService::shared().allInspections()).size();
+    const QList<InspectionRecord> listed =
+        QCoro::waitFor(InspectionDatabaseService::shared().allInspections());
+    const qsizetype count = listed.size();
     AppContext::uninstall();
     if (count != rows.size())
         s.SkipWithError("the rows were not all listed");
+    if (!sameEntries(listed, StraightEntries(file).read()))
+        s.SkipWithError("the straight read lists other entries than the store");
     bench::againstReference(
         s, "sqlite_columns",
         [&] {
@@ -165,10 +215,7 @@ void BM_InspectionAllLocal10000(benchmark::State& s)
         [&] {
             bench::installHome(dir);
             qsizetype listed = 0;
-            const double ms = bench::elapsedMs([&] {
-                const bench::StraightRows straight(file);
-                listed = straightEntries(straight).size();
-            });
+            const double ms = bench::elapsedMs([&] { listed = StraightEntries(file).read().size(); });
             AppContext::uninstall();
             if (listed != count)
                 s.SkipWithError("the straight read did not find every record");

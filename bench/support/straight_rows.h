@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -24,6 +26,18 @@ public:
     QStringList listTexts(const QString& store) const;
     // The rows a statement selects, each as column → value.
     QList<QVariantMap> select(const QString& statement) const;
+
+    // Each row a statement selects, given to `row` as the query standing on it (its values read by
+    // column number): what a reader of a few columns does, with no map per row.
+    template <typename Fn> void each(const QString& statement, const Fn& row) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        if (!q.exec(statement))
+            return;
+        while (q.next())
+            row(q);
+    }
 
     // The records of a store's list, each parsed and read with Record::fromJson.
     template <typename Record> QList<Record> list(const QString& store) const

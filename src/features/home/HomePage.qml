@@ -45,11 +45,13 @@ Rectangle {
         property string key
 
         // The new page is drawn opaque at once, under the page left, which fades out over it.
-        // Only one page is translucent during the fade: the renderer batches a translucent page
-        // item by item, and it keeps the buffers of the most batches it ever drew.
+        // The page left fades as one picture: drawn once into a layer, each frame of the fade
+        // blends that one picture, however many items the page holds (item by item, the renderer
+        // batches a translucent page per item and keeps the buffers of the most batches it drew).
         replaceEnter: Transition {}
         replaceExit: Transition {
             SequentialAnimation {
+                PropertyAction { property: "layer.enabled"; value: true }
                 PropertyAction { property: "z"; value: 1 }
                 NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180; easing.type: Easing.OutCubic }
             }

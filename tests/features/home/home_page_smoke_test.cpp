@@ -198,7 +198,8 @@ TEST_F(HomePageSmokeTest, TheSpanishSidebarKeepsItsLabelsClearOfTheScrollBarAndT
 }
 
 // A change of module cross-fades: the new page is drawn opaque from the start, under the page
-// left, which fades out over it and is gone at the end. Only one page is drawn translucent.
+// left, which fades out over it as one picture (a layer: its items are not each drawn translucent
+// over one another) and is gone at the end. Only one page is drawn translucent.
 TEST_F(HomePageSmokeTest, AChangeOfModuleFadesThePageLeftOutOverTheOpaqueNewPage)
 {
     openShell(QSize(1440, 900));
@@ -211,17 +212,26 @@ TEST_F(HomePageSmokeTest, AChangeOfModuleFadesThePageLeftOutOverTheOpaqueNewPage
     auto* page = qml->find("workOrdersPage");
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(host->property("busy").toBool());
-    ASSERT_TRUE(qml->waitFor([&] { return left && left->opacity() < 1.0; }));
-    EXPECT_TRUE(left->isVisible());
-    EXPECT_GT(left->z(), page->z());
+    // Watched from its start: on a loaded machine the whole fade can pass between two looks.
     std::vector<qreal> seen;
+    bool layered = true;
+    bool above = true;
     const auto watch = QObject::connect(left, &QQuickItem::opacityChanged, left, [&] {
         seen.push_back(left->opacity());
+        layered = layered && left->property("layer").value<QObject*>()->property("enabled").toBool();
+        above = above && left->isVisible() && left->z() > page->z();
         EXPECT_EQ(page->opacity(), 1.0);
     });
+    EXPECT_FALSE(page->property("layer").value<QObject*>()->property("enabled").toBool());
+    if (qml->waitFor([&] { return !left || left->opacity() < 1.0; }) && left)
+        qml->screenshot(QStringLiteral("switch_fading_1440x900.png"));
 
     ASSERT_TRUE(qml->waitFor([&] { return !host->property("busy").toBool(); }));
     QObject::disconnect(watch);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen.front(), 1.0);
+    EXPECT_TRUE(layered);
+    EXPECT_TRUE(above);
     EXPECT_EQ(page->opacity(), 1.0);
     EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend()));
     EXPECT_TRUE(showsOnly(QStringLiteral("workOrdersPage")));
