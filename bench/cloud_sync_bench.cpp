@@ -4,7 +4,9 @@
 // PostgreSQL (as another computer's write would), then times the store's read of the list (the
 // sync: the cloud asked, the rows merged, what changed written here), a page holding the list
 // it read before. `ratio` is the sync at 100,000 / the sync at 1,000 (medians), `requests` the
-// requests one sync sends at 100,000.
+// requests one sync sends at 100,000, `small_requests` at 1,000; `straight_ms` and
+// `small_straight_ms` the last sync's requests sent again straight (support/rest_replay.h), at
+// each size: what the server alone takes of the sync.
 //
 // The tables are filled with one INSERT ... SELECT generate_series each, straight in PostgreSQL.
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
@@ -50,8 +52,8 @@ void sql(const QByteArray& connInfo, const char* statement, const QList<QByteArr
     QList<const char*> values;
     for (const QByteArray& p : params)
         values.append(p.constData());
-    PGresult* r = PQexecParams(c, statement, int(values.size()), nullptr, values.constData(), nullptr,
-                               nullptr, 0);
+    PGresult* r =
+        PQexecParams(c, statement, int(values.size()), nullptr, values.constData(), nullptr, nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const QByteArray error = PQerrorMessage(c);
     PQclear(r);
@@ -76,6 +78,7 @@ void fillParcels(const QByteArray& connInfo, const QString& organization, int co
 
 struct Sized {
     double medianMs = 0;
+    double straightMs = 0;
     qsizetype requests = 0;
     qsizetype listed = 0;
 };
@@ -89,11 +92,7 @@ Sized syncs(benchmark::State& s, const bench::WorkspaceServer& ws, int count, in
     fillParcels(connInfo, workspace.organizationId, count);
 
     QTemporaryDir dir;
-    auto recording = std::make_unique<bench::RecordingNetwork>();
-    bench::RecordingNetwork& network = *recording;
-    bench::installParcelHome(dir, std::move(recording));
-    SaasRuntime::setBuildConfig(SaasConfig{});
-    bench::signInCloud(ws, workspace.email, workspace.password);
+    bench::RecordingNetwork& network = bench::installCloudParcelHome(dir, ws, workspace);
 
     QList<PackageRecord> held = bench::run(PackageService().all());
     Sized sized;
@@ -122,6 +121,10 @@ Sized syncs(benchmark::State& s, const bench::WorkspaceServer& ws, int count, in
         held = std::move(next);
     }
     held.clear();
+    QString error;
+    sized.straightMs = bench::replayMs(network.recorded(), &error);
+    if (sized.straightMs < 0)
+        s.SkipWithError(error.toStdString().c_str());
     AppContext::uninstall();
     std::sort(times.begin(), times.end());
     sized.medianMs = times[times.size() / 2];
@@ -139,13 +142,15 @@ void BM_SyncOneChangedRowAt100000Against1000(benchmark::State& s)
     s.counters["small_ms"] = small.medianMs;
     s.counters["large_ms"] = large.medianMs;
     s.counters["ratio"] = large.medianMs / small.medianMs;
+    s.counters["straight_ms"] = large.straightMs;
+    s.counters["small_straight_ms"] = small.straightMs;
     s.counters["requests"] = double(large.requests);
     s.counters["small_requests"] = double(small.requests);
     s.counters["listed"] = double(large.listed);
 }
 BENCHMARK(BM_SyncOneChangedRowAt100000Against1000)
     ->UseManualTime()
-    ->Iterations(7)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

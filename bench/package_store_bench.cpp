@@ -148,11 +148,7 @@ void BM_Receive5000(benchmark::State& s)
     const QString& org = workspace.organizationId;
 
     QTemporaryDir dir;
-    auto recording = std::make_unique<bench::RecordingNetwork>();
-    bench::RecordingNetwork& network = *recording;
-    bench::installParcelHome(dir, std::move(recording));
-    SaasRuntime::setBuildConfig(SaasConfig{});
-    bench::signInCloud(ws, workspace.email, workspace.password);
+    bench::RecordingNetwork& network = bench::installCloudParcelHome(dir, ws, workspace);
     PreferencesStore& prefs = Environment::current().prefs();
 
     const qint64 base = 1'735'718'400'000'000LL + (QDateTime::currentMSecsSinceEpoch() % 1'000'000) * 100'000;

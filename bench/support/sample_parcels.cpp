@@ -1,9 +1,11 @@
 #include "sample_parcels.h"
 
 #include "bench_workspace.h"
+#include "core/saas/saas_runtime.h"
 #include "platform/backend/secret_store.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "rest_replay.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -42,6 +44,17 @@ void installParcelHome(QTemporaryDir& dir, std::unique_ptr<QNetworkAccessManager
     parts.secrets = std::make_shared<InMemorySecretStore>();
     parts.network = std::move(network);
     installHome(dir, std::move(parts));
+}
+
+RecordingNetwork& installCloudParcelHome(QTemporaryDir& dir, const WorkspaceServer& server,
+                                         const Workspace& workspace)
+{
+    auto recording = std::make_unique<RecordingNetwork>();
+    RecordingNetwork& network = *recording;
+    installParcelHome(dir, std::move(recording));
+    SaasRuntime::setBuildConfig(SaasConfig{});
+    signInCloud(server, workspace.email, workspace.password);
+    return network;
 }
 
 } // namespace bench
