@@ -8,7 +8,9 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 QString jsonText(const QJsonValue& value, bool* present)
@@ -332,29 +334,16 @@ QString JsonMembers::stringOf(const Member& member)
             continue;
         }
         const char16_t e = raw[++i].unicode();
-        switch (e) {
-        case u'b':
-            out.append(u'\b');
-            break;
-        case u'f':
-            out.append(u'\f');
-            break;
-        case u'n':
-            out.append(u'\n');
-            break;
-        case u'r':
-            out.append(u'\r');
-            break;
-        case u't':
-            out.append(u'\t');
-            break;
-        case u'u':
+        if (e == u'u') {
             out.append(QChar(char16_t(raw.mid(i + 1, 4).toUShort(nullptr, 16))));
             i += 4;
-            break;
-        default: // " \ /
-            out.append(QChar(e));
+            continue;
         }
+        // The letters of the control characters' escapes; the others (" \\ /) stand for themselves.
+        static constexpr char16_t Letters[] = u"bfnrt";
+        static constexpr char16_t Controls[] = u"\b\f\n\r\t";
+        const char16_t* letter = std::find(std::begin(Letters), std::end(Letters) - 1, e);
+        out.append(QChar(letter != std::end(Letters) - 1 ? Controls[letter - std::begin(Letters)] : e));
     }
     return out;
 }
