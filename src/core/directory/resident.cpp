@@ -5,34 +5,50 @@
 
 namespace {
 
-QString field(const QJsonObject& json, const QString& key)
+QString field(const QJsonObject& json, QLatin1String key)
 {
     return jsonText(json.value(key));
+}
+
+QString field(const JsonMembers& json, QLatin1String key)
+{
+    return json.textOr(key, QString());
+}
+
+template <typename Object> Resident readResident(const Object& json)
+{
+    Resident r;
+    r.id = field(json, QLatin1String("id"));
+    r.apartmentNumber = field(json, QLatin1String("apartmentNumber"));
+    r.name = field(json, QLatin1String("name"));
+    r.phone = field(json, QLatin1String("phone"));
+    r.email = field(json, QLatin1String("email"));
+    r.keyTag = field(json, QLatin1String("keyTag"));
+    r.language = field(json, QLatin1String("language"));
+    r.adaEmergency = field(json, QLatin1String("adaEmergency"));
+    const QJsonValue status = json.value(QLatin1String("status"));
+    bool hasStatus = false;
+    r.status = jsonText(status, &hasStatus);
+    if (!hasStatus)
+        r.status = Resident::Occupied;
+    r.moveInDate = field(json, QLatin1String("moveInDate"));
+    r.moveOutDate = field(json, QLatin1String("moveOutDate"));
+    r.notes = field(json, QLatin1String("notes"));
+    r.photoBase64 = field(json, QLatin1String("photoBase64"));
+    r.photoPath = field(json, QLatin1String("photoPath"));
+    return r;
 }
 
 } // namespace
 
 Resident Resident::fromJson(const QJsonObject& json)
 {
-    Resident r;
-    r.id = field(json, QStringLiteral("id"));
-    r.apartmentNumber = field(json, QStringLiteral("apartmentNumber"));
-    r.name = field(json, QStringLiteral("name"));
-    r.phone = field(json, QStringLiteral("phone"));
-    r.email = field(json, QStringLiteral("email"));
-    r.keyTag = field(json, QStringLiteral("keyTag"));
-    r.language = field(json, QStringLiteral("language"));
-    r.adaEmergency = field(json, QStringLiteral("adaEmergency"));
-    bool hasStatus = false;
-    r.status = jsonText(json.value(QStringLiteral("status")), &hasStatus);
-    if (!hasStatus)
-        r.status = Occupied;
-    r.moveInDate = field(json, QStringLiteral("moveInDate"));
-    r.moveOutDate = field(json, QStringLiteral("moveOutDate"));
-    r.notes = field(json, QStringLiteral("notes"));
-    r.photoBase64 = field(json, QStringLiteral("photoBase64"));
-    r.photoPath = field(json, QStringLiteral("photoPath"));
-    return r;
+    return readResident(json);
+}
+
+Resident Resident::fromJson(const JsonMembers& json)
+{
+    return readResident(json);
 }
 
 QJsonObject Resident::toJson() const

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class JsonMembers;
+
 // The fields of a resident that an edit may change; an unset field keeps its value.
 // The identifier and the apartment never change through an edit.
 struct ResidentChanges {
@@ -51,6 +53,8 @@ public:
     // Each key's text form ("" when missing or null); a missing or null status is "Occupied",
     // an empty one stays empty.
     static Resident fromJson(const QJsonObject& json);
+    // The same read straight from a stored row's text.
+    static Resident fromJson(const JsonMembers& json);
     // The fourteen keys, each with a string.
     QJsonObject toJson() const;
     Resident copyWith(const ResidentChanges& changes) const;

@@ -38,6 +38,8 @@ QList<Resident> ResidentDirectoryService::decode(const QByteArray& utf8)
 {
     if (utf8.isEmpty())
         return {};
+    if (std::optional<QList<Resident>> plain = recordsOfPlainJson<Resident>(utf8))
+        return std::move(*plain);
     const QJsonDocument doc = QJsonDocument::fromJson(utf8);
     if (!doc.isArray())
         return {}; // not JSON, or not a list: an empty directory

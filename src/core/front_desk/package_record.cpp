@@ -1,5 +1,7 @@
 #include "core/front_desk/package_record.h"
 
+#include <type_traits>
+
 #include "core/shared_list.h"
 #include "core/store/json_text.h"
 #include "core/work_orders/work_order.h"
@@ -42,14 +44,19 @@ QString cloudKey(QLatin1String storedKey)
     return key;
 }
 
-PackageRecord readRecord(const QJsonObject& json, bool cloudRow)
+// A stored object (a QJsonObject or a stored row's members) or, with cloudRow, a cloud row.
+template <typename Object> PackageRecord readRecord(const Object& json, bool cloudRow)
 {
     const auto value = [&](const char* storedKey) {
         const QLatin1String key(storedKey);
-        return cloudRow ? json.value(cloudKey(key)) : json.value(key);
+        if constexpr (std::is_same_v<Object, QJsonObject>) {
+            if (cloudRow)
+                return json.value(cloudKey(key));
+        }
+        return json.value(key);
     };
     const auto text = [&](const char* key, const QString& fallback = {}) {
-        return jsonTextOr(value(key), fallback);
+        return cloudRow ? jsonTextOr(value(key), fallback) : jsonTextOr(json, QLatin1String(key), fallback);
     };
     const auto time = [&](const char* key) { return asHeld(timeOf(value(key))); };
     PackageRecord p;
@@ -92,6 +99,11 @@ QString PackageRecord::utcText(const QDateTime& time)
 }
 
 PackageRecord PackageRecord::fromJson(const QJsonObject& json)
+{
+    return readRecord(json, false);
+}
+
+PackageRecord PackageRecord::fromJson(const JsonMembers& json)
 {
     return readRecord(json, false);
 }

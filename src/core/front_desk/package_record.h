@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class JsonMembers;
+
 // One physical delivery held at the front desk for a resident. A value: a changed parcel is a
 // new one, built again or made with copyWith().
 //
@@ -47,6 +49,8 @@ struct PackageRecord {
     // Each key's text form; missing or null keys take the defaults above, an unreadable
     // receivedAt the current time (the environment's clock), an unreadable pickedUpAt none.
     static PackageRecord fromJson(const QJsonObject& json);
+    // The same read straight from a stored row's text.
+    static PackageRecord fromJson(const JsonMembers& json);
     // The nineteen keys in field order; dates as ISO-8601 text as held, pickedUpAt null when absent.
     QJsonObject toJson() const;
     // A cloud row by its column names, with the defaults of fromJson; times with a zone offset

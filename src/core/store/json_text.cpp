@@ -5,9 +5,12 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSet>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 QString jsonText(const QJsonValue& value, bool* present)
@@ -47,6 +50,354 @@ QString jsonTextOr(const QJsonValue& value, const QString& fallback)
 QString jsonTextOr(const QJsonObject& object, QLatin1String key, const QString& fallback)
 {
     return jsonTextOr(object.value(key), fallback);
+}
+
+// ---- the strict reader -----------------------------------------------------------------------
+
+// A JSON text read by the letter of RFC 8259, with no leniency: whatever QJsonDocument would
+// read otherwise, or refuse, is left to it (see readJsonArrayStrictly()).
+class StrictJsonReader {
+public:
+    explicit StrictJsonReader(QStringView text) : m_text(text) {}
+
+    bool array(const std::function<void(const JsonMembers&)>& onObject)
+    {
+        skipSpace();
+        if (!take(u'['))
+            return false;
+        skipSpace();
+        if (!take(u']')) {
+            JsonMembers object;
+            for (;;) {
+                skipSpace();
+                if (peek() == u'{') {
+                    object.m_members.clear();
+                    if (!members(&object))
+                        return false;
+                    onObject(object);
+                } else if (!value(nullptr, 1)) {
+                    return false;
+                }
+                skipSpace();
+                if (take(u']'))
+                    break;
+                if (!take(u','))
+                    return false;
+            }
+        }
+        skipSpace();
+        return m_at == m_text.size();
+    }
+
+private:
+    static constexpr int MaxDepth = 64;
+
+    char16_t peek() const { return m_at < m_text.size() ? m_text[m_at].unicode() : u'\0'; }
+    bool take(char16_t c)
+    {
+        if (peek() != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    void skipSpace()
+    {
+        while (m_at < m_text.size()) {
+            const char16_t c = m_text[m_at].unicode();
+            if (c != u' ' && c != u'\n' && c != u'\r' && c != u'\t')
+                return;
+            ++m_at;
+        }
+    }
+    static int hexDigit(char16_t c)
+    {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    }
+    // A string literal (the reader at its opening quote): its text between the quotes.
+    bool string(QStringView* inner, bool* escaped)
+    {
+        if (!take(u'"'))
+            return false;
+        const qsizetype start = m_at;
+        *escaped = false;
+        while (m_at < m_text.size()) {
+            const char16_t c = m_text[m_at].unicode();
+            if (c == u'"') {
+                *inner = m_text.mid(start, m_at - start);
+                ++m_at;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            ++m_at;
+            if (c != u'\\')
+                continue;
+            *escaped = true;
+            const char16_t e = peek();
+            ++m_at;
+            if (e == u'u') {
+                int code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = hexDigit(peek());
+                    if (digit < 0)
+                        return false;
+                    code = code * 16 + digit;
+                    ++m_at;
+                }
+                if (code >= 0xD800 && code <= 0xDFFF)
+                    return false;
+            } else if (e != u'"' && e != u'\\' && e != u'/' && e != u'b' && e != u'f' && e != u'n' &&
+                       e != u'r' && e != u't') {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool digits()
+    {
+        const qsizetype start = m_at;
+        while (peek() >= u'0' && peek() <= u'9')
+            ++m_at;
+        return m_at > start;
+    }
+    bool number()
+    {
+        const qsizetype start = m_at;
+        take(u'-');
+        if (take(u'0')) {
+            if (m_at - start == 2)
+                return false; // "-0": QJsonDocument reads it as 0
+        } else if (!digits()) {
+            return false;
+        }
+        bool whole = true;
+        if (take(u'.')) {
+            whole = false;
+            if (!digits())
+                return false;
+        }
+        if (take(u'e') || take(u'E')) {
+            whole = false;
+            if (!take(u'+'))
+                take(u'-');
+            if (!digits())
+                return false;
+        }
+        if (whole)
+            return m_at - start <= 18; // longer ones may read as a whole number or a double
+        bool ok = false;
+        const double d = QLocale::c().toDouble(m_text.mid(start, m_at - start), &ok);
+        return ok && std::isfinite(d);
+    }
+    bool literal(QLatin1String word)
+    {
+        if (!m_text.sliced(m_at).startsWith(word))
+            return false;
+        m_at += word.size();
+        return true;
+    }
+    // One value; its member's kind and text when `member` is given.
+    bool value(JsonMembers::Member* member, int depth)
+    {
+        const qsizetype start = m_at;
+        JsonMembers::Kind kind = JsonMembers::Kind::Null;
+        bool escaped = false;
+        QStringView raw;
+        switch (peek()) {
+        case u'"':
+            if (!string(&raw, &escaped))
+                return false;
+            kind = JsonMembers::Kind::String;
+            break;
+        case u'{':
+        case u'[':
+            if (depth >= MaxDepth || !nested(depth + 1))
+                return false;
+            kind = JsonMembers::Kind::Nested;
+            break;
+        case u't':
+            if (!literal(QLatin1String("true")))
+                return false;
+            kind = JsonMembers::Kind::True;
+            break;
+        case u'f':
+            if (!literal(QLatin1String("false")))
+                return false;
+            kind = JsonMembers::Kind::False;
+            break;
+        case u'n':
+            if (!literal(QLatin1String("null")))
+                return false;
+            break;
+        default:
+            if (!number())
+                return false;
+            kind = JsonMembers::Kind::Number;
+        }
+        if (member) {
+            member->kind = kind;
+            member->escaped = escaped;
+            member->raw = kind == JsonMembers::Kind::String ? raw : m_text.mid(start, m_at - start);
+        }
+        return true;
+    }
+    // An object or array inside a member, checked only.
+    bool nested(int depth)
+    {
+        const bool object = take(u'{');
+        if (!object)
+            take(u'[');
+        const char16_t close = object ? u'}' : u']';
+        skipSpace();
+        if (take(close))
+            return true;
+        for (;;) {
+            skipSpace();
+            if (object) {
+                QStringView key;
+                bool escaped = false;
+                if (!string(&key, &escaped))
+                    return false;
+                skipSpace();
+                if (!take(u':'))
+                    return false;
+                skipSpace();
+            }
+            if (!value(nullptr, depth))
+                return false;
+            skipSpace();
+            if (take(close))
+                return true;
+            if (!take(u','))
+                return false;
+        }
+    }
+    // The members of an object element (the reader at its brace).
+    bool members(JsonMembers* object)
+    {
+        take(u'{');
+        skipSpace();
+        if (take(u'}'))
+            return true;
+        for (;;) {
+            JsonMembers::Member member{};
+            bool escaped = false;
+            if (!string(&member.key, &escaped) || escaped)
+                return false;
+            skipSpace();
+            if (!take(u':'))
+                return false;
+            skipSpace();
+            if (!value(&member, 1))
+                return false;
+            object->m_members.append(member);
+            skipSpace();
+            if (take(u'}'))
+                return true;
+            if (!take(u','))
+                return false;
+            skipSpace();
+        }
+    }
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
+
+const JsonMembers::Member* JsonMembers::find(QLatin1String key) const
+{
+    // From the end: of repeated keys QJsonDocument keeps the last.
+    for (qsizetype i = m_members.size() - 1; i >= 0; --i) {
+        if (m_members[i].key == key)
+            return &m_members[i];
+    }
+    return nullptr;
+}
+
+QString JsonMembers::stringOf(const Member& member)
+{
+    if (!member.escaped)
+        return member.raw.toString();
+    QString out;
+    out.reserve(member.raw.size());
+    const QStringView raw = member.raw;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != u'\\') {
+            out.append(c);
+            continue;
+        }
+        const char16_t e = raw[++i].unicode();
+        if (e == u'u') {
+            out.append(QChar(char16_t(raw.mid(i + 1, 4).toUShort(nullptr, 16))));
+            i += 4;
+            continue;
+        }
+        // The letters of the control characters' escapes; the others (" \\ /) stand for themselves.
+        static constexpr char16_t Letters[] = u"bfnrt";
+        static constexpr char16_t Controls[] = u"\b\f\n\r\t";
+        const char16_t* letter = std::find(std::begin(Letters), std::end(Letters) - 1, e);
+        out.append(QChar(letter != std::end(Letters) - 1 ? Controls[letter - std::begin(Letters)] : e));
+    }
+    return out;
+}
+
+QJsonValue JsonMembers::value(QLatin1String key) const
+{
+    const Member* member = find(key);
+    if (!member)
+        return QJsonValue(QJsonValue::Undefined);
+    switch (member->kind) {
+    case Kind::String:
+        return stringOf(*member);
+    case Kind::Number: {
+        bool whole = false;
+        const qint64 n = member->raw.size() <= 18 ? member->raw.toLongLong(&whole) : 0;
+        return whole ? QJsonValue(n) : QJsonValue(QLocale::c().toDouble(member->raw));
+    }
+    case Kind::True:
+        return true;
+    case Kind::False:
+        return false;
+    case Kind::Null:
+        return QJsonValue(QJsonValue::Null);
+    case Kind::Nested:
+        break;
+    }
+    const QByteArray text = '[' + member->raw.toUtf8() + ']';
+    return QJsonDocument::fromJson(text).array().at(0);
+}
+
+QString JsonMembers::textOr(QLatin1String key, const QString& fallback) const
+{
+    const Member* member = find(key);
+    if (!member || member->kind == Kind::Null)
+        return fallback;
+    if (member->kind == Kind::String)
+        return stringOf(*member);
+    return jsonText(value(key));
+}
+
+QString jsonTextOr(const JsonMembers& object, QLatin1String key, const QString& fallback)
+{
+    return object.textOr(key, fallback);
+}
+
+bool readJsonArrayStrictly(const QByteArray& utf8, const std::function<void(const JsonMembers&)>& onObject)
+{
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(utf8);
+    if (decoder.hasError())
+        return false;
+    return StrictJsonReader(text).array(onObject);
 }
 
 void appendJsonString(QString& out, QStringView text)

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
+#include <functional>
 #include <optional>
 
 // The text form of a stored JSON value: strings as they are, whole numbers without a
@@ -18,6 +20,42 @@ QString jsonText(const QJsonValue& value, bool* present = nullptr);
 // jsonText of the value, or the fallback when it is null or undefined (a missing key).
 QString jsonTextOr(const QJsonValue& value, const QString& fallback = {});
 QString jsonTextOr(const QJsonObject& object, QLatin1String key, const QString& fallback = {});
+
+// One JSON object's members as its text writes them, read by readJsonArrayStrictly() without a
+// QJsonObject being built: a record reads from it as from the object QJsonDocument makes of the
+// same text (the same values; of repeated keys, the last). Views into that text: valid while the
+// reader hands it over.
+class JsonMembers {
+public:
+    // The member's value as QJsonObject::value gives it (undefined when missing).
+    QJsonValue value(QLatin1String key) const;
+    // jsonTextOr() of the member, its string made straight from the text.
+    QString textOr(QLatin1String key, const QString& fallback) const;
+
+private:
+    friend class StrictJsonReader;
+    enum class Kind : char { String, Number, True, False, Null, Nested };
+    struct Member {
+        QStringView key;
+        QStringView raw; // a string's text between its quotes, else the value's text
+        Kind kind;
+        bool escaped; // a string holding escapes
+    };
+    const Member* find(QLatin1String key) const;
+    static QString stringOf(const Member& member);
+
+    QVarLengthArray<Member, 32> m_members;
+};
+
+QString jsonTextOr(const JsonMembers& object, QLatin1String key, const QString& fallback = {});
+
+// Reads a JSON array (UTF-8) in one strict pass, handing each element that is an object to
+// `onObject`; the other elements are checked and passed over. False at the first thing outside
+// the plain form the stores write (invalid UTF-8, a byte-order mark, a control character or an
+// unknown escape in a string, an escaped lone surrogate or key, "-0", a whole number of more than
+// 18 characters, a number no double holds, more than 64 levels): the caller then reads the whole text with
+// QJsonDocument, which reads every text this one takes to the same values and tells the faults of the others.
+bool readJsonArrayStrictly(const QByteArray& utf8, const std::function<void(const JsonMembers&)>& onObject);
 
 // Appends the text as a JSON string literal, quotes included.
 void appendJsonString(QString& out, QStringView text);

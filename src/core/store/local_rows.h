@@ -547,6 +547,10 @@ template <typename Record> QList<Record> LocalRowHooks<Record>::decodeRows(const
     for (int piece = 1; piece < pieces; ++piece)
         others.push_back(std::async(std::launch::async, decodePiece, piece));
     std::optional<QList<Record>> records = decodePiece(0);
+    // Room for every piece at once: records are large, and each growth of a long list is a fresh
+    // block whose every page faults in.
+    if (records)
+        records->reserve(rows.size());
     for (auto& other : others) {
         std::optional<QList<Record>> more = other.get();
         if (records && more)

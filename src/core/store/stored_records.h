@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The local stores keep their records as one JSON array text in the preferences store.
 
 // The objects of the list read as records (Record::fromJson unless told); other values are
@@ -28,6 +30,24 @@ QList<Record> recordsOf(const QJsonArray& list, Record (*read)(const QJsonObject
     return records;
 }
 
+// The objects of a JSON array text (UTF-8) read as records straight from the text, for a record
+// type that reads from JsonMembers as from a QJsonObject: none when the record type does not, or
+// the text leaves the plain form readJsonArrayStrictly() takes (it is then QJsonDocument's).
+// Without a QJsonDocument built first, a long list is read in a fraction of the time and memory.
+template <typename Record> std::optional<QList<Record>> recordsOfPlainJson(const QByteArray& utf8)
+{
+    if constexpr (requires(const JsonMembers& object) { Record::fromJson(object); }) {
+        QList<Record> records;
+        if (!readJsonArrayStrictly(
+                utf8, [&records](const JsonMembers& object) { records.append(Record::fromJson(object)); }))
+            return std::nullopt;
+        return records;
+    } else {
+        Q_UNUSED(utf8);
+        return std::nullopt;
+    }
+}
+
 // The records of a stored text: none for an empty text or anything but an array, objects only.
 // Unreadable JSON fails with `unreadable` (a sentence's start) followed by the parser's reason.
 // The text is UTF-8, as the store's rows keep it.
@@ -36,6 +56,8 @@ QList<Record> decodeStoredRecords(const QByteArray& stored, const QString& unrea
 {
     if (stored.trimmed().isEmpty())
         return {};
+    if (std::optional<QList<Record>> plain = recordsOfPlainJson<Record>(stored))
+        return std::move(*plain);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(stored, &error);
     if (error.error != QJsonParseError::NoError)

@@ -14,9 +14,9 @@
 namespace {
 
 // A blank value (missing, null, empty or spaces) takes the fallback.
-QString nonBlankOr(const QJsonObject& json, QLatin1String key, const QString& fallback)
+template <typename Object> QString nonBlankOr(const Object& json, QLatin1String key, const QString& fallback)
 {
-    const QString value = jsonText(json.value(key));
+    const QString value = jsonTextOr(json, key);
     return value.trimmed().isEmpty() ? fallback : value;
 }
 
@@ -49,7 +49,9 @@ QDateTime WorkOrder::parseIso(const QString& text)
     return parsed;
 }
 
-WorkOrder WorkOrder::fromJson(const QJsonObject& json)
+namespace {
+
+template <typename Object> WorkOrder readWorkOrder(const Object& json)
 {
     WorkOrder w;
     w.id = jsonTextOr(json, QLatin1String("id"));
@@ -77,19 +79,31 @@ WorkOrder WorkOrder::fromJson(const QJsonObject& json)
     w.vendor = jsonTextOr(json, QLatin1String("vendor"));
     const QJsonValue cost = json.value(QLatin1String("cost"));
     w.cost = cost.isDouble() ? cost.toDouble() : 0;
-    w.notificationStatus = jsonTextOr(json, QLatin1String("notificationStatus"), NotSent);
+    w.notificationStatus = jsonTextOr(json, QLatin1String("notificationStatus"), WorkOrder::NotSent);
     w.notificationError = jsonTextOr(json, QLatin1String("notificationError"));
     const QJsonValue created = json.value(QLatin1String("createdAt"));
-    w.createdAt = created.isString() ? parseIso(created.toString()) : QDateTime();
+    w.createdAt = created.isString() ? WorkOrder::parseIso(created.toString()) : QDateTime();
     if (!w.createdAt.isValid())
         w.createdAt = Environment::current().clock().now();
     const QJsonValue completed = json.value(QLatin1String("completedAt"));
     if (completed.isString()) {
-        const QDateTime at = parseIso(completed.toString());
+        const QDateTime at = WorkOrder::parseIso(completed.toString());
         if (at.isValid())
             w.completedAt = at;
     }
     return w;
+}
+
+} // namespace
+
+WorkOrder WorkOrder::fromJson(const QJsonObject& json)
+{
+    return readWorkOrder(json);
+}
+
+WorkOrder WorkOrder::fromJson(const JsonMembers& json)
+{
+    return readWorkOrder(json);
 }
 
 QJsonObject WorkOrder::toJson() const

@@ -8,6 +8,8 @@
 #include <exception>
 #include <optional>
 
+class JsonMembers;
+
 // The fields a copy may change; an unset field keeps its value (completedAt can be set, never
 // cleared).
 struct WorkOrderChanges {
@@ -57,6 +59,8 @@ struct WorkOrder {
     // notification state "Medium", "Open", "Not Sent" (an empty text stays empty); cost 0;
     // an unreadable creation time is now (the environment's clock); completion absent.
     static WorkOrder fromJson(const QJsonObject& json);
+    // The same read straight from a stored row's text.
+    static WorkOrder fromJson(const JsonMembers& json);
     // The 23 keys; cost a number; times as ISO-8601 text (local times carry no offset),
     // completedAt null when absent.
     QJsonObject toJson() const;

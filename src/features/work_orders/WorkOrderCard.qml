@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -114,24 +115,34 @@ KitCard {
         }
 
         ToolButton {
+            id: menuButton
             objectName: "cardMenuButton"
             Layout.alignment: Qt.AlignVCenter
             visible: root.menuEnabled
             contentItem: MaterialIcon { name: "more_vert"; size: 20; color: AppPalette.slate }
-            onClicked: menu.popup()
+            // Made at the first click: a long list makes a card for each row scrolled into view,
+            // and a menu of its own for each would double what every card costs.
+            property AppMenu menu: null
+            onClicked: {
+                if (!menu)
+                    menu = cardMenu.createObject(menuButton)
+                menu.popup()
+            }
 
-            AppMenu {
-                id: menu
-                objectName: "cardMenu"
-                MenuItem {
-                    objectName: "cardEdit"
-                    text: AppText.srEdit
-                    onTriggered: root.editRequested()
-                }
-                MenuItem {
-                    objectName: "cardDelete"
-                    text: AppText.srDelete
-                    onTriggered: root.deleteRequested()
+            Component {
+                id: cardMenu
+                AppMenu {
+                    objectName: "cardMenu"
+                    MenuItem {
+                        objectName: "cardEdit"
+                        text: AppText.srEdit
+                        onTriggered: root.editRequested()
+                    }
+                    MenuItem {
+                        objectName: "cardDelete"
+                        text: AppText.srDelete
+                        onTriggered: root.deleteRequested()
+                    }
                 }
             }
         }

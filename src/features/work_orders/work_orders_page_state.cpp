@@ -26,18 +26,43 @@ QVariantMap metaItem(const QString& icon, const QString& text)
     return {{QStringLiteral("icon"), icon}, {QStringLiteral("text"), text}};
 }
 
+// What the editor uses of each resident: its choice of an apartment's residents and the contact
+// it copies into the request.
+const QList<QLatin1String>& editorResidentMembers()
+{
+    static const QList<QLatin1String> members{QLatin1String("id"), QLatin1String("apartmentNumber"),
+                                              QLatin1String("name"), QLatin1String("phone"),
+                                              QLatin1String("email")};
+    return members;
+}
+
 // The directory (the cloud's when it answers) and the requests, as the page reads them.
 QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
 {
     WorkOrdersPageData data;
-    QList<Resident> residents = co_await ResidentDirectoryService().loadSaved();
+    ResidentDirectoryService directory;
+    WorkOrderService orderStore;
+    const bool cloud = SaasRuntime::cloudReady();
+    // Without a cloud the requests and the directory are read at once, each on a worker, the page
+    // waiting for the longer; with one the requests' read syncs after the directory's pull.
+    std::optional<QCoro::Task<WorkOrderService::Listing>> localListing;
+    if (!cloud)
+        localListing.emplace(orderStore.listing());
+    std::exception_ptr failed;
+    QList<Resident> residents;
+    try {
+        residents = co_await directory.loadSavedWith(editorResidentMembers());
+    } catch (const std::exception&) {
+        failed = std::current_exception();
+    }
+    // A failure is the page's once the read under way is over: none is left running behind it.
     std::optional<QStringList> snapshotApartments;
     QString snapshotOrganization;
-    if (SaasRuntime::cloudReady()) {
+    if (cloud && !failed) {
         try {
-            DirectorySyncService directory;
+            DirectorySyncService sync;
             const bool keepPhotos = true;
-            std::optional<CloudDirectorySnapshot> snapshot = co_await directory.pull(keepPhotos);
+            std::optional<CloudDirectorySnapshot> snapshot = co_await sync.pull(keepPhotos);
             if (snapshot) {
                 residents = snapshot->residents;
                 snapshotApartments = snapshot->apartments;
@@ -58,23 +83,39 @@ QCoro::Task<WorkOrdersPageData> readPage(QString apartment, bool residentMode)
             }
         }
     }
-    WorkOrderService::Listing listed = co_await WorkOrderService().listing();
-    data.orders = std::move(listed.records);
-    data.parked = std::move(listed.parked);
-    data.emailsRefused = std::move(listed.effectsRefused);
-    if (residentMode && !apartment.isEmpty()) {
+    if (!failed && residentMode && !apartment.isEmpty()) {
         for (const Resident& r : std::as_const(residents)) {
             if (r.apartmentNumber == apartment)
                 data.residents.append(r);
         }
         data.apartments = {apartment};
-    } else {
+    } else if (!failed) {
         data.residents = residents;
         if (snapshotApartments)
             data.apartments = *snapshotApartments;
-        else
-            data.apartments = co_await BuildingService().allApartmentNumbers(residents);
+        else {
+            try {
+                data.apartments = co_await BuildingService().allApartmentNumbers(residents);
+            } catch (const std::exception&) {
+                failed = std::current_exception();
+            }
+        }
     }
+    WorkOrderService::Listing listed;
+    try {
+        if (localListing)
+            listed = co_await std::move(*localListing);
+        else if (!failed)
+            listed = co_await orderStore.listing();
+    } catch (const std::exception&) {
+        if (!failed)
+            failed = std::current_exception();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+    data.orders = std::move(listed.records);
+    data.parked = std::move(listed.parked);
+    data.emailsRefused = std::move(listed.effectsRefused);
     co_return data;
 }
 

@@ -204,3 +204,76 @@ TEST(WithMembersKept, AddsOnlyTheStoredMembersThisVersionDoesNotKnow)
     for (const Case& c : cases)
         EXPECT_EQ(withMembersKept(c.object, c.stored, c.known), c.kept) << c.name;
 }
+
+// The strict reader takes a text only where it reads each object as QJsonDocument does; every
+// other text is left to QJsonDocument (declined), never read otherwise.
+TEST(ReadJsonArrayStrictly, ReadsEachObjectAsQJsonDocumentOrDeclines)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an empty array", "[]", true},
+        {"space around everything", " \n[ { \"a\" : \"x\" } ,\t{ } ]\r\n", true},
+        {"strings with escapes", R"([{"a":"q\"b\\s\/n\nt\tr\rb\bf\fu\u00e9\u20ac"}])", true},
+        {"text beyond ASCII", "[{\"a\":\"Peña – 東京 \xF0\x9F\x94\xA7\"}]", true},
+        {"numbers", R"([{"i":42,"n":-7,"d":12.5,"e":1E+2,"f":-2.5e-3,"z":0,"big":123456789012345678}])",
+         true},
+        {"literals", R"([{"t":true,"f":false,"n":null}])", true},
+        {"nested values", R"([{"o":{"x":[1,{"y":"z"}],"w":{}},"l":[]}])", true},
+        {"a repeated key: the last counts", R"([{"a":"1","b":2,"a":"3"}])", true},
+        {"elements that are no objects", R"([1,"s",null,[{"a":1}],{"a":"kept"}])", true},
+        {"a control character in a string", "[{\"a\":\"x\ty\"}]", false},
+        {"an unknown escape", R"([{"a":"\x"}])", false},
+        {"an escaped lone surrogate", R"([{"a":"\ud800"}])", false},
+        {"an escaped key", R"([{"\u0061":"x"}])", false},
+        {"minus zero", R"([{"a":-0}])", false},
+        {"a number no double holds", R"([{"a":1e400}])", false},
+        {"a whole number of 19 digits", R"([{"a":1234567890123456789}])", false},
+        {"a fraction without digits", R"([{"a":1.}])", false},
+        {"a leading zero", R"([{"a":01}])", false},
+        {"a misspelt literal", R"([{"a":tru}])", false},
+        {"a trailing comma", R"([{"a":1},])", false},
+        {"text after the array", R"([{"a":1}] x)", false},
+        {"an object at the top", R"({"a":1})", false},
+        {"invalid UTF-8", "[{\"a\":\"\xFF\"}]", false},
+        {"a byte-order mark", "\xEF\xBB\xBF[{\"a\":1}]", false},
+        {"an unterminated string", R"([{"a":"x}])", false},
+        {"nesting deeper than 64 levels", "[{\"a\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}]",
+         false},
+    };
+    const QList<QLatin1String> probes = {QLatin1String("a"),      QLatin1String("b"), QLatin1String("i"),
+                                         QLatin1String("n"),      QLatin1String("d"), QLatin1String("e"),
+                                         QLatin1String("f"),      QLatin1String("z"), QLatin1String("big"),
+                                         QLatin1String("t"),      QLatin1String("o"), QLatin1String("l"),
+                                         QLatin1String("missing")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QJsonObject> expected;
+        for (const QJsonValue& element : QJsonDocument::fromJson(c.text).array()) {
+            if (element.isObject())
+                expected.append(element.toObject());
+        }
+        qsizetype handed = 0;
+        // What a declined text handed before it stopped is the caller's to drop.
+        const bool taken = readJsonArrayStrictly(c.text, [&](const JsonMembers& object) {
+            if (handed >= expected.size()) {
+                ++handed;
+                return;
+            }
+            const QJsonObject& reference = expected[handed++];
+            for (const QLatin1String key : probes) {
+                SCOPED_TRACE(key.data());
+                EXPECT_EQ(object.value(key), reference.value(key));
+                EXPECT_EQ(jsonTextOr(object, key, QStringLiteral("fallback")),
+                          jsonTextOr(reference, key, QStringLiteral("fallback")));
+            }
+        });
+        EXPECT_EQ(taken, c.taken);
+        if (taken) {
+            EXPECT_EQ(handed, expected.size());
+        }
+    }
+}

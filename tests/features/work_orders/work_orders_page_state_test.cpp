@@ -295,6 +295,34 @@ TEST_F(WorkOrdersPageStateTest, AnUnreadableListSaysSoAndRetries)
     EXPECT_EQ(page->totalCount(), 1);
 }
 
+// After a start the page reads the directory with what the editor uses of each resident only:
+// the contact it copies into a new request is still the resident's own.
+TEST_F(WorkOrdersPageStateTest, AfterAStartTheEditorStillCopiesTheResidentsContact)
+{
+    Resident ana = residentIn("101", "Ana");
+    ana.phone = QStringLiteral("555-0101");
+    ana.email = QStringLiteral("ana@example.com");
+    ana.notes = QStringLiteral("Leave parcels with the porter");
+    runTask(ResidentDirectoryService().save({ana, residentIn("102", "Ben")}));
+    restart();
+    open();
+    EXPECT_EQ(page->editorApartments(), (QStringList{"101", "102"}));
+    WorkOrderDialogState editor;
+    page->prepareNew(&editor);
+    editor.afterFirstFrame();
+    editor.selectApartment(QStringLiteral("101"));
+    EXPECT_EQ(editor.selectedResidentId(), ana.id);
+    EXPECT_EQ(editor.selectedResidentMap().value("phone").toString(), ana.phone);
+    EXPECT_EQ(editor.selectedResidentMap().value("email").toString(), ana.email);
+    editor.setDescription(QStringLiteral("Noise from the vent"));
+    editor.chooseAssignment(WorkOrderDialogState::ContractorValue);
+    editor.setVendor(QStringLiteral("Vent Co"));
+    ASSERT_TRUE(editor.save());
+    EXPECT_EQ(editor.result()->residentName, ana.name);
+    EXPECT_EQ(editor.result()->residentPhone, ana.phone);
+    EXPECT_EQ(editor.result()->residentEmail, ana.email);
+}
+
 TEST_F(WorkOrdersPageStateTest, ResidentModeOffersOnlyTheResidentsApartment)
 {
     runTask(ResidentDirectoryService().save({residentIn("101", "Ana"), residentIn("102", "Ben")}));
