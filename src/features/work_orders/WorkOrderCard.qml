@@ -125,7 +125,7 @@ KitCard {
             property AppMenu menu: null
             onClicked: {
                 if (!menu)
-                    menu = cardMenu.createObject(menuButton)
+                    menu = cardMenu.createObject(menuButton, { parent: menuButton })
                 menu.popup()
             }
 

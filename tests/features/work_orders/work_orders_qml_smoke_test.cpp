@@ -145,6 +145,7 @@ TEST_F(WorkOrdersQmlSmokeTest, ACardOpensItsDetailAndACancelledDeleteChangesNoth
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(qml->click(inside(card, "cardMenuButton")));
     ASSERT_TRUE(qml->waitFor([&] { return shown("cardDelete"); }));
+    shoot(QStringLiteral("work_orders_card_menu_%1.png").arg(sizeName(OrdersWide)));
     ASSERT_TRUE(qml->click("cardDelete"));
     ASSERT_TRUE(qml->waitFor([&] { return shown("deleteRequestDialog"); }));
     EXPECT_EQ(text("deleteQuestion"),
