@@ -128,7 +128,20 @@ bool FrontDeskPageState::passes(qsizetype i, const QString& query) const
 {
     if (m_filter != QLatin1String("All") && m_packages[i].status != m_filter)
         return false;
-    return SearchText::matches(m_haystacks[i], query);
+    return query.isEmpty() || SearchText::matches(haystackAt(i), query);
+}
+
+const QString& FrontDeskPageState::haystackAt(qsizetype i) const
+{
+    // Made for the whole list at the first search rather than with every read: a long list is
+    // drawn without them, and most visits never search.
+    if (m_haystacks.size() != m_packages.size()) {
+        m_haystacks.clear();
+        m_haystacks.reserve(m_packages.size());
+        for (const PackageRecord& p : std::as_const(m_packages)) // read, not copied from the store's list
+            m_haystacks.append(haystackOf(p));
+    }
+    return m_haystacks[i];
 }
 
 QList<PackageRecord> FrontDeskPageState::filtered() const
@@ -157,9 +170,6 @@ void FrontDeskPageState::show(QList<PackageRecord> packages, QList<Resident> res
     m_packages = std::move(packages);
     m_residents = std::move(residents);
     m_haystacks.clear();
-    m_haystacks.reserve(m_packages.size());
-    for (const PackageRecord& p : std::as_const(m_packages)) // read, not copied from the store's list
-        m_haystacks.append(haystackOf(p));
     emit listChanged();
     refilter();
 }
@@ -184,8 +194,10 @@ bool FrontDeskPageState::showReceived(const QString& id, DeskContent& content)
         return false;
     m_sharingProblem = sharingProblemOf(records, content.listed.parked);
     // One row more: the list on screen is not copied, nor its search texts made again.
+    const bool searched = m_haystacks.size() == m_packages.size();
     m_packages.prepend(records.front());
-    m_haystacks.prepend(haystackOf(records.front()));
+    if (searched)
+        m_haystacks.prepend(haystackOf(records.front()));
     m_residents = std::move(content.residents);
     ++m_loadsCompleted;
     emit listChanged();

@@ -133,6 +133,7 @@ private:
     bool showReceived(const QString& id, DeskContent& content);
     // The searched texts of a parcel, joined and lower-cased.
     static QString haystackOf(const PackageRecord& p);
+    const QString& haystackAt(qsizetype i) const;
     // Whether parcel i is shown under the filter and the search (`query`, lower-cased).
     bool passes(qsizetype i, const QString& query) const;
     // The sentences for the parked parcels among those read.
@@ -151,7 +152,8 @@ private:
     QString m_sharingProblem;
     QSet<QString> m_parked; // parcels the cloud refused for good: not offered for pick-up
     QList<PackageRecord> m_packages;
-    QStringList m_haystacks; // per parcel: the searched texts joined and lower-cased
+    // Per parcel: the searched texts joined and folded; made at the first search (haystackAt()).
+    mutable QStringList m_haystacks;
     QList<Resident> m_residents;
     ParcelListModel m_shown;
     QPointer<OrganizationRealtimeWatch> m_watch;
