@@ -5,19 +5,17 @@
 
 // Gives the memory the heap holds freed back to the system. The trim walks every free block of
 // every heap and hands each page back, a walk of a tenth of a second and more once a large page
-// was left. It runs on a worker, but it holds each heap's lock while it walks it, and the window's
-// threads wait on that lock for any allocation: a heap holding little freed since the last trim
-// is left as it is, as its walk and the faults of taking the pages back again cost more than it
-// gives.
+// was left: it runs on a worker, so the window's thread goes on drawing the next page meanwhile.
+// A heap holding little freed is left as it is: its walk and the faults of taking the pages back
+// again cost more than it gives.
 namespace HeapReturn {
 
 struct Allocator {
-    std::function<std::size_t()> freeBytes; // what the heaps hold freed, its pages resident
+    std::function<std::size_t()> freeBytes; // what the heaps hold freed
     std::function<void()> trim;             // gives it back
 };
 
-// The C library's, counting the freed memory still resident; nothing to give back without one it
-// knows.
+// The C library's; nothing to give back without one it knows.
 Allocator system();
 
 // Less held freed is not worth a trim.

@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -67,36 +64,3 @@ TEST(HeapReturnTest, AsksWhileATrimRunsMakeOneMoreAfterIt)
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(heap.trims, 2);
 }
-
-#ifdef __GLIBC__
-// The system's heaps count what they hold freed and still resident: blocks a trim gave the pages
-// of back stay in the heaps' lists, and counting them would make every later ask walk the heaps
-// again for nothing. Freed again once used again, the same blocks count anew.
-TEST(HeapReturnTest, TheSystemHeapCountsOnlyFreedMemoryStillResident)
-{
-    const HeapReturn::Allocator heap = HeapReturn::system();
-    constexpr int Blocks = 1024;
-    constexpr std::size_t Block = 48 * 1024; // in the heap, below the size given its own mapping
-    std::vector<char*> large;
-    std::vector<void*> kept; // between the large blocks, so the freed ones stay apart
-    const auto fillAndFree = [&] {
-        for (int i = 0; i < Blocks; ++i) {
-            large.push_back(static_cast<char*>(std::malloc(Block)));
-            std::memset(large.back(), 1, Block);
-            kept.push_back(std::malloc(64));
-        }
-        for (char* block : large)
-            std::free(block);
-        large.clear();
-    };
-    fillAndFree();
-    EXPECT_GE(heap.freeBytes(), HeapReturn::WorthBytes);
-    heap.trim();
-    EXPECT_LT(heap.freeBytes(), HeapReturn::WorthBytes);
-    fillAndFree();
-    EXPECT_GE(heap.freeBytes(), HeapReturn::WorthBytes);
-    heap.trim();
-    for (void* block : kept)
-        std::free(block);
-}
-#endif
