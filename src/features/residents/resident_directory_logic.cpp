@@ -10,29 +10,43 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 void ResidentSearchIndex::setResidents(QList<Resident> residents)
 {
     m_residents = std::move(residents);
     m_haystacks.clear();
-    m_haystacks.reserve(m_residents.size());
+    m_searchTextsMade = false;
     QSet<QString> apartments;
-    for (const Resident& r : std::as_const(m_residents)) {
+    for (const Resident& r : std::as_const(m_residents))
+        apartments.insert(r.apartmentNumber);
+    m_apartmentCount = int(apartments.size());
+}
+
+void ResidentSearchIndex::makeSearchTexts() const
+{
+    m_haystacks.reserve(m_residents.size());
+    for (const Resident& r : m_residents) {
         // Joined by a character no typed query holds, so a match never spans two fields.
         const QChar gap(0x1F);
         m_haystacks.append(SearchText::folded(r.name + gap + r.apartmentNumber + gap + r.phone + gap +
                                               r.email + gap + r.keyTag + gap + r.language + gap +
                                               r.adaEmergency));
-        apartments.insert(r.apartmentNumber);
     }
-    m_apartmentCount = int(apartments.size());
+    m_searchTextsMade = true;
 }
 
 QList<int> ResidentSearchIndex::filter(const QString& query) const
 {
     const QString needle = SearchText::folded(query.trimmed());
-    QList<int> positions;
-    positions.reserve(m_residents.size());
+    QList<int> positions(m_residents.size());
+    if (needle.isEmpty()) {
+        std::iota(positions.begin(), positions.end(), 0);
+        return positions;
+    }
+    if (!m_searchTextsMade)
+        makeSearchTexts();
+    positions.clear();
     for (int i = 0; i < m_haystacks.size(); ++i) {
         if (SearchText::matches(m_haystacks[i], needle))
             positions.append(i);

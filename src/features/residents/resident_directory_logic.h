@@ -28,10 +28,16 @@ public:
     QList<int> filter(const QString& query) const;
     // The distinct apartment numbers among all residents.
     int apartmentCount() const { return m_apartmentCount; }
+    // Whether the residents' search texts are made: at the first search with a query, not with
+    // the list, so that a long directory is drawn without them.
+    bool searchTextsMade() const { return m_searchTextsMade; }
 
 private:
+    void makeSearchTexts() const;
+
     QList<Resident> m_residents;
-    QStringList m_haystacks;
+    mutable QStringList m_haystacks;
+    mutable bool m_searchTextsMade = false;
     int m_apartmentCount = 0;
 };
 

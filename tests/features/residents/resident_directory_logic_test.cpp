@@ -63,6 +63,25 @@ TEST(ResidentSearch, MatchesAnySearchedFieldIgnoringCaseAndSurroundingBlanks)
     EXPECT_EQ(index.apartmentCount(), 2);
 }
 
+TEST(ResidentSearch, MakesItsSearchTextsAtTheFirstQueryAndAfreshForANewList)
+{
+    TestEnv env;
+    ResidentSearchIndex index;
+    index.setResidents({resident("1", "4A", "Ana Ruiz"), resident("2", "4B", "Bo Lund")});
+    // A list shown without a query needs no search texts.
+    EXPECT_EQ(index.filter(QStringLiteral("  ")), (QList<int>{0, 1}));
+    EXPECT_FALSE(index.searchTextsMade());
+    EXPECT_EQ(namesAt(index.residents(), index.filter(QStringLiteral("lund"))), QStringList{"Bo Lund"});
+    EXPECT_TRUE(index.searchTextsMade());
+    // A new list is searched in its own texts, not in those of the list before.
+    index.setResidents(
+        {resident("3", "7C", "Cy Lund"), resident("4", "7D", "Di Ruiz"), resident("5", "7E", "Ed Lund")});
+    EXPECT_FALSE(index.searchTextsMade());
+    EXPECT_EQ(namesAt(index.residents(), index.filter(QStringLiteral("lund"))),
+              (QStringList{"Cy Lund", "Ed Lund"}));
+    EXPECT_EQ(index.apartmentCount(), 3);
+}
+
 TEST(ResidentSearch, FindsNamesTypedWithoutAccents)
 {
     TestEnv env;
