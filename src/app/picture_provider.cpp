@@ -5,26 +5,11 @@
 #include <QQuickWindow>
 #include <QSGTexture>
 
-namespace {
-
-class OwnTextureFactory : public QQuickTextureFactory {
-public:
-    explicit OwnTextureFactory(QImage image) : m_image(std::move(image)) {}
-
-    QSGTexture* createTexture(QQuickWindow* window) const override
-    {
-        // No TextureCanUseAtlas: a texture of its own.
-        return window->createTextureFromImage(m_image);
-    }
-    QSize textureSize() const override { return m_image.size(); }
-    int textureByteCount() const override { return int(m_image.sizeInBytes()); }
-    QImage image() const override { return m_image; }
-
-private:
-    QImage m_image;
-};
-
-} // namespace
+QSGTexture* OwnPictureTexture::createTexture(QQuickWindow* window) const
+{
+    // No TextureCanUseAtlas: a texture of its own.
+    return window->createTextureFromImage(m_image);
+}
 
 PictureProvider::PictureProvider() : QQuickImageProvider(QQuickImageProvider::Texture) {}
 
@@ -50,5 +35,5 @@ QQuickTextureFactory* PictureProvider::requestTexture(const QString& id, QSize* 
         *size = image.size();
     if (image.isNull())
         return nullptr;
-    return new OwnTextureFactory(std::move(image));
+    return new OwnPictureTexture(std::move(image));
 }

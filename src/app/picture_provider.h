@@ -10,6 +10,20 @@
 // picture (the shell's). A picture decoded smoothly at its shown size needs neither. A small
 // picture from a plain Image would go into the scene graph's shared atlas, a window-sized
 // texture kept for the process, which no other picture needs.
+// A picture drawn from a texture of its own (see above), for the providers of painted pictures too.
+class OwnPictureTexture : public QQuickTextureFactory {
+public:
+    explicit OwnPictureTexture(QImage image) : m_image(std::move(image)) {}
+
+    QSGTexture* createTexture(QQuickWindow* window) const override;
+    QSize textureSize() const override { return m_image.size(); }
+    int textureByteCount() const override { return int(m_image.sizeInBytes()); }
+    QImage image() const override { return m_image; }
+
+private:
+    QImage m_image;
+};
+
 class PictureProvider : public QQuickImageProvider {
 public:
     PictureProvider();
