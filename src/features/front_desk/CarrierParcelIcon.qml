@@ -1,5 +1,4 @@
 import QtQuick
-import Korvalinde.FrontDesk
 
 // The carrier's parcel box, 92 by 76, on a soft shadow.
 Item {
@@ -21,10 +20,13 @@ Item {
         opacity: 0.10
     }
 
-    ParcelBoxItem {
+    // Painted once for each colour and carrier (see ParcelBoxPicture).
+    Image {
         objectName: root.objectName + "Box"
         anchors.fill: parent
-        accent: root.accent
-        carrier: root.carrier
+        source: "image://parcel-box/" + root.accent.toString().substring(1) + "/"
+                + encodeURIComponent(root.carrier)
+        sourceSize.width: 92
+        sourceSize.height: 76
     }
 }

@@ -11,10 +11,12 @@
 #include "core/shared_list.h"
 #include "core/text/search_text.h"
 #include "front_desk_presentation.h"
+#include "parcel_box_picture.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "receive_parcel_dialog_state.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -241,6 +243,7 @@ QString FrontDeskPageState::failureWords(const std::exception& error)
 
 void FrontDeskPageState::start()
 {
+    ParcelBoxPicture::installIn(qmlEngine(this));
     if (!m_watch) {
         m_watch = new OrganizationRealtimeWatch(
             QStringList{QStringLiteral("packages"), QStringLiteral("buildings"), QStringLiteral("apartments"),

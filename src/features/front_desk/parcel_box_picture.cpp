@@ -1,6 +1,10 @@
-#include "parcel_box_item.h"
+#include "parcel_box_picture.h"
 
+#include "app/picture_provider.h"
 #include "front_desk_presentation.h"
+
+#include <QQmlEngine>
+#include <QUrl>
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -18,35 +22,45 @@ QColor towards(const QColor& from, const QColor& to, qreal share)
 
 } // namespace
 
-ParcelBoxItem::ParcelBoxItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+ParcelBoxPicture::ParcelBoxPicture() : QQuickImageProvider(QQuickImageProvider::Texture) {}
+
+QImage ParcelBoxPicture::picture(const QString& id, const QSize& requestedSize)
 {
-    setAntialiasing(true);
+    const qsizetype split = id.indexOf(QLatin1Char('/'));
+    if (split < 0)
+        return {};
+    const QColor accent(QLatin1Char('#') + id.left(split));
+    if (!accent.isValid())
+        return {};
+    const QString carrier = QUrl::fromPercentEncoding(id.mid(split + 1).toUtf8());
+    const QSize size(requestedSize.width() > 0 ? requestedSize.width() : ShownSize.width(),
+                     requestedSize.height() > 0 ? requestedSize.height() : ShownSize.height());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintBox(painter, size.width(), size.height(), accent, carrier);
+    return image;
 }
 
-void ParcelBoxItem::setAccent(const QColor& accent)
+QQuickTextureFactory* ParcelBoxPicture::requestTexture(const QString& id, QSize* size,
+                                                       const QSize& requestedSize)
 {
-    if (m_accent == accent)
-        return;
-    m_accent = accent;
-    emit accentChanged();
-    update();
+    QImage image = picture(id, requestedSize);
+    if (size)
+        *size = image.size();
+    if (image.isNull())
+        return nullptr;
+    return new OwnPictureTexture(std::move(image));
 }
 
-void ParcelBoxItem::setCarrier(const QString& carrier)
+void ParcelBoxPicture::installIn(QQmlEngine* engine)
 {
-    if (m_carrier == carrier)
-        return;
-    m_carrier = carrier;
-    emit carrierChanged();
-    update();
+    const QString id = QString::fromLatin1(Id);
+    if (engine && !engine->imageProvider(id))
+        engine->addImageProvider(id, new ParcelBoxPicture);
 }
 
-void ParcelBoxItem::paint(QPainter* painter)
-{
-    paintBox(*painter, width(), height(), m_accent, m_carrier);
-}
-
-void ParcelBoxItem::paintBox(QPainter& p, qreal w, qreal h, const QColor& accent, const QString& carrier)
+void ParcelBoxPicture::paintBox(QPainter& p, qreal w, qreal h, const QColor& accent, const QString& carrier)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);

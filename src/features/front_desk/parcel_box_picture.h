@@ -1,36 +1,31 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
-#include <QQuickPaintedItem>
+#include <QQuickImageProvider>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
 
 // The isometric parcel box of a parcel row, in the carrier's accent colour with the carrier's
-// name on its right face. Repainted only when the colour or the carrier changes.
-class ParcelBoxItem : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
-    Q_PROPERTY(QString carrier READ carrier WRITE setCarrier NOTIFY carrierChanged)
+// name on its right face: `image://parcel-box/<colour as rrggbb>/<carrier, percent-encoded>`.
+// Painted once for each colour and carrier, the rows with the same ones sharing it, and drawn
+// from a texture of its own as the application's other pictures are: a software renderer then
+// draws the boxes with the shaders it made for those rather than building its own for them.
+class ParcelBoxPicture : public QQuickImageProvider {
 public:
-    explicit ParcelBoxItem(QQuickItem* parent = nullptr);
+    ParcelBoxPicture();
 
-    QColor accent() const { return m_accent; }
-    void setAccent(const QColor& accent);
-    QString carrier() const { return m_carrier; }
-    void setCarrier(const QString& carrier);
+    static constexpr auto Id = "parcel-box";
+    static constexpr QSize ShownSize{92, 76};
 
-    void paint(QPainter* painter) override;
+    QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
+    // The picture of an id as above, of the size asked for (the shown size when none is asked).
+    static QImage picture(const QString& id, const QSize& requestedSize);
+    // Adds the provider to the engine that shows the parcels, once.
+    static void installIn(QQmlEngine* engine);
 
     // Draws the box into a w by h area at the painter's origin.
     static void paintBox(QPainter& painter, qreal w, qreal h, const QColor& accent, const QString& carrier);
-
-signals:
-    void accentChanged();
-    void carrierChanged();
-
-private:
-    QColor m_accent{0x14, 0x6C, 0xBE};
-    QString m_carrier;
 };

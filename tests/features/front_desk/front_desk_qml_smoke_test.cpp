@@ -1,7 +1,7 @@
 #include "core/localization/app_locale_controller.h"
 #include "features/front_desk/front_desk_presentation.h"
 #include "features/front_desk/front_desk_test_support.h"
-#include "features/front_desk/parcel_box_item.h"
+#include "features/front_desk/parcel_box_picture.h"
 #include "support/qml_page_test.h"
 #include "support/qml_screen_language.h"
 #include "support/qml_screen_reader.h"
@@ -104,8 +104,11 @@ TEST_F(FrontDeskQmlSmokeTest, TheLogWithFiltersSearchAndRowsAtBothSizes)
         EXPECT_EQ(qml->findObject("parcelRow-PKG-3"), nullptr); // picked up: hidden under "Received"
         EXPECT_TRUE(shown("parcelSignPickUp-PKG-1"));
         EXPECT_EQ(text("parcelCarrier-PKG-2Text"), QStringLiteral("LASERSHIP"));
-        EXPECT_EQ(qml->findObject("parcelIcon-PKG-2Box")->property("accent").value<QColor>(),
-                  QColor(0x14, 0x6C, 0xBE));
+        // The box in the carrier's colour, painted by the page's own picture provider.
+        QObject* box = qml->findObject("parcelIcon-PKG-2Box");
+        EXPECT_EQ(box->property("source").toUrl().toString(),
+                  QStringLiteral("image://parcel-box/146cbe/LaserShip"));
+        EXPECT_EQ(box->property("status").toInt(), 1); // Image.Ready
         shoot(QStringLiteral("front_desk_received_%1.png").arg(sizeName(size)));
 
         ASSERT_TRUE(qml->click(QStringLiteral("filterTouch-All")));
@@ -444,7 +447,7 @@ TEST_F(FrontDeskQmlSmokeTest, TheParcelBoxPainter)
     {
         QPainter painter(&image);
         painter.scale(4, 4);
-        ParcelBoxItem::paintBox(painter, 92, 76, QColor(0x14, 0x6C, 0xBE), QStringLiteral("LaserShip"));
+        ParcelBoxPicture::paintBox(painter, 92, 76, QColor(0x14, 0x6C, 0xBE), QStringLiteral("LaserShip"));
     }
     if (qEnvironmentVariableIsSet("KORVALINDE_SCREENSHOT_DIR"))
         image.save(qEnvironmentVariable("KORVALINDE_SCREENSHOT_DIR") + "/front_desk_lasership_box.png");
@@ -467,4 +470,37 @@ TEST_F(FrontDeskQmlSmokeTest, TheParcelBoxPainter)
     }
     EXPECT_GT(ink, 80);
     EXPECT_EQ(FrontDeskPresentation::parcelIconText("LaserShip"), QStringLiteral("LASERSH…"));
+}
+
+// A picture's id names the colour and the carrier as the box painter takes them, the carrier
+// percent-encoded (any text a carrier may hold); an id naming no colour gives no picture.
+TEST_F(FrontDeskQmlSmokeTest, TheParcelBoxPictureOfEachId)
+{
+    const auto painted = [](const QColor& accent, const QString& carrier, QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ParcelBoxPicture::paintBox(painter, size.width(), size.height(), accent, carrier);
+        painter.end();
+        return image;
+    };
+    const struct {
+        const char* id;
+        QColor accent;
+        const char* carrier;
+        QSize asked;
+        QSize size;
+    } cases[] = {
+        {"146cbe/LaserShip", QColor(0x14, 0x6C, 0xBE), "LaserShip", QSize(), QSize(92, 76)},
+        {"ff9900/Amazon", QColor(0xFF, 0x99, 0x00), "Amazon", QSize(184, 152), QSize(184, 152)},
+        {"4b2e1f/A%2FB%2050%25", QColor(0x4B, 0x2E, 0x1F), "A/B 50%", QSize(), QSize(92, 76)},
+        {"146cbe/", QColor(0x14, 0x6C, 0xBE), "", QSize(), QSize(92, 76)},
+    };
+    for (const auto& c : cases) {
+        const QImage image = ParcelBoxPicture::picture(QString::fromUtf8(c.id), c.asked);
+        EXPECT_EQ(image.size(), c.size) << c.id;
+        EXPECT_EQ(image, painted(c.accent, QString::fromUtf8(c.carrier), c.size)) << c.id;
+    }
+    for (const char* id : {"UPS", "zz/UPS", ""})
+        EXPECT_TRUE(ParcelBoxPicture::picture(QString::fromUtf8(id), {}).isNull()) << id;
 }
