@@ -1476,6 +1476,14 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
 $$;
 
+-- The organizations where the caller's level is one of `levels`, for row rules as a set read once
+-- per statement (see internal.staff_organizations).
+CREATE FUNCTION internal.amenity_organizations(levels text[]) RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.organization_id FROM public.organization_members m
+    WHERE m.user_id = auth.uid() AND internal.amenity_level(m.organization_id) = ANY (levels)
+$$;
+
 CREATE FUNCTION internal.is_own_resident(org uuid, resident uuid) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT resident IS NOT NULL AND resident IN (SELECT public.own_resident_ids(org))
@@ -1486,7 +1494,8 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT EXISTS (SELECT 1 FROM public.residents r WHERE r.id = resident AND r.organization_id = org)
 $$;
 
-GRANT EXECUTE ON FUNCTION internal.amenity_level(uuid), internal.is_own_resident(uuid, uuid),
+GRANT EXECUTE ON FUNCTION internal.amenity_level(uuid), internal.amenity_organizations(text[]),
+    internal.is_own_resident(uuid, uuid),
     internal.is_org_resident(uuid, uuid) TO authenticated, service_role;
 
 CREATE TABLE public.organization_amenities (
@@ -1555,29 +1564,29 @@ SELECT internal.enable_realtime('public.amenity_reservations');
 
 ALTER TABLE public.organization_amenities ENABLE ROW LEVEL SECURITY;
 CREATE POLICY organization_amenities_read ON public.organization_amenities FOR SELECT TO authenticated
-    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk', 'resident'));
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk', 'resident'])));
 CREATE POLICY organization_amenities_insert ON public.organization_amenities FOR INSERT TO authenticated
-    WITH CHECK (internal.amenity_level(organization_id) = 'manager');
+    WITH CHECK (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager'])));
 CREATE POLICY organization_amenities_update ON public.organization_amenities FOR UPDATE TO authenticated
-    USING (internal.amenity_level(organization_id) = 'manager')
-    WITH CHECK (internal.amenity_level(organization_id) = 'manager');
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager'])))
+    WITH CHECK (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager'])));
 
 ALTER TABLE public.amenity_reservations ENABLE ROW LEVEL SECURITY;
 CREATE POLICY amenity_reservations_read ON public.amenity_reservations FOR SELECT TO authenticated
-    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-           OR (internal.amenity_level(organization_id) = 'resident'
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+           OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident']))
                AND internal.is_own_resident(organization_id, resident_id)));
 CREATE POLICY amenity_reservations_insert ON public.amenity_reservations FOR INSERT TO authenticated
     WITH CHECK (booked_by_user_id = auth.uid() AND internal.is_org_resident(organization_id, resident_id)
-                AND (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-                     OR (internal.amenity_level(organization_id) = 'resident' AND status = 'confirmed'
+                AND (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+                     OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident'])) AND status = 'confirmed'
                          AND internal.is_own_resident(organization_id, resident_id))));
 CREATE POLICY amenity_reservations_update ON public.amenity_reservations FOR UPDATE TO authenticated
-    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-           OR (internal.amenity_level(organization_id) = 'resident'
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+           OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident']))
                AND internal.is_own_resident(organization_id, resident_id)))
-    WITH CHECK (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-                OR (internal.amenity_level(organization_id) = 'resident'
+    WITH CHECK (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+                OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident']))
                     AND internal.is_own_resident(organization_id, resident_id)));
 
 -- The directory resident of the signed-in account, one row per linked resident of each of its
@@ -2226,7 +2235,16 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
     LIMIT 1
 $$;
-GRANT EXECUTE ON FUNCTION internal.active_role(uuid) TO authenticated, service_role;
+
+-- The organizations where the caller's active role, as stored, is one of `roles`, for row rules as
+-- a set read once per statement (see internal.staff_organizations).
+CREATE FUNCTION internal.role_organizations(roles text[]) RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.organization_id FROM public.organization_members m
+    WHERE m.user_id = auth.uid() AND internal.active_role(m.organization_id) = ANY (roles)
+$$;
+GRANT EXECUTE ON FUNCTION internal.active_role(uuid), internal.role_organizations(text[])
+    TO authenticated, service_role;
 
 CREATE TABLE public.shift_log_entries (
     id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
@@ -2280,17 +2298,17 @@ CREATE POLICY shift_log_entries_read ON public.shift_log_entries FOR SELECT TO a
 CREATE POLICY shift_log_entries_insert ON public.shift_log_entries FOR INSERT TO authenticated
     WITH CHECK (organization_id IN (SELECT internal.staff_organizations()) AND author_user_id = auth.uid()
                 AND (entry_type <> 'manager_instruction'
-                     OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager')));
+                     OR organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager']))));
 CREATE POLICY shift_log_entries_update ON public.shift_log_entries FOR UPDATE TO authenticated
     USING (organization_id IN (SELECT internal.staff_organizations())
            AND CASE WHEN entry_type = 'manager_instruction'
-                    THEN internal.active_role(organization_id) IN ('owner', 'admin', 'manager')
+                    THEN organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager']))
                     ELSE author_user_id = auth.uid()
-                         OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager', 'front_desk')
+                         OR organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager', 'front_desk']))
                END)
     WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
                 AND (entry_type <> 'manager_instruction'
-                     OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager')));
+                     OR organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager']))));
 GRANT SELECT, INSERT, UPDATE ON public.shift_log_entries TO authenticated, service_role;
 GRANT DELETE ON public.shift_log_entries TO service_role;
 
@@ -2312,7 +2330,7 @@ SELECT internal.enable_realtime('public.audit_logs');
 
 ALTER TABLE public.audit_logs ENABLE ROW LEVEL SECURITY;
 CREATE POLICY audit_logs_read ON public.audit_logs FOR SELECT TO authenticated
-    USING (internal.active_role(organization_id) IN ('owner', 'admin', 'manager'));
+    USING (organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager'])));
 GRANT SELECT ON public.audit_logs TO authenticated;
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.audit_logs TO service_role;
 CREATE INDEX audit_logs_target_user_idx ON public.audit_logs (target_user_id);
