@@ -8,7 +8,8 @@
 // `small_straight_ms` the last sync's requests sent again straight (support/rest_replay.h), at
 // each size: what the server alone takes of the sync.
 //
-// The tables are filled with one INSERT ... SELECT generate_series each, straight in PostgreSQL.
+// The tables are filled with one INSERT ... SELECT generate_series each, straight in PostgreSQL,
+// then analysed.
 // Starts its own PostgreSQL and server (tools/workspace-server/test-fixture.sh) in a temporary
 // folder, or uses a running one: KORVALINDE_WORKSPACE_STATE=<dir>/state.json.
 // Not part of ctest. Run: build/bench/cloud_sync_bench
@@ -74,6 +75,9 @@ void fillParcels(const QByteArray& connInfo, const QString& organization, int co
         "'Box ' || n, 'Received', timestamptz '2026-01-01' + n * interval '1 minute', 'Desk', 'Sent' "
         "FROM generate_series(1, $3::int) AS n",
         {organization.left(8).toUtf8(), organization.toUtf8(), QByteArray::number(count)});
+    // The planner's statistics, as autovacuum gathers them within a minute or two of such a fill: a
+    // list grown over months has them, and without them every page sorts the whole organization.
+    sql(connInfo, "ANALYZE public.packages", {});
 }
 
 struct Sized {

@@ -2,6 +2,8 @@
 
 #include "tools/workspace_e2e.h"
 
+#include <QTimeZone>
+
 namespace {
 
 TEST_F(WorkspaceServerTest, SelectEmbedsFiltersAndOrdersNullsLast)
@@ -301,3 +303,82 @@ TEST_F(WorkspaceServerTest, FailedRequestsCommitNothingAndLeaveTheNextOnesWorkin
 }
 
 } // namespace
+
+// A whole list read page after page by offset, as a sync reads it: each row the caller may reach
+// comes once, in the asked order, with the ranges and counts of each page, whatever another
+// organization's rows interleaved with it (same instants, so the order falls to the id) and
+// whoever else asks. Read without an organization filter: the row rules alone keep them apart.
+TEST_F(WorkspaceServerTest, OffsetPagesGiveEachReachableRowOnceInOrder)
+{
+    const TestWorkspace a = ws.createWorkspace();
+    const TestWorkspace b = ws.createWorkspace();
+    const qint64 n = WorkspaceServer::uniqueRecordNumber();
+    constexpr int perOrganization = 23;
+    QJsonArray rows;
+    QList<std::pair<QString, QString>> keysA; // received_at, id
+    QList<std::pair<QString, QString>> keysB;
+    for (int i = 0; i < perOrganization; ++i) {
+        // Two rows of each organization per instant, ids crossing between them.
+        const QString at = QDateTime(QDate(2026, 1, 1), QTime(8, 0), QTimeZone::utc())
+                               .addSecs(60LL * (i / 2))
+                               .toString(Qt::ISODate);
+        for (const TestWorkspace* w : {&a, &b}) {
+            const QString id = QStringLiteral("PKG-%1-%2%3").arg(n).arg(i % 3).arg(w == &a ? i : i + 1);
+            rows.append(QJsonObject{{QStringLiteral("id"), id},
+                                    {QStringLiteral("organization_id"), w->organizationId},
+                                    {QStringLiteral("received_at"), at}});
+            (w == &a ? keysA : keysB).append({at, id});
+        }
+    }
+    ws.serviceInsert(QStringLiteral("packages"), rows);
+    // Newest first, then the id descending (same-length ISO texts and ASCII ids sort as the values).
+    auto ordered = [](QList<std::pair<QString, QString>> keys) {
+        std::sort(keys.begin(), keys.end(), std::greater<>());
+        QStringList ids;
+        for (const auto& k : keys)
+            ids.append(k.second);
+        return ids;
+    };
+    const WorkspaceUser desk = ws.addMember(a, QStringLiteral("front_desk"));
+    const WorkspaceUser resident = ws.addMember(a, QStringLiteral("resident_portal"));
+    const WorkspaceUser suspended = ws.addMember(a, QStringLiteral("concierge"), QStringLiteral("suspended"));
+    const struct {
+        const char* who;
+        QString token;
+        QStringList expected;
+    } callers[] = {
+        {"the owner", a.manager.accessToken, ordered(keysA)},
+        {"front desk staff", desk.accessToken, ordered(keysA)},
+        {"the other organization's owner", b.manager.accessToken, ordered(keysB)},
+        {"a resident account", resident.accessToken, {}},
+        {"a suspended member", suspended.accessToken, {}},
+    };
+    constexpr int pageSize = 4;
+    for (const auto& c : callers) {
+        QStringList read;
+        for (int offset = 0;; offset += pageSize) {
+            const WorkspaceReply page =
+                get(QStringLiteral("/rest/v1/packages?select=id&id=like.PKG-%1-*"
+                                   "&order=received_at.desc.nullslast,id.desc.nullslast&limit=%2&offset=%3")
+                        .arg(n)
+                        .arg(pageSize)
+                        .arg(offset),
+                    c.token, {{"Prefer", "count=exact"}});
+            const QJsonArray got = page.json().toArray();
+            const qsizetype total = c.expected.size();
+            const QString range =
+                got.isEmpty()
+                    ? QStringLiteral("*/%1").arg(total)
+                    : QStringLiteral("%1-%2/%3").arg(offset).arg(offset + got.size() - 1).arg(total);
+            EXPECT_EQ(page.header("Content-Range").toStdString(), range.toStdString())
+                << c.who << " at " << offset;
+            EXPECT_EQ(page.status, offset + got.size() < total ? 206 : 200) << c.who << " at " << offset;
+            if (got.isEmpty() || offset > 2 * perOrganization)
+                break;
+            for (const QJsonValue& r : got)
+                read.append(r[QStringLiteral("id")].toString());
+        }
+        EXPECT_EQ(read.join(QLatin1Char(' ')).toStdString(), c.expected.join(QLatin1Char(' ')).toStdString())
+            << c.who;
+    }
+}

@@ -387,6 +387,28 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
                      AND internal.is_staff_role(m.role))
 $$;
 
+-- The organizations where the caller is an active member, at a staff level, at a manager level:
+-- the same tests as above, as sets. Row rules ask `organization_id IN (SELECT ...)`, which reads
+-- the set once per statement; a test per row ran its own query for every row a read passed over,
+-- so a late offset page paid for every row before it.
+CREATE FUNCTION internal.member_organizations() RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.organization_id FROM public.organization_members m
+    WHERE m.user_id = auth.uid() AND m.status = 'active'
+$$;
+
+CREATE FUNCTION internal.staff_organizations() RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.organization_id FROM public.organization_members m
+    WHERE m.user_id = auth.uid() AND m.status = 'active' AND internal.is_staff_role(m.role)
+$$;
+
+CREATE FUNCTION internal.manager_organizations() RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.organization_id FROM public.organization_members m
+    WHERE m.user_id = auth.uid() AND m.status = 'active' AND lower(m.role) IN ('owner', 'admin', 'manager')
+$$;
+
 -- Object paths begin with the organization id: "<org>/...". Staff levels reach the
 -- organization's objects; resident accounts only read what internal.is_own_building_object
 -- allows.
@@ -605,9 +627,10 @@ END $$;
 
 ALTER TABLE public.organizations ENABLE ROW LEVEL SECURITY;
 CREATE POLICY organizations_read ON public.organizations FOR SELECT TO authenticated
-    USING (internal.is_org_member(id));
+    USING (id IN (SELECT internal.member_organizations()));
 CREATE POLICY organizations_write ON public.organizations FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(id)) WITH CHECK (internal.is_org_manager(id));
+    USING (id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (id IN (SELECT internal.manager_organizations()));
 
 ALTER TABLE public.profiles ENABLE ROW LEVEL SECURITY;
 CREATE POLICY profiles_read ON public.profiles FOR SELECT TO authenticated
@@ -619,13 +642,14 @@ CREATE POLICY profiles_write ON public.profiles FOR UPDATE TO authenticated
 -- read the organization's.
 ALTER TABLE public.organization_members ENABLE ROW LEVEL SECURITY;
 CREATE POLICY members_read ON public.organization_members FOR SELECT TO authenticated
-    USING (user_id = auth.uid() OR internal.is_org_staff(organization_id));
+    USING (user_id = auth.uid() OR organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY members_insert ON public.organization_members FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id));
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY members_update ON public.organization_members FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY members_delete ON public.organization_members FOR DELETE TO authenticated
-    USING (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()));
 
 -- Only an active member marks themselves present (every shell sends the heartbeat, and a
 -- refused one is how a revoked membership shows); staff read who else is.
@@ -643,39 +667,41 @@ CREATE TRIGGER bound_presence_time BEFORE INSERT OR UPDATE ON public.staff_prese
     FOR EACH ROW EXECUTE FUNCTION internal.bound_presence_time();
 ALTER TABLE public.staff_presence ENABLE ROW LEVEL SECURITY;
 CREATE POLICY presence_read ON public.staff_presence FOR SELECT TO authenticated
-    USING ((user_id = auth.uid() AND internal.is_org_member(organization_id))
-           OR internal.is_org_staff(organization_id));
+    USING ((user_id = auth.uid() AND organization_id IN (SELECT internal.member_organizations()))
+           OR organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY presence_insert ON public.staff_presence FOR INSERT TO authenticated
-    WITH CHECK (user_id = auth.uid() AND internal.is_org_member(organization_id));
+    WITH CHECK (user_id = auth.uid() AND organization_id IN (SELECT internal.member_organizations()));
 CREATE POLICY presence_update ON public.staff_presence FOR UPDATE TO authenticated
-    USING (user_id = auth.uid() AND internal.is_org_member(organization_id))
-    WITH CHECK (user_id = auth.uid() AND internal.is_org_member(organization_id));
+    USING (user_id = auth.uid() AND organization_id IN (SELECT internal.member_organizations()))
+    WITH CHECK (user_id = auth.uid() AND organization_id IN (SELECT internal.member_organizations()));
 
 -- Staff read the settings; managers write them (the company settings page); nobody deletes them.
 ALTER TABLE public.organization_settings ENABLE ROW LEVEL SECURITY;
 CREATE POLICY settings_staff_read ON public.organization_settings FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY settings_manager_insert ON public.organization_settings FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id));
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY settings_manager_update ON public.organization_settings FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 
 ALTER TABLE public.buildings ENABLE ROW LEVEL SECURITY;
 CREATE POLICY buildings_member ON public.buildings FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id)) WITH CHECK (internal.is_org_member(organization_id));
+    USING (organization_id IN (SELECT internal.member_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.member_organizations()));
 
 -- Apartments and residents must also point at a building the caller can see, so a row of one
 -- organization never hangs off another organization's building.
 ALTER TABLE public.apartments ENABLE ROW LEVEL SECURITY;
 CREATE POLICY apartments_member ON public.apartments FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id))
-    WITH CHECK (internal.is_org_member(organization_id) AND EXISTS (
+    USING (organization_id IN (SELECT internal.member_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.member_organizations()) AND EXISTS (
         SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = apartments.organization_id));
 
 ALTER TABLE public.residents ENABLE ROW LEVEL SECURITY;
 CREATE POLICY residents_member ON public.residents FOR ALL TO authenticated
-    USING (internal.is_org_member(organization_id))
-    WITH CHECK (internal.is_org_member(organization_id) AND (building_id IS NULL OR EXISTS (
+    USING (organization_id IN (SELECT internal.member_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.member_organizations()) AND (building_id IS NULL OR EXISTS (
         SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = residents.organization_id)));
 
 ALTER TABLE storage.objects ENABLE ROW LEVEL SECURITY;
@@ -814,26 +840,26 @@ SELECT internal.enable_realtime('public.work_orders');
 
 ALTER TABLE public.work_orders ENABLE ROW LEVEL SECURITY;
 CREATE POLICY work_orders_read ON public.work_orders FOR SELECT TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations())
            OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
                                            apartment_number_snapshot));
 CREATE POLICY work_orders_insert ON public.work_orders FOR INSERT TO authenticated
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
                 OR (internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
                                            apartment_number_snapshot)
                     AND status = 'Open' AND assigned_to IS NULL AND btrim(coalesce(assigned_to_name, '')) = ''
                     AND btrim(coalesce(vendor, '')) = '' AND coalesce(cost, 0) = 0 AND completed_at IS NULL
                     AND created_by = auth.uid()));
 CREATE POLICY work_orders_update ON public.work_orders FOR UPDATE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations())
            OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
                                            apartment_number_snapshot))
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
                 OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
                                            apartment_number_snapshot));
 -- Visible rows reach the guard, which refuses residents with 42501 rather than deleting nothing.
 CREATE POLICY work_orders_delete ON public.work_orders FOR DELETE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations())
            OR internal.is_resident_work_order(organization_id, auth.uid(), apartment_id, building_id,
                                            apartment_number_snapshot));
 
@@ -944,8 +970,8 @@ SELECT internal.enable_realtime('public.inspections'::regclass);
 -- only an inspection of its organization and an object under the organization's prefix.
 ALTER TABLE public.inspections ENABLE ROW LEVEL SECURITY;
 CREATE POLICY inspections_staff ON public.inspections FOR ALL TO authenticated
-    USING (internal.is_org_staff(organization_id))
-    WITH CHECK (internal.is_org_staff(organization_id)
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = inspections.organization_id))
         AND (apartment_id IS NULL OR EXISTS (
@@ -953,8 +979,8 @@ CREATE POLICY inspections_staff ON public.inspections FOR ALL TO authenticated
 
 ALTER TABLE public.inspection_photos ENABLE ROW LEVEL SECURITY;
 CREATE POLICY inspection_photos_staff ON public.inspection_photos FOR ALL TO authenticated
-    USING (internal.is_org_staff(organization_id))
-    WITH CHECK (internal.is_org_staff(organization_id)
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND starts_with(storage_path, organization_id::text || '/')
         AND EXISTS (SELECT 1 FROM public.inspections i
                     WHERE i.id = inspection_id AND i.organization_id = inspection_photos.organization_id));
@@ -1029,28 +1055,28 @@ SELECT internal.enable_realtime('public.incident_photos'::regclass);
 -- organization's prefix.
 ALTER TABLE public.incidents ENABLE ROW LEVEL SECURITY;
 CREATE POLICY incidents_staff_read ON public.incidents FOR SELECT TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY incidents_staff_insert ON public.incidents FOR INSERT TO authenticated
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND (created_by IS NULL OR created_by = auth.uid())
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = incidents.organization_id))
         AND (apartment_id IS NULL OR EXISTS (
             SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = incidents.organization_id)));
 CREATE POLICY incidents_staff_update ON public.incidents FOR UPDATE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()))
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b WHERE b.id = building_id AND b.organization_id = incidents.organization_id))
         AND (apartment_id IS NULL OR EXISTS (
             SELECT 1 FROM public.apartments a WHERE a.id = apartment_id AND a.organization_id = incidents.organization_id)));
 CREATE POLICY incidents_staff_delete ON public.incidents FOR DELETE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 
 ALTER TABLE public.incident_photos ENABLE ROW LEVEL SECURITY;
 CREATE POLICY incident_photos_staff ON public.incident_photos FOR ALL TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()))
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND starts_with(storage_path, organization_id::text || '/')
         AND EXISTS (SELECT 1 FROM public.incidents i
                     WHERE i.id = incident_id AND i.organization_id = incident_photos.organization_id));
@@ -1111,16 +1137,16 @@ SELECT internal.enable_realtime('public.property_inspection_schedules'::regclass
 -- name a building of its own organization.
 ALTER TABLE public.property_inspections ENABLE ROW LEVEL SECURITY;
 CREATE POLICY property_inspections_staff ON public.property_inspections FOR ALL TO authenticated
-    USING (internal.is_org_staff(organization_id))
-    WITH CHECK (internal.is_org_staff(organization_id)
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b
             WHERE b.id = building_id AND b.organization_id = property_inspections.organization_id)));
 
 ALTER TABLE public.property_inspection_schedules ENABLE ROW LEVEL SECURITY;
 CREATE POLICY property_inspection_schedules_staff ON public.property_inspection_schedules FOR ALL TO authenticated
-    USING (internal.is_org_staff(organization_id))
-    WITH CHECK (internal.is_org_staff(organization_id)
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND (building_id IS NULL OR EXISTS (
             SELECT 1 FROM public.buildings b
             WHERE b.id = building_id AND b.organization_id = property_inspection_schedules.organization_id)));
@@ -1208,8 +1234,8 @@ SELECT internal.enable_realtime('public.packages');
 -- An upsert that meets another organization's id fails the update rule (42501): the row stays.
 ALTER TABLE public.packages ENABLE ROW LEVEL SECURITY;
 CREATE POLICY packages_staff ON public.packages FOR ALL TO authenticated
-    USING (internal.is_front_desk_staff(organization_id, auth.uid()))
-    WITH CHECK (internal.is_front_desk_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()));
 
 CREATE TABLE public.resident_notifications (
     id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
@@ -1408,7 +1434,7 @@ CREATE TRIGGER email_work_order_assignee AFTER INSERT OR UPDATE OF assigned_to O
 
 ALTER TABLE public.work_order_assignment_emails ENABLE ROW LEVEL SECURITY;
 CREATE POLICY work_order_assignment_emails_read ON public.work_order_assignment_emails FOR SELECT TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 GRANT SELECT ON public.work_order_assignment_emails TO authenticated, service_role;
 
 ------------------------------------------------------------------------------------------------
@@ -1450,6 +1476,14 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
 $$;
 
+-- The organizations where the caller's level is one of `levels`, for row rules as a set read once
+-- per statement (see internal.staff_organizations).
+CREATE FUNCTION internal.amenity_organizations(levels text[]) RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.organization_id FROM public.organization_members m
+    WHERE m.user_id = auth.uid() AND internal.amenity_level(m.organization_id) = ANY (levels)
+$$;
+
 CREATE FUNCTION internal.is_own_resident(org uuid, resident uuid) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT resident IS NOT NULL AND resident IN (SELECT public.own_resident_ids(org))
@@ -1460,7 +1494,8 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT EXISTS (SELECT 1 FROM public.residents r WHERE r.id = resident AND r.organization_id = org)
 $$;
 
-GRANT EXECUTE ON FUNCTION internal.amenity_level(uuid), internal.is_own_resident(uuid, uuid),
+GRANT EXECUTE ON FUNCTION internal.amenity_level(uuid), internal.amenity_organizations(text[]),
+    internal.is_own_resident(uuid, uuid),
     internal.is_org_resident(uuid, uuid) TO authenticated, service_role;
 
 CREATE TABLE public.organization_amenities (
@@ -1529,29 +1564,29 @@ SELECT internal.enable_realtime('public.amenity_reservations');
 
 ALTER TABLE public.organization_amenities ENABLE ROW LEVEL SECURITY;
 CREATE POLICY organization_amenities_read ON public.organization_amenities FOR SELECT TO authenticated
-    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk', 'resident'));
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk', 'resident'])));
 CREATE POLICY organization_amenities_insert ON public.organization_amenities FOR INSERT TO authenticated
-    WITH CHECK (internal.amenity_level(organization_id) = 'manager');
+    WITH CHECK (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager'])));
 CREATE POLICY organization_amenities_update ON public.organization_amenities FOR UPDATE TO authenticated
-    USING (internal.amenity_level(organization_id) = 'manager')
-    WITH CHECK (internal.amenity_level(organization_id) = 'manager');
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager'])))
+    WITH CHECK (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager'])));
 
 ALTER TABLE public.amenity_reservations ENABLE ROW LEVEL SECURITY;
 CREATE POLICY amenity_reservations_read ON public.amenity_reservations FOR SELECT TO authenticated
-    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-           OR (internal.amenity_level(organization_id) = 'resident'
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+           OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident']))
                AND internal.is_own_resident(organization_id, resident_id)));
 CREATE POLICY amenity_reservations_insert ON public.amenity_reservations FOR INSERT TO authenticated
     WITH CHECK (booked_by_user_id = auth.uid() AND internal.is_org_resident(organization_id, resident_id)
-                AND (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-                     OR (internal.amenity_level(organization_id) = 'resident' AND status = 'confirmed'
+                AND (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+                     OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident'])) AND status = 'confirmed'
                          AND internal.is_own_resident(organization_id, resident_id))));
 CREATE POLICY amenity_reservations_update ON public.amenity_reservations FOR UPDATE TO authenticated
-    USING (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-           OR (internal.amenity_level(organization_id) = 'resident'
+    USING (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+           OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident']))
                AND internal.is_own_resident(organization_id, resident_id)))
-    WITH CHECK (internal.amenity_level(organization_id) IN ('manager', 'front_desk')
-                OR (internal.amenity_level(organization_id) = 'resident'
+    WITH CHECK (organization_id IN (SELECT internal.amenity_organizations(ARRAY['manager', 'front_desk']))
+                OR (organization_id IN (SELECT internal.amenity_organizations(ARRAY['resident']))
                     AND internal.is_own_resident(organization_id, resident_id)));
 
 -- The directory resident of the signed-in account, one row per linked resident of each of its
@@ -1611,7 +1646,7 @@ CREATE TABLE public.parcel_receipts (
 );
 ALTER TABLE public.parcel_receipts ENABLE ROW LEVEL SECURITY;
 CREATE POLICY parcel_receipts_staff_read ON public.parcel_receipts FOR SELECT TO authenticated
-    USING (internal.is_front_desk_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 
 CREATE FUNCTION internal.handover_refuse(message text) RETURNS void
 LANGUAGE plpgsql AS $$
@@ -1830,7 +1865,7 @@ END $$;
 
 -- public.own_resident_ids (the amenities block above) links an account to its resident row.
 CREATE POLICY residents_resident_reads_own ON public.residents AS RESTRICTIVE FOR SELECT TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations())
            OR id IN (SELECT public.own_resident_ids(organization_id)));
 -- Policies reach the other directory tables only through these (they read past the rules), so
 -- no rule of one table expands another's: apartments and buildings already check each other.
@@ -1850,34 +1885,34 @@ GRANT EXECUTE ON FUNCTION internal.is_own_apartment(uuid, uuid), internal.is_own
     TO authenticated, service_role;
 
 CREATE POLICY apartments_resident_reads_own ON public.apartments AS RESTRICTIVE FOR SELECT TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations())
            OR internal.is_own_apartment(organization_id, id));
 CREATE POLICY buildings_resident_reads_own ON public.buildings AS RESTRICTIVE FOR SELECT TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid())
+    USING (organization_id IN (SELECT internal.staff_organizations())
            OR internal.is_own_building(organization_id, id));
 
 -- A resident account that could write the directory could link itself to any apartment.
 CREATE POLICY residents_staff_insert ON public.residents AS RESTRICTIVE FOR INSERT TO authenticated
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY residents_staff_update ON public.residents AS RESTRICTIVE FOR UPDATE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()))
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY residents_staff_delete ON public.residents AS RESTRICTIVE FOR DELETE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY buildings_staff_insert ON public.buildings AS RESTRICTIVE FOR INSERT TO authenticated
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY buildings_staff_update ON public.buildings AS RESTRICTIVE FOR UPDATE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()))
-    WITH CHECK (internal.is_work_order_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY buildings_staff_delete ON public.buildings AS RESTRICTIVE FOR DELETE TO authenticated
-    USING (internal.is_work_order_staff(organization_id, auth.uid()));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY apartments_staff_insert ON public.apartments AS RESTRICTIVE FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_staff(organization_id));
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY apartments_staff_update ON public.apartments AS RESTRICTIVE FOR UPDATE TO authenticated
-    USING (internal.is_org_staff(organization_id))
-    WITH CHECK (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY apartments_staff_delete ON public.apartments AS RESTRICTIVE FOR DELETE TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 
 -- Of the stored objects, a resident account reads those of its own building (the company logo
 -- its shell shows) and writes none.
@@ -1966,24 +2001,25 @@ SELECT internal.enable_realtime('public.maintenance_schedules');
 
 ALTER TABLE public.maintenance_staff_roster ENABLE ROW LEVEL SECURITY;
 CREATE POLICY maintenance_staff_roster_read ON public.maintenance_staff_roster FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY maintenance_staff_roster_insert ON public.maintenance_staff_roster FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id));
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY maintenance_staff_roster_update ON public.maintenance_staff_roster FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY maintenance_staff_roster_delete ON public.maintenance_staff_roster FOR DELETE TO authenticated
-    USING (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()));
 
 ALTER TABLE public.maintenance_schedules ENABLE ROW LEVEL SECURITY;
 CREATE POLICY maintenance_schedules_read ON public.maintenance_schedules FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY maintenance_schedules_insert ON public.maintenance_schedules FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_roster(organization_id, roster_staff_id));
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()) AND internal.is_org_roster(organization_id, roster_staff_id));
 CREATE POLICY maintenance_schedules_update ON public.maintenance_schedules FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id))
-    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_roster(organization_id, roster_staff_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()) AND internal.is_org_roster(organization_id, roster_staff_id));
 CREATE POLICY maintenance_schedules_delete ON public.maintenance_schedules FOR DELETE TO authenticated
-    USING (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()));
 
 -- Staff read the pictures through objects_staff; only managers write them (objects_writers below).
 
@@ -2052,36 +2088,38 @@ SELECT internal.enable_realtime('public.maintenance_porter_names');
 
 ALTER TABLE public.maintenance_task_templates ENABLE ROW LEVEL SECURITY;
 CREATE POLICY maintenance_task_templates_read ON public.maintenance_task_templates FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY maintenance_task_templates_insert ON public.maintenance_task_templates FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id));
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY maintenance_task_templates_update ON public.maintenance_task_templates FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY maintenance_task_templates_delete ON public.maintenance_task_templates FOR DELETE TO authenticated
-    USING (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()));
 
 ALTER TABLE public.maintenance_recurring_tasks ENABLE ROW LEVEL SECURITY;
 CREATE POLICY maintenance_recurring_tasks_read ON public.maintenance_recurring_tasks FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY maintenance_recurring_tasks_insert ON public.maintenance_recurring_tasks FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id)
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations())
                 AND internal.is_org_task_template(organization_id, task_template_id));
 CREATE POLICY maintenance_recurring_tasks_update ON public.maintenance_recurring_tasks FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id))
-    WITH CHECK (internal.is_org_manager(organization_id)
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations())
                 AND internal.is_org_task_template(organization_id, task_template_id));
 CREATE POLICY maintenance_recurring_tasks_delete ON public.maintenance_recurring_tasks FOR DELETE TO authenticated
-    USING (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()));
 
 ALTER TABLE public.maintenance_porter_names ENABLE ROW LEVEL SECURITY;
 CREATE POLICY maintenance_porter_names_read ON public.maintenance_porter_names FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY maintenance_porter_names_insert ON public.maintenance_porter_names FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id));
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY maintenance_porter_names_update ON public.maintenance_porter_names FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY maintenance_porter_names_delete ON public.maintenance_porter_names FOR DELETE TO authenticated
-    USING (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()));
 
 ------------------------------------------------------------------------------------------------
 -- Privileges. anon reaches no table: without a signed-in user every table read or write is
@@ -2093,7 +2131,8 @@ GRANT USAGE ON SCHEMA auth, internal TO anon, authenticated, service_role;
 GRANT EXECUTE ON FUNCTION auth.uid(), auth.role(), auth.jwt() TO anon, authenticated, service_role;
 GRANT EXECUTE ON FUNCTION internal.is_org_member(uuid), internal.is_org_manager(uuid),
     internal.is_staff_role(text), internal.is_org_staff(uuid), internal.is_org_staff_path(text),
-    internal.is_staff_of_user(uuid) TO authenticated, service_role;
+    internal.is_staff_of_user(uuid), internal.member_organizations(),
+    internal.staff_organizations(), internal.manager_organizations() TO authenticated, service_role;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO authenticated, service_role;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO authenticated, service_role;
 GRANT SELECT ON storage.buckets TO anon, authenticated, service_role;
@@ -2161,14 +2200,14 @@ SELECT internal.enable_realtime('public.inventory_items'::regclass);
 -- under the organization's inventory folder.
 ALTER TABLE public.inventory_items ENABLE ROW LEVEL SECURITY;
 CREATE POLICY inventory_items_staff ON public.inventory_items FOR ALL TO authenticated
-    USING (internal.is_org_staff(organization_id))
-    WITH CHECK (internal.is_org_staff(organization_id)
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND (created_by IS NULL OR created_by = auth.uid()));
 
 ALTER TABLE public.inventory_photos ENABLE ROW LEVEL SECURITY;
 CREATE POLICY inventory_photos_staff ON public.inventory_photos FOR ALL TO authenticated
-    USING (internal.is_org_staff(organization_id))
-    WITH CHECK (internal.is_org_staff(organization_id)
+    USING (organization_id IN (SELECT internal.staff_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
         AND starts_with(storage_path, organization_id::text || '/inventory/')
         AND EXISTS (SELECT 1 FROM public.inventory_items i
                     WHERE i.id = inventory_item_id AND i.organization_id = inventory_photos.organization_id));
@@ -2196,7 +2235,16 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
     WHERE m.organization_id = org AND m.user_id = auth.uid() AND m.status = 'active'
     LIMIT 1
 $$;
-GRANT EXECUTE ON FUNCTION internal.active_role(uuid) TO authenticated, service_role;
+
+-- The organizations where the caller's active role, as stored, is one of `roles`, for row rules as
+-- a set read once per statement (see internal.staff_organizations).
+CREATE FUNCTION internal.role_organizations(roles text[]) RETURNS SETOF uuid
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT m.organization_id FROM public.organization_members m
+    WHERE m.user_id = auth.uid() AND internal.active_role(m.organization_id) = ANY (roles)
+$$;
+GRANT EXECUTE ON FUNCTION internal.active_role(uuid), internal.role_organizations(text[])
+    TO authenticated, service_role;
 
 CREATE TABLE public.shift_log_entries (
     id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
@@ -2246,21 +2294,21 @@ SELECT internal.enable_realtime('public.shift_log_entries');
 
 ALTER TABLE public.shift_log_entries ENABLE ROW LEVEL SECURITY;
 CREATE POLICY shift_log_entries_read ON public.shift_log_entries FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY shift_log_entries_insert ON public.shift_log_entries FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_staff(organization_id) AND author_user_id = auth.uid()
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations()) AND author_user_id = auth.uid()
                 AND (entry_type <> 'manager_instruction'
-                     OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager')));
+                     OR organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager']))));
 CREATE POLICY shift_log_entries_update ON public.shift_log_entries FOR UPDATE TO authenticated
-    USING (internal.is_org_staff(organization_id)
+    USING (organization_id IN (SELECT internal.staff_organizations())
            AND CASE WHEN entry_type = 'manager_instruction'
-                    THEN internal.active_role(organization_id) IN ('owner', 'admin', 'manager')
+                    THEN organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager']))
                     ELSE author_user_id = auth.uid()
-                         OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager', 'front_desk')
+                         OR organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager', 'front_desk']))
                END)
-    WITH CHECK (internal.is_org_staff(organization_id)
+    WITH CHECK (organization_id IN (SELECT internal.staff_organizations())
                 AND (entry_type <> 'manager_instruction'
-                     OR internal.active_role(organization_id) IN ('owner', 'admin', 'manager')));
+                     OR organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager']))));
 GRANT SELECT, INSERT, UPDATE ON public.shift_log_entries TO authenticated, service_role;
 GRANT DELETE ON public.shift_log_entries TO service_role;
 
@@ -2282,7 +2330,7 @@ SELECT internal.enable_realtime('public.audit_logs');
 
 ALTER TABLE public.audit_logs ENABLE ROW LEVEL SECURITY;
 CREATE POLICY audit_logs_read ON public.audit_logs FOR SELECT TO authenticated
-    USING (internal.active_role(organization_id) IN ('owner', 'admin', 'manager'));
+    USING (organization_id IN (SELECT internal.role_organizations(ARRAY['owner', 'admin', 'manager'])));
 GRANT SELECT ON public.audit_logs TO authenticated;
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.audit_logs TO service_role;
 CREATE INDEX audit_logs_target_user_idx ON public.audit_logs (target_user_id);
@@ -2365,13 +2413,14 @@ SELECT internal.enable_realtime('public.organization_vendors');
 
 ALTER TABLE public.organization_vendors ENABLE ROW LEVEL SECURITY;
 CREATE POLICY organization_vendors_read ON public.organization_vendors FOR SELECT TO authenticated
-    USING (internal.is_org_staff(organization_id));
+    USING (organization_id IN (SELECT internal.staff_organizations()));
 CREATE POLICY organization_vendors_insert ON public.organization_vendors FOR INSERT TO authenticated
-    WITH CHECK (internal.is_org_manager(organization_id) AND created_by = auth.uid());
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()) AND created_by = auth.uid());
 CREATE POLICY organization_vendors_update ON public.organization_vendors FOR UPDATE TO authenticated
-    USING (internal.is_org_manager(organization_id)) WITH CHECK (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()));
 CREATE POLICY organization_vendors_delete ON public.organization_vendors FOR DELETE TO authenticated
-    USING (internal.is_org_manager(organization_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()));
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.organization_vendors TO authenticated, service_role;
 
 
@@ -2686,27 +2735,27 @@ GRANT EXECUTE ON FUNCTION internal.is_org_building(uuid, uuid),
 
 ALTER TABLE public.parking_spaces ENABLE ROW LEVEL SECURITY;
 CREATE POLICY parking_spaces_manager ON public.parking_spaces FOR ALL TO authenticated
-    USING (internal.is_org_manager(organization_id))
-    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_building(organization_id, building_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()) AND internal.is_org_building(organization_id, building_id));
 
 ALTER TABLE public.parking_assignments ENABLE ROW LEVEL SECURITY;
 CREATE POLICY parking_assignments_manager ON public.parking_assignments FOR ALL TO authenticated
-    USING (internal.is_org_manager(organization_id))
-    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_building(organization_id, building_id)
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()) AND internal.is_org_building(organization_id, building_id)
                 AND internal.is_building_parking_space(organization_id, building_id, parking_space_id));
 
 ALTER TABLE public.parking_documents ENABLE ROW LEVEL SECURITY;
 CREATE POLICY parking_documents_manager ON public.parking_documents FOR ALL TO authenticated
-    USING (internal.is_org_manager(organization_id))
-    WITH CHECK (internal.is_org_manager(organization_id)
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations())
                 AND internal.is_building_parking_assignment(organization_id, building_id, assignment_id)
                 AND internal.is_building_parking_space(organization_id, building_id, parking_space_id)
                 AND starts_with(file_path, organization_id::text || '/' || building_id::text || '/'));
 
 ALTER TABLE public.parking_garage_layouts ENABLE ROW LEVEL SECURITY;
 CREATE POLICY parking_garage_layouts_manager ON public.parking_garage_layouts FOR ALL TO authenticated
-    USING (internal.is_org_manager(organization_id))
-    WITH CHECK (internal.is_org_manager(organization_id) AND internal.is_org_building(organization_id, building_id));
+    USING (organization_id IN (SELECT internal.manager_organizations()))
+    WITH CHECK (organization_id IN (SELECT internal.manager_organizations()) AND internal.is_org_building(organization_id, building_id));
 
 CREATE POLICY objects_parking_managers ON storage.objects FOR ALL TO authenticated
     USING (bucket_id = 'parking-private' AND internal.is_org_manager_path(name))
