@@ -324,9 +324,29 @@ void HomePageState::releaseUnused(QQuickWindow* window)
         engine->collectGarbage();
         engine->trimComponentCache();
     }
-    // The renderer's buffers sized for the page left (its most batches).
-    if (window)
-        window->releaseResources();
-    // The freed memory goes back from a worker, beside the next page's reads and first draw.
-    HeapReturn::request(m_heap);
+    // The freed memory goes back from a worker, beside the next page's reads and first draw. A
+    // window not drawing frees nothing more on its render thread: no frames to wait for.
+    if (!window || !window->isExposed()) {
+        HeapReturn::request(m_heap);
+        return;
+    }
+    // The renderer's buffers sized for the page left (its most batches), and the page's nodes and
+    // layer, go on the render thread over the next frames: the trim waits for them.
+    window->releaseResources();
+    trimAfterFrames(window, FramesBeforeTrim);
+}
+
+void HomePageState::trimAfterFrames(QQuickWindow* window, int frames)
+{
+    QPointer<QQuickWindow> w = window;
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, w, frames] {
+            if (frames > 1 && w)
+                trimAfterFrames(w, frames - 1);
+            else
+                HeapReturn::request(m_heap);
+        },
+        Qt::SingleShotConnection);
+    window->update();
 }

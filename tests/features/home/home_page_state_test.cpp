@@ -10,6 +10,8 @@
 #include "features/home/shell_modules.h"
 
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QThread>
 #include <QThreadPool>
 #include <qcoro/qcorotimer.h>
@@ -299,5 +301,33 @@ TEST_F(HomePageStateTest, APageLeftGivesItsMemoryBackFromAWorkerOnceItIsGone)
     delete page;
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 1; }));
     EXPECT_NE(trimmedOn.load(), QThread::currentThread());
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// A page drawn in a window lets its nodes, its layer and their buffers go on the render thread over
+// the frames after it is gone: the trim waits for those frames, else what they free stays resident.
+TEST_F(HomePageStateTest, APageLeftInAWindowIsTrimmedOnlyAfterTheFramesThatFreeItsDrawing)
+{
+    const auto state = openShell(0);
+    QQuickWindow window;
+    window.resize(200, 200);
+    window.show();
+    std::atomic_int frames = 0;
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
+    std::atomic_int framesAtTrim = -1;
+    std::atomic_int trims = 0;
+    state->setHeap({[] { return HeapReturn::WorthBytes; },
+                    [&] {
+                        framesAtTrim = frames.load();
+                        ++trims;
+                    }});
+    auto* page = new QQuickItem(window.contentItem());
+    state->releaseOnceGone(page);
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return frames > 0; }));
+    frames = 0;
+    delete page;
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 1; }));
+    EXPECT_GE(framesAtTrim.load(), HomePageState::FramesBeforeTrim);
     QThreadPool::globalInstance()->waitForDone();
 }
