@@ -324,16 +324,15 @@ void HomePageState::releaseUnused(QQuickWindow* window)
         engine->collectGarbage();
         engine->trimComponentCache();
     }
-    // The freed memory goes back from a worker, beside the next page's reads and first draw. A
-    // window not drawing frees nothing more on its render thread: no frames to wait for.
-    if (!window || !window->isExposed()) {
-        HeapReturn::request(m_heap);
-        return;
-    }
-    // The renderer's buffers sized for the page left (its most batches), and the page's nodes and
-    // layer, go on the render thread over the next frames: the trim waits for them.
-    window->releaseResources();
-    trimAfterFrames(window, FramesBeforeTrim);
+    // The renderer's buffers sized for the page left (its most batches).
+    if (window)
+        window->releaseResources();
+    // The freed memory goes back from a worker, beside the next page's reads and first draw.
+    HeapReturn::request(m_heap);
+    // The page's nodes, its layer and their buffers go on the render thread over the next frames:
+    // what they free goes back after them. A window not drawing frees nothing more there.
+    if (window && window->isExposed())
+        trimAfterFrames(window, FramesBeforeTrim);
 }
 
 void HomePageState::trimAfterFrames(QQuickWindow* window, int frames)
@@ -345,7 +344,7 @@ void HomePageState::trimAfterFrames(QQuickWindow* window, int frames)
             if (frames > 1 && w)
                 trimAfterFrames(w, frames - 1);
             else
-                HeapReturn::request(m_heap);
+                HeapReturn::requestFollowUp(m_heap);
         },
         Qt::SingleShotConnection);
     window->update();

@@ -128,9 +128,9 @@ public:
     // types, the script heap it left, the window's cached graphics resources, freed memory the
     // allocator still keeps), so touring the modules does not keep each one's cost.
     Q_INVOKABLE void releaseOnceGone(QObject* page);
-    // The frames drawn after a page left is gone before its freed memory is given back: the render
-    // thread drops the page's nodes and layer at the first, and their buffers and pictures go a
-    // frame or two later (a trim after the first frame left several MB of them resident).
+    // The frames drawn after a page left is gone before what its drawing freed is given back: the
+    // render thread drops the page's nodes and layer at the first, and their buffers and pictures
+    // go a frame or two later (a trim after the first frame left several MB of them resident).
     static constexpr int FramesBeforeTrim = 3;
     // Where that freed memory goes back (the C library's heaps unless a test gives its own).
     void setHeap(HeapReturn::Allocator heap) { m_heap = std::move(heap); }

@@ -305,8 +305,8 @@ TEST_F(HomePageStateTest, APageLeftGivesItsMemoryBackFromAWorkerOnceItIsGone)
 }
 
 // A page drawn in a window lets its nodes, its layer and their buffers go on the render thread over
-// the frames after it is gone: the trim waits for those frames, else what they free stays resident.
-TEST_F(HomePageStateTest, APageLeftInAWindowIsTrimmedOnlyAfterTheFramesThatFreeItsDrawing)
+// the frames after it is gone: once those frames are drawn, what they freed is given back too.
+TEST_F(HomePageStateTest, WhatAPageLeftsDrawingFreesOverTheNextFramesIsGivenBackAfterThem)
 {
     const auto state = openShell(0);
     QQuickWindow window;
@@ -315,11 +315,13 @@ TEST_F(HomePageStateTest, APageLeftInAWindowIsTrimmedOnlyAfterTheFramesThatFreeI
     std::atomic_int frames = 0;
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
-    std::atomic_int framesAtTrim = -1;
+    // Each trim leaves what the heap then holds freed; the render thread frees more over the frames.
+    std::atomic<std::size_t> freed = HeapReturn::WorthBytes;
+    std::atomic_int framesAtLastTrim = -1;
     std::atomic_int trims = 0;
-    state->setHeap({[] { return HeapReturn::WorthBytes; },
+    state->setHeap({[&] { return freed.load() + std::size_t(frames.load()) * HeapReturn::FollowUpBytes; },
                     [&] {
-                        framesAtTrim = frames.load();
+                        framesAtLastTrim = frames.load();
                         ++trims;
                     }});
     auto* page = new QQuickItem(window.contentItem());
@@ -327,7 +329,8 @@ TEST_F(HomePageStateTest, APageLeftInAWindowIsTrimmedOnlyAfterTheFramesThatFreeI
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return frames > 0; }));
     frames = 0;
     delete page;
-    ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 1; }));
-    EXPECT_GE(framesAtTrim.load(), HomePageState::FramesBeforeTrim);
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 2; }));
     QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(trims, 2); // once gone, and once its drawing is let go
+    EXPECT_GE(framesAtLastTrim.load(), HomePageState::FramesBeforeTrim);
 }
