@@ -25,4 +25,11 @@ inline constexpr std::size_t WorthBytes = std::size_t(16) << 20;
 // while it runs make one more run after it.
 void request(Allocator allocator = system());
 
+// Less freed since the last trim is not worth a second one.
+inline constexpr std::size_t FollowUpBytes = std::size_t(2) << 20;
+
+// A trim on a worker when the heaps hold at least FollowUpBytes more freed than the last trim left:
+// for what is let go a while after a trim already asked for (a window's drawing of a page left).
+void requestFollowUp(Allocator allocator = system());
+
 } // namespace HeapReturn

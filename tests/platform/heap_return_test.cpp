@@ -64,3 +64,24 @@ TEST(HeapReturnTest, AsksWhileATrimRunsMakeOneMoreAfterIt)
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(heap.trims, 2);
 }
+
+// A follow-up trims only for what was freed since the last trim: the blocks a trim gave the pages
+// of stay counted as freed, and walking the heaps again for them gives nothing back.
+TEST(HeapReturnTest, AFollowUpTrimsOnlyForWhatWasFreedSinceTheLastTrim)
+{
+    const struct {
+        std::size_t freedSince;
+        int trims;
+    } cases[] = {{0, 0}, {HeapReturn::FollowUpBytes - 1, 0}, {HeapReturn::FollowUpBytes, 1}};
+    for (const auto& c : cases) {
+        Heap heap;
+        heap.freed = HeapReturn::WorthBytes + (std::size_t(64) << 20);
+        HeapReturn::request(heap.allocator());
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_EQ(heap.trims, 1);
+        heap.freed += c.freedSince;
+        HeapReturn::requestFollowUp(heap.allocator());
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(heap.trims - 1, c.trims) << c.freedSince;
+    }
+}

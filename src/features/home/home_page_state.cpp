@@ -329,4 +329,23 @@ void HomePageState::releaseUnused(QQuickWindow* window)
         window->releaseResources();
     // The freed memory goes back from a worker, beside the next page's reads and first draw.
     HeapReturn::request(m_heap);
+    // The page's nodes, its layer and their buffers go on the render thread over the next frames:
+    // what they free goes back after them. A window not drawing frees nothing more there.
+    if (window && window->isExposed())
+        trimAfterFrames(window, FramesBeforeTrim);
+}
+
+void HomePageState::trimAfterFrames(QQuickWindow* window, int frames)
+{
+    QPointer<QQuickWindow> w = window;
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, w, frames] {
+            if (frames > 1 && w)
+                trimAfterFrames(w, frames - 1);
+            else
+                HeapReturn::requestFollowUp(m_heap);
+        },
+        Qt::SingleShotConnection);
+    window->update();
 }

@@ -128,6 +128,10 @@ public:
     // types, the script heap it left, the window's cached graphics resources, freed memory the
     // allocator still keeps), so touring the modules does not keep each one's cost.
     Q_INVOKABLE void releaseOnceGone(QObject* page);
+    // The frames drawn after a page left is gone before what its drawing freed is given back: the
+    // render thread drops the page's nodes and layer at the first, and their buffers and pictures
+    // go a frame or two later (a trim after the first frame left several MB of them resident).
+    static constexpr int FramesBeforeTrim = 3;
     // Where that freed memory goes back (the C library's heaps unless a test gives its own).
     void setHeap(HeapReturn::Allocator heap) { m_heap = std::move(heap); }
 
@@ -156,6 +160,7 @@ private:
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
     void releaseUnused(QQuickWindow* window);
+    void trimAfterFrames(QQuickWindow* window, int frames);
 
     int m_initialIndex = 0;
     int m_index = 0;

@@ -10,6 +10,8 @@
 #include "features/home/shell_modules.h"
 
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QThread>
 #include <QThreadPool>
 #include <qcoro/qcorotimer.h>
@@ -300,4 +302,35 @@ TEST_F(HomePageStateTest, APageLeftGivesItsMemoryBackFromAWorkerOnceItIsGone)
     ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 1; }));
     EXPECT_NE(trimmedOn.load(), QThread::currentThread());
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// A page drawn in a window lets its nodes, its layer and their buffers go on the render thread over
+// the frames after it is gone: once those frames are drawn, what they freed is given back too.
+TEST_F(HomePageStateTest, WhatAPageLeftsDrawingFreesOverTheNextFramesIsGivenBackAfterThem)
+{
+    const auto state = openShell(0);
+    QQuickWindow window;
+    window.resize(200, 200);
+    window.show();
+    std::atomic_int frames = 0;
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
+    // Each trim leaves what the heap then holds freed; the render thread frees more over the frames.
+    std::atomic<std::size_t> freed = HeapReturn::WorthBytes;
+    std::atomic_int framesAtLastTrim = -1;
+    std::atomic_int trims = 0;
+    state->setHeap({[&] { return freed.load() + std::size_t(frames.load()) * HeapReturn::FollowUpBytes; },
+                    [&] {
+                        framesAtLastTrim = frames.load();
+                        ++trims;
+                    }});
+    auto* page = new QQuickItem(window.contentItem());
+    state->releaseOnceGone(page);
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return frames > 0; }));
+    frames = 0;
+    delete page;
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 2; }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(trims, 2); // once gone, and once its drawing is let go
+    EXPECT_GE(framesAtLastTrim.load(), HomePageState::FramesBeforeTrim);
 }
