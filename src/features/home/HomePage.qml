@@ -65,7 +65,7 @@ Rectangle {
             if (depth === 0) {
                 push(page.url, page.properties, StackView.Immediate)
             } else {
-                homeState.releaseOnceGone(currentItem)
+                homeState.releaseOnceGone(currentItem, modulePages)
                 replace(page.url, page.properties)
             }
         }

@@ -12,10 +12,13 @@
 #include "features/home/shell_modules.h"
 #include "platform/heap_return.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <qcoro/qcorosignal.h>
 
 HomePageState::HomePageState(QObject* parent) : PageState(parent)
 {
@@ -306,7 +309,7 @@ int HomePageState::indexOfTitle(const QString& text) const
     return ShellModules::indexOfTitle(text, stringsOf());
 }
 
-void HomePageState::releaseOnceGone(QObject* page)
+void HomePageState::releaseOnceGone(QObject* page, QObject* host)
 {
     if (!page)
         return;
@@ -314,7 +317,39 @@ void HomePageState::releaseOnceGone(QObject* page)
     QPointer<QQuickWindow> window = item ? item->window() : nullptr;
     // Queued: the page's component and its engine objects go in the same turn as the page.
     connect(
-        page, &QObject::destroyed, this, [this, window] { releaseUnused(window); }, Qt::QueuedConnection);
+        page, &QObject::destroyed, this,
+        [this, window, host = QPointer<QObject>(host)] { releaseWhenSettled(window, host); },
+        Qt::QueuedConnection);
+}
+
+namespace {
+
+PageState* firstBusyUnder(QObject* root)
+{
+    if (!root)
+        return nullptr;
+    if (auto* state = qobject_cast<PageState*>(root); state && state->busy())
+        return state;
+    const QList<PageState*> states = root->findChildren<PageState*>();
+    const auto busy = std::find_if(states.cbegin(), states.cend(), [](PageState* s) { return s->busy(); });
+    return busy == states.cend() ? nullptr : *busy;
+}
+
+} // namespace
+
+QCoro::Task<void> HomePageState::releaseWhenSettled(QPointer<QQuickWindow> window, QPointer<QObject> host)
+{
+    QPointer<HomePageState> self(this);
+    const QDeadlineTimer deadline(SettleWaitMs);
+    const auto shown = [&host] { return host ? host->property("currentItem").value<QObject*>() : nullptr; };
+    while (PageState* busy = firstBusyUnder(shown())) {
+        if (deadline.hasExpired())
+            break;
+        co_await qCoro(busy, &PageState::busyChanged, std::chrono::milliseconds(deadline.remainingTime()));
+        if (!self)
+            co_return;
+    }
+    releaseUnused(window);
 }
 
 void HomePageState::releaseUnused(QQuickWindow* window)

@@ -126,8 +126,11 @@ public:
 
     // The page being left: once it is gone, what it alone held is given back (its compiled
     // types, the script heap it left, the window's cached graphics resources, freed memory the
-    // allocator still keeps), so touring the modules does not keep each one's cost.
-    Q_INVOKABLE void releaseOnceGone(QObject* page);
+    // allocator still keeps), so touring the modules does not keep each one's cost. Given the page
+    // `host`, that waits until its current page has its reads done, or for at most SettleWaitMs:
+    // the collection and the trim hold the window's thread and the heaps meanwhile.
+    Q_INVOKABLE void releaseOnceGone(QObject* page, QObject* host = nullptr);
+    static constexpr int SettleWaitMs = 2000;
     // The frames drawn after a page left is gone before what its drawing freed is given back: the
     // render thread drops the page's nodes and layer at the first, and their buffers and pictures
     // go a frame or two later (a trim after the first frame left several MB of them resident).
@@ -159,6 +162,7 @@ private:
     QCoro::Task<void> runSignOut();
     void applyLevel(AppAccessLevel level);
     bool showsParking() const;
+    QCoro::Task<void> releaseWhenSettled(QPointer<QQuickWindow> window, QPointer<QObject> host);
     void releaseUnused(QQuickWindow* window);
     void trimAfterFrames(QQuickWindow* window, int frames);
 

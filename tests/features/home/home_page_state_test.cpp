@@ -334,3 +334,46 @@ TEST_F(HomePageStateTest, WhatAPageLeftsDrawingFreesOverTheNextFramesIsGivenBack
     EXPECT_EQ(trims, 2); // once gone, and once its drawing is let go
     EXPECT_GE(framesAtLastTrim.load(), HomePageState::FramesBeforeTrim);
 }
+
+namespace {
+
+// A page's state whose read the test holds open.
+struct ReadingPage : PageState {
+    using PageState::PageState;
+    void startRead() { holdBusy(); }
+    void endRead() { releaseBusy(); }
+};
+
+} // namespace
+
+// What the page left frees goes back once the page shown in its place has its reads done: the
+// collection and the trim would hold the window's thread and the heaps while that page reads and
+// first draws. A read that outlasts the wait does not keep the memory.
+TEST_F(HomePageStateTest, APageLeftGivesItsMemoryBackOnceThePageShownHasItsReadsDone)
+{
+    const auto state = openShell(0);
+    std::atomic_int trims = 0;
+    state->setHeap({[] { return HeapReturn::WorthBytes; }, [&trims] { ++trims; }});
+    QObject host;
+    auto* shown = new QObject(&host);
+    auto* reading = new ReadingPage(shown);
+    host.setProperty("currentItem", QVariant::fromValue<QObject*>(shown));
+    const auto leave = [&] {
+        auto* page = new QObject;
+        state->releaseOnceGone(page, &host);
+        delete page;
+    };
+
+    reading->startRead();
+    leave();
+    EXPECT_FALSE(SignalRecorder::runUntil([&] { return trims > 0; }, 300));
+    reading->endRead();
+    ASSERT_TRUE(SignalRecorder::runUntil([&] { return trims == 1; }));
+    QThreadPool::globalInstance()->waitForDone();
+
+    reading->startRead();
+    leave();
+    EXPECT_TRUE(SignalRecorder::runUntil([&] { return trims == 2; }, HomePageState::SettleWaitMs + 2000));
+    reading->endRead();
+    QThreadPool::globalInstance()->waitForDone();
+}
