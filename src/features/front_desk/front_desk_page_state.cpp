@@ -135,15 +135,8 @@ bool FrontDeskPageState::passes(qsizetype i, const QString& query) const
 
 const QString& FrontDeskPageState::haystackAt(qsizetype i) const
 {
-    // Made for the whole list at the first search rather than with every read: a long list is
-    // drawn without them, and most visits never search.
-    if (m_haystacks.size() != m_packages.size()) {
-        m_haystacks.clear();
-        m_haystacks.reserve(m_packages.size());
-        for (const PackageRecord& p : std::as_const(m_packages)) // read, not copied from the store's list
-            m_haystacks.append(haystackOf(p));
-    }
-    return m_haystacks[i];
+    // Read from the list on screen, not copied from the store's list.
+    return m_haystacks.at(i, m_packages.size(), [this](qsizetype j) { return haystackOf(m_packages[j]); });
 }
 
 QList<PackageRecord> FrontDeskPageState::filtered() const
@@ -196,9 +189,8 @@ bool FrontDeskPageState::showReceived(const QString& id, DeskContent& content)
         return false;
     m_sharingProblem = sharingProblemOf(records, content.listed.parked);
     // One row more: the list on screen is not copied, nor its search texts made again.
-    const bool searched = m_haystacks.size() == m_packages.size();
     m_packages.prepend(records.front());
-    if (searched)
+    if (m_haystacks.made())
         m_haystacks.prepend(haystackOf(records.front()));
     m_residents = std::move(content.residents);
     ++m_loadsCompleted;

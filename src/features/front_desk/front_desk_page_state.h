@@ -4,6 +4,7 @@
 #include "core/front_desk/package_record.h"
 #include "core/front_desk/package_service.h"
 #include "core/page_state.h"
+#include "core/text/search_text.h"
 #include "parcel_list_model.h"
 #include "platform/camera/camera_service.h"
 #include "receive_parcel_dialog_state.h"
@@ -153,7 +154,7 @@ private:
     QSet<QString> m_parked; // parcels the cloud refused for good: not offered for pick-up
     QList<PackageRecord> m_packages;
     // Per parcel: the searched texts joined and folded; made at the first search (haystackAt()).
-    mutable QStringList m_haystacks;
+    SearchTexts m_haystacks;
     QList<Resident> m_residents;
     ParcelListModel m_shown;
     QPointer<OrganizationRealtimeWatch> m_watch;

@@ -15,25 +15,11 @@
 void ResidentSearchIndex::setResidents(QList<Resident> residents)
 {
     m_residents = std::move(residents);
-    m_haystacks.clear();
-    m_searchTextsMade = false;
+    m_searchTexts.clear();
     QSet<QString> apartments;
     for (const Resident& r : std::as_const(m_residents))
         apartments.insert(r.apartmentNumber);
     m_apartmentCount = int(apartments.size());
-}
-
-void ResidentSearchIndex::makeSearchTexts() const
-{
-    m_haystacks.reserve(m_residents.size());
-    for (const Resident& r : m_residents) {
-        // Joined by a character no typed query holds, so a match never spans two fields.
-        const QChar gap(0x1F);
-        m_haystacks.append(SearchText::folded(r.name + gap + r.apartmentNumber + gap + r.phone + gap +
-                                              r.email + gap + r.keyTag + gap + r.language + gap +
-                                              r.adaEmergency));
-    }
-    m_searchTextsMade = true;
 }
 
 QList<int> ResidentSearchIndex::filter(const QString& query) const
@@ -44,12 +30,17 @@ QList<int> ResidentSearchIndex::filter(const QString& query) const
         std::iota(positions.begin(), positions.end(), 0);
         return positions;
     }
-    if (!m_searchTextsMade)
-        makeSearchTexts();
+    const auto textOf = [this](qsizetype i) {
+        const Resident& r = m_residents[i];
+        // Joined by a character no typed query holds, so a match never spans two fields.
+        const QChar gap(0x1F);
+        return SearchText::folded(r.name + gap + r.apartmentNumber + gap + r.phone + gap + r.email + gap +
+                                  r.keyTag + gap + r.language + gap + r.adaEmergency);
+    };
     positions.clear();
-    for (int i = 0; i < m_haystacks.size(); ++i) {
-        if (SearchText::matches(m_haystacks[i], needle))
-            positions.append(i);
+    for (qsizetype i = 0; i < m_residents.size(); ++i) {
+        if (SearchText::matches(m_searchTexts.at(i, m_residents.size(), textOf), needle))
+            positions.append(int(i));
     }
     return positions;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/directory/resident.h"
+#include "core/text/search_text.h"
 
 #include <QList>
 #include <QMap>
@@ -30,14 +31,11 @@ public:
     int apartmentCount() const { return m_apartmentCount; }
     // Whether the residents' search texts are made: at the first search with a query, not with
     // the list, so that a long directory is drawn without them.
-    bool searchTextsMade() const { return m_searchTextsMade; }
+    bool searchTextsMade() const { return m_searchTexts.made(); }
 
 private:
-    void makeSearchTexts() const;
-
     QList<Resident> m_residents;
-    mutable QStringList m_haystacks;
-    mutable bool m_searchTextsMade = false;
+    SearchTexts m_searchTexts;
     int m_apartmentCount = 0;
 };
 

@@ -31,3 +31,34 @@ TEST(SearchText, MatchesNamesWithoutCaseOrAccents)
             << c.stored << " / " << c.typed;
     }
 }
+
+// A list's search texts are made once, at the first search, and follow the list: an entry put at
+// its head once they are made takes the first text, and a list changed before any search is made
+// from the list as it then stands.
+TEST(SearchTexts, AreMadeAtTheFirstSearchAndFollowTheListsHead)
+{
+    QStringList list{QStringLiteral("B"), QStringLiteral("C")};
+    int made = 0;
+    const auto textOf = [&](qsizetype i) {
+        ++made;
+        return SearchText::folded(list[i]);
+    };
+    SearchTexts texts;
+    texts.prepend(QStringLiteral("ignored")); // nothing made yet: the list is read at the search
+    list.prepend(QStringLiteral("A"));
+    EXPECT_FALSE(texts.made());
+    EXPECT_EQ(texts.at(0, list.size(), textOf), QStringLiteral("a"));
+    EXPECT_EQ(texts.at(2, list.size(), textOf), QStringLiteral("c"));
+    EXPECT_EQ(made, 3);
+
+    list.prepend(QStringLiteral("Z"));
+    texts.prepend(SearchText::folded(list.front()));
+    EXPECT_EQ(texts.at(0, list.size(), textOf), QStringLiteral("z"));
+    EXPECT_EQ(texts.at(3, list.size(), textOf), QStringLiteral("c"));
+    EXPECT_EQ(made, 3);
+
+    texts.clear();
+    list = {QStringLiteral("Q")};
+    EXPECT_EQ(texts.at(0, list.size(), textOf), QStringLiteral("q"));
+    EXPECT_EQ(made, 4);
+}
